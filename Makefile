@@ -1,0 +1,40 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+GAME ?=
+CMAKE_GEN = -G Ninja
+
+.PHONY: setup release run test test-build bench tsan clean
+
+setup:
+	@scripts/setup.sh
+
+release: setup
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+run: release
+	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
+
+test-build: setup
+	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
+	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/test -j $(JOBS)
+
+# Tests that need a display (label gl) run under a virtual X server.
+test: test-build
+	cd build/test && ctest --output-on-failure -j $(JOBS) -LE gl
+	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -L gl
+
+tsan: setup
+	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
+
+bench: 
+	@scripts/setup.sh --bench
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+clean:
+	rm -rf build

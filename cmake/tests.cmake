@@ -1,0 +1,42 @@
+# One test program per tests/<folder>/<name>_test.cpp, one ctest entry each.
+# Files named *_gl_test.cpp need a display and carry the label "gl".
+find_package(GTest REQUIRED)
+
+set(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
+if(NOT EXISTS ${QD_TESTDATA_DIR})
+  set(QD_TESTDATA_DIR "/work/shared/testdata")
+endif()
+
+file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+if(test_support)
+  add_library(qd_test_support STATIC ${test_support})
+  target_link_libraries(qd_test_support PUBLIC qd_all GTest::gtest)
+  target_include_directories(qd_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+endif()
+
+foreach(src ${test_srcs})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+  get_filename_component(dir ${rel} DIRECTORY)
+  get_filename_component(stem ${rel} NAME_WE)
+  string(REPLACE "/" "_" dirname "${dir}")
+  set(tname "${dirname}_${stem}")
+  add_executable(${tname} ${src})
+  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${tname} PRIVATE
+    QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
+    QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(test_support)
+    target_link_libraries(${tname} PRIVATE qd_test_support)
+  endif()
+  target_link_libraries(${tname} PRIVATE qd_all GTest::gtest_main GTest::gmock)
+  set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${tname} COMMAND ${tname} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(labels ${dirname})
+  if(stem MATCHES "_gl_test$")
+    list(APPEND labels gl)
+  endif()
+  set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600
+    ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+endforeach()
