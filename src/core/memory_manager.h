@@ -105,6 +105,19 @@ public:
     static constexpr int kElementsPerPage = PageBytes / ElemSize - 1;
     static constexpr size_t kPageAllocBytes = size_t(PageBytes) + ElemSize + 8;
 
+    CBucket() = default;
+    // A private pool that goes away gives its pages back; registered pools live as long as the process.
+    ~CBucket() override {
+        if (Registered) return;
+        for (void* pg = m_pages; pg;) {
+            void* next = *static_cast<void**>(pg);
+            std::free(pg);
+            pg = next;
+        }
+    }
+    CBucket(const CBucket&) = delete;
+    CBucket& operator=(const CBucket&) = delete;
+
     void Reset() override {
         m_pages = nullptr;
         m_freeHead = nullptr;
