@@ -316,7 +316,7 @@ private:
         while (!listed.empty() && std::isspace((unsigned char)listed.back())) listed.pop_back();
         // The address differs from load to load; everything after it must match.
         if (listed.size() < 10 || s.size() < 10 || listed.compare(10, std::string::npos, s, 10) != 0)
-            throw Fail{"listing text does not match its bytes (expected '" + listed.substr(std::min<size_t>(10, listed.size())) + "')"};
+            throw Fail{"listing text does not match its bytes (expected '" + listed.substr(std::min<size_t>(11, listed.size())) + "')"};
         NoteReferences(at, ins.op, ins.operand);
     }
 
@@ -381,8 +381,8 @@ private:
         if (info->operand == VMOperandKind::FuncId && op.Type1() == VMT_INT) {
             int32_t id = VM_ReadI32(operand);
             out_.functions.push_back({at, NameOfFunction(id), id, 0});
-        } else if ((info->operand == VMOperandKind::VarRef || info->operand == VMOperandKind::Constant) &&
-                   op.Type1() == VMT_VAR) {
+        } else if ((info->operand == VMOperandKind::VarRef && !(op.Opcode() == VMOP_POP && op.Type1() == VMT_IMM)) ||
+                   (info->operand == VMOperandKind::Constant && op.Opcode() == VMOP_PUSH && op.Type1() == VMT_VAR)) {
             uint32_t ref = VM_ReadU32(operand);
             int32_t scope = (ref & VMREF_SCOPE_IMMEDIATE) ? VM_RefScope(ref, op.SImm()) : 0;
             int32_t id = int32_t(ref & VMREF_ID_MASK);
@@ -459,9 +459,8 @@ private:
             return false;
         };
 
-        const bool varOperand = (info.operand == VMOperandKind::VarRef) ||
-                                (info.operand == VMOperandKind::Constant && t1 == VMT_VAR && info.opcode == VMOP_PUSH) ||
-                                (info.opcode == VMOP_POP && t1 != VMT_IMM);
+        const bool varOperand = (info.operand == VMOperandKind::VarRef && !(info.opcode == VMOP_POP && t1 == VMT_IMM)) ||
+                                (info.opcode == VMOP_PUSH && t1 == VMT_VAR);
         const bool stringOperand = info.opcode == VMOP_PUSH && (t1 == VMT_STRING || t1 == VMT_DSTRING);
         if (varOperand) takeDelimited('$');
         else if (stringOperand && !rest.empty() && rest[0] == '"') takeDelimited('"');
@@ -518,6 +517,7 @@ private:
         } else if (info.opcode == VMOP_POP && t1 == VMT_IMM) {
             if (words.size() != 1) throw Fail{"rotation needs its immediate"};
             imm = uint16_t(NeedInt(words[0], INT16_MIN, 0xFFFF, "immediate"));
+            words.clear();
         } else if (info.operand == VMOperandKind::FuncId) {
             if (words.size() != 1) throw Fail{"call needs a function"};
             int32_t id;
@@ -532,6 +532,7 @@ private:
                 id = it->second;
                 name = words[0];
             }
+            words.clear();
             if (t1 != VMT_INT) throw Fail{"call with a function id takes type .i"};
             PutU32(operand, uint32_t(id));
             out_.functions.push_back({at, name, id, 0});
