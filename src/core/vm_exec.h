@@ -77,6 +77,16 @@ extern uint32_t g_VMBranchCount;
 extern void (*VM_ProcessMessagesHook)();
 // Extension function e with argc arguments; fills out. Null: no extensions (the result stays 0).
 extern void (*VM_ExtensionCallHook)(int32_t index, int32_t argc, RValue* args, RValue* out);
+// The game file's string table and the debugger's strings by index (null: no such entry).
+extern const char* (*VM_StringTableHook)(int32_t index);
+extern const char* (*VM_DebugStringHook)(int32_t index);
+// Script by index for calls (null: the script registry).
+extern CScript* (*VM_ScriptLookupHook)(int32_t index);
+// The message box of a native stack overflow outside headless mode (text, caption).
+extern void (*VM_StackOverflowMessageHook)(const char* text, const char* caption);
+// Listing switch (off; nothing in the runner turns it on) and the game's local variable count (VARI).
+extern bool g_VMListing;
+extern int32_t g_VMLocalVariableCount;
 // -trace: prints the names of code entries and script calls.
 extern bool g_VMScriptTrace;
 // Whether the generational collector runs (unset reads are then left on the stack).
