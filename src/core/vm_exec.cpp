@@ -84,6 +84,8 @@ uintptr_t StackLow() {
 
 [[noreturn]] void StackOverflow(const char* name) {
     if (g_Headless) {
+        // Headless runs have no standard output; the text also goes to standard error.
+        fprintf(stderr, "Stack overflow detected - %s\n", name);
         Error_Fatal("Stack overflow detected - %s", name);
     } else if (VM_StackOverflowMessageHook) {
         VM_StackOverflowMessageHook(name, "Stack overflow...");

@@ -558,6 +558,8 @@ uint8_t* Unary(bool neg, uint32_t word, uint8_t* sp, VMExecFrame* f) {
         return sp;
     }
     case VMT_STRING: case VMT_DSTRING:
+        VMString_Release(VMCell_U32(sp));
+        VMCell_SetI32(sp, 0);
         VM_Fail(f, neg ? "DoNeg :: Execution Engine - Cannot operate on string type"
                        : "DoNot :: Execution Engine - Cannot operate on string type");
         return sp;

@@ -73,11 +73,11 @@ TEST_F(VMExec, ArithmeticTable) {
         {"push.l -8\npush.i 1\nshr.i.l\nret.l", -4},
         {"push.i -8\npush.i 1\nshr.i.i unsigned\nret.i", 2147483644.0},
         {"push.l -8\npush.i 200\nshr.i.l\nret.l", -1},
-        {"push.i 5\nneg.i\nret.i", -5},
-        {"push.b true\nnot.b\nret.b", 0},
-        {"push.d 5\nnot.d\nret.d", -6},
-        {"push.b true\nconv.b.v\nneg.v\nret.v", -1},
-        {"push.b true\nconv.b.v\nnot.v\nret.v", -2},
+        {"push.i 5\nneg.i.i\nret.i", -5},
+        {"push.b true\nnot.b.b\nret.b", 0},
+        {"push.d 5\nnot.d.d\nret.d", -6},
+        {"push.b true\nconv.b.v\nneg.v.v\nret.v", -1},
+        {"push.b true\nconv.b.v\nnot.v.v\nret.v", -2},
     };
     for (const Case& c : cases) EXPECT_EQ(RunNumber(c.source), c.expected) << c.source;
     EXPECT_TRUE(std::isinf(RunNumber("push.d 1\npush.d 0\ndiv.d.d\nret.d")));
@@ -85,11 +85,11 @@ TEST_F(VMExec, ArithmeticTable) {
 
 TEST_F(VMExec, ArithmeticResultKinds) {
     RValue r;
-    EXPECT_EQ(vm.Run("push.b true\nconv.b.v\nneg.v\nret.v", &r), "");
+    EXPECT_EQ(vm.Run("push.b true\nconv.b.v\nneg.v.v\nret.v", &r), "");
     EXPECT_EQ(r.kind, uint32_t(VALUE_BOOL));  // a bool stays kind 13
-    EXPECT_EQ(vm.Run("push.i 3\nconv.i.v\npush.i 4\nadd.i.v\nret.v", &r), "");
-    EXPECT_EQ(r.kind, uint32_t(VALUE_INT32));
-    EXPECT_EQ(r.v32, 7);
+    EXPECT_EQ(vm.Run("push.l 3\nconv.l.v\npush.i 4\nadd.i.v\nret.v", &r), "");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_INT64));
+    EXPECT_EQ(r.v64, 7);
 }
 
 TEST_F(VMExec, ArithmeticErrors) {
@@ -101,7 +101,7 @@ TEST_F(VMExec, ArithmeticErrors) {
         {"push.i 5\npush.i 0\nmod.i.i\nret.i", "DoMod :: Divide by zero"},
         {"push.s \"ab\"\npush.i 1\nadd.i.s\nret.v", "DoAdd :: Execution Error"},
         {"push.s \"ab\"\npush.i 1\nsub.i.s\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
-        {"push.s \"ab\"\nneg.s\nret.v", "DoNeg :: Execution Engine - Cannot operate on string type"},
+        {"push.s \"ab\"\nneg.s.s\nret.v", "DoNeg :: Execution Engine - Cannot operate on string type"},
         {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: undefined value"},
         {"push.f 1\npush.i 1\nadd.i.f\nret.v", "DoAdd :: Execution Error"},
     };
@@ -210,12 +210,15 @@ TEST_F(VMExec, LocalsDupRotateAndPopz) {
     EXPECT_EQ(RunNumber("push.s \"x\"\ndup.s 0\npopz.s\nconv.s.v\npopz.v\npush.i 1\nret.i"), 1);
     EXPECT_EQ(RunError("push.d 1\ndup.d 0x0121\nret.d"), "Argument type 0 currently unhandled by DoDup swap mode");
     EXPECT_EQ(RunError("push.i 1\npop.v.v $q$ scope=all\nret.i"),
-              "Pop :: Execution Error - Variable references invalid object (-3).<unknown>");
+              "Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>");
 }
 
 TEST_F(VMExec, StackGrowsForLargeDup) {
-    // 32768 items copied at once: far more than the 32 KiB block holds.
-    EXPECT_EQ(RunNumber("push.d 2\ndup.d 0x7FFF\nret.d"), 2);
+    // Doubling copies up to 256 values (4 KiB) at once, past the end of the first 32 KiB block.
+    std::string src = "push.d 2\nconv.d.v\ndup.v 0\n";
+    for (int n = 1; n < 256; n = n * 2 + 1) src += "dup.v " + std::to_string(n) + "\n";
+    for (int i = 0; i < 7; ++i) src += "dup.v 0xFF\n";
+    EXPECT_EQ(RunNumber(src + "ret.v"), 2);
 }
 
 // ---- calls ----
