@@ -213,7 +213,8 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
             return Default(msg, wp, lp);
         case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_KEYUP: case WM_SYSKEYUP:
             if (HandleKey(msg, wp, lp)) return Default(msg, wp, lp);
-            if (msg == WM_SYSKEYDOWN) Default(msg, wp, lp);  // Alt+Enter still becomes the key-menu command
+            // Alt+Enter still goes on to become the key-menu command.
+            if (msg == WM_SYSKEYDOWN && (wp & 0xFF) == 0x0D) Default(msg, wp, lp);
             return 0;
         case WM_CHAR:
             if (g_hooks.onChar) g_hooks.onChar(uint32_t(wp));
