@@ -1,7 +1,5 @@
 #include "platform/dialogs/dialog_driver.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/dialogs/zenity.h"
 
 void DialogOutcome::Wipe() {
@@ -166,24 +165,14 @@ public:
     bool RunModal(const DialogText& d, DialogOutcome* out) override {
         out->Wipe();
         if (d.kind == DialogKind::Message || d.kind == DialogKind::Question) {
-            SDL_MessageBoxButtonData buttons[2];
-            int n = 0;
-            if (d.kind == DialogKind::Message) {
-                buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
-            } else {
-                buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
-                buttons[n++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
-            }
-            SDL_MessageBoxData box{};
-            box.flags = SDL_MESSAGEBOX_INFORMATION;
-            box.title = Safe(d.caption);
-            box.message = Safe(d.prompt);
-            box.numbuttons = n;
-            box.buttons = buttons;
-            int hit = -1;
-            if (SDL_ShowMessageBox(&box, &hit) != 0) return false;
-            out->ok = hit == 1;
-            out->text = out->ok ? (d.kind == DialogKind::Message ? "OK" : "1") : "";
+            const MessageBoxButton ok[] = {{1, "OK", true}};
+            const MessageBoxButton yesNo[] = {{1, "Yes", true}, {0, "No", false}};
+            bool message = d.kind == DialogKind::Message;
+            int hit = MessageBox_Show(Safe(d.caption), Safe(d.prompt), message ? ok : yesNo, message ? 1 : 2,
+                                      MESSAGEBOX_INFO);
+            if (hit == MESSAGEBOX_CANNOT_OPEN) return false;
+            out->ok = hit == 1;  // closing the box without a button is No
+            out->text = out->ok ? (message ? "OK" : "1") : "";
             return true;
         }
         if (!isatty(STDIN_FILENO)) return false;
