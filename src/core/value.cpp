@@ -21,8 +21,7 @@ void RValue_Free(RValue* v) {
         if ((v->flags & RVALUE_FLAG_OWNED) && v->ptr) {
             // An owned pointee is an object with a virtual destructor; the flag goes first so a
             // second release cannot destroy it again.
-            struct Deletable { virtual ~Deletable() = default; };
-            Deletable* p = static_cast<Deletable*>(v->ptr);
+            RValuePointee* p = static_cast<RValuePointee*>(v->ptr);
             v->flags &= ~RVALUE_FLAG_OWNED;
             v->ptr = nullptr;
             delete p;

@@ -34,6 +34,11 @@ constexpr uint32_t KIND_MARK_LIST = 1u << 30;   // data structures: refers to a 
 constexpr uint32_t KIND_MARK_MAP = 1u << 31;    // data structures: refers to a nested map
 constexpr uint32_t RVALUE_FLAG_OWNED = 8;       // a ptr value owns its pointee
 
+// What an owning ptr value may point to: releasing the value destroys it through this destructor.
+struct RValuePointee {
+    virtual ~RValuePointee() = default;
+};
+
 // Shared text holder. The holder comes from the general heap, its text from the memory manager.
 struct RefString {
     char* text;        // zero-terminated UTF-8, or null
