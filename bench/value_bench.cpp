@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 #include "core/ref_array.h"
 #include "core/value.h"
 #include "core/value_convert.h"
@@ -109,3 +111,27 @@ static void BM_GetterInt32(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetterInt32);
+
+// The same copy and release once a second thread exists (counts then go through atomic operations, as
+// in a game with the collector thread). Registered last: glibc never returns to single-threaded mode.
+static void BM_StringValueCopyReleaseThreaded(benchmark::State& state) {
+    static std::thread helper([] {});
+    if (helper.joinable()) helper.join();
+    RValue s;
+    RValue_SetString(&s, "hello world");
+    for (auto _ : state) {
+        RValue c(s);
+        benchmark::DoNotOptimize(c);
+        RValue_ReleaseToUndefined(&c);
+    }
+}
+BENCHMARK(BM_StringValueCopyReleaseThreaded);
+
+static void BM_SharedPtrCopyReleaseThreaded(benchmark::State& state) {
+    auto p = std::make_shared<std::string>("hello world");
+    for (auto _ : state) {
+        std::shared_ptr<std::string> c(p);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_SharedPtrCopyReleaseThreaded);

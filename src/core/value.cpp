@@ -89,15 +89,16 @@ static RefString* RefString_Adopt(char* text) {
 
 RefString* RefString_New(const char* text) { return RefString_Adopt(String_Duplicate(text)); }
 
+void RefString_Destroy(RefString* holder) {
+    if (holder->text) QD_FREE(holder->text);
+    holder->text = nullptr;
+    holder->length = 0;
+    delete holder;
+}
+
 void RefString_Release(RefString* holder) {
-    if (!holder) return;
     // Atomic decrement: exactly one releaser sees the count go from 1 to 0 and frees.
-    if (std::atomic_ref<int32_t>(holder->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        if (holder->text) QD_FREE(holder->text);
-        holder->text = nullptr;
-        holder->length = 0;
-        delete holder;
-    }
+    if (holder && holder->DropRef()) RefString_Destroy(holder);
 }
 
 void RValue_SetString(RValue* v, const char* text) {
