@@ -129,25 +129,28 @@ bool RefInCode(int64_t ref) {
 }
 
 int64_t SignExtend(uint32_t v, int bits) {
-    const uint32_t m = 1u << (bits - 1);
-    v &= (bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1);
-    return int64_t(int32_t((v ^ m)) - int32_t(m));
+    const uint64_t full = uint64_t(1) << bits;
+    const uint64_t x = uint64_t(v) & (full - 1);
+    return (x & (full >> 1)) ? int64_t(x) - int64_t(full) : int64_t(x);
 }
 
-// Checks a whole chain before writing anything, then patches it. `distanceBits` 29, 28, or 32 (FUNC:
-// the word is replaced whole).
+// Checks a whole chain before writing anything, then patches the places found. `distanceBits` 29, 28,
+// or 32 (FUNC: the word is replaced whole). A chain cannot hold more references than fit in the CODE
+// body, so a damaged count cannot make the walk run long.
 bool PatchChain(uint8_t* data, uint32_t first, uint32_t count, uint32_t id, int distanceBits) {
+    if (count == 0) return true;
+    if (count > (g_Tables.codeBodyEnd - g_Tables.codeBodyStart) / kRefSpan) return false;
+    std::vector<uint32_t> places;
+    places.reserve(count);
     int64_t ref = first;
     for (uint32_t i = 0; i < count; ++i) {
         if (!RefInCode(ref)) return false;
+        places.push_back(uint32_t(ref));
         if (i + 1 < count) ref += SignExtend(LoadU32(data + ref + kRefOperand), distanceBits);
     }
-    ref = first;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* w = data + ref + kRefOperand;
-        const uint32_t old = LoadU32(w);
-        StoreU32(w, distanceBits == 32 ? id : ((old & ~kRefIdMask) | (id & kRefIdMask)));
-        if (i + 1 < count) ref += SignExtend(old, distanceBits);
+    for (uint32_t place : places) {
+        uint8_t* w = data + place + kRefOperand;
+        StoreU32(w, distanceBits == 32 ? id : ((LoadU32(w) & ~kRefIdMask) | (id & kRefIdMask)));
     }
     return true;
 }
