@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "core/console.h"
+#include "core/runner_flags.h"
 #include "runner/options.h"
 
 StartupSettings g_StartupSettings;
 std::string g_GameFilePath;
-bool g_LaunchedByPlayer = false;
 bool g_Restarted = true;
 RelaunchRequest g_Relaunch;
 
@@ -75,6 +75,12 @@ void ResetSettings() {
     s.codeExecution = true;
     s.audio = true;
     s.inAWindow = false;
+}
+
+// The switches other subsystems read through core/runner_flags.h.
+void PublishFlags() {
+    g_Headless = g_StartupSettings.headless;
+    g_NoErrors = g_StartupSettings.noErrors;
 }
 
 void ApplyOptions(TokenSource& src) {
@@ -177,6 +183,7 @@ void ParseCommandLine(const char* text) {
     g_Parameters.clear();
     TextTokens src(text);
     ApplyOptions(src);
+    PublishFlags();
 }
 
 void ParseCommandLineArgs(const std::vector<std::string>& args) {
@@ -184,6 +191,7 @@ void ParseCommandLineArgs(const std::vector<std::string>& args) {
     g_Parameters.clear();
     ArgTokens src(args);
     ApplyOptions(src);
+    PublishFlags();
 }
 
 bool BuildRelaunchCommandLine(std::vector<std::string>* next) {

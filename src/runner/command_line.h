@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/runner_flags.h"  // g_LaunchedByPlayer, g_Headless, g_NoErrors
+
 // Settings the options set. Those reset at the start of every parse are marked; the rest keep what
 // an earlier run of the process gave them.
 struct StartupSettings {
@@ -58,7 +60,6 @@ const char* CommandLine_Token();
 
 // Game file path of the run ("" when none is known).
 extern std::string g_GameFilePath;
-extern bool g_LaunchedByPlayer;
 extern bool g_Restarted;
 
 // Resets the settings, then reads every token of the text and applies the option table.

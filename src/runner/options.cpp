@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "core/memory_manager.h"
@@ -11,6 +10,8 @@
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/gen8_header.h"
+#include "runner/ini_file.h"
+#include "core/runner_flags.h"
 
 using namespace asset;
 
@@ -119,7 +120,10 @@ void ResetGameOptions() {
     o.valueB = o.valueC = 0;
     o.valueD = 255;
     o.optionText = nullptr;
+    // Error dialogs are on by default; a -noerrors of the command line still wins (g_NoErrors is
+    // left as the command line set it).
     o.errorDialogs = true;
+    g_ErrorsAlwaysFatal = false;
     g_SleepMarginFromGame = false;
     o.versionMajor = o.versionMinor = 0;
 }
@@ -165,6 +169,7 @@ bool GameOptions_Read(const ChunkContext& c, bool* result) {
         if (!ReadConstants(v, c, optn::kOldConstantCount, optn::kOldConstants)) return false;
     }
     if (g_StartupSettings.inAWindow) o.SetBit(optn::kBitFullScreen, false);
+    g_ErrorsAlwaysFatal = o.Bit(optn::kBitErrorsFatal);
     return true;
 }
 
@@ -179,48 +184,36 @@ int TruthOf(const char* text) {
     return atoi(text) != 0;
 }
 
-// A small reader of INI text: [section] headers and key=value lines, first occurrence wins.
-class TextIni : public OptionsIniSource {
+// options.ini through the runner's INI document.
+class IniFileSource : public OptionsIniSource {
 public:
-    explicit TextIni(const char* text) {
-        std::string section;
-        const char* p = text ? text : "";
-        if (!strncmp(p, "\xEF\xBB\xBF", 3)) p += 3;
-        while (*p) {
-            const char* e = strchr(p, '\n');
-            std::string line(p, e ? size_t(e - p) : strlen(p));
-            p = e ? e + 1 : p + line.size();
-            while (!line.empty() && (line.back() == '\r' || isspace(static_cast<unsigned char>(line.back()))))
-                line.pop_back();
-            size_t b = 0;
-            while (b < line.size() && isspace(static_cast<unsigned char>(line[b]))) ++b;
-            line.erase(0, b);
-            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-            if (line[0] == '[') {
-                const size_t close = line.find(']');
-                if (close != std::string::npos) section = line.substr(1, close - 1);
-                continue;
-            }
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-            while (!key.empty() && isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
-            size_t vb = 0;
-            while (vb < value.size() && isspace(static_cast<unsigned char>(value[vb]))) ++vb;
-            values_.emplace(section + '\n' + key, value.substr(vb));
-        }
-    }
+    explicit IniFileSource(const char* text) { ini_.OpenFromString(text ? text : ""); }
     const char* ReadString(const char* section, const char* key) override {
-        auto it = values_.find(std::string(section) + '\n' + key);
-        return it == values_.end() ? nullptr : it->second.c_str();
+        return ini_.ReadString(section, key, nullptr);
     }
 
 private:
-    std::map<std::string, std::string> values_;
+    IniFile ini_;
+};
+
+class IniFileRef : public OptionsIniSource {
+public:
+    explicit IniFileRef(IniFile& ini) : ini_(ini) {}
+    const char* ReadString(const char* section, const char* key) override {
+        return ini_.ReadString(section, key, nullptr);
+    }
+
+private:
+    IniFile& ini_;
 };
 }  // namespace
 
-OptionsIniSource* OptionsIni_FromText(const char* text) { return new TextIni(text); }
+OptionsIniSource* OptionsIni_FromText(const char* text) { return new IniFileSource(text); }
+
+void ApplyOptionsIni(IniFile& ini) {
+    IniFileRef ref(ini);
+    ApplyOptionsIni(ref);
+}
 
 void ApplyOptionsIni(OptionsIniSource& ini) {
     const StartupSettings& s = g_StartupSettings;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct ChunkContext;
+class IniFile;
 
 struct GameOptions {
     uint32_t bits = 0;  // option bits 0..27 (newer-layout numbering)
@@ -43,6 +44,7 @@ public:
 };
 // Reads the Windows and DEFAULT keys of options.ini.
 void ApplyOptionsIni(OptionsIniSource& ini);
+void ApplyOptionsIni(IniFile& ini);
 // Leading decimal integer as the C library reads it; 0 when the text does not start with a number.
 int OptionsIni_ReadInt(const char* text);
 // Parses options.ini text into a source for `ApplyOptionsIni`; the caller deletes it.
