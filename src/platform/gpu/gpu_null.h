@@ -23,7 +23,7 @@ struct GpuNullInputLayout : GpuInputLayout {
     std::vector<GpuInputElement> elements;
 };
 
-class GpuNullDevice final : public GpuDevice {
+class GpuNullDevice : public GpuDevice {
 public:
     GpuNullDevice(uint32_t width, uint32_t height);
     ~GpuNullDevice() override;
