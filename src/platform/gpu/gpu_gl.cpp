@@ -22,6 +22,8 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -173,8 +175,61 @@ struct GLBuffer : GpuBuffer {
 };
 struct GLVertexShader : GpuVertexShader {
     GLuint shader = 0;
-    GLuint probe = 0;  // the shader linked alone, to list its inputs
+    uint32_t inputs = 0;  // attribute locations the shader declares (bit per location)
+    bool unknownInput = false;
 };
+
+// Lists the vertex inputs a GLSL source declares at global scope, by explicit location or by the
+// in_<SEMANTIC><index> name. Linking cannot tell: unused outputs make the linker drop their inputs.
+void ScanInputs(const std::string& src, GLVertexShader* vs) {
+    int depth = 0, pendingLocation = -1;
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    auto isId = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < src.size()) {
+        char c = src[i];
+        if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') { while (i < src.size() && src[i] != '\n') ++i; continue; }
+        if (c == '#') { while (i < src.size() && src[i] != '\n') ++i; continue; }
+        if (c == '{' || c == '(') { ++depth; ++i; continue; }
+        if (c == '}' || c == ')') { --depth; ++i; continue; }
+        if (c == ';') {
+            if (depth == 0 && tokens.size() >= 3) {
+                size_t k = 0;
+                while (k < tokens.size() && tokens[k] != "in") ++k;
+                if (k + 2 < tokens.size()) {
+                    const std::string& name = tokens.back();
+                    int loc = pendingLocation;
+                    if (loc < 0 && name.rfind("in_", 0) == 0) {
+                        size_t d = name.size();
+                        while (d > 3 && isdigit(static_cast<unsigned char>(name[d - 1]))) --d;
+                        if (d < name.size())
+                            loc = SemanticLocation(name.substr(3, d - 3).c_str(), uint32_t(atoi(name.c_str() + d)));
+                    }
+                    if (loc >= 0 && loc < kMaxAttribs) vs->inputs |= 1u << loc;
+                    else vs->unknownInput = true;
+                }
+            }
+            tokens.clear();
+            pendingLocation = -1;
+            ++i;
+            continue;
+        }
+        if (isId(c)) {
+            size_t j = i;
+            while (j < src.size() && isId(src[j])) ++j;
+            std::string tok = src.substr(i, j - i);
+            if (depth == 1 && tokens.size() >= 1 && tokens[0] == "layout" && tok == "location") {
+                size_t e = src.find('=', j);
+                if (e != std::string::npos) pendingLocation = atoi(src.c_str() + e + 1);
+            } else if (depth == 0) {
+                tokens.push_back(tok);
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+}
 struct GLPixelShader : GpuPixelShader {
     GLuint shader = 0;
 };
@@ -518,6 +573,7 @@ int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexSha
     if (!s) return GPU_E_INVALIDARG;
     auto* v = new GLVertexShader;
     v->shader = s;
+    ScanInputs(std::string(static_cast<const char*>(code), size), v);
     *out = v;
     return GPU_OK;
 }
@@ -631,22 +687,10 @@ int32_t GLDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t co
         l->attrs.push_back(a);
         provided |= 1u << loc;
     }
-    // Like the layout check against a shader's input signature: every input the shader reads must be there.
-    if (!vs->probe) vs->probe = LinkProgram(vs->shader, 0);
-    if (vs->probe) {
-        GLint n = 0;
-        gl.glGetProgramiv(vs->probe, GL_ACTIVE_ATTRIBUTES, &n);
-        char name[64];
-        for (GLint i = 0; i < n; ++i) {
-            GLint size; GLenum type;
-            gl.glGetActiveAttrib(vs->probe, GLuint(i), sizeof name, nullptr, &size, &type, name);
-            if (strncmp(name, "gl_", 3) == 0) continue;
-            GLint loc = gl.glGetAttribLocation(vs->probe, name);
-            if (loc < 0 || loc >= kMaxAttribs || !(provided & (1u << loc))) {
-                delete l;
-                return GPU_E_INVALIDARG;
-            }
-        }
+    // Like the layout check against a shader's input signature: every input the shader declares must be there.
+    if (vs->unknownInput || (vs->inputs & ~provided)) {
+        delete l;
+        return GPU_E_INVALIDARG;
     }
     l->id = m_nextLayoutId++;
     *out = l;
@@ -713,7 +757,6 @@ void GLDevice::Release(GpuResource* o) {
     } else if (auto* v = dynamic_cast<GLVertexShader*>(o)) {
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->vs == v) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
-        if (v->probe) gl.glDeleteProgram(v->probe);
         gl.glDeleteShader(v->shader);
     } else if (auto* p = dynamic_cast<GLPixelShader*>(o)) {
         for (auto it = m_programs.begin(); it != m_programs.end();)
