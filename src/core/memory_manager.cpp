@@ -1,36 +1,504 @@
-// Placeholder: plain heap with a size header until the pooled manager lands.
 #include "core/memory_manager.h"
-#include <cstdlib>
-#include <cstring>
+
+#include "core/console.h"
+#include "core/mutex.h"
+
+#include <atomic>
+#include <cstdio>
+#include <new>
 
 namespace {
-struct Hdr { uint32_t size, sig1, sig2, pad; };
+
+// Live heap blocks: address -> size asked for, and whether a MemoryBlockHeader sits before it.
+// Open addressing with linear probing and backward-shift removal, on plain malloc so that it never
+// recurses into the manager.
+class HeapRegistry {
+public:
+    struct Entry {
+        uintptr_t key;  // 0 = empty
+        uint32_t size;
+        uint32_t headered;
+    };
+
+    bool Find(const void* p, Entry* out) const {
+        if (!m_entries) return false;
+        uintptr_t k = reinterpret_cast<uintptr_t>(p);
+        for (size_t i = Slot(k);; i = (i + 1) & m_mask) {
+            if (m_entries[i].key == 0) return false;
+            if (m_entries[i].key == k) {
+                if (out) *out = m_entries[i];
+                return true;
+            }
+        }
+    }
+    void Insert(const void* p, uint32_t size, bool headered) {
+        if ((m_count + 1) * 2 > m_capacity) Rehash(m_capacity ? m_capacity * 2 : 1024);
+        uintptr_t k = reinterpret_cast<uintptr_t>(p);
+        size_t i = Slot(k);
+        while (m_entries[i].key != 0 && m_entries[i].key != k) i = (i + 1) & m_mask;
+        if (m_entries[i].key == 0) ++m_count;
+        m_entries[i] = {k, size, headered ? 1u : 0u};
+    }
+    bool Remove(const void* p, Entry* out) {
+        if (!m_entries) return false;
+        uintptr_t k = reinterpret_cast<uintptr_t>(p);
+        size_t i = Slot(k);
+        for (;; i = (i + 1) & m_mask) {
+            if (m_entries[i].key == 0) return false;
+            if (m_entries[i].key == k) break;
+        }
+        if (out) *out = m_entries[i];
+        // Backward shift: pull later members of the probe run into the hole.
+        size_t hole = i;
+        for (size_t j = (i + 1) & m_mask; m_entries[j].key != 0; j = (j + 1) & m_mask) {
+            size_t home = Slot(m_entries[j].key);
+            if (((j - home) & m_mask) >= ((j - hole) & m_mask)) {
+                m_entries[hole] = m_entries[j];
+                hole = j;
+            }
+        }
+        m_entries[hole] = {0, 0, 0};
+        --m_count;
+        return true;
+    }
+    template <typename F>
+    void ForEach(F f) const {
+        for (size_t i = 0; i < m_capacity; ++i)
+            if (m_entries[i].key) f(m_entries[i]);
+    }
+    void Clear() {
+        for (size_t i = 0; i < m_capacity; ++i) m_entries[i] = {0, 0, 0};
+        m_count = 0;
+    }
+
+private:
+    size_t Slot(uintptr_t k) const { return static_cast<size_t>((k >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_mask; }
+    void Rehash(size_t cap) {
+        Entry* old = m_entries;
+        size_t oldCap = m_capacity;
+        m_entries = static_cast<Entry*>(std::calloc(cap, sizeof(Entry)));
+        if (!m_entries) MemoryManager_OutOfMemory(cap * sizeof(Entry));
+        m_capacity = cap;
+        m_mask = cap - 1;
+        m_count = 0;
+        for (size_t i = 0; i < oldCap; ++i)
+            if (old[i].key) Insert(reinterpret_cast<void*>(old[i].key), old[i].size, old[i].headered != 0);
+        std::free(old);
+    }
+    Entry* m_entries = nullptr;
+    size_t m_capacity = 0;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
+struct PagePair {
+    uintptr_t start;
+    uintptr_t end;  // last byte of the page
+    CBucketBase* owner;
+};
+
+// Storage that is built on demand and never destroyed: at-exit destructors still free through
+// the manager after static destruction has begun.
+template <typename T>
+union NoDestroy {
+    T obj;
+    NoDestroy() {}
+    ~NoDestroy() {}
+};
+
+using Pool8 = CBucket<8, 131072, true>;
+using Pool16 = CBucket<16, 262144, true>;
+using Pool32 = CBucket<32, 262144, true>;
+using Pool64 = CBucket<64, 524288, true>;
+using Pool128 = CBucket<128, 524288, true>;
+using Pool256 = CBucket<256, 1048576, true>;
+using Pool16K = CBucket<16384, 262144, true>;
+
+struct Pools {
+    Pool8 p8;
+    Pool16 p16;
+    Pool32 p32;
+    Pool64 p64;
+    Pool128 p128;
+    Pool256 p256;
+    Pool16K p16k;
+};
+
+Mutex* g_lock = nullptr;
+NoDestroy<Pools> g_poolStore;
+NoDestroy<HeapRegistry> g_heapStore;
+bool g_poolsMade = false;
+std::atomic<bool> g_poolsEnabled{false};
+#if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
+std::atomic<bool> g_plain{true};
+#else
+std::atomic<bool> g_plain{false};
+#endif
+int64_t g_heapBytes = 0;
+PagePair* g_pageTable = nullptr;
+int g_pageCount = 0;
+int g_pageCapacity = 0;
+MemoryManager_OutOfMemoryHandler g_oomHandler = nullptr;
+
+// The first use happens on the main thread before any other thread exists, so this needs no guard.
+Mutex& Lock() {
+    if (!g_lock) {
+        g_lock = new Mutex("MemoryManagerMutex");
+        new (&g_heapStore.obj) HeapRegistry();
+    }
+    return *g_lock;
+}
+
+struct Guard {
+    Guard() { Lock().Lock(); }
+    ~Guard() { g_lock->Unlock(); }
+};
+
+HeapRegistry& Heap() { return g_heapStore.obj; }
+
+Pools& PoolSet() {
+    if (!g_poolsMade) {
+        new (&g_poolStore.obj) Pools();
+        g_poolsMade = true;
+    }
+    return g_poolStore.obj;
+}
+
+// Halving search over the sorted page table; a block belongs to a page when it lies after the
+// page's start and not beyond its end.
+CBucketBase* PageOwner(const void* block) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    int lo = 0, hi = g_pageCount;  // first page whose start >= a
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (g_pageTable[mid].start < a) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == 0) return nullptr;
+    const PagePair& pg = g_pageTable[lo - 1];
+    return a <= pg.end ? pg.owner : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size classes of the registered pools, in rising order.
+constexpr int kClassCount = 7;
+constexpr int kClassSize[kClassCount] = {8, 16, 32, 64, 128, 256, 16384};
+// Per-thread cache depth of each class: small elements are cheap to hold, 16 KiB ones are not.
+constexpr int kCacheDepth[kClassCount] = {64, 64, 64, 64, 32, 32, 4};
+constexpr int kMaxCacheDepth = 64;
+
+inline int ClassOf(size_t size) {
+    if (size <= 8) return 0;
+    if (size <= 16) return 1;
+    if (size <= 32) return 2;
+    if (size <= 64) return 3;
+    if (size <= 128) return 4;
+    if (size <= 256) return 5;
+    if (size == 16384) return 6;
+    return -1;
+}
+
+inline int ClassOfElementSize(int elementSize) {
+    for (int c = 0; c < kClassCount; ++c)
+        if (kClassSize[c] == elementSize) return c;
+    return -1;
+}
+
+CBucketBase* PoolOfClass(int c) {
+    Pools& p = PoolSet();
+    CBucketBase* pools[kClassCount] = {&p.p8, &p.p16, &p.p32, &p.p64, &p.p128, &p.p256, &p.p16k};
+    return pools[c];
+}
+
+// Which 4 KiB granules of the address space belong to registered pool pages, and to which class
+// (class + 1; 0 for none). Pages own their granules outright (see PageAlloc), so a free can find its
+// pool without the lock: granules are only ever added, under the lock, and published with release.
+constexpr int kGranuleShift = 12;
+constexpr int kLeafBits = 18;
+constexpr int kTopBits = 47 - kGranuleShift - kLeafBits;
+struct GranuleLeaf {
+    std::atomic<uint8_t> cls[size_t(1) << kLeafBits];
+};
+std::atomic<GranuleLeaf*> g_granules[size_t(1) << kTopBits];
+
+inline int GranuleClass(const void* p) {
+    uintptr_t g = reinterpret_cast<uintptr_t>(p) >> kGranuleShift;
+    uintptr_t top = g >> kLeafBits;
+    if (top >= (uintptr_t(1) << kTopBits)) return -1;
+    GranuleLeaf* leaf = g_granules[top].load(std::memory_order_acquire);
+    if (!leaf) return -1;
+    return int(leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_relaxed)) - 1;
+}
+
+void MarkGranules(uintptr_t start, uintptr_t end, int cls) {
+    for (uintptr_t g = start >> kGranuleShift; g <= end >> kGranuleShift; ++g) {
+        uintptr_t top = g >> kLeafBits;
+        if (top >= (uintptr_t(1) << kTopBits)) return;  // beyond the mapped range: the locked path still finds it
+        GranuleLeaf* leaf = g_granules[top].load(std::memory_order_relaxed);
+        if (!leaf) {
+            leaf = static_cast<GranuleLeaf*>(std::calloc(1, sizeof(GranuleLeaf)));
+            if (!leaf) MemoryManager_OutOfMemory(sizeof(GranuleLeaf));
+            g_granules[top].store(leaf, std::memory_order_release);
+        }
+        leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].store(static_cast<uint8_t>(cls + 1), std::memory_order_release);
+    }
+}
+
+// A small stack of free elements per class for each thread, refilled from and drained to the pools
+// in batches under the lock, so that most small allocations and frees take no lock at all.
+// Elements held here count as used in their pool.
+struct ThreadCache {
+    void* items[kClassCount][kMaxCacheDepth];
+    int count[kClassCount] = {};
+    ~ThreadCache();
+};
+
+void DrainLocked(ThreadCache& tc, int c, int keep) {
+    CBucketBase* pool = PoolOfClass(c);
+    while (tc.count[c] > keep) pool->Free(tc.items[c][--tc.count[c]]);
+}
+
+ThreadCache::~ThreadCache() {
+    if (!g_lock) return;
+    g_lock->Lock();
+    for (int c = 0; c < kClassCount; ++c) DrainLocked(*this, c, 0);
+    g_lock->Unlock();
+}
+
+thread_local ThreadCache t_cache;
+
+void DefaultOutOfMemory(size_t size) {
+    if (!Console_Settings().headless) std::fprintf(stderr, "Fatal Memory Error: Out of Memory!\n");
+    std::fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(-1);
+}
+
+void* HeapAlloc(size_t size, bool zero) {
+    // The header's 32-bit size must hold the size plus the header.
+    if (size >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) return nullptr;
+    void* block;
+    if (g_plain.load(std::memory_order_relaxed)) {
+        block = zero ? std::calloc(1, size) : std::malloc(size);
+        if (!block) MemoryManager_OutOfMemory(size);
+        Heap().Insert(block, static_cast<uint32_t>(size), false);
+    } else {
+        auto* h = static_cast<MemoryBlockHeader*>(std::malloc(size + sizeof(MemoryBlockHeader)));
+        if (!h) MemoryManager_OutOfMemory(size);
+        *h = {static_cast<uint32_t>(size), kMemoryBlockSig1, kMemoryBlockSig2, 0};
+        block = h + 1;
+        if (zero) std::memset(block, 0, size);
+        Heap().Insert(block, static_cast<uint32_t>(size), true);
+    }
+    g_heapBytes += static_cast<int64_t>(size);
+    return block;
+}
+
+// Plain-malloc form of a private pool: one malloc per element, members tracked on the side.
+class CPlainBucket final : public CBucketBase {
+public:
+    explicit CPlainBucket(int elementSize) : m_elementSize(elementSize) {}
+    void Reset() override {
+        m_blocks.ForEach([](const HeapRegistry::Entry& e) { std::free(reinterpret_cast<void*>(e.key)); });
+        m_blocks.Clear();
+        m_usedCount = 0;
+    }
+    void Validate() override {}
+    int ElementSize() override { return m_elementSize; }
+    bool Free(void* block) override {
+        if (!m_blocks.Remove(block, nullptr)) return false;
+        std::free(block);
+        --m_usedCount;
+        return true;
+    }
+    void* Alloc(bool zero) override {
+        void* p = std::aligned_alloc(m_elementSize < 16 ? 16 : m_elementSize, m_elementSize);
+        if (!p) MemoryManager_OutOfMemory(m_elementSize);
+        if (zero) std::memset(p, 0, m_elementSize);
+        m_blocks.Insert(p, static_cast<uint32_t>(m_elementSize), false);
+        ++m_usedCount;
+        return p;
+    }
+
+private:
+    int m_elementSize;
+    HeapRegistry m_blocks;
+};
+
+template <typename Real>
+CBucketBase& PrivatePool(int elementSize) {
+#if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
+    static NoDestroy<CPlainBucket> store;
+    static bool made = (new (&store.obj) CPlainBucket(elementSize), true);
+#else
+    static NoDestroy<Real> store;
+    static bool made = (new (&store.obj) Real(), true);
+#endif
+    (void)made;
+    return store.obj;
+}
+
+}  // namespace
+
+namespace mm_detail {
+
+void* PageAlloc(size_t bytes, bool registered) {
+    constexpr size_t kGranule = size_t(1) << kGranuleShift;
+    void* p = registered ? std::aligned_alloc(kGranule, (bytes + kGranule - 1) & ~(kGranule - 1)) : std::malloc(bytes);
+    if (!p) MemoryManager_OutOfMemory(bytes);
+    return p;
+}
+
+void RegisterPage(uintptr_t start, uintptr_t end, CBucketBase* owner) {
+    if (g_pageCount + 1 >= g_pageCapacity) {
+        int cap = g_pageCapacity ? g_pageCapacity * 3 / 2 : 16;
+        auto* t = static_cast<PagePair*>(std::realloc(g_pageTable, sizeof(PagePair) * cap));
+        if (!t) MemoryManager_OutOfMemory(sizeof(PagePair) * cap);
+        g_pageTable = t;
+        g_pageCapacity = cap;
+    }
+    int at = 0;
+    while (at < g_pageCount && g_pageTable[at].start <= start) ++at;
+    std::memmove(g_pageTable + at + 1, g_pageTable + at, sizeof(PagePair) * (g_pageCount - at));
+    g_pageTable[at] = {start, end, owner};
+    ++g_pageCount;
+    int cls = ClassOfElementSize(owner->ElementSize());
+    if (cls >= 0) MarkGranules(start, end, cls);
+}
+
+void PoolCorrupt(int elementSize, const void* element) {
+    std::fprintf(stderr, "Memory pool of %d-byte elements is corrupt: free element %p lies outside its pages\n",
+                 elementSize, element);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace mm_detail
+
+void MemoryManager_SetOutOfMemoryHandler(MemoryManager_OutOfMemoryHandler handler) { g_oomHandler = handler; }
+
+void MemoryManager_OutOfMemory(size_t size) {
+    if (g_oomHandler) g_oomHandler(size);
+    DefaultOutOfMemory(size);
+    std::_Exit(-1);
 }
 
 void* MemoryManager_Alloc(size_t size, const char*, int, bool zero) {
-    if (size == 0 || size >= 0xFFFFFFFFu - 16) return nullptr;
-    auto* h = static_cast<Hdr*>(std::malloc(size + 16));
-    if (!h) std::abort();
-    *h = {static_cast<uint32_t>(size), 0xDEADC0DEu, 0xBAADB00Bu, 0};
-    if (zero) std::memset(h + 1, 0, size);
-    return h + 1;
+    if (size == 0) return nullptr;
+    if (!g_plain.load(std::memory_order_relaxed) && g_poolsEnabled.load(std::memory_order_relaxed)) {
+        int c = ClassOf(size);
+        if (c >= 0) {
+            ThreadCache& tc = t_cache;
+            if (tc.count[c] == 0) {
+                Guard g;
+                CBucketBase* pool = PoolOfClass(c);
+                while (tc.count[c] < kCacheDepth[c] / 2) tc.items[c][tc.count[c]++] = pool->Alloc(false);
+            }
+            void* p = tc.items[c][--tc.count[c]];
+            if (zero) std::memset(p, 0, static_cast<size_t>(kClassSize[c]));
+            return p;
+        }
+    }
+    Guard g;
+    return HeapAlloc(size, zero);
 }
-void* MemoryManager_Realloc(void* block, size_t newSize, const char* f, int l) {
-    if (!block) return newSize ? MemoryManager_Alloc(newSize, f, l, true) : nullptr;
-    Hdr* h = static_cast<Hdr*>(block) - 1;
-    if (h->size >= newSize) return block;
-    void* n = MemoryManager_Alloc(newSize, f, l, true);
-    std::memcpy(n, block, h->size);
-    MemoryManager_Free(block);
-    return n;
-}
+
 void MemoryManager_Free(void* block) {
-    if (block) std::free(static_cast<Hdr*>(block) - 1);
+    if (!block) return;
+    int c = GranuleClass(block);
+    if (c >= 0) {
+        ThreadCache& tc = t_cache;
+        if (tc.count[c] == kCacheDepth[c]) {
+            Guard g;
+            DrainLocked(tc, c, kCacheDepth[c] / 2);
+        }
+        tc.items[c][tc.count[c]++] = block;
+        return;
+    }
+    Guard g;
+    if (CBucketBase* pool = PageOwner(block)) {
+        if (pool->Free(block)) return;
+    }
+    HeapRegistry::Entry e;
+    if (Heap().Remove(block, &e)) {
+        g_heapBytes -= e.size;
+        std::free(e.headered ? static_cast<void*>(static_cast<MemoryBlockHeader*>(block) - 1) : block);
+        return;
+    }
+    // Not ours: the general-purpose heap made it.
+    std::free(block);
 }
-bool MemoryManager_IsAllocated(const void* p) { return p != nullptr; }
-void MemoryManager_DumpMemory() {}
+
+void* MemoryManager_Realloc(void* block, size_t newSize, const char* file, int line) {
+    if (!block) return newSize ? MemoryManager_Alloc(newSize, file, line, true) : nullptr;
+    Guard g;
+    size_t oldSize;
+    HeapRegistry::Entry e;
+    if (CBucketBase* pool = PageOwner(block)) {
+        oldSize = static_cast<size_t>(pool->ElementSize());
+    } else if (Heap().Find(block, &e)) {
+        oldSize = e.size;
+    } else {
+        DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        std::fflush(stdout);
+        std::abort();
+    }
+    if (oldSize >= newSize) return block;
+    void* moved = MemoryManager_Alloc(newSize, file, line, true);
+    if (!moved) return nullptr;  // too large for a header; the old block stays valid
+    std::memcpy(moved, block, oldSize);
+    MemoryManager_Free(block);
+    return moved;
+}
+
+bool MemoryManager_IsAllocated(const void* ptr) {
+    if (!ptr) return false;
+    Guard g;
+    return Heap().Find(ptr, nullptr);
+}
+
+int MemoryManager_PoolElementSize(const void* ptr) {
+    if (!ptr) return 0;
+    Guard g;
+    CBucketBase* pool = PageOwner(ptr);
+    return pool ? pool->ElementSize() : 0;
+}
+
+void MemoryManager_DumpMemory() {
+    int64_t bytes;
+    {
+        Guard g;
+        bytes = g_heapBytes;
+    }
+    MainConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
+                        static_cast<unsigned long>(bytes));
+}
+
+// Labelled scopes of memory use; nothing is recorded.
 void MemoryManager_PushTag(const char*) {}
 void MemoryManager_PopTag() {}
-void MemoryManager_EnablePools() {}
+
+void MemoryManager_EnablePools() {
+    Guard g;
+    PoolSet();
+    g_poolsEnabled = true;
+}
+
+int64_t MemoryManager_HeapBytes() {
+    Guard g;
+    return g_heapBytes;
+}
+
+void MemoryManager_SetPlainMalloc(bool on) {
+    Guard g;
+    g_plain = on;
+}
+
+bool MemoryManager_PlainMalloc() { return g_plain.load(); }
+
+CBucketBase& MemoryManager_ObjectSlotPool() { return PrivatePool<CBucket<16, 1048576, false>>(16); }
+CBucketBase& MemoryManager_StackBlockPool() { return PrivatePool<CBucket<32768, 1048576, false>>(32768); }
+
 void* Code_Main_Alloc(size_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
-void* Code_Main_Realloc(void* b, size_t size) { return MemoryManager_Realloc(b, size, __FILE__, __LINE__); }
+void* Code_Main_Realloc(void* block, size_t size) { return MemoryManager_Realloc(block, size, __FILE__, __LINE__); }

@@ -1,0 +1,197 @@
+// Runtime error reports: text layout, showing, logging, the last error and ending the run.
+#include "core/error_report.h"
+#include "core/console.h"
+#include "core/runner_flags.h"
+#include "core/stack_trace_frame.h"
+#include "core/value.h"
+#include "runner/error_dialog.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+ErrorEventContext g_ErrorContext;
+ErrorHooks g_ErrorHooks = {};
+StackTraceFrame* g_StackTraceHead = nullptr;
+
+bool g_ErrorFatalShown = false;
+bool g_ErrorOccurred = false;
+bool g_ErrorFlag = false;
+bool g_ErrorCaptureMode = false;
+
+namespace {
+RefString* g_lastError = nullptr;
+std::string g_lastMessage;
+
+constexpr size_t kHeaderLimit = 32767;  // the header text is built in 32768 bytes
+constexpr size_t kMessageLimit = 1023;  // formatted messages are built in 1024 bytes
+
+void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+        size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        vsnprintf(&out[at], static_cast<size_t>(n) + 1, fmt, ap2);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(ap2);
+}
+
+// Action number from a "#line" name "tkl_Object..." : the digits at its end, 0 when none.
+int ActionFromLineName(const char* name) {
+    size_t n = strlen(name);
+    size_t i = n;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+    if (i == n) return 0;
+    long long v = 0;
+    for (size_t k = i; k < n && v < 1000000000; ++k) v = v * 10 + (name[k] - '0');
+    return static_cast<int>(v);
+}
+
+[[noreturn]] void ExitProcess(int code) {
+    fflush(nullptr);
+    std::exit(code);
+}
+}  // namespace
+
+RefString* Error_LastHolder() { return g_lastError; }
+const char* Error_LastText() { return g_lastError ? g_lastError->text : nullptr; }
+const char* Error_LastMessage() { return g_lastMessage.c_str(); }
+
+void Error_ResetState() {
+    g_ErrorFatalShown = false;
+    g_ErrorOccurred = false;
+    g_ErrorFlag = false;
+    g_ErrorCaptureMode = false;
+    RefString_Release(g_lastError);
+    g_lastError = nullptr;
+    g_lastMessage.clear();
+}
+
+void Error_Report(const char* message, bool fatal) {
+    if (!message) message = "";
+    g_lastMessage = message;
+    const ErrorEventContext& ctx = g_ErrorContext;
+
+    int action = ctx.actionNumber + 1;
+    ErrorBytecodeLocation loc;
+    const bool inBytecode = g_ErrorHooks.bytecodeLocation && g_ErrorHooks.bytecodeLocation(&loc);
+    if (inBytecode && loc.hasLineTable && loc.lineName && strncmp(loc.lineName, "tkl_Object", 10) == 0)
+        action = ActionFromLineName(loc.lineName);
+
+    std::string stack(92, '-');
+    stack += '\n';
+    for (const StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) {
+        const char* name = f->name ? f->name : "";
+        // Names are appended as plain text, never used as a format.
+        stack += "called from - ";
+        stack += name;
+        if (f->line >= 0) AppendF(stack, " (line %d)", f->line);
+        stack += '\n';
+    }
+
+    std::string header;
+    const char* prefix = fatal ? "FATAL " : "";
+    if (ctx.eventType == -1) {
+        const char* lead = ctx.shaderKind == 0 ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                               : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
+        AppendF(header, "%s%s\n\n\n%s\n", lead, ctx.shaderName ? ctx.shaderName : "", message);
+    } else if (ctx.eventType == 100000) {
+        const char* tl = g_ErrorHooks.timelineName ? g_ErrorHooks.timelineName(ctx.objectIndex) : nullptr;
+        AppendF(header, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
+                ctx.eventSubtype, tl ? tl : "", message);
+    } else {
+        const char* obj = g_ErrorHooks.objectName ? g_ErrorHooks.objectName(ctx.objectIndex) : nullptr;
+        AppendF(header, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+                Event_GetName(ctx.eventType, ctx.eventSubtype), obj ? obj : "", message);
+    }
+    if (header.size() > kHeaderLimit) header.resize(kHeaderLimit);
+
+    std::string text(92, '#');
+    text += '\n';
+    text += header;
+    text += '\n';
+    if (inBytecode) {
+        const char* code = loc.codeName ? loc.codeName : "";
+        if (loc.hasLineTable)
+            AppendF(text, " at %s (line %d) - %s\n", loc.lineName ? loc.lineName : code, loc.line,
+                    loc.sourceLine ? loc.sourceLine : "<unknown source line>");
+        else
+            AppendF(text, "at %s\n", code);
+    }
+    text.append(92, '#');
+    text += '\n';
+    text += stack;
+
+    if (!g_ErrorFatalShown) Error_Show(text.c_str(), fatal);
+}
+
+void Error_Show(const char* text, bool fatal) {
+    if (g_ErrorFatalShown) return;
+    if (!text) text = "";
+    if (g_ErrorsAlwaysFatal) fatal = true;
+    if (!g_Headless) {
+        if (g_ErrorHooks.beforeDialog) g_ErrorHooks.beforeDialog();
+        if (!g_NoErrors) {
+            const bool abort = ErrorDialog_Show(text, !fatal);
+            if (!fatal && abort) fatal = true;
+        }
+    }
+    if (g_ErrorHooks.clearInput) g_ErrorHooks.clearInput();
+    RefString* old = g_lastError;
+    g_lastError = RefString_New(text);
+    RefString_Release(old);
+    if (!g_ErrorCaptureMode) MainConsole->Output("ERROR!!! :: %s\n", text);
+    g_ErrorOccurred = true;
+    if (fatal) {
+        g_ErrorFatalShown = true;
+        if (g_ErrorHooks.setRoomChangeCode) g_ErrorHooks.setRoomChangeCode(-400);
+        if (g_ErrorHooks.postQuit) g_ErrorHooks.postQuit();
+    }
+}
+
+void Error_Fatal(const char* format, ...) {
+    if (g_ErrorCaptureMode) {
+        g_ErrorFlag = true;
+        return;
+    }
+    char buf[kMessageLimit + 1];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    va_end(ap);
+    Error_Report(buf, true);
+    if (g_LaunchedByPlayer) {
+        if (g_ErrorHooks.gameEnd) g_ErrorHooks.gameEnd();
+        else if (g_ErrorHooks.setRoomChangeCode) g_ErrorHooks.setRoomChangeCode(-100);
+        return;
+    }
+    ExitProcess(1);
+}
+
+void VM_Error(void* frame, const char* format, ...) {
+    g_ErrorFlag = true;
+    if (g_ErrorCaptureMode) {
+        if (g_ErrorHooks.stopFrame) g_ErrorHooks.stopFrame(frame);
+        return;
+    }
+    char buf[kMessageLimit + 1];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    va_end(ap);
+    Error_Report(buf, true);
+    if (g_LaunchedByPlayer) {
+        if (g_ErrorHooks.gameEnd) g_ErrorHooks.gameEnd();
+        else if (g_ErrorHooks.setRoomChangeCode) g_ErrorHooks.setRoomChangeCode(-100);
+        return;
+    }
+    ExitProcess(-1);
+}

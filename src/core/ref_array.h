@@ -1,0 +1,43 @@
+// Copy-on-write two-dimensional arrays held by array values (RefArray, ArrayRow: value.h).
+// Cell [i][j] is addressed by the combined index i * 32000 + j; INT32_MIN means the whole value.
+#pragma once
+#include "core/value.h"
+
+constexpr int32_t ARRAY_INDEX_STRIDE = 32000;
+constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
+
+// The last indexed access that fell outside an array. Only set here; readers clear the flag.
+struct ArrayRangeErrorRecord {
+    uint8_t flag;
+    int32_t row;
+    int32_t column;
+    int32_t rowCount;   // 0 when there was no array
+    int32_t rowLength;  // -1 when the row lay outside the rows
+};
+extern ArrayRangeErrorRecord ArrayRangeError;
+
+// Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
+inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
+    *row = index / ARRAY_INDEX_STRIDE;
+    *column = index % ARRAY_INDEX_STRIDE;
+}
+
+RefArray* RefArray_New(RValue* owner);
+RefArray* RefArray_CopyForWrite(RefArray* source, RValue* newOwner);
+// Drops one reference (the value's owner title with it); frees the array at the last one.
+// Returns true when the array was freed.
+bool RefArray_Release(RefArray* array, RValue* holder);
+// Grows the row table / a row (zero-filled cells); never shrinks.
+void RefArray_EnsureRows(RefArray* array, int32_t rowCount);
+RValue* RefArray_EnsureCell(RefArray* array, int32_t row, int32_t column);
+
+// Write accessor: makes the value an array, copies a shared array, grows; null for a negative index.
+RValue* Array_GetWritableElement(RValue* v, int32_t combinedIndex);
+// Read accessor that never grows, copies or changes ownership; null outside the array.
+RValue* Array_GetReadableElement(const RValue* v, int32_t combinedIndex);
+// Read of variable access; false (out = number 0, ArrayRangeError set) outside the array.
+bool Array_GetElement(RValue* out, RValue* slot, int32_t combinedIndex);
+// Write of variable access (index or ARRAY_INDEX_WHOLE).
+void Array_SetValue(RValue* target, const RValue* value, int32_t combinedIndex);
+// Store into an array value that holds a header.
+void Array_SetElement(RValue* arrayValue, const RValue* value, int32_t combinedIndex);

@@ -1,0 +1,12 @@
+// Call-stack list of compiled bodies and of built-in calls: each lives in the native frame of its pusher.
+#pragma once
+#include <cstdint>
+
+struct StackTraceFrame {
+    StackTraceFrame* previous;  // next outer frame; null ends the list
+    const char* name;
+    int32_t line;               // -1: no line
+};
+
+// The innermost frame.
+extern StackTraceFrame* g_StackTraceHead;

@@ -1,0 +1,144 @@
+// Value lifetime, kind names, shared strings and stack cells.
+#include "core/value.h"
+#include "core/ref_array.h"
+#include "core/memory_manager.h"
+#include <cstring>
+
+void (*RValue_ObjectCopyHook)(QDObjectBase* obj) = nullptr;
+bool (*RValue_IsFunctionObjectHook)(const QDObjectBase* obj) = nullptr;
+RefString* (*RValue_StackCellStringHook)(uint32_t cellWord) = nullptr;
+
+void RValue_Free(RValue* v) {
+    switch (v->kind & KIND_MASK) {
+    case VALUE_STRING:
+        RefString_Release(v->pRefString);
+        v->pRefString = nullptr;
+        break;
+    case VALUE_ARRAY:
+        if (v->pRefArray && RefArray_Release(v->pRefArray, v)) v->pRefArray = nullptr;
+        break;
+    case VALUE_PTR:
+        if ((v->flags & RVALUE_FLAG_OWNED) && v->ptr) {
+            // An owned pointee is an object with a virtual destructor; the flag goes first so a
+            // second release cannot destroy it again.
+            struct Deletable { virtual ~Deletable() = default; };
+            Deletable* p = static_cast<Deletable*>(v->ptr);
+            v->flags &= ~RVALUE_FLAG_OWNED;
+            v->ptr = nullptr;
+            delete p;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+const char* RValue_KindName(const RValue* v) {
+    switch (v->kind & KIND_MASK) {
+    case VALUE_REAL: return "number";
+    case VALUE_STRING: return "string";
+    case VALUE_ARRAY: return "array";
+    case VALUE_PTR: return "ptr";
+    case VALUE_VEC3: return "vec3";
+    case VALUE_UNDEFINED: return "undefined";
+    case VALUE_OBJECT:
+        return (v->pObj && RValue_IsFunctionObjectHook && RValue_IsFunctionObjectHook(v->pObj)) ? "method" : "object";
+    case VALUE_INT32: return "int32";
+    case VALUE_VEC4: return "vec4";
+    case VALUE_VEC44: return "vec44";
+    case VALUE_INT64: return "int64";
+    case VALUE_ACCESSOR: return "accessor";
+    case VALUE_NULL: return "null";
+    case VALUE_BOOL: return "bool";
+    case VALUE_ITERATOR: return "iterator";
+    default: return "unknown";
+    }
+}
+
+// ---- strings ----
+
+char* String_Duplicate(const char* text) {
+    if (!text) return nullptr;
+    size_t n = strlen(text);
+    char* copy = static_cast<char*>(QD_ALLOC(n + 1, false));
+    memcpy(copy, text, n + 1);
+    return copy;
+}
+
+char* String_Concat(const char* a, const char* b) {
+    if (!a) return String_Duplicate(b);
+    if (!b) return String_Duplicate(a);
+    size_t na = strlen(a), nb = strlen(b);
+    char* out = static_cast<char*>(QD_ALLOC(na + nb + 1, false));
+    memcpy(out, a, na);
+    memcpy(out + na, b, nb + 1);
+    return out;
+}
+
+const char* String_Empty() {
+    static const char empty[1] = {0};
+    return empty;
+}
+
+static RefString* RefString_Adopt(char* text) {
+    RefString* h = new RefString;
+    h->text = text;
+    h->refCount = 1;
+    h->length = text ? static_cast<int32_t>(strlen(text)) : 0;
+    return h;
+}
+
+RefString* RefString_New(const char* text) { return RefString_Adopt(String_Duplicate(text)); }
+
+void RefString_Release(RefString* holder) {
+    if (!holder) return;
+    // Atomic decrement: exactly one releaser sees the count go from 1 to 0 and frees.
+    if (std::atomic_ref<int32_t>(holder->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (holder->text) QD_FREE(holder->text);
+        holder->text = nullptr;
+        holder->length = 0;
+        delete holder;
+    }
+}
+
+void RValue_SetString(RValue* v, const char* text) {
+    char* copy = String_Duplicate(text);  // before the release: text may belong to v's own string
+    RValue_ReleaseToUndefined(v);
+    v->pRefString = RefString_Adopt(copy);
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
+RValue* RValue_InitString(RValue* v, const char* text) {
+    v->pRefString = RefString_New(text);
+    v->kind = VALUE_STRING;
+    return v;
+}
+
+void RValue_SetFromHolder(RValue* v, const RefString* holder) {
+    char* copy = holder ? String_Duplicate(holder->text) : nullptr;
+    RValue_ReleaseToUndefined(v);
+    v->kind = VALUE_STRING;
+    v->pRefString = holder ? RefString_Adopt(copy) : nullptr;
+}
+
+// ---- interpreter stack cells ----
+
+const uint8_t* RValue_FromStackCell(RValue* v, int type, const uint8_t* cell) {
+    switch (type) {
+    case 0: { double d; memcpy(&d, cell, 8); v->val = d; v->kind = VALUE_REAL; return cell + 8; }
+    case 1: { float f; memcpy(&f, cell, 4); v->val = f; v->kind = VALUE_REAL; return cell + 4; }
+    case 2: { int32_t i; memcpy(&i, cell, 4); v->val = i; v->kind = VALUE_REAL; return cell + 4; }
+    case 3: { int64_t i; memcpy(&i, cell, 8); v->val = static_cast<double>(i); v->kind = VALUE_REAL; return cell + 8; }
+    case 4: { int32_t i; memcpy(&i, cell, 4); v->val = i; v->kind = VALUE_BOOL; return cell + 4; }
+    case 5: memcpy(static_cast<void*>(v), cell, sizeof(RValue)); return cell + sizeof(RValue);
+    case 6: {
+        // A 4-byte cell names a holder in the interpreter's own encoding; it decodes it.
+        uint32_t word; memcpy(&word, cell, 4);
+        v->pRefString = RValue_StackCellStringHook ? RValue_StackCellStringHook(word) : nullptr;
+        v->kind = VALUE_STRING; return cell + 4;
+    }
+    case 9: v->v64 = 0; v->kind = VALUE_UNDEFINED; return cell;
+    default: return cell;
+    }
+}

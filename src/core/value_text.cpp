@@ -1,0 +1,142 @@
+// The value printer and its growable-block append.
+#include "core/value_text.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value_convert.h"
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+ValueTextObjectHooks g_ValueTextObjectHooks = {};
+
+namespace {
+// Visit state of the printer (main thread only).
+uint32_t g_stampCounter = 0;
+int32_t g_printDepth = 0;
+uint32_t g_outerStamp = 0;
+// Arrays and objects being printed right now, outermost first: one met again inside itself is a cycle
+// and is not entered again.
+std::vector<const void*> g_printPath;
+
+bool OnPrintPath(const void* p) {
+    for (const void* q : g_printPath)
+        if (q == p) return true;
+    return false;
+}
+
+void AppendNumber(char** cursor, char** start, size_t* cap, double d) {
+    if (std::isnan(d)) { ValueText_Append(cursor, start, cap, "NaN"); return; }
+    char buf[400];
+    std::to_chars_result r;
+    const int64_t i = Double_ToInt64(d);
+    if (static_cast<double>(i) == d) r = std::to_chars(buf, buf + sizeof buf - 1, i);
+    else r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::fixed, 2);
+    *r.ptr = 0;
+    ValueText_Append(cursor, start, cap, buf);
+}
+
+void AppendInt(char** cursor, char** start, size_t* cap, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, v);
+    *r.ptr = 0;
+    ValueText_Append(cursor, start, cap, buf);
+}
+}  // namespace
+
+void ValueText_Append(char** cursor, char** start, size_t* capacity, const char* text) {
+    if (!text) return;
+    const size_t len = strlen(text);
+    const size_t used = *start ? static_cast<size_t>(*cursor - *start) : 0;
+    const size_t needed = len + used + 1;
+    if (*capacity < needed || !*start) {
+        size_t newCap = *capacity * 2;
+        if (newCap < needed + 1) newCap = needed + 1;
+        *start = static_cast<char*>(*start ? QD_REALLOC(*start, newCap) : QD_ALLOC(newCap, false));
+        *capacity = newCap;
+        *cursor = *start + used;
+    }
+    memcpy(*cursor, text, len + 1);
+    *cursor += len;
+}
+
+void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
+    ++g_stampCounter;
+    if (g_printDepth == 0) g_outerStamp = g_stampCounter;
+    ++g_printDepth;
+    switch (v->kind & KIND_MASK) {
+    case VALUE_REAL: AppendNumber(cursor, start, cap, v->val); break;
+    case VALUE_STRING: {
+        const char* t = RValue_GetText(v);
+        if (t) ValueText_Append(cursor, start, cap, t);
+        break;
+    }
+    case VALUE_ARRAY: {
+        RefArray* a = v->pRefArray;
+        ValueText_Append(cursor, start, cap, "{ ");
+        if (a && a->visitStamp < g_outerStamp && !OnPrintPath(a)) {
+            a->visitStamp = g_stampCounter;
+            g_printPath.push_back(a);
+            for (int32_t r = 0; r < a->rowCount; ++r) {
+                ValueText_Append(cursor, start, cap, "{ ");
+                // The row may move if a cell's printer grows it (it does not); index through a each time.
+                for (int32_t c = 0; c < a->rows[r].length; ++c) {
+                    if (c > 0) {
+                        ValueText_Append(cursor, start, cap, ",");
+                        g_outerStamp = g_stampCounter;
+                    }
+                    RValue_ToText(cursor, start, cap, &a->rows[r].cells[c]);
+                }
+                ValueText_Append(cursor, start, cap, " }, ");
+            }
+            g_printPath.pop_back();
+        }
+        ValueText_Append(cursor, start, cap, " }");
+        break;
+    }
+    case VALUE_PTR: {
+        char buf[20];
+        const auto p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v->ptr));
+        static const char hex[] = "0123456789ABCDEF";
+        for (int k = 0; k < 16; ++k) buf[k] = hex[(p >> (60 - 4 * k)) & 0xF];
+        buf[16] = 0;
+        ValueText_Append(cursor, start, cap, buf);
+        break;
+    }
+    case VALUE_UNDEFINED: ValueText_Append(cursor, start, cap, "undefined"); break;
+    case VALUE_OBJECT: {
+        QDObjectBase* o = v->pObj;
+        if (!o) { ValueText_Append(cursor, start, cap, "null"); break; }
+        const ValueTextObjectHooks& h = g_ValueTextObjectHooks;
+        if (!h.getVisitStamp || !h.setVisitStamp || !h.callToString) break;
+        if (h.getVisitStamp(o) < g_outerStamp && !OnPrintPath(o)) {
+            h.setVisitStamp(o, g_stampCounter);
+            g_printPath.push_back(o);
+            RValue result;
+            RValue_SetUndefined(&result);
+            if (h.callToString(o, &result)) {
+                const char* t = RValue_GetText(&result);
+                if (t) ValueText_Append(cursor, start, cap, t);
+            }
+            RValue_ReleaseToUndefined(&result);
+            g_printPath.pop_back();
+        }
+        break;
+    }
+    case VALUE_INT32: AppendInt(cursor, start, cap, v->v32); break;
+    case VALUE_INT64: AppendInt(cursor, start, cap, v->v64); break;
+    case VALUE_BOOL: ValueText_Append(cursor, start, cap, v->val == 0.0 ? "0" : "1"); break;
+    case VALUE_UNSET: Error_Fatal("STRING argument is unset"); break;
+    default: break;  // vectors, accessor, null, iterator print nothing
+    }
+    --g_printDepth;
+}
+
+char* RValue_ToNewText(const RValue* v) {
+    size_t cap = 16;
+    char* start = static_cast<char*>(QD_ALLOC(cap, false));
+    start[0] = 0;
+    char* cursor = start;
+    RValue_ToText(&cursor, &start, &cap, v);
+    return start;
+}

@@ -1,0 +1,22 @@
+// RValue_ToText: the one printer of values (show_debug_message, error texts, QDGetString, the debugger).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "core/value.h"
+
+// Appends v's text at *cursor in the block *start of *capacity bytes, growing it through the memory
+// manager. *start may be null with capacity 0.
+void RValue_ToText(char** cursor, char** start, size_t* capacity, const RValue* v);
+void ValueText_Append(char** cursor, char** start, size_t* capacity, const char* text);
+
+// A new memory-manager text of the value (caller frees with MemoryManager_Free).
+char* RValue_ToNewText(const RValue* v);
+
+// Installed by the script-object runtime: objects carry a visit stamp, and print through "toString".
+struct ValueTextObjectHooks {
+    uint32_t (*getVisitStamp)(QDObjectBase* obj);
+    void (*setVisitStamp)(QDObjectBase* obj, uint32_t stamp);
+    // Looks up "toString" through the prototypes and calls it with obj as self; false when not callable.
+    bool (*callToString)(QDObjectBase* obj, RValue* result);
+};
+extern ValueTextObjectHooks g_ValueTextObjectHooks;

@@ -1,0 +1,57 @@
+#include "platform/dialogs/message_box.h"
+#include <SDL.h>
+#include <cstdlib>
+#include <vector>
+
+bool MessageBox_DisplayAvailable() {
+    const char* x = getenv("DISPLAY");
+    const char* w = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+namespace {
+// Starts the video system for the call when nobody else has; stops it again afterwards.
+struct VideoScope {
+    bool ok = false;
+    bool started = false;
+    VideoScope() {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) { ok = true; return; }
+        started = ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~VideoScope() { if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+}  // namespace
+
+int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
+                    MessageBoxKind kind) {
+    if (!MessageBox_DisplayAvailable()) return MESSAGEBOX_CANNOT_OPEN;
+    VideoScope video;
+    if (!video.ok) return MESSAGEBOX_CANNOT_OPEN;
+
+    std::vector<SDL_MessageBoxButtonData> sdlButtons;
+    // SDL lays buttons out in the reverse of the given order on X11; give them right to left.
+    for (int i = buttonCount - 1; i >= 0; --i) {
+        SDL_MessageBoxButtonData b{};
+        b.flags = buttons[i].isDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+        b.buttonid = buttons[i].id;
+        b.text = buttons[i].text;
+        sdlButtons.push_back(b);
+    }
+    SDL_MessageBoxData data{};
+    data.flags = kind == MESSAGEBOX_ERROR ? SDL_MESSAGEBOX_ERROR
+               : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    data.title = title ? title : "";
+    data.message = text ? text : "";
+    data.numbuttons = static_cast<int>(sdlButtons.size());
+    data.buttons = sdlButtons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return MESSAGEBOX_CANNOT_OPEN;
+    return pressed < 0 ? MESSAGEBOX_CLOSED : pressed;
+}
+
+bool Clipboard_SetText(const char* text) {
+    if (!MessageBox_DisplayAvailable()) return false;
+    VideoScope video;
+    if (!video.ok) return false;
+    return SDL_SetClipboardText(text ? text : "") == 0;
+}

@@ -1,0 +1,21 @@
+// Modal message boxes and clipboard text on the platform (SDL2).
+#pragma once
+
+struct MessageBoxButton {
+    int id;
+    const char* text;
+    bool isDefault;  // Return key
+};
+
+enum MessageBoxKind { MESSAGEBOX_INFO = 0, MESSAGEBOX_WARNING = 1, MESSAGEBOX_ERROR = 2 };
+
+constexpr int MESSAGEBOX_CANNOT_OPEN = -1;  // no display, or the video system would not start
+constexpr int MESSAGEBOX_CLOSED = -2;       // the box was closed without a button
+
+// Shows a modal box and returns the id of the pressed button.
+int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
+                    MessageBoxKind kind);
+// True when a display can be reached at all (DISPLAY or WAYLAND_DISPLAY set).
+bool MessageBox_DisplayAvailable();
+// Puts UTF-8 text on the clipboard; false when there is no clipboard.
+bool Clipboard_SetText(const char* text);

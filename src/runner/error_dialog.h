@@ -1,0 +1,38 @@
+// The "Code Error" dialog and the display names of events used in error texts.
+#pragma once
+#include <string>
+
+// Formats the text for the dialog and shows it (or hands it to a connected debugger).
+// Returns true when the user chose Abort.
+bool ErrorDialog_Show(const char* text, bool canContinue);
+
+// Dialog text: a rule of 43 "_" then the text with CR LF line ends; "\n\n" and "\r\n" end one line;
+// a tab becomes 7 spaces.
+std::string ErrorDialog_FormatText(const char* text);
+
+// The dialog's data and buttons.
+enum ErrorFormButton { ERRORFORM_ABORT = 3, ERRORFORM_IGNORE = 4, ERRORFORM_COPY = 1063, ERRORFORM_CLEAR = 1064 };
+struct ErrorForm {
+    const char* text = nullptr;  // owned by the caller; null after Clear
+    bool canContinue = false;
+};
+extern ErrorForm g_ErrorForm;
+void ErrorForm_Init();
+// Runs the dialog on g_ErrorForm: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
+// (or when the box cannot open) it takes the default answer: Ignore when allowed, else Abort.
+int ErrorForm_ShowDialog();
+
+// The platform calls of the dialog, replaceable for tests.
+struct ErrorFormPlatform {
+    int (*showBox)(const char* title, const char* text, const int* buttonIds, const char* const* labels, int count);
+    bool (*setClipboard)(const char* text);
+    void (*pumpMessages)();
+    void (*sleepMs)(int ms);
+};
+extern ErrorFormPlatform g_ErrorFormPlatform;
+
+const char* Event_GetName(int type, int subtype);
+const char* Event_GetKeyName(int key);
+const char* Event_GetMouseName(int subtype);
+const char* Event_GetOtherName(int subtype);
+const char* Event_GetAsyncName(int subtype);

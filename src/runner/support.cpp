@@ -1,0 +1,256 @@
+#include "runner/support.h"
+#include "core/memory_manager.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool PlainExists(const char* name) {
+    struct stat st;
+    return name && *name && stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void* PlainRead(const char* name, int64_t* length) {
+    if (length) *length = 0;
+    if (!PlainExists(name)) return nullptr;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return nullptr;
+    void* block = nullptr;
+    long len = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
+    if (len >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+        // One spare zero byte so that text readers may treat the block as terminated.
+        block = MemoryManager_Alloc(static_cast<size_t>(len) + 1, __FILE__, __LINE__, true);
+        if (block && std::fread(block, 1, static_cast<size_t>(len), f) != static_cast<size_t>(len)) {
+            MemoryManager_Free(block);
+            block = nullptr;
+        }
+    }
+    std::fclose(f);
+    if (block && length) *length = len;
+    return block;
+}
+
+bool PlainWrite(const char* name, const void* data, int64_t length) {
+    if (!name || !*name || length < 0) return false;
+    // Create the missing folders of the path first.
+    std::string path(name);
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/' || path[i] == '\\') {
+            std::string dir = path.substr(0, i);
+            if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) break;
+        }
+    }
+    FILE* f = std::fopen(name, "wb");
+    if (!f) return false;
+    bool ok = length == 0 || std::fwrite(data, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+SupportFileAccess g_access = {PlainExists, PlainExists, PlainRead, PlainRead, PlainWrite};
+
+}  // namespace
+
+void Support_SetFileAccess(const SupportFileAccess& access) { g_access = access; }
+const SupportFileAccess& Support_FileAccess() { return g_access; }
+
+void* Support_ReadGameFile(const char* name, int64_t* length) {
+    if (length) *length = 0;
+    if (!name) return nullptr;
+    if (g_access.saveFileExists(name)) return g_access.readSaveFile(name, length);
+    if (g_access.bundleFileExists(name)) return g_access.readBundleFile(name, length);
+    return nullptr;
+}
+
+char* Support_GetEnvironmentVariable(const char* name) {
+    if (!name) return nullptr;
+    const char* value = std::getenv(name);
+    if (!value) return nullptr;
+    size_t len = std::strlen(value);
+    char* out = static_cast<char*>(MemoryManager_Alloc(len + 1, __FILE__, __LINE__, true));
+    std::memcpy(out, value, len);
+    return out;
+}
+
+bool Platform_IsBigEndian() { return false; }
+
+namespace {
+// Byte length of the UTF-8 sequence at p (at most `left`); a malformed byte counts alone.
+int Utf8Length(const unsigned char* p, size_t left) {
+    unsigned c = p[0];
+    int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (static_cast<size_t>(n) > left) return 1;
+    for (int k = 1; k < n; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 1;
+    return n;
+}
+}  // namespace
+
+int Support_ConvertHashToNewline(char* text, bool newerMode) {
+    if (!text) return 0;
+    auto* src = reinterpret_cast<unsigned char*>(text);
+    size_t len = std::strlen(text);
+    int count = 0;
+    if (newerMode) {
+        for (size_t i = 0; i < len; i += Utf8Length(src + i, len - i)) ++count;
+        return count;
+    }
+    // Every code point is written back no longer than it was read, so the rewrite stays in place.
+    size_t r = 0, w = 0;
+    while (r < len) {
+        int n = Utf8Length(src + r, len - r);
+        if (n == 1 && src[r] == '#') {
+            if (w > 0 && src[w - 1] == '\\') {
+                src[w - 1] = '#';  // "\#" is a literal number sign
+            } else {
+                src[w++] = '\n';
+                ++count;
+            }
+            ++r;
+            continue;
+        }
+        std::memmove(src + w, src + r, n);
+        w += n;
+        r += n;
+        ++count;
+    }
+    src[w] = 0;
+    return count;
+}
+
+int Support_CountLines(const char* text, int64_t length) {
+    if (!text || length <= 0) return 0;
+    int count = 0;
+    int64_t i = 0;
+    bool open = false;  // characters seen since the last line end
+    while (i < length) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            ++count;
+            open = false;
+            i += (c == '\r' && i + 1 < length && text[i + 1] == '\n') ? 2 : 1;
+        } else {
+            open = true;
+            ++i;
+        }
+    }
+    return open ? count + 1 : count;
+}
+
+char** Support_SplitLines(char* text, int64_t length, int count) {
+    if (!text || count <= 0) return nullptr;
+    auto** lines = static_cast<char**>(
+        MemoryManager_Alloc(sizeof(char*) * static_cast<size_t>(count), __FILE__, __LINE__, true));
+    int n = 0;
+    int64_t start = 0, i = 0;
+    while (i < length && n < count) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            // An empty line gets a start too: it reads as a row with one empty field.
+            lines[n++] = text + start;
+            text[i] = 0;
+            i += (c == '\r' && i + 1 < length && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (n < count) lines[n++] = text + start;  // last line without a line end; text[length] is 0
+    return lines;
+}
+
+int Support_CountCSVColumns(const char* line) {
+    if (!line) return 1;
+    int columns = 1;
+    bool quoted = false, afterSep = false;
+    for (size_t i = 0; line[i]; ++i) {
+        char c = line[i];
+        if (c == ',' && !quoted) {
+            ++columns;
+            afterSep = true;
+            continue;
+        }
+        if (c == '"') {
+            if (quoted) {
+                if (line[i + 1] == ',' || line[i + 1] == 0) quoted = false;
+            } else if (i == 0 || afterSep) {
+                quoted = true;
+            }
+        }
+        afterSep = false;
+    }
+    return columns;
+}
+
+void Support_SetGridCellString(CsvGridSink& grids, int grid, int column, int row, const char* text) {
+    if (column < 0 || row < 0 || column >= grids.Width(grid) || row >= grids.Height(grid)) return;
+    grids.SetCellString(grid, column, row, text);
+}
+
+bool Support_FillGridFromCSV(char** lines, int count, int grid, CsvGridSink& grids) {
+    if (!grids.IsValid(grid)) return false;
+    std::string cell;
+    for (int r = 0; r < count; ++r) {
+        const char* line = lines[r];
+        int c = 0;
+        bool quoted = false, pending = false, afterSep = false;
+        cell.clear();
+        for (size_t i = 0; line && line[i]; ++i) {
+            char ch = line[i];
+            bool sep = false;
+            if (ch == ',' && !quoted) {
+                Support_SetGridCellString(grids, grid, c, r, cell.c_str());
+                ++c;
+                cell.clear();
+                sep = true;
+            } else if (ch == '"' && !quoted && (i == 0 || afterSep)) {
+                quoted = true;
+            } else if (ch == '"' && quoted && (line[i + 1] == ',' || line[i + 1] == 0)) {
+                quoted = false;
+            } else if (ch == '"') {
+                if (pending) {
+                    cell.push_back('"');
+                    pending = false;
+                } else {
+                    pending = true;
+                }
+            } else {
+                cell.push_back(ch);
+            }
+            afterSep = sep;
+        }
+        Support_SetGridCellString(grids, grid, c, r, cell.c_str());
+    }
+    return true;
+}
+
+int Support_LoadCSV(const char* name, CsvGridSink& grids) {
+    int64_t length = 0;
+    void* file = Support_ReadGameFile(name, &length);
+    if (!file) return -1;
+    if (length <= 0) {
+        MemoryManager_Free(file);
+        return -1;
+    }
+    // The file's bytes are not terminated: the line cutter needs a zero after the last line.
+    char* text = static_cast<char*>(MemoryManager_Alloc(static_cast<size_t>(length) + 1, __FILE__, __LINE__, true));
+    std::memcpy(text, file, static_cast<size_t>(length));
+    MemoryManager_Free(file);
+    int count = Support_CountLines(text, length);
+    char** lines = Support_SplitLines(text, length, count);
+    int columns = Support_CountCSVColumns(lines[0]);
+    int grid = grids.Create(columns, count);
+    if (grid < 0 || !Support_FillGridFromCSV(lines, count, grid, grids)) {
+        if (grid >= 0) grids.Destroy(grid);
+        grid = -1;
+    }
+    MemoryManager_Free(lines);
+    MemoryManager_Free(text);
+    return grid;
+}
