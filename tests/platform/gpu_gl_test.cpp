@@ -9,6 +9,11 @@
 #include <cstring>
 #include <vector>
 
+// System libraries (SDL's display connection, D-Bus, the GL driver) keep allocations for the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\n";
+}
+
 namespace {
 constexpr uint32_t kSize = 32;
 
@@ -18,7 +23,10 @@ struct VertexTCP { float u, v; uint32_t colour; float x, y, z; };
 class GLDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        // Video stays up for the whole program: closing the display unloads the GL driver, whose own
+        // allocations would then show up as leaks without names.
+        static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!video) GTEST_SKIP() << "no display: " << SDL_GetError();
         window = SDL_CreateWindow("gpu test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         dev = Gpu_CreateDevice(GpuDeviceKind::OpenGL, window, 64, 64);
@@ -63,7 +71,6 @@ protected:
     void TearDown() override {
         if (dev) Gpu_DestroyDevice(dev);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     void MakeCB(uint32_t size, const void* data, GpuBuffer*& out) {
         GpuBufferDesc d;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -338,6 +339,10 @@ private:
     uint32_t m_attribStride = 0, m_attribOffset = 0;
     uint32_t m_enabledAttribs = 0;
 
+    std::unordered_set<GpuResource*> m_live;  // released at device destruction when callers did not
+    template <typename T>
+    int32_t Track(int32_t r, T* obj) { if (obj) m_live.insert(obj); return r; }
+
     struct Program { GLVertexShader* vs; GLPixelShader* ps; GLuint name; };
     std::vector<Program> m_programs;
     GLuint m_currentProgram = 0;
@@ -426,6 +431,7 @@ GLDevice::~GLDevice() {
     if (!m_context) return;
     SDL_GL_MakeCurrent(m_window, m_context);
     if (gl.glDeleteProgram) {
+        while (!m_live.empty()) Release(*m_live.begin());
         for (auto& p : m_programs) gl.glDeleteProgram(p.name);
         if (m_backBuffer) gl.glDeleteTextures(1, &m_backBuffer->name);
         delete m_backBuffer;
@@ -515,7 +521,7 @@ int32_t GLDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresour
     GLTexture* t = nullptr;
     int32_t r = MakeTexture(desc, init, t);
     *out = t;
-    return r;
+    return Track(r, t);
 }
 
 int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuBuffer** out) {
@@ -537,7 +543,7 @@ int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuB
         return GPU_E_OUTOFMEMORY;
     }
     *out = b;
-    return GPU_OK;
+    return Track(GPU_OK, b);
 }
 
 GLuint GLDevice::CompileShader(GLenum kind, const char* code, size_t size) {
@@ -575,7 +581,7 @@ int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexSha
     v->shader = s;
     ScanInputs(std::string(static_cast<const char*>(code), size), v);
     *out = v;
-    return GPU_OK;
+    return Track(GPU_OK, v);
 }
 
 int32_t GLDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) {
@@ -587,7 +593,7 @@ int32_t GLDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShade
     auto* p = new GLPixelShader;
     p->shader = s;
     *out = p;
-    return GPU_OK;
+    return Track(GPU_OK, p);
 }
 
 GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
@@ -694,17 +700,17 @@ int32_t GLDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t co
     }
     l->id = m_nextLayoutId++;
     *out = l;
-    return GPU_OK;
+    return Track(GPU_OK, l);
 }
 
 int32_t GLDevice::CreateBlendState(const GpuBlendDesc& d, GpuBlendState** out) {
-    ++m_calls; auto* s = new GLBlend; s->desc = d; *out = s; return GPU_OK;
+    ++m_calls; auto* s = new GLBlend; s->desc = d; *out = s; return Track(GPU_OK, s);
 }
 int32_t GLDevice::CreateDepthStencilState(const GpuDepthStencilDesc& d, GpuDepthStencilState** out) {
-    ++m_calls; auto* s = new GLDepthStencil; s->desc = d; *out = s; return GPU_OK;
+    ++m_calls; auto* s = new GLDepthStencil; s->desc = d; *out = s; return Track(GPU_OK, s);
 }
 int32_t GLDevice::CreateRasterizerState(const GpuRasterizerDesc& d, GpuRasterizerState** out) {
-    ++m_calls; auto* s = new GLRasterizer; s->desc = d; *out = s; return GPU_OK;
+    ++m_calls; auto* s = new GLRasterizer; s->desc = d; *out = s; return Track(GPU_OK, s);
 }
 
 int32_t GLDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) {
@@ -730,7 +736,7 @@ int32_t GLDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** 
     if (m_anisotropy)
         gl.glSamplerParameterf(s->name, kMaxAnisotropy, aniso ? float(std::clamp(d.maxAnisotropy, 1u, 16u)) : 1.0f);
     *out = s;
-    return GPU_OK;
+    return Track(GPU_OK, s);
 }
 
 void GLDevice::Unbind(GpuResource* o) {
@@ -747,7 +753,7 @@ void GLDevice::Unbind(GpuResource* o) {
 
 void GLDevice::Release(GpuResource* o) {
     ++m_calls;
-    if (!o || o == m_backBuffer) return;
+    if (!o || o == m_backBuffer || !m_live.erase(o)) return;
     Unbind(o);
     if (auto* t = dynamic_cast<GLTexture*>(o)) {
         if (t->name) gl.glDeleteTextures(1, &t->name);

@@ -11,7 +11,10 @@ GpuNullDevice::GpuNullDevice(uint32_t width, uint32_t height) {
     m_calls = 0;
 }
 
-GpuNullDevice::~GpuNullDevice() { delete m_backBuffer; }
+GpuNullDevice::~GpuNullDevice() {
+    for (GpuResource* o : m_live) delete o;  // objects the callers never released
+    delete m_backBuffer;
+}
 
 uint32_t GpuNullDevice::MultisampleQualityLevels(GpuFormat format, uint32_t samples) {
     ++m_calls;
@@ -38,6 +41,7 @@ int32_t GpuNullDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubr
             memcpy(&t->levels[0][y * row], static_cast<const uint8_t*>(init->data) + size_t(y) * pitch, row);
     }
     ++created; ++liveObjects;
+    m_live.insert(t);
     *out = t;
     return GPU_OK;
 }
@@ -51,6 +55,7 @@ int32_t GpuNullDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init,
     b->bytes.assign(desc.byteWidth, 0);
     if (init) memcpy(b->bytes.data(), init, desc.byteWidth);
     ++created; ++liveObjects;
+    m_live.insert(b);
     *out = b;
     return GPU_OK;
 }
@@ -62,6 +67,7 @@ int32_t GpuNullDevice::CreateVertexShader(const void* code, size_t size, GpuVert
     auto* s = new GpuNullShader;
     s->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
     ++created; ++liveObjects;
+    m_live.insert(s);
     *out = s;
     return GPU_OK;
 }
@@ -73,6 +79,7 @@ int32_t GpuNullDevice::CreatePixelShader(const void* code, size_t size, GpuPixel
     auto* s = new GpuNullPixelShader;
     s->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
     ++created; ++liveObjects;
+    m_live.insert(s);
     *out = s;
     return GPU_OK;
 }
@@ -85,29 +92,31 @@ int32_t GpuNullDevice::CreateInputLayout(const GpuInputElement* elements, uint32
     auto* l = new GpuNullInputLayout;
     l->elements.assign(elements, elements + count);
     ++created; ++liveObjects;
+    m_live.insert(l);
     *out = l;
     return GPU_OK;
 }
 
 template <typename T, typename D>
-static int32_t MakeState(const D& desc, T** out, uint64_t& created, uint32_t& live) {
+static int32_t MakeState(const D& desc, T** out, uint64_t& created, uint32_t& live, std::unordered_set<GpuResource*>& set) {
     auto* s = new T;
     s->desc = desc;
     ++created; ++live;
+    set.insert(s);
     *out = s;
     return GPU_OK;
 }
 int32_t GpuNullDevice::CreateBlendState(const GpuBlendDesc& d, GpuBlendState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects);
+    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
 }
 int32_t GpuNullDevice::CreateDepthStencilState(const GpuDepthStencilDesc& d, GpuDepthStencilState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects);
+    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
 }
 int32_t GpuNullDevice::CreateRasterizerState(const GpuRasterizerDesc& d, GpuRasterizerState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects);
+    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
 }
 int32_t GpuNullDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects);
+    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
 }
 
 void GpuNullDevice::Forget(GpuResource* o) {
@@ -124,7 +133,7 @@ void GpuNullDevice::Forget(GpuResource* o) {
 
 void GpuNullDevice::Release(GpuResource* object) {
     ++m_calls;
-    if (!object || object == m_backBuffer) return;
+    if (!object || object == m_backBuffer || !m_live.erase(object)) return;
     Forget(object);
     ++released; --liveObjects;
     delete object;
@@ -295,6 +304,7 @@ int32_t GpuNullDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     int32_t r = CreateTexture2D(d, nullptr, &t);
     if (r < 0) return r;
     --liveObjects; --created;  // the back buffer belongs to the device, not to its callers
+    m_live.erase(t);
     if (m_backBuffer) {
         Forget(m_backBuffer);
         delete m_backBuffer;

@@ -3,6 +3,7 @@
 // resolves, clears of render targets and read-back all work on those bytes.
 #pragma once
 #include "platform/gpu/gpu_device.h"
+#include <unordered_set>
 #include <vector>
 
 struct GpuNullTexture : GpuTexture {
@@ -107,5 +108,6 @@ public:
 
 private:
     GpuTexture* m_backBuffer = nullptr;
+    std::unordered_set<GpuResource*> m_live;
     void Forget(GpuResource* object);
 };
