@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/mutex.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -127,11 +128,11 @@ Mutex* g_lock = nullptr;
 NoDestroy<Pools> g_poolStore;
 NoDestroy<HeapRegistry> g_heapStore;
 bool g_poolsMade = false;
-bool g_poolsEnabled = false;
+std::atomic<bool> g_poolsEnabled{false};
 #if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
-bool g_plain = true;
+std::atomic<bool> g_plain{true};
 #else
-bool g_plain = false;
+std::atomic<bool> g_plain{false};
 #endif
 int64_t g_heapBytes = 0;
 PagePair* g_pageTable = nullptr;
@@ -163,18 +164,6 @@ Pools& PoolSet() {
     return g_poolStore.obj;
 }
 
-CBucketBase* PoolFor(size_t size) {
-    Pools& p = PoolSet();
-    if (size <= 8) return &p.p8;
-    if (size <= 16) return &p.p16;
-    if (size <= 32) return &p.p32;
-    if (size <= 64) return &p.p64;
-    if (size <= 128) return &p.p128;
-    if (size <= 256) return &p.p256;
-    if (size == 16384) return &p.p16k;
-    return nullptr;
-}
-
 // Halving search over the sorted page table; a block belongs to a page when it lies after the
 // page's start and not beyond its end.
 CBucketBase* PageOwner(const void* block) {
@@ -190,6 +179,94 @@ CBucketBase* PageOwner(const void* block) {
     return a <= pg.end ? pg.owner : nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Size classes of the registered pools, in rising order.
+constexpr int kClassCount = 7;
+constexpr int kClassSize[kClassCount] = {8, 16, 32, 64, 128, 256, 16384};
+// Per-thread cache depth of each class: small elements are cheap to hold, 16 KiB ones are not.
+constexpr int kCacheDepth[kClassCount] = {64, 64, 64, 64, 32, 32, 4};
+constexpr int kMaxCacheDepth = 64;
+
+inline int ClassOf(size_t size) {
+    if (size <= 8) return 0;
+    if (size <= 16) return 1;
+    if (size <= 32) return 2;
+    if (size <= 64) return 3;
+    if (size <= 128) return 4;
+    if (size <= 256) return 5;
+    if (size == 16384) return 6;
+    return -1;
+}
+
+inline int ClassOfElementSize(int elementSize) {
+    for (int c = 0; c < kClassCount; ++c)
+        if (kClassSize[c] == elementSize) return c;
+    return -1;
+}
+
+CBucketBase* PoolOfClass(int c) {
+    Pools& p = PoolSet();
+    CBucketBase* pools[kClassCount] = {&p.p8, &p.p16, &p.p32, &p.p64, &p.p128, &p.p256, &p.p16k};
+    return pools[c];
+}
+
+// Which 4 KiB granules of the address space belong to registered pool pages, and to which class
+// (class + 1; 0 for none). Pages own their granules outright (see PageAlloc), so a free can find its
+// pool without the lock: granules are only ever added, under the lock, and published with release.
+constexpr int kGranuleShift = 12;
+constexpr int kLeafBits = 18;
+constexpr int kTopBits = 47 - kGranuleShift - kLeafBits;
+struct GranuleLeaf {
+    std::atomic<uint8_t> cls[size_t(1) << kLeafBits];
+};
+std::atomic<GranuleLeaf*> g_granules[size_t(1) << kTopBits];
+
+inline int GranuleClass(const void* p) {
+    uintptr_t g = reinterpret_cast<uintptr_t>(p) >> kGranuleShift;
+    uintptr_t top = g >> kLeafBits;
+    if (top >= (uintptr_t(1) << kTopBits)) return -1;
+    GranuleLeaf* leaf = g_granules[top].load(std::memory_order_acquire);
+    if (!leaf) return -1;
+    return int(leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_relaxed)) - 1;
+}
+
+void MarkGranules(uintptr_t start, uintptr_t end, int cls) {
+    for (uintptr_t g = start >> kGranuleShift; g <= end >> kGranuleShift; ++g) {
+        uintptr_t top = g >> kLeafBits;
+        if (top >= (uintptr_t(1) << kTopBits)) return;  // beyond the mapped range: the locked path still finds it
+        GranuleLeaf* leaf = g_granules[top].load(std::memory_order_relaxed);
+        if (!leaf) {
+            leaf = static_cast<GranuleLeaf*>(std::calloc(1, sizeof(GranuleLeaf)));
+            if (!leaf) MemoryManager_OutOfMemory(sizeof(GranuleLeaf));
+            g_granules[top].store(leaf, std::memory_order_release);
+        }
+        leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].store(static_cast<uint8_t>(cls + 1), std::memory_order_release);
+    }
+}
+
+// A small stack of free elements per class for each thread, refilled from and drained to the pools
+// in batches under the lock, so that most small allocations and frees take no lock at all.
+// Elements held here count as used in their pool.
+struct ThreadCache {
+    void* items[kClassCount][kMaxCacheDepth];
+    int count[kClassCount] = {};
+    ~ThreadCache();
+};
+
+void DrainLocked(ThreadCache& tc, int c, int keep) {
+    CBucketBase* pool = PoolOfClass(c);
+    while (tc.count[c] > keep) pool->Free(tc.items[c][--tc.count[c]]);
+}
+
+ThreadCache::~ThreadCache() {
+    if (!g_lock) return;
+    g_lock->Lock();
+    for (int c = 0; c < kClassCount; ++c) DrainLocked(*this, c, 0);
+    g_lock->Unlock();
+}
+
+thread_local ThreadCache t_cache;
+
 void DefaultOutOfMemory(size_t size) {
     if (!Console_Settings().headless) std::fprintf(stderr, "Fatal Memory Error: Out of Memory!\n");
     std::fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
@@ -202,7 +279,7 @@ void* HeapAlloc(size_t size, bool zero) {
     // The header's 32-bit size must hold the size plus the header.
     if (size >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) return nullptr;
     void* block;
-    if (g_plain) {
+    if (g_plain.load(std::memory_order_relaxed)) {
         block = zero ? std::calloc(1, size) : std::malloc(size);
         if (!block) MemoryManager_OutOfMemory(size);
         Heap().Insert(block, static_cast<uint32_t>(size), false);
@@ -266,8 +343,9 @@ CBucketBase& PrivatePool(int elementSize) {
 
 namespace mm_detail {
 
-void* PageAlloc(size_t bytes) {
-    void* p = std::malloc(bytes);
+void* PageAlloc(size_t bytes, bool registered) {
+    constexpr size_t kGranule = size_t(1) << kGranuleShift;
+    void* p = registered ? std::aligned_alloc(kGranule, (bytes + kGranule - 1) & ~(kGranule - 1)) : std::malloc(bytes);
     if (!p) MemoryManager_OutOfMemory(bytes);
     return p;
 }
@@ -285,6 +363,8 @@ void RegisterPage(uintptr_t start, uintptr_t end, CBucketBase* owner) {
     std::memmove(g_pageTable + at + 1, g_pageTable + at, sizeof(PagePair) * (g_pageCount - at));
     g_pageTable[at] = {start, end, owner};
     ++g_pageCount;
+    int cls = ClassOfElementSize(owner->ElementSize());
+    if (cls >= 0) MarkGranules(start, end, cls);
 }
 
 void PoolCorrupt(int elementSize, const void* element) {
@@ -306,15 +386,36 @@ void MemoryManager_OutOfMemory(size_t size) {
 
 void* MemoryManager_Alloc(size_t size, const char*, int, bool zero) {
     if (size == 0) return nullptr;
-    Guard g;
-    if (!g_plain && g_poolsEnabled) {
-        if (CBucketBase* pool = PoolFor(size)) return pool->Alloc(zero);
+    if (!g_plain.load(std::memory_order_relaxed) && g_poolsEnabled.load(std::memory_order_relaxed)) {
+        int c = ClassOf(size);
+        if (c >= 0) {
+            ThreadCache& tc = t_cache;
+            if (tc.count[c] == 0) {
+                Guard g;
+                CBucketBase* pool = PoolOfClass(c);
+                while (tc.count[c] < kCacheDepth[c] / 2) tc.items[c][tc.count[c]++] = pool->Alloc(false);
+            }
+            void* p = tc.items[c][--tc.count[c]];
+            if (zero) std::memset(p, 0, static_cast<size_t>(kClassSize[c]));
+            return p;
+        }
     }
+    Guard g;
     return HeapAlloc(size, zero);
 }
 
 void MemoryManager_Free(void* block) {
     if (!block) return;
+    int c = GranuleClass(block);
+    if (c >= 0) {
+        ThreadCache& tc = t_cache;
+        if (tc.count[c] == kCacheDepth[c]) {
+            Guard g;
+            DrainLocked(tc, c, kCacheDepth[c] / 2);
+        }
+        tc.items[c][tc.count[c]++] = block;
+        return;
+    }
     Guard g;
     if (CBucketBase* pool = PageOwner(block)) {
         if (pool->Free(block)) return;
@@ -380,6 +481,7 @@ void MemoryManager_PopTag() {}
 
 void MemoryManager_EnablePools() {
     Guard g;
+    PoolSet();
     g_poolsEnabled = true;
 }
 
@@ -393,10 +495,7 @@ void MemoryManager_SetPlainMalloc(bool on) {
     g_plain = on;
 }
 
-bool MemoryManager_PlainMalloc() {
-    Guard g;
-    return g_plain;
-}
+bool MemoryManager_PlainMalloc() { return g_plain.load(); }
 
 CBucketBase& MemoryManager_ObjectSlotPool() { return PrivatePool<CBucket<16, 1048576, false>>(16); }
 CBucketBase& MemoryManager_StackBlockPool() { return PrivatePool<CBucket<32768, 1048576, false>>(32768); }

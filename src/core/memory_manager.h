@@ -91,7 +91,9 @@ protected:
 };
 
 namespace mm_detail {
-void* PageAlloc(size_t bytes);  // general-purpose heap; out of memory does not return
+// General-purpose heap; out of memory does not return. Pages of registered pools are aligned to and
+// rounded up to 4 KiB so that each granule of the address space belongs to one page only.
+void* PageAlloc(size_t bytes, bool registered);
 void RegisterPage(uintptr_t start, uintptr_t end, CBucketBase* owner);  // caller holds the memory lock
 [[noreturn]] void PoolCorrupt(int elementSize, const void* element);
 }  // namespace mm_detail
@@ -158,7 +160,7 @@ public:
 
 private:
     void Grow() {
-        auto* page = static_cast<unsigned char*>(mm_detail::PageAlloc(kPageAllocBytes));
+        auto* page = static_cast<unsigned char*>(mm_detail::PageAlloc(kPageAllocBytes, Registered));
         std::memset(page, 0x78, kPageAllocBytes);
         void** hdr = reinterpret_cast<void**>(page);
         hdr[0] = m_pages;
