@@ -382,10 +382,12 @@ void CDS_Grid::Sort(int32_t column, int32_t direction) {
     // Row numbers are sorted with a merge sort: it stays in bounds whatever the comparison answers
     // (values that cannot be ordered against each other make it inconsistent).
     std::vector<int32_t> rows(h), tmp(h);
-    for (int32_t i = 0; i < h; ++i) rows[i] = i;
-    auto less = [&](int32_t a, int32_t b) {
-        return RValue_Compare(Cell(column, a), Cell(column, b), eps) * direction < 0;
-    };
+    std::vector<const RValue*> key(h);
+    for (int32_t i = 0; i < h; ++i) {
+        rows[i] = i;
+        key[i] = Cell(column, i);
+    }
+    auto less = [&](int32_t a, int32_t b) { return RValue_Compare(key[a], key[b], eps) * direction < 0; };
     for (int32_t i = 0; i + 1 < h; i += 2)
         if (less(rows[i + 1], rows[i])) std::swap(rows[i], rows[i + 1]);
     for (int32_t width = 2; width < h; width *= 2) {

@@ -12,17 +12,17 @@ using ds_slots::Move;
 
 CDS_List::~CDS_List() {
     Clear();
-    ds_slots::ReleaseRange(m_items, 0, m_capacity);
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
-    m_capacity = 0;
+    m_capacity = m_slots = 0;
 }
 
 void CDS_List::Add(const RValue& v) {
     if (m_count >= m_capacity) {
         const int32_t step = m_capacity / 8 > 16 ? m_capacity / 8 : 16;
         const int32_t cap = m_count + step;
-        m_items = Grow(m_items, m_capacity, cap);
+        m_items = Grow(m_items, m_slots, cap);
         m_capacity = cap;
     }
     m_items[m_count] = v;
@@ -32,7 +32,7 @@ void CDS_List::Add(const RValue& v) {
 void CDS_List::Insert(int32_t pos, const RValue& v) {
     if (pos < 0 || pos > m_count) return;
     if (m_count >= m_capacity) {
-        m_items = Grow(m_items, m_capacity, m_count + 16);
+        m_items = Grow(m_items, m_slots, m_count + 16);
         m_capacity = m_count + 16;
     }
     // The slot at the old end may hold a stale value; it is released before the items move over it.
@@ -63,7 +63,7 @@ void CDS_List::Set(int32_t pos, const RValue& v, RValue* previous) {
     if (pos >= m_count) {
         const int32_t newCount = pos + 1;
         if (newCount >= m_capacity) {
-            m_items = Grow(m_items, m_capacity, newCount + 16);
+            m_items = Grow(m_items, m_slots, newCount + 16);
             m_capacity = newCount + 16;
         }
         m_count = newCount;
@@ -127,10 +127,7 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;  // a copy onto itself keeps the content
-    if (source->m_capacity > m_capacity) {
-        m_items = Grow(m_items, m_capacity, source->m_capacity);
-    }
-    // Slots of ours beyond the source's capacity keep their content: the capacity only records less.
+    m_items = Grow(m_items, m_slots, source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_count = source->m_count;
@@ -148,7 +145,7 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue& v) {
     if (m_count >= m_capacity) {
-        m_items = Grow(m_items, m_capacity, m_count + 16);
+        m_items = Grow(m_items, m_slots, m_count + 16);
         m_capacity = m_count + 16;
     }
     m_items[m_count++] = v;
@@ -161,11 +158,11 @@ RValue* CDS_Stack::Pop() {
 }
 
 void CDS_Stack::Clear() {
-    ds_slots::ReleaseRange(m_items, 0, m_capacity);
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
     m_count = 0;
-    m_capacity = 0;
+    m_capacity = m_slots = 0;
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
@@ -174,7 +171,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
         return;
     }
     if (source == this) return;
-    if (source->m_capacity > m_capacity) m_items = Grow(m_items, m_capacity, source->m_capacity);
+    m_items = Grow(m_items, m_slots, source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_count = source->m_count;
@@ -190,14 +187,16 @@ void CDS_Stack::VisitValues(DsValueVisitor fn, void* ctx) {
 
 CDS_Queue::~CDS_Queue() {
     Clear();
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
+    m_slots = 0;
 }
 
 void CDS_Queue::Enqueue(const RValue& v) {
     if (m_end >= m_capacity) {
         // After a clear the block is still there (capacity 0); growth keeps whatever it has.
-        m_items = Grow(m_items, m_capacity, m_end + 16);
+        m_items = Grow(m_items, m_slots, m_end + 16);
         m_capacity = m_end + 16;
     }
     m_items[m_end++] = v;
@@ -229,7 +228,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    if (source->m_capacity > m_capacity) m_items = Grow(m_items, m_capacity, source->m_capacity);
+    m_items = Grow(m_items, m_slots, source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_end = source->m_end;
@@ -271,8 +270,8 @@ CDS_Priority::~CDS_Priority() { Clear(); }
 void CDS_Priority::Add(const RValue& value, const RValue& priority) {
     if (m_count >= m_valueCapacity) {
         const int32_t cap = m_count + 16;
-        m_values = Grow(m_values, m_valueCapacity, cap);
-        m_priorities = Grow(m_priorities, m_priorityCapacity, cap);
+        m_values = Grow(m_values, m_valueSlots, cap);
+        m_priorities = Grow(m_priorities, m_prioritySlots, cap);
         m_valueCapacity = m_priorityCapacity = cap;
     }
     m_values[m_count] = value;
@@ -355,12 +354,12 @@ void CDS_Priority::DeleteMin(RValue* out) {
 }
 
 void CDS_Priority::Clear() {
-    ds_slots::ReleaseRange(m_values, 0, m_valueCapacity);
-    ds_slots::ReleaseRange(m_priorities, 0, m_priorityCapacity);
+    ds_slots::ReleaseRange(m_values, 0, m_valueSlots);
+    ds_slots::ReleaseRange(m_priorities, 0, m_prioritySlots);
     MemoryManager_Free(m_values);
     MemoryManager_Free(m_priorities);
     m_values = m_priorities = nullptr;
-    m_count = m_valueCapacity = m_priorityCapacity = 0;
+    m_count = m_valueCapacity = m_priorityCapacity = m_valueSlots = m_prioritySlots = 0;
 }
 
 void CDS_Priority::Copy(const CDS_Priority* source) {
@@ -369,9 +368,8 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
         return;
     }
     if (source == this) return;
-    if (source->m_valueCapacity > m_valueCapacity) m_values = Grow(m_values, m_valueCapacity, source->m_valueCapacity);
-    if (source->m_priorityCapacity > m_priorityCapacity)
-        m_priorities = Grow(m_priorities, m_priorityCapacity, source->m_priorityCapacity);
+    m_values = Grow(m_values, m_valueSlots, source->m_valueCapacity);
+    m_priorities = Grow(m_priorities, m_prioritySlots, source->m_priorityCapacity);
     for (int32_t i = 0; i < source->m_valueCapacity; ++i) m_values[i] = source->m_values[i];
     for (int32_t i = 0; i < source->m_priorityCapacity; ++i) m_priorities[i] = source->m_priorities[i];
     if (source->m_valueCapacity < m_valueCapacity) ds_slots::ReleaseRange(m_values, source->m_valueCapacity, m_valueCapacity);

@@ -37,6 +37,7 @@ public:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
+    int32_t m_slots = 0;  // slots the block holds (at least the capacity)
 };
 
 class CDS_Stack : public DsAlloc {
@@ -61,6 +62,7 @@ public:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
+    int32_t m_slots = 0;
 };
 
 class CDS_Queue : public DsAlloc {
@@ -87,6 +89,7 @@ public:
     int32_t m_head = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
+    int32_t m_slots = 0;
 };
 
 class CDS_Priority : public DsAlloc {
@@ -117,6 +120,8 @@ public:
     RValue* m_values = nullptr;
     int32_t m_priorityCapacity = 0;
     RValue* m_priorities = nullptr;
+    int32_t m_valueSlots = 0;
+    int32_t m_prioritySlots = 0;
 
 private:
     int32_t Select(bool max) const;

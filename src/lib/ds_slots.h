@@ -24,11 +24,20 @@ inline void FixOwner(RValue* moved, const RValue* from) {
         moved->pRefArray->owner = moved;
 }
 
-// Grows the block to `newCap` slots (new slots are the number 0); returns the new block.
-inline RValue* Grow(RValue* items, int32_t oldCap, int32_t newCap) {
+// Makes the block hold at least `needed` slots; returns the block. The capacity a structure records (and
+// writes) follows its own growth rule; the block under it grows geometrically, so that small steps of
+// that rule do not copy the whole block each time. Slots never used are the number 0 either way.
+inline RValue* Grow(RValue* items, int32_t& slots, int32_t needed) {
+    if (needed <= slots && items) return items;
+    const int32_t oldCap = items ? slots : 0;
+    int64_t want = static_cast<int64_t>(oldCap) * 2;
+    if (want < needed) want = needed;
+    if (want > INT32_MAX) want = INT32_MAX;
+    const int32_t newCap = static_cast<int32_t>(want);
     const uintptr_t oldBase = reinterpret_cast<uintptr_t>(items);
     RValue* block = static_cast<RValue*>(
         MemoryManager_Realloc(items, static_cast<size_t>(newCap) * sizeof(RValue), __FILE__, __LINE__));
+    slots = newCap;
     if (items && block != items) {
         const uintptr_t oldEnd = oldBase + static_cast<uintptr_t>(oldCap) * sizeof(RValue);
         for (int32_t i = 0; i < oldCap; ++i) {

@@ -8,6 +8,7 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
+#include "runner/crc_base64.h"
 
 DsIndexTable<CDS_Map> g_DsMapTable;
 DsIndexTable<CDS_List> g_DsListTable;
@@ -21,7 +22,12 @@ bool DsChecksEnabled = true;
 namespace {
 // Made on first use; the function-local static makes that creation race-free, and it is never destroyed.
 Mutex& DsMutexObject() {
-    static Mutex* m = new Mutex("DsMutex");
+    // Every map is made under this lock, so the CRC table that key hashing reads is built here, once,
+    // before any thread can hash a key.
+    static Mutex* m = [] {
+        CRC32_BuildTable();
+        return new Mutex("DsMutex");
+    }();
     return *m;
 }
 }  // namespace

@@ -174,9 +174,11 @@ void FreeRecords(RValue* items, int32_t n) {
 }
 
 // Moves a block of records read by ReadRecords into a structure's own slot array.
-void Adopt(RValue*& slots, RValue* items, int32_t n) {
+void Adopt(RValue*& slots, int32_t& slotCount, RValue* items, int32_t n) {
+    ds_slots::ReleaseRange(slots, 0, slotCount);
     MemoryManager_Free(slots);
     slots = items;
+    slotCount = n;
     for (int32_t i = 0; i < n; ++i) ds_slots::FixOwner(&slots[i], &items[i]);
 }
 
@@ -258,7 +260,7 @@ bool CDS_Stack::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    Adopt(m_items, items, n);
+    Adopt(m_items, m_slots, items, n);
     m_count = m_capacity = n;
     return true;
 }
@@ -276,7 +278,7 @@ bool CDS_Queue::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    Adopt(m_items, items, n);
+    Adopt(m_items, m_slots, items, n);
     m_end = end;
     m_head = head;
     m_capacity = n;
@@ -293,8 +295,7 @@ bool CDS_List::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    ds_slots::ReleaseRange(m_items, 0, m_capacity);
-    Adopt(m_items, items, n);
+    Adopt(m_items, m_slots, items, n);
     m_count = m_capacity = n;
     return true;
 }
@@ -314,8 +315,8 @@ bool CDS_Priority::Read(const char* text, bool legacy) {
         return false;
     }
     Clear();
-    Adopt(m_priorities, priorities, n);
-    Adopt(m_values, values, n);
+    Adopt(m_priorities, m_prioritySlots, priorities, n);
+    Adopt(m_values, m_valueSlots, values, n);
     m_count = m_valueCapacity = m_priorityCapacity = n;
     return true;
 }
