@@ -1,0 +1,25 @@
+// Debug built-ins: show_debug_message, show_debug_overlay and debug_event with its command words.
+#pragma once
+#include <cstdint>
+#include "lib/fn_math.h"
+
+// Switches the command words of debug_event set. Defined here until the interpreter, the collector and
+// the runner shell carry their own.
+extern bool VM_IgnoreBadRefs;          // off at start
+extern bool GC_MultithreadRequested;   // on at start
+extern uint32_t DebugOverlayFlags;     // bit 1 (2): timing bars and the frames-per-second line
+
+// The debugger tag hook: called with tag type 1 and the text (as data) when tags are allowed (new-version
+// mode and debug byte 0 of the general header). Null while no debugger link is there.
+extern void (*Debug_AddTagHook)(int type, const char* text);
+// Setter of the script-object creation trace (VMTraceOn / VMTraceOff). Null until the runtime installs it.
+extern void (*Debug_SetVMTraceHook)(bool on);
+
+// Prints a value's text on the main console: up to 1024 bytes as one line, longer texts in pieces of
+// 1023 bytes, the last piece ending the line.
+void ShowDebugMessage(const RValue* value);
+
+// Registers show_debug_message, show_debug_overlay and debug_event (the misc group's debug run).
+void DebugFunctions_Register();
+
+QD_BUILTIN(F_ShowDebugMessage); QD_BUILTIN(F_ShowDebugOverlay); QD_BUILTIN(F_DebugEvent);
