@@ -233,6 +233,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
 }
 
 void QDGetString_ReleaseScratch() { Scratch().FreeAll(); }
+size_t QDGetString_ScratchCount() { return Scratch().texts.size(); }
 
 // ---- internal conversions ----
 

@@ -1,0 +1,170 @@
+#include "core/code.h"
+
+#include <cstring>
+
+#include "core/compiled_link.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+
+CCode* g_CodeListHead = nullptr;
+int32_t g_CodeListCount = 0;
+const CodeChunkInfo* g_CodeChunk = nullptr;
+CodeVMHooks g_CodeVM;
+void (*Code_ProfilerBeginHook)(int32_t kind, int32_t id) = nullptr;
+void (*Code_ProfilerEndHook)() = nullptr;
+void (*Code_ClearErrorFlagHook)() = nullptr;
+bool g_CodeExecutionEnabled = true;
+RValue* g_CurrentArgs = nullptr;
+int32_t g_CurrentArgCount = 0;
+
+namespace {
+CCode** g_CodeTable = nullptr;
+int32_t g_CodeTableCount = 0;
+int32_t g_CodeTableCapacity = 0;
+
+uint32_t ReadU32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+uint16_t ReadU16(const uint8_t* p) {
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+bool Fits(const CodeChunkInfo& c, uint64_t offset, uint64_t size) {
+    return offset <= c.fileLength && size <= c.fileLength - offset;
+}
+// A zero-terminated text inside the file, or null.
+const char* TextAt(const CodeChunkInfo& c, uint32_t offset) {
+    if (offset >= c.fileLength) return nullptr;
+    const void* end = memchr(c.file + offset, 0, c.fileLength - offset);
+    return end ? reinterpret_cast<const char*>(c.file + offset) : nullptr;
+}
+
+void BindBytecode(CCode* cc, const CodeChunkInfo& c, int32_t index) {
+    if (c.entryOffsets == nullptr) return;
+    uint32_t entry = ReadU32(c.entryOffsets + 4u * static_cast<uint32_t>(index));
+    bool v15 = c.bytecodeVersion >= 15;
+    uint32_t headerSize = v15 ? 20 : 8;
+    if (!Fits(c, entry, headerSize)) return;
+    const uint8_t* e = c.file + entry;
+    cc->name = TextAt(c, ReadU32(e));
+    uint32_t length = ReadU32(e + 4);
+    uint16_t localCount = ReadU16(e + 8);
+    uint16_t argWord = ReadU16(e + 10);
+    uint64_t codeOffset = entry + 8;
+    if (v15) {
+        codeOffset = static_cast<uint64_t>(static_cast<int64_t>(entry) + 12 +
+                                           static_cast<int32_t>(ReadU32(e + 12)));
+        uint32_t start = ReadU32(e + 16);
+        cc->startOffset = start <= length ? static_cast<int32_t>(start) : 0;
+        cc->locals = localCount;
+        cc->argumentCount = argWord & 0x1FFF;
+        cc->flags = argWord >> 13;
+    }
+    if (static_cast<int32_t>(length) < 0 || !Fits(c, codeOffset, length)) return;  // bytecode outside the file
+    cc->codeLength = static_cast<int32_t>(length);
+    cc->codeData = c.file + codeOffset;
+    if (g_CodeVM.makeBuffer)
+        cc->code = g_CodeVM.makeBuffer(c.file + codeOffset, static_cast<int32_t>(length), localCount, argWord);
+    if (index < c.debugCount) {
+        if (c.sources && c.sources[index]) cc->source = c.sources[index];
+        if (c.lineTables && c.lineTables[index] && g_CodeVM.makeBuffer) {
+            const uint8_t* lt = c.lineTables[index];
+            uint32_t count = ReadU32(lt);
+            cc->lineTable = g_CodeVM.makeBuffer(const_cast<uint8_t*>(lt + 4), static_cast<int32_t>(count * 4), 0, 0);
+        }
+    }
+}
+}  // namespace
+
+void* CCode::operator new(size_t size) { return QD_ALLOC(size, true); }
+void CCode::operator delete(void* p) { QD_FREE(p); }
+
+CCode::CCode(int32_t index, int32_t flag) : codeIndex(index) {
+    if (g_CompiledMode) {
+        compiledEntry = CompiledLink_GetEntry(index);
+        if (compiledEntry) name = compiledEntry->name;
+    } else if (g_CodeChunk && index >= 0 && index < g_CodeChunk->entryCount) {
+        BindBytecode(this, *g_CodeChunk, index);
+    }
+    sourceCopy = source;
+    kind = flag == 1 ? 2 : 1;
+    if (index >= 0) {
+        next = g_CodeListHead;
+        g_CodeListHead = this;
+        ++g_CodeListCount;
+    }
+}
+
+CCode::~CCode() {
+    if (codeIndex >= 0) {
+        for (CCode** p = &g_CodeListHead; *p; p = &(*p)->next) {
+            if (*p == this) {
+                *p = next;
+                --g_CodeListCount;
+                break;
+            }
+        }
+    }
+    if (g_CodeVM.deleteBuffer) {
+        if (code) g_CodeVM.deleteBuffer(code);
+        if (lineTable) g_CodeVM.deleteBuffer(lineTable);
+    }
+    code = lineTable = nullptr;
+}
+
+int32_t Code_AddEntry(int32_t codeIndex, int32_t flag) {
+    if (g_CodeTableCount >= g_CodeTableCapacity) {
+        int32_t newCap = (3 * g_CodeTableCapacity + 1) / 2;
+        if (newCap == 0) newCap = g_CompiledLink ? g_CompiledLink->entryCount : 0;
+        if (newCap <= g_CodeTableCount) newCap = g_CodeTableCount + 1;  // no link record: still room for one
+        g_CodeTable = static_cast<CCode**>(QD_REALLOC(g_CodeTable, sizeof(CCode*) * newCap));
+        for (int32_t i = g_CodeTableCapacity; i < newCap; ++i) g_CodeTable[i] = nullptr;
+        g_CodeTableCapacity = newCap;
+    }
+    CCode* entry = nullptr;
+    if ((g_CodeChunk || g_CompiledMode) && codeIndex != -1) entry = new CCode(codeIndex, flag);
+    g_CodeTable[g_CodeTableCount] = entry;
+    return g_CodeTableCount++;
+}
+
+CCode* Code_GetCode(int32_t codeId) {
+    if (codeId < 0 || codeId >= g_CodeTableCount) return nullptr;
+    return g_CodeTable[codeId];
+}
+
+int32_t Code_GetTableCount() { return g_CodeTableCount; }
+int32_t Code_GetTableCapacity() { return g_CodeTableCapacity; }
+
+void Code_FreeTable() {
+    for (int32_t i = 0; i < g_CodeTableCount; ++i) delete g_CodeTable[i];
+    QD_FREE(g_CodeTable);
+    g_CodeTable = nullptr;
+    g_CodeTableCount = g_CodeTableCapacity = 0;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
+    if (!g_CodeExecutionEnabled) return true;
+    if (Code_ClearErrorFlagHook) Code_ClearErrorFlagHook();
+    if (code == nullptr || code->kind <= 0) return true;
+    if (code->compiledEntry) {
+        if (code->compiledEntry->function) code->compiledEntry->Event()(self, other);
+        return true;
+    }
+    if (code->code && code->codeLength != 0 && g_CodeVM.execute) {
+        if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
+        g_CodeVM.execute(code, self, other, result);
+        if (Code_ProfilerEndHook) Code_ProfilerEndHook();
+    }
+    return true;
+}
+
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
+    return Code_Execute(self, other, code, result, argc);
+}
+
+bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
+    return Code_Execute(self, other, code, result, argc);
+}

@@ -1,0 +1,90 @@
+// Code entries: one piece of executable game code (an event, a script body, room creation code, a global
+// initialisation block), bound either to a compiled body of the game or to bytecode from the CODE chunk.
+// Code_Execute is the one place that decides which runs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class VMBuffer;  // bytecode holder, owned by the interpreter
+struct CompiledFunctionEntry;
+
+class CCode {
+public:
+    CCode* next = nullptr;              // global list of entries
+    int32_t kind = 0;                   // 1, or 2 when made with flag 1; 0 or below: nothing to run
+    const char* source = "";            // source text from the debug symbols, "" when none
+    VMBuffer* code = nullptr;           // bytecode; null in compiled mode
+    VMBuffer* lineTable = nullptr;      // from the debug symbols, null when none
+    const char* sourceCopy = "";        // kept for the interpreter frame
+    const char* name = nullptr;
+    int32_t codeIndex = -1;             // also the profiler id
+    const CompiledFunctionEntry* compiledEntry = nullptr;
+    int32_t startOffset = 0;
+    int32_t locals = 0;
+    int32_t argumentCount = 0;
+    int32_t flags = 0;                  // top 3 bits of the argument word (4: needs no "Locals" object)
+    int32_t codeLength = 0;             // bytecode length in bytes (0 without bytecode)
+    const uint8_t* codeData = nullptr;  // the bytecode's first byte (functions of a script share it)
+
+    CCode(int32_t codeIndex, int32_t flag);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+};
+
+// The global list of entries made with a code index of 0 or more (profiler and debugger walk it).
+extern CCode* g_CodeListHead;
+extern int32_t g_CodeListCount;
+
+// The asset file's CODE chunk as the loader found it. Offsets are relative to the file base and checked
+// against its length before any read.
+struct CodeChunkInfo {
+    uint8_t* file = nullptr;           // the loaded asset file (writable heap copy)
+    size_t fileLength = 0;
+    const uint8_t* entryOffsets = nullptr;  // entryCount little-endian u32 offsets of the entries
+    int32_t entryCount = 0;
+    int32_t bytecodeVersion = 0;
+    // Debug symbols (optional): source text and line table (u32 count, then count × 4-byte words) per index.
+    const char* const* sources = nullptr;
+    const uint8_t* const* lineTables = nullptr;
+    int32_t debugCount = 0;
+};
+// Present while the asset file has a CODE chunk; null otherwise.
+extern const CodeChunkInfo* g_CodeChunk;
+
+// What the interpreter supplies: making, sizing and deleting bytecode holders, and running one.
+struct CodeVMHooks {
+    VMBuffer* (*makeBuffer)(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord) = nullptr;
+    void (*deleteBuffer)(VMBuffer* buffer) = nullptr;
+    void (*execute)(CCode* code, CInstance* self, CInstance* other, RValue* result) = nullptr;  // VM_Execute
+};
+extern CodeVMHooks g_CodeVM;
+
+// Profiler brackets around interpreted code (kind 1, code index); off while null.
+extern void (*Code_ProfilerBeginHook)(int32_t kind, int32_t id);
+extern void (*Code_ProfilerEndHook)();
+// Clears the error flag at the start of every execution (error reporting installs it).
+extern void (*Code_ClearErrorFlagHook)();
+
+// Cleared by -oldexec: then no code runs and every execution reports success.
+extern bool g_CodeExecutionEnabled;
+
+// The argument globals of the running code: what argument access in bytecode reads.
+extern RValue* g_CurrentArgs;
+extern int32_t g_CurrentArgCount;
+
+// The code table of room instance creation and pre-create code (entries may be null).
+int32_t Code_AddEntry(int32_t codeIndex, int32_t flag);
+CCode* Code_GetCode(int32_t codeId);
+int32_t Code_GetTableCount();
+int32_t Code_GetTableCapacity();
+void Code_FreeTable();
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);

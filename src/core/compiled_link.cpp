@@ -1,0 +1,91 @@
+#include "core/compiled_link.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/memory_manager.h"
+#include "core/ref_array.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
+
+bool g_CompiledMode = false;
+CompiledLinkRecord* g_CompiledLink = nullptr;
+StackTraceFrame** g_StackTraceHeadAddress = &g_StackTraceHead;
+
+CompiledLinkRecord* CompiledLink_Load(CompiledLinkFillFn fill) {
+    CompiledLink_Free();
+    auto* rec = static_cast<CompiledLinkRecord*>(QD_ALLOC(sizeof(CompiledLinkRecord), true));
+    if (fill) fill(rec);
+    g_CompiledLink = rec;
+    g_CompiledMode = rec->functions != nullptr;
+    if (rec->stackTraceHead) g_StackTraceHeadAddress = rec->stackTraceHead;
+    return rec;
+}
+
+void CompiledLink_Free() {
+    QD_FREE(g_CompiledLink);
+    g_CompiledLink = nullptr;
+    g_CompiledMode = false;
+    g_StackTraceHeadAddress = &g_StackTraceHead;
+}
+
+const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex) {
+    const CompiledLinkRecord* r = g_CompiledLink;
+    if (!r || !r->functions || codeIndex < 0 || codeIndex >= r->entryCount) return nullptr;
+    return &r->functions[codeIndex];
+}
+
+void CompiledLink_PrepareVariables() {
+    const CompiledLinkRecord* r = g_CompiledLink;
+    if (!r) return;
+    int32_t globals = r->globalVariableCount >= 1 ? r->globalVariableCount : g_GlobalVariableCount;
+    int32_t instances = r->instanceVariableCount >= 1 ? r->instanceVariableCount : g_InstanceVariableCount;
+    Variable_InitTables(globals, instances);
+    VariableNameRecord** names = r->variableNames;
+    if (!names) return;
+    int32_t count = 0;
+    while (names[count]) ++count;
+    for (int32_t i = 0; i < instances && i < count; ++i) Variable_Define(names[i]->name, -1, i);
+    for (int32_t i = 0; i < globals && i < count; ++i) Variable_AppendGlobalName(names[i]->name);
+    for (int32_t i = 0; i < count; ++i)
+        if (names[i]->id == -1) names[i]->id = BuiltinVariable_Find(names[i]->name);
+}
+
+const char* CompiledLink_ResolveNames() {
+    const CompiledLinkRecord* r = g_CompiledLink;
+    if (!r) return nullptr;
+    if (r->variableNames)
+        for (VariableNameRecord** v = r->variableNames; *v; ++v) (*v)->id = Variable_FindId((*v)->name);
+    if (r->functionNames) {
+        for (FunctionNameRecord** f = r->functionNames; *f; ++f) {
+            int32_t id = -1;
+            Function_Find((*f)->name, &id);
+            (*f)->index = id;
+            // Compiled code calls by index without a check: a name the registry does not know must stop
+            // the load here rather than call record -1 later.
+            if (id < 0) {
+                static char message[256];
+                snprintf(message, sizeof message, "Error on load\nUnable to find function %s\n", (*f)->name);
+                return message;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    int32_t n = 0;
+    for (StackTraceFrame* f = *g_StackTraceHeadAddress; f; f = f->previous) ++n;
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_ARRAY;
+    result.pRefArray = RefArray_New(&result);
+    RefArray_EnsureCell(result.pRefArray, 0, n);  // n + 1 cells, zero-filled: the real 0
+    int32_t i = 0;
+    std::string text;
+    for (StackTraceFrame* f = *g_StackTraceHeadAddress; f; f = f->previous, ++i) {
+        text = f->name ? f->name : "";
+        if (f->line >= 0) text += ":" + std::to_string(f->line + 1);
+        RValue* cell = RefArray_EnsureCell(result.pRefArray, 0, i);
+        RValue_InitString(cell, text.c_str());
+    }
+}

@@ -1,0 +1,39 @@
+// What the core runtime needs of room instances before the world is linked in: identity, the marks that make
+// an instance live or not, its object type, and the lists that with-statements and variable access walk.
+// The world fills `g_InstanceWorld`; tests install fakes.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+class QDObjectBase;
+
+enum class InstanceListKind {
+    Room,               // the current room's active instance list, in list order
+    Object,             // one object type's own instance list
+    PendingChange,      // the pending object-change list of the step
+    PendingActivation,  // the pending activation list of the step
+};
+
+class InstanceWorld {
+public:
+    virtual ~InstanceWorld() = default;
+    // An instance is also a script object; its variables live in that part.
+    virtual QDObjectBase* AsObject(CInstance* inst) = 0;
+    // The instance with that id (100000 and up) whatever its marks, or null.
+    virtual CInstance* Find(int32_t id) = 0;
+    virtual bool IsMarked(CInstance* inst) = 0;       // marked for destruction
+    virtual bool IsDeactivated(CInstance* inst) = 0;
+    virtual int32_t ObjectIndex(CInstance* inst) = 0;
+    // Object types: existence, name (null when none) and the parent chain test.
+    virtual bool ObjectExists(int32_t objectIndex) = 0;
+    virtual const char* ObjectName(int32_t objectIndex) = 0;
+    // True when objectIndex is ancestor or equal to (through the parent chain of) the type instOb.
+    virtual bool ObjectIsOrInherits(int32_t instObjectIndex, int32_t objectIndex) = 0;
+    // List walks: first and next instance of a list; objectIndex is used for InstanceListKind::Object.
+    virtual CInstance* First(InstanceListKind list, int32_t objectIndex) = 0;
+    virtual CInstance* Next(InstanceListKind list, CInstance* inst) = 0;
+
+    bool IsActive(CInstance* inst) { return !IsMarked(inst) && !IsDeactivated(inst); }
+};
+
+extern InstanceWorld* g_InstanceWorld;

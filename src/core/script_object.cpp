@@ -1,0 +1,457 @@
+#include "core/script_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/function_object.h"
+#include "core/memory_manager.h"
+#include "core/object_table.h"
+#include "core/variable_ids.h"
+
+SlotPoolState g_SlotPool = {nullptr, nullptr, 0, 0};
+RValue* g_RecycledSlots = nullptr;
+QDObjectBase* g_ObjectFreeList = nullptr;
+ScriptObjectServices g_ScriptObjectServices;
+bool g_ObjectDisposeEnabled = true;
+bool g_VMTrace = false;
+
+namespace {
+constexpr size_t kPoolBlockBytes = 1024 * 1024 + 24;
+constexpr int32_t kPoolRecords = 65535;
+
+// Slot records are linked through their first word while free.
+inline RValue* LinkOf(RValue* rec) {
+    RValue* n;
+    memcpy(&n, static_cast<const void*>(rec), sizeof n);
+    return n;
+}
+inline void SetLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
+
+void SlotPool_Refill() {
+    auto* block = static_cast<uint8_t*>(QD_ALLOC(kPoolBlockBytes, false));
+    memset(block, 0x78, kPoolBlockBytes);
+    memcpy(block, &g_SlotPool.blocks, sizeof(void*));
+    g_SlotPool.blocks = block;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + 24 + 15) & ~uintptr_t(15);
+    auto* recs = reinterpret_cast<RValue*>(first);
+    for (int32_t i = kPoolRecords - 1; i >= 0; --i) {
+        SetLink(&recs[i], g_SlotPool.freeList);
+        g_SlotPool.freeList = &recs[i];
+    }
+    g_SlotPool.freeCount += kPoolRecords;
+}
+
+inline uint32_t SlotHash(int32_t key) {
+    uint32_t h = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
+    return h ? h : 0x7FFFFFFFu;  // 0 marks an empty entry
+}
+
+bool IsCallable(const RValue& v) {
+    return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
+}
+
+void GiveBackRecord(RValue* rec, RValue** head, RValue** tail) {
+    if (head) {
+        if (*head == nullptr && tail) *tail = rec;
+        SetLink(rec, *head);
+        *head = rec;
+    } else {
+        SetLink(rec, g_RecycledSlots);
+        g_RecycledSlots = rec;
+    }
+}
+
+bool IsFunctionObject(const QDObjectBase* obj) { return obj && obj->kind == OBJECT_KIND_FUNCTION; }
+struct InstallHooks {
+    InstallHooks() { RValue_IsFunctionObjectHook = IsFunctionObject; }
+} g_installHooks;
+}  // namespace
+
+RValue* SlotPool_Take() {
+    if (g_RecycledSlots) {
+        RValue* r = g_RecycledSlots;
+        g_RecycledSlots = LinkOf(r);
+        return r;
+    }
+    if (g_SlotPool.freeList == nullptr) SlotPool_Refill();
+    RValue* r = g_SlotPool.freeList;
+    g_SlotPool.freeList = LinkOf(r);
+    --g_SlotPool.freeCount;
+    ++g_SlotPool.used;
+    return r;
+}
+
+// ---------------------------------------------------------------- SlotMap
+
+SlotMap* SlotMap_Create(int32_t capacity) {
+    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap), true));
+    m->capacity = capacity;
+    m->mask = static_cast<uint32_t>(capacity - 1);
+    m->growThreshold = static_cast<int32_t>(capacity * 0.6f);
+    m->entries = static_cast<SlotMapEntry*>(QD_ALLOC(sizeof(SlotMapEntry) * capacity, true));
+    return m;
+}
+
+void SlotMap_Destroy(SlotMap* map) {
+    if (!map) return;
+    QD_FREE(map->entries);
+    QD_FREE(map);
+}
+
+RValue* SlotMap::Find(int32_t key) const {
+    uint32_t h = SlotHash(key);
+    uint32_t idx = h & mask;
+    for (uint32_t dist = 0;; ++dist) {
+        const SlotMapEntry& e = entries[idx];
+        if (e.hash == 0) return nullptr;
+        if (e.hash == h && e.key == key) return e.value;
+        uint32_t resident = (idx - (e.hash & mask)) & mask;
+        if (dist > resident) return nullptr;
+        idx = (idx + 1) & mask;
+    }
+}
+
+void SlotMap::Insert(int32_t key, RValue* value) {
+    if (count > growThreshold) {
+        SlotMapEntry* old = entries;
+        int32_t oldCap = capacity;
+        capacity *= 2;
+        mask = static_cast<uint32_t>(capacity - 1);
+        growThreshold = static_cast<int32_t>(capacity * 0.6f);
+        entries = static_cast<SlotMapEntry*>(QD_ALLOC(sizeof(SlotMapEntry) * capacity, true));
+        count = 0;
+        for (int32_t i = 0; i < oldCap; ++i)
+            if (old[i].hash) Insert(old[i].key, old[i].value);
+        QD_FREE(old);
+    }
+    SlotMapEntry cur{key, SlotHash(key), value};
+    uint32_t idx = cur.hash & mask;
+    for (uint32_t dist = 0;; ++dist) {
+        SlotMapEntry& e = entries[idx];
+        if (e.hash == 0) {
+            e = cur;
+            ++count;
+            return;
+        }
+        uint32_t resident = (idx - (e.hash & mask)) & mask;
+        if (resident < dist) {
+            SlotMapEntry t = e;
+            e = cur;
+            cur = t;
+            dist = resident;
+        }
+        idx = (idx + 1) & mask;
+    }
+}
+
+bool SlotMap::Next(int32_t* cursor, int32_t* key, RValue** value) const {
+    while (*cursor < capacity) {
+        const SlotMapEntry& e = entries[(*cursor)++];
+        if (e.hash) {
+            *key = e.key;
+            *value = e.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- QDObjectBase
+
+void* QDObjectBase::operator new(size_t size) { return QD_ALLOC(size, true); }
+void QDObjectBase::operator delete(void* p) { QD_FREE(p); }
+
+QDObjectBase::QDObjectBase(int32_t n, uint32_t k)
+    : slotCount(n), flags(OBJECT_FLAG_EXTENSIBLE), capacity(static_cast<uint32_t>(n)), defaultKind(k) {
+    visitStamp = creationStamp = ScriptObject_CollectionCounter();
+    if (g_VMTrace) {
+        traceStack = g_ScriptObjectServices.captureCallStack ? g_ScriptObjectServices.captureCallStack()
+                                                             : String_Duplicate("");
+        traceSite = String_Duplicate("");
+    }
+}
+
+QDObjectBase::~QDObjectBase() {
+    if (slotMap) {
+        int32_t cur = 0, key;
+        RValue* v;
+        while (slotMap->Next(&cur, &key, &v)) {
+            RValue_ReleaseToUndefined(v);
+            GiveBackRecord(v, nullptr, nullptr);
+        }
+        SlotMap_Destroy(slotMap);
+        slotMap = nullptr;
+    }
+    if (slots) {
+        for (int32_t i = 0; i < slotCount; ++i) RValue_ReleaseToUndefined(&slots[i]);
+        QD_FREE(slots);
+        slots = nullptr;
+    }
+    prototype = nullptr;
+    slotCount = 0;
+    if (g_ScriptObjectServices.regexFree) {
+        if (regexCode) g_ScriptObjectServices.regexFree(regexCode);
+        if (regexExtra) g_ScriptObjectServices.regexFree(regexExtra);
+    }
+    regexCode = regexExtra = nullptr;
+    QD_FREE(traceStack);
+    QD_FREE(traceSite);
+    traceStack = traceSite = nullptr;
+}
+
+RValue* QDObjectBase::FindOrAllocSlot(int32_t slot) {
+    if (!slotMap) CreateSlotMap();
+    if (RValue* v = slotMap->Find(slot)) return v;
+    RValue* rec = SlotPool_Take();
+    rec->v64 = 0;
+    rec->flags = 0;
+    rec->kind = defaultKind;
+    slotMap->Insert(slot, rec);
+    return rec;
+}
+
+// A slot index beyond the dense array (a name added after the object was made) grows the array instead
+// of indexing past it; a negative index has no dense place and lives in the sparse map.
+RValue* QDObjectBase::GrowDenseFor(int32_t slot) {
+    if (slot < 0) return FindOrAllocSlot(slot);
+    uint32_t newCap = static_cast<uint32_t>(slot) + 1;
+    slots = static_cast<RValue*>(QD_REALLOC(slots, sizeof(RValue) * newCap));
+    for (uint32_t i = capacity; i < newCap; ++i) {
+        slots[i].v64 = 0;
+        slots[i].flags = 0;
+        slots[i].kind = defaultKind;
+    }
+    capacity = newCap;
+    slotCount = static_cast<int32_t>(newCap);
+    return &slots[slot];
+}
+
+RValue* QDObjectBase::GetOrAddValue(const char* name) { return GetSlot(Variable_FindSlot(this, name)); }
+
+RValue* QDObjectBase::FindValue(const char* name) {
+    int32_t s = Variable_LookupSlot(this, name);
+    return s < 0 ? nullptr : GetSlot(s);
+}
+
+bool QDObjectBase::HasValue(const char* name) {
+    if (!slotMap) return false;
+    int32_t s = Variable_LookupSlot(this, name);
+    if (s < 0) return false;
+    RValue* v = slotMap->Find(s);
+    return v && v->Kind() != VALUE_UNSET;
+}
+
+RValue* QDObjectBase::AddSlot(const char* name, uint32_t) {
+    if (!IsExtensible()) return nullptr;
+    RValue* v = GetSlot(Variable_FindSlot(this, name));
+    RValue_ReleaseToUndefined(v);
+    return v;
+}
+
+void QDObjectBase::AddString(const char* name, const char* value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        RValue_InitString(v, value);
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::AddRValue(const char* name, const RValue* value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(this);
+        v->kind = value->kind;
+        v->CopyPayloadFrom(*value);
+        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::AddInt(const char* name, int64_t value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        v->kind = VALUE_REAL;
+        v->val = static_cast<double>(value);
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::AddReal(const char* name, double value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        v->kind = VALUE_REAL;
+        v->val = value;
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::AddObject(const char* name, QDObjectBase* value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        v->kind = VALUE_OBJECT;
+        v->pObj = value;
+        v->flags = pf;
+        if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(this, value);
+    }
+}
+
+void QDObjectBase::AddPtr(const char* name, void* value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        v->kind = VALUE_PTR;
+        v->ptr = value;
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::AddBool(const char* name, bool value, uint32_t pf) {
+    if (RValue* v = AddSlot(name, pf)) {
+        v->kind = VALUE_BOOL;
+        v->val = value ? 1.0 : 0.0;
+        v->flags = pf;
+    }
+}
+
+void QDObjectBase::CreateSlotMap() { slotMap = SlotMap_Create(8); }
+
+void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
+    if (!source || !source->slotMap) return;
+    // Replacing a map we already hold would strand its records: give them back first.
+    if (slotMap) FreeSlots(this);
+    CreateSlotMap();
+    int32_t cur = 0, key;
+    RValue* v;
+    while (source->slotMap->Next(&cur, &key, &v)) {
+        RValue* rec = SlotPool_Take();
+        rec->v64 = 0;
+        rec->flags = v->flags;
+        rec->kind = v->kind;
+        rec->CopyPayloadFrom(*v);
+        slotMap->Insert(key, rec);
+    }
+}
+
+void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
+    if (obj->slots) {
+        for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
+        QD_FREE(obj->slots);
+        obj->slots = nullptr;
+    }
+    obj->slotCount = 0;
+    obj->capacity = 0;
+    if (obj->slotMap) {
+        int32_t cur = 0, key;
+        RValue* v;
+        while (obj->slotMap->Next(&cur, &key, &v)) {
+            RValue_ReleaseToUndefined(v);
+            GiveBackRecord(v, head, tail);
+        }
+        SlotMap_Destroy(obj->slotMap);
+        obj->slotMap = nullptr;
+    }
+    if (g_ScriptObjectServices.regexFree) {
+        if (obj->regexCode) g_ScriptObjectServices.regexFree(obj->regexCode);
+        if (obj->regexExtra) g_ScriptObjectServices.regexFree(obj->regexExtra);
+    }
+    obj->regexCode = obj->regexExtra = nullptr;
+    obj->prototype = nullptr;
+}
+
+RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
+    RValue_ReleaseToUndefined(out);
+    out->kind = VALUE_UNSET;
+    if (g_ScriptObjectServices.getProperty) {
+        g_ScriptObjectServices.getProperty(obj, "dispose", out);
+    } else if (obj->slotMap) {
+        int32_t s = Variable_LookupSlot(obj, "dispose");
+        if (s >= 0) {
+            if (RValue* v = obj->slotMap->Find(s)) *out = *v;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- allocation and recycling
+
+QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
+    QDObjectBase* obj;
+    if (g_ObjectFreeList) {
+        obj = g_ObjectFreeList;
+        g_ObjectFreeList = obj->next;
+        obj->next = nullptr;
+        if (n > obj->capacity) {
+            obj->capacity = n;
+            if (dense && obj->slots)
+                obj->slots = static_cast<RValue*>(QD_REALLOC(obj->slots, sizeof(RValue) * n));
+        }
+        obj->slotCount = static_cast<int32_t>(n);
+        obj->defaultKind = k;
+        obj->kind = OBJECT_KIND_PLAIN;
+        obj->flags = OBJECT_FLAG_EXTENSIBLE;
+        if (obj->slots)
+            for (uint32_t i = 0; i < n; ++i) obj->slots[i].kind = k;
+    } else {
+        obj = new QDObjectBase(static_cast<int32_t>(n), k);
+    }
+    if (dense && !obj->slots && n > 0) {
+        obj->slots = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, true));
+        obj->capacity = n;
+        for (uint32_t i = 0; i < n; ++i) obj->slots[i].kind = k;
+    }
+    obj->tableIndex = QDObjectTable::Add(obj);
+    obj->generation = 0;
+    obj->creationStamp = ScriptObject_CollectionCounter();
+    if (g_ScriptObjectServices.widenGeneration0) g_ScriptObjectServices.widenGeneration0(obj->tableIndex);
+    return obj;
+}
+
+void QDObjectBase_Free(QDObjectBase* obj) {
+    if (!obj) return;
+    if (obj->kind == OBJECT_KIND_FUNCTION) {
+        QDObjectTable::Remove(obj->tableIndex);
+        obj->tableIndex = -1;
+        delete obj;
+        return;
+    }
+    if (obj->tableIndex >= 0) {
+        QDObjectTable::Remove(obj->tableIndex);
+        obj->tableIndex = -1;
+        obj->generation = 0;
+    }
+    if (obj->kind == OBJECT_KIND_PLAIN && obj->slots == nullptr && g_ObjectDisposeEnabled &&
+        !(obj->flags & OBJECT_FLAG_DISPOSED)) {
+        RValue fn;
+        QDObjectBase::GetDisposeMethod(&fn, obj);
+        if (IsCallable(fn)) {
+            obj->flags |= OBJECT_FLAG_DISPOSED;
+            if (g_ScriptObjectServices.callMethod)
+                g_ScriptObjectServices.callMethod(&fn, obj);
+            else
+                CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
+        }
+        RValue_ReleaseToUndefined(&fn);
+    }
+    obj->className = nullptr;
+    obj->prototype = nullptr;
+    QDObjectBase::FreeSlots(obj);
+    obj->enclosing = nullptr;
+    obj->next = g_ObjectFreeList;
+    g_ObjectFreeList = obj;
+}
+
+void QDObjectBase_DeleteFreeList() {
+    while (g_ObjectFreeList) {
+        QDObjectBase* obj = g_ObjectFreeList;
+        g_ObjectFreeList = obj->next;
+        delete obj;
+    }
+}
+
+// ---------------------------------------------------------------- value makers
+
+QDObjectBase* RValue_NewObject(RValue* v) {
+    QDObjectBase* obj = QDObjectBase_Alloc(static_cast<uint32_t>(g_InstanceVariableCount), VALUE_UNSET, false);
+    v->kind = VALUE_OBJECT;
+    v->pObj = obj;
+    return obj;
+}
+
+QDObjectBase* VM_CreateLocals(int count) {
+    QDObjectBase* obj = QDObjectBase_Alloc(count > 0 ? static_cast<uint32_t>(count) : 0u, VALUE_UNSET, true);
+    obj->className = "Locals";
+    return obj;
+}

@@ -1,0 +1,163 @@
+// QDObjectBase: the object behind every script-visible object (plain script objects, "Locals", the global
+// object, accessor pairs, function objects, and through subclasses room instances). An object is a bag of
+// RValue slots addressed by the slot index the variable registry gives each name: either a dense array or a
+// sparse map whose 16-byte slot records come from a pooled, never-freed store.
+#pragma once
+#include <cstdint>
+
+#include "core/value.h"
+
+enum ObjectKind : int32_t {
+    OBJECT_KIND_PLAIN = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR = 2,
+    OBJECT_KIND_FUNCTION = 3,
+};
+
+enum PropertyAttributes : uint32_t {
+    PROPERTY_ENUMERABLE = 1,
+    PROPERTY_CONFIGURABLE = 2,
+    PROPERTY_WRITABLE = 4,
+    PROPERTY_ALL = 7,
+};
+
+constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
+
+// Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing, power-of-two capacity.
+struct SlotMapEntry {
+    int32_t key;
+    uint32_t hash;  // 0: empty
+    RValue* value;
+};
+struct SlotMap {
+    int32_t capacity;
+    int32_t count;
+    uint32_t mask;
+    int32_t growThreshold;
+    SlotMapEntry* entries;
+
+    RValue* Find(int32_t key) const;
+    void Insert(int32_t key, RValue* value);
+    // Storage-order walk: start with cursor 0; false at the end.
+    bool Next(int32_t* cursor, int32_t* key, RValue** value) const;
+};
+SlotMap* SlotMap_Create(int32_t capacity);
+void SlotMap_Destroy(SlotMap* map);
+
+class QDObjectBase;
+// The script-object runtime's property hooks (getOwnProperty, delete, defineOwnProperty).
+using ScriptObjectHook = void (*)();  // cast by the runtime to its own shape
+
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* FindOrAllocSlot(int32_t slot) = 0;
+};
+
+class QDObjectBase : public CInstanceBase {
+public:
+    RValue* slots = nullptr;
+    QDObjectBase* next = nullptr;
+    QDObjectBase* enclosing = nullptr;
+    char* traceStack = nullptr;
+    char* traceSite = nullptr;
+    QDObjectBase* prototype = nullptr;
+    void* regexCode = nullptr;
+    void* regexExtra = nullptr;
+    int32_t slotCount = 0;
+    uint32_t flags = 0;
+    uint32_t capacity = 0;
+    uint32_t visitStamp = 0;
+    int32_t generation = 0;
+    uint32_t creationStamp = 0;
+    const char* className = nullptr;
+    int32_t tableIndex = -1;
+    int32_t kind = OBJECT_KIND_PLAIN;
+    ScriptObjectHook getOwnPropertyHook = nullptr;
+    ScriptObjectHook deleteHook = nullptr;
+    ScriptObjectHook defineOwnPropertyHook = nullptr;
+    uint32_t defaultKind = VALUE_UNSET;
+    SlotMap* slotMap = nullptr;
+
+    QDObjectBase(int32_t slotCount, uint32_t defaultKind);
+    ~QDObjectBase() override;
+    QDObjectBase(const QDObjectBase&) = delete;
+    QDObjectBase& operator=(const QDObjectBase&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    RValue* FindOrAllocSlot(int32_t slot) override;
+    RValue* GetSlot(int32_t slot) {
+        if (slots == nullptr) return FindOrAllocSlot(slot);
+        if (static_cast<uint32_t>(slot) < capacity) return &slots[slot];
+        return GrowDenseFor(slot);
+    }
+    RValue* GetOrAddValue(const char* name);
+    RValue* FindValue(const char* name);
+    bool HasValue(const char* name);
+    bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+    void AddString(const char* name, const char* value, uint32_t propertyFlags);
+    void AddRValue(const char* name, const RValue* value, uint32_t propertyFlags);
+    void AddInt(const char* name, int64_t value, uint32_t propertyFlags);
+    void AddReal(const char* name, double value, uint32_t propertyFlags);
+    void AddObject(const char* name, QDObjectBase* value, uint32_t propertyFlags);
+    void AddPtr(const char* name, void* value, uint32_t propertyFlags);
+    void AddBool(const char* name, bool value, uint32_t propertyFlags);
+
+    void CreateSlotMap();
+    void CopySlotsFrom(QDObjectBase* source);
+    // Releases and drops every slot; with a caller's list the sparse records go there (head pushed,
+    // tail set by the first record given) instead of to the shared recycled-slot list.
+    static void FreeSlots(QDObjectBase* obj, RValue** listHead = nullptr, RValue** listTail = nullptr);
+    static RValue* GetDisposeMethod(RValue* out, QDObjectBase* obj);
+
+private:
+    RValue* GrowDenseFor(int32_t slot);
+    RValue* AddSlot(const char* name, uint32_t propertyFlags);
+};
+
+// ---- pools and recycling ----
+struct SlotPoolState {
+    void* blocks;     // block list, linked through each block's first word
+    RValue* freeList; // linked through each record's first word
+    int64_t used;
+    int64_t freeCount;
+};
+extern SlotPoolState g_SlotPool;
+extern RValue* g_RecycledSlots;            // records given back by freed objects
+extern QDObjectBase* g_ObjectFreeList;     // recycled plain objects
+
+QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
+void QDObjectBase_Free(QDObjectBase* obj);
+void QDObjectBase_DeleteFreeList();
+// Takes one sparse slot record (recycled first, else from the pool).
+RValue* SlotPool_Take();
+
+// ---- what the collector and the script-object runtime plug in ----
+struct ScriptObjectServices {
+    // Collector (off until it is linked in).
+    void (*pushOwner)(QDObjectBase* owner) = nullptr;
+    void (*popOwner)() = nullptr;
+    void (*writeBarrier)(QDObjectBase* container, QDObjectBase* stored) = nullptr;
+    uint32_t (*collectionCounter)() = nullptr;
+    void (*widenGeneration0)(int32_t tableIndex) = nullptr;  // set only while the generational collector runs
+    // Script-object runtime: the property lookup used for "dispose" (null: own slots only) and the call.
+    bool (*getProperty)(QDObjectBase* obj, const char* name, RValue* out) = nullptr;
+    void (*callMethod)(const RValue* function, QDObjectBase* self) = nullptr;
+    // Native call-stack text for VM tracing (null: tracing keeps empty texts).
+    char* (*captureCallStack)() = nullptr;
+    // Regular-expression library: frees compiled code and study data of RegExp objects.
+    void (*regexFree)(void* block) = nullptr;
+};
+extern ScriptObjectServices g_ScriptObjectServices;
+// Off only during the collector's final pass.
+extern bool g_ObjectDisposeEnabled;
+// -vmtrace / debug_event("VMTraceOn").
+extern bool g_VMTrace;
+
+inline uint32_t ScriptObject_CollectionCounter() {
+    return g_ScriptObjectServices.collectionCounter ? g_ScriptObjectServices.collectionCounter() : 0;
+}

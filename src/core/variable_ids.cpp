@@ -1,0 +1,595 @@
+#include "core/variable_ids.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/function_object.h"
+#include "core/function_registry.h"
+#include "core/instance_fwd.h"
+#include "core/memory_manager.h"
+#include "core/ref_array.h"
+#include "core/script_object.h"
+#include "core/value.h"
+#include "core/value_serialise.h"
+#include "core/variable_registry.h"
+
+int32_t g_GlobalVariableCount = 0;
+int32_t g_InstanceVariableCount = 0;
+QDObjectBase* g_GlobalObject = nullptr;
+bool g_VariableNotFound = false;
+int32_t g_VariableBytecodeVersion = 17;
+bool g_VariableGenerationalGC = false;
+const char* (*Variable_CurrentFrameCodeNameHook)() = nullptr;
+QDObjectBase* (*Variable_ChainNextHook)(QDObjectBase* obj) = nullptr;
+void (*Variable_CallGetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* out) = nullptr;
+void (*Variable_CallSetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* value) = nullptr;
+InstanceWorld* g_InstanceWorld = nullptr;
+
+namespace {
+// A name table indexed by slot: capacity fixed at reset, count one past the highest used entry.
+struct NameTable {
+    std::vector<char*> names;  // size == capacity
+    int32_t count = 0;
+
+    void Reset(int32_t capacity) {
+        for (char* n : names) QD_FREE(n);
+        names.assign(capacity > 0 ? static_cast<size_t>(capacity) : 0, nullptr);
+        count = 0;
+    }
+    int32_t Capacity() const { return static_cast<int32_t>(names.size()); }
+    void Set(int32_t slot, const char* name) {
+        if (slot < 0) return;
+        if (slot >= Capacity()) names.resize(static_cast<size_t>(slot) + 1, nullptr);
+        QD_FREE(names[static_cast<size_t>(slot)]);
+        names[static_cast<size_t>(slot)] = String_Duplicate(name);
+        if (count < slot + 1) count = slot + 1;
+    }
+    int32_t Find(const char* name) const {
+        for (int32_t i = 0; i < count && i < Capacity(); ++i)
+            if (names[static_cast<size_t>(i)] && strcmp(names[static_cast<size_t>(i)], name) == 0) return i;
+        return -1;
+    }
+    int32_t FirstEmpty() const {
+        for (int32_t i = 0; i < count && i < Capacity(); ++i)
+            if (!names[static_cast<size_t>(i)]) return i;
+        return count;
+    }
+};
+
+NameTable g_GlobalNames;
+NameTable g_InstanceNames;
+// Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
+std::unordered_map<std::string, int32_t> g_InstanceMap;
+std::vector<std::pair<int32_t, std::string>> g_InstanceMapOrder;
+std::vector<char*> g_LegacyNames;
+struct LocalNameTable {
+    std::string codeName;
+    std::vector<std::string> names;
+};
+std::vector<LocalNameTable> g_LocalNames;
+uint8_t* g_GlobalMarks = nullptr;
+int32_t g_GlobalMarkCount = 0;
+
+void MapSet(const char* name, int32_t slot) {
+    auto [it, added] = g_InstanceMap.insert_or_assign(name, slot);
+    (void)it;
+    (void)added;
+    g_InstanceMapOrder.emplace_back(slot, name);
+}
+int32_t MapFind(const char* name) {
+    auto it = g_InstanceMap.find(name);
+    return it == g_InstanceMap.end() ? -1 : it->second;
+}
+
+QDObjectBase* ObjectOf(CInstance* inst) {
+    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+}
+
+// A slot that exists already (dense, or present in the sparse map), or null; never creates one.
+RValue* PeekSlot(QDObjectBase* obj, int32_t n) {
+    if (obj->slots) return static_cast<uint32_t>(n) < obj->capacity ? &obj->slots[n] : nullptr;
+    return obj->slotMap ? obj->slotMap->Find(n) : nullptr;
+}
+bool IsSet(const RValue* v) { return v && v->Kind() != VALUE_UNSET; }
+
+bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
+}  // namespace
+
+// ---------------------------------------------------------------- names and ids
+
+void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
+    g_GlobalVariableCount = globalCount;
+    g_InstanceVariableCount = instanceCount;
+    g_GlobalNames.Reset(globalCount);
+    g_InstanceNames.Reset(instanceCount);
+    g_InstanceMap.clear();
+    g_InstanceMap.reserve(128);
+    g_InstanceMapOrder.clear();
+}
+
+void Variable_FreeTables() {
+    g_GlobalNames.Reset(0);
+    g_InstanceNames.Reset(0);
+    g_InstanceMap.clear();
+    g_InstanceMapOrder.clear();
+    for (char* n : g_LegacyNames) QD_FREE(n);
+    g_LegacyNames.clear();
+    g_LocalNames.clear();
+}
+
+int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
+    if (scope == -6) {
+        int32_t g = Variable_FindGlobalName(name);
+        if (g >= 0) return VARIABLE_SLOT_BASE + g;
+        int32_t s = MapFind(name);
+        if (s >= 0) return VARIABLE_SLOT_BASE + s;
+        return BuiltinVariable_Find(name);
+    }
+    if (scope == -5) {
+        g_GlobalNames.Set(slot, name);
+    } else if (scope == -1) {
+        if (slot >= 0 && slot < g_InstanceNames.Capacity()) g_InstanceNames.Set(slot, name);
+        MapSet(name, slot);
+    }
+    return VARIABLE_SLOT_BASE + slot;
+}
+
+int32_t Variable_AppendGlobalName(const char* name) {
+    int32_t slot = g_GlobalNames.count;
+    g_GlobalNames.Set(slot, name);
+    return slot;
+}
+
+int32_t Variable_FindId(const char* name) {
+    int32_t b = BuiltinVariable_Find(name);
+    if (b >= 0) return b;
+    for (size_t i = 0; i < g_LegacyNames.size(); ++i)
+        if (strcmp(g_LegacyNames[i], name) == 0) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
+    g_LegacyNames.push_back(String_Duplicate(name));
+    return VARIABLE_SLOT_BASE + static_cast<int32_t>(g_LegacyNames.size() - 1);
+}
+
+int32_t Variable_FindGlobalName(const char* name) { return name ? g_GlobalNames.Find(name) : -1; }
+
+int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
+    if (obj == g_GlobalObject && obj && !g_VariableGenerationalGC) {
+        int32_t g = g_GlobalNames.Find(name);
+        if (g >= 0) return g;
+        int32_t slot = g_GlobalNames.FirstEmpty();
+        g_GlobalNames.Set(slot, name);
+        return slot;
+    }
+    int32_t s = MapFind(name);
+    if (s >= 0) return s;
+    int32_t slot = g_InstanceNames.FirstEmpty();
+    // Names added beyond the table's capacity live only in the map.
+    if (slot < g_InstanceNames.Capacity()) {
+        g_InstanceNames.Set(slot, name);
+    } else {
+        g_InstanceNames.count = slot + 1;
+    }
+    MapSet(name, slot);
+    return slot;
+}
+
+int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name) {
+    if (!name) return -1;
+    if (obj == g_GlobalObject && obj && !g_VariableGenerationalGC) return g_GlobalNames.Find(name);
+    return MapFind(name);
+}
+
+int32_t Variable_LookupSlotByName(const char* name) { return name ? MapFind(name) : -1; }
+
+const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
+    if (id < VARIABLE_SLOT_BASE) return BuiltinVariable_GetName(id);
+    int32_t n = id - VARIABLE_SLOT_BASE;
+    if (g_VariableBytecodeVersion < 15)
+        return n < static_cast<int32_t>(g_LegacyNames.size()) ? g_LegacyNames[static_cast<size_t>(n)]
+                                                              : "<unknown variable>";
+    if (scope == -5) {
+        if (n >= g_GlobalVariableCount || n >= g_GlobalNames.Capacity() || !g_GlobalNames.names[static_cast<size_t>(n)])
+            return "<unknown variable>";
+        return g_GlobalNames.names[static_cast<size_t>(n)];
+    }
+    if (scope == -7 || scope == -12) {
+        if (codeName) {
+            for (const auto& t : g_LocalNames)
+                if (t.codeName == codeName)
+                    return n < static_cast<int32_t>(t.names.size()) ? t.names[static_cast<size_t>(n)].c_str()
+                                                                   : "<unknown variable>";
+        }
+        return "<unknown variable>";
+    }
+    if (scope == -1 || scope == -9 || scope == -11 || scope > VARIABLE_SLOT_BASE) {
+        if (n < g_InstanceVariableCount && n < g_InstanceNames.Capacity() && g_InstanceNames.names[static_cast<size_t>(n)])
+            return g_InstanceNames.names[static_cast<size_t>(n)];
+        for (auto it = g_InstanceMapOrder.rbegin(); it != g_InstanceMapOrder.rend(); ++it)
+            if (it->first == n) return it->second.c_str();
+        return "<unknown variable>";
+    }
+    return "<unknown variable>";
+}
+
+int32_t Variable_FindForDebugger(const char* name, int32_t kind) {
+    if (!name) return -1;
+    int32_t b = BuiltinVariable_Find(name);
+    if (b >= 0) return b;
+    if (kind == 1 || kind == 3) {
+        int32_t s = MapFind(name);
+        if (s >= 0) return VARIABLE_SLOT_BASE + s;
+    }
+    if (kind == 0 || kind == 3) {
+        int32_t g = Variable_FindGlobalName(name);
+        if (g >= 0) return VARIABLE_SLOT_BASE + g;
+    }
+    if ((kind == 2 || kind == 3) && Variable_CurrentFrameCodeNameHook) {
+        if (const char* code = Variable_CurrentFrameCodeNameHook()) {
+            for (const auto& t : g_LocalNames) {
+                if (t.codeName != code) continue;
+                for (size_t i = 0; i < t.names.size(); ++i)
+                    if (t.names[i] == name) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const uint8_t* file, uint32_t fileLength) {
+    auto u32 = [](const uint8_t* p) { uint32_t v; memcpy(&v, p, 4); return v; };
+    auto text = [&](uint32_t off) -> const char* {
+        if (off >= fileLength || !memchr(file + off, 0, fileLength - off)) return nullptr;
+        return reinterpret_cast<const char*>(file + off);
+    };
+    if (blockLength < 4) return false;
+    uint32_t count = u32(block);
+    size_t pos = 4;
+    std::vector<LocalNameTable> tables;
+    for (uint32_t g = 0; g < count; ++g) {
+        if (blockLength - pos < 8) return false;
+        uint32_t n = u32(block + pos);
+        const char* code = text(u32(block + pos + 4));
+        pos += 8;
+        if (!code || n > (blockLength - pos) / 8) return false;
+        LocalNameTable t;
+        t.codeName = code;
+        for (uint32_t i = 0; i < n; ++i) {
+            const char* nm = text(u32(block + pos + 4));
+            if (!nm) return false;
+            t.names.emplace_back(nm);
+            pos += 8;
+        }
+        tables.push_back(std::move(t));
+    }
+    g_LocalNames = std::move(tables);
+    return true;
+}
+
+// ---------------------------------------------------------------- direct access
+
+bool Variable_GetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* out) {
+    if (id < 0) return false;
+    if (id < VARIABLE_BUILTIN_LIMIT) {
+        if (id >= g_BuiltinVariableCount) return false;
+        return g_BuiltinVariables[id].getter(inst, arrayIndex, out);
+    }
+    if (id < VARIABLE_SLOT_BASE) return false;
+    QDObjectBase* obj = ObjectOf(inst);
+    if (!obj || obj->slotCount == 0) return false;
+    return Array_GetElement(out, obj->GetSlot(id - VARIABLE_SLOT_BASE), arrayIndex);
+}
+
+bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* value) {
+    if (id < 0) return false;
+    if (id < VARIABLE_BUILTIN_LIMIT) {
+        if (id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].setter) return false;
+        return g_BuiltinVariables[id].setter(inst, arrayIndex, value);
+    }
+    if (id < VARIABLE_SLOT_BASE) return false;
+    QDObjectBase* obj = ObjectOf(inst);
+    if (!obj || obj->slotCount == 0) return true;
+    Array_SetValue(obj->GetSlot(id - VARIABLE_SLOT_BASE), value, arrayIndex);
+    return true;
+}
+
+// ---------------------------------------------------------------- access by target
+
+namespace {
+CInstance* FirstActive(InstanceWorld* w, InstanceListKind list, int32_t objectIndex) {
+    for (CInstance* i = w->First(list, objectIndex); i; i = w->Next(list, i))
+        if (w->IsActive(i)) return i;
+    return nullptr;
+}
+// First active instance of the pending lists whose object matches (exactly, or through the parents).
+CInstance* FirstPending(InstanceWorld* w, int32_t target, bool inherit) {
+    for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
+        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i)) {
+            if (!w->IsActive(i)) continue;
+            int32_t oi = w->ObjectIndex(i);
+            if (inherit ? w->ObjectIsOrInherits(oi, target) : oi == target) return i;
+        }
+    return nullptr;
+}
+CInstance* LiveById(InstanceWorld* w, int32_t id) {
+    CInstance* i = w->Find(id);
+    return i && !w->IsMarked(i) ? i : nullptr;
+}
+}  // namespace
+
+bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
+    g_VariableNotFound = false;
+    InstanceWorld* w = g_InstanceWorld;
+    CInstance* inst = nullptr;
+    if (w) {
+        if (target == -3)
+            inst = FirstActive(w, InstanceListKind::Room, 0);
+        else if (IsInstanceId(target))
+            inst = LiveById(w, target);
+        else if (target >= 0) {
+            inst = FirstActive(w, InstanceListKind::Object, target);
+            if (!inst) inst = FirstPending(w, target, true);
+        }
+    }
+    if (!inst) {
+        g_VariableNotFound = true;
+        return false;
+    }
+    return Variable_GetValue_Direct(inst, id, arrayIndex, out);
+}
+
+bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
+    InstanceWorld* w = g_InstanceWorld;
+    if (target < 0 && target != -3) return false;
+    bool any = false, result = false;
+    if (w) {
+        if (target == -3) {
+            for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+                if (w->IsActive(i)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
+        } else if (IsInstanceId(target)) {
+            if (CInstance* i = LiveById(w, target)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
+        } else {
+            for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+                if (w->IsActive(i)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
+            for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
+                for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+                    if (w->IsActive(i) && w->ObjectIsOrInherits(w->ObjectIndex(i), target)) {
+                        any = true;
+                        result = Variable_SetValue_Direct(i, id, arrayIndex, value);
+                    }
+        }
+    }
+    if (!any) {
+        if (target == -3 || IsInstanceId(target)) {
+            Error_Fatal("Unable to find any instance for object index '%d'", target);
+        } else {
+            const char* name = w ? w->ObjectName(target) : nullptr;
+            Error_Fatal("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
+        }
+        return false;
+    }
+    return result;
+}
+
+bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out) {
+    InstanceWorld* w = g_InstanceWorld;
+    if (!w) return false;
+    CInstance* inst = nullptr;
+    if (target == -3)
+        inst = FirstActive(w, InstanceListKind::Room, 0);
+    else if (IsInstanceId(target))
+        inst = LiveById(w, target);
+    else if (target >= 0) {
+        inst = FirstActive(w, InstanceListKind::Object, target);
+        if (!inst) inst = FirstPending(w, target, false);
+    }
+    if (!inst) return false;
+    Array_GetElement(out, ObjectOf(inst)->GetSlot(slot), arrayIndex);
+    return true;
+}
+
+bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value) {
+    InstanceWorld* w = g_InstanceWorld;
+    if (target < 0 && target != -3) return false;
+    if (!w) return true;
+    auto set = [&](CInstance* i) { Array_SetValue(ObjectOf(i)->GetSlot(slot), value, arrayIndex); };
+    if (target == -3) {
+        for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+            if (w->IsActive(i)) set(i);
+    } else if (IsInstanceId(target)) {
+        if (CInstance* i = LiveById(w, target)) set(i);
+    } else {
+        for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+            if (w->IsActive(i)) set(i);
+        for (CInstance* i = w->First(InstanceListKind::PendingChange, target); i;
+             i = w->Next(InstanceListKind::PendingChange, i))
+            if (w->IsActive(i) && w->ObjectIndex(i) == target) set(i);
+    }
+    return true;
+}
+
+const char* Variable_GetTargetObjectName(int32_t target) {
+    InstanceWorld* w = g_InstanceWorld;
+    const char* name = nullptr;
+    if (w) {
+        if (target == -3) {
+            CInstance* i = FirstActive(w, InstanceListKind::Room, 0);
+            if (!i) {
+                g_VariableNotFound = true;
+                return "<unknown_object>";
+            }
+            name = w->ObjectName(w->ObjectIndex(i));
+        } else if (target >= 0 && target < VARIABLE_SLOT_BASE) {
+            name = w->ObjectName(target);
+        } else if (IsInstanceId(target)) {
+            if (CInstance* i = LiveById(w, target)) name = w->ObjectName(w->ObjectIndex(i));
+        }
+    }
+    return name ? name : "<unknown_object>";
+}
+
+// ---------------------------------------------------------------- global object and scope chain
+
+bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out) {
+    QDObjectBase* g = g_GlobalObject;
+    if (!g || (g->slotCount == 0 && !g->slots && !g->slotMap) || id < VARIABLE_SLOT_BASE) return false;
+    bool ok = Array_GetElement(out, g->GetSlot(id - VARIABLE_SLOT_BASE), arrayIndex);
+    if (out->Kind() == VALUE_UNSET) {
+        int32_t fn = -1;
+        if (Function_Find(Variable_GetName(nullptr, -5, id), &fn) && fn >= 0 && fn < FUNCTION_ID_SCRIPT_BASE) {
+            CScriptRef* ref = RValue_NewScriptRef(out);
+            out->flags = 0;
+            ref->nativeHandler = g_FunctionRecords[fn].handler;
+            return true;
+        }
+    }
+    return ok;
+}
+
+void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
+    QDObjectBase* g = g_GlobalObject;
+    if (!g || id < VARIABLE_SLOT_BASE) return;
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(g);
+    RValue* slot = g->GetSlot(id - VARIABLE_SLOT_BASE);
+    bool wasUnset = slot->Kind() == VALUE_UNSET;
+    uint32_t flags = slot->flags;
+    Array_SetValue(slot, value, arrayIndex);
+    slot->flags = wasUnset ? PROPERTY_ALL : flags;
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+}
+
+namespace {
+QDObjectBase* ChainNext(QDObjectBase* obj) { return Variable_ChainNextHook ? Variable_ChainNextHook(obj) : nullptr; }
+bool IsAccessorPair(const RValue* v) {
+    return v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR;
+}
+}  // namespace
+
+bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
+    RValue_ReleaseToUndefined(out);
+    out->kind = VALUE_UNSET;
+    if (id < VARIABLE_SLOT_BASE) return false;
+    int32_t n = id - VARIABLE_SLOT_BASE;
+    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o)) {
+        RValue* s = PeekSlot(o, n);
+        if (!IsSet(s)) continue;
+        if (IsAccessorPair(s)) {
+            if (Variable_CallGetterHook) Variable_CallGetterHook(s->pObj, o, out);
+            return true;
+        }
+        return Array_GetElement(out, s, arrayIndex);
+    }
+    return false;
+}
+
+void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
+    if (id < VARIABLE_SLOT_BASE || !g_GlobalObject) return;
+    int32_t n = id - VARIABLE_SLOT_BASE;
+    QDObjectBase* target = g_GlobalObject;
+    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o))
+        if (IsSet(PeekSlot(o, n))) {
+            target = o;
+            break;
+        }
+    RValue* slot = target->GetSlot(n);
+    if (IsAccessorPair(slot)) {
+        if (Variable_CallSetterHook) Variable_CallSetterHook(slot->pObj, target, value);
+        return;
+    }
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(target);
+    bool wasUnset = slot->Kind() == VALUE_UNSET;
+    uint32_t flags = slot->flags;
+    Array_SetValue(slot, value, arrayIndex);
+    slot->flags = wasUnset ? PROPERTY_ALL : flags;
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+}
+
+bool Variable_DeleteInChain(int32_t id, int32_t) {
+    if (id < VARIABLE_SLOT_BASE) return true;
+    int32_t n = id - VARIABLE_SLOT_BASE;
+    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o)) {
+        RValue* s = PeekSlot(o, n);
+        if (!IsSet(s)) continue;
+        if (!(s->flags & PROPERTY_CONFIGURABLE)) return false;
+        RValue_ReleaseToUndefined(s);
+        s->kind = VALUE_UNSET;
+        return true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- global marks
+
+void Variable_InitGlobalMarks() {
+    Variable_FreeGlobalMarks();
+    g_GlobalMarks = static_cast<uint8_t*>(QD_ALLOC(GLOBAL_MARK_COUNT, true));
+    g_GlobalMarkCount = GLOBAL_MARK_COUNT;
+}
+
+void Variable_FreeGlobalMarks() {
+    QD_FREE(g_GlobalMarks);
+    g_GlobalMarks = nullptr;
+    g_GlobalMarkCount = 0;
+}
+
+bool Variable_IsMarkedGlobal(int32_t id) {
+    int32_t n = id - VARIABLE_SLOT_BASE;
+    return n >= 0 && n < g_GlobalMarkCount && g_GlobalMarks[n] != 0;
+}
+
+// ---------------------------------------------------------------- saved games
+
+void Variable_SaveGlobals(RValueWriter* out) {
+    int32_t count = g_GlobalObject ? g_GlobalVariableCount : 0;
+    out->WriteS32(count);
+    for (int32_t i = 0; i < count; ++i) RValue_Serialise(g_GlobalObject->GetSlot(i), out);
+    out->WriteS32(g_GlobalMarkCount);
+    for (int32_t i = 0; i < g_GlobalMarkCount; ++i) out->WriteS32(g_GlobalMarks[i]);
+}
+
+bool Variable_LoadGlobals(RValueReader* in) {
+    int32_t count = in->ReadS32();
+    if (count != g_GlobalVariableCount || (count > 0 && !g_GlobalObject)) {
+        Error_Fatal("Save game format has changed");
+        return false;
+    }
+    // Read the whole section before touching the game, so a broken one changes nothing.
+    std::vector<RValue> values(static_cast<size_t>(count));
+    bool ok = true;
+    for (int32_t i = 0; i < count && ok; ++i) {
+        RValue& v = values[static_cast<size_t>(i)];
+        v.v64 = 0;
+        ok = RValue_Deserialise(&v, in);
+    }
+    int32_t markCount = ok ? in->ReadS32() : 0;
+    if (ok && (markCount < 0 || markCount > GLOBAL_MARK_COUNT)) ok = false;
+    std::vector<uint8_t> marks(ok ? static_cast<size_t>(markCount) : 0);
+    for (int32_t i = 0; ok && i < markCount; ++i) marks[static_cast<size_t>(i)] = in->ReadS32() != 0;
+    if (!ok) {
+        Error_Fatal("Save game format has changed");
+        return false;  // the values vector releases what was read
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        RValue* slot = g_GlobalObject->GetSlot(i);
+        uint32_t flags = slot->flags;
+        RValue_ReleaseToUndefined(slot);
+        RValue& v = values[static_cast<size_t>(i)];
+        memcpy(static_cast<void*>(slot), &v, sizeof(RValue));  // take the content over as it stands
+        if (slot->Kind() == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->owner == &v)
+            slot->pRefArray->owner = slot;
+        slot->flags = flags;
+        v.flags = 0;
+        v.kind = VALUE_UNDEFINED;
+        v.v64 = 0;
+    }
+    if (markCount == 0) {
+        Variable_FreeGlobalMarks();
+    } else {
+        g_GlobalMarks = static_cast<uint8_t*>(QD_REALLOC(g_GlobalMarks, static_cast<size_t>(markCount)));
+        memcpy(g_GlobalMarks, marks.data(), static_cast<size_t>(markCount));
+        g_GlobalMarkCount = markCount;
+    }
+    return true;
+}

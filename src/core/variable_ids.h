@@ -1,0 +1,81 @@
+// Variable ids and the name tables behind them, and access to a variable of a target.
+//   0 .. 9999     a built-in variable (its registry index)
+//   100000 + n    slot n of the object holding the variable (instance, global object, "Locals")
+//   10000000      the name `arguments` (in the instance-name map)
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class QDObjectBase;
+
+constexpr int32_t VARIABLE_SLOT_BASE = 100000;
+constexpr int32_t VARIABLE_ID_ARGUMENTS = 10000000;
+constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
+constexpr int32_t GLOBAL_MARK_COUNT = 10000;
+
+// Sizes of this run's tables (set by Variable_InitTables).
+extern int32_t g_GlobalVariableCount;
+extern int32_t g_InstanceVariableCount;
+// The global object: global slot n is its slot n. Made by the loader.
+extern QDObjectBase* g_GlobalObject;
+// Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
+extern bool g_VariableNotFound;
+// Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
+extern int32_t g_VariableBytecodeVersion;
+// Whether the generational collector runs (the global object then uses the instance-name map).
+extern bool g_VariableGenerationalGC;
+
+// ---- names and ids ----
+void Variable_InitTables(int32_t globalCount, int32_t instanceCount);
+int32_t Variable_Define(const char* name, int32_t scope, int32_t slot);
+int32_t Variable_FindId(const char* name);
+int32_t Variable_FindGlobalName(const char* name);
+int32_t Variable_FindSlot(QDObjectBase* obj, const char* name);
+int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name);
+int32_t Variable_LookupSlotByName(const char* name);
+const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
+// kind 0 global, 1 instance, 2 local, 3 any. Locals come from the running bytecode frame's code name,
+// which the interpreter supplies through the hook.
+int32_t Variable_FindForDebugger(const char* name, int32_t kind);
+extern const char* (*Variable_CurrentFrameCodeNameHook)();
+// Local names of code entries from the FUNC chunk's locals block; false on a block that does not fit.
+bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const uint8_t* file, uint32_t fileLength);
+// Appends a name at the next global slot (link load of compiled code).
+int32_t Variable_AppendGlobalName(const char* name);
+// Frees every name table (end of a run).
+void Variable_FreeTables();
+
+// ---- access by target (-3 all, an instance id, an object index) ----
+bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out);
+bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_GetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* out);
+bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out);
+bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value);
+const char* Variable_GetTargetObjectName(int32_t target);
+
+// ---- global object and scope chain ----
+bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out);
+void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out);
+void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_DeleteInChain(int32_t id, int32_t arrayIndex);
+// The objects linked after the global object in the scope chain (script-object runtime); null ends it.
+extern QDObjectBase* (*Variable_ChainNextHook)(QDObjectBase* obj);
+// Accessor pairs of the scope chain (script-object runtime).
+extern void (*Variable_CallGetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* out);
+extern void (*Variable_CallSetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* value);
+
+// ---- global marks ----
+bool Variable_IsMarkedGlobal(int32_t id);
+void Variable_InitGlobalMarks();
+void Variable_FreeGlobalMarks();
+
+// ---- saved games ----
+struct RValueWriter;
+struct RValueReader;
+void Variable_SaveGlobals(RValueWriter* buffer);
+// False, with nothing changed, when the section does not match this run's tables or does not read whole
+// (a global count that differs reports "Save game format has changed").
+bool Variable_LoadGlobals(RValueReader* buffer);

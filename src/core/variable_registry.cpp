@@ -1,0 +1,63 @@
+#include "core/variable_registry.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/variable_ids.h"
+
+BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
+int32_t g_BuiltinVariableCount = 0;
+
+namespace {
+void DefaultShowMessage(const char* text) {
+    if (MainConsole) MainConsole->Output("%s\n", text);
+}
+
+// Name -> index, keyed by the registry's own copies (alive until FreeAll clears the map).
+std::unordered_map<std::string_view, int32_t>& NameMap() {
+    static std::unordered_map<std::string_view, int32_t> map;
+    return map;
+}
+}  // namespace
+
+void (*BuiltinVariable_ShowMessageHook)(const char* text) = DefaultShowMessage;
+
+void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+    if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
+        if (BuiltinVariable_ShowMessageHook) BuiltinVariable_ShowMessageHook("INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    BuiltinVariableRecord& rec = g_BuiltinVariables[g_BuiltinVariableCount];
+    MemoryManager_Free(rec.name);
+    rec.name = String_Duplicate(name);
+    rec.getter = getter;
+    rec.setter = setter;
+    rec.writable = setter != nullptr ? 1 : 0;
+    NameMap().emplace(std::string_view(rec.name ? rec.name : ""), g_BuiltinVariableCount);
+    ++g_BuiltinVariableCount;
+}
+
+int32_t BuiltinVariable_Find(const char* name) {
+    if (name == nullptr) return -1;
+    auto& map = NameMap();
+    auto it = map.find(std::string_view(name));
+    return it == map.end() ? -1 : it->second;
+}
+
+const char* BuiltinVariable_GetName(int32_t index) {
+    if (index < 0 || index >= g_BuiltinVariableCount) return "<unknown built-in variable>";
+    return g_BuiltinVariables[index].name;
+}
+
+void BuiltinVariable_FreeAll() {
+    for (auto& rec : g_BuiltinVariables) {
+        MemoryManager_Free(rec.name);
+        rec = BuiltinVariableRecord{};
+    }
+    g_BuiltinVariableCount = 0;
+    NameMap().clear();
+    Variable_FreeGlobalMarks();
+}

@@ -1,0 +1,31 @@
+// The built-in variable registry: up to 500 variables (x, image_index, room_speed ...), each with a getter
+// and, unless read-only, a setter. A built-in variable's id is its registry index.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// self is the instance whose variable is meant; arrayIndex the combined index (0x80000000: whole value).
+using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
+using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
+
+constexpr int BUILTIN_VARIABLE_MAX = 500;
+
+struct BuiltinVariableRecord {
+    char* name;  // the registry's own copy
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;  // null: read-only
+    uint8_t writable;
+};
+
+extern BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
+extern int32_t g_BuiltinVariableCount;
+
+void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+int32_t BuiltinVariable_Find(const char* name);
+const char* BuiltinVariable_GetName(int32_t index);
+void BuiltinVariable_FreeAll();
+
+// The modal message the registry shows when it refuses a registration (the world's message box).
+extern void (*BuiltinVariable_ShowMessageHook)(const char* text);

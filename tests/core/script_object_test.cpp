@@ -1,0 +1,185 @@
+#include "core/script_object.h"
+
+#include <gtest/gtest.h>
+
+#include "core/function_object.h"
+#include "core/object_table.h"
+#include "core/variable_ids.h"
+
+namespace {
+class ScriptObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDObjectTable::Reset();
+        QDObjectBase_DeleteFreeList();
+        Variable_InitTables(4, 4);
+        g_GlobalObject = nullptr;
+        g_ScriptObjectServices = ScriptObjectServices{};
+        g_ObjectDisposeEnabled = true;
+    }
+    void TearDown() override {
+        QDObjectBase_DeleteFreeList();
+        Variable_FreeTables();
+    }
+};
+
+int g_disposeCalls = 0;
+CInstance* g_disposeSelf = nullptr;
+void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ++g_disposeCalls;
+    g_disposeSelf = self;
+}
+}  // namespace
+
+TEST_F(ScriptObjectTest, TableReusesLowestFreedIndexAndGrowsByThreeHalves) {
+    std::vector<QDObjectBase*> objs;
+    for (int i = 0; i < 10; ++i) objs.push_back(QDObjectBase_Alloc(0, VALUE_UNSET, false));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(objs[i]->tableIndex, i);
+    QDObjectBase_Free(objs[7]);
+    QDObjectBase_Free(objs[3]);
+    QDObjectBase* a = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    QDObjectBase* b = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(a->tableIndex, 3);
+    EXPECT_EQ(b->tableIndex, 7);
+    // Freed objects are recycled: the two new ones are the two freed ones.
+    EXPECT_TRUE((a == objs[3] && b == objs[7]) || (a == objs[7] && b == objs[3]));
+
+    while (g_ObjectTable.count < 128) QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(g_ObjectTable.capacity, 128);
+    QDObjectBase_Alloc(0, VALUE_UNSET, false);  // the 129th
+    EXPECT_EQ(g_ObjectTable.capacity, 192);
+    while (g_ObjectTable.count < 192) QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    QDObjectBase_Alloc(0, VALUE_UNSET, false);  // the 193rd
+    EXPECT_EQ(g_ObjectTable.capacity, 288);
+    for (int i = 0; i < g_ObjectTable.capacity; ++i)
+        if (g_ObjectTable.items[i]) QDObjectBase_Free(g_ObjectTable.items[i]);
+    EXPECT_EQ(g_ObjectTable.count, 0);
+}
+
+TEST_F(ScriptObjectTest, DenseAndSparseSlots) {
+    QDObjectBase* none = QDObjectBase_Alloc(0, VALUE_UNSET, true);
+    EXPECT_EQ(none->slots, nullptr);  // slot count 0: sparse even when dense was asked for
+    RValue* s = none->GetSlot(5);
+    EXPECT_EQ(s->Kind(), VALUE_UNSET);
+    EXPECT_EQ(none->FindOrAllocSlot(5), s);  // same record twice
+
+    QDObjectBase* dense = QDObjectBase_Alloc(3, VALUE_UNSET, true);
+    ASSERT_NE(dense->slots, nullptr);
+    EXPECT_EQ(dense->GetSlot(2), &dense->slots[2]);
+    EXPECT_EQ(dense->GetSlot(2)->Kind(), VALUE_UNSET);
+    EXPECT_EQ(dense->slotMap, nullptr);
+    // A slot past the dense array grows it instead of indexing past the block.
+    RValue* far = dense->GetSlot(10);
+    EXPECT_EQ(far, &dense->slots[10]);
+    EXPECT_EQ(far->Kind(), VALUE_UNSET);
+
+    // The sparse map: 5 slots fit capacity 8; the 6th doubles it first.
+    QDObjectBase* sp = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    for (int i = 0; i < 5; ++i) sp->FindOrAllocSlot(i * 7);
+    EXPECT_EQ(sp->slotMap->capacity, 8);
+    sp->FindOrAllocSlot(99);
+    EXPECT_EQ(sp->slotMap->capacity, 16);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(sp->slotMap->Find(i * 7), nullptr);
+    EXPECT_NE(sp->slotMap->Find(99), nullptr);
+    EXPECT_EQ(sp->slotMap->Find(98), nullptr);
+}
+
+TEST_F(ScriptObjectTest, FindValueCreatesHasValueDoesNot) {
+    QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(o->FindValue("never_registered"), nullptr);
+    Variable_FindSlot(o, "known");  // the registry holds the name now
+    EXPECT_FALSE(o->HasValue("known"));
+    EXPECT_EQ(o->slotMap, nullptr);  // HasValue made nothing
+    RValue* v = o->FindValue("known");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), VALUE_UNSET);
+    EXPECT_EQ(o->slotMap->count, 1);
+    EXPECT_FALSE(o->HasValue("known"));  // present but unset
+    o->AddReal("known", 2.5, PROPERTY_ALL);
+    EXPECT_TRUE(o->HasValue("known"));
+}
+
+TEST_F(ScriptObjectTest, AddersStoreKindsAndFlagsAndRespectExtensible) {
+    QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    o->AddBool("b", true, PROPERTY_ENUMERABLE);
+    o->AddInt("i", 5, PROPERTY_ALL);
+    o->AddString("s", "text", PROPERTY_WRITABLE);
+    RValue* b = o->FindValue("b");
+    EXPECT_EQ(b->Kind(), VALUE_BOOL);
+    EXPECT_EQ(b->val, 1.0);
+    EXPECT_EQ(b->flags, PROPERTY_ENUMERABLE);
+    EXPECT_EQ(o->FindValue("i")->Kind(), VALUE_REAL);
+    EXPECT_EQ(o->FindValue("i")->val, 5.0);
+    EXPECT_STREQ(RValue_GetText(o->FindValue("s")), "text");
+    // Replacing a string releases the old one (the sanitizer would see a leak otherwise).
+    o->AddString("s", "other", PROPERTY_ALL);
+    EXPECT_STREQ(RValue_GetText(o->FindValue("s")), "other");
+
+    o->flags &= ~OBJECT_FLAG_EXTENSIBLE;
+    o->AddInt("i", 9, PROPERTY_ALL);
+    EXPECT_EQ(o->FindValue("i")->val, 5.0);
+    QDObjectBase_Free(o);  // releases the string
+}
+
+TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
+    RValue fn;
+    CScriptRef* ref = RValue_NewScriptRef(&fn);
+    ref->nativeHandler = DisposeHandler;
+
+    QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    o->AddObject("dispose", ref, PROPERTY_ALL);
+    g_disposeCalls = 0;
+    QDObjectBase_Free(o);
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_EQ(g_disposeSelf, reinterpret_cast<CInstance*>(o));
+
+    // A dense object is never asked.
+    QDObjectBase* d = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+    d->AddObject("dispose", ref, PROPERTY_ALL);
+    g_disposeCalls = 0;
+    QDObjectBase_Free(d);
+    EXPECT_EQ(g_disposeCalls, 0);
+
+    // Nor while the dispose switch is off (the collector's final pass).
+    QDObjectBase* off = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    off->AddObject("dispose", ref, PROPERTY_ALL);
+    g_ObjectDisposeEnabled = false;
+    QDObjectBase_Free(off);
+    g_ObjectDisposeEnabled = true;
+    EXPECT_EQ(g_disposeCalls, 0);
+    QDObjectBase_Free(ref);
+}
+
+TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
+    QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    RValue* rec = o->FindOrAllocSlot(1);
+    o->className = "Locals";
+    QDObjectBase_Free(o);
+    EXPECT_EQ(g_ObjectFreeList, o);
+    EXPECT_EQ(g_RecycledSlots, rec);
+    QDObjectBase* again = QDObjectBase_Alloc(4, 0, true);
+    EXPECT_EQ(again, o);
+    EXPECT_EQ(again->className, nullptr);
+    EXPECT_EQ(again->flags, OBJECT_FLAG_EXTENSIBLE);
+    EXPECT_EQ(again->slotMap, nullptr);
+    ASSERT_NE(again->slots, nullptr);
+    EXPECT_EQ(again->GetSlot(3)->Kind(), 0u);
+    QDObjectBase* other = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(other->FindOrAllocSlot(8), rec);  // the recycled record first
+}
+
+TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
+    RValue v;
+    CScriptRef* f = RValue_NewScriptRef(&v);
+    EXPECT_EQ(v.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(RValue_KindName(&v), "method");
+    EXPECT_EQ(f->kind, OBJECT_KIND_FUNCTION);
+    EXPECT_EQ(f->scope.Kind(), VALUE_UNSET);
+    EXPECT_EQ(f->boundThis.Kind(), VALUE_UNSET);
+    int32_t index = f->tableIndex;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(g_ObjectTable.items[index], f);
+    QDObjectBase_Free(f);  // ASan reports a leak if this did not delete it
+    EXPECT_EQ(g_ObjectTable.items[index], nullptr);
+    EXPECT_EQ(g_ObjectFreeList, nullptr);
+}
