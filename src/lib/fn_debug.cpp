@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/script_object.h"
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "lib/fn_types.h"
@@ -12,7 +13,6 @@ bool VM_IgnoreBadRefs = false;
 bool GC_MultithreadRequested = true;
 uint32_t DebugOverlayFlags = 0;
 void (*Debug_AddTagHook)(int type, const char* text) = nullptr;
-void (*Debug_SetVMTraceHook)(bool on) = nullptr;
 
 namespace {
 constexpr size_t kWholeLine = 1024;
@@ -78,8 +78,8 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
     switch (match) {
     case 0: MemoryManager_DumpMemory(); break;
-    case 1: if (Debug_SetVMTraceHook) Debug_SetVMTraceHook(true); break;
-    case 2: if (Debug_SetVMTraceHook) Debug_SetVMTraceHook(false); break;
+    case 1: g_VMTrace = true; break;
+    case 2: g_VMTrace = false; break;
     case 3: VM_IgnoreBadRefs = true; break;
     case 4: VM_IgnoreBadRefs = false; break;
     case 5: GC_MultithreadRequested = true; break;

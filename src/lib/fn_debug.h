@@ -12,8 +12,6 @@ extern uint32_t DebugOverlayFlags;     // bit 1 (2): timing bars and the frames-
 // The debugger tag hook: called with tag type 1 and the text (as data) when tags are allowed (new-version
 // mode and debug byte 0 of the general header). Null while no debugger link is there.
 extern void (*Debug_AddTagHook)(int type, const char* text);
-// Setter of the script-object creation trace (VMTraceOn / VMTraceOff). Null until the runtime installs it.
-extern void (*Debug_SetVMTraceHook)(bool on);
 
 // Prints a value's text on the main console: up to 1024 bytes as one line, longer texts in pieces of
 // 1023 bytes, the last piece ending the line.

@@ -7,6 +7,8 @@
 #include "core/value_convert.h"
 #include "core/value_text.h"
 
+#include <cstring>
+
 namespace {
 // Type tests compare the whole kind word: a value carrying marks in the upper bits matches none.
 inline void KindTest(RValue& result, int argc, const RValue* args, uint32_t kind) {
@@ -208,4 +210,61 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         const RValue* src = Array_GetReadableElement(&args[2], static_cast<int32_t>(from));
         if (src) Array_SetElement(&args[0], src, static_cast<int32_t>(to));
     }
+}
+
+#if __has_include("lib/ds_compare.h")
+#include "lib/ds_compare.h"
+#else
+// Until the data-structure library is linked in: the number rule of the value comparison and identity
+// for everything else.
+static int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
+    const uint32_t ka = a->kind & KIND_MASK, kb = b->kind & KIND_MASK;
+    if ((ka == VALUE_REAL || ka == VALUE_BOOL) && (kb == VALUE_REAL || kb == VALUE_BOOL)) {
+        const double d = a->val - b->val;
+        if (d <= epsilon && d >= -epsilon) return 0;
+        return d < 0 ? -1 : 1;
+    }
+    if (ka == VALUE_STRING && kb == VALUE_STRING && a->pRefString && b->pRefString) {
+        const char* ta = a->pRefString->text ? a->pRefString->text : "";
+        const char* tb = b->pRefString->text ? b->pRefString->text : "";
+        const int c = strcmp(ta, tb);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ka == VALUE_UNDEFINED && kb == VALUE_UNDEFINED) return 0;
+    if (ka == VALUE_ARRAY && kb == VALUE_ARRAY && a->pRefArray && a->pRefArray == b->pRefArray) return 0;
+    return ka == VALUE_REAL ? -1 : 1;
+}
+#endif
+
+void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetBool(&result, false);
+    if (argc != 2) {
+        Error_Fatal("array_equals :: takes 2 arguments");
+        return;
+    }
+    if ((args[0].kind & KIND_MASK) != VALUE_ARRAY) {
+        Error_Fatal("array_equals :: argument 0 is not an array");
+        return;
+    }
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY) {
+        Error_Fatal("array_equals :: argument 1 is not an array");
+        return;
+    }
+    const RefArray* a = args[0].pRefArray;
+    const RefArray* b = args[1].pRefArray;
+    if (a == b) {
+        RValue_SetBool(&result, true);
+        return;
+    }
+    const int32_t rowsA = a ? a->rowCount : 0;
+    const int32_t rowsB = b ? b->rowCount : 0;
+    if (rowsA != rowsB) return;
+    for (int32_t i = 0; i < rowsA; ++i) {
+        const ArrayRow& ra = a->rows[i];
+        const ArrayRow& rb = b->rows[i];
+        if (ra.length != rb.length) return;
+        for (int32_t j = 0; j < ra.length; ++j)
+            if (RValue_Compare(&rb.cells[j], &ra.cells[j], MathEpsilon) != 0) return;
+    }
+    RValue_SetBool(&result, true);
 }
