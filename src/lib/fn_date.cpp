@@ -14,9 +14,9 @@
 bool Date_UseLocalTime = true;
 
 namespace {
-constexpr int64_t kMaxTime = 32535215999;      // 3001-01-19 07:59:59 UTC
+constexpr int64_t kMaxTime = 32536799999;      // 3001-01-19 07:59:59 UTC
 constexpr int64_t kUtcEarliest = -43200;       // 1969-12-31 12:00:00 UTC
-constexpr int64_t kUtcLatest = kMaxTime + 46800;  // 3001-01-19 20:59:59 UTC
+constexpr int64_t kUtcLatest = 32536846799;    // 3001-01-19 20:59:59 UTC
 constexpr int32_t kFirstYear = 1969;
 constexpr int32_t kLastYear = 3002;
 constexpr double kEpochDays = 25569.0;
