@@ -8,10 +8,10 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "lib/fn_types.h"
+#include "runner/debug_overlay.h"
 
 bool VM_IgnoreBadRefs = false;
 bool GC_MultithreadRequested = true;
-uint32_t DebugOverlayFlags = 0;
 void (*Debug_AddTagHook)(int type, const char* text) = nullptr;
 
 namespace {
@@ -53,8 +53,8 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (QDGetBool(args, 0, argc)) DebugOverlayFlags |= 2u;
-    else DebugOverlayFlags &= ~2u;
+    if (QDGetBool(args, 0, argc)) DebugOverlayFlags |= OVERLAY_FPS;
+    else DebugOverlayFlags &= ~static_cast<uint32_t>(OVERLAY_FPS);
 }
 
 void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

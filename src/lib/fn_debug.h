@@ -3,11 +3,10 @@
 #include <cstdint>
 #include "lib/fn_math.h"
 
-// Switches the command words of debug_event set. Defined here until the interpreter, the collector and
-// the runner shell carry their own.
+// Switches the command words of debug_event set. Defined here until the interpreter and the collector
+// carry their own (the trace switch is the script-object runtime's g_VMTrace).
 extern bool VM_IgnoreBadRefs;          // off at start
 extern bool GC_MultithreadRequested;   // on at start
-extern uint32_t DebugOverlayFlags;     // bit 1 (2): timing bars and the frames-per-second line
 
 // The debugger tag hook: called with tag type 1 and the text (as data) when tags are allowed (new-version
 // mode and debug byte 0 of the general header). Null while no debugger link is there.

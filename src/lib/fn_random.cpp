@@ -8,15 +8,18 @@
 #include "core/value_convert.h"
 #include "lib/math_direct.h"
 #include "runner/game_random.h"
+#include "runner/timing.h"
 
 namespace {
-int64_t MonotonicMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+// Timing_Time plus the raw clock reading of the moment the clock started (kept here at first use).
+int64_t DefaultClock() {
+    static const int64_t startStamp = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    }();
+    return Timing_Time() + startStamp;
 }
-// Time since the clock's start plus the raw start reading is simply the raw reading now.
-int64_t DefaultClock() { return MonotonicMicros(); }
 
 // r modulo the magnitude, with the sign: magnitudes and sums in unsigned arithmetic so that ranges at
 // the edges of the 64-bit span never overflow (a magnitude of 2^64 wraps to 0 and keeps r whole).
