@@ -448,10 +448,11 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
     }
     const char* savedName = g_CurrentBuiltinName;
+    const size_t scratch = QDGetString_ScratchMark();
     g_CurrentBuiltinName = rec->name;
     rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     g_CurrentBuiltinName = savedName;
-    QDGetString_ReleaseScratch();
+    QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
     g_VMCurrentFrame = f;

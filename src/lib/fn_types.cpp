@@ -212,29 +212,7 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-#if __has_include("lib/ds_compare.h")
 #include "lib/ds_compare.h"
-#else
-// Until the data-structure library is linked in: the number rule of the value comparison and identity
-// for everything else.
-static int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
-    const uint32_t ka = a->kind & KIND_MASK, kb = b->kind & KIND_MASK;
-    if ((ka == VALUE_REAL || ka == VALUE_BOOL) && (kb == VALUE_REAL || kb == VALUE_BOOL)) {
-        const double d = a->val - b->val;
-        if (d <= epsilon && d >= -epsilon) return 0;
-        return d < 0 ? -1 : 1;
-    }
-    if (ka == VALUE_STRING && kb == VALUE_STRING && a->pRefString && b->pRefString) {
-        const char* ta = a->pRefString->text ? a->pRefString->text : "";
-        const char* tb = b->pRefString->text ? b->pRefString->text : "";
-        const int c = strcmp(ta, tb);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    if (ka == VALUE_UNDEFINED && kb == VALUE_UNDEFINED) return 0;
-    if (ka == VALUE_ARRAY && kb == VALUE_ARRAY && a->pRefArray && a->pRefArray == b->pRefArray) return 0;
-    return ka == VALUE_REAL ? -1 : 1;
-}
-#endif
 
 void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetBool(&result, false);
