@@ -219,9 +219,14 @@ bool Runner_StartUp() {
 
     QuietConsole->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
+    // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = g_NewerMode;
+    tagIConsole *mainC = MainConsole, *debugC = DebugConsole, *quietC = QuietConsole;
     Console_Configure(cs);
+    MainConsole = mainC;
+    DebugConsole = debugC;
+    QuietConsole = quietC;
 
     QuietConsole->Output("Create Window\n");
     if (WindowWanted()) {
