@@ -23,6 +23,10 @@ const char* QDGetString(const RValue* args, int index, int argc);
 // Frees the texts QDGetString made for non-string arguments; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
 size_t QDGetString_ScratchCount();  // texts waiting for the release
+// A built-in can call scripts that call further built-ins: callers take a mark before the call and release
+// only the texts made after it, so an outer handler's texts stay valid.
+size_t QDGetString_ScratchMark();
+void QDGetString_ReleaseScratchTo(size_t mark);
 
 // Internal conversions: arrays convert through cell [0][0] (read without changing the array).
 double RValue_ToReal(const RValue* v);

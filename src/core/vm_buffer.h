@@ -1,0 +1,34 @@
+// VMBuffer: one code entry's bytecode (or line table) with its pre-decoded handler table and word map.
+#pragma once
+#include <cstdint>
+
+struct VMExecFrame;
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
+
+class VMBuffer {
+public:
+    int32_t size = 0;          // byte length of the code (line tables: of the entries)
+    int32_t locals = 0;
+    int32_t argumentWord = 0;  // low 13 bits argument count, top 3 bits flags
+    uint8_t* code = nullptr;
+    VMHandler* handlers = nullptr;  // one per instruction, then a null entry
+    int32_t* wordMap = nullptr;     // per 4-byte word: index of the instruction starting there, -1 inside one
+    // Bytes covered by whole instructions: a last instruction whose operand runs past the end is not run.
+    int32_t runSize = 0;
+    bool ownsCode = false;
+
+    VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);
+    virtual ~VMBuffer();
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
+
+    void Predecode();
+    // Instruction index of a branch target, or -1 when the offset starts no instruction (runSize: end).
+    int32_t IndexAt(int32_t offset) const {
+        if (offset < 0 || offset > runSize || (offset & 3)) return -1;
+        return wordMap[offset >> 2];
+    }
+};
+
+// The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.
+extern VMHandler g_VMHandlers[];

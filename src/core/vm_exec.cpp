@@ -1,0 +1,943 @@
+// The interpreter loop, frames, script calls and returns, the VM stack's growth, calls of built-ins and
+// extensions, branches, with-environments and the native stack guard.
+#include "core/vm_exec.h"
+
+#include <alloca.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/instance_fwd.h"
+#include "core/memory_manager.h"
+#include "core/runner_flags.h"
+#include "core/script.h"
+#include "core/script_object.h"
+#include "core/stack_trace_frame.h"
+#include "core/value_convert.h"
+#include "core/variable_ids.h"
+#include "core/function_object.h"
+#include "core/vm_list.h"
+#include "core/vm_opcodes.h"
+#include "core/vm_stack.h"
+
+VMExecFrame* g_VMCurrentFrame = nullptr;
+bool g_VMInterrupt = false;
+double g_CompareEpsilon = 1e-10;
+uint32_t g_VMBranchCount = 0;
+void (*VM_ProcessMessagesHook)() = nullptr;
+void (*VM_ExtensionCallHook)(int32_t, int32_t, RValue*, RValue*) = nullptr;
+void (*VM_StackOverflowMessageHook)(const char* text, const char* caption) = nullptr;
+CScript* (*VM_ScriptLookupHook)(int32_t index) = nullptr;
+bool g_VMScriptTrace = false;
+bool g_VMListing = false;
+bool g_VMGenerationalGC = false;
+bool g_VMBadRefsIgnore = false;
+int32_t g_VMLocalVariableCount = 0;
+VMExceptionState g_VMException;
+VMScriptObjectServices g_VMScriptObjects;
+
+namespace {
+constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
+
+CScript* LookupScript(int32_t index) { return VM_ScriptLookupHook ? VM_ScriptLookupHook(index) : Script_Get(index); }
+
+void StopFrame(void* frame) {
+    if (!frame) return;
+    VMExecFrame* f = static_cast<VMExecFrame*>(frame);
+    f->stopped = true;
+    g_VMInterrupt = true;
+}
+
+// ---- native stack guard ----
+// Deep native recursion (bytecode -> built-in -> bytecode ...) is stopped before the thread's stack runs
+// out: every execution checks how much of the stack is left.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStackReserve = 512 * 1024;
+#else
+constexpr size_t kStackReserve = 128 * 1024;
+#endif
+thread_local uintptr_t t_stackLow = 0;
+
+uintptr_t StackLow() {
+    if (t_stackLow == 0) {
+        pthread_attr_t attr;
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &addr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        t_stackLow = reinterpret_cast<uintptr_t>(addr) + 1;
+    }
+    return t_stackLow - 1;
+}
+
+[[noreturn]] void StackOverflow(const char* name) {
+    if (g_Headless) {
+        // Headless runs have no standard output; the text also goes to standard error.
+        fprintf(stderr, "Stack overflow detected - %s\n", name);
+        Error_Fatal("Stack overflow detected - %s", name);
+    } else if (VM_StackOverflowMessageHook) {
+        VM_StackOverflowMessageHook(name, "Stack overflow...");
+    } else {
+        MainConsole->Output("Stack overflow...\n%s\n", name);
+    }
+    fflush(nullptr);
+    std::exit(1);
+}
+
+void CheckNativeStack(const char* name) {
+    char probe;
+    const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+    const uintptr_t low = StackLow();
+    if (low != 0 && here < low + kStackReserve) StackOverflow(name ? name : "");
+}
+
+void FreeLocals(QDObjectBase* locals) {
+    if (locals) QDObjectBase_Free(locals);
+}
+
+// Gives a frame back its callee state when an error or an uncaught exception ends it in a script call.
+uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f) {
+    while (f->callDepth > 0) sp = VM_Return(f->callRecord, f);
+    return sp;
+}
+
+void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
+    if (!g_VMGenerationalGC || !locals) return;
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(locals);
+    RValue* slot = locals->GetSlot(0);
+    RValue_ReleaseToUndefined(slot);
+    slot->kind = VALUE_OBJECT;
+    slot->flags = 5;
+    slot->pObj = thisObject;
+    if (thisObject && g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, thisObject);
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+}
+
+bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
+    if (code && (code->flags & 4)) {
+        *out = nullptr;
+        return true;
+    }
+    if (given) {
+        *out = given;
+        return true;
+    }
+    *out = VM_CreateLocals(std::max(code ? code->locals : 0, g_VMLocalVariableCount));
+    return false;
+}
+
+void SwitchTo(VMExecFrame* f, CCode* code) {
+    VMBuffer* b = code->code;
+    b->Predecode();
+    f->ccode = code;
+    f->buffer = b;
+    f->code = b->code;
+    f->codeSize = b->runSize;
+    f->handlers = b->handlers;
+    f->wordMap = b->wordMap;
+    f->lineTable = code->lineTable;
+    f->source = code->sourceCopy ? code->sourceCopy : "";
+    f->name = code->name ? code->name : "";
+    f->pc = code->startOffset <= f->codeSize ? code->startOffset : f->codeSize;
+    const int32_t idx = b->IndexAt(f->pc);
+    f->nextIndex = idx < 0 ? 0 : idx;
+    if (idx < 0) f->pc = f->codeSize;
+}
+}  // namespace
+
+CInstance* Instance_Find(int32_t id) {
+    if (id < 0 || !g_InstanceWorld) return nullptr;
+    return g_InstanceWorld->Find(id);
+}
+
+void VM_Fail(VMExecFrame* frame, const char* format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    VM_Error(frame, "%s", buf);
+    // When the error routine returns (debugger evaluation, a game run by the player), the code stops.
+    StopFrame(frame ? frame : g_VMCurrentFrame);
+}
+
+void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (g_VMScriptObjects.raise) {
+        g_VMScriptObjects.raise(kind, buf);
+        g_VMInterrupt = true;
+    } else {
+        VM_Fail(frame, "%s", buf);
+    }
+}
+
+// ---------------------------------------------------------------- stack
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
+    if (sp - f->stackBlock >= need) return sp;
+    int32_t add = VM_STACK_GROW_STEP;
+    while ((sp - f->stackBlock) + add < need) add += VM_STACK_GROW_STEP;
+    const int32_t newSize = f->blockSize + add;
+    uint8_t* block = static_cast<uint8_t*>(QD_ALLOC(size_t(newSize), true));
+    std::memcpy(block + add, f->stackBlock, size_t(f->blockSize));
+    const ptrdiff_t delta = (block + add) - f->stackBlock;
+    uint8_t* oldStart = f->stackBlock;
+    uint8_t* oldEnd = BlockEnd(f);
+    auto inOld = [&](const void* p) {
+        return reinterpret_cast<const uint8_t*>(p) >= oldStart && reinterpret_cast<const uint8_t*>(p) <= oldEnd;
+    };
+    f->callRecord += delta;
+    if (g_CurrentArgs && inOld(g_CurrentArgs)) g_CurrentArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArgs) + delta);
+    if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
+    VMStack_GiveBlock(oldStart, f->blockFromPool);
+    f->blockFromPool = false;
+    f->stackBlock = block;
+    f->blockSize = newSize;
+    return sp + delta;
+}
+
+// ---------------------------------------------------------------- calls and returns
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* f, QDObjectBase* locals,
+                       QDObjectBase* thisObject) {
+    if (!script) {
+        VM_Fail(f, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->code || code->codeLength == 0) {
+        sp -= 16;
+        VMCell_StoreReal(sp, 0.0);
+        return sp;
+    }
+    if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
+    const ptrdiff_t fromTop = sp - f->stackBlock;
+    sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
+    (void)fromTop;
+    uint8_t* end = BlockEnd(f);
+    VMCallRecord rec;
+    rec.pc = f->pc;
+    rec.savedWord = f->savedWord;
+    rec.argCount = g_CurrentArgCount;
+    rec.callRecordDistance = f->callRecord ? int32_t(end - f->callRecord) : -1;
+    rec.self = f->self;
+    rec.other = f->other;
+    rec.buffer = f->buffer;
+    rec.lineTable = f->lineTable;
+    rec.source = f->source;
+    rec.name = f->name;
+    rec.exceptionRecord = nullptr;
+    rec.locals = f->locals;
+    rec.code = f->ccode;
+    rec.localsGiven = f->localsGiven;
+    rec.argsDistance = g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1;
+    g_CurrentArgs = reinterpret_cast<RValue*>(sp);
+    sp -= sizeof(VMCallRecord);
+    std::memcpy(sp, &rec, sizeof rec);
+    f->callRecord = sp;
+    f->savedWord = 0;
+    SwitchTo(f, code);
+    g_CurrentArgCount = argc;
+    QDObjectBase* newLocals = nullptr;
+    f->localsGiven = MakeLocals(code, locals, &newLocals) ? 1 : 0;
+    f->locals = newLocals;
+    if (locals) StoreThisInLocals(newLocals, thisObject);
+    ++f->callDepth;
+    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
+    return sp;
+}
+
+uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
+    (void)sp;
+    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
+    uint8_t* recAt = f->callRecord;
+    VMCallRecord rec;
+    std::memcpy(&rec, recAt, sizeof rec);
+    --f->callDepth;
+    if (!rec.buffer) return recAt + sizeof(VMCallRecord);
+    uint8_t* end = BlockEnd(f);
+    f->self = rec.self;
+    f->other = rec.other;
+    f->pc = rec.pc;
+    f->savedWord = rec.savedWord;
+    f->callRecord = rec.callRecordDistance < 0 ? nullptr : end - rec.callRecordDistance;
+    if (!f->localsGiven) FreeLocals(f->locals);
+    f->locals = rec.locals;
+    f->localsGiven = rec.localsGiven;
+    VMBuffer* b = rec.buffer;
+    b->Predecode();
+    f->buffer = b;
+    f->ccode = rec.code;
+    f->code = b->code;
+    f->codeSize = b->runSize;
+    f->handlers = b->handlers;
+    f->wordMap = b->wordMap;
+    f->lineTable = rec.lineTable;
+    f->source = rec.source;
+    f->name = rec.name;
+    const int32_t idx = b->IndexAt(f->pc);
+    f->nextIndex = idx < 0 ? 0 : idx;
+    if (rec.exceptionRecord && g_VMScriptObjects.raise) {
+        // The runtime owns its handler records; it is told through the exception state when unwinding.
+    }
+    // The callee's arguments lose what they hold.
+    const int32_t argc = g_CurrentArgCount;
+    uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(args + 16 * i);
+    g_CurrentArgs = rec.argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - rec.argsDistance);
+    g_CurrentArgCount = rec.argCount;
+    return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
+}
+
+// ---------------------------------------------------------------- the loop
+
+void VM_Loop(VMExecFrame* f, RValue* result) {
+    const int32_t savedArgc = g_CurrentArgCount;
+    g_VMCurrentFrame = f;
+    uint8_t* sp = f->callRecord;
+    for (;;) {
+        while (f->pc < f->codeSize) {
+            const int32_t off = f->pc;
+            f->currentOffset = off;
+            const uint8_t* at = f->code + off;
+            const uint32_t word = VM_ReadU32(at);
+            f->pc = off + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
+            sp = f->handlers[f->nextIndex++](word, sp, at + 4, f);
+            // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
+            if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
+            if (__builtin_expect(g_VMInterrupt, 0)) {
+                if (f->stopped) {
+                    sp = UnwindCalls(sp, f);
+                    goto done;
+                }
+                if (g_VMException.unwinding) {
+                    if (g_VMException.catchFrame != f) {
+                        sp = UnwindCalls(sp, f);
+                        goto done;
+                    }
+                    sp = g_VMException.catchSp - 16;
+                    VMCell_StoreVar(sp, &g_VMException.thrown);
+                    g_VMException.unwinding = false;
+                    f->pc = g_VMException.catchPc;
+                    const int32_t idx = f->buffer->IndexAt(f->pc);
+                    f->nextIndex = idx < 0 ? 0 : idx;
+                    if (idx < 0) f->pc = f->codeSize;
+                }
+                g_VMInterrupt = g_VMException.unwinding;
+            }
+        }
+        if (f->callDepth > 0) {
+            // A script that ran off its end returns the real 0.
+            sp = VM_Return(sp, f);
+            sp -= 16;
+            VMCell_StoreReal(sp, 0.0);
+            continue;
+        }
+        break;
+    }
+done:
+    g_CurrentArgCount = savedArgc;
+    if (result && !f->stopped && sp + 16 <= f->callRecord) {
+        const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+        if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
+            RValue_ReleaseToUndefined(result);
+            VMCell_LoadVar(result, sp);
+        }
+    }
+}
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
+                RValue* args, QDObjectBase* thisObject) {
+    if (!code || !code->code) return;
+    const char* name = code->name ? code->name : "";
+    CheckNativeStack(name);
+    if (g_VMScriptTrace) DebugConsole->Output("script = %s\n", name);
+    if (g_VMListing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole);
+    VMExecFrame f;
+    f.stackBlock = VMStack_TakeBlock();
+    f.blockSize = VM_STACK_BLOCK_SIZE;
+    f.blockFromPool = true;
+    if (argc < 0 || !args) argc = 0;
+    // Arguments at the top of the block, 16 bytes below its end, and the bottom record below them. A call
+    // with more arguments than fit starts on a grown block.
+    const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallRecord) + VM_STACK_MARGIN;
+    if (need > size_t(f.blockSize)) {
+        VMStack_GiveBlock(f.stackBlock, true);
+        f.blockSize = int32_t((need + VM_STACK_GROW_STEP - 1) / VM_STACK_GROW_STEP * VM_STACK_GROW_STEP);
+        f.stackBlock = static_cast<uint8_t*>(QD_ALLOC(size_t(f.blockSize), true));
+        f.blockFromPool = false;
+    }
+    uint8_t* top = BlockEnd(&f) - 16 - 16 * size_t(argc);
+    if (argc) std::memcpy(top, static_cast<const void*>(args), 16 * size_t(argc));
+    RValue* savedArgs = g_CurrentArgs;
+    const int32_t savedCount = g_CurrentArgCount;
+    f.args = reinterpret_cast<RValue*>(top);
+    f.argCount = argc;
+    g_CurrentArgs = f.args;
+    g_CurrentArgCount = argc;
+    f.callRecord = top - sizeof(VMCallRecord);
+    VMCallRecord bottom{};
+    bottom.callRecordDistance = -1;
+    bottom.argsDistance = -1;
+    std::memcpy(f.callRecord, &bottom, sizeof bottom);
+    f.self = self;
+    f.other = other;
+    f.previous = g_VMCurrentFrame;
+    if (f.previous) f.previous->inner = &f;
+    g_VMCurrentFrame = &f;
+    SwitchTo(&f, code);
+    QDObjectBase* made = nullptr;
+    f.localsGiven = MakeLocals(code, locals, &made) ? 1 : 0;
+    f.locals = made;
+    StoreThisInLocals(f.locals, thisObject);
+
+    VM_Loop(&f, result);
+
+    if (f.previous) f.previous->inner = nullptr;
+    g_VMCurrentFrame = f.previous;
+    g_CurrentArgs = savedArgs;
+    g_CurrentArgCount = savedCount;
+    VMStack_GiveBlock(f.stackBlock, f.blockFromPool);
+    if (!f.localsGiven) FreeLocals(f.locals);
+    f.locals = nullptr;
+}
+
+// ---------------------------------------------------------------- call
+
+namespace {
+// Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
+// alignment (a 4-byte item below them), they are handed an aligned copy.
+uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
+    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+    sp = sp + 16 * argc - 16;
+    VMCell_StoreVar(sp, result);
+    return sp;
+}
+
+uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
+    if (id < 0 || id >= g_FunctionCount) {
+        VM_Fail(f, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(0, id);
+    FunctionRecord* rec = &g_FunctionRecords[id];
+    StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
+    g_StackTraceHead = &stf;
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+    RValue result;  // the real 0
+    RValue* args = reinterpret_cast<RValue*>(sp);
+    const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
+    if (!aligned && argc > 0) {
+        args = static_cast<RValue*>(alloca(16 * size_t(argc)));
+        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
+    }
+    const char* savedName = g_CurrentBuiltinName;
+    g_CurrentBuiltinName = rec->name;
+    rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
+    g_CurrentBuiltinName = savedName;
+    QDGetString_ReleaseScratch();
+    if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    g_VMCurrentFrame = f;
+    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
+    if (g_VMException.unwinding) {
+        g_VMInterrupt = true;
+        g_StackTraceHead = stf.previous;
+        RValue_ReleaseToUndefined(&result);
+        return sp;
+    }
+    sp = FinishNativeCall(sp, argc, &result);
+    g_StackTraceHead = stf.previous;
+    return sp;
+}
+
+uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
+    RValue result;
+    if (VM_ExtensionCallHook) {
+        RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
+        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
+        VM_ExtensionCallHook(index, argc, args, &result);
+        std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
+    }
+    return FinishNativeCall(sp, argc, &result);
+}
+
+uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
+    return VM_CallScript(LookupScript(id - VM_FUNC_SCRIPT_BASE), argc, sp, f, nullptr, nullptr);
+}
+
+bool IsFunctionObject(const RValue& v) {
+    return (v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
+}
+
+// callv: the function value on top, the value to call it on below it, then the arguments.
+uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
+    RValue fn, target;
+    VMCell_LoadVar(&fn, sp);
+    if (!IsFunctionObject(fn)) {
+        const uint32_t k = fn.kind & KIND_MASK;
+        sp += 16;
+        if (k == VALUE_OBJECT) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #1");
+        else if (fn.kind == VALUE_UNSET) VM_Raise(f, VMErrorKind::ReferenceError, "Invalid callv target");
+        else if (!g_VMBadRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
+        RValue_ReleaseToUndefined(&fn);
+        return sp;
+    }
+    CScriptRef* ref = static_cast<CScriptRef*>(fn.pObj);
+    VMCell_LoadVar(&target, sp + 16);
+    QDObjectBase* self = nullptr;
+    if ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj) {
+        self = ref->boundThis.pObj;
+    } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
+        self = static_cast<QDObjectBase*>(target.ptr);
+    } else {
+        RValue obj;
+        if (g_VMScriptObjects.toObject && g_VMScriptObjects.toObject(&target, &obj) &&
+            (obj.kind & KIND_MASK) == VALUE_OBJECT) {
+            self = obj.pObj;
+        } else {
+            VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
+            RValue_ReleaseToUndefined(&fn);
+            RValue_ReleaseToUndefined(&target);
+            return sp + 32;
+        }
+    }
+    // The function and target cells go; the arguments stay where they are.
+    RValue_ReleaseToUndefined(&target);
+    sp += 32;
+    CInstance* selfInst = reinterpret_cast<CInstance*>(self);
+    if (ref->script || ref->code) {
+        CCode* code = ref->code ? ref->code : (ref->script ? ref->script->GetCode() : nullptr);
+        QDObjectBase* locals = nullptr;
+        if (code && !(code->flags & 4)) {
+            locals = VM_CreateLocals(std::max(code->locals, g_VMLocalVariableCount));
+            if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
+        }
+        if (ref->script) {
+            sp = VM_CallScript(ref->script, argc, sp, f, locals, self);
+        } else {
+            CScript tmp;
+            tmp.code = code;
+            sp = VM_CallScript(&tmp, argc, sp, f, locals, self);
+            tmp.code = nullptr;
+        }
+        if (locals) {
+            // The locals the call made go with its return unless the code keeps them (flag 2).
+            if (!(code->flags & 2) && f->callDepth > 0 && f->locals == locals) f->localsGiven = 0;
+        }
+        f->self = selfInst;
+        RValue_ReleaseToUndefined(&fn);
+        return sp;
+    }
+    RValue result;
+    if (ref->nativeHandler) {
+        RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
+        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
+        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+        ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
+        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
+    }
+    RValue_ReleaseToUndefined(&fn);
+    if (g_VMException.unwinding) {
+        g_VMInterrupt = true;
+        return sp;
+    }
+    return FinishNativeCall(sp, argc, &result);
+}
+}  // namespace
+
+static uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    VMOpcode op{word};
+    int32_t argc = op.Imm();
+    if (op.Type1() == VMT_VAR) return CallValue(argc, sp, f);
+    if (op.Type1() != VMT_INT || !op.HasOperand()) {
+        VM_Fail(f, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    int32_t id = VM_ReadI32(operand);
+    switch (VM_ClassifyFunctionId(id)) {
+    case VMCallKind::Builtin: return CallBuiltin(id, argc, sp, f);
+    case VMCallKind::Script: return CallScriptId(id, argc, sp, f);
+    case VMCallKind::ScriptExecute: {
+        if (argc < 1) {
+            VM_Fail(f, "call to non-existent script\n");
+            return sp;
+        }
+        RValue arg0;
+        VMCell_LoadVar(&arg0, sp);
+        const int32_t index = QDGetInt32(&arg0, 0, 1);
+        RValue_ReleaseToUndefined(&arg0);
+        sp += 16;
+        return VM_CallScript(LookupScript(index), argc - 1, sp, f, nullptr, nullptr);
+    }
+    case VMCallKind::Extension: return CallExtension(id - VM_FUNC_EXTENSION_BASE, argc, sp);
+    default:
+        VM_Fail(f, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+}
+
+static uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    return CallBuiltin(VM_ReadI32(operand), int32_t(word & 0xFFFF), sp, f);
+}
+
+static uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    return CallScriptId(VM_ReadI32(operand), int32_t(word & 0xFFFF), sp, f);
+}
+
+// ---------------------------------------------------------------- ret, exit
+
+static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    const int type = int((word >> 16) & 0xFF);
+    RValue value;  // the returned item as a value: the caller (or the code's result) always gets a value cell
+    value.kind = VALUE_UNDEFINED;
+    bool has = true;
+    switch (type) {
+    case VMT_DOUBLE: case VMT_LONG: case VMT_FLOAT: case VMT_INT: case VMT_BOOL: case VMT_STRING: case VMT_VAR:
+        sp = const_cast<uint8_t*>(VMCell_TakeValue(&value, type, sp));
+        break;
+    case VMT_IMM: break;  // undefined
+    default: has = false; break;
+    }
+    if (f->callDepth > 0) {
+        sp = VM_Return(sp, f);
+        if (has) {
+            sp -= 16;
+            VMCell_StoreVar(sp, &value);
+        }
+        return sp;
+    }
+    f->pc = f->codeSize;
+    if (has) {
+        sp -= 16;
+        VMCell_StoreVar(sp, &value);
+        f->returned = true;
+    }
+    return sp;
+}
+
+static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    if (f->callDepth > 0) {
+        sp = VM_Return(f->callRecord, f);
+        sp -= 16;
+        VMCell_StoreReal(sp, 0.0);
+        return sp;
+    }
+    f->pc = f->codeSize;
+    return sp;
+}
+
+// ---------------------------------------------------------------- branches
+
+void VM_BranchTo(VMExecFrame* f, uint32_t word) {
+    const int32_t target = f->currentOffset + 4 * VMOpcode{word}.BranchOffset();
+    const int32_t idx = f->buffer->IndexAt(target);
+    if (idx < 0) {
+        VM_Fail(f, "Branch target %d is outside the code", target);
+        return;
+    }
+    f->pc = target;
+    f->nextIndex = idx;
+}
+
+static inline void CountBranch() {
+    if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
+}
+
+static uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    CountBranch();
+    VM_BranchTo(f, word);
+    return sp;
+}
+
+static uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    CountBranch();
+    const int32_t v = VMCell_I32(sp);
+    if (v != 0) VM_BranchTo(f, word);
+    return sp + 4;
+}
+
+static uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    CountBranch();
+    const int32_t v = VMCell_I32(sp);
+    if (v == 0) VM_BranchTo(f, word);
+    return sp + 4;
+}
+
+// ---------------------------------------------------------------- with-environments
+// Records (top first), one native pointer per entry:
+//   single: pending (null), saved other, saved self
+//   pair:   pending instance, null, saved other, saved self
+//   list:   marker (-1), cursor, instance array, saved other, saved self
+
+namespace {
+constexpr size_t P = sizeof(void*);
+void* const kListMarker = reinterpret_cast<void*>(intptr_t(-1));
+
+uint8_t* PushSingle(uint8_t* sp, VMExecFrame* f) {
+    sp -= 3 * P;
+    VMCell_SetPtr(sp, nullptr);
+    VMCell_SetPtr(sp + P, f->other);
+    VMCell_SetPtr(sp + 2 * P, f->self);
+    return sp;
+}
+
+void CollectObject(std::vector<CInstance*>& c, int32_t target) {
+    InstanceWorld* w = g_InstanceWorld;
+    auto add = [&](CInstance* i) {
+        if (std::find(c.begin(), c.end(), i) == c.end()) c.push_back(i);
+    };
+    for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+        if (w->IsActive(i)) add(i);
+    for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
+        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+            if (w->IsActive(i) && w->ObjectIndex(i) == target) add(i);
+}
+
+// Installs the record for the collected instances; false when there are none (the caller branches).
+uint8_t* PushCollected(uint8_t* sp, VMExecFrame* f, const std::vector<CInstance*>& c, bool* none) {
+    CInstance* savedSelf = f->self;
+    const size_t n = c.size();
+    *none = n == 0;
+    if (n <= 1) {
+        sp = PushSingle(sp, f);
+        if (n == 1) {
+            f->other = savedSelf;
+            f->self = c[0];
+        }
+        return sp;
+    }
+    if (n == 2) {
+        sp -= 4 * P;
+        VMCell_SetPtr(sp, c[1]);
+        VMCell_SetPtr(sp + P, nullptr);
+        VMCell_SetPtr(sp + 2 * P, f->other);
+        VMCell_SetPtr(sp + 3 * P, f->self);
+        f->other = savedSelf;
+        f->self = c[0];
+        return sp;
+    }
+    CInstance** array = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*) * n, "VM_Exec", __LINE__, true));
+    for (size_t i = 0; i + 1 < n; ++i) array[i + 1] = c[i];
+    sp -= 5 * P;
+    VMCell_SetPtr(sp, kListMarker);
+    VMCell_SetPtr(sp + P, array + n);
+    VMCell_SetPtr(sp + 2 * P, array);
+    VMCell_SetPtr(sp + 3 * P, f->other);
+    VMCell_SetPtr(sp + 4 * P, f->self);
+    f->other = savedSelf;
+    f->self = c[n - 1];
+    return sp;
+}
+}  // namespace
+
+static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    if (word & VM_PUSHENV_OBJECT) {
+        RValue v;
+        VMCell_LoadVar(&v, sp);
+        sp += 16;
+        if ((v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj) {
+            sp = PushSingle(sp, f);
+            f->other = f->self;
+            f->self = reinterpret_cast<CInstance*>(v.pObj);
+        } else {
+            VM_Fail(f, "FOo");
+        }
+        RValue_ReleaseToUndefined(&v);
+        return sp;
+    }
+    const int32_t target = VMCell_I32(sp);
+    sp += 4;
+    InstanceWorld* w = g_InstanceWorld;
+    bool none = false;
+    switch (target) {
+    case VM_SCOPE_SELF: case VM_SCOPE_BUILTIN:
+        sp = PushSingle(sp, f);
+        f->other = f->self;
+        return sp;
+    case VM_SCOPE_OTHER:
+        sp = PushSingle(sp, f);
+        std::swap(f->self, f->other);
+        return sp;
+    case VM_SCOPE_GLOBAL: VM_Fail(f, "Cannot use global in with statement"); return sp;
+    case VM_SCOPE_LOCAL: VM_Fail(f, "Cannot use local in with statement"); return sp;
+    case VM_SCOPE_ALL: {
+        std::vector<CInstance*> c;
+        if (w)
+            for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+                if (w->IsActive(i)) c.push_back(i);
+        sp = PushCollected(sp, f, c, &none);
+        break;
+    }
+    default:
+        if (target >= VM_FIRST_INSTANCE_ID) {
+            sp = PushSingle(sp, f);
+            CInstance* inst = Instance_Find(target);
+            if (inst && w && w->IsActive(inst)) {
+                f->other = f->self;
+                f->self = inst;
+            } else {
+                none = true;
+            }
+        } else if (target >= 0 && w) {
+            std::vector<CInstance*> c;
+            CollectObject(c, target);
+            sp = PushCollected(sp, f, c, &none);
+        } else {
+            sp = PushSingle(sp, f);
+            none = true;
+        }
+        break;
+    }
+    if (none) VM_BranchTo(f, word);
+    return sp;
+}
+
+static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    void* top = VMCell_Ptr(sp);
+    if (top == kListMarker) {
+        CInstance** cursor = static_cast<CInstance**>(VMCell_Ptr(sp + P));
+        CInstance** array = static_cast<CInstance**>(VMCell_Ptr(sp + 2 * P));
+        if (((word >> 16) & 0xFF) != VM_POPENV_LEAVE && cursor > array) {
+            --cursor;
+            if (*cursor) {
+                VMCell_SetPtr(sp + P, cursor);
+                f->self = *cursor;
+                VM_BranchTo(f, word);
+                return sp;
+            }
+        }
+        MemoryManager_Free(array);
+        f->other = static_cast<CInstance*>(VMCell_Ptr(sp + 3 * P));
+        f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 4 * P));
+        return sp + 5 * P;
+    }
+    if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) {
+        while (VMCell_Ptr(sp)) sp += P;
+    } else if (top) {
+        sp += P;
+        f->self = static_cast<CInstance*>(top);
+        VM_BranchTo(f, word);
+        return sp;
+    }
+    // sp at the null entry
+    f->other = static_cast<CInstance*>(VMCell_Ptr(sp + P));
+    f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 2 * P));
+    return sp + 3 * P;
+}
+
+// ---------------------------------------------------------------- break, popz
+
+static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* f) {
+    const int16_t sub = int16_t(word & 0xFFFF);
+    if (sub == -1) {
+        const int32_t index = VMCell_I32(sp);
+        if (index < 0) VM_Fail(f, "Array index must be positive");
+        else if (index > 31999) VM_Fail(f, "Array index must be < %d", 32000);
+    }
+    return sp;
+}
+
+uint8_t* VM_DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    if ((word >> 24) == VMOP_BREAK) return DoBreak(word, sp, f);
+    const int type = int((word >> 16) & 0xF);
+    switch (type) {
+    case VMT_DOUBLE: case VMT_LONG: return sp + 8;
+    case VMT_FLOAT: case VMT_INT: case VMT_BOOL: return sp + 4;
+    case VMT_STRING:
+        VMString_Release(VMCell_U32(sp));
+        return sp + 4;
+    case VMT_VAR:
+        if (VMCell_Kind(sp) == VALUE_UNSET) {
+            VM_Raise(f, VMErrorKind::ReferenceError, "DoPopNull : Could not find variable");
+        }
+        VMCell_ReleaseVar(sp);
+        return sp + 16;
+    default: return sp;
+    }
+}
+
+static uint8_t* DoBad(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    VM_Fail(f, "Unknown opcode 0x%02x", unsigned(word >> 24));
+    return sp;
+}
+
+VMHandler g_VMHandlers[VM_SLOT_COUNT] = {
+    VM_Push,          // 0
+    VM_DoPushLocal,   // 1
+    VM_DoPushGlobal,  // 2
+    VM_DoPushBuiltin, // 3
+    VM_DoPushI,       // 4
+    VM_Pop,           // 5
+    VM_DoDup,         // 6
+    VM_DoConv,        // 7
+    VM_DoMul, VM_DoDiv, VM_DoRem, VM_DoMod, VM_DoAdd, VM_DoSub, VM_DoAnd, VM_DoOr, VM_DoXor,  // 8-16
+    VM_DoNeg, VM_DoNot, VM_DoShl, VM_DoShr, VM_DoSet,  // 17-21
+    DoBranch, DoBranchTrue, DoBranchFalse,  // 22-24
+    DoCall,           // 25
+    DoPushEnv,        // 26
+    DoPopEnv,         // 27
+    DoRet,            // 28
+    DoExit,           // 29
+    VM_DoPopNull,     // 30
+    VM_DoPopNull,     // 31: break goes through the same routine
+    VM_PopLocal,      // 32
+    VM_ConvIntToVar,  // 33
+    DoCallBuiltin,    // 34
+    DoCallScript,     // 35
+};
+
+// ---------------------------------------------------------------- installation
+
+VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord) {
+    return new VMBuffer(code, size, locals, argumentWord);
+}
+
+namespace {
+void DeleteBuffer(VMBuffer* b) { delete b; }
+void ExecuteHook(CCode* code, CInstance* self, CInstance* other, RValue* result) {
+    VM_Execute(code, self, other, result, nullptr, g_CurrentArgCount, g_CurrentArgs, nullptr);
+}
+RefString* StringCell(uint32_t word) { return VMString_Get(word); }
+const char* FrameCodeName() { return g_VMCurrentFrame ? g_VMCurrentFrame->name : nullptr; }
+bool BytecodeLocation(ErrorBytecodeLocation* out) {
+    VMExecFrame* f = g_VMCurrentFrame;
+    if (!f) return false;
+    out->codeName = f->name;
+    out->hasLineTable = f->lineTable != nullptr;
+    if (f->lineTable) {
+        const VMLineEntry* e = LineTable_Find(reinterpret_cast<const VMLineEntry*>(f->lineTable->code),
+                                              uint32_t(f->lineTable->size / 8), f->currentOffset);
+        out->line = Code_GetLineNumber(e, f->source, nullptr);
+        out->sourceLine = Code_GetSourceLine(e, f->source);
+    }
+    return true;
+}
+}  // namespace
+
+void VM_Install() {
+    g_CodeVM.makeBuffer = VM_MakeBuffer;
+    g_CodeVM.deleteBuffer = DeleteBuffer;
+    g_CodeVM.execute = ExecuteHook;
+    RValue_StackCellStringHook = StringCell;
+    Variable_CurrentFrameCodeNameHook = FrameCodeName;
+    g_ErrorHooks.stopFrame = StopFrame;
+    if (!g_ErrorHooks.bytecodeLocation) g_ErrorHooks.bytecodeLocation = BytecodeLocation;
+}

@@ -1,0 +1,181 @@
+// The TKL interpreter: frames, call records, the loop, script calls and returns, and the services the
+// handlers reach outside the core (message pump, extensions, the script-object runtime).
+#pragma once
+#include <cstdint>
+
+#include "core/value.h"
+#include "core/vm_buffer.h"
+
+class CCode;
+class CScript;
+class CInstance;
+class QDObjectBase;
+
+// Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
+// native pointers here; links into the stack are kept as distances from the block's end so that growing
+// (moving) the block keeps them valid. Its size is a multiple of 16, so the argument cells above it keep
+// their alignment.
+struct VMCallRecord {
+    int32_t pc;
+    int32_t savedWord;
+    int32_t argCount;
+    int32_t callRecordDistance;  // -1: none
+    CInstance* self;
+    CInstance* other;
+    VMBuffer* buffer;            // null: the bottom record of a frame
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    void* exceptionRecord;       // the script-object runtime's handler record, deleted on return
+    QDObjectBase* locals;
+    CCode* code;
+    int32_t localsGiven;
+    int32_t argsDistance;
+};
+static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
+
+struct VMExecFrame {
+    VMExecFrame* inner = nullptr;
+    VMExecFrame* previous = nullptr;
+    uint8_t* stackBlock = nullptr;
+    int32_t localsGiven = 0;
+    QDObjectBase* locals = nullptr;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    RValue* args = nullptr;
+    int32_t argCount = 0;
+    const uint8_t* code = nullptr;
+    uint8_t* callRecord = nullptr;
+    VMBuffer* buffer = nullptr;
+    CCode* ccode = nullptr;  // the code entry running now (names, locals count)
+    int32_t savedWord = 0;
+    const char* name = "";
+    VMBuffer* lineTable = nullptr;
+    const char* source = "";
+    int32_t blockSize = 0;
+    bool blockFromPool = true;
+    bool stopped = false;     // an error ended the run: the loop unwinds and stops
+    bool returned = false;    // ret at top level left the result on the stack
+    int32_t pc = 0;
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t currentOffset = 0;
+    VMHandler* handlers = nullptr;
+    int32_t* wordMap = nullptr;
+};
+
+// ---- globals ----
+extern VMExecFrame* g_VMCurrentFrame;
+// Set when a handler stopped its frame or an exception unwinds: the loop looks after each instruction.
+extern bool g_VMInterrupt;
+// The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
+extern double g_CompareEpsilon;
+// Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
+extern uint32_t g_VMBranchCount;
+// Drains the window's message queue (the runner installs it; null: nothing to drain).
+extern void (*VM_ProcessMessagesHook)();
+// Extension function e with argc arguments; fills out. Null: no extensions (the result stays 0).
+extern void (*VM_ExtensionCallHook)(int32_t index, int32_t argc, RValue* args, RValue* out);
+// The game file's string table and the debugger's strings by index (null: no such entry).
+extern const char* (*VM_StringTableHook)(int32_t index);
+extern const char* (*VM_DebugStringHook)(int32_t index);
+// Script by index for calls (null: the script registry).
+extern CScript* (*VM_ScriptLookupHook)(int32_t index);
+// The message box of a native stack overflow outside headless mode (text, caption).
+extern void (*VM_StackOverflowMessageHook)(const char* text, const char* caption);
+// Listing switch (off; nothing in the runner turns it on) and the game's local variable count (VARI).
+extern bool g_VMListing;
+extern int32_t g_VMLocalVariableCount;
+// -trace: prints the names of code entries and script calls.
+extern bool g_VMScriptTrace;
+// Whether the generational collector runs (unset reads are then left on the stack).
+extern bool g_VMGenerationalGC;
+// debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
+extern bool g_VMBadRefsIgnore;
+
+// ---- exceptions of the script-object runtime ----
+enum class VMErrorKind { TypeError, ReferenceError };
+struct VMExceptionState {
+    bool unwinding = false;
+    VMExecFrame* catchFrame = nullptr;  // the frame holding the catching handler
+    uint8_t* catchSp = nullptr;
+    int32_t catchPc = 0;
+    RValue thrown;
+};
+extern VMExceptionState g_VMException;
+
+// What the script-object runtime supplies. Conversions return false when they failed (having raised);
+// the raisers set g_VMException (or end the run). Any null entry: the conversion fails with the handler's
+// own TypeError text, and a raise goes to the VM error routine with its text.
+struct VMScriptObjectServices {
+    void (*raise)(VMErrorKind kind, const char* text) = nullptr;
+    bool (*toNumber)(const RValue* v, double* out) = nullptr;
+    bool (*toInt32)(const RValue* v, int32_t* out) = nullptr;
+    bool (*toUint32)(const RValue* v, uint32_t* out) = nullptr;
+    bool (*toPrimitive)(const RValue* v, RValue* out) = nullptr;
+    bool (*toString)(const RValue* v, RValue* out) = nullptr;
+    bool (*toBoolean)(const RValue* v) = nullptr;
+    bool (*toObject)(const RValue* v, RValue* out) = nullptr;
+    // -1 undefined (NaN involved), 0 false, 1 true; leftFirst gives the order of conversions.
+    int (*abstractRelational)(const RValue* a, const RValue* b, bool leftFirst) = nullptr;
+    bool (*abstractEquality)(const RValue* a, const RValue* b) = nullptr;
+    bool (*strictEquality)(const RValue* a, const RValue* b) = nullptr;
+    bool (*hasProperty)(QDObjectBase* obj, const RValue* key) = nullptr;
+    // Property read and write of scopes -9 and -10 (key: a string value; prototype chain and accessors
+    // included). False when the property could not be read or written.
+    bool (*getMember)(QDObjectBase* obj, const RValue* key, RValue* out) = nullptr;
+    bool (*putMember)(QDObjectBase* obj, const RValue* key, RValue* value) = nullptr;
+    bool (*deleteMember)(QDObjectBase* obj, const RValue* key) = nullptr;
+};
+extern VMScriptObjectServices g_VMScriptObjects;
+// Raises a TypeError or ReferenceError through the runtime (or reports it).
+void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// ---- interfaces ----
+// Runs a code entry's bytecode; result (may be null) receives the value the code leaves.
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
+                RValue* args, QDObjectBase* thisObject);
+void VM_Loop(VMExecFrame* frame, RValue* result);
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* frame, QDObjectBase* locals,
+                       QDObjectBase* thisObject);
+uint8_t* VM_Return(uint8_t* sp, VMExecFrame* frame);
+uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* frame, int32_t need = 1024);
+CInstance* Instance_Find(int32_t id);
+// Reports through VM_Error and stops the frame (the loop unwinds it at its next check).
+void VM_Fail(VMExecFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Installs the interpreter into the code entries (buffers, execution) and the value type (string cells).
+void VM_Install();
+// The bytecode buffer for a code entry, as the code entries make them.
+VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord);
+
+// Branch target of a branch-form word at the instruction's offset; sets pc and next index, or stops the
+// frame for a target that starts no instruction.
+void VM_BranchTo(VMExecFrame* frame, uint32_t word);
+
+// Handlers of the instruction families (vm_exec_*.cpp).
+uint8_t* VM_DoMul(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoDiv(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoRem(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoMod(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoAdd(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoSub(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoAnd(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoOr(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoXor(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoShl(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoShr(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoNeg(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoNot(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoSet(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoConv(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_ConvIntToVar(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_Push(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_PopLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);

@@ -1,0 +1,276 @@
+// List and map built-ins. Every map built-in holds DsMutex from its index check until its result is
+// written: worker threads fill maps beside the main thread.
+#include "core/error_report.h"
+#include "lib/ds_builtins_common.h"
+#include "lib/ds_compare.h"
+#include "lib/ds_list.h"
+#include "lib/ds_map.h"
+
+using namespace ds_builtin;
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+DS_BUILTIN(ds_list_clear) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Clear();
+}
+
+DS_BUILTIN(ds_list_copy) {
+    CDS_List* dst = Get(g_DsListTable, args, 0, argc);
+    if (!dst) return;
+    CDS_List* src = Get(g_DsListTable, args, 1, argc);
+    if (!src) return;
+    dst->Copy(src);
+}
+
+DS_BUILTIN(ds_list_size) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->Size());
+}
+
+DS_BUILTIN(ds_list_empty) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->IsEmpty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(ds_list_add) {
+    if (argc < 2) {
+        Ds_ReportBadIndex();
+        return;
+    }
+    const int32_t index = QDGetInt32(args, 0, argc);
+    for (int i = 1; i < argc; ++i) {
+        CDS_List* l = g_DsListTable.Get(index);
+        if (!l) {
+            Ds_ReportBadIndex();
+            return;
+        }
+        l->Add(args[i]);
+    }
+}
+
+DS_BUILTIN(ds_list_insert) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Insert(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+}
+
+DS_BUILTIN(ds_list_replace) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Replace(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+}
+
+DS_BUILTIN(ds_list_delete) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Delete(QDGetInt32(args, 1, argc));
+}
+
+DS_BUILTIN(ds_list_find_index) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->FindIndex(Arg(args, 1, argc)));
+}
+
+DS_BUILTIN(ds_list_find_value) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultNoMarks(result, l->GetItem(QDGetInt32(args, 1, argc)));
+}
+
+static void MarkItem(RValue& result, int argc, RValue* args, uint32_t mark) {
+    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    if (!l) return;
+    RValue* item = l->GetItem(QDGetInt32(args, 1, argc));
+    if (item) item->kind |= mark;
+    ResultNoMarks(result, item);
+}
+
+DS_BUILTIN(ds_list_mark_as_list) { MarkItem(result, argc, args, KIND_MARK_LIST); }
+DS_BUILTIN(ds_list_mark_as_map) { MarkItem(result, argc, args, KIND_MARK_MAP); }
+
+DS_BUILTIN(ds_list_sort) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Sort(QDGetBool(args, 1, argc));
+}
+
+DS_BUILTIN(ds_list_shuffle) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Shuffle();
+}
+
+DS_BUILTIN(ds_list_write) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultText(result, l->Write());
+}
+
+DS_BUILTIN(ds_list_read) {
+    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    if (!l) return;
+    const char* text = QDGetString(args, 1, argc);
+    if (!text) return;
+    l->Read(text, LegacyFlag(args, argc));
+}
+
+DS_BUILTIN(ds_list_set) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
+}
+
+DS_BUILTIN(ds_list_set_post) {
+    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), &result);
+}
+
+DS_BUILTIN(ds_list_set_pre) {
+    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    if (!l) return;
+    l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
+    result = Arg(args, 2, argc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Maps
+
+DS_BUILTIN(ds_map_clear) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Clear();
+}
+
+DS_BUILTIN(ds_map_copy) {
+    DsMutexHold hold;
+    CDS_Map* dst = Get(g_DsMapTable, args, 0, argc);
+    if (!dst) return;
+    CDS_Map* src = Get(g_DsMapTable, args, 1, argc);
+    if (!src) return;
+    dst->Copy(src);
+}
+
+DS_BUILTIN(ds_map_size) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Size());
+}
+
+DS_BUILTIN(ds_map_empty) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->IsEmpty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(ds_map_add) {
+    DsMutexHold hold;
+    RValue_SetReal(&result, 0.0);
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
+        if (m->Add(Arg(args, 1, argc), Arg(args, 2, argc))) RValue_SetReal(&result, 1.0);
+}
+
+DS_BUILTIN(ds_map_set) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
+}
+
+DS_BUILTIN(ds_map_set_post) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), &result);
+}
+
+DS_BUILTIN(ds_map_set_pre) {
+    DsMutexHold hold;
+    result = Arg(args, 2, argc);
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
+}
+
+// Adds (key, structure index) with the nesting mark; the value must be a plain real naming a live one.
+template <typename T>
+static void AddNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& table, uint32_t mark,
+                      const char* message) {
+    DsMutexHold hold;
+    RValue_SetReal(&result, 0.0);
+    CDS_Map* m = Get(g_DsMapTable, args, 0, argc);
+    if (!m) return;
+    const RValue& v = Arg(args, 2, argc);
+    if (v.kind != VALUE_REAL || !table.Get(Double_ToInt32(v.val))) {
+        Error_Report(message, false);
+        return;
+    }
+    RValue marked = v;
+    marked.kind = mark;
+    if (m->Add(Arg(args, 1, argc), marked)) RValue_SetReal(&result, 1.0);
+}
+
+DS_BUILTIN(ds_map_add_list) { AddNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value"); }
+DS_BUILTIN(ds_map_add_map) { AddNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value"); }
+
+DS_BUILTIN(ds_map_replace) {
+    DsMutexHold hold;
+    RValue_SetReal(&result, 0.0);
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
+        if (m->Replace(Arg(args, 1, argc), Arg(args, 2, argc))) RValue_SetReal(&result, 1.0);
+}
+
+template <typename T>
+static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& table, uint32_t mark,
+                          const char* message, bool refuseSelf) {
+    DsMutexHold hold;
+    RValue_SetReal(&result, 0.0);
+    const int32_t mapIndex = QDGetInt32(args, 0, argc);
+    CDS_Map* m = g_DsMapTable.Get(mapIndex);
+    if (!m) {
+        Ds_ReportBadIndex();
+        return;
+    }
+    const int32_t nested = QDGetInt32(args, 2, argc);
+    if (refuseSelf && nested == mapIndex) {
+        Error_Report("Unable to use same map for replace", false);
+        return;
+    }
+    if (!table.Get(nested)) {
+        Error_Report(message, false);
+        return;
+    }
+    RValue marked = Arg(args, 2, argc);
+    marked.kind = (marked.kind & 0x0FFFFFFFu) | mark;
+    if (m->Replace(Arg(args, 1, argc), marked)) RValue_SetReal(&result, 1.0);
+}
+
+DS_BUILTIN(ds_map_replace_list) {
+    ReplaceNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value", false);
+}
+DS_BUILTIN(ds_map_replace_map) {
+    ReplaceNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value", true);
+}
+
+DS_BUILTIN(ds_map_delete) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Delete(Arg(args, 1, argc));
+}
+
+DS_BUILTIN(ds_map_exists) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Exists(Arg(args, 1, argc)) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(ds_map_find_value) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) {
+        DsMapEntry* e = m->Find(Arg(args, 1, argc));
+        ResultNoMarks(result, e ? &e->value : nullptr);
+    }
+}
+
+DS_BUILTIN(ds_map_find_first) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindFirst());
+}
+
+DS_BUILTIN(ds_map_find_last) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindLast());
+}
+
+DS_BUILTIN(ds_map_find_next) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindNext(Arg(args, 1, argc)));
+}
+
+DS_BUILTIN(ds_map_find_previous) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindPrevious(Arg(args, 1, argc)));
+}
+
+DS_BUILTIN(ds_map_write) {
+    DsMutexHold hold;
+    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultText(result, m->Write());
+}
+
+DS_BUILTIN(ds_map_read) {
+    DsMutexHold hold;
+    CDS_Map* m = Get(g_DsMapTable, args, 0, argc);
+    if (!m) return;
+    const char* text = QDGetString(args, 1, argc);
+    if (!text) return;
+    m->Read(text, LegacyFlag(args, argc));
+}

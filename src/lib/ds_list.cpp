@@ -1,0 +1,386 @@
+#include "lib/ds_list.h"
+
+#include "lib/ds_compare.h"
+#include "lib/ds_tables.h"
+#include "runner/game_random.h"
+
+using ds_slots::Grow;
+using ds_slots::Move;
+
+// ---------------------------------------------------------------------------------------------
+// CDS_List
+
+CDS_List::~CDS_List() {
+    Clear();
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    MemoryManager_Free(m_items);
+    m_items = nullptr;
+    m_capacity = m_slots = 0;
+}
+
+void CDS_List::Add(const RValue& v) {
+    if (m_count >= m_capacity) {
+        const int32_t step = m_capacity / 8 > 16 ? m_capacity / 8 : 16;
+        const int32_t cap = m_count + step;
+        m_items = Grow(m_items, m_slots, cap);
+        m_capacity = cap;
+    }
+    m_items[m_count] = v;
+    ++m_count;
+}
+
+void CDS_List::Insert(int32_t pos, const RValue& v) {
+    if (pos < 0 || pos > m_count) return;
+    if (m_count >= m_capacity) {
+        m_items = Grow(m_items, m_slots, m_count + 16);
+        m_capacity = m_count + 16;
+    }
+    // The slot at the old end may hold a stale value; it is released before the items move over it.
+    RValue_ReleaseToUndefined(&m_items[m_count]);
+    Move(&m_items[pos + 1], &m_items[pos], m_count - pos);
+    RValue* slot = &m_items[pos];
+    slot->flags = 0; slot->kind = VALUE_UNDEFINED; slot->v64 = 0;  // moved away, nothing to release
+    *slot = v;
+    ++m_count;
+}
+
+void CDS_List::Delete(int32_t pos) {
+    if (pos < 0 || pos >= m_count) return;
+    RValue_ReleaseToUndefined(&m_items[pos]);
+    Move(&m_items[pos], &m_items[pos + 1], m_count - pos - 1);
+    RValue* vacated = &m_items[m_count - 1];
+    vacated->flags = 0; vacated->kind = VALUE_REAL; vacated->v64 = 0;  // the number 0
+    --m_count;
+}
+
+void CDS_List::Replace(int32_t pos, const RValue& v) {
+    if (pos < 0 || pos >= m_count) return;
+    m_items[pos] = v;
+}
+
+void CDS_List::Set(int32_t pos, const RValue& v, RValue* previous) {
+    if (pos < 0) return;
+    if (pos >= m_count) {
+        const int32_t newCount = pos + 1;
+        if (newCount >= m_capacity) {
+            m_items = Grow(m_items, m_slots, newCount + 16);
+            m_capacity = newCount + 16;
+        }
+        m_count = newCount;
+    }
+    if (previous) *previous = m_items[pos];
+    m_items[pos] = v;
+}
+
+int32_t CDS_List::FindIndex(const RValue& v) const {
+    const double eps = DsPrecision;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (RValue_Compare(&m_items[i], &v, eps) == 0) return i;
+    return -1;
+}
+
+namespace {
+inline void SwapSlots(RValue* a, RValue* b) {
+    RValue t;
+    std::memcpy(static_cast<void*>(&t), a, sizeof(RValue));
+    std::memcpy(static_cast<void*>(a), b, sizeof(RValue));
+    std::memcpy(static_cast<void*>(b), &t, sizeof(RValue));
+    ds_slots::FixOwner(a, b);
+    ds_slots::FixOwner(b, a);
+    t.kind = VALUE_REAL;  // the temporary held no reference of its own
+}
+}  // namespace
+
+void CDS_List::Sort(bool ascending) {
+    const double eps = DsPrecision;
+    for (int32_t i = 1; i < m_count; ++i) {
+        for (int32_t j = i; j >= 1; --j) {
+            const int c = RValue_Compare(&m_items[j - 1], &m_items[j], eps);
+            if (ascending ? c <= 0 : c > 0) break;
+            SwapSlots(&m_items[j - 1], &m_items[j]);
+        }
+    }
+}
+
+void CDS_List::Shuffle() {
+    const int64_t steps = 8 * static_cast<int64_t>(m_count);
+    for (int64_t s = 1; s <= steps; ++s) {
+        const int32_t a = Random_Int(m_count);
+        const int32_t b = Random_Int(m_count);
+        if (a != b) SwapSlots(&m_items[a], &m_items[b]);
+    }
+}
+
+void CDS_List::Clear() {
+    DsClearScope scope(this);
+    for (int32_t i = 0; i < m_count; ++i) {
+        RValue* item = &m_items[i];
+        if (item->kind & (KIND_MARK_MAP | KIND_MARK_LIST)) Ds_DestroyMarked(*item);
+        RValue_ReleaseToUndefined(item);
+    }
+    m_count = 0;
+}
+
+void CDS_List::Copy(const CDS_List* source) {
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (source == this) return;  // a copy onto itself keeps the content
+    m_items = Grow(m_items, m_slots, source->m_capacity);
+    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
+    m_count = source->m_count;
+    m_capacity = source->m_capacity;
+}
+
+void CDS_List::VisitValues(DsValueVisitor fn, void* ctx) {
+    for (int32_t i = 0; i < m_count; ++i) fn(&m_items[i], ctx);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDS_Stack
+
+CDS_Stack::~CDS_Stack() { Clear(); }
+
+void CDS_Stack::Push(const RValue& v) {
+    if (m_count >= m_capacity) {
+        m_items = Grow(m_items, m_slots, m_count + 16);
+        m_capacity = m_count + 16;
+    }
+    m_items[m_count++] = v;
+}
+
+RValue* CDS_Stack::Pop() {
+    if (m_count <= 0) return nullptr;
+    --m_count;
+    return &m_items[m_count];
+}
+
+void CDS_Stack::Clear() {
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    MemoryManager_Free(m_items);
+    m_items = nullptr;
+    m_count = 0;
+    m_capacity = m_slots = 0;
+}
+
+void CDS_Stack::Copy(const CDS_Stack* source) {
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (source == this) return;
+    m_items = Grow(m_items, m_slots, source->m_capacity);
+    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
+    m_count = source->m_count;
+    m_capacity = source->m_capacity;
+}
+
+void CDS_Stack::VisitValues(DsValueVisitor fn, void* ctx) {
+    for (int32_t i = 0; i < m_count; ++i) fn(&m_items[i], ctx);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDS_Queue
+
+CDS_Queue::~CDS_Queue() {
+    Clear();
+    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    MemoryManager_Free(m_items);
+    m_items = nullptr;
+    m_slots = 0;
+}
+
+void CDS_Queue::Enqueue(const RValue& v) {
+    if (m_end >= m_capacity) {
+        // After a clear the block is still there (capacity 0); growth keeps whatever it has.
+        m_items = Grow(m_items, m_slots, m_end + 16);
+        m_capacity = m_end + 16;
+    }
+    m_items[m_end++] = v;
+}
+
+RValue* CDS_Queue::Dequeue() {
+    if (m_head >= m_end) return nullptr;
+    const int32_t h = m_head;
+    m_head = h + 1;
+    if (m_head > 16 && m_head > m_end / 2) {
+        const int32_t n = m_end - m_head;
+        for (int32_t i = 0; i < n; ++i) m_items[i] = m_items[m_head + i];
+        m_end = n;
+        m_head = 0;
+    }
+    return &m_items[h];
+}
+
+void CDS_Queue::Clear() {
+    ds_slots::ReleaseRange(m_items, 0, m_capacity);
+    m_end = 0;
+    m_head = 0;
+    m_capacity = 0;
+}
+
+void CDS_Queue::Copy(const CDS_Queue* source) {
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (source == this) return;
+    m_items = Grow(m_items, m_slots, source->m_capacity);
+    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
+    m_end = source->m_end;
+    m_head = source->m_head;
+    m_capacity = source->m_capacity;
+}
+
+void CDS_Queue::VisitValues(DsValueVisitor fn, void* ctx) {
+    for (int32_t i = 0; i < m_capacity; ++i) fn(&m_items[i], ctx);
+}
+
+int32_t DsQueue_Size(int32_t queueIndex) {
+    if (queueIndex < 0) return 0;
+    CDS_Queue* q = g_DsQueueTable.Get(queueIndex);
+    if (!q) {
+        Ds_ReportBadIndex();
+        return 0;
+    }
+    return q->Size();
+}
+
+void DsQueue_Dequeue(int32_t queueIndex, RValue* out) {
+    if (queueIndex < 0 || !out) return;
+    CDS_Queue* q = g_DsQueueTable.Get(queueIndex);
+    if (!q) {
+        Ds_ReportBadIndex();
+        return;
+    }
+    RValue* v = q->Dequeue();
+    if (v) *out = *v;
+    else RValue_ReleaseToUndefined(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDS_Priority
+
+CDS_Priority::~CDS_Priority() { Clear(); }
+
+void CDS_Priority::Add(const RValue& value, const RValue& priority) {
+    if (m_count >= m_valueCapacity) {
+        const int32_t cap = m_count + 16;
+        m_values = Grow(m_values, m_valueSlots, cap);
+        m_priorities = Grow(m_priorities, m_prioritySlots, cap);
+        m_valueCapacity = m_priorityCapacity = cap;
+    }
+    m_values[m_count] = value;
+    m_priorities[m_count] = priority;
+    ++m_count;
+}
+
+void CDS_Priority::ChangePriority(const RValue& value, const RValue& priority) {
+    const double eps = DsPrecision;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (RValue_Compare(&m_values[i], &value, eps) == 0) {
+            m_priorities[i] = priority;
+            return;
+        }
+}
+
+RValue* CDS_Priority::FindPriority(const RValue& value) {
+    const double eps = DsPrecision;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (RValue_Compare(&m_values[i], &value, eps) == 0) return &m_priorities[i];
+    return nullptr;
+}
+
+void CDS_Priority::RemoveAt(int32_t i) {
+    // The last entry is copied into the hole; its own slots keep their values past the new count.
+    if (i != m_count - 1) {
+        m_values[i] = m_values[m_count - 1];
+        m_priorities[i] = m_priorities[m_count - 1];
+    } else {
+        RValue_ReleaseToUndefined(&m_values[i]);
+        RValue_ReleaseToUndefined(&m_priorities[i]);
+    }
+    --m_count;
+}
+
+void CDS_Priority::DeleteValue(const RValue& value) {
+    const double eps = DsPrecision;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (RValue_Compare(&m_values[i], &value, eps) == 0) {
+            RemoveAt(i);
+            return;
+        }
+}
+
+int32_t CDS_Priority::Select(bool max) const {
+    if (m_count <= 0) return -1;
+    const double eps = DsPrecision;
+    int32_t best = 0;
+    for (int32_t i = 1; i < m_count; ++i) {
+        const int c = RValue_Compare(&m_priorities[i], &m_priorities[best], eps);
+        if (max ? c > 0 : c < 0) best = i;
+    }
+    return best;
+}
+
+RValue* CDS_Priority::FindMax() {
+    const int32_t i = Select(true);
+    return i < 0 ? nullptr : &m_values[i];
+}
+
+RValue* CDS_Priority::FindMin() {
+    const int32_t i = Select(false);
+    return i < 0 ? nullptr : &m_values[i];
+}
+
+void CDS_Priority::DeleteMax(RValue* out) {
+    if (out) RValue_SetReal(out, 0.0);
+    const int32_t i = Select(true);
+    if (i < 0) return;
+    if (out) *out = m_values[i];
+    RemoveAt(i);
+}
+
+void CDS_Priority::DeleteMin(RValue* out) {
+    if (out) RValue_SetReal(out, 0.0);
+    const int32_t i = Select(false);
+    if (i < 0) return;
+    if (out) *out = m_values[i];
+    RemoveAt(i);
+}
+
+void CDS_Priority::Clear() {
+    ds_slots::ReleaseRange(m_values, 0, m_valueSlots);
+    ds_slots::ReleaseRange(m_priorities, 0, m_prioritySlots);
+    MemoryManager_Free(m_values);
+    MemoryManager_Free(m_priorities);
+    m_values = m_priorities = nullptr;
+    m_count = m_valueCapacity = m_priorityCapacity = m_valueSlots = m_prioritySlots = 0;
+}
+
+void CDS_Priority::Copy(const CDS_Priority* source) {
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (source == this) return;
+    m_values = Grow(m_values, m_valueSlots, source->m_valueCapacity);
+    m_priorities = Grow(m_priorities, m_prioritySlots, source->m_priorityCapacity);
+    for (int32_t i = 0; i < source->m_valueCapacity; ++i) m_values[i] = source->m_values[i];
+    for (int32_t i = 0; i < source->m_priorityCapacity; ++i) m_priorities[i] = source->m_priorities[i];
+    if (source->m_valueCapacity < m_valueCapacity) ds_slots::ReleaseRange(m_values, source->m_valueCapacity, m_valueCapacity);
+    if (source->m_priorityCapacity < m_priorityCapacity)
+        ds_slots::ReleaseRange(m_priorities, source->m_priorityCapacity, m_priorityCapacity);
+    m_count = source->m_count;
+    m_valueCapacity = source->m_valueCapacity;
+    m_priorityCapacity = source->m_priorityCapacity;
+}
+
+void CDS_Priority::VisitValues(DsValueVisitor fn, void* ctx) {
+    for (int32_t i = 0; i < m_valueCapacity; ++i) fn(&m_values[i], ctx);
+    for (int32_t i = 0; i < m_priorityCapacity; ++i) fn(&m_priorities[i], ctx);
+}

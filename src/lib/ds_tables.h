@@ -1,0 +1,95 @@
+// The six index tables that turn a script's integer handle into a data structure, the lock that guards
+// the map table and the contents of maps, and the validity check every data-structure built-in shares.
+#pragma once
+#include <cstdint>
+#include "core/memory_manager.h"
+#include "core/value.h"
+
+class CDS_Map;
+class CDS_List;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Grid;
+class CDS_Priority;
+
+enum DsKind : int32_t {
+    ds_type_map = 1,
+    ds_type_list = 2,
+    ds_type_stack = 3,
+    ds_type_queue = 4,
+    ds_type_grid = 5,
+    ds_type_priority = 6,
+};
+
+template <typename T>
+struct DsIndexTable {
+    int32_t capacity = 0;
+    T** slots = nullptr;
+    int32_t count = 0;  // high-water mark of handed-out slots; never shrinks
+
+    // Lowest free slot below count, else a new one (the array grows by 16 zero-filled slots).
+    // The slot is not written; the caller stores the new structure.
+    int32_t Reserve() {
+        for (int32_t i = 0; i < count; ++i)
+            if (!slots[i]) return i;
+        if (count >= capacity) {
+            slots = static_cast<T**>(
+                MemoryManager_Realloc(slots, static_cast<size_t>(count + 16) * sizeof(T*), __FILE__, __LINE__));
+            capacity = count + 16;
+        }
+        return count++;
+    }
+    T* Get(int32_t index) const { return (index >= 0 && index < count) ? slots[index] : nullptr; }
+    bool InRange(int32_t index) const { return index >= 0 && index < count; }
+};
+
+extern DsIndexTable<CDS_Map> g_DsMapTable;
+extern DsIndexTable<CDS_List> g_DsListTable;
+extern DsIndexTable<CDS_Stack> g_DsStackTable;
+extern DsIndexTable<CDS_Queue> g_DsQueueTable;
+extern DsIndexTable<CDS_Grid> g_DsGridTable;
+extern DsIndexTable<CDS_Priority> g_DsPriorityTable;
+
+// Recursive lock over the map table and the contents of maps. Lock order: HttpMutex, then DsMutex.
+void DsMutex_Lock();
+void DsMutex_Unlock();
+struct DsMutexHold {
+    DsMutexHold() { DsMutex_Lock(); }
+    ~DsMutexHold() { DsMutex_Unlock(); }
+    DsMutexHold(const DsMutexHold&) = delete;
+    DsMutexHold& operator=(const DsMutexHold&) = delete;
+};
+
+int32_t DsMap_NewIndex();   // takes DsMutex
+int32_t DsList_NewIndex();  // main thread, no lock
+CDS_Grid** DsGrid_GetTable(int32_t* count);
+CDS_Stack** DsStack_GetTable(int32_t* count);
+CDS_Queue** DsQueue_GetTable(int32_t* count);
+CDS_Priority** DsPriority_GetTable(int32_t* count);
+
+// Shared report of every handler given an index that names no live structure of its kind.
+void Ds_ReportBadIndex();
+// ds_exists (also usable directly): holds DsMutex.
+bool Ds_Exists(int32_t index, int32_t kind);
+
+// Process-wide switch of the grid bounds checks (tkl_release_mode turns it off).
+extern bool DsChecksEnabled;
+
+// Clearing a list or map destroys the structures its marked values name. The destruction is deferred
+// to the end of the outermost clear and worked off as a queue, so nesting of any depth uses no stack
+// and a structure named twice (or nested in itself) is destroyed once. A structure that is being
+// cleared is never destroyed by the structures it names.
+class DsClearScope {
+public:
+    explicit DsClearScope(const void* self);
+    ~DsClearScope();
+    DsClearScope(const DsClearScope&) = delete;
+    DsClearScope& operator=(const DsClearScope&) = delete;
+private:
+    const void* m_self;
+};
+// Acts on a held value's marks: takes the named map or list out of its table and queues it for
+// destruction. Call only inside a DsClearScope.
+void Ds_DestroyMarked(const RValue& v);
+// The structure index a marked value holds; -1 for kinds that hold none.
+int32_t Ds_MarkedIndex(const RValue& v);

@@ -1,0 +1,90 @@
+#include "lib/fn_debug.h"
+
+#include <cstring>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/script_object.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "lib/fn_types.h"
+#include "runner/debug_overlay.h"
+
+bool VM_IgnoreBadRefs = false;
+bool GC_MultithreadRequested = true;
+void (*Debug_AddTagHook)(int type, const char* text) = nullptr;
+
+namespace {
+constexpr size_t kWholeLine = 1024;
+constexpr size_t kPiece = 1023;
+}  // namespace
+
+void ShowDebugMessage(const RValue* value) {
+    char* converted = nullptr;
+    const char* text;
+    if ((value->kind & KIND_MASK) == VALUE_STRING) {
+        text = RValue_GetText(value);
+        if (!text) text = "";
+    } else {
+        converted = Value_ToNewText(value);
+        text = converted;
+    }
+    const size_t len = strlen(text);
+    if (len <= kWholeLine) {
+        MainConsole->Output("%s\n", text);
+    } else {
+        const size_t pieces = (len - 1) / kPiece;
+        const char* p = text;
+        for (size_t i = 0; i < pieces; ++i, p += kPiece) MainConsole->Output("%.*s", static_cast<int>(kPiece), p);
+        MainConsole->Output("%s\n", p);
+    }
+    if (Debug_AddTagHook) Debug_AddTagHook(1, text);
+    if (converted) QD_FREE(converted);
+}
+
+void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) {
+        RValue unset;
+        unset.kind = VALUE_UNSET;
+        ShowDebugMessage(&unset);
+        return;
+    }
+    ShowDebugMessage(&args[0]);
+}
+
+void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (QDGetBool(args, 0, argc)) DebugOverlayFlags |= OVERLAY_FPS;
+    else DebugOverlayFlags &= ~static_cast<uint32_t>(OVERLAY_FPS);
+}
+
+void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* text = QDGetString(args, 0, argc);
+    if (!text) text = "";
+    EventLog_Write("%s", text);
+    struct Word {
+        const char* word;
+        size_t compared;
+    };
+    static const Word kWords[] = {
+        {"DumpMemory", 6},      {"VMTraceOn", 9},        {"VMTraceOff", 10}, {"VMBadRefsIgnore", 15},
+        {"VMBadRefsCrash", 14}, {"MultithreadGCOn", 15}, {"MultithreadGCOff", 15}, {"SaveGif", 7},
+    };
+    int match = -1;
+    for (int i = 0; i < static_cast<int>(sizeof kWords / sizeof kWords[0]); ++i) {
+        if (strncmp(text, kWords[i].word, kWords[i].compared) == 0) {
+            match = i;
+            break;
+        }
+    }
+    switch (match) {
+    case 0: MemoryManager_DumpMemory(); break;
+    case 1: g_VMTrace = true; break;
+    case 2: g_VMTrace = false; break;
+    case 3: VM_IgnoreBadRefs = true; break;
+    case 4: VM_IgnoreBadRefs = false; break;
+    case 5: GC_MultithreadRequested = true; break;
+    case 6: GC_MultithreadRequested = false; break;
+    default: break;  // SaveGif and any other text: nothing here
+    }
+    if (Debug_AddTagHook) Debug_AddTagHook(1, text);
+}

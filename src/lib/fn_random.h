@@ -1,0 +1,17 @@
+// Random built-ins on the game's one generator (GameRandom, WELL512a). Every mapping from generator
+// outputs to results is exact, so a seeded game replays the same results.
+#pragma once
+#include <cstdint>
+#include "lib/fn_math.h"
+
+// Signed 64-bit range: two outputs (low word, then high 31 bits); the result's magnitude is below |m|
+// and its sign is m's. m must not be 0.
+int64_t Random_Int64(int64_t m);
+
+// The clock randomize seeds from: Timing_Time plus Timing_StartStamp (64-bit). Replaceable by the runner
+// shell and by tests; the default reads the monotonic clock.
+extern int64_t (*Random_ClockHook)();
+
+QD_BUILTIN(F_Random); QD_BUILTIN(F_RandomRange); QD_BUILTIN(F_IRandom); QD_BUILTIN(F_IRandomRange);
+QD_BUILTIN(F_Choose); QD_BUILTIN(F_RandomSetSeed); QD_BUILTIN(F_RandomGetSeed); QD_BUILTIN(F_Randomize);
+QD_BUILTIN(F_RandomUseOldVersion);

@@ -1,0 +1,409 @@
+#include "lib/fn_string.h"
+
+#include <locale.h>
+#include <langinfo.h>
+#include <wctype.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "lib/fn_types.h"
+#include "lib/utf8.h"
+
+namespace {
+inline const char* Text(const RValue* args, int i, int argc) {
+    const char* t = QDGetString(args, i, argc);
+    return t ? t : "";
+}
+
+// The result string takes the bytes [p, p + n).
+void SetStringBytes(RValue& result, const char* p, size_t n) {
+    TextBuffer b;
+    b.Append(p, n);
+    RValue_SetString(&result, b.data ? b.data : "");
+    b.Free();
+}
+
+// First character position at or after p where the first k characters of sub match (UTF8_CompareN).
+const char* FindFrom(const char* p, const char* sub, int32_t k) {
+    const char* s = sub;
+    const uint32_t first = UTF8_DecodeChar(&s);
+    while (*p) {
+        const char* q = p;
+        if (UTF8_DecodeChar(&q) == first && UTF8_CompareN(p, sub, k) == 0) return p;
+        p = q;
+    }
+    return nullptr;
+}
+
+// The locale whose character classes drive case mapping: the user's default, or C.UTF-8 when the user's
+// default does not classify UTF-8 (our texts always are). Its own object: the process locale and other
+// threads are never touched.
+locale_t CaseLocale() {
+    static const locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (l) {
+            const char* cs = nl_langinfo_l(CODESET, l);
+            if (cs && (strcmp(cs, "UTF-8") == 0 || strcmp(cs, "utf8") == 0)) return l;
+            freelocale(l);
+        }
+        l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (!l) l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+        return l;
+    }();
+    return loc;
+}
+
+template <bool kUpper>
+void ChangeCase(RValue& result, const char* s) {
+    const locale_t loc = CaseLocale();
+    TextBuffer b;
+    b.Reserve(static_cast<int32_t>(strlen(s)) + 1);
+    for (const char* p = s; *p;) {
+        uint32_t c = UTF8_DecodeChar(&p);
+        if (loc) {
+            const wint_t w = static_cast<wint_t>(c);
+            if (kUpper) {
+                if (iswlower_l(w, loc)) c = static_cast<uint32_t>(towupper_l(w, loc));
+            } else {
+                if (iswupper_l(w, loc)) c = static_cast<uint32_t>(towlower_l(w, loc));
+            }
+        }
+        char* at = b.Reserve(5);
+        char* cursor = at;
+        UTF8_EncodeChar(&cursor, c);
+        b.length += static_cast<int32_t>(cursor - at);
+    }
+    char* end = b.Reserve(1);
+    *end = 0;
+    RValue_SetString(&result, b.data);
+    b.Free();
+}
+
+template <typename Keep>
+void Filter(RValue& result, const char* s, Keep keep) {
+    TextBuffer b;
+    b.Reserve(static_cast<int32_t>(strlen(s)) + 1);
+    for (const char* p = s; *p; ++p)
+        if (keep(static_cast<unsigned char>(*p))) b.data[b.length++] = *p;
+    b.data[b.length] = 0;
+    RValue_SetString(&result, b.data);
+    b.Free();
+}
+
+inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+// ---- routines ----
+
+int32_t UTF8_IndexOf(const char* needle, const char* text) {
+    if (!needle || !text || !*needle || !*text) return -1;
+    const int32_t k = UTF8_Length(needle);
+    int32_t index = 0;
+    for (const char* p = text; *p; ++index) {
+        if (UTF8_CompareN(p, needle, k) == 0) return index;
+        UTF8_DecodeChar(&p);
+    }
+    return -1;
+}
+
+void UTF8_Substring(char** out, const char* text, int32_t start, int32_t count) {
+    if (*out) QD_FREE(*out);
+    *out = nullptr;
+    if (!text || start < 0) return;
+    const char* from = UTF8_Advance(text, start);
+    if (!*from) return;
+    const char* to = from;
+    for (int32_t k = 0; k < count && *to; ++k) UTF8_DecodeChar(&to);
+    const size_t n = static_cast<size_t>(to - from);
+    char* t = static_cast<char*>(QD_ALLOC(n + 1, false));
+    memcpy(t, from, n);
+    t[n] = 0;
+    *out = t;
+}
+
+void String_AppendText(char** out, const char* text) {
+    char* joined = String_Concat(*out ? *out : "", text ? text : "");
+    if (*out) QD_FREE(*out);
+    *out = joined;
+}
+
+void String_ReplaceText(char** out, const char* text, const char* old, const char* repl, bool all) {
+    if (*out) QD_FREE(*out);
+    *out = nullptr;
+    if (!text) text = "";
+    if (!repl) repl = "";
+    if (!*text || !old || !*old) {
+        *out = String_Duplicate(text);
+        return;
+    }
+    // One growing buffer and a search that resumes where the last one ended: linear in the text
+    // (for a needle of bounded length), where appending a new text per piece would be quadratic.
+    const int32_t k = UTF8_Length(old);
+    const size_t replLen = strlen(repl);
+    TextBuffer b;
+    const char* r = text;
+    for (;;) {
+        const char* hit = FindFrom(r, old, k);
+        if (!hit) break;
+        b.Append(r, static_cast<size_t>(hit - r));
+        b.Append(repl, replLen);
+        r = UTF8_Advance(hit, k);
+        if (!all) break;
+    }
+    b.Append(r);
+    *out = b.data;  // handed over (memory-manager block)
+}
+
+void String_DeleteChars(char* text, int32_t pos, int32_t count) {
+    if (!text || count <= 0) return;
+    const int32_t b = pos - 1;
+    const int32_t n = UTF8_Length(text);
+    if (b < 0 || b >= n) return;
+    const int32_t del = count < n - b ? count : n - b;
+    char* from = const_cast<char*>(UTF8_Advance(text, b));
+    const char* to = UTF8_Advance(from, del);
+    memmove(from, to, strlen(to) + 1);
+}
+
+// ---- built-ins ----
+
+void F_StringLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, UTF8_Length(Text(args, 0, argc)));
+}
+
+void F_StringByteLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, static_cast<double>(strlen(Text(args, 0, argc))));
+}
+
+void F_StringCharAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    int32_t pos = QDGetInt32(args, 1, argc);
+    if (pos < 1) pos = 1;
+    const char* at = UTF8_Advance(s, pos - 1);
+    const char* end = at;
+    if (*end) UTF8_DecodeChar(&end);
+    SetStringBytes(result, at, static_cast<size_t>(end - at));
+}
+
+void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    int32_t pos = QDGetInt32(args, 1, argc);
+    if (pos < 1) pos = 1;
+    const char* at = UTF8_Advance(s, pos - 1);
+    RValue_SetReal(&result, *at ? static_cast<double>(UTF8_DecodeChar(&at)) : -1.0);
+}
+
+void F_StringByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    int32_t pos = QDGetInt32(args, 1, argc);
+    const size_t len = strlen(s);
+    double byte = 0.0;
+    if (len > 0) {
+        size_t p = pos < 1 ? 1 : static_cast<size_t>(pos);
+        if (p > len) p = len;
+        byte = static_cast<unsigned char>(s[p - 1]);
+    }
+    RValue_SetReal(&result, byte);
+}
+
+void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    const int32_t pos = QDGetInt32(args, 1, argc);
+    const int32_t byte = QDGetInt32(args, 2, argc);
+    char* copy = String_Duplicate(s);
+    const size_t len = strlen(copy);
+    if (pos >= 1 && static_cast<size_t>(pos) <= len) copy[pos - 1] = static_cast<char>(byte & 0xFF);
+    else Error_Report("string_set_byte_at : index beyond end of string", false);
+    RValue_SetString(&result, copy);
+    QD_FREE(copy);
+}
+
+void F_StringCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    const int32_t pos = QDGetInt32(args, 1, argc);
+    int32_t count = QDGetInt32(args, 2, argc);
+    if (count < 0) count = 0;
+    const char* from = UTF8_Advance(s, (pos < 1 ? 1 : pos) - 1);
+    const char* to = from;
+    for (int32_t k = 0; k < count && *to; ++k) UTF8_DecodeChar(&to);
+    SetStringBytes(result, from, static_cast<size_t>(to - from));
+}
+
+void F_StringDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    char* copy = String_Duplicate(Text(args, 0, argc));
+    String_DeleteChars(copy, QDGetInt32(args, 1, argc), QDGetInt32(args, 2, argc));
+    RValue_SetString(&result, copy);
+    QD_FREE(copy);
+}
+
+void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* sub = Text(args, 0, argc);
+    const char* s = Text(args, 1, argc);
+    int32_t k = QDGetInt32(args, 2, argc) - 1;  // pos of INT32_MIN wraps far below 0 and is clamped
+    const int32_t n = UTF8_Length(s);
+    if (k < 0) k = 0;
+    if (k > n) k = n;
+    const char* at = UTF8_Advance(s, k);
+    TextBuffer b;
+    b.Append(s, static_cast<size_t>(at - s));
+    b.Append(sub);
+    b.Append(at);
+    RValue_SetString(&result, b.data);
+    b.Free();
+}
+
+void F_StringPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* sub = QDGetString(args, 0, argc);
+    const char* s = QDGetString(args, 1, argc);
+    RValue_SetReal(&result, (sub && s) ? UTF8_IndexOf(sub, s) + 1 : 0);
+}
+
+void F_StringCount(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* sub = Text(args, 0, argc);
+    const char* s = Text(args, 1, argc);
+    double count = 0;
+    if (!*sub) {
+        count = UTF8_Length(s);  // the empty text matches at every character
+    } else {
+        const int32_t k = UTF8_Length(sub);
+        // Each search resumes at the character after the start of the last match.
+        for (const char* p = FindFrom(s, sub, k); p; p = *p ? FindFrom(p, sub, k) : nullptr) {
+            ++count;
+            UTF8_DecodeChar(&p);
+        }
+    }
+    RValue_SetReal(&result, count);
+}
+
+namespace {
+void Replace(RValue& result, int argc, RValue* args, bool all) {
+    char* out = nullptr;
+    String_ReplaceText(&out, Text(args, 0, argc), QDGetString(args, 1, argc), Text(args, 2, argc), all);
+    RValue_SetString(&result, out ? out : "");
+    QD_FREE(out);
+}
+}  // namespace
+
+void F_StringReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Replace(result, argc, args, false); }
+void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Replace(result, argc, args, true); }
+
+void F_StringRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    const int32_t count = QDGetInt32(args, 1, argc);
+    const size_t len = strlen(s);
+    if (count <= 0 || len == 0) {
+        RValue_SetString(&result, "");
+        return;
+    }
+    const uint64_t total = static_cast<uint64_t>(len) * static_cast<uint64_t>(count);
+    if (total >= static_cast<uint64_t>(INT32_MAX)) MemoryManager_OutOfMemory(static_cast<size_t>(total));
+    char* t = static_cast<char*>(QD_ALLOC(static_cast<size_t>(total) + 1, true));
+    for (int32_t i = 0; i < count; ++i) memcpy(t + static_cast<size_t>(i) * len, s, len);
+    RValue_SetString(&result, t);
+    QD_FREE(t);
+}
+
+void F_StringLower(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { ChangeCase<false>(result, Text(args, 0, argc)); }
+void F_StringUpper(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { ChangeCase<true>(result, Text(args, 0, argc)); }
+
+void F_StringLetters(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsLetter(c); });
+}
+void F_StringDigits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsDigit(c); });
+}
+void F_StringLettersDigits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsLetter(c) || IsDigit(c); });
+}
+
+void F_StringFormat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc > 0 && args[0].kind == VALUE_STRING) {
+        result = args[0];
+        return;
+    }
+    const double x = QDGetReal(args, 0, argc);
+    int64_t total = QDGetInt32(args, 1, argc);
+    int64_t decimals = QDGetInt32(args, 2, argc);
+    if (total < 0) total = 0;
+    if (decimals < 0) decimals = 0;
+    // Formatted into a buffer of the size the text needs; width and precision are kept to sizes a
+    // text can sensibly have.
+    constexpr int64_t kLimit = 4096;
+    int64_t width = total + decimals;
+    if (width > kLimit) width = kLimit;
+    if (decimals > kLimit) decimals = kLimit;
+    const int w = static_cast<int>(width), d = static_cast<int>(decimals);
+    const int n = snprintf(nullptr, 0, "%*.*f", w, d, x);
+    char* t = static_cast<char*>(QD_ALLOC(static_cast<size_t>(n > 0 ? n : 0) + 1, false));
+    snprintf(t, static_cast<size_t>(n > 0 ? n : 0) + 1, "%*.*f", w, d, x);
+    RValue_SetString(&result, t);
+    QD_FREE(t);
+}
+
+void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    char* converted = nullptr;
+    const char* s;
+    if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING) {
+        s = RValue_GetText(&args[0]);
+        if (!s) s = "";
+    } else {
+        RValue unset;
+        unset.kind = VALUE_UNSET;
+        converted = Value_ToNewText(argc > 0 ? &args[0] : &unset);
+        s = converted;
+    }
+    TextBuffer b;
+    b.Reserve(static_cast<int32_t>(strlen(s)) + 1);
+    bool escaped = false;
+    for (const char* p = s; *p;) {
+        const char* start = p;
+        const uint32_t c = UTF8_DecodeChar(&p);
+        if (c == '\\') {
+            escaped = true;
+            b.Append(start, static_cast<size_t>(p - start));
+        } else if (c == '#' && !escaped) {
+            b.Append("\r\n", 2);
+        } else {
+            escaped = false;
+            b.Append(start, static_cast<size_t>(p - start));
+        }
+    }
+    if (!b.data) b.Append("", 0);
+    RValue_SetString(&result, b.data);
+    b.Free();
+    if (converted) QD_FREE(converted);
+}
+
+void F_Chr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t code = QDGetInt32(args, 0, argc);
+    char buf[4] = {0, 0, 0, 0};
+    if (code <= 127) {
+        buf[0] = static_cast<char>(code & 0x7F);
+    } else if (code <= 2047) {
+        buf[0] = static_cast<char>(0xC0 | (code >> 6));
+        buf[1] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        const uint32_t c = static_cast<uint32_t>(code) & 0xFFFF;
+        buf[0] = static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
+        buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        buf[2] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    RValue_SetString(&result, buf);
+}
+
+void F_AnsiChar(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t code = QDGetInt32(args, 0, argc);
+    const char buf[2] = {static_cast<char>(code & 0xFF), 0};
+    RValue_SetString(&result, buf);
+}
+
+void F_Ord(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* s = Text(args, 0, argc);
+    RValue_SetReal(&result, *s ? static_cast<double>(UTF8_DecodeChar(&s)) : 0.0);
+}

@@ -1,0 +1,270 @@
+#include "lib/fn_types.h"
+
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/ref_array.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "core/value_text.h"
+
+#include <cstring>
+
+namespace {
+// Type tests compare the whole kind word: a value carrying marks in the upper bits matches none.
+inline void KindTest(RValue& result, int argc, const RValue* args, uint32_t kind) {
+    const bool match = argc > 0 && args[0].kind == kind;
+    RValue_SetReal(&result, match ? 1.0 : 0.0);
+}
+
+inline bool HoldsArray(const RValue& v) { return v.kind == VALUE_ARRAY && v.pRefArray != nullptr; }
+
+// i * 32000 + j in wrapping 32-bit arithmetic (indices far outside any array stay outside it).
+inline int32_t Combine(int32_t i, int32_t j) {
+    return static_cast<int32_t>(static_cast<uint32_t>(i) * static_cast<uint32_t>(ARRAY_INDEX_STRIDE) + static_cast<uint32_t>(j));
+}
+
+inline const RValue& ArgOrUnset(int argc, const RValue* args, int i) {
+    static const RValue unset = [] { RValue v; v.kind = VALUE_UNSET; return v; }();
+    return i < argc ? args[i] : unset;
+}
+}  // namespace
+
+void F_IsReal(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_REAL); }
+void F_IsString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_STRING); }
+void F_IsArray(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_ARRAY); }
+void F_IsPtr(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_PTR); }
+void F_IsVec3(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC3); }
+void F_IsUndefined(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_UNDEFINED); }
+void F_IsInt32(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_INT32); }
+void F_IsVec4(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC4); }
+void F_IsMatrix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC44); }
+void F_IsInt64(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_INT64); }
+void F_IsBool(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_BOOL); }
+
+void F_TypeOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const RValue& v = ArgOrUnset(argc, args, 0);
+    // Marks in the upper bits make a kind word that names no kind.
+    const char* name = (v.kind & ~KIND_MASK) ? "unknown" : RValue_KindName(&v);
+    RValue_SetString(&result, name);
+}
+
+// ---- conversions ----
+
+char* Value_ToNewText(const RValue* v) {
+    size_t cap = 256;
+    char* start = static_cast<char*>(QD_ALLOC(cap, false));
+    start[0] = 0;
+    char* cursor = start;
+    RValue_ToText(&cursor, &start, &cap, v);
+    return start;
+}
+
+void F_Real(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const RValue& v = ArgOrUnset(argc, args, 0);
+    if ((v.kind & KIND_MASK) == VALUE_REAL) {
+        result = v;
+        return;
+    }
+    RValue_SetReal(&result, RValue_ToReal(&v));
+}
+
+void F_Bool(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetBool(&result, RValue_ToBool(&ArgOrUnset(argc, args, 0)));
+}
+
+void F_Int64(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetInt64(&result, RValue_ToInt64(&ArgOrUnset(argc, args, 0)));
+}
+
+void F_Ptr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const intptr_t p = RValue_ToPtr(&ArgOrUnset(argc, args, 0));
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_PTR;
+    result.ptr = reinterpret_cast<void*>(p);
+}
+
+void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    char* text = Value_ToNewText(&ArgOrUnset(argc, args, 0));
+    RValue_SetString(&result, text);
+    QD_FREE(text);
+}
+
+// ---- arrays ----
+
+void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t n = QDGetInt32(args, 0, argc);
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_ARRAY;
+    result.pRefArray = RefArray_New(&result);
+    if (n < 1) return;
+    if (argc < 2) {
+        const RValue zero(0.0);
+        Array_SetElement(&result, &zero, n - 1);
+        return;
+    }
+    for (int32_t i = n - 1; i >= 0; --i) Array_SetElement(&result, &args[1], i);
+}
+
+void F_ArrayLength1D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double n = 0.0;
+    if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) {
+        const RefArray* a = args[0].pRefArray;
+        if (a->rows && a->rowCount > 0) n = a->rows[0].length;
+    }
+    RValue_SetReal(&result, n);
+}
+
+void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double n = 0.0;
+    const int32_t i = QDGetInt32(args, 1, argc);
+    if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) {
+        const RefArray* a = args[0].pRefArray;
+        if (i >= 0 && i < a->rowCount) n = a->rows[i].length;
+    }
+    RValue_SetReal(&result, n);
+}
+
+void F_ArrayHeight2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double n = 0.0;
+    if (argc == 1 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) n = args[0].pRefArray->rowCount;
+    RValue_SetReal(&result, n);
+}
+
+void F_ArrayGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t index = QDGetInt32(args, 1, argc);
+    if (argc < 1 || !HoldsArray(args[0])) {
+        RValue_SetUndefined(&result);
+        return;
+    }
+    ArrayRangeError.flag = 0;
+    if (!Array_GetElement(&result, &args[0], index) || ArrayRangeError.flag) {
+        const ArrayRangeErrorRecord& e = ArrayRangeError;
+        Error_Fatal("array_get :: Index [%d,%d] out of range [%d,%d]", e.row, e.column, e.rowCount, e.rowLength);
+    }
+}
+
+void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc != 3 || !HoldsArray(args[0])) return;
+    const int32_t i = QDGetInt32(args, 1, argc);
+    const int32_t j = QDGetInt32(args, 2, argc);
+    Array_GetElement(&result, &args[0], Combine(i, j));
+    ArrayRangeError.flag = 0;  // an element outside reads as 0 and is not reported here
+}
+
+namespace {
+enum class SetMode { Plain, Pre, Post };
+
+// The shared body of the set built-ins: stores into the very array the first argument refers to.
+void ArrayStore(RValue& result, int argc, RValue* args, bool twoD, SetMode mode) {
+    const int wanted = twoD ? 4 : 3;
+    const char* name = twoD ? "array_set_2d" : "array_set";
+    if (argc < 1 || !HoldsArray(args[0])) {
+        Error_Fatal("%s :: argument 0 is not an array", name);
+        return;
+    }
+    if (argc != wanted) {
+        Error_Fatal("%s :: takes %d arguments", name, wanted);
+        return;
+    }
+    int32_t index;
+    if (twoD) index = Combine(QDGetInt32(args, 1, argc), QDGetInt32(args, 2, argc));
+    else index = QDGetInt32(args, 1, argc);
+    const RValue& value = args[wanted - 1];
+    if (mode == SetMode::Post) {
+        Array_GetElement(&result, &args[0], index);
+        ArrayRangeError.flag = 0;
+    }
+    Array_SetElement(&args[0], &value, index);
+    if (mode == SetMode::Pre) result = value;
+}
+}  // namespace
+
+void F_ArraySet(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Plain); }
+void F_ArraySetPre(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Pre); }
+void F_ArraySetPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Post); }
+void F_ArraySet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Plain); }
+void F_ArraySet2DPre(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Pre); }
+void F_ArraySet2DPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Post); }
+
+void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc != 5) {
+        Error_Fatal("array_copy :: takes 5 arguments");
+        return;
+    }
+    if (!HoldsArray(args[0])) {
+        Error_Fatal("array_copy :: argument 0 is not an array");
+        return;
+    }
+    if (!HoldsArray(args[2])) {
+        Error_Fatal("array_copy :: argument 2 is not an array");
+        return;
+    }
+    const int32_t destIndex = QDGetInt32(args, 1, argc);
+    const int32_t srcIndex = QDGetInt32(args, 3, argc);
+    const int32_t length = QDGetInt32(args, 4, argc);
+    for (int32_t k = length - 1; k >= 0; --k) {
+        const int64_t from = static_cast<int64_t>(srcIndex) + k;
+        const int64_t to = static_cast<int64_t>(destIndex) + k;
+        // Indices beyond the 32-bit range name no element.
+        if (from > INT32_MAX || to > INT32_MAX) continue;
+        const RValue* src = Array_GetReadableElement(&args[2], static_cast<int32_t>(from));
+        if (src) Array_SetElement(&args[0], src, static_cast<int32_t>(to));
+    }
+}
+
+#if __has_include("lib/ds_compare.h")
+#include "lib/ds_compare.h"
+#else
+// Until the data-structure library is linked in: the number rule of the value comparison and identity
+// for everything else.
+static int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
+    const uint32_t ka = a->kind & KIND_MASK, kb = b->kind & KIND_MASK;
+    if ((ka == VALUE_REAL || ka == VALUE_BOOL) && (kb == VALUE_REAL || kb == VALUE_BOOL)) {
+        const double d = a->val - b->val;
+        if (d <= epsilon && d >= -epsilon) return 0;
+        return d < 0 ? -1 : 1;
+    }
+    if (ka == VALUE_STRING && kb == VALUE_STRING && a->pRefString && b->pRefString) {
+        const char* ta = a->pRefString->text ? a->pRefString->text : "";
+        const char* tb = b->pRefString->text ? b->pRefString->text : "";
+        const int c = strcmp(ta, tb);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ka == VALUE_UNDEFINED && kb == VALUE_UNDEFINED) return 0;
+    if (ka == VALUE_ARRAY && kb == VALUE_ARRAY && a->pRefArray && a->pRefArray == b->pRefArray) return 0;
+    return ka == VALUE_REAL ? -1 : 1;
+}
+#endif
+
+void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetBool(&result, false);
+    if (argc != 2) {
+        Error_Fatal("array_equals :: takes 2 arguments");
+        return;
+    }
+    if ((args[0].kind & KIND_MASK) != VALUE_ARRAY) {
+        Error_Fatal("array_equals :: argument 0 is not an array");
+        return;
+    }
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY) {
+        Error_Fatal("array_equals :: argument 1 is not an array");
+        return;
+    }
+    const RefArray* a = args[0].pRefArray;
+    const RefArray* b = args[1].pRefArray;
+    if (a == b) {
+        RValue_SetBool(&result, true);
+        return;
+    }
+    const int32_t rowsA = a ? a->rowCount : 0;
+    const int32_t rowsB = b ? b->rowCount : 0;
+    if (rowsA != rowsB) return;
+    for (int32_t i = 0; i < rowsA; ++i) {
+        const ArrayRow& ra = a->rows[i];
+        const ArrayRow& rb = b->rows[i];
+        if (ra.length != rb.length) return;
+        for (int32_t j = 0; j < ra.length; ++j)
+            if (RValue_Compare(&rb.cells[j], &ra.cells[j], MathEpsilon) != 0) return;
+    }
+    RValue_SetBool(&result, true);
+}

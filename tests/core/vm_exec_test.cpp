@@ -1,0 +1,352 @@
+// Assembled programs run through the interpreter, one group per instruction family.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/instance_fwd.h"
+#include "core/runner_flags.h"
+#include "core/vm_exec.h"
+#include "core/vm_stack.h"
+#include "support/fake_game.h"
+#include "support/vm_harness.h"
+
+namespace {
+
+double Num(const RValue& v) { return v.val; }
+std::string Str(const RValue& v) { return v.Kind() == VALUE_STRING && v.pRefString ? v.pRefString->text : "<not a string>"; }
+
+struct Case {
+    const char* source;
+    double expected;
+};
+
+class VMExec : public ::testing::Test {
+protected:
+    VMHarness vm;
+    int32_t liveStrings = 0;
+    void SetUp() override { liveStrings = VMString_LiveCount(); }
+    void TearDown() override { EXPECT_EQ(VMString_LiveCount(), liveStrings) << "string cells leaked"; }
+
+    double RunNumber(const std::string& src) {
+        RValue r;
+        r.kind = VALUE_UNSET;
+        EXPECT_EQ(vm.Run(src, &r), "") << src;
+        EXPECT_TRUE(r.Kind() == VALUE_REAL || r.Kind() == VALUE_BOOL || r.Kind() == VALUE_INT32 || r.Kind() == VALUE_INT64)
+            << src << " kind " << r.kind;
+        if (r.Kind() == VALUE_INT32) return r.v32;
+        if (r.Kind() == VALUE_INT64) return double(r.v64);
+        return r.val;
+    }
+    std::string RunError(const std::string& src) {
+        RValue r;
+        return vm.Run(src, &r);
+    }
+};
+
+TEST_F(VMExec, ArithmeticTable) {
+    const Case cases[] = {
+        {"push.i 7\npush.i 2\ndiv.i.i\nret.i", 3},
+        {"push.d 7\npush.i 2\ndiv.i.d\nret.d", 3.5},
+        {"push.i 7\npush.i 2\nrem.i.i\nret.i", 3},
+        {"push.i -7\npush.i 2\nrem.i.i\nret.i", -3},
+        {"push.d 7.9\npush.d 2.5\nrem.d.d\nret.d", 3},
+        {"push.i -7\npush.i 3\nmod.i.i\nret.i", -1},
+        {"push.d 5.5\npush.i 2\nmod.i.d\nret.d", 1.5},
+        {"push.i 3\npush.i 4\nmul.i.i\nret.i", 12},
+        {"push.l 5\npush.i 2\nsub.i.l\nret.l", 3},
+        {"push.i 2147483647\npush.i 1\nadd.i.i\nret.i", -2147483648.0},  // int32 wraps
+        {"push.i -2147483648\npush.i -1\ndiv.i.i\nret.i", -2147483648.0},  // no trap
+        {"push.i -2147483648\npush.i -1\nmod.i.i\nret.i", 0},
+        {"push.i 12\npush.i 10\nand.i.i\nret.i", 8},
+        {"push.i 12\npush.i 10\nxor.i.i\nret.i", 6},
+        {"push.d 6.7\npush.b true\nand.b.d\nret.d", 0},
+        {"push.d 6.7\npush.b true\nor.b.d\nret.d", 7},
+        {"push.b true\npush.b false\nor.b.b\nret.b", 1},
+        {"push.d 1\npush.i 70\nshl.i.d\nret.d", 0},
+        {"push.i 1\npush.i 33\nshl.i.i\nret.i", 2},
+        {"push.d -8\npush.i 1\nshr.i.d\nret.d", 18446744073709551616.0},
+        {"push.l -8\npush.i 1\nshr.i.l\nret.l", -4},
+        {"push.i -8\npush.i 1\nshr.i.i unsigned\nret.i", 2147483644.0},
+        {"push.l -8\npush.i 200\nshr.i.l\nret.l", -1},
+        {"push.i 5\nneg.i.i\nret.i", -5},
+        {"push.b true\nnot.b.b\nret.b", 0},
+        {"push.d 5\nnot.d.d\nret.d", -6},
+        {"push.b true\nconv.b.v\nneg.v.v\nret.v", -1},
+        {"push.b true\nconv.b.v\nnot.v.v\nret.v", -2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunNumber(c.source), c.expected) << c.source;
+    EXPECT_TRUE(std::isinf(RunNumber("push.d 1\npush.d 0\ndiv.d.d\nret.d")));
+}
+
+TEST_F(VMExec, ArithmeticResultKinds) {
+    RValue r;
+    EXPECT_EQ(vm.Run("push.b true\nconv.b.v\nneg.v.v\nret.v", &r), "");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_BOOL));  // a bool stays kind 13
+    EXPECT_EQ(vm.Run("push.l 3\nconv.l.v\npush.i 4\nadd.i.v\nret.v", &r), "");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_INT64));
+    EXPECT_EQ(r.v64, 7);
+}
+
+TEST_F(VMExec, ArithmeticErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"push.i 1\npush.i 0\ndiv.i.i\nret.i", "DoDiv :: Divide by zero"},
+        {"push.l 1\npush.i 0\ndiv.i.l\nret.l", "DoDiv :: Divide by zero"},
+        {"push.i 1\npush.d 0.5\nrem.d.i\nret.d", "DoRem :: Divide by zero"},
+        {"push.i 1\npush.d 1e-11\nmod.d.i\nret.d", "DoMod :: Divide by zero"},
+        {"push.i 5\npush.i 0\nmod.i.i\nret.i", "DoMod :: Divide by zero"},
+        {"push.s \"ab\"\npush.i 1\nadd.i.s\nret.v", "DoAdd :: Execution Error"},
+        {"push.s \"ab\"\npush.i 1\nsub.i.s\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.s \"ab\"\nneg.s.s\nret.v", "DoNeg :: Execution Engine - Cannot operate on string type"},
+        {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: undefined value"},
+        {"push.f 1\npush.i 1\nadd.i.f\nret.v", "DoAdd :: Execution Error"},
+    };
+    for (auto& c : cases) EXPECT_EQ(RunError(c.first), c.second) << c.first;
+}
+
+TEST_F(VMExec, StringRepeatAndConcat) {
+    RValue r;
+    const std::pair<const char*, const char*> cases[] = {
+        {"push.i 3\npush.s \"ab\"\nconv.s.v\nmul.v.i\nret.v", "ababab"},
+        {"push.d 2.9\npush.s \"ab\"\nconv.s.v\nmul.v.d\nret.v", "abab"},
+        {"push.i 0\npush.s \"ab\"\nconv.s.v\nmul.v.i\nret.v", ""},
+        {"push.i -2\npush.s \"ab\"\nconv.s.v\nmul.v.i\nret.v", ""},
+        {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nret.s", "abcd"},
+        {"push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\nret.v", "abcd"},
+        {"push.s \"\"\npush.s \"cd\"\nadd.s.s\nret.s", "cd"},
+    };
+    vm.tables.strings.reserve(8);
+    for (auto& c : cases) {
+        EXPECT_EQ(vm.Run(c.first, &r), "") << c.first;
+        EXPECT_EQ(Str(r), c.second) << c.first;
+    }
+    RValue_ReleaseToUndefined(&r);
+}
+
+TEST_F(VMExec, Comparisons) {
+    const Case cases[] = {
+        {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nret.b", 1},
+        {"push.d 1\npush.d 1.00000000001\nset.d.d lt\nret.b", 0},
+        {"push.i 2147483647\npush.i -1\nset.i.i lt\nret.b", 1},  // the 32-bit difference wraps
+        {"push.d 1\npush.d 2\nset.d.d 0\nret.b", 0},              // compare kind 0 pushes false
+        {"push.s \"1\"\npush.i 1\nset.i.s eq\nret.b", 0},
+        {"push.s \"1\"\npush.i 1\nset.i.s ne\nret.b", 1},
+        {"push.s \"1\"\npush.i 1\nset.i.s lt\nret.b", 0},
+        {"push.s \"abc\"\npush.s \"abd\"\nset.s.s lt\nret.b", 1},
+        {"push.v $u$ scope=-14\npush.v $u$ scope=-14\nset.v.v eq\nret.b", 0},  // unset is malformed: see errors
+    };
+    for (size_t i = 0; i + 1 < std::size(cases); ++i) EXPECT_EQ(RunNumber(cases[i].source), cases[i].expected) << cases[i].source;
+    EXPECT_EQ(RunError(cases[8].source), "DoSet :1: Malformed variable");
+    // NaN differences are false for every kind, not-equal included.
+    for (const char* k : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        const std::string src = std::string("push.d 0\npush.d 0\ndiv.d.d\npush.d 1\nset.d.d ") + k + "\nret.b";
+        EXPECT_EQ(RunNumber(src), 0) << k;
+    }
+    // Epsilon 1e-11 still holds 0.1 + 0.2 == 0.3.
+    g_CompareEpsilon = 1e-11;
+    EXPECT_EQ(RunNumber(cases[0].source), 1);
+    g_CompareEpsilon = 1e-10;
+}
+
+std::vector<std::string>* g_table = nullptr;
+const char* NullForMarker(int32_t i) {
+    // The entry "<null>" stands for a string constant whose table entry is empty: it pushes a null string.
+    if (i < 0 || size_t(i) >= g_table->size() || (*g_table)[size_t(i)] == "<null>") return nullptr;
+    return (*g_table)[size_t(i)].c_str();
+}
+
+TEST_F(VMExec, NullStringComparesAsEmpty) {
+    g_table = &vm.tables.strings;
+    VM_StringTableHook = NullForMarker;
+    auto cmp = [&](const char* left, const char* right, const char* kind) {
+        return RunNumber(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
+    };
+    EXPECT_FALSE(cmp("<null>", "a", "gt") == 1 && cmp("a", "<null>", "gt") == 1);
+    EXPECT_EQ(cmp("a", "<null>", "gt"), 1);
+    EXPECT_EQ(cmp("<null>", "", "eq"), 1);
+    EXPECT_EQ(cmp("<null>", "a", "lt"), 1);
+}
+
+TEST_F(VMExec, Conversions) {
+    const Case cases[] = {
+        {"push.s \"true\"\nconv.s.b\nret.b", 1},
+        {"push.s \"TRUE\"\nconv.s.b\nret.b", 0},
+        {"push.s \"42abc\"\nconv.s.i\nret.i", 42},
+        {"push.s \"2.5\"\nconv.s.d\nret.d", 2.5},
+        {"push.d 0.5\nconv.d.b\nret.b", 0},
+        {"push.d 0.6\nconv.d.b\nret.b", 1},
+        {"push.d -2.7\nconv.d.i\nret.i", -2},
+        {"push.l 4294967298\nconv.l.i\nret.i", 2},
+        {"push.i 7\nconv.i.v\nret.v", 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunNumber(c.source), c.expected) << c.source;
+    RValue r;
+    EXPECT_EQ(vm.Run("push.i 7\nconv.i.v\nret.v", &r), "");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_REAL));  // a number, not an int32 value
+    EXPECT_EQ(vm.Run("push.d 1.5\nconv.d.s\nret.s", &r), "");
+    EXPECT_EQ(Str(r), "1.5");
+    EXPECT_EQ(vm.Run("push.b false\nconv.b.s\nret.s", &r), "");
+    EXPECT_EQ(Str(r), "false");
+    RValue_ReleaseToUndefined(&r);
+    EXPECT_EQ(RunError("push.v $u$ scope=-14\nconv.v.d\nret.d"), "DoConv :1: Could not find variable");
+}
+
+TEST_F(VMExec, LocalsDupRotateAndPopz) {
+    EXPECT_EQ(RunNumber(".locals 2\npush.d 4\nconv.d.v\npop.v.v $a$ scope=local\npush.v $a$ scope=local\n"
+                        "push.v $a$ scope=local\nmul.v.v\nret.v"), 16);
+    // dup 0 copies the top once; 0x8002 copies the item two down; swap 0x0121 moves the top two below the next.
+    EXPECT_EQ(RunNumber("push.d 3\ndup.d 0\nmul.d.d\nret.d"), 9);
+    EXPECT_EQ(RunNumber("push.d 5\npush.d 1\npush.d 2\ndup.d 0x8002\nret.d"), 5);
+    EXPECT_EQ(RunNumber("push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 3\nconv.d.v\ndup.v 0x0121\n"
+                        "popz.v\npopz.v\nret.v"), 2);
+    EXPECT_EQ(RunNumber("push.i 1\npush.i 2\ndup.i 1\nadd.i.i\nadd.i.i\nadd.i.i\nret.i"), 6);
+    // Rotation: the top int moves below the 8 bytes under it.
+    EXPECT_EQ(RunNumber("push.i 7\npush.i 1\npush.i 2\npop.e.i 0x0002\nret.i"), 1);
+    // Strings: dup shares the holder, popz drops a reference; nothing is left behind (checked in TearDown).
+    EXPECT_EQ(RunNumber("push.s \"x\"\ndup.s 0\npopz.s\nconv.s.v\npopz.v\npush.i 1\nret.i"), 1);
+    EXPECT_EQ(RunError("push.d 1\ndup.d 0x0121\nret.d"), "Argument type 0 currently unhandled by DoDup swap mode");
+    EXPECT_EQ(RunError("push.i 1\npop.v.v $q$ scope=all\nret.i"),
+              "Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>");
+}
+
+TEST_F(VMExec, StackGrowsForLargeDup) {
+    // Doubling copies up to 256 values (4 KiB) at once, past the end of the first 32 KiB block.
+    std::string src = "push.d 2\nconv.d.v\ndup.v 0\n";
+    for (int n = 1; n < 256; n = n * 2 + 1) src += "dup.v " + std::to_string(n) + "\n";
+    for (int i = 0; i < 7; ++i) src += "dup.v 0xFF\n";
+    EXPECT_EQ(RunNumber(src + "ret.v"), 2);
+}
+
+// ---- calls ----
+int g_builtinCalls = 0;
+double g_builtinFirstResult = -1;
+void SumArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ++g_builtinCalls;
+    g_builtinFirstResult = result.val + (result.kind == VALUE_REAL ? 0 : 1000);
+    double s = 0;
+    for (int i = 0; i < argc; ++i) s += args[i].val;
+    result.val = s;
+}
+void ExtensionCall(int32_t index, int32_t argc, RValue* args, RValue* out) {
+    out->kind = VALUE_REAL;
+    out->val = 1000 * (index + 1) + (argc ? args[0].val : 0);
+}
+
+std::string PushArgs(int n) {
+    std::string s;
+    for (int i = n; i >= 1; --i) s += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    return s;
+}
+
+TEST_F(VMExec, CallsBuiltinScriptsExtensions) {
+    vm.AddBuiltin("sum", SumArgs);
+    // A built-in with three arguments leaves one value; it sees the real 0 as its result on entry.
+    EXPECT_EQ(RunNumber(PushArgs(3) + "call.i sum argc=3\nret.v"), 6);
+    EXPECT_EQ(g_builtinFirstResult, 0);
+    // A built-in call with 4-byte items below leaves them intact.
+    EXPECT_EQ(RunNumber("push.i 40\n" + PushArgs(2) + "call.i sum argc=2\npopz.v\nret.i"), 40);
+    // A 10-argument script: argument 9 minus argument 0.
+    vm.Script("scr_ten", "push.v $a$ scope=-13 id=9\npush.v $a$ scope=-13 id=0\nsub.v.v\nret.v");
+    EXPECT_EQ(RunNumber("push.i 5\n" + PushArgs(10) + "call.i scr_ten argc=10\nconv.v.i\nadd.i.i\nret.i"), 14);
+    // script_execute: argument 0 names the script, the rest are its arguments.
+    const int32_t idx = vm.Script("scr_sub", "push.v $a$ scope=-13 id=0\npush.v $a$ scope=-13 id=1\nsub.v.v\nret.v");
+    EXPECT_EQ(RunNumber("push.d 3\nconv.d.v\npush.d 10\nconv.d.v\npush.i " + std::to_string(idx) +
+                        "\nconv.i.v\ncall.i 499999 argc=3\nret.v"), 7);
+    // Running off the end and exit both give the caller 0.
+    vm.Script("scr_off", "push.d 1\npopz.d");
+    vm.Script("scr_exit", "exit.i\npush.d 5\nconv.d.v\nret.v");
+    EXPECT_EQ(RunNumber("push.d 9\nconv.d.v\ncall.i scr_off argc=1\nret.v"), 0);
+    EXPECT_EQ(RunNumber("call.i scr_exit argc=0\nret.v"), 0);
+    // Extension ids from 500000, index 0 included.
+    VM_ExtensionCallHook = ExtensionCall;
+    EXPECT_EQ(RunNumber("push.d 5\nconv.d.v\ncall.i 500000 argc=1\nret.v"), 1005);
+    EXPECT_EQ(RunNumber("call.i 500002 argc=0\nret.v"), 3000);
+    VM_ExtensionCallHook = nullptr;
+    EXPECT_EQ(RunError("call.i 100077 argc=0\nret.v"), "call to non-existent script\n");
+}
+
+TEST_F(VMExec, DeepRecursionAndManyArguments) {
+    // count(n) = n == 0 ? 0 : 1 + count(n - 1), 10,000 deep inside one frame.
+    vm.Script("count",
+              "push.v $a$ scope=-13 id=0\npush.d 0\nset.d.v eq\nbf rec\npush.d 0\nconv.d.v\nret.v\n"
+              "rec: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i count argc=1\npush.d 1\nadd.d.v\nret.v");
+    EXPECT_EQ(RunNumber("push.d 10000\nconv.d.v\ncall.i count argc=1\nret.v"), 10000);
+    vm.AddBuiltin("sum", SumArgs);
+    EXPECT_EQ(RunNumber(PushArgs(200) + "call.i sum argc=200\nret.v"), 20100);
+    vm.Script("scr_many", "push.v $a$ scope=-13 id=199\nret.v");
+    EXPECT_EQ(RunNumber(PushArgs(200) + "call.i scr_many argc=200\nret.v"), 200);
+}
+
+// ---- with-environments ----
+std::vector<int32_t> g_visits;
+void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    g_visits.push_back(self ? FakeInstance::Of(self)->id : -1);
+    result.val = 0;
+}
+
+TEST_F(VMExec, WithEnvironments) {
+    FakeWorld world;
+    g_InstanceWorld = &world;
+    world.objectNames[3] = "obj";
+    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    vm.AddBuiltin("rec", RecordSelf);
+    const char* body = "pushenv done\nbody: call.i rec argc=0\npopz.v\ndone: popenv body\npush.i 0\nret.i";
+    g_visits.clear();
+    EXPECT_EQ(vm.Run(std::string("push.i -3\n") + body, nullptr), "");
+    EXPECT_EQ(g_visits, (std::vector<int32_t>{100004, 100003, 100002, 100001}));
+    g_visits.clear();
+    EXPECT_EQ(vm.Run(std::string("push.i 100002\n") + body, nullptr), "");
+    EXPECT_EQ(g_visits, (std::vector<int32_t>{100002}));
+    g_visits.clear();
+    EXPECT_EQ(vm.Run(std::string("push.i -4\n") + body, nullptr), "");
+    EXPECT_TRUE(g_visits.empty());
+    EXPECT_EQ(RunError(std::string("push.i -5\n") + body), "Cannot use global in with statement");
+    // Breaking out of a list environment frees its array (the sanitizer checks) and restores self.
+    g_visits.clear();
+    const std::string breakOut = "push.i 3\npushenv done\nbody: call.i rec argc=0\npopz.v\npopenv leave\nb out\n"
+                                 "done: popenv body\nout: call.i rec argc=0\nret.v";
+    EXPECT_EQ(vm.Run(breakOut, nullptr, world.room[0]->Inst()), "");
+    EXPECT_EQ(g_visits, (std::vector<int32_t>{100004, 100001}));
+    g_InstanceWorld = nullptr;
+}
+
+int g_pumps = 0;
+TEST_F(VMExec, BranchCounterPumpsMessages) {
+    VM_ProcessMessagesHook = [] { ++g_pumps; };
+    g_pumps = 0;
+    g_VMBranchCount = 0;
+    // 10,000 iterations: one b per iteration.
+    EXPECT_EQ(RunNumber(".locals 1\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+                        "top: push.v $i$ scope=local\npush.d 10000\nset.d.v lt\nbf end\n"
+                        "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                        "end: push.v $i$ scope=local\nret.v"), 10000);
+    EXPECT_EQ(g_VMBranchCount, 20001u);
+    EXPECT_EQ(g_pumps, 4);
+    VM_ProcessMessagesHook = nullptr;
+}
+
+// ---- native stack overflow ----
+CCode* g_recurse = nullptr;
+void Recurse(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    VM_Execute(g_recurse, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+}
+
+TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
+    vm.AddBuiltin("again", Recurse);
+    g_recurse = vm.Code("call.i again argc=0\nret.v", "deep_code");
+    EXPECT_EXIT(
+        {
+            static TErrStreamConsole err;
+            MainConsole = &err;
+            g_LaunchedByPlayer = false;
+            RValue r;
+            VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
+        },
+        ::testing::ExitedWithCode(1), "Stack overflow detected - deep_code");
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The container classes: growth, slot reuse, compaction, ordering and the map's walk order.
+#include "lib/ds_grid.h"
+#include "lib/ds_list.h"
+#include "lib/ds_map.h"
+#include "runner/game_random.h"
+#include "core/ref_array.h"
+#include <algorithm>
+
+#include "ds_test_util.h"
+
+using namespace dstest;
+
+class DsClasses : public DsFixture {};
+
+TEST_F(DsClasses, ListInsertDeleteSetAndStaleSlots) {
+    CDS_List l;
+    l.Add(Num(1));
+    l.Insert(1, Num(2));   // at count: appends
+    l.Insert(3, Num(9));   // past count: nothing
+    l.Insert(-1, Num(9));
+    ASSERT_EQ(l.Size(), 2);
+    EXPECT_EQ(l.Capacity(), 16);
+    l.Delete(1);
+    l.Delete(0);
+    EXPECT_EQ(l.Size(), 0);
+    l.Set(2, Str("v"), nullptr);
+    ASSERT_EQ(l.Size(), 3);
+    EXPECT_EQ(l.GetItem(0)->kind, VALUE_REAL);
+    EXPECT_EQ(l.GetItem(1)->kind, VALUE_REAL);
+    EXPECT_EQ(Text(*l.GetItem(2)), "v");
+
+    CDS_List c;
+    c.Add(Num(1)); c.Add(Num(2)); c.Add(Num(3));
+    c.Clear();
+    c.Set(1, Num(5), nullptr);
+    ASSERT_EQ(c.Size(), 2);
+    EXPECT_EQ(c.GetItem(0)->kind, VALUE_UNDEFINED);
+}
+
+TEST_F(DsClasses, ListGrowthSteps) {
+    CDS_List l;
+    for (int i = 0; i < 129; ++i) l.Add(Num(i));
+    // 16 at a time to 128, then one eighth more.
+    EXPECT_EQ(l.Capacity(), 128 + 16);
+    for (int i = 129; i < 145; ++i) l.Add(Num(i));
+    EXPECT_EQ(l.Capacity(), 144 + 18);
+}
+
+TEST_F(DsClasses, ListFindAndSort) {
+    CDS_List l;
+    l.Add(Str("x")); l.Add(Num(1)); l.Add(Str("x"));
+    EXPECT_EQ(l.FindIndex(Str("x")), 0);
+    EXPECT_EQ(l.FindIndex(I32(1)), 1);
+
+    CDS_List s;
+    s.Add(Num(3)); s.Add(Num(1)); s.Add(Num(2));
+    s.Sort(true);
+    EXPECT_EQ(s.GetItem(0)->val, 1); EXPECT_EQ(s.GetItem(1)->val, 2); EXPECT_EQ(s.GetItem(2)->val, 3);
+
+    // Equal items sorted descending end in reverse order.
+    CDS_List d;
+    d.Add(Num(1)); d.Add(Num(1.000000001)); d.Add(Num(1));
+    d.GetItem(0)->flags = 10; d.GetItem(1)->flags = 11; d.GetItem(2)->flags = 12;
+    d.Sort(false);
+    EXPECT_EQ(d.GetItem(0)->flags, 12u); EXPECT_EQ(d.GetItem(1)->flags, 11u); EXPECT_EQ(d.GetItem(2)->flags, 10u);
+
+    CDS_List m;
+    m.Add(Str("a")); m.Add(Num(5));
+    m.Sort(true);
+    EXPECT_EQ(m.GetItem(0)->kind, VALUE_REAL);
+
+    CDS_List o;
+    o.Add(Kind(VALUE_VEC3, 1)); o.Add(Kind(VALUE_VEC3, 2));
+    o.Sort(true);
+    EXPECT_EQ(o.GetItem(0)->v64, 2);
+    o.Sort(true);
+    EXPECT_EQ(o.GetItem(0)->v64, 1);
+}
+
+TEST_F(DsClasses, ListShuffleFollowsGameRandom) {
+    auto run = [] {
+        Random_SetSeed(42);
+        CDS_List l;
+        for (int i = 0; i < 20; ++i) l.Add(Num(i));
+        l.Shuffle();
+        std::vector<double> out;
+        for (int i = 0; i < 20; ++i) out.push_back(l.GetItem(i)->val);
+        return out;
+    };
+    const auto a = run(), b = run();
+    EXPECT_EQ(a, b);
+    std::vector<double> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(sorted[i], i);
+}
+
+TEST_F(DsClasses, ArrayItemsKeepTheirOwnerWhenSlotsMove) {
+    CDS_List l;
+    RValue arr;
+    Array_GetWritableElement(&arr, 0);
+    l.Add(arr);
+    RValue_ReleaseToUndefined(&arr);  // the list's slot becomes the only holder, without the owner title
+    ASSERT_EQ(l.GetItem(0)->pRefArray->owner, nullptr);
+    l.GetItem(0)->pRefArray->owner = l.GetItem(0);
+    l.Insert(0, Num(1));
+    EXPECT_EQ(l.GetItem(1)->pRefArray->owner, l.GetItem(1));
+    for (int i = 0; i < 40; ++i) l.Add(Num(i));  // reallocation moves every slot
+    l.Delete(0);
+    EXPECT_EQ(l.GetItem(0)->pRefArray->owner, l.GetItem(0));
+}
+
+TEST_F(DsClasses, StackOrder) {
+    CDS_Stack s;
+    EXPECT_EQ(s.Pop(), nullptr);
+    s.Push(Num(1)); s.Push(Num(2)); s.Push(Num(3));
+    EXPECT_EQ(s.Pop()->val, 3);
+    EXPECT_EQ(s.Pop()->val, 2);
+    EXPECT_EQ(s.Pop()->val, 1);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST_F(DsClasses, QueueGrowthAndCompaction) {
+    CDS_Queue q;
+    for (int i = 0; i < 40; ++i) q.Enqueue(Num(i));
+    EXPECT_EQ(q.m_capacity, 48);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(q.Dequeue()->val, i);
+    EXPECT_EQ(q.m_head, 20);
+    RValue* v = q.Dequeue();  // the 21st compacts
+    EXPECT_EQ(v->val, 20);
+    EXPECT_EQ(q.m_head, 0);
+    EXPECT_EQ(q.m_end, 19);
+    EXPECT_EQ(q.Head()->val, 21);
+    EXPECT_EQ(q.m_items[19].val, 19);   // slots above the new end keep what they held
+    EXPECT_EQ(q.m_items[39].val, 39);
+    q.Clear();
+    EXPECT_EQ(q.m_capacity, 0);
+    q.Enqueue(Num(7));
+    EXPECT_EQ(q.m_capacity, 16);
+}
+
+TEST_F(DsClasses, PriorityTiesAndRemoval) {
+    CDS_Priority p;
+    RValue out;
+    p.DeleteMin(&out);
+    EXPECT_EQ(out.kind, VALUE_REAL);
+    EXPECT_EQ(out.val, 0);
+    EXPECT_EQ(p.FindMax(), nullptr);
+    p.Add(Str("a"), Num(5)); p.Add(Str("b"), Num(5)); p.Add(Str("c"), Num(1));
+    EXPECT_EQ(Text(*p.FindMax()), "a");
+    p.DeleteMax(&out);
+    EXPECT_EQ(Text(out), "a");
+    EXPECT_EQ(Text(p.m_values[0]), "c");
+    EXPECT_EQ(Text(p.m_values[1]), "b");
+    EXPECT_EQ(Text(*p.FindMax()), "b");
+    EXPECT_EQ(Text(*p.FindMin()), "c");
+    // Strings beat numbers for the maximum, numbers win the minimum.
+    p.Add(Str("s"), Str("zzz"));
+    EXPECT_EQ(Text(*p.FindMax()), "s");
+    EXPECT_EQ(Text(*p.FindMin()), "c");
+    p.ChangePriority(Str("b"), Num(-3));
+    EXPECT_EQ(Text(*p.FindMin()), "b");
+    EXPECT_EQ(p.FindPriority(Str("b"))->val, -3);
+    EXPECT_EQ(p.FindPriority(Str("q")), nullptr);
+    p.DeleteValue(Str("c"));
+    EXPECT_EQ(p.Size(), 2);
+    EXPECT_EQ(Text(p.m_values[0]), "s");
+}
+
+TEST_F(DsClasses, MapHashAndWalkOrder) {
+    EXPECT_EQ(CDS_Map::HashKey(Str("abc")), 0xCADBBE3Du);
+    EXPECT_EQ(CDS_Map::HashKey(Str("a")) & 255, 188u);
+    EXPECT_EQ(CDS_Map::HashKey(Str("b")) & 255, 6u);
+    EXPECT_EQ(CDS_Map::HashKey(Str("c")) & 255, 144u);
+    CDS_Map m;
+    m.Add(Str("a"), Num(1)); m.Add(Str("b"), Num(2)); m.Add(Str("c"), Num(3));
+    std::string order;
+    for (const RValue* k = m.FindFirst(); k; k = m.FindNext(*k)) order += Text(*k);
+    EXPECT_EQ(order, "bca");
+    EXPECT_EQ(Text(*m.FindLast()), "a");
+    EXPECT_EQ(m.FindPrevious(Str("b")), nullptr);
+    EXPECT_EQ(m.FindNext(Str("a")), nullptr);
+    EXPECT_EQ(m.FindNext(Str("zz")), nullptr);
+
+    CDS_Map n;
+    n.Add(Num(1), Num(0)); n.Add(Num(2), Num(0)); n.Add(Num(3), Num(0));
+    std::vector<double> nums;
+    for (const RValue* k = n.FindFirst(); k; k = n.FindNext(*k)) nums.push_back(k->val);
+    EXPECT_EQ(nums, (std::vector<double>{2, 3, 1}));
+}
+
+TEST_F(DsClasses, MapKeysOfOneValue) {
+    CDS_Map m;
+    EXPECT_TRUE(m.Add(Num(1), Str("x")));
+    EXPECT_FALSE(m.Add(I32(1), Str("y")));
+    EXPECT_FALSE(m.Add(Bool(true), Str("y")));
+    EXPECT_FALSE(m.Add(I64(1), Str("y")));
+    EXPECT_TRUE(m.Add(Str("1"), Str("y")));
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_EQ(Text(m.Find(I32(1))->value), "x");
+    EXPECT_FALSE(m.Replace(Str("new"), Num(1)));
+    EXPECT_TRUE(m.Replace(Str("new"), Num(2)));
+    EXPECT_EQ(m.Find(Str("new"))->value.val, 2);
+
+    CDS_Map f;
+    f.Add(Num(0.3), Num(1));
+    EXPECT_EQ(f.Find(Num(0.1 + 0.2)), nullptr);
+    EXPECT_TRUE(f.Add(Num(0.1 + 0.2), Num(2)));
+    EXPECT_EQ(f.Size(), 2);
+    CDS_Map g;
+    g.Add(Num(0.3), Num(1)); g.Add(Str("z"), Num(2));
+    const RValue* after = g.FindNext(Num(0.1 + 0.2));  // comparison alone matches 0.3
+    const RValue* first = g.FindFirst();
+    if (first->kind == VALUE_REAL) {
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(Text(*after), "z");
+    } else {
+        EXPECT_EQ(after, nullptr);
+    }
+}
+
+TEST_F(DsClasses, MapSetDeleteCopy) {
+    CDS_Map m(16);
+    RValue out;
+    m.Set(Str("k"), Num(5), &out);
+    EXPECT_EQ(out.val, 5);
+    m.Set(Str("k"), Num(6), &out);
+    EXPECT_EQ(out.val, 5);
+    EXPECT_TRUE(m.Delete(Str("k")));
+    EXPECT_FALSE(m.Delete(Str("k")));
+    for (int i = 0; i < 50; ++i) m.Add(Num(i), Num(i * 2));
+    CDS_Map big;
+    big.Add(Str("gone"), Num(0));
+    big.Copy(&m);
+    EXPECT_EQ(big.Size(), 50);
+    EXPECT_FALSE(big.Exists(Str("gone")));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(big.Find(Num(i))->value.val, i * 2);
+    big.Copy(&big);
+    EXPECT_EQ(big.Size(), 50);
+}
+
+TEST_F(DsClasses, GridResizeOpsAndStatistics) {
+    CDS_Grid g(3, 2);
+    g.SetCell(0, 0, Num(1)); g.SetCell(1, 0, Num(2)); g.SetCell(0, 1, Num(3)); g.SetCell(1, 1, Num(4));
+    g.SetCell(2, 0, Num(9));
+    g.Resize(2, 4);
+    EXPECT_EQ(g.Cell(0, 0)->val, 1); EXPECT_EQ(g.Cell(1, 0)->val, 2);
+    EXPECT_EQ(g.Cell(0, 1)->val, 3); EXPECT_EQ(g.Cell(1, 1)->val, 4);
+    EXPECT_EQ(g.Cell(1, 3)->val, 0);
+
+    CDS_Grid s(2, 2);
+    s.SetCell(0, 0, Str("a"));
+    DsGrid_ApplyOp(DS_GRID_ADD, s.Cell(0, 0), Str("b"));
+    EXPECT_EQ(Text(*s.Cell(0, 0)), "ab");
+    DsGrid_ApplyOp(DS_GRID_MULTIPLY, s.Cell(0, 0), Num(2));
+    EXPECT_EQ(Text(*s.Cell(0, 0)), "ab");
+    DsGrid_ApplyOp(DS_GRID_ADD, s.Cell(0, 0), Num(5));
+    EXPECT_EQ(s.Cell(0, 0)->val, 5);
+    DsGrid_ApplyOp(DS_GRID_MULTIPLY, s.Cell(0, 0), I32(3));
+    EXPECT_EQ(s.Cell(0, 0)->val, 15);
+
+    CDS_Grid r(6, 6);
+    r.OpRegion(DS_GRID_SET, 5, 0, 2, 0, Num(1));
+    EXPECT_EQ(r.Cell(1, 0)->val, 0);
+    EXPECT_EQ(r.Cell(2, 0)->val, 1);
+    EXPECT_EQ(r.Cell(5, 0)->val, 1);
+    r.OpRegion(DS_GRID_ADD, -3, -3, 1, 1, Num(10));
+    EXPECT_EQ(r.Cell(1, 1)->val, 10);
+    EXPECT_EQ(r.Cell(2, 2)->val, 0);
+}
+
+TEST_F(DsClasses, GridDisks) {
+    auto covered = [](double cx, double cy, double rad) {
+        CDS_Grid g(4, 4);
+        g.OpDisk(DS_GRID_SET, cx, cy, rad, Num(1));
+        std::string s;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                if (g.Cell(x, y)->val == 1) s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        return s;
+    };
+    EXPECT_EQ(covered(1.5, 1.5, 0), "");
+    EXPECT_EQ(covered(1, 1, 0.5), "(1,1)");
+    EXPECT_EQ(covered(1, 1, 1), "(1,0)(0,1)(1,1)(2,1)(1,2)");
+    EXPECT_EQ(covered(1, 1, -1), "");  // a negative radius leaves an empty square
+}
+
+TEST_F(DsClasses, GridSearchesMinMaxAndSums) {
+    CDS_Grid g(2, 2);
+    g.SetCell(1, 0, Num(7)); g.SetCell(0, 1, Num(7));
+    RValue out;
+    g.ValueX(&out, 0, 0, 1, 1, Num(7)); EXPECT_EQ(out.val, 0);
+    g.ValueY(&out, 0, 0, 1, 1, Num(7)); EXPECT_EQ(out.val, 1);
+    g.ValueExists(&out, 0, 0, 1, 1, Num(8)); EXPECT_EQ(out.val, 0);
+    g.ValueDiskX(&out, 1, 0, 0.1, Num(7)); EXPECT_EQ(out.val, 1);
+
+    CDS_Grid m(2, 1);
+    RValue a = Num(3), b = Num(3);
+    a.flags = 1; b.flags = 2;
+    m.SetCell(0, 0, a); m.SetCell(1, 0, b);
+    m.GetMax(&out, 0, 0, 1, 0);
+    EXPECT_EQ(out.flags, 1u);
+    RValue untouched = Str("keep");
+    m.GetMax(&untouched, 5, 5, 9, 9);
+    EXPECT_EQ(Text(untouched), "keep");
+    EXPECT_EQ(mainOut.text, "");
+
+    CDS_Grid mix(2, 1);
+    mix.SetCell(0, 0, Num(1)); mix.SetCell(1, 0, Str("s"));
+    mix.GetMax(&out, 0, 0, 1, 0);
+    EXPECT_EQ(Text(out), "s");
+    EXPECT_NE(mainOut.text.find("Warning:: ds_grid_get_max called on grid with mix"), std::string::npos);
+    mainOut.text.clear();
+    mix.GetDiskMin(&out, 0, 0, 5);
+    EXPECT_NE(mainOut.text.find("ds_grid_get_disk_min"), std::string::npos);
+
+    CDS_Grid sums(2, 1);
+    sums.SetCell(0, 0, Str("12")); sums.SetCell(1, 0, Num(3));
+    sums.GetSum(&out, 0, 0, 1, 0); EXPECT_EQ(out.val, 15);
+    sums.GetDiskSum(&out, 0, 0, 5); EXPECT_EQ(out.val, 3);
+    CDS_Grid strs(1, 1);
+    strs.SetCell(0, 0, Str("x"));
+    strs.GetMean(&out, 0, 0, 0, 0); EXPECT_EQ(out.val, 0);
+}
+
+TEST_F(DsClasses, GridSumOverOddCellsReportsAndGoesOn) {
+    CDS_Grid g(3, 1);
+    g.SetCell(0, 0, Num(2));
+    g.SetCell(1, 0, Kind(VALUE_VEC3));
+    g.SetCell(2, 0, Kind(VALUE_NULL));
+    RValue out;
+    g.GetSum(&out, 0, 0, 2, 0);
+    EXPECT_EQ(out.val, 2);
+    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_NE(std::string(Error_LastMessage()).find("argument 1 incorrect type (null) expecting a Number (QDGR)"),
+              std::string::npos);
+}
+
+TEST_F(DsClasses, GridRegionOntoItselfAndSort) {
+    CDS_Grid g(4, 1);
+    for (int x = 0; x < 4; ++x) g.SetCell(x, 0, Num(x + 1));
+    g.OpGridRegion(DS_GRID_SET, &g, 0, 0, 2, 0, 1, 0);
+    EXPECT_EQ(g.Cell(0, 0)->val, 1); EXPECT_EQ(g.Cell(1, 0)->val, 1);
+    EXPECT_EQ(g.Cell(2, 0)->val, 2); EXPECT_EQ(g.Cell(3, 0)->val, 3);
+
+    CDS_Grid d(3, 3), src(2, 2);
+    src.Clear(Num(5));
+    d.OpGridRegion(DS_GRID_ADD, &src, 0, 0, 1, 1, -1, 2);  // negative target corner clips the source
+    EXPECT_EQ(d.Cell(0, 2)->val, 5);
+    EXPECT_EQ(d.Cell(1, 2)->val, 0);
+
+    CDS_Grid s(2, 4);
+    const double keys[] = {3, 1, 4, 2};
+    for (int y = 0; y < 4; ++y) { s.SetCell(0, y, Num(keys[y])); s.SetCell(1, y, Num(keys[y] * 10)); }
+    s.Sort(0, 1);
+    for (int y = 0; y < 4; ++y) { EXPECT_EQ(s.Cell(0, y)->val, y + 1); EXPECT_EQ(s.Cell(1, y)->val, (y + 1) * 10); }
+    s.Sort(0, -1);
+    EXPECT_EQ(s.Cell(0, 0)->val, 4);
+    s.Sort(2, 1);  // column = width: nothing
+    EXPECT_EQ(s.Cell(0, 0)->val, 4);
+    // Unorderable cells (any answer) keep the sort in bounds.
+    CDS_Grid u(1, 50);
+    for (int y = 0; y < 50; ++y) u.SetCell(0, y, y % 3 ? Kind(VALUE_VEC3) : (y % 2 ? Str("s") : Num(y)));
+    u.Sort(0, 1);
+    int nums = 0;
+    for (int y = 0; y < 50; ++y) nums += u.Cell(0, y)->kind == VALUE_REAL;
+    EXPECT_EQ(nums, 9);
+    CDS_Grid empty(0, 5);
+    empty.Sort(0, 1);
+    EXPECT_EQ(empty.Width(), 0);
+    EXPECT_EQ(empty.Height(), 5);
+}

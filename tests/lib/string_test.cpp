@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/memory_manager.h"
+#include "lib/fn_string.h"
+#include "lib/utf8.h"
+#include "lib_test_util.h"
+
+using namespace libtest;
+
+namespace {
+std::string S(BuiltinHandler h, std::vector<RValue> args) { return TextOf(Call(h, std::move(args))); }
+double N(BuiltinHandler h, std::vector<RValue> args) { return Call(h, std::move(args)).val; }
+RValue I(double d) { return RValue(d); }
+const char* kE = "\xC3\xA9";        // é, 2 bytes
+const char* kEuro = "\xE2\x82\xAC";  // €, 3 bytes
+const char* kSmile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
+}  // namespace
+
+// ---- UTF-8 routines ----
+
+TEST(Utf8, LengthDecodeAndEncode) {
+    EXPECT_EQ(UTF8_Length(""), 0);
+    EXPECT_EQ(UTF8_Length((std::string(kE) + kEuro).c_str()), 2);
+    EXPECT_EQ(UTF8_Length((std::string("abcdefghij") + kE + "klmnopqrstuvwxyz").c_str()), 27);
+    char buf[8];
+    char* c = buf;
+    UTF8_EncodeChar(&c, 0x7FF);
+    EXPECT_EQ(c - buf, 2);
+    c = buf;
+    UTF8_EncodeChar(&c, 0x800);
+    EXPECT_EQ(c - buf, 3);
+    // 4-byte sequences decode and encode whole.
+    const char* p = kSmile;
+    EXPECT_EQ(UTF8_DecodeChar(&p), 0x1F600u);
+    EXPECT_EQ(*p, 0);
+    c = buf;
+    UTF8_EncodeChar(&c, 0x1F600);
+    *c = 0;
+    EXPECT_STREQ(buf, kSmile);
+    EXPECT_EQ(UTF8_Length((std::string("a") + kSmile + "b").c_str()), 3);
+}
+
+TEST(Utf8, TruncatedSequencesStopAtTheTerminator) {
+    // Each text ends inside a multi-byte character; the terminator is the last byte of an exact-size
+    // block, so a read past it would be caught by the address sanitizer.
+    const char* cut[] = {"\xC3", "ab\xE2\x82", "\xF0\x9F\x98", "\xF0", "\xE2"};
+    for (const char* t : cut) {
+        const size_t n = strlen(t) + 1;
+        char* block = static_cast<char*>(malloc(n));
+        memcpy(block, t, n);
+        const char* p = block;
+        int chars = 0;
+        while (*p) {
+            UTF8_DecodeChar(&p);
+            ++chars;
+        }
+        EXPECT_EQ(p, block + n - 1);
+        EXPECT_EQ(UTF8_Length(block), chars);
+        EXPECT_EQ(UTF8_CompareN(block, block, 10), 0);
+        EXPECT_EQ(UTF8_FindSubstring(block, "z"), nullptr);
+        EXPECT_NE(UTF8_FindLastOf(block, '/', '\\'), block + n);
+        free(block);
+    }
+}
+
+TEST(Utf8, CompareFindAndFindLast) {
+    EXPECT_EQ(UTF8_CompareN("abcX", "abcY", 3), 0);
+    EXPECT_EQ(UTF8_CompareN("abc", "xyz", 0), 0);
+    EXPECT_EQ(UTF8_CompareN("ab", "ab", 5), 0);
+    EXPECT_LT(UTF8_CompareN("ab", "abc", 5), 0);
+    EXPECT_EQ(UTF8_CompareN("abd", "abc", 3), 1);
+    EXPECT_EQ(UTF8_CompareNoCase("Hello", "hELLO"), 0);
+    EXPECT_NE(UTF8_CompareNoCase("Hello", "Help"), 0);
+    const char* text = "x\xC3\xA9yz";
+    EXPECT_EQ(UTF8_FindSubstring(text, "yz"), text + 3);
+    EXPECT_EQ(UTF8_FindSubstring(text, "q"), nullptr);
+    EXPECT_EQ(UTF8_FindSubstring(text, ""), text);
+    const char* path = "dir\\sub/\xC3\xA9le.txt";
+    EXPECT_EQ(UTF8_FindLastOf(path, '/', '\\'), path + 7);
+    EXPECT_EQ(UTF8_FindLastOf("plain", '/', '\\'), nullptr);
+}
+
+TEST(Utf8, TextBufferGrowth) {
+    TextBuffer b;
+    b.Reserve(1);
+    EXPECT_EQ(b.capacity, 1);
+    b.Free();
+    b.Reserve(8);
+    ASSERT_EQ(b.capacity, 12);
+    b.Free();
+    b.data = static_cast<char*>(QD_ALLOC(8, true));
+    b.capacity = 8;
+    b.length = 3;
+    b.Reserve(10);
+    EXPECT_EQ(b.capacity, 19);
+    b.Free();
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(b.capacity, 0);
+}
+
+// ---- string built-ins ----
+
+TEST(StringBuiltins, PositionsAndBytes) {
+    const RValue s3 = Str((std::string("a") + kE + "c").c_str());
+    EXPECT_EQ(N(F_StringLength, {s3}), 3.0);
+    EXPECT_EQ(N(F_StringByteLength, {s3}), 4.0);
+    EXPECT_EQ(N(F_StringLength, {I(123)}), 3.0);
+    EXPECT_EQ(S(F_StringCharAt, {s3, I(0)}), "a");
+    EXPECT_EQ(S(F_StringCharAt, {s3, I(1)}), "a");
+    EXPECT_EQ(S(F_StringCharAt, {s3, I(2)}), kE);
+    EXPECT_EQ(S(F_StringCharAt, {s3, I(4)}), "");
+    EXPECT_EQ(N(F_StringOrdAt, {s3, I(2)}), 0xE9);
+    EXPECT_EQ(N(F_StringOrdAt, {s3, I(4)}), -1.0);
+    EXPECT_EQ(N(F_StringByteAt, {Str(kE), I(2)}), 0xA9);
+    EXPECT_EQ(N(F_StringByteAt, {s3, I(99)}), 'c');
+    EXPECT_EQ(N(F_StringByteAt, {Str(""), I(1)}), 0.0);
+    EXPECT_EQ(N(F_Ord, {Str(kEuro)}), 0x20AC);
+    EXPECT_EQ(N(F_Ord, {Str("")}), 0.0);
+    EXPECT_EQ(N(F_StringLength, {Str(kSmile)}), 1.0);
+}
+
+TEST(StringBuiltins, SetByteAt) {
+    ErrorsReturn errors;
+    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), I(2), I(0x158)}), "aXc");
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), I(4), I(65)}), "abc");
+    EXPECT_EQ(errors.Last(), "string_set_byte_at : index beyond end of string");
+}
+
+TEST(StringBuiltins, CopyDeleteInsert) {
+    const RValue s = Str((std::string("h") + kE + "llo").c_str());
+    EXPECT_EQ(S(F_StringCopy, {s, I(0), I(2)}), std::string("h") + kE);
+    EXPECT_EQ(S(F_StringCopy, {s, I(2), I(-1)}), "");
+    EXPECT_EQ(S(F_StringCopy, {s, I(4), I(100)}), "lo");
+    EXPECT_EQ(S(F_StringCopy, {s, I(9), I(1)}), "");
+    EXPECT_EQ(S(F_StringDelete, {s, I(0), I(2)}), TextOf(s));
+    EXPECT_EQ(S(F_StringDelete, {s, I(2), I(100)}), "h");
+    EXPECT_EQ(S(F_StringDelete, {s, I(2), I(1)}), "hllo");
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(100)}), TextOf(s) + "XY");
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(-5)}), "XY" + TextOf(s));
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(3)}), std::string("h") + kE + "XYllo");
+}
+
+TEST(StringBuiltins, SearchCountAndReplace) {
+    EXPECT_EQ(N(F_StringPos, {Str(""), Str("abc")}), 0.0);
+    EXPECT_EQ(N(F_StringPos, {Str("c"), Str((std::string(kE) + "bc").c_str())}), 3.0);
+    EXPECT_EQ(N(F_StringPos, {Str("z"), Str("abc")}), 0.0);
+    EXPECT_EQ(N(F_StringCount, {Str("aa"), Str("aaaa")}), 3.0);
+    EXPECT_EQ(N(F_StringCount, {Str("aa"), Str("aaa")}), 2.0);
+    EXPECT_EQ(N(F_StringCount, {Str(""), Str("abc")}), 3.0);
+    EXPECT_EQ(S(F_StringReplaceAll, {Str("aaa"), Str("a"), Str("aa")}), "aaaaaa");
+    EXPECT_EQ(S(F_StringReplace, {Str("abab"), Str("b"), Str(kEuro)}), std::string("a") + kEuro + "ab");
+    EXPECT_EQ(S(F_StringReplaceAll, {Str("abab"), Str("ab"), Str("")}), "");
+    EXPECT_EQ(S(F_StringReplaceAll, {Str("abc"), Str(""), Str("x")}), "abc");
+    EXPECT_EQ(S(F_StringReplaceAll, {Str(""), Str("a"), Str("x")}), "");
+    EXPECT_EQ(S(F_StringReplaceAll, {Str((std::string(kSmile) + "x" + kSmile).c_str()), Str(kSmile), Str("-")}), "-x-");
+}
+
+// A quadratic build (a new text per appended piece) would copy about 4 * 10^11 bytes here; the linear
+// one copies each byte a few times.
+TEST(StringBuiltins, ReplaceAllIsLinearOnLargeTexts) {
+    std::string big;
+    for (int i = 0; i < 500000; ++i) big += "ab.";
+    std::string expected;
+    for (int i = 0; i < 500000; ++i) expected += "XYZ.";
+    const std::string got = S(F_StringReplaceAll, {Str(big.c_str()), Str("ab"), Str("XYZ")});
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(N(F_StringCount, {Str("b."), Str(big.c_str())}), 500000.0);
+}
+
+TEST(StringBuiltins, RepeatCaseAndFilters) {
+    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), I(3)}), "ababab");
+    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), I(0)}), "");
+    EXPECT_EQ(S(F_StringUpper, {Str((std::string("abc") + kE + kSmile).c_str())}),
+              std::string("ABC\xC3\x89") + kSmile);
+    EXPECT_EQ(S(F_StringLower, {Str("ABC\xC3\x89z")}), std::string("abc") + kE + "z");
+    EXPECT_EQ(S(F_StringLetters, {Str((std::string("a1") + kE + "B_2").c_str())}), "aB");
+    EXPECT_EQ(S(F_StringDigits, {Str((std::string("a1") + kE + "B_2").c_str())}), "12");
+    EXPECT_EQ(S(F_StringLettersDigits, {Str((std::string("a1") + kE + "B_2").c_str())}), "a1B2");
+}
+
+TEST(StringBuiltins, FormatHashNewlineAndCharacters) {
+    EXPECT_EQ(S(F_StringFormat, {RValue(3.14159), I(5), I(2)}), "   3.14");
+    EXPECT_EQ(S(F_StringFormat, {RValue(-1.4), I(-3), I(-1)}), "-1");
+    RValue text = Str("as is");
+    RValue same = Call(F_StringFormat, {text, I(10), I(2)});
+    EXPECT_EQ(same.pRefString, text.pRefString);
+    EXPECT_EQ(S(F_StringFormat, {RValue(1e300), I(1), I(2)}).size(), 304u);  // never cut
+    EXPECT_EQ(S(F_StringHashToNewline, {Str("a#b\\#c")}), "a\r\nb\\#c");
+    EXPECT_EQ(S(F_StringHashToNewline, {RValue(2.5)}), "2.50");
+    EXPECT_EQ(S(F_Chr, {I(65)}), "A");
+    EXPECT_EQ(S(F_Chr, {I(0)}), "");
+    EXPECT_EQ(S(F_Chr, {I(233)}), kE);
+    EXPECT_EQ(S(F_Chr, {I(70000)}), "\xE1\x85\xB0");  // 70000 - 65536 = 4464 = U+1170
+    EXPECT_EQ(S(F_Chr, {I(-191)}), "A");              // low 7 bits
+    EXPECT_EQ(S(F_AnsiChar, {I(0x1E9)}), "\xE9");
+    EXPECT_EQ(S(F_AnsiChar, {I(256)}), "");
+}
+
+TEST(StringBuiltins, RoutinesForOtherParts) {
+    char* out = nullptr;
+    UTF8_Substring(&out, "h\xC3\xA9llo", 1, 2);
+    EXPECT_STREQ(out, "\xC3\xA9l");
+    UTF8_Substring(&out, "abc", 3, 1);
+    EXPECT_EQ(out, nullptr);
+    String_AppendText(&out, "ab");
+    String_AppendText(&out, "cd");
+    EXPECT_STREQ(out, "abcd");
+    String_DeleteChars(out, 2, 2);
+    EXPECT_STREQ(out, "ad");
+    QD_FREE(out);
+    EXPECT_EQ(UTF8_IndexOf("c", "abc"), 2);
+    EXPECT_EQ(UTF8_IndexOf("", "abc"), -1);
+}

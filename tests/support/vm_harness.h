@@ -1,0 +1,128 @@
+// Header-only: the test programs link the assembler, the support library does not.
+// Runs assembled bytecode in the interpreter: code entries and scripts made from assembler text, the
+// string table, built-ins registered by name, and the error routine turned into a recorded message.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/builtin_handler.h"
+#include "core/value.h"
+#include "bytecode/lib/bytecode_asm.h"
+
+class CCode;
+class CScript;
+class CInstance;
+
+class VMHarness {
+public:
+    VMHarness();
+    ~VMHarness();
+
+    bytecode::SymbolTables tables;
+    // Registers a built-in under a name the assembler knows (call.i NAME).
+    void AddBuiltin(const char* name, BuiltinHandler handler);
+    // Assembles a code entry; fails the test on an assembly error.
+    CCode* Code(const std::string& source, const char* name = "code");
+    // A script (function id 100000 + its index) running the source; returns its index.
+    int32_t Script(const std::string& name, const std::string& source);
+    // Runs the source as a code entry; result receives what it left. Returns the error message ("" if none).
+    std::string Run(const std::string& source, RValue* result, CInstance* self = nullptr, CInstance* other = nullptr);
+    std::string Run(CCode* code, RValue* result, CInstance* self = nullptr, CInstance* other = nullptr);
+
+private:
+    std::vector<std::unique_ptr<bytecode::AssembledCode>> assembled_;
+    std::vector<CCode*> codes_;
+};
+
+
+#include <gtest/gtest.h>
+
+#include "core/code.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/runner_flags.h"
+#include "core/script.h"
+#include "core/vm_exec.h"
+#include "core/vm_opcodes.h"
+
+
+namespace vm_harness_detail {
+inline VMHarness* g_harness = nullptr;
+inline std::vector<CScript*> g_scripts;
+inline const char* StringAt(int32_t i) {
+    if (!g_harness || i < 0 || size_t(i) >= g_harness->tables.strings.size()) return nullptr;
+    return g_harness->tables.strings[size_t(i)].c_str();
+}
+inline CScript* ScriptAt(int32_t i) { return i >= 0 && size_t(i) < g_scripts.size() ? g_scripts[size_t(i)] : nullptr; }
+inline void GameEnd() {}
+}  // namespace vm_harness_detail
+using namespace vm_harness_detail;
+
+inline VMHarness::VMHarness() {
+    g_harness = this;
+    VM_Install();
+    VM_StringTableHook = StringAt;
+    VM_ScriptLookupHook = ScriptAt;
+    g_Headless = true;
+    g_LaunchedByPlayer = true;  // the error routine returns; the interpreter stops the code
+    g_ErrorHooks.gameEnd = GameEnd;
+    Error_ResetState();
+}
+
+inline VMHarness::~VMHarness() {
+    for (CScript* s : g_scripts) {
+        s->code = nullptr;
+        delete s;
+    }
+    g_scripts.clear();
+    for (CCode* c : codes_) delete c;
+    Function_FreeAll();
+    g_harness = nullptr;
+    VM_StringTableHook = nullptr;
+    VM_ScriptLookupHook = nullptr;
+    g_LaunchedByPlayer = false;
+    Error_ResetState();
+}
+
+inline void VMHarness::AddBuiltin(const char* name, BuiltinHandler handler) {
+    tables.functions[name] = g_FunctionCount;
+    Function_Add(name, handler, -1, 0);
+}
+
+inline CCode* VMHarness::Code(const std::string& source, const char* name) {
+    auto a = std::make_unique<bytecode::AssembledCode>();
+    std::string error;
+    const std::string text = std::string(".code ") + name + "\n" + source;
+    EXPECT_TRUE(bytecode::Assemble(text, tables, *a, &error)) << error;
+    CCode* c = new CCode(-1, 0);
+    c->name = name;
+    c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
+    c->codeLength = int32_t(a->bytes.size());
+    c->codeData = a->bytes.data();
+    c->locals = a->locals;
+    c->flags = a->argumentWord >> 13;
+    assembled_.push_back(std::move(a));
+    codes_.push_back(c);
+    return c;
+}
+
+inline int32_t VMHarness::Script(const std::string& name, const std::string& source) {
+    const int32_t index = int32_t(g_scripts.size());
+    tables.functions[name] = VM_FUNC_SCRIPT_BASE + index;
+    CScript* s = new CScript();
+    g_scripts.push_back(s);
+    s->code = Code(source, name.c_str());
+    return index;
+}
+
+inline std::string VMHarness::Run(const std::string& source, RValue* result, CInstance* self, CInstance* other) {
+    return Run(Code(source), result, self, other);
+}
+
+inline std::string VMHarness::Run(CCode* code, RValue* result, CInstance* self, CInstance* other) {
+    Error_ResetState();
+    g_ErrorFlag = false;
+    VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
+    return g_ErrorFlag ? Error_LastMessage() : "";
+}
