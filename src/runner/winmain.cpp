@@ -11,6 +11,11 @@
 #include "core/value_convert.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/vm_exec.h"
+#include "lib/ds_builtins.h"
+#include "lib/fn_date.h"
+#include "lib/fn_debug.h"
+#include "lib/fn_math.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/window/platform_window.h"
@@ -59,6 +64,18 @@ void InstallHeadlessHandlers() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
+// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
+// families of the script library in their slots.
+void InstallSubsystems() {
+    VM_Install();
+    TKLFamily_Set(TKL_MATH, MathFunctions_Register);
+    TKLFamily_Set(TKL_MISC, [] {
+        DateFunctions_Register();
+        DebugFunctions_Register();
+    });
+    TKLFamily_Set(TKL_DS, DSFunctions_Register);
+}
+
 void ConfigureConsoles() {
     ConsoleSettings cs;
     cs.headless = g_Headless;
@@ -75,6 +92,7 @@ int WinMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     UnpackAtSignPaths();
+    InstallSubsystems();
 
     bool videoStarted = false;
     int exitStatus = 0;
