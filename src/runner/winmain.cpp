@@ -12,6 +12,8 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/vm_exec.h"
+#include "gfx/frame.h"
+#include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
@@ -74,6 +76,19 @@ void InstallSubsystems() {
         DebugFunctions_Register();
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
+
+    // Graphics: the device on the main window (the null device when there is none, as under
+    // -headless), and the frame's begin, end and display reset.
+    static FrameHooks frameHooks;
+    frameHooks.newerMode = [] { return g_NewerMode; };
+    GR_InstallHooks(&frameHooks);
+    FrameLoop_SetHooks(frameHooks);
+    Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
+        return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
+    };
+    ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
+    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
+    ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
 }
 
 void ConfigureConsoles() {
