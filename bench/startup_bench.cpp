@@ -34,7 +34,7 @@ const std::string& GameFile() {
             const std::string var = "var_" + std::to_string(i);
             w.AddVariable({var, -1, i});
             packer::CodeSpec c;
-            c.name = "gml_Script_s" + std::to_string(i);
+            c.name = "tkl_Script_s" + std::to_string(i);
             // push.v self.var; call show_debug_message(1); popz.v
             c.bytecode = {0xFF, 0xFF, 0x05, 0xC0, 0, 0, 0, 0xA0, 0x01, 0x00, 0x02, 0xD9, 0, 0, 0, 0,
                           0x00, 0x00, 0x05, 0x9E};

@@ -39,7 +39,7 @@ std::vector<uint8_t> AssembledGame(bool badConstant) {
     t.functions["show_debug_message"] = 0;
     bytecode::AssembledCode code;
     std::string error;
-    EXPECT_TRUE(bytecode::Assemble(".code gml_Script_hello\npush.v $x$\npush.s \"hi\"\n"
+    EXPECT_TRUE(bytecode::Assemble(".code tkl_Script_hello\npush.v $x$\npush.s \"hi\"\n"
                                    "call.i show_debug_message argc=1\npopz.v\npopz.v\n",
                                    t, code, &error))
         << error;
@@ -122,7 +122,7 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     const int32_t s = Script_Find("hello");
     ASSERT_GE(s, 0);
     ASSERT_NE(Script_Get(s)->GetCode(), nullptr);
-    EXPECT_STREQ(Script_Get(s)->GetCode()->name, "gml_Script_hello");
+    EXPECT_STREQ(Script_Get(s)->GetCode()->name, "tkl_Script_hello");
     ASSERT_NE(g_GlobalObject, nullptr);
     EXPECT_NE(Code_Constant_Find("title"), nullptr);  // the game's constants after the built-in ones
     EXPECT_EQ(Code_Constant_Find("vk_left")->val, 37.0);
