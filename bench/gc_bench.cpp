@@ -4,6 +4,8 @@
 // the same allocations freed explicitly with the collector off.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "core/gc.h"
 #include "core/object_table.h"
 #include "core/script_object.h"
@@ -12,35 +14,36 @@
 namespace {
 constexpr int kLive = 100000;
 
-class HolderRoots : public GCRootSource {
+class YoungRoots : public GCRootSource {
 public:
-    QDObjectBase* holder = nullptr;
+    std::vector<QDObjectBase*> young;
     bool RoomRunning() override { return false; }
     void VisitRoomInstances(ObjectVisitor, void*) override {}
     void VisitKeptRoomInstances(ObjectVisitor, void*) override {}
     void VisitDataStructureValues(ValueVisitor visit, void* ctx) override {
-        if (!holder) return;
         RValue v;
         v.kind = VALUE_OBJECT;
-        v.pObj = holder;
-        visit(&v, ctx);
+        for (QDObjectBase* o : young) {
+            v.pObj = o;
+            visit(&v, ctx);
+        }
     }
 };
-HolderRoots g_roots;
+YoungRoots g_roots;
 
 void StartRun(bool collector) {
     QDObjectTable::Reset();
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
     g_ScriptObjectServices = ScriptObjectServices{};
-    g_roots.holder = nullptr;
+    g_roots.young.clear();
     g_GCRoots = &g_roots;
     GC_Init(collector ? GC_INFO_FLAG_SCRIPT_OBJECTS : 0);
 }
 
 void EndRun() {
     GC_SetBackground(false);
-    g_roots.holder = nullptr;
+    g_GlobalObject = nullptr;
     GC_WaitAndTakeBack();
     GC_FinalPass();
     GC_Init(0);
@@ -63,10 +66,14 @@ void BuildLiveSet() {
         holder->slots[i].pObj = o;
         prev = o;
     }
-    g_roots.holder = holder;
+    // Reachable from the global object (generation 3), as a game keeps its long-lived data.
+    g_GlobalObject = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    GC_AdoptGlobalObject(g_GlobalObject);
+    g_GlobalObject->AddObject("holder", holder, PROPERTY_ALL);
 }
 
-// Every live object in generation 0: the collection marks all of them and walks the whole table.
+// Every live object in generation 0 (the holder is in generation 0's remembered set, stored into the
+// global object): the collection marks all of them and walks the whole table.
 void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
     StartRun(true);
     GC_SetBackground(false);
@@ -79,31 +86,27 @@ void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
 BENCHMARK(BM_Gen0Collect_100kLiveYoung)->Unit(benchmark::kMillisecond);
 
 // The usual case: the live set has been promoted by a major collection; each step's generation-0
-// collection meets 1,000 new objects, half of them stored into the (old) holder.
+// collection meets 1,000 new objects, half of them still held by a data structure.
 void BM_Gen0Collect_100kLiveOld(benchmark::State& state) {
     StartRun(true);
     GC_SetBackground(false);
     BuildLiveSet();
     GC_Collect(2, 0, true);
     int32_t seq = 1;
-    QDObjectBase* holder = g_roots.holder;
     for (auto _ : state) {
         state.PauseTiming();
-        GC_PushOwner(holder);
+        g_roots.young.clear();
         for (int i = 0; i < 1000; ++i) {
             QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-            if (i & 1) {
-                RValue v;
-                v.kind = VALUE_OBJECT;
-                v.pObj = o;
-                holder->slots[i] = v;  // a copy into an old object: the barrier remembers it
-            }
+            o->AddReal("x", i, PROPERTY_ALL);
+            if (i & 1) g_roots.young.push_back(o);
         }
-        GC_PopOwner();
         state.ResumeTiming();
         benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
     }
     state.counters["marked"] = g_GC.gen[0].lastMarked;
+    state.counters["freed"] = g_GC.gen[0].freed;
+    g_roots.young.clear();
     EndRun();
 }
 BENCHMARK(BM_Gen0Collect_100kLiveOld)->Unit(benchmark::kMillisecond);
@@ -112,7 +115,7 @@ BENCHMARK(BM_Gen0Collect_100kLiveOld)->Unit(benchmark::kMillisecond);
 void BM_PeerWalk_100kLive(benchmark::State& state) {
     StartRun(false);
     BuildLiveSet();
-    QDObjectBase* holder = g_roots.holder;
+    QDObjectBase* holder = g_GlobalObject->FindValue("holder")->pObj;
     for (auto _ : state) {
         uint64_t sum = 0;
         for (int i = 0; i < kLive; ++i) {

@@ -560,36 +560,44 @@ void GC_ForgetObject(QDObjectBase* obj) {
 
 // ---------------------------------------------------------------- marking
 
+namespace {
+// Children are pushed unread: reading a wide object's children here and again when they are popped
+// would fetch each one twice.
+inline void MarkChild(QDObjectBase* child, uint32_t, int32_t) { MarkPush(child, false); }
+inline void MarkChildValue(const RValue& v, uint32_t counter, int32_t limit) {
+    if (IsObjectRef(v)) MarkChild(v.pObj, counter, limit);
+}
+}  // namespace
+
 void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
     if (!root) return;
     const uint32_t counter = g_GC.collectionCounter;
+    const int32_t limit = g_GC.collectedGeneration;
     const int32_t base = g_markCount;  // re-entrant: a nested call leaves the outer items alone
     MarkPush(root, g_GC.forceRoot);
     g_GC.forceRoot = false;
     while (g_markCount > base) {
         MarkItem item = g_markStack[--g_markCount];
         QDObjectBase* o = item.obj;
-        if (!item.force && o->generation > g_GC.collectedGeneration) continue;
+        if (!item.force && o->generation > limit) continue;
         if (o->visitStamp >= counter) continue;
         o->visitStamp = counter;
         ++g_GC.markedCount;
         o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
             auto* f = static_cast<CScriptRef*>(o);
-            if (IsObjectRef(f->scope)) MarkPush(f->scope.pObj, false);
-            if (IsObjectRef(f->boundThis)) MarkPush(f->boundThis.pObj, false);
+            MarkChildValue(f->scope, counter, limit);
+            MarkChildValue(f->boundThis, counter, limit);
         }
         if (o->tableIndex >= 0 && o->tableIndex < bits) bitmap[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
-        if (o->prototype) MarkPush(o->prototype, false);
-        if (o->slotMap) {
-            int32_t cur = 0, key;
-            RValue* v;
-            while (o->slotMap->Next(&cur, &key, &v))
-                if (IsObjectRef(*v)) MarkPush(v->pObj, false);
+        if (o->prototype) MarkChild(o->prototype, counter, limit);
+        if (const SlotMap* map = o->slotMap) {
+            const SlotMapEntry* e = map->entries;
+            for (int32_t i = 0; i < map->capacity; ++i)
+                if (e[i].hash) MarkChildValue(*e[i].value, counter, limit);
         }
         if (o->slots)
-            for (int32_t i = 0; i < o->slotCount; ++i)
-                if (IsObjectRef(o->slots[i])) MarkPush(o->slots[i].pObj, false);
+            for (int32_t i = 0; i < o->slotCount; ++i) MarkChildValue(o->slots[i], counter, limit);
     }
 }
 
