@@ -7,6 +7,7 @@
 #include "core/ref_array.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "core/error_report.h"
 
 bool g_CompiledMode = false;
 CompiledLinkRecord* g_CompiledLink = nullptr;
@@ -88,4 +89,10 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
         RValue* cell = RefArray_EnsureCell(result.pRefArray, 0, i);
         RValue_InitString(cell, text.c_str());
     }
+}
+
+void Function_CallBadIndex(int index) {
+    char text[96];
+    snprintf(text, sizeof text, "Unable to call function with index %d", index);
+    Error_Report(text, true);
 }

@@ -77,19 +77,28 @@ const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex);
 // Calls built-in `index` with argc arguments given by pointer. The arguments are copied bitwise (no
 // reference taken: the caller keeps ownership, the built-in must not release them); the result is made
 // undefined before the call.
+// Reports a call through an index that names no built-in (a record that resolved to a script, say).
+void Function_CallBadIndex(int index);
+
 inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                                     RValue** args) {
+    RValue_ReleaseToUndefined(&result);
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_FunctionCount)) {
+        Function_CallBadIndex(index);
+        return result;
+    }
     FunctionRecord* rec = &g_FunctionRecords[index];
     RValue* argv = nullptr;
     if (argc > 0) {
         argv = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(argc)));
         for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args[i], sizeof(RValue));
     }
-    RValue_ReleaseToUndefined(&result);
     const char* saved = g_CurrentBuiltinName;
+    const size_t scratch = QDGetString_ScratchMark();
     g_CurrentBuiltinName = rec->name;
     rec->handler(result, self, other, argc, argv);
     g_CurrentBuiltinName = saved;
+    QDGetString_ReleaseScratchTo(scratch);
     return result;
 }
 

@@ -41,13 +41,13 @@ RefArray* RefArray_CopyForWrite(RefArray* src, RValue* newOwner) {
         }
     }
     // The caller copies only shared arrays: the source keeps at least one reference.
-    std::atomic_ref<int32_t>(src->refCount).fetch_sub(1, std::memory_order_acq_rel);
+    RefCount_Drop(src->refCount);
     return a;
 }
 
 bool RefArray_Release(RefArray* a, RValue* holder) {
     if (a->owner == holder) a->owner = nullptr;
-    if (std::atomic_ref<int32_t>(a->refCount).fetch_sub(1, std::memory_order_acq_rel) > 1) return false;
+    if (!RefCount_Drop(a->refCount)) return false;
     for (int32_t r = 0; r < a->rowCount; ++r) {
         ArrayRow& row = a->rows[r];
         for (int32_t c = 0; c < row.length; ++c) RValue_ReleaseToUndefined(&row.cells[c]);

@@ -21,8 +21,7 @@ void RValue_Free(RValue* v) {
         if ((v->flags & RVALUE_FLAG_OWNED) && v->ptr) {
             // An owned pointee is an object with a virtual destructor; the flag goes first so a
             // second release cannot destroy it again.
-            struct Deletable { virtual ~Deletable() = default; };
-            Deletable* p = static_cast<Deletable*>(v->ptr);
+            RValuePointee* p = static_cast<RValuePointee*>(v->ptr);
             v->flags &= ~RVALUE_FLAG_OWNED;
             v->ptr = nullptr;
             delete p;
@@ -90,15 +89,16 @@ static RefString* RefString_Adopt(char* text) {
 
 RefString* RefString_New(const char* text) { return RefString_Adopt(String_Duplicate(text)); }
 
+void RefString_Destroy(RefString* holder) {
+    if (holder->text) QD_FREE(holder->text);
+    holder->text = nullptr;
+    holder->length = 0;
+    delete holder;
+}
+
 void RefString_Release(RefString* holder) {
-    if (!holder) return;
     // Atomic decrement: exactly one releaser sees the count go from 1 to 0 and frees.
-    if (std::atomic_ref<int32_t>(holder->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        if (holder->text) QD_FREE(holder->text);
-        holder->text = nullptr;
-        holder->length = 0;
-        delete holder;
-    }
+    if (holder && holder->DropRef()) RefString_Destroy(holder);
 }
 
 void RValue_SetString(RValue* v, const char* text) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <sys/single_threaded.h>
 
 class QDObjectBase;  // script object (script_object.h)
 class CScriptRef;    // function object (script_object.h)
@@ -34,14 +35,35 @@ constexpr uint32_t KIND_MARK_LIST = 1u << 30;   // data structures: refers to a 
 constexpr uint32_t KIND_MARK_MAP = 1u << 31;    // data structures: refers to a nested map
 constexpr uint32_t RVALUE_FLAG_OWNED = 8;       // a ptr value owns its pointee
 
+// What an owning ptr value may point to: releasing the value destroys it through this destructor.
+struct RValuePointee {
+    virtual ~RValuePointee() = default;
+};
+
+// Reference counts are atomic once the process has a second thread (the collector, asynchronous
+// workers); before that plain arithmetic is enough and much cheaper. glibc clears the flag before any
+// second thread starts, so no count is ever touched non-atomically while another thread can see it.
+inline void RefCount_Add(int32_t& count) {
+    if (__libc_single_threaded) ++count;
+    else std::atomic_ref<int32_t>(count).fetch_add(1, std::memory_order_relaxed);
+}
+// Returns true when this was the last reference.
+inline bool RefCount_Drop(int32_t& count) {
+    if (__libc_single_threaded) return --count == 0;
+    return std::atomic_ref<int32_t>(count).fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
 // Shared text holder. The holder comes from the general heap, its text from the memory manager.
 struct RefString {
     char* text;        // zero-terminated UTF-8, or null
     int32_t refCount;  // touched only atomically (RefString_Retain / RefString_Release)
     int32_t length;    // bytes without the terminator
 
-    void Retain() { std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed); }
+    void Retain() { RefCount_Add(refCount); }
+    // Drops one reference; true when it was the last (the caller then destroys the holder).
+    bool DropRef() { return RefCount_Drop(refCount); }
 };
+void RefString_Destroy(RefString* holder);  // frees text and holder
 
 struct RValue;
 
@@ -58,7 +80,7 @@ struct RefArray {
     uint32_t visitStamp;
     int32_t rowCount;
 
-    void Retain() { std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed); }
+    void Retain() { RefCount_Add(refCount); }
 };
 
 // Called for every copy of a non-null object value: the collector's write barrier with its current owner.
@@ -94,7 +116,13 @@ struct RValue {
     RValue& operator=(RValue&& o) noexcept;
     // A value that still holds a string or array lets go of it. Cells inside memory-manager blocks are
     // never destroyed this way; their holders release them explicitly (RValue_ReleaseToUndefined).
-    ~RValue() { if (IsReferencing()) RValue_Free(this); }
+    ~RValue() {
+        if ((kind & KIND_MASK) == VALUE_STRING) {
+            if (pRefString && pRefString->DropRef()) RefString_Destroy(pRefString);
+        } else if (IsReferencing()) {
+            RValue_Free(this);
+        }
+    }
 
     uint32_t Kind() const { return kind & KIND_MASK; }
     // The release test: kinds 1 to 4 (vec3 passes and releases nothing).
@@ -169,7 +197,12 @@ static_assert(offsetof(RValue, flags) == 8 && offsetof(RValue, kind) == 12, "RVa
 // ---- lifetime ----
 // Every owner releases a value before overwriting or discarding it: frees kinds 1-4, then undefined.
 inline void RValue_ReleaseToUndefined(RValue* v) {
-    if (v->IsReferencing()) RValue_Free(v);
+    if ((v->kind & KIND_MASK) == VALUE_STRING) {
+        // The common case inline: one atomic decrement, a call only for the last holder.
+        if (v->pRefString && v->pRefString->DropRef()) RefString_Destroy(v->pRefString);
+    } else if (v->IsReferencing()) {
+        RValue_Free(v);
+    }
     v->flags = 0; v->kind = VALUE_UNDEFINED; v->v64 = 0;
 }
 const char* RValue_KindName(const RValue* v);

@@ -131,9 +131,12 @@ double ScriptToNumber(const RValue* v) {
 // Texts made by QDGetString for non-string arguments; freed after each built-in call.
 struct ScratchTexts {
     std::vector<char*> texts;
-    void FreeAll() {
-        for (char* t : texts) QD_FREE(t);
-        texts.clear();
+    void FreeAll() { FreeTo(0); }
+    void FreeTo(size_t mark) {
+        while (texts.size() > mark) {
+            QD_FREE(texts.back());
+            texts.pop_back();
+        }
     }
     ~ScratchTexts() { FreeAll(); }
 };
@@ -233,6 +236,9 @@ const char* QDGetString(const RValue* args, int index, int argc) {
 }
 
 void QDGetString_ReleaseScratch() { Scratch().FreeAll(); }
+size_t QDGetString_ScratchMark() { return Scratch().texts.size(); }
+void QDGetString_ReleaseScratchTo(size_t mark) { Scratch().FreeTo(mark); }
+size_t QDGetString_ScratchCount() { return Scratch().texts.size(); }
 
 // ---- internal conversions ----
 

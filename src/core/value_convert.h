@@ -1,6 +1,7 @@
 // Argument getters of built-in handlers (QDGet*) and the runtime's own conversions (RValue_To*).
 // Every refusal is a fatal runtime error (Error_Fatal); the conversion then returns its failure value.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "core/value.h"
 
@@ -21,6 +22,11 @@ intptr_t QDGetPtrOrInt(const RValue* args, int index, int argc);
 const char* QDGetString(const RValue* args, int index, int argc);
 // Frees the texts QDGetString made for non-string arguments; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
+size_t QDGetString_ScratchCount();  // texts waiting for the release
+// A built-in can call scripts that call further built-ins: callers take a mark before the call and release
+// only the texts made after it, so an outer handler's texts stay valid.
+size_t QDGetString_ScratchMark();
+void QDGetString_ReleaseScratchTo(size_t mark);
 
 // Internal conversions: arrays convert through cell [0][0] (read without changing the array).
 double RValue_ToReal(const RValue* v);

@@ -8,6 +8,9 @@
 #include "core/variable_registry.h"
 #include "core/with_iterator.h"
 #include "support/fake_game.h"
+#include "core/error_report.h"
+#include "core/runner_flags.h"
+#include <string>
 
 namespace {
 RValue g_seenResult;
@@ -207,4 +210,52 @@ TEST(WithIteratorTest, VisitOrderTargetsAndRestore) {
     EXPECT_TRUE(visit(-3, &n).empty());
     EXPECT_EQ(n, 0);
     g_InstanceWorld = &world;
+}
+
+namespace {
+int32_t IndexOf(const char* name) {
+    int32_t index = -1;
+    Function_Find(name, &index);
+    return index;
+}
+const char* g_innerText = nullptr;
+void TakesString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    g_innerText = QDGetString(args, 0, argc);
+}
+// A handler that calls another built-in (as a script call inside a handler would) and then reads its own
+// argument text again: the inner call must not free the outer handler's texts.
+void OuterTakesString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const char* mine = QDGetString(args, 0, argc);
+    RValue inner;
+    RValue_SetReal(&inner, 7);
+    RValue* innerArgs[] = {&inner};
+    RValue innerResult;
+    Function_CallByIndex(self, other, innerResult, 1, IndexOf("takes_string"), innerArgs);
+    RValue_SetString(&result, mine);
+}
+}  // namespace
+
+TEST_F(CompiledLinkTest, NestedCallsKeepOuterArgumentTextsAndReleaseTheirOwn) {
+    Function_Add("takes_string", TakesString, 1, 0);
+    Function_Add("outer_takes_string", OuterTakesString, 1, 0);
+    RValue arg, result;
+    RValue_SetReal(&arg, 42);
+    RValue* args[] = {&arg};
+    const size_t before = QDGetString_ScratchCount();
+    Function_CallByIndex(nullptr, nullptr, result, 1, IndexOf("outer_takes_string"), args);
+    EXPECT_STREQ(RValue_GetText(&result), "42");
+    EXPECT_EQ(QDGetString_ScratchCount(), before);
+    RValue_ReleaseToUndefined(&result);
+}
+
+TEST_F(CompiledLinkTest, CallThroughAnIndexOutsideTheRegistryReportsInsteadOfCrashing) {
+    RValue result;
+    RValue_SetReal(&result, 3);
+    g_Headless = true;
+    g_LaunchedByPlayer = true;  // a fatal report ends the run through the room-change code, not the process
+    Function_CallByIndex(nullptr, nullptr, result, 0, 100000, nullptr);
+    EXPECT_EQ(result.kind & KIND_MASK, VALUE_UNDEFINED);
+    EXPECT_NE(std::string(Error_LastMessage()).find("index 100000"), std::string::npos);
+    g_LaunchedByPlayer = false;
+    Error_ResetState();
 }

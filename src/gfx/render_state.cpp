@@ -1,0 +1,253 @@
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "core/console.h"
+#include <cstring>
+
+CRenderStateCache g_RenderStateCache;
+RenderStateHooks g_RenderStateHooks;
+
+uint8_t g_TextureInterpolation[8];
+uint8_t g_TextureRepeat[8];
+bool g_PerspectiveFlag = true;
+bool g_HiddenSurface = true;
+bool g_FogEnable = false;
+uint32_t g_FogColour = 0;
+float g_FogStart = 0.0f, g_FogEnd = 1.0f;
+
+namespace {
+constexpr int32_t kFloatOne = 0x3F800000;
+constexpr int32_t kFloatSixteen = 0x41800000;
+
+// Index 0 has no default of its own: SetDefaults leaves it as it is.
+constexpr int32_t kRenderDefaults[CRenderStateCache::kRenderStates] = {
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, 0,
+    kFloatOne, 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
+};
+constexpr int32_t kSamplerDefaults[CRenderStateCache::kSamplerKinds] = {1, 1, 0, 0, 1, 0, kFloatSixteen, 0, 16, 2};
+
+int32_t FloatBits(float f) {
+    int32_t v;
+    memcpy(&v, &f, 4);
+    return v;
+}
+}  // namespace
+
+CRenderStateCache::CRenderStateCache() {
+    memset(m_appliedRender, 0, sizeof m_appliedRender);
+    memset(m_wantedRender, 0, sizeof m_wantedRender);
+    SetDefaults();
+    // The stack starts out holding the defaults, so a pop from an empty stack restores usable states.
+    for (Level& l : m_stack) {
+        memcpy(l.render, m_wantedRender, sizeof l.render);
+        memcpy(l.sampler, m_wantedSampler, sizeof l.sampler);
+    }
+}
+
+void CRenderStateCache::SetRenderStateChanged(int i, int32_t v) {
+    if (m_appliedRender[i] != v) m_renderDirty |= uint64_t(1) << i;
+    else m_renderDirty &= ~(uint64_t(1) << i);
+    m_wantedRender[i] = v;
+    UpdateAnyDirty();
+}
+
+void CRenderStateCache::SetSamplerStateChanged(int e, int32_t v) {
+    uint64_t bit = uint64_t(1) << (e & 63);
+    if (m_appliedSampler[e] != v) m_samplerDirty[e >> 6] |= bit;
+    else m_samplerDirty[e >> 6] &= ~bit;
+    m_wantedSampler[e] = v;
+    UpdateAnyDirty();
+}
+
+int32_t CRenderStateCache::GetRenderState(int index) const {
+    return (index < 0 || index >= kRenderStates) ? 0 : m_wantedRender[index];
+}
+
+int32_t CRenderStateCache::GetSamplerState(int stage, int kind) const {
+    if (stage < 0 || stage >= kStages || kind < 0 || kind >= kSamplerKinds) return 0;
+    return m_wantedSampler[stage * kSamplerKinds + kind];
+}
+
+bool CRenderStateCache::SamplerDirty(int stage, int kind) const {
+    int e = stage * kSamplerKinds + kind;
+    return (m_samplerDirty[e >> 6] >> (e & 63)) & 1;
+}
+
+void CRenderStateCache::Flush() {
+    if (m_renderDirty) {
+        for (int i = 0; i < kRenderStates; ++i)
+            if (m_renderDirty & (uint64_t(1) << i)) {
+                GR_D3D_SetRenderState(i, m_wantedRender[i]);
+                m_appliedRender[i] = m_wantedRender[i];
+            }
+        m_renderDirty = 0;
+    }
+    if (m_samplerDirty[0] | m_samplerDirty[1]) {
+        for (int e = 0; e < kSamplerStates; ++e)
+            if ((m_samplerDirty[e >> 6] >> (e & 63)) & 1) {
+                GR_D3D_SetSamplerState(e / kSamplerKinds, e % kSamplerKinds, m_wantedSampler[e]);
+                m_appliedSampler[e] = m_wantedSampler[e];
+            }
+        m_samplerDirty[0] = m_samplerDirty[1] = 0;
+    }
+    m_anyDirty = false;
+}
+
+void CRenderStateCache::FlushAll() {
+    m_renderDirty = (uint64_t(1) << kRenderStates) - 1;
+    // Every sampler entry of every stage, so the state manager holds the cache's values afterwards.
+    m_samplerDirty[0] = ~uint64_t(0);
+    m_samplerDirty[1] = (uint64_t(1) << (kSamplerStates - 64)) - 1;
+    Flush();
+}
+
+void CRenderStateCache::SetDefaults() {
+    for (int i = 0; i < 8; ++i) {
+        g_TextureInterpolation[i] = 1;
+        g_TextureRepeat[i] = 0;
+    }
+    g_PerspectiveFlag = true;
+    g_HiddenSurface = true;
+    g_FogEnable = false;
+    g_FogColour = 0;
+    g_FogStart = 0.0f;
+    g_FogEnd = 1.0f;
+    for (int i = 1; i < kRenderStates; ++i) m_wantedRender[i] = m_appliedRender[i] = kRenderDefaults[i];
+    for (int e = 0; e < kSamplerStates; ++e)
+        m_wantedSampler[e] = m_appliedSampler[e] = kSamplerDefaults[e % kSamplerKinds];
+    m_renderDirty = (uint64_t(1) << kRenderStates) - 1;
+    m_samplerDirty[0] = ~uint64_t(0);
+    m_samplerDirty[1] = (uint64_t(1) << (kSamplerStates - 64)) - 1;
+    m_anyDirty = true;
+    m_depth = 0;
+}
+
+int CRenderStateCache::PushState() {
+    if (m_depth >= kStackDepth) {
+        MainConsole->Output("GPU state stack has run out of space\n");
+        return m_depth;
+    }
+    memcpy(m_stack[m_depth].render, m_wantedRender, sizeof m_wantedRender);
+    memcpy(m_stack[m_depth].sampler, m_wantedSampler, sizeof m_wantedSampler);
+    return ++m_depth;
+}
+
+void CRenderStateCache::PopState() {
+    if (m_depth > 0) --m_depth;
+    else MainConsole->Output("Attempting to drop below bottom of GPU state stack\n");
+    const Level& l = m_stack[m_depth];
+    for (int i = 0; i < kRenderStates; ++i) SetRenderState(i, l.render[i]);
+    for (int e = 0; e < kSamplerStates; ++e) SetSamplerState(e / kSamplerKinds, e % kSamplerKinds, l.sampler[e]);
+}
+
+int CRenderStateCache::WriteToBuffer(uint32_t out[35]) const {
+    for (int i = 1; i < kRenderStates; ++i) out[i - 1] = uint32_t(m_wantedRender[i]);
+    return 35;
+}
+
+// ---- restore and state built-ins --------------------------------------------------------------------
+
+void GR_D3D_RestoreRenderStates() {
+    if (!GR_D3D_Device) return;
+    const RenderStateHooks& h = g_RenderStateHooks;
+    if (h.setBatchTextureStageZero) h.setBatchTextureStageZero();
+    StateManager_ResetDefaults();
+    CRenderStateCache& c = g_RenderStateCache;
+    c.SetRenderState(RS_BLENDENABLE, 1);
+    bool is3D = h.is3DMode && h.is3DMode();
+    c.SetRenderState(RS_ZTESTENABLE, (is3D && g_HiddenSurface) ? 1 : 0);
+    GR_D3D_SetFog(g_FogEnable, g_FogColour, int(g_FogStart), int(g_FogEnd));
+    if (h.unbindBatchStageTexture) h.unbindBatchStageTexture();
+    GR_D3D_SetTextureInterpolation(h.textureInterpolationOption && h.textureInterpolationOption());
+    if (h.batchFlush) h.batchFlush();
+    GR_D3D_SetTextureRepeat(g_TextureRepeat[0] != 0);
+    c.FlushAll();
+}
+
+bool GR_D3D_GetAlphaTestEnable() { return g_RenderStateCache.GetRenderState(RS_ALPHATESTENABLE) != 0; }
+int32_t GR_D3D_GetAlphaTestRef() { return g_RenderStateCache.GetRenderState(RS_ALPHATESTREF); }
+
+void GR_D3D_SetAlphaTestEnable(bool on) {
+    if (!GR_D3D_Device) return;
+    g_RenderStateCache.SetRenderState(RS_ALPHATESTENABLE, on ? 1 : 0);
+}
+
+void GR_D3D_SetAlphaTestRef(int32_t value) { g_RenderStateCache.SetRenderState(RS_ALPHATESTREF, value); }
+
+void GR_D3D_SetBlendModeExt(int src, int dest) {
+    CRenderStateCache& c = g_RenderStateCache;
+    c.SetRenderState(RS_SRCBLEND, src);
+    c.SetRenderState(RS_DESTBLEND, dest);
+    c.SetRenderState(RS_SRCBLENDALPHA, src);
+    c.SetRenderState(RS_DESTBLENDALPHA, dest);
+}
+
+void GR_D3D_SetBlendMode(int mode) {
+    switch (mode) {
+    case 1: GR_D3D_SetBlendModeExt(5, 2); break;   // additive
+    case 2: GR_D3D_SetBlendModeExt(5, 4); break;   // max
+    case 3: GR_D3D_SetBlendModeExt(1, 4); break;   // subtract
+    default: GR_D3D_SetBlendModeExt(5, 6); break;  // normal
+    }
+}
+
+void GR_D3D_SetColourWriteEnable(bool r, bool g, bool b, bool a) {
+    g_RenderStateCache.SetRenderState(RS_COLORWRITEENABLE, (r ? 1 : 0) + (g ? 2 : 0) + (b ? 4 : 0) + (a ? 8 : 0));
+}
+
+void GR_D3D_SetCulling(bool on) { g_RenderStateCache.SetRenderState(RS_CULLMODE, on ? 2 : 0); }
+void GR_D3D_SetShading(bool smooth) { g_RenderStateCache.SetRenderState(RS_SHADEMODE, smooth ? 2 : 1); }
+void GR_D3D_SetLighting(bool on) { g_RenderStateCache.SetRenderState(RS_LIGHTING, on ? 1 : 0); }
+void GR_D3D_SetZWriteEnable(bool on) { g_RenderStateCache.SetRenderState(RS_ZWRITEENABLE, on ? 1 : 0); }
+
+void GR_D3D_SetHidden(bool on) {
+    g_HiddenSurface = on;
+    bool is3D = g_RenderStateHooks.is3DMode && g_RenderStateHooks.is3DMode();
+    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (is3D && on) ? 1 : 0);
+}
+
+void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
+    // Start and end arrive as 16-bit integers.
+    g_FogEnable = on;
+    g_FogColour = 0xFF000000u | (colour & 0xFFFFFFu);
+    g_FogStart = float(int16_t(uint16_t(start)));
+    g_FogEnd = float(int16_t(uint16_t(end)));
+    CRenderStateCache& c = g_RenderStateCache;
+    if (on) {
+        c.SetRenderState(RS_FOGENABLE, 1);
+        c.SetRenderState(RS_FOGVERTEXMODE, 3);
+        c.SetRenderState(RS_FOGCOLOR, int32_t(g_FogColour));
+        c.SetRenderState(RS_FOGSTART, FloatBits(g_FogStart));
+        c.SetRenderState(RS_FOGEND, FloatBits(g_FogEnd));
+    } else {
+        c.SetRenderState(RS_FOGENABLE, 0);
+    }
+}
+
+void GR_D3D_SetTextureBlending(bool) {
+    if (g_RenderStateHooks.batchFlush) g_RenderStateHooks.batchFlush();
+}
+
+void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {
+    if (stage < 0 || stage > 7) return;
+    g_TextureInterpolation[stage] = on ? 1 : 0;
+    g_RenderStateCache.SetSamplerState(stage, SS_MAGFILTER, on ? 1 : 0);
+    g_RenderStateCache.SetSamplerState(stage, SS_MINFILTER, on ? 1 : 0);
+}
+
+void GR_D3D_SetTextureInterpolation(bool on) {
+    for (int s = 0; s < 8; ++s) GR_D3D_SetTextureInterpolationExt(s, on);
+}
+
+void GR_D3D_SetTextureRepeatExt(int stage, bool on) {
+    if (stage < 0 || stage > 7) return;
+    g_TextureRepeat[stage] = on ? 1 : 0;
+    g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSU, on ? 0 : 1);
+    g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSV, on ? 0 : 1);
+}
+
+void GR_D3D_SetTextureRepeat(bool on) {
+    for (int s = 0; s < 8; ++s) GR_D3D_SetTextureRepeatExt(s, on);
+}
+
+bool GR_D3D_GetTextureInterpolation() { return g_TextureInterpolation[0] != 0; }
+bool GR_D3D_GetTextureRepeat() { return g_TextureRepeat[0] != 0; }

@@ -1,0 +1,12 @@
+// The runner's built-in shaders as GLSL 330 sources, with their vertex layouts. Constant buffers follow the
+// state manager's layouts (std140 blocks): vertex slot 0 matrices, vertex slot 1 material, vertex slot 2
+// lights, pixel slot 0 material; the texture is read at stage 0.
+#pragma once
+#include "platform/gpu/gpu_device.h"
+
+enum BuiltInShaderPair { SHADER_UNLIT_3D = 0, SHADER_LIT_3D = 1, SHADER_UNTEXTURED = 2, SHADER_TEXTURED = 3, SHADER_PAIRS = 4 };
+
+const char* BuiltInShader_VertexSource(int pair);
+const char* BuiltInShader_PixelSource(int pair);
+// Input elements of the pair's vertex layout (SVertexPNCT for both 3-D pairs, SVertexPC, SVertexTCP).
+const GpuInputElement* BuiltInShader_InputElements(int pair, uint32_t* count);

@@ -1,0 +1,237 @@
+#include "platform/dialogs/dialog_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+#include "core/console.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/dialogs/zenity.h"
+
+void DialogOutcome::Wipe() {
+    SecureWipe(text);
+    SecureWipe(second);
+}
+
+namespace {
+
+const char* Safe(const char* s) { return s ? s : ""; }
+
+void PrintDialog(const DialogText& d) {
+    // Message and question texts only: a login's texts are never printed.
+    if (d.kind == DialogKind::Login) return;
+    MainConsole->Output("%s: %s\n", Safe(d.caption), Safe(d.prompt));
+}
+
+class HeadlessDriver : public IDialogDriver {
+public:
+    bool RunModal(const DialogText& d, DialogOutcome* out) override {
+        out->Wipe();
+        switch (d.kind) {
+            case DialogKind::Message: PrintDialog(d); out->ok = true; out->text = "OK"; return true;
+            case DialogKind::Question: PrintDialog(d); out->ok = true; out->text = "1"; return true;
+            default: return false;  // nobody can type an answer
+        }
+    }
+    int OpenModeless(const DialogText& d) override {
+        DialogOutcome o;
+        if (!RunModal(d, &o)) return 0;
+        int h = ++m_next;
+        m_done[h] = o;
+        return h;
+    }
+    bool PollModeless(int handle, DialogOutcome* out) override {
+        auto it = m_done.find(handle);
+        if (it == m_done.end()) return false;
+        *out = it->second;
+        m_done.erase(it);
+        return true;
+    }
+    bool ChooseFile(std::string*) override { return false; }
+private:
+    int m_next = 0;
+    std::map<int, DialogOutcome> m_done;
+};
+
+// Arguments of the zenity dialog for one request. Default texts of a login are not passed: they
+// would show in the process list.
+std::vector<std::string> ZenityArgs(const DialogText& d) {
+    std::vector<std::string> a;
+    std::string title = std::string("--title=") + Safe(d.caption);
+    switch (d.kind) {
+        case DialogKind::Input:
+            a = {"--entry", title, std::string("--text=") + Safe(d.prompt), std::string("--entry-text=") + Safe(d.text)};
+            break;
+        case DialogKind::Question:
+            a = {"--question", title, std::string("--text=") + Safe(d.prompt), "--ok-label=Yes", "--cancel-label=No",
+                 "--no-markup"};
+            break;
+        case DialogKind::Message:
+            a = {"--info", title, std::string("--text=") + Safe(d.prompt), "--no-markup"};
+            break;
+        case DialogKind::Login:
+            a = {"--forms", "--title=Login", "--text=Login", "--add-entry=Username", "--add-password=Password",
+                 "--separator=\x1f"};
+            break;
+    }
+    return a;
+}
+
+void ZenityOutcome(const DialogText& d, ZenityJob& job, DialogOutcome* out) {
+    out->Wipe();
+    out->ok = job.exitCode == 0;
+    std::string& s = job.output;
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    if (out->ok) {
+        switch (d.kind) {
+            case DialogKind::Input: out->text = s; break;
+            case DialogKind::Question: out->text = "1"; break;
+            case DialogKind::Message: out->text = "OK"; break;
+            case DialogKind::Login: {
+                size_t sep = s.find('\x1f');
+                out->text = s.substr(0, sep);
+                if (sep != std::string::npos) out->second = s.substr(sep + 1);
+                break;
+            }
+        }
+    }
+    SecureWipe(job.output);
+}
+
+class ZenityDriver : public IDialogDriver {
+public:
+    bool RunModal(const DialogText& d, DialogOutcome* out) override {
+        ZenityJob job;
+        if (!Zenity_Start(ZenityArgs(d), &job)) return false;
+        Zenity_Wait(&job, nullptr);
+        if (job.exitCode != 0 && job.exitCode != 1) {  // zenity itself failed: no answer was given
+            SecureWipe(job.output);
+            return false;
+        }
+        ZenityOutcome(d, job, out);
+        return true;
+    }
+    int OpenModeless(const DialogText& d) override {
+        Open o;
+        o.text = d;
+        if (!Zenity_Start(ZenityArgs(d), &o.job)) return 0;
+        int h = ++m_next;
+        m_open[h] = o;
+        return h;
+    }
+    bool PollModeless(int handle, DialogOutcome* out) override {
+        auto it = m_open.find(handle);
+        if (it == m_open.end()) return false;
+        if (!Zenity_Poll(&it->second.job)) return false;
+        if (it->second.job.exitCode != 0 && it->second.job.exitCode != 1) {
+            out->Wipe();  // a failed dialog answers as cancelled
+            SecureWipe(it->second.job.output);
+        } else {
+            ZenityOutcome(it->second.text, it->second.job, out);
+        }
+        m_open.erase(it);
+        return true;
+    }
+    bool ChooseFile(std::string* path) override {
+        ZenityJob job;
+        if (!Zenity_Start({"--file-selection", "--title=Open"}, &job)) return false;
+        Zenity_Wait(&job, nullptr);
+        if (job.exitCode != 0) return false;
+        std::string s = job.output;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (s.empty()) return false;
+        *path = s;
+        return true;
+    }
+    ~ZenityDriver() override {
+        for (auto& kv : m_open) Zenity_Discard(&kv.second.job);
+    }
+private:
+    struct Open {
+        DialogText text;
+        ZenityJob job;
+    };
+    int m_next = 0;
+    std::map<int, Open> m_open;
+};
+
+// With a display but without zenity: SDL message boxes for messages and questions, the terminal for
+// text input when there is one.
+class DesktopDriver : public IDialogDriver {
+public:
+    bool RunModal(const DialogText& d, DialogOutcome* out) override {
+        out->Wipe();
+        if (d.kind == DialogKind::Message || d.kind == DialogKind::Question) {
+            const MessageBoxButton ok[] = {{1, "OK", true}};
+            const MessageBoxButton yesNo[] = {{1, "Yes", true}, {0, "No", false}};
+            bool message = d.kind == DialogKind::Message;
+            int hit = MessageBox_Show(Safe(d.caption), Safe(d.prompt), message ? ok : yesNo, message ? 1 : 2,
+                                      MESSAGEBOX_INFO);
+            if (hit == MESSAGEBOX_CANNOT_OPEN) return false;
+            out->ok = hit == 1;  // closing the box without a button is No
+            out->text = out->ok ? (message ? "OK" : "1") : "";
+            return true;
+        }
+        if (!isatty(STDIN_FILENO)) return false;
+        if (d.kind == DialogKind::Input) {
+            printf("%s\n%s [%s]: ", Safe(d.caption), Safe(d.prompt), Safe(d.text));
+            fflush(stdout);
+            char line[8194];
+            if (!fgets(line, sizeof line, stdin)) return false;
+            size_t n = strcspn(line, "\r\n");
+            out->ok = true;
+            out->text.assign(line, n);
+            if (n == 0) out->text = Safe(d.text);
+            return true;
+        }
+        return false;  // a password is not read from a terminal that may echo it
+    }
+    int OpenModeless(const DialogText& d) override {
+        DialogOutcome o;
+        if (!RunModal(d, &o)) return 0;
+        int h = ++m_next;
+        m_done[h] = o;
+        return h;
+    }
+    bool PollModeless(int handle, DialogOutcome* out) override {
+        auto it = m_done.find(handle);
+        if (it == m_done.end()) return false;
+        *out = it->second;
+        it->second.Wipe();
+        m_done.erase(it);
+        return true;
+    }
+    bool ChooseFile(std::string*) override { return false; }
+private:
+    int m_next = 0;
+    std::map<int, DialogOutcome> m_done;
+};
+
+bool HasDisplay() {
+    const char* x = getenv("DISPLAY");
+    const char* w = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+IDialogDriver* PlatformDialogs_Headless() {
+    static HeadlessDriver d;
+    return &d;
+}
+
+IDialogDriver* PlatformDialogs_Zenity() {
+    static ZenityDriver d;
+    return &d;
+}
+
+IDialogDriver* PlatformDialogs_Default(bool headless) {
+    const char* test = getenv("QD_TEST");
+    if (headless || (test && *test && strcmp(test, "0") != 0) || !HasDisplay()) return PlatformDialogs_Headless();
+    if (Zenity_Available()) return PlatformDialogs_Zenity();
+    static DesktopDriver d;
+    return &d;
+}

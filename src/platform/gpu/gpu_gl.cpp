@@ -1,0 +1,1238 @@
+// The OpenGL 3.3 core device.
+//
+// How the device's conventions are kept on OpenGL:
+//  - Everything is drawn into framebuffer objects, the back buffer included; Present blits the back
+//    buffer to the window upside down. Vertex shaders end with gpu_ToClip(p) (inserted by the device after
+//    the #version line), which negates y and maps z from [0, w] to [-w, w]. With y negated, row 0 of a
+//    render target's memory is the top of the picture, exactly as texture row 0 is the top when sampled, so
+//    viewports, scissor rectangles, copies and read-back use top-left coordinates unchanged.
+//    glClipControl would do the depth half but is OpenGL 4.5; the remap keeps clip z in [0, w] to the
+//    viewport's depth range, as glDepthRange(min, max) then maps NDC -1..1 to min..max.
+//  - Negating y mirrors the picture in window coordinates, so the clockwise-front rule becomes
+//    glFrontFace(GL_CCW).
+//  - Clears switch off the scissor test and open every write mask, then put the state back.
+//  - Shader interfaces are found by name: vertex inputs are "in_<SEMANTIC><index>" (in_POSITION0, ...) or
+//    carry an explicit layout location from the table below; a uniform block whose name ends in "_vs<N>"
+//    or "_ps<N>" takes constant-buffer slot N of that stage; a sampler uniform ending in "_ps<N>" reads
+//    texture stage N.
+#define GL_GLEXT_PROTOTYPES 1
+#include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_pixels.h"
+#include "core/console.h"
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+#define QD_GL_FUNCS(X) \
+    X(glGetError) X(glGetIntegerv) X(glGetString) X(glGetStringi) X(glEnable) X(glDisable) X(glViewport) \
+    X(glScissor) X(glDepthRange) X(glPixelStorei) X(glFlush) X(glFinish) \
+    X(glGenTextures) X(glDeleteTextures) X(glBindTexture) X(glActiveTexture) X(glTexImage2D) \
+    X(glTexSubImage2D) X(glTexParameteri) X(glGetTexImage) X(glTexImage2DMultisample) \
+    X(glGenBuffers) X(glDeleteBuffers) X(glBindBuffer) X(glBufferData) X(glBufferSubData) \
+    X(glMapBufferRange) X(glUnmapBuffer) X(glCopyBufferSubData) X(glBindBufferBase) \
+    X(glGenVertexArrays) X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray) \
+    X(glDisableVertexAttribArray) X(glVertexAttribPointer) X(glVertexAttribIPointer) X(glVertexAttrib4f) \
+    X(glCreateShader) X(glDeleteShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) \
+    X(glGetShaderInfoLog) X(glCreateProgram) X(glDeleteProgram) X(glAttachShader) X(glLinkProgram) \
+    X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram) X(glBindAttribLocation) \
+    X(glGetActiveAttrib) X(glGetAttribLocation) X(glGetActiveUniform) X(glGetUniformLocation) X(glUniform1i) \
+    X(glGetActiveUniformBlockName) X(glUniformBlockBinding) \
+    X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D) \
+    X(glDrawBuffers) X(glReadBuffer) X(glCheckFramebufferStatus) X(glBlitFramebuffer) \
+    X(glClearBufferfv) X(glClearBufferfi) X(glClearBufferiv) X(glColorMask) X(glDepthMask) X(glStencilMask) \
+    X(glBlendFuncSeparate) X(glBlendEquationSeparate) X(glBlendColor) X(glSampleMaski) X(glDepthFunc) \
+    X(glStencilFuncSeparate) X(glStencilOpSeparate) X(glPolygonMode) X(glCullFace) X(glFrontFace) \
+    X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf) \
+    X(glSamplerParameterfv) X(glDrawArrays) X(glDrawElementsBaseVertex)
+
+struct GLApi {
+#define QD_DECL(name) decltype(&::name) name = nullptr;
+    QD_GL_FUNCS(QD_DECL)
+#undef QD_DECL
+    bool Load() {
+        bool ok = true;
+#define QD_LOAD(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress(#name)); ok = ok && name;
+        QD_GL_FUNCS(QD_LOAD)
+#undef QD_LOAD
+        return ok;
+    }
+};
+
+constexpr GLenum kMaxAnisotropy = 0x84FE;  // EXT_texture_filter_anisotropic
+constexpr int kPsCBBase = GpuDevice::kCBSlots;  // pixel-stage blocks use binding points 14..27
+constexpr int kMaxAttribs = 16;
+
+struct GLFormat {
+    GLenum internal, format, type;
+    bool integer;
+};
+bool FormatInfo(GpuFormat f, GLFormat& out) {
+    switch (f) {
+    case GpuFormat::R8G8B8A8_UNorm: out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false}; return true;
+    case GpuFormat::B8G8R8A8_UNorm: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false}; return true;
+    case GpuFormat::R8G8B8A8_UInt: out = {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, true}; return true;
+    case GpuFormat::R16_Float: out = {GL_R16F, GL_RED, GL_HALF_FLOAT, false}; return true;
+    case GpuFormat::R32_Float: out = {GL_R32F, GL_RED, GL_FLOAT, false}; return true;
+    case GpuFormat::B5G6R5_UNorm: out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false}; return true;
+    case GpuFormat::R32G32_Float: out = {GL_RG32F, GL_RG, GL_FLOAT, false}; return true;
+    case GpuFormat::R32G32B32A32_Float: out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, false}; return true;
+    case GpuFormat::D24_UNorm_S8_UInt:
+        out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false}; return true;
+    default: return false;
+    }
+}
+
+// Fixed attribute locations per semantic (index added within the range).
+struct SemanticSlot { const char* name; int base, count; };
+constexpr SemanticSlot kSemantics[] = {
+    {"POSITION", 0, 1}, {"NORMAL", 1, 1}, {"COLOR", 2, 2}, {"TEXCOORD", 4, 8},
+    {"BLENDWEIGHT", 12, 1}, {"BLENDINDICES", 13, 1}, {"TANGENT", 14, 1}, {"BINORMAL", 15, 1},
+};
+int SemanticLocation(const char* semantic, uint32_t index) {
+    if (!semantic) return -1;
+    for (const auto& s : kSemantics)
+        if (strcmp(s.name, semantic) == 0) return index < uint32_t(s.count) ? s.base + int(index) : -1;
+    return -1;
+}
+
+GLenum BlendFactor(GpuBlend b, bool alpha) {
+    switch (b) {
+    case GpuBlend::Zero: return GL_ZERO;
+    case GpuBlend::One: return GL_ONE;
+    case GpuBlend::SrcColor: return alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
+    case GpuBlend::InvSrcColor: return alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE_MINUS_SRC_COLOR;
+    case GpuBlend::SrcAlpha: return GL_SRC_ALPHA;
+    case GpuBlend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case GpuBlend::DestAlpha: return GL_DST_ALPHA;
+    case GpuBlend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case GpuBlend::DestColor: return alpha ? GL_DST_ALPHA : GL_DST_COLOR;
+    case GpuBlend::InvDestColor: return alpha ? GL_ONE_MINUS_DST_ALPHA : GL_ONE_MINUS_DST_COLOR;
+    case GpuBlend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    case GpuBlend::BlendFactor: return alpha ? GL_CONSTANT_ALPHA : GL_CONSTANT_COLOR;
+    case GpuBlend::InvBlendFactor: return alpha ? GL_ONE_MINUS_CONSTANT_ALPHA : GL_ONE_MINUS_CONSTANT_COLOR;
+    }
+    return GL_ZERO;
+}
+GLenum BlendOp(GpuBlendOp o) {
+    switch (o) {
+    case GpuBlendOp::Subtract: return GL_FUNC_SUBTRACT;
+    case GpuBlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case GpuBlendOp::Min: return GL_MIN;
+    case GpuBlendOp::Max: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+GLenum Compare(GpuComparison c) {
+    switch (c) {
+    case GpuComparison::Never: return GL_NEVER;
+    case GpuComparison::Less: return GL_LESS;
+    case GpuComparison::Equal: return GL_EQUAL;
+    case GpuComparison::LessEqual: return GL_LEQUAL;
+    case GpuComparison::Greater: return GL_GREATER;
+    case GpuComparison::NotEqual: return GL_NOTEQUAL;
+    case GpuComparison::GreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+GLenum StencilOp(GpuStencilOp o) {
+    switch (o) {
+    case GpuStencilOp::Zero: return GL_ZERO;
+    case GpuStencilOp::Replace: return GL_REPLACE;
+    case GpuStencilOp::IncrSat: return GL_INCR;
+    case GpuStencilOp::DecrSat: return GL_DECR;
+    case GpuStencilOp::Invert: return GL_INVERT;
+    case GpuStencilOp::Incr: return GL_INCR_WRAP;
+    case GpuStencilOp::Decr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+GLenum Address(GpuAddress a) {
+    switch (a) {
+    case GpuAddress::Wrap: return GL_REPEAT;
+    case GpuAddress::Mirror: return GL_MIRRORED_REPEAT;
+    case GpuAddress::Border: return GL_CLAMP_TO_BORDER;
+    default: return GL_CLAMP_TO_EDGE;
+    }
+}
+
+struct GLTexture : GpuTexture {
+    GLuint name = 0;             // none for staging textures
+    GLenum target = GL_TEXTURE_2D;
+    GLFormat fmt{};
+    std::vector<uint8_t> cpu;    // staging contents
+};
+struct GLBuffer : GpuBuffer {
+    GLuint name = 0;
+    bool mapped = false;
+};
+struct GLVertexShader : GpuVertexShader {
+    GLuint shader = 0;
+    uint32_t inputs = 0;  // attribute locations the shader declares (bit per location)
+    bool unknownInput = false;
+};
+
+// Lists the vertex inputs a GLSL source declares at global scope, by explicit location or by the
+// in_<SEMANTIC><index> name. Linking cannot tell: unused outputs make the linker drop their inputs.
+void ScanInputs(const std::string& src, GLVertexShader* vs) {
+    int depth = 0, pendingLocation = -1;
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    auto isId = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < src.size()) {
+        char c = src[i];
+        if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') { while (i < src.size() && src[i] != '\n') ++i; continue; }
+        if (c == '#') { while (i < src.size() && src[i] != '\n') ++i; continue; }
+        if (c == '{' || c == '(') { ++depth; ++i; continue; }
+        if (c == '}' || c == ')') { --depth; ++i; continue; }
+        if (c == ';') {
+            if (depth == 0 && tokens.size() >= 3) {
+                size_t k = 0;
+                while (k < tokens.size() && tokens[k] != "in") ++k;
+                if (k + 2 < tokens.size()) {
+                    const std::string& name = tokens.back();
+                    int loc = pendingLocation;
+                    if (loc < 0 && name.rfind("in_", 0) == 0) {
+                        size_t d = name.size();
+                        while (d > 3 && isdigit(static_cast<unsigned char>(name[d - 1]))) --d;
+                        if (d < name.size())
+                            loc = SemanticLocation(name.substr(3, d - 3).c_str(), uint32_t(atoi(name.c_str() + d)));
+                    }
+                    if (loc >= 0 && loc < kMaxAttribs) vs->inputs |= 1u << loc;
+                    else vs->unknownInput = true;
+                }
+            }
+            tokens.clear();
+            pendingLocation = -1;
+            ++i;
+            continue;
+        }
+        if (isId(c)) {
+            size_t j = i;
+            while (j < src.size() && isId(src[j])) ++j;
+            std::string tok = src.substr(i, j - i);
+            if (depth == 1 && tokens.size() >= 1 && tokens[0] == "layout" && tok == "location") {
+                size_t e = src.find('=', j);
+                if (e != std::string::npos) pendingLocation = atoi(src.c_str() + e + 1);
+            } else if (depth == 0) {
+                tokens.push_back(tok);
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+}
+struct GLPixelShader : GpuPixelShader {
+    GLuint shader = 0;
+};
+struct GLInputLayout : GpuInputLayout {
+    struct Attr { int location; GLint size; GLenum type; GLboolean normalised; bool integer; uint32_t offset; };
+    std::vector<Attr> attrs;
+    uint32_t id;
+};
+struct GLSampler : GpuSamplerState {
+    GLuint name = 0;
+};
+struct GLBlend : GpuBlendState {};
+struct GLDepthStencil : GpuDepthStencilState {};
+struct GLRasterizer : GpuRasterizerState {};
+
+const char kVertexPrelude[] =
+    "vec4 gpu_ToClip(vec4 p) { return vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w); }\n";
+
+class GLDevice final : public GpuDevice {
+public:
+    bool Init(SDL_Window* window, uint32_t width, uint32_t height);
+    ~GLDevice() override;
+
+    GpuDeviceKind Kind() const override { return GpuDeviceKind::OpenGL; }
+    uint32_t FeatureLevel() const override { return m_featureLevel; }
+    uint32_t MultisampleQualityLevels(GpuFormat format, uint32_t samples) override;
+    int32_t CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* init, GpuTexture** out) override;
+    int32_t CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuBuffer** out) override;
+    int32_t CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) override;
+    int32_t CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) override;
+    int32_t CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vs,
+                              GpuInputLayout** out) override;
+    int32_t CreateBlendState(const GpuBlendDesc& desc, GpuBlendState** out) override;
+    int32_t CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuDepthStencilState** out) override;
+    int32_t CreateRasterizerState(const GpuRasterizerDesc& desc, GpuRasterizerState** out) override;
+    int32_t CreateSamplerState(const GpuSamplerDesc& desc, GpuSamplerState** out) override;
+    void Release(GpuResource* object) override;
+    void IASetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t offset) override;
+    void IASetIndexBuffer(GpuBuffer* buffer, GpuFormat format, uint32_t offset) override;
+    void IASetPrimitiveTopology(GpuTopology topology) override;
+    void IASetInputLayout(GpuInputLayout* layout) override;
+    void VSSetShader(GpuVertexShader* shader) override;
+    void PSSetShader(GpuPixelShader* shader) override;
+    void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override;
+    void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override;
+    void PSSetShaderResources(uint32_t slot, uint32_t count, GpuTexture* const* textures) override;
+    void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override;
+    void OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t sampleMask) override;
+    void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override;
+    void RSSetState(GpuRasterizerState* state) override;
+    void RSSetViewport(const GpuViewport& viewport) override;
+    void RSSetScissorRect(const GpuRect& rect) override;
+    void OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, GpuTexture* depth) override;
+    void Draw(uint32_t vertexCount, uint32_t startVertex) override;
+    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+    void ClearRenderTarget(GpuTexture* target, const float rgba[4]) override;
+    void ClearDepthStencil(GpuTexture* depth, uint32_t flags, float depthValue, uint8_t stencil) override;
+    void UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuBox* box, const void* data,
+                           uint32_t rowPitch) override;
+    int32_t Map(GpuResource* res, GpuMap kind, GpuMapped* out) override;
+    void Unmap(GpuResource* res) override;
+    void CopyResource(GpuResource* dst, GpuResource* src) override;
+    void CopySubresourceRegion(GpuTexture* dst, uint32_t dstX, uint32_t dstY, GpuTexture* src,
+                               const GpuBox* srcBox) override;
+    void ResolveSubresource(GpuTexture* dst, GpuTexture* srcMultisampled) override;
+    void Flush() override;
+    int32_t ResizeBackBuffer(uint32_t width, uint32_t height) override;
+    GpuTexture* BackBuffer() override { return m_backBuffer; }
+    int32_t Present(uint32_t syncInterval) override;
+
+private:
+    GLApi gl;
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    uint32_t m_featureLevel = 0xA000;
+    GLint m_maxSamples = 1, m_maxColorSamples = 1, m_maxDepthSamples = 1, m_maxTexture = 2048;
+    bool m_anisotropy = false;
+    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_scratchFbo = 0;
+    GLTexture* m_backBuffer = nullptr;
+    int m_swapInterval = -1;
+    uint32_t m_nextLayoutId = 1;
+
+    // Bound state.
+    GLTexture* m_targets[kTargets] = {};
+    GLTexture* m_depth = nullptr;
+    bool m_fboDirty = true;
+    GLBuffer* m_vb = nullptr;
+    uint32_t m_stride = 0, m_offset = 0;
+    GLBuffer* m_ib = nullptr;
+    GpuFormat m_indexFormat = GpuFormat::R16_UInt;
+    uint32_t m_indexOffset = 0;
+    GLenum m_topology = GL_POINTS;
+    GLInputLayout* m_layout = nullptr;
+    GLVertexShader* m_vs = nullptr;
+    GLPixelShader* m_ps = nullptr;
+    GLTexture* m_stageTex[kStages] = {};
+    GpuBlendDesc m_blend;
+    float m_blendFactor[4] = {};
+    GpuDepthStencilDesc m_ds;
+    uint32_t m_stencilRef = 0;
+    GpuRasterizerDesc m_rs;
+    GpuRect m_scissor = {0, 0, 0, 0};
+    // Vertex-attribute set-up last made, so unchanged draws skip it.
+    uint32_t m_attribLayout = 0;
+    GLuint m_attribBuffer = 0;
+    uint32_t m_attribStride = 0, m_attribOffset = 0;
+    uint32_t m_enabledAttribs = 0;
+
+    std::unordered_set<GpuResource*> m_live;  // released at device destruction when callers did not
+    template <typename T>
+    int32_t Track(int32_t r, T* obj) { if (obj) m_live.insert(obj); return r; }
+
+    struct Program { GLVertexShader* vs; GLPixelShader* ps; GLuint name; };
+    std::vector<Program> m_programs;
+    GLuint m_currentProgram = 0;
+
+    GLuint CompileShader(GLenum kind, const char* code, size_t size);
+    GLuint LinkProgram(GLuint vs, GLuint ps);
+    void BindInterfaces(GLuint program);
+    GLuint ProgramFor(GLVertexShader* vs, GLPixelShader* ps);
+    bool PrepareDraw();
+    void ApplyFramebuffer();
+    void ApplyBlend();
+    void ApplyDepthStencil();
+    void ApplyRasterizer();
+    void ApplyScissor();
+    void BindDrawFbo() { gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo); m_fboDirty = true; }
+    void AttachColour(GLenum fboTarget, GLenum attachment, GLTexture* t, GLint level);
+    void Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t dx, uint32_t dy, GLint srcLevel,
+              GLint dstLevel, bool flipToWindow);
+    void ReadLevel(GLTexture* src, GLint level, void* out);
+    void Unbind(GpuResource* o);
+    int32_t MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* init, GLTexture*& out);
+};
+
+// ---- set-up ---------------------------------------------------------------------------------------
+
+bool GLDevice::Init(SDL_Window* window, uint32_t width, uint32_t height) {
+    if (!window) return false;
+    m_window = window;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_context = SDL_GL_CreateContext(window);
+    if (!m_context) {
+        MainConsole->Output("OpenGL: could not create a 3.3 core context: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, m_context);
+    if (!gl.Load()) {
+        MainConsole->Output("OpenGL: a required function is missing\n");
+        return false;
+    }
+    GLint major = 0, minor = 0;
+    gl.glGetIntegerv(GL_MAJOR_VERSION, &major);
+    gl.glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
+        MainConsole->Output("OpenGL: version %d.%d is below 3.3\n", major, minor);
+        return false;
+    }
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
+    gl.glGetIntegerv(GL_MAX_SAMPLES, &m_maxSamples);
+    gl.glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &m_maxColorSamples);
+    gl.glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &m_maxDepthSamples);
+    m_featureLevel = m_maxTexture >= 16384 ? 0xB000 : m_maxTexture >= 8192 ? 0xA000 : m_maxTexture >= 4096 ? 0x9300 : 0x9100;
+    GLint ext = 0;
+    gl.glGetIntegerv(GL_NUM_EXTENSIONS, &ext);
+    for (GLint i = 0; i < ext; ++i) {
+        const char* e = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (e && (strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 || strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
+            m_anisotropy = true;
+    }
+    MainConsole->Output("OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
+                        reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
+    gl.glGenVertexArrays(1, &m_vao);
+    gl.glBindVertexArray(m_vao);
+    GLuint fbos[3];
+    gl.glGenFramebuffers(3, fbos);
+    m_drawFbo = fbos[0]; m_readFbo = fbos[1]; m_scratchFbo = fbos[2];
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glEnable(GL_MULTISAMPLE);
+    // The documented default state of every state kind.
+    ApplyBlend();
+    ApplyDepthStencil();
+    ApplyRasterizer();
+    gl.glGetError();
+    if (ResizeBackBuffer(width ? width : 1, height ? height : 1) < 0) return false;
+    GpuTexture* bb = m_backBuffer;
+    OMSetRenderTargets(1, &bb, nullptr);
+    RSSetViewport({0, 0, float(m_backBuffer->desc.width), float(m_backBuffer->desc.height), 0, 1});
+    m_calls = 0;
+    return true;
+}
+
+GLDevice::~GLDevice() {
+    if (!m_context) return;
+    SDL_GL_MakeCurrent(m_window, m_context);
+    if (gl.glDeleteProgram) {
+        while (!m_live.empty()) Release(*m_live.begin());
+        for (auto& p : m_programs) gl.glDeleteProgram(p.name);
+        if (m_backBuffer) gl.glDeleteTextures(1, &m_backBuffer->name);
+        delete m_backBuffer;
+        GLuint fbos[3] = {m_drawFbo, m_readFbo, m_scratchFbo};
+        gl.glDeleteFramebuffers(3, fbos);
+        gl.glDeleteVertexArrays(1, &m_vao);
+    }
+    SDL_GL_DeleteContext(m_context);
+}
+
+uint32_t GLDevice::MultisampleQualityLevels(GpuFormat format, uint32_t samples) {
+    ++m_calls;
+    GLFormat f;
+    if (!FormatInfo(format, f) || samples == 0 || (samples & (samples - 1))) return 0;
+    GLint limit = format == GpuFormat::D24_UNorm_S8_UInt ? m_maxDepthSamples : m_maxColorSamples;
+    return GLint(samples) <= std::min(limit, m_maxSamples) ? 1 : 0;
+}
+
+// ---- creation -------------------------------------------------------------------------------------
+
+int32_t GLDevice::MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* init, GLTexture*& out) {
+    out = nullptr;
+    GLFormat f;
+    if (!FormatInfo(desc.format, f) || desc.width == 0 || desc.height == 0 ||
+        desc.width > uint32_t(m_maxTexture) || desc.height > uint32_t(m_maxTexture))
+        return GPU_E_INVALIDARG;
+    auto* t = new GLTexture;
+    t->desc = desc;
+    t->fmt = f;
+    uint32_t bpp = Gpu_FormatSize(desc.format);
+    if (desc.usage == GpuUsage::Staging) {
+        t->desc.mipLevels = 1;
+        t->desc.sampleCount = 1;
+        t->cpu.assign(size_t(desc.width) * desc.height * bpp, 0);
+        if (init && init->data) {
+            size_t row = size_t(desc.width) * bpp;
+            uint32_t pitch = init->rowPitch ? init->rowPitch : uint32_t(row);
+            for (uint32_t y = 0; y < desc.height; ++y)
+                memcpy(&t->cpu[y * row], static_cast<const uint8_t*>(init->data) + size_t(y) * pitch, row);
+        }
+        out = t;
+        return GPU_OK;
+    }
+    gl.glGetError();
+    gl.glGenTextures(1, &t->name);
+    if (desc.sampleCount > 1) {
+        if (MultisampleQualityLevels(desc.format, desc.sampleCount) == 0) {
+            gl.glDeleteTextures(1, &t->name);
+            delete t;
+            return GPU_E_INVALIDARG;
+        }
+        t->target = GL_TEXTURE_2D_MULTISAMPLE;
+        t->desc.mipLevels = 1;
+        gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t->name);
+        gl.glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, GLsizei(desc.sampleCount), f.internal,
+                                   GLsizei(desc.width), GLsizei(desc.height), GL_TRUE);
+        gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    } else {
+        t->desc.mipLevels = desc.mipLevels ? desc.mipLevels : Gpu_FullMipCount(desc.width, desc.height);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, t->name);
+        for (uint32_t m = 0; m < t->desc.mipLevels; ++m) {
+            GLsizei w = GLsizei(std::max(1u, desc.width >> m)), h = GLsizei(std::max(1u, desc.height >> m));
+            bool upload = m == 0 && init && init->data;
+            if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, init->rowPitch ? GLint(init->rowPitch / bpp) : 0);
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, f.format, f.type,
+                            upload ? init->data : nullptr);
+            if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->desc.mipLevels - 1));
+        GpuTexture* cur = m_stageTex[0];
+        gl.glBindTexture(GL_TEXTURE_2D, cur ? static_cast<GLTexture*>(cur)->name : 0);
+    }
+    GLenum err = gl.glGetError();
+    if (err != GL_NO_ERROR) {
+        gl.glDeleteTextures(1, &t->name);
+        delete t;
+        return err == GL_OUT_OF_MEMORY ? GPU_E_OUTOFMEMORY : GPU_E_FAIL;
+    }
+    out = t;
+    return GPU_OK;
+}
+
+int32_t GLDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* init, GpuTexture** out) {
+    ++m_calls;
+    GLTexture* t = nullptr;
+    int32_t r = MakeTexture(desc, init, t);
+    *out = t;
+    return Track(r, t);
+}
+
+int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuBuffer** out) {
+    ++m_calls;
+    *out = nullptr;
+    if (desc.byteWidth == 0) return GPU_E_INVALIDARG;
+    auto* b = new GLBuffer;
+    b->desc = desc;
+    gl.glGetError();
+    gl.glGenBuffers(1, &b->name);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    GLenum usage = desc.usage == GpuUsage::Dynamic ? GL_STREAM_DRAW
+                 : desc.usage == GpuUsage::Staging ? GL_STREAM_READ : GL_STATIC_DRAW;
+    gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (gl.glGetError() != GL_NO_ERROR) {
+        gl.glDeleteBuffers(1, &b->name);
+        delete b;
+        return GPU_E_OUTOFMEMORY;
+    }
+    *out = b;
+    return Track(GPU_OK, b);
+}
+
+GLuint GLDevice::CompileShader(GLenum kind, const char* code, size_t size) {
+    std::string src(code, size);
+    while (!src.empty() && src.back() == '\0') src.pop_back();
+    if (src.rfind("#version", 0) != 0) return 0;  // byte code of another kind
+    if (kind == GL_VERTEX_SHADER) {
+        size_t eol = src.find('\n');
+        src.insert(eol == std::string::npos ? src.size() : eol + 1, kVertexPrelude);
+    }
+    GLuint s = gl.glCreateShader(kind);
+    const char* p = src.c_str();
+    GLint len = GLint(src.size());
+    gl.glShaderSource(s, 1, &p, &len);
+    gl.glCompileShader(s);
+    GLint ok = 0;
+    gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        DebugConsole->Output("OpenGL: shader compilation failed: %s\n", log);
+        gl.glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) {
+    ++m_calls;
+    *out = nullptr;
+    if (!code || !size) return GPU_E_INVALIDARG;
+    GLuint s = CompileShader(GL_VERTEX_SHADER, static_cast<const char*>(code), size);
+    if (!s) return GPU_E_INVALIDARG;
+    auto* v = new GLVertexShader;
+    v->shader = s;
+    ScanInputs(std::string(static_cast<const char*>(code), size), v);
+    *out = v;
+    return Track(GPU_OK, v);
+}
+
+int32_t GLDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) {
+    ++m_calls;
+    *out = nullptr;
+    if (!code || !size) return GPU_E_INVALIDARG;
+    GLuint s = CompileShader(GL_FRAGMENT_SHADER, static_cast<const char*>(code), size);
+    if (!s) return GPU_E_INVALIDARG;
+    auto* p = new GLPixelShader;
+    p->shader = s;
+    *out = p;
+    return Track(GPU_OK, p);
+}
+
+GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
+    GLuint p = gl.glCreateProgram();
+    gl.glAttachShader(p, vs);
+    if (ps) gl.glAttachShader(p, ps);
+    char name[32];
+    for (const auto& s : kSemantics)
+        for (int i = 0; i < s.count; ++i) {
+            snprintf(name, sizeof name, "in_%s%d", s.name, i);
+            gl.glBindAttribLocation(p, GLuint(s.base + i), name);
+        }
+    gl.glLinkProgram(p);
+    GLint ok = 0;
+    gl.glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+        DebugConsole->Output("OpenGL: program link failed: %s\n", log);
+        gl.glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Slot of a name ending in "_vs<N>" / "_ps<N>" (array suffix "[0]" allowed), or -1.
+int NameSlot(const char* name, const char* stage) {
+    std::string n(name);
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+    size_t us = n.rfind('_');
+    if (us == std::string::npos || n.compare(us + 1, 2, stage) != 0 || us + 3 >= n.size()) return -1;
+    int v = 0;
+    for (size_t i = us + 3; i < n.size(); ++i) {
+        if (n[i] < '0' || n[i] > '9') return -1;
+        v = v * 10 + (n[i] - '0');
+    }
+    return v;
+}
+
+void GLDevice::BindInterfaces(GLuint p) {
+    GLint blocks = 0;
+    gl.glGetProgramiv(p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    char name[128];
+    for (GLint i = 0; i < blocks; ++i) {
+        gl.glGetActiveUniformBlockName(p, GLuint(i), sizeof name, nullptr, name);
+        int vs = NameSlot(name, "vs"), ps = NameSlot(name, "ps");
+        if (vs >= 0 && vs < kCBSlots) gl.glUniformBlockBinding(p, GLuint(i), GLuint(vs));
+        else if (ps >= 0 && ps < kCBSlots) gl.glUniformBlockBinding(p, GLuint(i), GLuint(kPsCBBase + ps));
+    }
+    GLint uniforms = 0;
+    gl.glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &uniforms);
+    gl.glUseProgram(p);
+    for (GLint i = 0; i < uniforms; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        gl.glGetActiveUniform(p, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        if (type != GL_SAMPLER_2D) continue;
+        int unit = NameSlot(name, "ps");
+        if (unit >= 0 && unit < kStages) gl.glUniform1i(gl.glGetUniformLocation(p, name), unit);
+    }
+    gl.glUseProgram(m_currentProgram);
+}
+
+GLuint GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
+    for (auto& p : m_programs)
+        if (p.vs == vs && p.ps == ps) return p.name;
+    GLuint name = LinkProgram(vs->shader, ps ? ps->shader : 0);
+    if (name) BindInterfaces(name);
+    m_programs.push_back({vs, ps, name});  // a failed link is remembered as 0 and not retried
+    return name;
+}
+
+int32_t GLDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vsIn,
+                                    GpuInputLayout** out) {
+    ++m_calls;
+    *out = nullptr;
+    auto* vs = static_cast<GLVertexShader*>(vsIn);
+    if (!vs || (count && !elements)) return GPU_E_INVALIDARG;
+    auto* l = new GLInputLayout;
+    uint32_t provided = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const GpuInputElement& e = elements[i];
+        int loc = SemanticLocation(e.semantic, e.semanticIndex);
+        if (loc < 0) continue;  // nothing in our shaders can read it
+        GLInputLayout::Attr a{loc, 4, GL_FLOAT, GL_FALSE, false, e.offset};
+        switch (e.format) {
+        case GpuFormat::R32_Float: a.size = 1; break;
+        case GpuFormat::R32G32_Float: a.size = 2; break;
+        case GpuFormat::R32G32B32_Float: a.size = 3; break;
+        case GpuFormat::R32G32B32A32_Float: a.size = 4; break;
+        case GpuFormat::R8G8B8A8_UNorm: a.type = GL_UNSIGNED_BYTE; a.normalised = GL_TRUE; break;
+        case GpuFormat::B8G8R8A8_UNorm: a.size = GL_BGRA; a.type = GL_UNSIGNED_BYTE; a.normalised = GL_TRUE; break;
+        case GpuFormat::R8G8B8A8_UInt: a.type = GL_UNSIGNED_BYTE; a.integer = true; break;
+        case GpuFormat::R32_UInt: a.size = 1; a.type = GL_UNSIGNED_INT; a.integer = true; break;
+        default: delete l; return GPU_E_INVALIDARG;
+        }
+        l->attrs.push_back(a);
+        provided |= 1u << loc;
+    }
+    // Like the layout check against a shader's input signature: every input the shader declares must be there.
+    if (vs->unknownInput || (vs->inputs & ~provided)) {
+        delete l;
+        return GPU_E_INVALIDARG;
+    }
+    l->id = m_nextLayoutId++;
+    *out = l;
+    return Track(GPU_OK, l);
+}
+
+int32_t GLDevice::CreateBlendState(const GpuBlendDesc& d, GpuBlendState** out) {
+    ++m_calls; auto* s = new GLBlend; s->desc = d; *out = s; return Track(GPU_OK, s);
+}
+int32_t GLDevice::CreateDepthStencilState(const GpuDepthStencilDesc& d, GpuDepthStencilState** out) {
+    ++m_calls; auto* s = new GLDepthStencil; s->desc = d; *out = s; return Track(GPU_OK, s);
+}
+int32_t GLDevice::CreateRasterizerState(const GpuRasterizerDesc& d, GpuRasterizerState** out) {
+    ++m_calls; auto* s = new GLRasterizer; s->desc = d; *out = s; return Track(GPU_OK, s);
+}
+
+int32_t GLDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) {
+    ++m_calls;
+    auto* s = new GLSampler;
+    s->desc = d;
+    gl.glGenSamplers(1, &s->name);
+    bool aniso = d.mipFilter == GpuFilter::Anisotropic || d.minFilter == GpuFilter::Anisotropic;
+    bool minLinear = aniso || d.minFilter == GpuFilter::Linear;
+    bool mipLinear = aniso || d.mipFilter == GpuFilter::Linear;
+    bool magLinear = aniso || d.magFilter == GpuFilter::Linear;
+    GLenum minf = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                            : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    gl.glSamplerParameteri(s->name, GL_TEXTURE_MIN_FILTER, GLint(minf));
+    gl.glSamplerParameteri(s->name, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    gl.glSamplerParameteri(s->name, GL_TEXTURE_WRAP_S, GLint(Address(d.addressU)));
+    gl.glSamplerParameteri(s->name, GL_TEXTURE_WRAP_T, GLint(Address(d.addressV)));
+    gl.glSamplerParameteri(s->name, GL_TEXTURE_WRAP_R, GLint(Address(d.addressW)));
+    gl.glSamplerParameterf(s->name, GL_TEXTURE_LOD_BIAS, d.mipLodBias);
+    gl.glSamplerParameterf(s->name, GL_TEXTURE_MIN_LOD, d.minLod);
+    gl.glSamplerParameterf(s->name, GL_TEXTURE_MAX_LOD, d.maxLod);
+    gl.glSamplerParameterfv(s->name, GL_TEXTURE_BORDER_COLOR, d.borderColor);
+    if (m_anisotropy)
+        gl.glSamplerParameterf(s->name, kMaxAnisotropy, aniso ? float(std::clamp(d.maxAnisotropy, 1u, 16u)) : 1.0f);
+    *out = s;
+    return Track(GPU_OK, s);
+}
+
+void GLDevice::Unbind(GpuResource* o) {
+    for (auto& t : m_targets) if (t == o) { t = nullptr; m_fboDirty = true; }
+    if (m_depth == o) { m_depth = nullptr; m_fboDirty = true; }
+    for (int s = 0; s < kStages; ++s)
+        if (m_stageTex[s] == o) m_stageTex[s] = nullptr;
+    if (m_vb == o) m_vb = nullptr;
+    if (m_ib == o) m_ib = nullptr;
+    if (m_layout == o) m_layout = nullptr;
+    if (m_vs == o) m_vs = nullptr;
+    if (m_ps == o) m_ps = nullptr;
+}
+
+void GLDevice::Release(GpuResource* o) {
+    ++m_calls;
+    if (!o || o == m_backBuffer || !m_live.erase(o)) return;
+    Unbind(o);
+    if (auto* t = dynamic_cast<GLTexture*>(o)) {
+        if (t->name) gl.glDeleteTextures(1, &t->name);
+    } else if (auto* b = dynamic_cast<GLBuffer*>(o)) {
+        if (b->name == m_attribBuffer) m_attribLayout = 0;
+        gl.glDeleteBuffers(1, &b->name);
+    } else if (auto* v = dynamic_cast<GLVertexShader*>(o)) {
+        for (auto it = m_programs.begin(); it != m_programs.end();)
+            if (it->vs == v) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
+        gl.glDeleteShader(v->shader);
+    } else if (auto* p = dynamic_cast<GLPixelShader*>(o)) {
+        for (auto it = m_programs.begin(); it != m_programs.end();)
+            if (it->ps == p) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
+        gl.glDeleteShader(p->shader);
+    } else if (auto* s = dynamic_cast<GLSampler*>(o)) {
+        gl.glDeleteSamplers(1, &s->name);  // unbinds it from every unit
+    } else if (auto* l = dynamic_cast<GLInputLayout*>(o)) {
+        if (l->id == m_attribLayout) m_attribLayout = 0;
+    }
+    delete o;
+}
+
+// ---- binding --------------------------------------------------------------------------------------
+
+void GLDevice::IASetVertexBuffer(GpuBuffer* b, uint32_t stride, uint32_t offset) {
+    ++m_calls; m_vb = static_cast<GLBuffer*>(b); m_stride = stride; m_offset = offset;
+}
+void GLDevice::IASetIndexBuffer(GpuBuffer* b, GpuFormat format, uint32_t offset) {
+    ++m_calls;
+    m_ib = static_cast<GLBuffer*>(b);
+    m_indexFormat = format;
+    m_indexOffset = offset;
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ib ? m_ib->name : 0);
+}
+void GLDevice::IASetPrimitiveTopology(GpuTopology t) {
+    ++m_calls;
+    switch (t) {
+    case GpuTopology::LineList: m_topology = GL_LINES; break;
+    case GpuTopology::LineStrip: m_topology = GL_LINE_STRIP; break;
+    case GpuTopology::TriangleList: m_topology = GL_TRIANGLES; break;
+    case GpuTopology::TriangleStrip: m_topology = GL_TRIANGLE_STRIP; break;
+    default: m_topology = GL_POINTS; break;
+    }
+}
+void GLDevice::IASetInputLayout(GpuInputLayout* l) { ++m_calls; m_layout = static_cast<GLInputLayout*>(l); }
+void GLDevice::VSSetShader(GpuVertexShader* s) { ++m_calls; m_vs = static_cast<GLVertexShader*>(s); }
+void GLDevice::PSSetShader(GpuPixelShader* s) { ++m_calls; m_ps = static_cast<GLPixelShader*>(s); }
+
+void GLDevice::VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* bufs) {
+    ++m_calls;
+    for (uint32_t i = 0; i < count && slot + i < uint32_t(kCBSlots); ++i) {
+        auto* b = static_cast<GLBuffer*>(bufs[i]);
+        gl.glBindBufferBase(GL_UNIFORM_BUFFER, slot + i, b ? b->name : 0);
+    }
+}
+void GLDevice::PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* bufs) {
+    ++m_calls;
+    for (uint32_t i = 0; i < count && slot + i < uint32_t(kCBSlots); ++i) {
+        auto* b = static_cast<GLBuffer*>(bufs[i]);
+        gl.glBindBufferBase(GL_UNIFORM_BUFFER, kPsCBBase + slot + i, b ? b->name : 0);
+    }
+}
+void GLDevice::PSSetShaderResources(uint32_t slot, uint32_t count, GpuTexture* const* tex) {
+    ++m_calls;
+    for (uint32_t i = 0; i < count && slot + i < uint32_t(kStages); ++i) {
+        auto* t = static_cast<GLTexture*>(tex[i]);
+        if (t && t->target != GL_TEXTURE_2D) t = nullptr;  // multisampled textures are resolved, never sampled
+        m_stageTex[slot + i] = t;
+        gl.glActiveTexture(GL_TEXTURE0 + slot + i);
+        gl.glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
+    }
+    gl.glActiveTexture(GL_TEXTURE0);
+}
+void GLDevice::PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* s) {
+    ++m_calls;
+    for (uint32_t i = 0; i < count && slot + i < uint32_t(kStages); ++i) {
+        auto* x = static_cast<GLSampler*>(s[i]);
+        gl.glBindSampler(slot + i, x ? x->name : 0);
+    }
+}
+
+void GLDevice::OMSetBlendState(GpuBlendState* s, const float factor[4], uint32_t sampleMask) {
+    ++m_calls;
+    m_blend = s ? s->desc : GpuBlendDesc{};
+    for (int i = 0; i < 4; ++i) m_blendFactor[i] = factor ? factor[i] : 1.0f;
+    ApplyBlend();
+    gl.glSampleMaski(0, sampleMask);
+    if (sampleMask != 0xFFFFFFFFu) gl.glEnable(GL_SAMPLE_MASK); else gl.glDisable(GL_SAMPLE_MASK);
+}
+void GLDevice::ApplyBlend() {
+    const GpuRenderTargetBlend& t = m_blend.target[0];
+    if (t.blendEnable) gl.glEnable(GL_BLEND); else gl.glDisable(GL_BLEND);
+    gl.glBlendFuncSeparate(BlendFactor(t.srcBlend, false), BlendFactor(t.destBlend, false),
+                           BlendFactor(t.srcBlendAlpha, true), BlendFactor(t.destBlendAlpha, true));
+    gl.glBlendEquationSeparate(BlendOp(t.blendOp), BlendOp(t.blendOpAlpha));
+    gl.glColorMask(t.writeMask & 1, (t.writeMask >> 1) & 1, (t.writeMask >> 2) & 1, (t.writeMask >> 3) & 1);
+    gl.glBlendColor(m_blendFactor[0], m_blendFactor[1], m_blendFactor[2], m_blendFactor[3]);
+    if (m_blend.alphaToCoverage) gl.glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE); else gl.glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+}
+
+void GLDevice::OMSetDepthStencilState(GpuDepthStencilState* s, uint32_t ref) {
+    ++m_calls;
+    m_ds = s ? s->desc : GpuDepthStencilDesc{};
+    m_stencilRef = ref;
+    ApplyDepthStencil();
+}
+void GLDevice::ApplyDepthStencil() {
+    const GpuDepthStencilDesc& d = m_ds;
+    // Without a depth test the depth buffer is neither read nor written, as on the other side.
+    if (d.depthEnable) gl.glEnable(GL_DEPTH_TEST); else gl.glDisable(GL_DEPTH_TEST);
+    gl.glDepthFunc(Compare(d.depthFunc));
+    gl.glDepthMask(d.depthEnable && d.depthWrite ? GL_TRUE : GL_FALSE);
+    if (d.stencilEnable) gl.glEnable(GL_STENCIL_TEST); else gl.glDisable(GL_STENCIL_TEST);
+    // Front faces are the clockwise ones above this layer, which GL sees as its front (see the top).
+    gl.glStencilFuncSeparate(GL_FRONT, Compare(d.front.func), GLint(m_stencilRef & 0xFF), d.stencilReadMask);
+    gl.glStencilFuncSeparate(GL_BACK, Compare(d.back.func), GLint(m_stencilRef & 0xFF), d.stencilReadMask);
+    gl.glStencilOpSeparate(GL_FRONT, StencilOp(d.front.failOp), StencilOp(d.front.depthFailOp), StencilOp(d.front.passOp));
+    gl.glStencilOpSeparate(GL_BACK, StencilOp(d.back.failOp), StencilOp(d.back.depthFailOp), StencilOp(d.back.passOp));
+    gl.glStencilMask(d.stencilWriteMask);
+}
+
+void GLDevice::RSSetState(GpuRasterizerState* s) {
+    ++m_calls;
+    m_rs = s ? s->desc : GpuRasterizerDesc{};
+    ApplyRasterizer();
+}
+void GLDevice::ApplyRasterizer() {
+    const GpuRasterizerDesc& r = m_rs;
+    gl.glPolygonMode(GL_FRONT_AND_BACK, r.fill == GpuFill::Wireframe ? GL_LINE : GL_FILL);
+    if (r.cull == GpuCull::None) gl.glDisable(GL_CULL_FACE);
+    else {
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(r.cull == GpuCull::Front ? GL_FRONT : GL_BACK);
+    }
+    gl.glFrontFace(r.frontCounterClockwise ? GL_CW : GL_CCW);
+    if (r.depthClip) gl.glDisable(GL_DEPTH_CLAMP); else gl.glEnable(GL_DEPTH_CLAMP);
+    ApplyScissor();
+}
+void GLDevice::ApplyScissor() {
+    if (!m_rs.scissor) { gl.glDisable(GL_SCISSOR_TEST); return; }
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(m_scissor.left, m_scissor.top, std::max(0, m_scissor.right - m_scissor.left),
+                 std::max(0, m_scissor.bottom - m_scissor.top));
+}
+
+void GLDevice::RSSetViewport(const GpuViewport& v) {
+    ++m_calls;
+    gl.glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    gl.glDepthRange(v.minDepth, v.maxDepth);
+}
+void GLDevice::RSSetScissorRect(const GpuRect& r) {
+    ++m_calls;
+    m_scissor = r;
+    ApplyScissor();
+}
+
+void GLDevice::OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, GpuTexture* depth) {
+    ++m_calls;
+    for (int i = 0; i < kTargets; ++i) {
+        auto* t = (uint32_t(i) < count && targets) ? static_cast<GLTexture*>(targets[i]) : nullptr;
+        if (m_targets[i] != t) { m_targets[i] = t; m_fboDirty = true; }
+    }
+    if (m_depth != depth) { m_depth = static_cast<GLTexture*>(depth); m_fboDirty = true; }
+}
+
+void GLDevice::AttachColour(GLenum fboTarget, GLenum attachment, GLTexture* t, GLint level) {
+    gl.glFramebufferTexture2D(fboTarget, attachment, t ? t->target : GL_TEXTURE_2D, t ? t->name : 0, t ? level : 0);
+}
+
+void GLDevice::ApplyFramebuffer() {
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    if (!m_fboDirty) return;
+    GLenum bufs[kTargets];
+    for (int i = 0; i < kTargets; ++i) {
+        AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, m_targets[i], 0);
+        bufs[i] = m_targets[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
+    }
+    gl.glDrawBuffers(kTargets, bufs);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, m_depth, 0);
+    m_fboDirty = false;
+}
+
+// ---- drawing --------------------------------------------------------------------------------------
+
+bool GLDevice::PrepareDraw() {
+    if (!m_vs || !m_layout) return false;
+    GLuint program = ProgramFor(m_vs, m_ps);
+    if (!program) return false;
+    if (program != m_currentProgram) {
+        gl.glUseProgram(program);
+        m_currentProgram = program;
+    }
+    ApplyFramebuffer();
+    GLuint vbName = m_vb ? m_vb->name : 0;
+    if (m_attribLayout != m_layout->id || m_attribBuffer != vbName || m_attribStride != m_stride ||
+        m_attribOffset != m_offset) {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vbName);
+        uint32_t enabled = 0;
+        for (const auto& a : m_layout->attrs) {
+            const void* ptr = reinterpret_cast<const void*>(uintptr_t(m_offset + a.offset));
+            if (a.integer) gl.glVertexAttribIPointer(GLuint(a.location), a.size, a.type, GLsizei(m_stride), ptr);
+            else gl.glVertexAttribPointer(GLuint(a.location), a.size, a.type, a.normalised, GLsizei(m_stride), ptr);
+            enabled |= 1u << a.location;
+        }
+        for (int i = 0; i < kMaxAttribs; ++i) {
+            uint32_t bit = 1u << i;
+            if ((enabled & bit) && !(m_enabledAttribs & bit)) gl.glEnableVertexAttribArray(GLuint(i));
+            if (!(enabled & bit) && (m_enabledAttribs & bit)) gl.glDisableVertexAttribArray(GLuint(i));
+        }
+        m_enabledAttribs = enabled;
+        m_attribLayout = m_layout->id;
+        m_attribBuffer = vbName;
+        m_attribStride = m_stride;
+        m_attribOffset = m_offset;
+    }
+    return vbName != 0;
+}
+
+void GLDevice::Draw(uint32_t n, uint32_t start) {
+    ++m_calls;
+    if (n && PrepareDraw()) gl.glDrawArrays(m_topology, GLint(start), GLsizei(n));
+}
+
+void GLDevice::DrawIndexed(uint32_t n, uint32_t start, int32_t base) {
+    ++m_calls;
+    if (!n || !m_ib || !PrepareDraw()) return;
+    bool wide = m_indexFormat == GpuFormat::R32_UInt;
+    uintptr_t off = m_indexOffset + uintptr_t(start) * (wide ? 4 : 2);
+    gl.glDrawElementsBaseVertex(m_topology, GLsizei(n), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(off), base);
+}
+
+void GLDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
+    ++m_calls;
+    auto* t = static_cast<GLTexture*>(target);
+    if (!t || !t->name) return;
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t, 0);
+    GLenum buf = GL_COLOR_ATTACHMENT0;
+    gl.glDrawBuffers(1, &buf);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearBufferfv(GL_COLOR, 0, rgba);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr, 0);
+    ApplyBlend();
+    ApplyScissor();
+    BindDrawFbo();
+}
+
+void GLDevice::ClearDepthStencil(GpuTexture* depth, uint32_t flags, float value, uint8_t stencil) {
+    ++m_calls;
+    auto* t = static_cast<GLTexture*>(depth);
+    if (!t || !t->name || t->desc.format != GpuFormat::D24_UNorm_S8_UInt || !(flags & 3)) return;
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
+    GLenum none = GL_NONE;
+    gl.glDrawBuffers(1, &none);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, t, 0);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glDepthMask(GL_TRUE);
+    gl.glStencilMask(0xFF);
+    if ((flags & 3) == 3) gl.glClearBufferfi(GL_DEPTH_STENCIL, 0, value, stencil);
+    else if (flags & GPU_CLEAR_DEPTH) gl.glClearBufferfv(GL_DEPTH, 0, &value);
+    else { GLint s = stencil; gl.glClearBufferiv(GL_STENCIL, 0, &s); }
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr, 0);
+    ApplyDepthStencil();
+    ApplyScissor();
+    BindDrawFbo();
+}
+
+// ---- data movement --------------------------------------------------------------------------------
+
+void GLDevice::UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuBox* box, const void* data,
+                                 uint32_t rowPitch) {
+    ++m_calls;
+    if (!dst || !data) return;
+    if (auto* b = dynamic_cast<GLBuffer*>(dst)) {
+        uint32_t lo = box ? box->left : 0, hi = box ? box->right : b->desc.byteWidth;
+        if (lo >= hi || hi > b->desc.byteWidth) return;
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        gl.glBufferSubData(GL_COPY_WRITE_BUFFER, lo, hi - lo, data);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        return;
+    }
+    auto* t = dynamic_cast<GLTexture*>(dst);
+    if (!t || mip >= t->desc.mipLevels) return;
+    uint32_t w = std::max(1u, t->desc.width >> mip), h = std::max(1u, t->desc.height >> mip);
+    uint32_t bpp = Gpu_FormatSize(t->desc.format);
+    GpuBox b = box ? *box : GpuBox{0, 0, w, h};
+    if (b.left >= b.right || b.top >= b.bottom || b.right > w || b.bottom > h) return;
+    if (!rowPitch) rowPitch = (b.right - b.left) * bpp;
+    if (!t->name) {  // staging
+        for (uint32_t y = b.top; y < b.bottom; ++y)
+            memcpy(&t->cpu[(size_t(y) * w + b.left) * bpp], static_cast<const uint8_t*>(data) + size_t(y - b.top) * rowPitch,
+                   size_t(b.right - b.left) * bpp);
+        return;
+    }
+    if (t->target != GL_TEXTURE_2D) return;
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, t->name);
+    if (rowPitch % bpp == 0) {
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowPitch / bpp));
+        gl.glTexSubImage2D(GL_TEXTURE_2D, GLint(mip), GLint(b.left), GLint(b.top), GLsizei(b.right - b.left),
+                           GLsizei(b.bottom - b.top), t->fmt.format, t->fmt.type, data);
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        for (uint32_t y = b.top; y < b.bottom; ++y)
+            gl.glTexSubImage2D(GL_TEXTURE_2D, GLint(mip), GLint(b.left), GLint(y), GLsizei(b.right - b.left), 1,
+                               t->fmt.format, t->fmt.type, static_cast<const uint8_t*>(data) + size_t(y - b.top) * rowPitch);
+    }
+    gl.glBindTexture(GL_TEXTURE_2D, m_stageTex[0] ? m_stageTex[0]->name : 0);
+}
+
+int32_t GLDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
+    ++m_calls;
+    *out = {};
+    if (auto* t = dynamic_cast<GLTexture*>(res)) {
+        if (t->name) return GPU_E_INVALIDARG;
+        out->data = t->cpu.data();
+        out->rowPitch = t->desc.width * Gpu_FormatSize(t->desc.format);
+        return GPU_OK;
+    }
+    auto* b = dynamic_cast<GLBuffer*>(res);
+    if (!b || b->mapped) return GPU_E_INVALIDARG;
+    GLbitfield access = 0;
+    switch (kind) {
+    case GpuMap::Read: access = GL_MAP_READ_BIT; break;
+    case GpuMap::Write: access = GL_MAP_WRITE_BIT; break;
+    case GpuMap::ReadWrite: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
+    case GpuMap::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
+    case GpuMap::WriteNoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
+    }
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    void* p = gl.glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, b->desc.byteWidth, access);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (!p) return GPU_E_FAIL;
+    b->mapped = true;
+    out->data = p;
+    out->rowPitch = b->desc.byteWidth;
+    return GPU_OK;
+}
+
+void GLDevice::Unmap(GpuResource* res) {
+    ++m_calls;
+    auto* b = dynamic_cast<GLBuffer*>(res);
+    if (!b || !b->mapped) return;
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    gl.glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    b->mapped = false;
+}
+
+void GLDevice::ReadLevel(GLTexture* src, GLint level, void* out) {
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, src->name);
+    gl.glGetTexImage(GL_TEXTURE_2D, level, src->fmt.format, src->fmt.type, out);
+    gl.glBindTexture(GL_TEXTURE_2D, m_stageTex[0] ? m_stageTex[0]->name : 0);
+}
+
+void GLDevice::Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t dx, uint32_t dy, GLint srcLevel,
+                    GLint dstLevel, bool flipToWindow) {
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    GLenum attach = src->desc.format == GpuFormat::D24_UNorm_S8_UInt ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+    GLbitfield mask = attach == GL_COLOR_ATTACHMENT0 ? GL_COLOR_BUFFER_BIT : (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    AttachColour(GL_READ_FRAMEBUFFER, attach, src, srcLevel);
+    if (attach == GL_COLOR_ATTACHMENT0) gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    GLint w = GLint(box.right - box.left), h = GLint(box.bottom - box.top);
+    gl.glDisable(GL_SCISSOR_TEST);
+    if (flipToWindow) {
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(m_window, &ww, &wh);
+        gl.glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        ApplyBlend();
+    } else {
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
+        AttachColour(GL_DRAW_FRAMEBUFFER, attach, dst, dstLevel);
+        if (attach == GL_COLOR_ATTACHMENT0) {
+            GLenum buf = GL_COLOR_ATTACHMENT0;
+            gl.glDrawBuffers(1, &buf);
+        }
+        gl.glBlitFramebuffer(GLint(box.left), GLint(box.top), GLint(box.right), GLint(box.bottom), GLint(dx), GLint(dy),
+                             GLint(dx) + w, GLint(dy) + h, mask, GL_NEAREST);
+        AttachColour(GL_DRAW_FRAMEBUFFER, attach, nullptr, 0);
+    }
+    AttachColour(GL_READ_FRAMEBUFFER, attach, nullptr, 0);
+    ApplyScissor();
+    BindDrawFbo();
+}
+
+void GLDevice::CopyResource(GpuResource* dst, GpuResource* src) {
+    ++m_calls;
+    auto* bd = dynamic_cast<GLBuffer*>(dst);
+    auto* bs = dynamic_cast<GLBuffer*>(src);
+    if (bd && bs) {
+        if (bd->desc.byteWidth != bs->desc.byteWidth) return;
+        gl.glBindBuffer(GL_COPY_READ_BUFFER, bs->name);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, bd->name);
+        gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bs->desc.byteWidth);
+        gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        return;
+    }
+    auto* td = dynamic_cast<GLTexture*>(dst);
+    auto* ts = dynamic_cast<GLTexture*>(src);
+    if (!td || !ts || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height ||
+        Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format) || td->desc.sampleCount != ts->desc.sampleCount)
+        return;
+    if (!td->name && !ts->name) { td->cpu = ts->cpu; return; }
+    if (!td->name) { if (ts->target == GL_TEXTURE_2D) ReadLevel(ts, 0, td->cpu.data()); return; }
+    if (!ts->name) { UpdateSubresource(td, 0, nullptr, ts->cpu.data(), 0); --m_calls; return; }
+    uint32_t levels = std::min(td->desc.mipLevels, ts->desc.mipLevels);
+    for (uint32_t m = 0; m < levels; ++m) {
+        uint32_t w = std::max(1u, ts->desc.width >> m), h = std::max(1u, ts->desc.height >> m);
+        Blit(ts, GpuBox{0, 0, w, h}, td, 0, 0, GLint(m), GLint(m), false);
+    }
+}
+
+void GLDevice::CopySubresourceRegion(GpuTexture* dst, uint32_t dx, uint32_t dy, GpuTexture* src, const GpuBox* box) {
+    ++m_calls;
+    auto* td = static_cast<GLTexture*>(dst);
+    auto* ts = static_cast<GLTexture*>(src);
+    if (!td || !ts || !td->name || !ts->name || Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format)) return;
+    GpuBox b = box ? *box : GpuBox{0, 0, ts->desc.width, ts->desc.height};
+    if (b.right > ts->desc.width || b.bottom > ts->desc.height || b.left >= b.right || b.top >= b.bottom) return;
+    if (dx >= td->desc.width || dy >= td->desc.height) return;
+    b.right = std::min(b.right, b.left + td->desc.width - dx);
+    b.bottom = std::min(b.bottom, b.top + td->desc.height - dy);
+    Blit(ts, b, td, dx, dy, 0, 0, false);
+}
+
+void GLDevice::ResolveSubresource(GpuTexture* dst, GpuTexture* src) {
+    ++m_calls;
+    auto* td = static_cast<GLTexture*>(dst);
+    auto* ts = static_cast<GLTexture*>(src);
+    if (!td || !ts || !td->name || !ts->name || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height)
+        return;
+    Blit(ts, GpuBox{0, 0, ts->desc.width, ts->desc.height}, td, 0, 0, 0, 0, false);
+}
+
+void GLDevice::Flush() { ++m_calls; gl.glFlush(); }
+
+int32_t GLDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
+    ++m_calls;
+    GpuTextureDesc d;
+    d.width = width; d.height = height;
+    d.format = GpuFormat::R8G8B8A8_UNorm;
+    d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
+    GLTexture* t = nullptr;
+    int32_t r = MakeTexture(d, nullptr, t);
+    if (r < 0) return r;
+    if (m_backBuffer) {
+        Unbind(m_backBuffer);
+        gl.glDeleteTextures(1, &m_backBuffer->name);
+        delete m_backBuffer;
+    }
+    m_backBuffer = t;
+    return GPU_OK;
+}
+
+int32_t GLDevice::Present(uint32_t syncInterval) {
+    ++m_calls;
+    int want = syncInterval ? 1 : 0;
+    if (want != m_swapInterval) {
+        SDL_GL_SetSwapInterval(want);
+        m_swapInterval = want;
+    }
+    Blit(m_backBuffer, GpuBox{0, 0, m_backBuffer->desc.width, m_backBuffer->desc.height}, nullptr, 0, 0, 0, 0, true);
+    SDL_GL_SwapWindow(m_window);
+    return GPU_OK;
+}
+
+}  // namespace
+
+GpuDevice* Gpu_CreateOpenGLDevice(void* window, uint32_t width, uint32_t height) {
+    auto* d = new GLDevice;
+    if (!d->Init(static_cast<SDL_Window*>(window), width, height)) {
+        delete d;
+        return nullptr;
+    }
+    return d;
+}

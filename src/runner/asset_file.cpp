@@ -1,0 +1,624 @@
+#include "runner/asset_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "runner/asset_format.h"
+#include "runner/gen8_header.h"
+#include "runner/language.h"
+#include "runner/options.h"
+
+using namespace asset;
+
+// ---- AssetView ----------------------------------------------------------------------------------
+bool AssetView::U32(uint64_t offset, uint32_t* out) const {
+    if (!Holds(offset, 4)) return false;
+    *out = LoadU32(data_ + offset);
+    return true;
+}
+bool AssetView::I32(uint64_t offset, int32_t* out) const {
+    if (!Holds(offset, 4)) return false;
+    *out = LoadI32(data_ + offset);
+    return true;
+}
+bool AssetView::String(uint32_t offset, const char** out, uint32_t* length) const {
+    *out = nullptr;
+    if (length) *length = 0;
+    if (offset == 0) return true;
+    if (offset < kFormHeaderSize + kStringLengthPrefix) return false;
+    uint32_t len = 0;
+    if (!U32(offset - kStringLengthPrefix, &len)) return false;
+    if (!Holds(offset, uint64_t(len) + 1) || data_[uint64_t(offset) + len] != 0) return false;
+    *out = reinterpret_cast<const char*>(data_ + offset);
+    if (length) *length = len;
+    return true;
+}
+
+// ---- state of the run -----------------------------------------------------------------------------
+namespace {
+uint8_t* g_Data = nullptr;
+uint32_t g_Size = 0;
+AssetLoadHooks g_Hooks;
+CodeTables g_Tables;
+std::vector<int> g_TextureIds;
+bool g_Pass1Failed = false;
+char g_LastFatal[512] = "";
+DebugInfo g_Debug;
+
+struct SlotEntry {
+    uint32_t tag;
+    ChunkReader reader;
+};
+
+bool ReadGLOB(const ChunkContext& c);
+bool ReadTPAG(const ChunkContext& c);
+bool ReadTXTR(const ChunkContext& c) { return TXTR_Load(c.body, c.length, c.file, c.fileSize); }
+bool ReadCODE(const ChunkContext& c) { return PatchBytecode(c.body, c.length, c.file, c.fileSize); }
+bool ReadFUNC(const ChunkContext& c) { return FUNC_Load(c.body, c.length, c.file, c.fileSize); }
+bool ReadOPTN(const ChunkContext& c) { return GameOptions_Read(c, nullptr); }
+bool PassOver(const ChunkContext&) { return true; }
+
+// The chunk-tag table of pass 2. A null reader is a known tag whose owner has not put its reader in.
+const SlotEntry kBuiltinSlots[] = {
+    {kTagGEN8, ApplyGeneralHeader}, {kTagGEN7, ApplyLegacyGeneralHeader}, {kTagGENL, ApplyLegacyGeneralHeader},
+    {kTagOPTN, ReadOPTN}, {kTagLANG, Language_Load},
+    {kTagEXTN, nullptr}, {kTagSOND, nullptr}, {kTagAGRP, nullptr}, {kTagAUDO, nullptr},
+    {kTagSPRT, nullptr}, {kTagBGND, nullptr}, {kTagFONT, nullptr}, {kTagPATH, nullptr},
+    {kTagSCPT, nullptr}, {kTagGLOB, ReadGLOB}, {kTagSHDR, nullptr}, {kTagTMLN, nullptr},
+    {kTagOBJT, nullptr}, {kTagROOM, nullptr}, {kTagTPAG, ReadTPAG}, {kTagTXTR, ReadTXTR},
+    {kTagCODE, ReadCODE}, {kTagFUNC, ReadFUNC}, {kTagEMBI, nullptr},
+    {kTagSTRG, PassOver}, {kTagVARI, PassOver},
+    {kTagDAFL, PassOver}, {kTagHELP, PassOver}, {kTagRASP, PassOver}, {kTagPSPS, PassOver}, {kTagSTAT, PassOver},
+};
+constexpr size_t kSlotCount = sizeof(kBuiltinSlots) / sizeof(kBuiltinSlots[0]);
+SlotEntry g_Slots[kSlotCount];
+bool g_SlotsReady = false;
+
+void EnsureSlots() {
+    if (g_SlotsReady) return;
+    for (size_t i = 0; i < kSlotCount; ++i) g_Slots[i] = kBuiltinSlots[i];
+    g_SlotsReady = true;
+}
+SlotEntry* FindSlot(uint32_t tag) {
+    EnsureSlots();
+    for (auto& s : g_Slots)
+        if (s.tag == tag) return &s;
+    return nullptr;
+}
+
+void LoadFatal(const char* fmt, const char* name) {
+    snprintf(g_LastFatal, sizeof g_LastFatal, fmt, name ? name : "");
+    if (g_Hooks.fatal) g_Hooks.fatal(g_LastFatal);
+    else MainConsole->Output("%s", g_LastFatal);
+}
+
+// Walks the chunk headers of a container that holds.
+template <typename Fn>
+bool ForEachChunk(uint8_t* data, uint32_t size, Fn&& fn) {
+    uint32_t pos = kFormHeaderSize;
+    while (pos < size) {
+        const uint32_t tag = LoadU32(data + pos);
+        const uint32_t len = LoadU32(data + pos + 4);
+        ChunkContext c{data, size, data + pos + kChunkHeaderSize, len, pos + kChunkHeaderSize, tag};
+        if (!fn(c)) return false;
+        pos += kChunkHeaderSize + len;
+    }
+    return true;
+}
+
+// The CODE body range, found before pass 1 so that reference chains of VARI can be checked even when
+// VARI comes first in the file.
+void LocateCode(uint8_t* data, uint32_t size) {
+    g_Tables.codeBodyStart = g_Tables.codeBodyEnd = 0;
+    ForEachChunk(data, size, [](const ChunkContext& c) {
+        if (c.tag == kTagCODE && c.length > 0 && g_Tables.codeBodyEnd == 0) {
+            g_Tables.codeBodyStart = c.bodyOffset;
+            g_Tables.codeBodyEnd = c.bodyOffset + c.length;
+        }
+        return true;
+    });
+}
+
+// A reference (instruction + operand word) must lie inside the CODE body.
+bool RefInCode(int64_t ref) {
+    return g_Tables.codeBodyEnd != 0 && ref >= g_Tables.codeBodyStart &&
+           ref + int64_t(kRefSpan) <= int64_t(g_Tables.codeBodyEnd);
+}
+
+int64_t SignExtend(uint32_t v, int bits) {
+    const uint64_t full = uint64_t(1) << bits;
+    const uint64_t x = uint64_t(v) & (full - 1);
+    return (x & (full >> 1)) ? int64_t(x) - int64_t(full) : int64_t(x);
+}
+
+// Checks a whole chain before writing anything, then patches the places found. `distanceBits` 29, 28,
+// or 32 (FUNC: the word is replaced whole). A chain cannot hold more references than fit in the CODE
+// body, so a damaged count cannot make the walk run long.
+bool PatchChain(uint8_t* data, uint32_t first, uint32_t count, uint32_t id, int distanceBits) {
+    if (count == 0) return true;
+    if (count > (g_Tables.codeBodyEnd - g_Tables.codeBodyStart) / kRefSpan) return false;
+    std::vector<uint32_t> places;
+    places.reserve(count);
+    int64_t ref = first;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!RefInCode(ref)) return false;
+        places.push_back(uint32_t(ref));
+        if (i + 1 < count) ref += SignExtend(LoadU32(data + ref + kRefOperand), distanceBits);
+    }
+    for (uint32_t place : places) {
+        uint8_t* w = data + place + kRefOperand;
+        StoreU32(w, distanceBits == 32 ? id : ((LoadU32(w) & ~kRefIdMask) | (id & kRefIdMask)));
+    }
+    return true;
+}
+
+bool ReadCodeTable(const ChunkContext& c) {
+    const AssetView v(c.file, c.fileSize);
+    if (c.length < 4) return false;
+    const uint32_t count = LoadU32(c.body);
+    if (count > (c.length - 4) / 4) return false;
+    const bool newer = g_NewBytecode;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t e = LoadU32(c.body + 4 + 4 * i);
+        // An entry offset of 0 would be a null entry: such files are refused.
+        if (e == 0) return false;
+        uint32_t nameOff = 0, len = 0;
+        const char* name;
+        if (!v.U32(e + code::kName, &nameOff) || !v.String(nameOff, &name) || !v.U32(e + code::kLength, &len))
+            return false;
+        if (newer) {
+            int32_t rel = 0;
+            uint32_t start = 0;
+            if (!v.Holds(e, code::kNewHeaderSize) || !v.I32(e + code::kBytecodeRel, &rel) ||
+                !v.U32(e + code::kStartOffset, &start))
+                return false;
+            const int64_t bc = int64_t(e) + code::kBytecodeRel + rel;
+            if (bc < kFormHeaderSize || !v.Holds(uint64_t(bc), len) || start > len) return false;
+        } else if (!v.Holds(uint64_t(e) + code::kOldHeaderSize, len)) {
+            return false;
+        }
+    }
+    g_Tables.codePresent = true;
+    g_Tables.codeCount = count;
+    g_Tables.codeOffsets = c.body + 4;
+    return true;
+}
+
+bool ReadStringTable(const ChunkContext& c) {
+    const AssetView v(c.file, c.fileSize);
+    if (c.length < 4) return false;
+    const uint32_t count = LoadU32(c.body);
+    if (count > (c.length - 4) / 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = LoadU32(c.body + 4 + 4 * i);
+        const char* s;
+        if (off == 0 || !v.String(off + kStringLengthPrefix, &s)) return false;
+    }
+    g_Tables.stringCount = count;
+    g_Tables.stringOffsets = c.body + 4;
+    return true;
+}
+
+bool ReadGLOB(const ChunkContext& c) {
+    if (c.length < 4) return false;
+    const uint32_t count = LoadU32(c.body);
+    if (count > (c.length - 4) / 4) return false;
+    if (g_Tables.codePresent)
+        for (uint32_t i = 0; i < count; ++i)
+            if (LoadU32(c.body + 4 + 4 * i) >= g_Tables.codeCount) return false;
+    g_Tables.globCount = count;
+    g_Tables.globList = c.body + 4;
+    return true;
+}
+
+bool CheckTPAG(const uint8_t* body, uint32_t length, const AssetView& v) {
+    if (length < 4) return false;
+    const uint32_t count = LoadU32(body);
+    if (count > (length - 4) / 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = LoadU32(body + 4 + 4 * i);
+        if (off < kFormHeaderSize || !v.Holds(off, tpag::kItemSize)) return false;
+    }
+    return true;
+}
+
+bool ReadTPAG(const ChunkContext& c) {
+    if (!CheckTPAG(c.body, c.length, AssetView(c.file, c.fileSize))) return false;
+    g_Tables.tpagBody = c.body;
+    g_Tables.tpagLength = c.length;
+    return true;
+}
+
+void ResetTables() {
+    g_Tables = CodeTables{};
+    g_TextureIds.clear();
+    g_Pass1Failed = false;
+    g_LastFatal[0] = 0;
+}
+}  // namespace
+
+AssetLoadHooks& AssetFile_Hooks() { return g_Hooks; }
+const CodeTables& AssetFile_Tables() { return g_Tables; }
+const char* AssetFile_LastFatal() { return g_LastFatal; }
+
+// ---- the loaded file --------------------------------------------------------------------------------
+bool GameData_LoadFile(const char* path) {
+    GameData_Free();
+    FILE* f = path ? fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    bool ok = false;
+    if (fseek(f, 0, SEEK_END) == 0) {
+        const long size = ftell(f);
+        if (size > 0 && uint64_t(size) < 0xFFFFFFF0ull && fseek(f, 0, SEEK_SET) == 0) {
+            MemoryManager_PushTag("WAD file");
+            auto* block = static_cast<uint8_t*>(QD_ALLOC(size_t(size), false));
+            MemoryManager_PopTag();
+            if (block && fread(block, 1, size_t(size), f) == size_t(size)) {
+                g_Data = block;
+                g_Size = uint32_t(size);
+                ok = true;
+            } else {
+                QD_FREE(block);
+            }
+        }
+    }
+    fclose(f);
+    return ok;
+}
+
+bool GameData_SetFromMemory(const uint8_t* data, size_t size) {
+    GameData_Free();
+    if (!data || size == 0 || size >= 0xFFFFFFF0ull) return false;
+    MemoryManager_PushTag("WAD file");
+    auto* block = static_cast<uint8_t*>(QD_ALLOC(size, false));
+    MemoryManager_PopTag();
+    if (!block) return false;
+    std::memcpy(block, data, size);
+    g_Data = block;
+    g_Size = uint32_t(size);
+    return true;
+}
+
+void GameData_Free() {
+    QD_FREE(g_Data);
+    g_Data = nullptr;
+    g_Size = 0;
+}
+uint8_t* GameData_Data() { return g_Data; }
+uint32_t GameData_Size() { return g_Size; }
+bool GameData_Contains(const void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return g_Data && b >= g_Data && b < g_Data + g_Size;
+}
+
+bool AssetFile_HasMagic(const uint8_t* data, size_t size) {
+    if (!data || size < 4) return false;
+    const uint32_t w = LoadU32(data);
+    return w == kTagFORM || w == __builtin_bswap32(kTagFORM);
+}
+
+bool AssetFile_ContainerHolds(const uint8_t* data, size_t size) {
+    if (!data || size < kFormHeaderSize || size > 0xFFFFFFFFull) return false;
+    if (uint64_t(LoadU32(data + 4)) != size - kFormHeaderSize) return false;
+    uint64_t pos = kFormHeaderSize;
+    while (pos < size) {
+        if (size - pos < kChunkHeaderSize) return false;
+        const uint64_t len = LoadU32(data + pos + 4);
+        if (len > size - pos - kChunkHeaderSize) return false;
+        pos += kChunkHeaderSize + len;
+    }
+    return true;
+}
+
+// ---- reader slots ------------------------------------------------------------------------------------
+void ChunkReader_Set(uint32_t tag, ChunkReader reader) {
+    if (SlotEntry* s = FindSlot(tag)) s->reader = reader;
+}
+ChunkReader ChunkReader_Get(uint32_t tag) {
+    const SlotEntry* s = FindSlot(tag);
+    return s ? s->reader : nullptr;
+}
+bool ChunkReader_IsKnown(uint32_t tag) { return FindSlot(tag) != nullptr; }
+void ChunkReader_ResetAll() { g_SlotsReady = false; }
+
+// ---- pass 1 ---------------------------------------------------------------------------------------
+bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
+    ResetTables();
+    if (!AssetFile_ContainerHolds(data, size)) {
+        g_Pass1Failed = true;
+        return false;
+    }
+    LocateCode(data, size);
+    bool ok = ForEachChunk(data, size, [](const ChunkContext& c) {
+        if (c.length == 0) return true;
+        switch (c.tag) {
+            case kTagGEN7: case kTagGEN8: case kTagGENL:
+                QuietConsole->Output("Get Header Information\n");
+                if (!ScanGeneralHeader(c)) return false;
+                QuietConsole->Output("InitTKLFunctions\n");
+                if (g_Hooks.registerBuiltins) g_Hooks.registerBuiltins();
+                return true;
+            case kTagCODE:
+                QuietConsole->Output("Code_Load()\n");
+                return ReadCodeTable(c);
+            case kTagSTRG:
+                QuietConsole->Output("ID_STRG\n");
+                return ReadStringTable(c);
+            case kTagVARI:
+                QuietConsole->Output("VARI_Load()\n");
+                if (!VARI_Load(c.body, c.length, c.file, c.fileSize)) return false;
+                g_Tables.variBody = c.body;
+                g_Tables.variWords = c.length / 4;
+                return true;
+            default:
+                return true;
+        }
+    });
+    if (!ok) g_Pass1Failed = true;
+    return ok;
+}
+
+// ---- pass 2 ---------------------------------------------------------------------------------------
+bool ProcessDataChunks(uint8_t* data, uint32_t size) {
+    QuietConsole->Output("initialise everything!\n");
+    ResetGameOptions();
+    Language_Free();
+    g_TextureIds.clear();
+    if (!data || size == 0) return false;
+    // A container that does not hold is a load failure, never a start without assets.
+    if (g_Pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
+    bool result = true;
+    ForEachChunk(data, size, [&result](const ChunkContext& c) {
+        const TagText name = TagToText(c.tag);
+        QuietConsole->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
+        const SlotEntry* slot = FindSlot(c.tag);
+        if (!slot) {
+            DebugConsole->Output("unknown Chunk %s:%d\n", name.text, int(c.tag));
+            result = false;
+            return true;
+        }
+        if (c.length == 0 || !slot->reader) return true;
+        MemoryManager_PushTag(name.text);
+        const bool ok = slot->reader(c);
+        MemoryManager_PopTag();
+        if (!ok) {
+            result = false;
+            return false;  // a malformed body: nothing after it is read
+        }
+        return true;
+    });
+    return result;
+}
+
+bool LoadGameData() {
+    QuietConsole->Output("LoadGameData()\n");
+    return ProcessDataChunks(g_Data, g_Size);
+}
+
+// ---- VARI -----------------------------------------------------------------------------------------
+bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
+    if (length < vari::kMinimumBody) return true;
+    g_Tables.globalCount = g_Tables.instanceCount = g_Tables.localCount = 0;
+    const AssetView v(data, size);
+    if (!g_NewBytecode) {
+        for (uint32_t p = 0; p + vari::kOldEntrySize <= length; p += vari::kOldEntrySize) {
+            const char* name;
+            if (!v.String(LoadU32(body + p), &name) || !name) return false;
+            const uint32_t count = LoadU32(body + p + 4), first = LoadU32(body + p + 8);
+            const int id = g_Hooks.findVariableId ? g_Hooks.findVariableId(name) : -1;
+            if (id < 0) {
+                LoadFatal("Error on load\nUnable to find variable %s\n", name);
+                return false;
+            }
+            if (!PatchChain(data, first, count, uint32_t(id), 29)) return false;
+        }
+        return true;
+    }
+    int globals = LoadI32(body + vari::kGlobalCount);
+    int instances = LoadI32(body + vari::kInstanceCount);
+    int locals = LoadI32(body + vari::kLocalCount);
+    if (globals < 0 || instances < 0 || locals < 0) return false;
+    if (instances == 0) instances = 2;
+    g_Tables.globalCount = globals;
+    g_Tables.instanceCount = instances;
+    g_Tables.localCount = locals;
+    if (g_Hooks.initVariableTables) g_Hooks.initVariableTables(globals, instances);
+    QuietConsole->Output("got %d global variables\n", globals);
+    QuietConsole->Output("got %d instance variables\n", instances);
+    QuietConsole->Output("got %d local variables\n", locals);
+    if (g_Hooks.defineVariable) g_Hooks.defineVariable("arguments", -1, vari::kArgumentsId);
+    for (uint32_t p = vari::kNewHeaderSize; length - p >= vari::kNewEntrySize; p += vari::kNewEntrySize) {
+        const uint32_t nameOff = LoadU32(body + p);
+        if (nameOff == 0) break;
+        const char* name;
+        if (!v.String(nameOff, &name) || !name) return false;
+        int kind = LoadI32(body + p + 4), id = LoadI32(body + p + 8);
+        const uint32_t count = LoadU32(body + p + 12), first = LoadU32(body + p + 16);
+        if (id == vari::kResolveByName) {
+            if (std::strcmp(name, "arguments") == 0) {
+                kind = -1;
+                id = vari::kArgumentsId;
+            } else {
+                kind = vari::kResolveByName;
+            }
+        }
+        const int got = g_Hooks.defineVariable ? g_Hooks.defineVariable(name, kind, id) : -1;
+        if (got < 0) {
+            LoadFatal("Error on load\nUnable to find variable %s\n", name);
+            return false;
+        }
+        if (!PatchChain(data, first, count, uint32_t(got), 28)) return false;
+    }
+    return true;
+}
+
+// ---- FUNC -----------------------------------------------------------------------------------------
+namespace {
+bool PatchFunction(const AssetView& v, uint8_t* data, const uint8_t* entry) {
+    const char* name;
+    if (!v.String(LoadU32(entry), &name) || !name) return false;
+    int index = -1;
+    if (!g_Hooks.findFunction || !g_Hooks.findFunction(name, &index) || index < 0) {
+        LoadFatal("Error on load\nUnable to find function %s\n", name);
+        return false;
+    }
+    return PatchChain(data, LoadU32(entry + 8), LoadU32(entry + 4), uint32_t(index), 32);
+}
+
+// Code-locals table: u32 entry count, per entry {u32 n, u32 code name, n x {u32 slot, u32 name}}.
+bool CheckCodeLocals(const AssetView& v, const uint8_t* block, uint32_t length) {
+    if (length < 4) return false;
+    const uint32_t entries = LoadU32(block);
+    uint64_t p = 4;
+    for (uint32_t i = 0; i < entries; ++i) {
+        if (length - p < 8) return false;
+        const uint32_t n = LoadU32(block + p);
+        const char* s;
+        if (!v.String(LoadU32(block + p + 4), &s)) return false;
+        p += 8;
+        if (n > (length - p) / 8) return false;
+        for (uint32_t k = 0; k < n; ++k, p += 8)
+            if (!v.String(LoadU32(block + p + 4), &s)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool FUNC_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
+    const AssetView v(data, size);
+    if (!g_NewBytecode) {
+        for (uint32_t p = 0; p + func::kEntrySize <= length; p += func::kEntrySize)
+            if (!PatchFunction(v, data, body + p)) return false;
+        return true;
+    }
+    if (length < 4) return false;
+    const uint32_t count = LoadU32(body);
+    if (count > (length - 4) / func::kEntrySize) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!PatchFunction(v, data, body + 4 + i * func::kEntrySize)) return false;
+    const uint32_t localsAt = 4 + count * func::kEntrySize;
+    if (localsAt == length) return true;  // no code-locals table
+    if (!CheckCodeLocals(v, body + localsAt, length - localsAt)) return false;
+    if (g_Hooks.loadLocalNames) g_Hooks.loadLocalNames(body + localsAt, length - localsAt, data);
+    return true;
+}
+
+// ---- CODE -----------------------------------------------------------------------------------------
+bool RemapOldOpcodes(uint8_t* ins, uint32_t length) {
+    // Old opcode (low five bits of the top byte) -> new opcode.
+    static const uint8_t kRemap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                       20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+    uint32_t p = 0;
+    while (p < length) {
+        if (length - p < 4) return false;
+        const uint32_t w = LoadU32(ins + p);
+        const uint32_t top = w >> 24, old = top & 0x1F, neu = kRemap[old];
+        uint32_t out = (w & 0x00FFFFFFu) | ((top & 0xE0u) | neu) << 24;
+        if (neu == 21) out = (out & 0xFFFF00FFu) | ((old - 16) & 0xFFu) << 8;
+        StoreU32(ins + p, out);
+        uint32_t step = 4;
+        if (w & kOperandFollows) step += OperandSize((w >> 16) & 0xF);
+        if (step > length - p) return false;
+        p += step;
+    }
+    return true;
+}
+
+bool PatchBytecode(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
+    if (!g_Tables.codePresent) return false;
+    if (g_NewBytecode) return true;  // newer bytecode is used as it is
+    for (uint32_t i = 0; i < g_Tables.codeCount; ++i) {
+        const uint32_t e = LoadU32(g_Tables.codeOffsets + 4 * i);
+        const uint32_t len = LoadU32(data + e + code::kLength);
+        if (!RemapOldOpcodes(data + e + code::kOldHeaderSize, len)) return false;
+    }
+    return true;
+}
+
+const uint8_t* Code_GetBytecode(uint32_t index, uint32_t* length) {
+    if (!g_Data || !g_Tables.codePresent || index >= g_Tables.codeCount) return nullptr;
+    const uint32_t e = LoadU32(g_Tables.codeOffsets + 4 * index);
+    *length = LoadU32(g_Data + e + code::kLength);
+    if (!g_NewBytecode) return g_Data + e + code::kOldHeaderSize;
+    return g_Data + e + code::kBytecodeRel + LoadI32(g_Data + e + code::kBytecodeRel);
+}
+
+const char* Strings_Get(uint32_t index, uint32_t* length) {
+    if (!g_Data || index >= g_Tables.stringCount) return nullptr;
+    const uint32_t off = LoadU32(g_Tables.stringOffsets + 4 * index);
+    if (length) *length = LoadU32(g_Data + off);
+    return reinterpret_cast<const char*>(g_Data + off + kStringLengthPrefix);
+}
+
+// ---- TXTR -----------------------------------------------------------------------------------------
+bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
+    const AssetView v(data, size);
+    if (length < 4) return false;
+    const uint32_t count = LoadU32(body);
+    if (count > (length - 4) / 4) return false;
+    const bool newer = g_GeneralHeader.majorVersion >= 2;
+    const uint32_t recordSize = newer ? txtr::kNewRecordSize : txtr::kOldRecordSize;
+    g_TextureIds.assign(count, -1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t rec = LoadU32(body + 4 + 4 * i);
+        if (rec < kFormHeaderSize || !v.Holds(rec, recordSize)) return false;
+        const uint32_t flags = LoadU32(data + rec + txtr::kFlags);
+        const uint32_t mips = newer ? LoadU32(data + rec + txtr::kNewMips) : 0;
+        const uint32_t image = LoadU32(data + rec + (newer ? txtr::kNewImage : txtr::kOldImage));
+        // The image decoder may read up to the end of the file and no further.
+        if (image < kFormHeaderSize || image >= size) return false;
+        g_TextureIds[i] = g_Hooks.createTexture ? g_Hooks.createTexture(data + image, size - image, flags & 1u, mips)
+                                                : int(i);
+    }
+    if (g_Tables.tpagBody) {
+        const uint32_t items = LoadU32(g_Tables.tpagBody);
+        for (uint32_t i = 0; i < items; ++i) {
+            uint8_t* item = data + LoadU32(g_Tables.tpagBody + 4 + 4 * i);
+            const int16_t page = LoadI16(item + tpag::kPageIndex);
+            if (page < 0 || uint32_t(page) >= count) {
+                DebugConsole->Output("what!!!!\n");
+                continue;
+            }
+            StoreI16(item + tpag::kPageIndex, int16_t(g_TextureIds[page] & 0xFFFF));
+        }
+    }
+    return true;
+}
+
+int TexturePage_GetId(uint32_t page) { return page < g_TextureIds.size() ? g_TextureIds[page] : -1; }
+uint32_t TexturePage_Count() { return uint32_t(g_TextureIds.size()); }
+
+// ---- debug-symbol file ----------------------------------------------------------------------------
+bool LoadDebugInfo(const uint8_t* data, uint32_t size) {
+    g_Debug = DebugInfo{};
+    if (!AssetFile_ContainerHolds(data, size)) return false;
+    ForEachChunk(const_cast<uint8_t*>(data), size, [](const ChunkContext& c) {
+        const TagText name = TagToText(c.tag);
+        QuietConsole->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
+        if (c.length < 4) return true;
+        if (c.tag == kTagDBGI) g_Debug.dbgi = c.body + 4;
+        else if (c.tag == kTagSCPT) g_Debug.scpt = c.body + 4;
+        else if (c.tag == kTagINST) {
+            const uint32_t n = LoadU32(c.body);
+            if (n <= (c.length - 4) / 4) {
+                g_Debug.inst = c.body + 4;
+                g_Debug.instCount = n;
+            }
+        }
+        return true;
+    });
+    return true;
+}
+const DebugInfo& DebugInfo_Get() { return g_Debug; }
+
+void UnloadGameData() {
+    ResetTables();
+    GeneralHeader_Reset();
+    Language_Free();
+    GameOptions_FreeConstants();
+    GameData_Free();
+    g_Debug = DebugInfo{};
+}

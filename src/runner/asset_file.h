@@ -1,0 +1,138 @@
+// The game asset file: loading it into writable heap memory, checking the FORM container, the two
+// chunk passes with the chunk-tag dispatch table, and the chunks that tie code to names (STRG, VARI,
+// FUNC, CODE, GLOB), the texture pages (TPAG, TXTR) and the debug-symbol file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One chunk handed to a reader: the body in place inside the loaded file.
+struct ChunkContext {
+    uint8_t* file;        // start of the loaded file
+    uint32_t fileSize;
+    uint8_t* body;        // chunk body (file + bodyOffset)
+    uint32_t length;      // body length
+    uint32_t bodyOffset;  // file offset of the body
+    uint32_t tag;
+};
+
+// A chunk reader returns false when the body is malformed; the load then fails.
+using ChunkReader = bool (*)(const ChunkContext& chunk);
+
+// Bounds-checked access to the loaded file. Every offset read from the file goes through here.
+class AssetView {
+public:
+    AssetView(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    bool Holds(uint64_t offset, uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
+    bool U32(uint64_t offset, uint32_t* out) const;
+    bool I32(uint64_t offset, int32_t* out) const;
+    // A string reference (offset of the characters): 0 gives null and true; otherwise the length word,
+    // the characters and the terminating zero must lie in the file past the container header.
+    bool String(uint32_t offset, const char** out, uint32_t* length = nullptr) const;
+    const uint8_t* data() const { return data_; }
+    uint32_t size() const { return size_; }
+
+private:
+    const uint8_t* data_;
+    uint32_t size_;
+};
+
+// Outside services the code chunks call. The registries fill these in; tests install fakes.
+struct AssetLoadHooks {
+    void (*registerBuiltins)() = nullptr;                          // after the header in pass 1
+    void (*initVariableTables)(int globals, int instances) = nullptr;
+    int (*defineVariable)(const char* name, int scope, int slot) = nullptr;  // id, or < 0 on failure
+    int (*findVariableId)(const char* name) = nullptr;             // older bytecode; < 0 when unknown
+    bool (*findFunction)(const char* name, int* index) = nullptr;
+    // Code-locals table of FUNC (newer bytecode): checked in place before it is handed over.
+    void (*loadLocalNames)(const uint8_t* block, uint32_t length, const uint8_t* file) = nullptr;
+    // Make a texture from a page's image data; returns its id or -1.
+    int (*createTexture)(const uint8_t* image, uint32_t length, bool flag, uint32_t mipLevels) = nullptr;
+    // A fatal load error ("Error on load\n..."): the run ends. The reader stops and the load fails.
+    void (*fatal)(const char* text) = nullptr;
+};
+AssetLoadHooks& AssetFile_Hooks();
+
+// ---- the loaded file --------------------------------------------------------------------------
+// Reads the whole file into a memory-manager block tagged "WAD file". False when it cannot be read.
+bool GameData_LoadFile(const char* path);
+// Copies a file image (the one carried by the program) into writable heap memory.
+bool GameData_SetFromMemory(const uint8_t* data, size_t size);
+// Frees the loaded file (end of run and before a relaunch).
+void GameData_Free();
+uint8_t* GameData_Data();
+uint32_t GameData_Size();
+bool GameData_Contains(const void* p);
+
+// True when the first word holds "FORM" in either byte order.
+bool AssetFile_HasMagic(const uint8_t* data, size_t size);
+// The container holds: its length word is the file size - 8 and every chunk lies inside the file.
+bool AssetFile_ContainerHolds(const uint8_t* data, size_t size);
+
+// ---- chunk passes ------------------------------------------------------------------------------
+// Pass 1 over GEN8/GEN7/GENL, CODE, STRG, VARI. False when the container does not hold or a body is
+// malformed (the failure is kept, and pass 2 then fails too).
+bool ScanHeaderChunks(uint8_t* data, uint32_t size);
+// Pass 2 with the dispatch table; false with no data, a broken container, an unknown tag, a malformed
+// body or a failure kept from pass 1.
+bool ProcessDataChunks(uint8_t* data, uint32_t size);
+// Logs "LoadGameData()\n" and runs pass 2 over the loaded file.
+bool LoadGameData();
+
+// Reader slots of pass 2. Every tag of the table is known; a slot without a reader passes its chunk
+// over. Subsystems put their reader here when they start.
+void ChunkReader_Set(uint32_t tag, ChunkReader reader);
+ChunkReader ChunkReader_Get(uint32_t tag);
+bool ChunkReader_IsKnown(uint32_t tag);
+void ChunkReader_ResetAll();  // back to the built-in readers (tests)
+
+// ---- values kept for the run ------------------------------------------------------------------
+struct CodeTables {
+    bool codePresent = false;
+    uint32_t codeCount = 0;
+    const uint8_t* codeOffsets = nullptr;  // codeCount u32 entry offsets
+    uint32_t codeBodyStart = 0, codeBodyEnd = 0;  // file range of the CODE body
+    uint32_t stringCount = 0;
+    const uint8_t* stringOffsets = nullptr;  // stringCount u32 offsets of length words
+    const uint8_t* variBody = nullptr;
+    uint32_t variWords = 0;
+    uint32_t globCount = 0;
+    const uint8_t* globList = nullptr;
+    const uint8_t* tpagBody = nullptr;
+    uint32_t tpagLength = 0;
+    int globalCount = 0, instanceCount = 0, localCount = 0;  // from VARI
+};
+const CodeTables& AssetFile_Tables();
+
+// String n of STRG (null outside the table).
+const char* Strings_Get(uint32_t index, uint32_t* length = nullptr);
+// Texture id made for TXTR page n, -1 outside.
+int TexturePage_GetId(uint32_t page);
+uint32_t TexturePage_Count();
+
+// Start of the bytecode of code entry n, with its length; null when out of range.
+const uint8_t* Code_GetBytecode(uint32_t index, uint32_t* length);
+
+// Text of the last fatal load error, "" when none.
+const char* AssetFile_LastFatal();
+
+// ---- chunk readers of this unit (public for tests) -------------------------------------------
+bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size);
+bool FUNC_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size);
+bool PatchBytecode(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size);
+// Rewrites older-bytecode instructions in place; false when an operand runs past the end.
+bool RemapOldOpcodes(uint8_t* instructions, uint32_t length);
+bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size);
+
+// ---- debug-symbol file -----------------------------------------------------------------------
+struct DebugInfo {
+    const uint8_t* dbgi = nullptr;
+    const uint8_t* scpt = nullptr;
+    const uint8_t* inst = nullptr;
+    uint32_t instCount = 0;
+};
+// Keeps body + 4 of DBGI, SCPT and INST when the container holds. The data must stay alive.
+bool LoadDebugInfo(const uint8_t* data, uint32_t size);
+const DebugInfo& DebugInfo_Get();
+
+// Forgets every table of the run and frees the loaded file.
+void UnloadGameData();

@@ -1,0 +1,279 @@
+#include "runner/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/console.h"
+#include "core/runner_flags.h"
+#include "runner/options.h"
+
+StartupSettings g_StartupSettings;
+std::string g_GameFilePath;
+bool g_Restarted = true;
+RelaunchRequest g_Relaunch;
+
+namespace {
+char g_Token[kTokenBufferSize];
+std::vector<std::string> g_Parameters;
+std::string g_SavePrePend;
+
+size_t ReadToken(size_t position, const char* text, bool* got);
+
+void AppendParameter(const char* token) {
+    if (int(g_Parameters.size()) < kMaxParameters) g_Parameters.emplace_back(token);
+}
+
+// A source of tokens: the command-line text through the tokenizer, or an argument vector.
+class TokenSource {
+public:
+    virtual ~TokenSource() = default;
+    virtual bool Next(std::string* token) = 0;  // false at the end (nothing appended)
+};
+
+class TextTokens : public TokenSource {
+public:
+    explicit TextTokens(const char* text) : text_(text) {}
+    bool Next(std::string* token) override {
+        bool got = false;
+        pos_ = ReadToken(pos_, text_, &got);
+        if (!got) return false;
+        *token = g_Token;
+        return true;
+    }
+
+private:
+    const char* text_;
+    size_t pos_ = 0;
+};
+
+class ArgTokens : public TokenSource {
+public:
+    explicit ArgTokens(const std::vector<std::string>& args) : args_(args) {}
+    bool Next(std::string* token) override {
+        if (i_ >= args_.size()) return false;
+        *token = args_[i_++];
+        if (token->size() >= size_t(kTokenBufferSize)) token->resize(kTokenBufferSize - 1);
+        AppendParameter(token->c_str());
+        return true;
+    }
+
+private:
+    const std::vector<std::string>& args_;
+    size_t i_ = 0;
+};
+
+void ResetSettings() {
+    StartupSettings& s = g_StartupSettings;
+    s.debugOverlayFlags = 0;
+    s.extTrace = false;
+    s.recordFile.clear();
+    s.playbackFile.clear();
+    s.codeExecution = true;
+    s.audio = true;
+    s.inAWindow = false;
+}
+
+// The switches other subsystems read through core/runner_flags.h.
+void PublishFlags() {
+    g_Headless = g_StartupSettings.headless;
+    g_NoErrors = g_StartupSettings.noErrors;
+}
+
+void ApplyOptions(TokenSource& src) {
+    StartupSettings& s = g_StartupSettings;
+    std::string tok;
+    auto arg = [&src]() {
+        std::string a;
+        if (!src.Next(&a)) a.clear();
+        return a;
+    };
+    while (src.Next(&tok)) {
+        if (tok == "-debug") {
+            if (g_GameFilePath.empty()) {
+                s.debugOverlayFlags = 2;
+                s.physicsAssertErrors = true;
+            }
+        } else if (tok == "-trace") s.trace = true;
+        else if (tok == "-vmtrace") s.vmTrace = true;
+        else if (tok == "-ext") s.extTrace = true;
+        else if (tok == "-noerrors") s.noErrors = true;
+        else if (tok == "-oldexec") s.codeExecution = false;
+        else if (tok == "-noaudio") s.audio = false;
+        else if (tok == "-inawindow") s.inAWindow = true;
+        else if (tok == "-game") g_GameFilePath = arg();
+        else if (tok == "-exit") { s.exitGame = arg(); s.hasExitGame = true; }
+        else if (tok == "-dir") s.dir = arg();
+        else if (tok == "-record") s.recordFile = arg();
+        else if (tok == "-steam") s.steam = true;
+        else if (tok == "-software") s.software = true;
+        else if (tok == "-intel") { s.intel = true; s.intel2 = true; }
+        else if (tok == "-audiodebug") s.debugOverlayFlags |= 0x10;
+        else if (tok == "-networkdebug") s.networkDebug = true;
+        else if (tok == "-vanillaGFX") s.vanillaGFX = true;
+        else if (tok == "-playback") s.playbackFile = arg();
+        else if (tok == "-output") s.outputFile = arg();
+        else if (tok == "-debugoutput") s.debugOutputFile = arg();
+        else if (tok == "-headless") s.headless = true;
+        else if (tok == "-profiledump") {
+            s.profileDumpFile = arg();
+            s.profileDumpFrames = atoi(arg().c_str());
+        } else if (tok.rfind("tkplayer:", 0) == 0) {
+            std::string a = tok.rfind("tkplayer://", 0) == 0 ? tok.substr(11) : tok.substr(9);
+            if (!a.empty() && a.back() == '/') a.pop_back();
+            s.launchArgs = a;
+        } else if (tok == "-sleepmargin") {
+            s.sleepMargin = atoi(arg().c_str());
+            s.sleepMarginGiven = true;
+            g_SleepMargin = s.sleepMargin;
+        } else if (tok == "-multivb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 1; }
+        else if (tok == "-novb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 2; }
+        else if (tok == "-compresstextures") s.compressTextures = true;
+        else if (tok == "-manualvsync") s.manualVsync = true;
+        else if (tok == "-nodirectinput") s.noDirectInput = true;
+        // anything else is ignored and stays in the parameter list
+    }
+}
+}  // namespace
+
+int ParameterList_Count() { return int(g_Parameters.size()); }
+const char* ParameterList_Get(int index) {
+    return (index >= 0 && index < int(g_Parameters.size())) ? g_Parameters[index].c_str() : "";
+}
+void ParameterList_Clear() { g_Parameters.clear(); }
+const char* CommandLine_Token() { return g_Token; }
+
+namespace {
+size_t ReadToken(size_t position, const char* text, bool* got) {
+    *got = false;
+    g_Token[0] = 0;
+    if (!text || !text[position]) return position;
+    auto blank = [](unsigned char c) { return c >= 1 && c <= 32; };
+    while (blank(static_cast<unsigned char>(text[position]))) ++position;
+    if (!text[position]) return position;
+    bool quoted = false;
+    size_t n = 0;
+    for (; text[position]; ++position) {
+        const unsigned char c = static_cast<unsigned char>(text[position]);
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && blank(c)) break;
+        if (n < size_t(kTokenBufferSize - 1)) g_Token[n++] = char(c);
+    }
+    g_Token[n] = 0;
+    AppendParameter(g_Token);
+    *got = true;
+    return position;
+}
+}  // namespace
+
+size_t NextCommandLineToken(size_t position, const char* text) {
+    bool got;
+    return ReadToken(position, text, &got);
+}
+
+void ParseCommandLine(const char* text) {
+    ResetSettings();
+    if (!text) return;
+    g_Parameters.clear();
+    TextTokens src(text);
+    ApplyOptions(src);
+    PublishFlags();
+}
+
+void ParseCommandLineArgs(const std::vector<std::string>& args) {
+    ResetSettings();
+    g_Parameters.clear();
+    ArgTokens src(args);
+    ApplyOptions(src);
+    PublishFlags();
+}
+
+bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
+    next->clear();
+    if (!g_Relaunch.playerTarget.empty()) {
+        *next = {"-game", g_Relaunch.playerTarget};
+        if (!g_Relaunch.playerReturnGame.empty()) {
+            next->push_back("-exit");
+            next->push_back(g_Relaunch.playerReturnGame);
+            printf("-game \"%s\" -exit \"%s\"\n", g_Relaunch.playerTarget.c_str(),
+                   g_Relaunch.playerReturnGame.c_str());
+        }
+        g_LaunchedByPlayer = true;
+        g_SavePrePend = g_Relaunch.launchedSaveFolder;
+        g_Relaunch = RelaunchRequest{};
+        return true;
+    }
+    if (g_StartupSettings.hasExitGame) {
+        *next = {"-game", g_StartupSettings.exitGame};
+        g_LaunchedByPlayer = false;
+        g_Relaunch.launchedSaveFolder.clear();
+        g_StartupSettings.exitGame.clear();
+        g_StartupSettings.hasExitGame = false;
+        g_SavePrePend.clear();
+        return true;
+    }
+    return false;
+}
+
+const std::string& GetProgramPath() {
+    static const std::string path = [] {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    }();
+    return path;
+}
+
+std::string DefaultGameFilePath() {
+    const std::string& prog = GetProgramPath();
+    const size_t slash = prog.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string path = prog.substr(0, slash + 1) + "data.win";
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return {};
+    fclose(f);
+    return path;
+}
+
+std::string MakeAbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
+std::string GetGameFolder() {
+    const std::string& g = g_GameFilePath;
+    size_t cut = g.rfind('/');
+    if (cut == std::string::npos) cut = g.rfind('\\');
+    if (cut == std::string::npos) return "/";
+    return g.substr(0, cut) + "/";
+}
+
+std::string GetSavePrePend(const char* gameName, bool roaming) {
+    if (!g_SavePrePend.empty()) return g_SavePrePend;
+    if (!gameName || !*gameName) return g_SavePrePend;
+    // The game name becomes one folder name inside the save area; never a path that leaves it.
+    if (!strcmp(gameName, ".") || !strcmp(gameName, "..") || strchr(gameName, '/') || strchr(gameName, '\\'))
+        return g_SavePrePend;
+    std::string base;
+    const char* xdg = getenv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (xdg && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || !*home) return g_SavePrePend;
+        base = std::string(home) + (roaming ? "/.config" : "/.local/share");
+    }
+    g_SavePrePend = base + "/" + gameName + "/";
+    QuietConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
+    return g_SavePrePend;
+}
+void SavePrePend_Reset() { g_SavePrePend.clear(); }

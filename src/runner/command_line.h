@@ -1,0 +1,92 @@
+// The command line of a run: the tokenizer, the parameter list that scripts read, the option table,
+// the relaunch decision, and the program, game-folder and save-area paths.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/runner_flags.h"  // g_LaunchedByPlayer, g_Headless, g_NoErrors
+
+// Settings the options set. Those reset at the start of every parse are marked; the rest keep what
+// an earlier run of the process gave them.
+struct StartupSettings {
+    int debugOverlayFlags = 0;        // reset; -debug gives 2, -audiodebug adds 0x10
+    bool physicsAssertErrors = false; // -debug
+    bool trace = false;
+    bool vmTrace = false;
+    bool extTrace = false;            // reset
+    bool noErrors = false;
+    bool codeExecution = true;        // reset; -oldexec switches it off
+    bool audio = true;                // reset; -noaudio
+    bool inAWindow = false;           // reset
+    std::string exitGame;             // -exit
+    bool hasExitGame = false;
+    std::string dir;                  // -dir, recorded
+    std::string recordFile;           // reset (input recording off)
+    std::string playbackFile;         // reset (playback off)
+    bool steam = false;
+    bool software = false;
+    bool intel = false, intel2 = false;
+    bool networkDebug = false;
+    bool vanillaGFX = false;
+    std::string outputFile;
+    std::string debugOutputFile;
+    bool headless = false;
+    std::string profileDumpFile;
+    int profileDumpFrames = 0;
+    std::string launchArgs;           // from a tkplayer: token
+    bool sleepMarginGiven = false;
+    int sleepMargin = 10;
+    bool vertexBufferGiven = false;   // -multivb / -novb
+    int vertexBufferMethod = 0;
+    bool compressTextures = false;
+    bool manualVsync = false;
+    bool noDirectInput = false;
+};
+extern StartupSettings g_StartupSettings;
+
+constexpr int kTokenBufferSize = 4096;
+constexpr int kMaxParameters = 100;
+
+// Every token of the current command line, options included (read by parameter_count/_string).
+int ParameterList_Count();
+const char* ParameterList_Get(int index);  // "" outside 0..count-1
+void ParameterList_Clear();
+
+// Reads the next token from byte `position` of `text` into the token buffer, appends it to the
+// parameter list and returns the position just after it. Tokens longer than 4,095 bytes are cut to
+// 4,095; the parameter list keeps the first 100 tokens.
+size_t NextCommandLineToken(size_t position, const char* text);
+const char* CommandLine_Token();
+
+// Game file path of the run ("" when none is known).
+extern std::string g_GameFilePath;
+extern bool g_Restarted;
+
+// Resets the settings, then reads every token of the text and applies the option table.
+void ParseCommandLine(const char* text);
+// The same from an argument vector (the process's argv, or a relaunch): each element is one token.
+void ParseCommandLineArgs(const std::vector<std::string>& args);
+
+// Relaunch: what `qdg_player_run` asks for.
+struct RelaunchRequest {
+    std::string playerTarget;
+    std::string playerReturnGame;
+    std::string launchedSaveFolder;
+};
+extern RelaunchRequest g_Relaunch;
+// Decides whether another run follows; when it does, returns true and fills the next run's argument
+// vector (the game path is one element, never re-parsed from formatted text).
+bool BuildRelaunchCommandLine(std::vector<std::string>* nextArgs);
+
+// Full path of the running program (/proc/self/exe), computed once.
+const std::string& GetProgramPath();
+// `data.win` beside the program when it can be opened for reading, else "".
+std::string DefaultGameFilePath();
+// An absolute, lexically normal form of a path (against the current folder).
+std::string MakeAbsolutePath(const std::string& path);
+// Folder of the game file with a trailing '/'.
+std::string GetGameFolder();
+// Save-area prefix: $XDG_DATA_HOME/<game name>/ (roaming: $XDG_CONFIG_HOME); "" without a game name
+// or with one that is not a plain folder name.
+std::string GetSavePrePend(const char* gameName, bool roaming);
+void SavePrePend_Reset();

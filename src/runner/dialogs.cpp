@@ -1,0 +1,425 @@
+#include "runner/dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "platform/dialogs/dialog_driver.h"
+#include "platform/dialogs/zenity.h"
+#include "runner/message_pump.h"
+
+namespace {
+
+InputQueryState g_state;
+IDialogDriver* g_driver = nullptr;
+
+// The request list the dialogs share with the HTTP workers, under "HttpMutex".
+Mutex& HttpMutex() {
+    static Mutex m("HttpMutex");
+    return m;
+}
+std::vector<AsyncRequest*> g_requests;
+int g_nextRequestId = 0;
+
+DIALOG_REQ_CONTEXT* g_queueHead = nullptr;  // newest first; the tail is shown
+
+// The asynchronous dialog that is open now, if any.
+struct OpenDialog {
+    int handle = 0;
+    int requestId = -1;
+    int kind = 0;
+};
+OpenDialog g_open;
+
+char* Dup(const char* s) { return strdup(s ? s : ""); }
+
+char* CopyText(const char* s) {
+    size_t n = strlen(s);
+    char* p = static_cast<char*>(QD_ALLOC(n + 1, false));
+    memcpy(p, s, n + 1);
+    return p;
+}
+
+// Copies into a dialog buffer, cut at a character boundary so that it always ends in a terminator.
+void SetBuffer(char* buf, const char* text) {
+    size_t n = text ? strlen(text) : 0;
+    if (n > kInputQueryBufferSize - 1) {
+        n = kInputQueryBufferSize - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    if (n) memcpy(buf, text, n);
+    buf[n] = 0;
+}
+
+void WipeBuffer(char* buf) { SecureWipe(buf, kInputQueryBufferSize); }
+
+double TextToNumber(const char* s) {
+    if (!s) return 0.0;
+    char* end = nullptr;
+    double v = strtod(s, &end);
+    return end == s ? 0.0 : v;
+}
+
+void RemoveFromDialogQueue(DIALOG_REQ_CONTEXT* req) {
+    for (DIALOG_REQ_CONTEXT** p = &g_queueHead; *p; p = &(*p)->nextDialog) {
+        if (*p == req) {
+            *p = req->nextDialog;
+            req->nextDialog = nullptr;
+            return;
+        }
+    }
+}
+
+DIALOG_REQ_CONTEXT* QueueTail() {
+    DIALOG_REQ_CONTEXT* t = g_queueHead;
+    while (t && t->nextDialog) t = t->nextDialog;
+    return t;
+}
+
+AsyncRequest* FindRequest(int id) {
+    for (AsyncRequest* r : g_requests)
+        if (r->id == id) return r;
+    return nullptr;
+}
+
+DialogKind KindOf(int k) { return static_cast<DialogKind>(k); }
+
+// What the dialog's buttons do, for a modal dialog (async false) or the open asynchronous one.
+void ApplyOutcome(int kind, bool async, int requestId, DialogOutcome& out) {
+    switch (kind) {
+        case 0:  // text input
+            if (out.ok) {
+                SetBuffer(g_state.value, out.text.c_str());
+                if (async) InputQuery_PostResult(requestId, 1, CopyText(g_state.value));
+            } else {
+                g_state.value[0] = 0;
+                if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
+            }
+            break;
+        case 1:  // question
+            if (out.ok) {
+                SetBuffer(g_state.value, "1");
+                if (async) InputQuery_PostResult(requestId, 1, CopyText("1"));
+                DebugConsole->Output("Finished dialog - IDOK\n");
+            } else {
+                g_state.value[0] = 0;
+                if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
+                DebugConsole->Output("Finished dialog - IDCANCEL\n");
+            }
+            break;
+        case 2:  // message
+            if (out.ok) {
+                SetBuffer(g_state.value, "OK");
+                if (async) InputQuery_PostResult(requestId, 1, CopyText("OK"));
+            } else {
+                g_state.value[0] = 0;
+                if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
+            }
+            break;
+        case 3:  // login
+            WipeBuffer(g_state.value);
+            WipeBuffer(g_state.second);
+            if (out.ok) {
+                // "name#password"; the name's length tells where the password starts.
+                std::string joined = out.text;
+                size_t nameLen = joined.size();
+                joined.push_back('#');
+                joined += out.second;
+                SetBuffer(g_state.value, joined.c_str());
+                if (nameLen > kInputQueryBufferSize - 2) nameLen = strlen(g_state.value);
+                if (async) InputQuery_PostLogin(requestId, nameLen, CopyText(g_state.value));
+                SecureWipe(joined);
+                // The password has been handed on; nothing of it stays in the dialog buffers.
+                WipeBuffer(g_state.value);
+                WipeBuffer(g_state.second);
+            } else if (async) {
+                InputQuery_PostResult(requestId, 0, CopyText(""));
+            }
+            break;
+    }
+    out.Wipe();
+}
+
+int Enqueue(int kind, const char* caption, const char* prompt, const char* def, const char* second) {
+    DIALOG_REQ_CONTEXT* req = new DIALOG_REQ_CONTEXT;
+    req->kind = kind;
+    req->caption = Dup(caption);
+    req->prompt = Dup(prompt);
+    req->defaultText = Dup(def);
+    req->secondDefault = Dup(second);
+    {
+        MutexLock lock(HttpMutex());
+        req->id = g_nextRequestId++;
+        g_requests.push_back(req);
+    }
+    bool othersWaiting = g_queueHead != nullptr;
+    req->nextDialog = g_queueHead;
+    g_queueHead = req;
+    if (!othersWaiting) InputQuery_ShowNext();
+    return req->id;
+}
+
+}  // namespace
+
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
+    free(caption);
+    free(prompt);
+    free(defaultText);
+    if (secondDefault) SecureWipe(secondDefault, strlen(secondDefault));
+    free(secondDefault);
+    if (data) {
+        SecureWipe(data, dataCapacity);
+        QD_FREE(data);
+        data = nullptr;
+    }
+}
+
+const InputQueryState& InputQuery_State() { return g_state; }
+
+void InputQuery_SetDriver(IDialogDriver* driver) { g_driver = driver; }
+
+IDialogDriver* InputQuery_Driver() {
+    if (!g_driver) g_driver = PlatformDialogs_Default(Console_Settings().headless);
+    return g_driver;
+}
+
+bool InputQuery_GetString(const char* caption, const char* prompt, const char* def, char** result) {
+    g_state.caption = caption;
+    g_state.prompt = prompt;
+    g_state.asyncMode = 0;  // a modal dialog answers only its caller
+    SetBuffer(g_state.value, def);
+    DialogText d;
+    d.kind = DialogKind::Input;
+    d.caption = caption;
+    d.prompt = prompt;
+    d.text = g_state.value;
+    DialogOutcome out;
+    // A dialog that could not be shown has not been answered: that is a cancel.
+    if (!InputQuery_Driver()->RunModal(d, &out)) {
+        g_state.value[0] = 0;
+        return false;
+    }
+    bool ok = out.ok;
+    ApplyOutcome(0, false, -1, out);
+    if (!ok) return false;
+    if (result) {
+        if (*result) QD_FREE(*result);
+        *result = CopyText(g_state.value);
+    }
+    return true;
+}
+
+bool InputQuery_ShowQuestion(const char* caption, const char* text) {
+    g_state.caption = caption;
+    g_state.prompt = text;
+    g_state.asyncMode = 0;
+    DialogText d;
+    d.kind = DialogKind::Question;
+    d.caption = caption;
+    d.prompt = text;
+    DialogOutcome out;
+    if (!InputQuery_Driver()->RunModal(d, &out)) return false;
+    bool ok = out.ok;
+    ApplyOutcome(1, false, -1, out);
+    return ok;
+}
+
+char* Runner_ChooseGameFile() {
+    std::string path;
+    if (!InputQuery_Driver()->ChooseFile(&path)) return nullptr;
+    return CopyText(path.c_str());
+}
+
+int InputQuery_GetStringAsync(const char* caption, const char* prompt, const char* def) {
+    return Enqueue(0, caption, prompt, def, "");
+}
+int InputQuery_ShowQuestionAsync(const char* caption, const char* text) { return Enqueue(1, caption, text, "", ""); }
+int InputQuery_ShowMessageAsync(const char* caption, const char* text) { return Enqueue(2, caption, text, "", ""); }
+int InputQuery_GetLoginAsync(const char* user, const char* password) {
+    return Enqueue(3, "Login", "", user, password);
+}
+
+void InputQuery_ShowNext() {
+    DIALOG_REQ_CONTEXT* req = QueueTail();
+    if (!req || g_open.handle > 0) return;
+    g_state.asyncMode = 3;
+    g_state.requestId = req->id;
+    g_state.caption = req->caption;
+    g_state.prompt = req->prompt;
+    if (req->kind == 1) Win32_ProcessMessages();
+    DialogText d;
+    d.kind = KindOf(req->kind);
+    d.caption = req->caption;
+    d.prompt = req->prompt;
+    if (req->kind == 3) {
+        SetBuffer(g_state.value, req->defaultText);
+        SetBuffer(g_state.second, req->secondDefault);
+        d.text = g_state.value;
+        d.second = g_state.second;
+    } else if (req->kind == 0) {
+        SetBuffer(g_state.value, req->defaultText);
+        d.text = g_state.value;
+    } else if (req->kind == 2) {
+        g_state.value[0] = 0;
+    }
+    int handle = InputQuery_Driver()->OpenModeless(d);
+    if (req->kind == 3) WipeBuffer(g_state.second);  // the driver has its own copy now
+    if (handle <= 0) {
+        // Could not open: the request is answered as cancelled rather than left waiting forever.
+        InputQuery_PostResult(req->id, 0, CopyText(""));
+        return;
+    }
+    g_open.handle = handle;
+    g_open.requestId = req->id;
+    g_open.kind = req->kind;
+    MessagePump_SetPoll(InputQuery_Poll);
+}
+
+void InputQuery_Poll() {
+    if (g_open.handle <= 0) return;
+    DialogOutcome out;
+    if (!InputQuery_Driver()->PollModeless(g_open.handle, &out)) return;
+    OpenDialog o = g_open;
+    g_open = OpenDialog();
+    ApplyOutcome(o.kind, true, o.requestId, out);
+}
+
+void InputQuery_PostResult(int id, int status, char* text) {
+    MutexLock lock(HttpMutex());
+    AsyncRequest* r = FindRequest(id);
+    if (!r) {
+        // Nobody waits for this answer any more; release it rather than leak it.
+        if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
+        return;
+    }
+    if (r->data) { SecureWipe(r->data, r->dataCapacity); QD_FREE(r->data); }
+    size_t n = text ? strlen(text) : 0;
+    r->state = kRequestComplete;
+    r->status = status;
+    r->data = text;
+    r->dataCapacity = n + 1;
+    r->dataLength = n + 1;
+}
+
+void InputQuery_PostLogin(int id, size_t nameLength, char* text) {
+    MutexLock lock(HttpMutex());
+    AsyncRequest* r = FindRequest(id);
+    if (!r) {
+        if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
+        return;
+    }
+    if (r->data) { SecureWipe(r->data, r->dataCapacity); QD_FREE(r->data); }
+    size_t n = text ? strlen(text) : 0;
+    if (nameLength > n) nameLength = n;
+    r->state = kRequestComplete;
+    r->data = text;
+    r->dataCapacity = n + 1;
+    r->dataLength = nameLength;
+    if (nameLength > 0) {
+        text[nameLength] = 0;
+        r->status = int(nameLength) + 1;
+    } else {
+        r->status = 0;
+    }
+}
+
+namespace {
+const char* DataText(const AsyncRequest* r) { return r->data ? r->data : ""; }
+
+void FinishResult(DIALOG_REQ_CONTEXT* req) {
+    RemoveFromDialogQueue(req);
+    InputQuery_ShowNext();
+}
+}  // namespace
+
+int InputQuery_InputResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
+    const char* text = DataText(req);
+    map->AddNumber("id", req->id);
+    map->AddString("result", text);
+    map->AddNumber("value", TextToNumber(text));
+    map->AddNumber("status", req->status);
+    FinishResult(req);
+    return kDialogEventSubtype;
+}
+
+int InputQuery_QuestionResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
+    return InputQuery_InputResult(req, map);
+}
+
+int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
+    map->AddNumber("id", req->id);
+    map->AddNumber("status", req->status);
+    FinishResult(req);
+    return kDialogEventSubtype;
+}
+
+int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
+    std::string name, password;
+    if (req->data && req->dataCapacity > 0) {
+        size_t cap = req->dataCapacity;
+        size_t n = req->dataLength < cap ? req->dataLength : cap;
+        name.assign(req->data, strnlen(req->data, n));
+        size_t z = strnlen(req->data, cap);
+        if (z + 1 < cap) password.assign(req->data + z + 1, strnlen(req->data + z + 1, cap - z - 1));
+    }
+    map->AddNumber("id", req->id);
+    map->AddString("username", name.c_str());
+    map->AddString("password", password.c_str());
+    map->AddNumber("status", req->status);
+    SecureWipe(password);
+    if (req->data) SecureWipe(req->data, req->dataCapacity);
+    FinishResult(req);
+    return kDialogEventSubtype;
+}
+
+int InputQuery_ProcessAsync(IDialogEventSink* sink) {
+    MutexLock lock(HttpMutex());
+    std::vector<DIALOG_REQ_CONTEXT*> done;
+    for (auto it = g_requests.begin(); it != g_requests.end();) {
+        if ((*it)->state == kRequestComplete) {
+            done.push_back(static_cast<DIALOG_REQ_CONTEXT*>(*it));
+            it = g_requests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int events = 0;
+    for (DIALOG_REQ_CONTEXT* req : done) {
+        IDialogResultMap* map = sink ? sink->NewMap() : nullptr;
+        int subtype = 0;
+        if (map) {
+            switch (req->kind) {
+                case 0: subtype = InputQuery_InputResult(req, map); break;
+                case 1: subtype = InputQuery_QuestionResult(req, map); break;
+                case 2: subtype = InputQuery_MessageResult(req, map); break;
+                default: subtype = InputQuery_LoginResult(req, map); break;
+            }
+            sink->Dispatch(subtype, map);
+            ++events;
+        } else {
+            FinishResult(req);
+        }
+        delete req;
+    }
+    return events;
+}
+
+int InputQuery_PendingCount() {
+    MutexLock lock(HttpMutex());
+    return int(g_requests.size());
+}
+
+void InputQuery_Reset() {
+    MutexLock lock(HttpMutex());
+    for (AsyncRequest* r : g_requests) delete r;
+    g_requests.clear();
+    g_queueHead = nullptr;
+    g_open = OpenDialog();
+    WipeBuffer(g_state.value);
+    WipeBuffer(g_state.second);
+    g_state.asyncMode = 0;
+    g_state.requestId = -1;
+}

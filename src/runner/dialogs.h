@@ -1,0 +1,91 @@
+// Message, question, text-input and login dialogs: modal ones answer at once, asynchronous ones
+// queue a request whose answer arrives later as an asynchronous Dialog event with a result map.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class IDialogDriver;
+
+constexpr int kDialogEventSubtype = 63;
+constexpr size_t kInputQueryBufferSize = 8194;
+
+struct InputQueryState {
+    const char* caption = nullptr;
+    const char* prompt = nullptr;
+    char value[kInputQueryBufferSize] = {};
+    char second[kInputQueryBufferSize] = {};  // the password of a login
+    int asyncMode = 0;                        // 3 while the shown dialog answers a queued request
+    int requestId = -1;
+};
+const InputQueryState& InputQuery_State();
+
+// A record of the asynchronous request list as the dialogs fill it.
+struct AsyncRequest {
+    virtual ~AsyncRequest() = default;
+    int id = 0;
+    int state = 0;  // 7: complete
+    int status = 0;
+    char* data = nullptr;
+    size_t dataCapacity = 0;
+    size_t dataLength = 0;
+};
+constexpr int kRequestComplete = 7;
+
+// Where the result maps go (later the ds_map of async_load).
+class IDialogResultMap {
+public:
+    virtual ~IDialogResultMap() = default;
+    virtual void AddNumber(const char* key, double value) = 0;
+    virtual void AddString(const char* key, const char* value) = 0;
+};
+class IDialogEventSink {
+public:
+    virtual ~IDialogEventSink() = default;
+    virtual IDialogResultMap* NewMap() = 0;
+    // The asynchronous Dialog event with its map; the sink owns the map from here.
+    virtual void Dispatch(int subtype, IDialogResultMap* map) = 0;
+};
+
+struct DIALOG_REQ_CONTEXT : AsyncRequest {
+    ~DIALOG_REQ_CONTEXT() override;
+    DIALOG_REQ_CONTEXT* nextDialog = nullptr;
+    char* caption = nullptr;
+    char* prompt = nullptr;
+    char* defaultText = nullptr;
+    char* secondDefault = nullptr;  // password default of a login
+    int kind = 0;                   // 0 text input, 1 question, 2 message, 3 login
+};
+
+// The driver that shows the dialogs (the platform's by default).
+void InputQuery_SetDriver(IDialogDriver* driver);
+IDialogDriver* InputQuery_Driver();
+
+// Modal.
+bool InputQuery_GetString(const char* caption, const char* prompt, const char* def, char** result);
+bool InputQuery_ShowQuestion(const char* caption, const char* text);
+char* Runner_ChooseGameFile();  // the caller frees it with QD_FREE; null when cancelled
+
+// Asynchronous: each returns the request id at once.
+int InputQuery_GetStringAsync(const char* caption, const char* prompt, const char* def);
+int InputQuery_ShowQuestionAsync(const char* caption, const char* text);
+int InputQuery_ShowMessageAsync(const char* caption, const char* text);
+int InputQuery_GetLoginAsync(const char* user, const char* password);
+void InputQuery_ShowNext();
+void InputQuery_PostResult(int id, int status, char* text);
+void InputQuery_PostLogin(int id, size_t nameLength, char* text);
+// Checks whether the open asynchronous dialog has closed (run by the message pump).
+void InputQuery_Poll();
+
+// Result routines: build the map, take the request off the dialog queue, show the next; return 63.
+int InputQuery_InputResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
+int InputQuery_QuestionResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
+int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
+int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
+
+// The asynchronous-event pass over the dialog requests: each completed one gets its result routine
+// and its event, then is destroyed. Returns the number of events dispatched.
+int InputQuery_ProcessAsync(IDialogEventSink* sink);
+// Requests waiting in the request list (not yet answered or not yet dispatched).
+int InputQuery_PendingCount();
+// Drops every request and open dialog (end of a run).
+void InputQuery_Reset();

@@ -1,0 +1,80 @@
+// One pass of the main loop: pacing to the game speed, frame counting, the game step between the
+// graphics back end's begin and end of frame, and the room-change code acted on at the frame's end.
+#pragma once
+#include <cstdint>
+
+#include "runner/timing.h"
+
+// The single global through which scripts and the runtime ask for a room change; -1 when nothing is pending.
+extern int32_t RoomChangeCode;
+enum : int32_t {
+    ROOM_CHANGE_NONE = -1,
+    ROOM_CHANGE_END_GAME = -100,
+    ROOM_CHANGE_RESTART = -200,
+    ROOM_CHANGE_LOAD = -300,
+    ROOM_CHANGE_QUIT = -400,
+};
+constexpr uint32_t kRestartRandomSeed = 2101988;
+
+struct FrameTiming {
+    int64_t frameStart = 0;
+    int64_t now = 0;
+    int64_t elapsed = 0;
+    int64_t sleepTime = 0;
+    int64_t targetFps = 60;
+    int64_t fpsSecondStart = 0;
+    int32_t framesThisSecond = 0;
+    int32_t fps = 0;  // the `fps` built-in variable
+    int32_t swapInterval = 0;
+    uint8_t vsyncPacing = 1;
+    uint8_t verticalSync = 1;
+    uint8_t alternativeTiming = 0;
+    float refreshRate = 60.0f;
+};
+extern FrameTiming g_FrameTiming;
+extern CFrameTimer g_GameTimer;  // the global frame timer of the newer timing mode
+
+// What a frame calls in the other subsystems. Null entries do nothing (or answer no / none).
+struct FrameHooks {
+    void (*profilerFrameBegin)() = nullptr;
+    void (*profilerFrameEnd)() = nullptr;
+    int64_t (*profilerFrameTime)() = nullptr;  // time the profiler spent in this frame
+    void (*memoryFrameCount)() = nullptr;
+    bool (*newerMode)() = nullptr;
+    bool (*roomRunning)() = nullptr;
+    int (*roomSpeed)() = nullptr;
+    void (*setRoomSpeed)(int speed) = nullptr;
+    void (*audioTick)() = nullptr;
+    bool (*debuggerPaused)() = nullptr;
+    void (*debuggerFrameStep)() = nullptr;
+    void (*resizeWindowToPending)() = nullptr;
+    void (*resetDisplay)() = nullptr;
+    void (*beginFrame)() = nullptr;
+    void (*doAStep)() = nullptr;
+    void (*drawVirtualKeys)() = nullptr;
+    void (*endFrame)(bool present) = nullptr;
+    bool (*drawEventsEnabled)() = nullptr;
+    bool (*playerLaunchPending)() = nullptr;
+    void (*switchRoom)(int32_t room) = nullptr;
+    void (*endGame)() = nullptr;
+    void (*startGame)() = nullptr;
+    void (*queueGamepadsDiscovered)() = nullptr;
+    void (*clearInput)() = nullptr;
+    void (*loadPendingSave)() = nullptr;
+    void (*setSwapInterval)(int interval) = nullptr;
+    void (*sleep)(int64_t us) = nullptr;  // replaces the frame's sleep (tests); the clock's sleep otherwise
+};
+void FrameLoop_SetHooks(const FrameHooks& hooks);
+
+// Sleep time and swap interval for a target rate and the time the frame already used (steps 5 and 6).
+struct FramePacing {
+    int64_t sleepTime;
+    int32_t swapInterval;
+};
+FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,
+                           const FrameTiming& settings);
+
+int64_t Run_Frame();
+void Run_ResetFrameTimers();
+// The step-time base of delta_time, rebased by Run_ResetFrameTimers.
+int64_t Run_StepTimeBase();

@@ -1,0 +1,114 @@
+#include "runner/gen8_header.h"
+
+#include <cstring>
+
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/command_line.h"
+
+using namespace asset;
+
+GeneralHeader g_GeneralHeader;
+int g_HeaderFormat = 800;
+bool g_NewBytecode = false;
+bool g_NewerMode = false;
+bool g_SteamMode = false;
+double g_GameSpeed = 0.0;
+bool g_GameSpeedSet = false;
+
+namespace {
+// Checks the body against its version and reads the fields both passes share.
+bool ReadCommon(const ChunkContext& c, GeneralHeader& h) {
+    const AssetView file(c.file, c.fileSize);
+    if (c.length < gen8::FixedFieldsEnd(0)) return false;
+    const uint8_t* b = c.body;
+    const int v = b[gen8::kBytecodeVersion];
+    const int32_t major = gen8::HasNameAndMajor(v) ? LoadI32(b + gen8::kMajorVersion) : 0;
+    if (gen8::FixedFieldsEnd(v) > c.length) return false;
+    const gen8::RoomOrderPlace place = gen8::RoomOrderAt(v);
+    if (uint64_t(place.count) + 4 > c.length) return false;
+    const uint32_t rooms = LoadU32(b + place.count);
+    if (gen8::RequiredLength(v, major, rooms) > c.length) return false;
+
+    h.body = b;
+    h.length = c.length;
+    h.debuggerDisabled = b[gen8::kDebuggerDisabled];
+    h.bytecodeVersion = v;
+    h.gameId = LoadU32(b + gen8::kGameId);
+    if (!file.String(LoadU32(b + gen8::kDisplayName), &h.displayName) ||
+        !file.String(LoadU32(b + gen8::kConfigName), &h.configName))
+        return false;
+    h.majorVersion = major;
+    h.gameName = nullptr;
+    if (gen8::HasNameAndMajor(v) && !file.String(LoadU32(b + gen8::kGameName), &h.gameName)) return false;
+    if (v >= 10) {
+        const char* reserved;
+        if (!file.String(LoadU32(b + gen8::kReservedString), &reserved)) return false;
+    }
+    if (v >= 8) {
+        h.windowWidth = LoadI32(b + gen8::kWindowWidth);
+        h.windowHeight = LoadI32(b + gen8::kWindowHeight);
+        h.infoFlags = LoadU32(b + gen8::kInfoFlags);
+        if (g_StartupSettings.inAWindow) h.infoFlags &= ~gen8::kInfoFullScreen;
+    }
+    h.roomOrderCount = rooms;
+    h.roomOrder = b + place.list;
+    return true;
+}
+}  // namespace
+
+uint32_t GeneralHeader_RoomOrder(uint32_t n) {
+    const GeneralHeader& h = g_GeneralHeader;
+    return (h.roomOrder && n < h.roomOrderCount) ? LoadU32(h.roomOrder + 4 * n) : 0;
+}
+
+bool ScanGeneralHeader(const ChunkContext& c) {
+    GeneralHeader h = g_GeneralHeader;
+    if (!ReadCommon(c, h)) return false;
+    const uint8_t* b = c.body;
+    const int v = h.bytecodeVersion;
+    h.kept104 = v >= 11 ? LoadU64(b + gen8::kKept104) : 0;
+    h.featureBits = v >= 12 ? LoadU64(b + gen8::kFeatureBits) : ~0ull;
+    h.steamAppId = v >= 13 ? LoadU32(b + gen8::kSteamAppId) : 0;
+    h.kept124 = v >= 14 ? LoadU32(b + gen8::kKept124) : 0;
+    g_GeneralHeader = h;
+    g_HeaderFormat = 800;
+    g_NewBytecode = v >= kNewBytecodeVersion;
+    g_NewerMode = h.majorVersion >= 2;
+    g_SteamMode = (h.infoFlags & gen8::kInfoSteam) || g_StartupSettings.steam || g_LaunchedByPlayer;
+    return true;
+}
+
+bool ApplyGeneralHeader(const ChunkContext& c) {
+    GeneralHeader h = g_GeneralHeader;
+    if (!ReadCommon(c, h)) return false;
+    const uint8_t* b = c.body;
+    std::memcpy(h.gameIdExtra, b + gen8::kGameIdExtra, gen8::kGameIdExtraSize);
+    h.lastInstanceId = LoadU32(b + gen8::kLastInstanceId);
+    h.lastTileId = LoadU32(b + gen8::kLastTileId);
+    // The game speed exists only in a newer-mode header of version 14 or later; otherwise the frame
+    // timer keeps the speed it had.
+    h.hasGameSpeed = gen8::HasGameSpeed(h.bytecodeVersion, h.majorVersion);
+    if (h.hasGameSpeed) {
+        h.gameSpeed = LoadF32(b + gen8::GameSpeedAt(h.roomOrderCount));
+        g_GameSpeed = h.gameSpeed;
+        g_GameSpeedSet = true;
+    }
+    g_GeneralHeader = h;
+    g_NewBytecode = h.bytecodeVersion >= kNewBytecodeVersion;
+    return true;
+}
+
+bool ApplyLegacyGeneralHeader(const ChunkContext& c) {
+    g_HeaderFormat = 700;
+    return ApplyGeneralHeader(c);
+}
+
+void GeneralHeader_Reset() {
+    g_GeneralHeader = GeneralHeader{};
+    g_HeaderFormat = 800;
+    g_NewBytecode = false;
+    g_NewerMode = false;
+    g_SteamMode = false;
+    g_GameSpeedSet = false;
+}

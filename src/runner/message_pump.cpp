@@ -1,0 +1,51 @@
+#include "runner/message_pump.h"
+
+#include <thread>
+
+#include "platform/window/platform_window.h"
+#include "runner/window.h"
+
+namespace {
+RunStateHooks g_hooks;
+int g_running = 0;
+bool g_quitRequested = false;
+bool g_launchedByPlayer = false;
+std::thread::id g_mainThread = std::this_thread::get_id();
+bool (*g_modeless)(const WindowMessage&) = nullptr;
+void (*g_poll)() = nullptr;
+}  // namespace
+
+void MessagePump_SetRunStateHooks(const RunStateHooks& hooks) { g_hooks = hooks; }
+
+int Run_GetRunningState() { return g_hooks.getRunning ? g_hooks.getRunning() : g_running; }
+void Run_SetRunningState(int running) {
+    if (g_hooks.setRunning) g_hooks.setRunning(running);
+    else g_running = running;
+}
+bool Run_GetQuitRequested() { return g_quitRequested; }
+void Run_SetQuitRequested(bool q) {
+    if (g_hooks.setQuitRequested) g_hooks.setQuitRequested(q);
+    g_quitRequested = q;
+}
+bool Run_LaunchedByPlayer() { return g_hooks.launchedByPlayer ? g_hooks.launchedByPlayer() : g_launchedByPlayer; }
+void Run_SetLaunchedByPlayer(bool on) { g_launchedByPlayer = on; }
+
+void MessagePump_SetMainThread() { g_mainThread = std::this_thread::get_id(); }
+bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+void MessagePump_SetModelessDialog(bool (*takes)(const WindowMessage&)) { g_modeless = takes; }
+void MessagePump_SetPoll(void (*poll)()) { g_poll = poll; }
+
+void Win32_ProcessMessages() {
+    if (!MessagePump_IsMainThread()) return;
+    if (g_poll) g_poll();
+    WindowMessage m;
+    while (PlatformWindow_PeekMessage(&m)) {
+        if (g_modeless && g_modeless(m)) continue;
+        if (m.message == WM_QUIT) {
+            Run_SetRunningState(0);
+            Run_SetQuitRequested(true);
+            return;
+        }
+        Win32_MainWindowProc(m.message, m.wparam, m.lparam);
+    }
+}

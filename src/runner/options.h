@@ -1,0 +1,53 @@
+// The game options (OPTN), the OPTN constants and options.ini beside the game file.
+#pragma once
+#include <cstdint>
+
+struct ChunkContext;
+class IniFile;
+
+struct GameOptions {
+    uint32_t bits = 0;  // option bits 0..27 (newer-layout numbering)
+    int32_t valueA = 100, valueB = 0, valueC = 0, valueD = 255;
+    uint32_t windowColour = 0xFFFFFF;
+    int32_t colourDepth = 0, resolution = 0, frequency = 0;
+    const char* optionText = nullptr;  // in place inside the file
+    uint32_t drawColour = 0xFFFFFFFF;
+    bool errorDialogs = true;
+    int constantCount = 0;
+    char** constantNames = nullptr;  // memory-manager copies
+    char** constantValues = nullptr;
+    int versionMajor = 0, versionMinor = 0;  // "VersionMajor" / "VersionMinor" constants
+    bool Bit(int n) const { return (bits >> n) & 1u; }
+    void SetBit(int n, bool on) { bits = on ? (bits | (1u << n)) : (bits & ~(1u << n)); }
+};
+extern GameOptions g_GameOptions;
+
+extern int g_SleepMargin;         // milliseconds; 10 by default
+extern bool g_SleepMarginFromGame; // "@@SleepMargin" set it (it then wins over -sleepmargin)
+extern int g_VertexBufferMethod;  // recorded only
+extern bool g_AlternateSync;      // recorded only
+extern int g_Orientations[4];     // landscape, landscape flipped, portrait, portrait flipped
+
+// Defaults set at the start of pass 2 (`ResetGameOptions`).
+void ResetGameOptions();
+// Reader of the OPTN body. `result` receives the reader's own answer: false only for a newer layout
+// whose version is not 2. Returns false when the body is malformed.
+bool GameOptions_Read(const ChunkContext& chunk, bool* result = nullptr);
+// Frees the constant copies.
+void GameOptions_FreeConstants();
+
+// What `ApplyOptionsIni` needs of an INI document: the value of a key, or null when it is missing.
+class OptionsIniSource {
+public:
+    virtual ~OptionsIniSource() = default;
+    virtual const char* ReadString(const char* section, const char* key) = 0;
+};
+// Reads the Windows and DEFAULT keys of options.ini.
+void ApplyOptionsIni(OptionsIniSource& ini);
+void ApplyOptionsIni(IniFile& ini);
+// Leading decimal integer as the C library reads it; 0 when the text does not start with a number.
+int OptionsIni_ReadInt(const char* text);
+// Parses options.ini text into a source for `ApplyOptionsIni`; the caller deletes it.
+OptionsIniSource* OptionsIni_FromText(const char* text);
+// Path of options.ini beside a game file: what follows the last '/' (else '\\') becomes "options.ini".
+char* OptionsIni_PathFor(const char* gamePath);  // memory-manager text

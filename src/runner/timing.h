@@ -1,0 +1,44 @@
+// The microsecond clock every timing of the runner rests on, the sleep of the frame loop and the
+// frame timer of the newer timing mode.
+#pragma once
+#include <cstdint>
+
+// Microseconds since the clock origin. The one clock for game timing; tests replace it.
+int64_t Timing_Time();
+// Rebases the origin to now (start-up).
+void Timing_InitClock();
+
+// A replacement clock: now() gives microseconds; coarseSleep(us) stands for the timed wait.
+struct TimingClock {
+    int64_t (*now)(void* ctx) = nullptr;
+    void (*coarseSleep)(int64_t us, void* ctx) = nullptr;
+    void* ctx = nullptr;
+};
+// Installs a replacement clock; a clock with now == nullptr restores the system clock.
+void Timing_SetClock(const TimingClock& clock);
+
+// Called while the fine part of a sleep polls the clock (the message pump); none by default.
+void Timing_SetPumpHook(void (*pump)());
+
+// The sleep margin in milliseconds (initially 10): the coarse wait stops this early.
+void Timing_SetSleepMargin(int32_t ms);
+int32_t Timing_GetSleepMargin();
+
+// Sleeps d microseconds (at most 3 s): a coarse wait, then pumping messages and polling the clock.
+// Returns the last clock value read.
+int64_t Timing_SleepFor(int64_t d);
+int64_t Timing_Sleep(uint32_t low, uint32_t high);
+
+class CFrameTimer {
+public:
+    void Tick();
+    double GetFPS() const;
+    void Reset();
+    void SetFPS(double fps);
+
+    int64_t accumulated = 0;
+    int64_t lastTick = 0;
+    uint8_t paused = 0;
+    double fps = 0.0;
+    int64_t lastDelta = 0;
+};

@@ -1,0 +1,214 @@
+// Error report layout, showing rules and how fatal errors end the process.
+#include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/runner_flags.h"
+#include "core/stack_trace_frame.h"
+#include "runner/error_dialog.h"
+
+namespace {
+// Collects what the main console prints.
+struct CaptureConsole : tagIConsole {
+    std::string text;
+    void Output(const char* fmt, ...) override {
+        char buf[65536];
+        va_list ap;
+        va_start(ap, fmt);
+        vsnprintf(buf, sizeof buf, fmt, ap);
+        va_end(ap);
+        text += buf;
+    }
+};
+
+struct StderrConsole : tagIConsole {
+    void Output(const char* fmt, ...) override {
+        va_list ap;
+        va_start(ap, fmt);
+        vfprintf(stderr, fmt, ap);
+        va_end(ap);
+    }
+};
+
+int g_roomChange = 0;
+int g_quitPosts = 0;
+const char* ObjectName(int32_t i) { return i == 4 ? "obj_player" : nullptr; }
+
+struct ErrorTest : ::testing::Test {
+    CaptureConsole console;
+    tagIConsole* saved = nullptr;
+    void SetUp() override {
+        saved = MainConsole;
+        MainConsole = &console;
+        g_Headless = true;
+        g_NoErrors = false;
+        g_LaunchedByPlayer = true;
+        g_ErrorsAlwaysFatal = false;
+        Error_ResetState();
+        g_ErrorHooks = {};
+        g_ErrorHooks.objectName = ObjectName;
+        g_ErrorHooks.setRoomChangeCode = [](int32_t c) { g_roomChange = c; };
+        g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
+        g_roomChange = 0;
+        g_quitPosts = 0;
+        g_ErrorContext = {};
+        g_StackTraceHead = nullptr;
+    }
+    void TearDown() override {
+        MainConsole = saved;
+        g_ErrorHooks = {};
+        g_ErrorContext = {};
+        Error_ResetState();
+    }
+};
+}  // namespace
+
+TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
+    g_ErrorContext.objectIndex = 4;
+    g_ErrorContext.eventType = 3;
+    g_ErrorContext.eventSubtype = 0;
+    StackTraceFrame outer{nullptr, "gml_Object_obj_player_Step_0", 12};
+    StackTraceFrame inner{&outer, "gml_Script_scr_100%_move", 3};
+    g_StackTraceHead = &inner;
+    g_LaunchedByPlayer = false;  // a non-fatal error never ends anything
+    Error_Report("variable not set", false);
+    const std::string hashes(92, '#'), dashes(92, '-');
+    const std::string expected = hashes + "\n" +
+        "ERROR in\naction number 1\nof  Step Event0\nfor object obj_player:\n\n\nvariable not set\n" +
+        hashes + "\n" + dashes + "\n" +
+        "called from - gml_Script_scr_100%_move (line 3)\n"
+        "called from - gml_Object_obj_player_Step_0 (line 12)\n";
+    EXPECT_EQ(std::string(Error_LastText()), expected);
+    EXPECT_EQ(console.text, "ERROR!!! :: " + expected + "\n");
+    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_FALSE(g_ErrorFatalShown);
+    EXPECT_EQ(g_roomChange, 0);
+}
+
+TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
+    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
+        loc->codeName = "gml_Object_obj_a_Create_0";
+        loc->hasLineTable = true;
+        loc->lineName = "tkl_Object_obj_a_7";
+        loc->line = 5;
+        loc->sourceLine = nullptr;
+        return true;
+    };
+    g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
+    g_ErrorContext.eventType = 100000;
+    g_ErrorContext.eventSubtype = 30;
+    Error_Report("bad", false);
+    const std::string hashes(92, '#'), dashes(92, '-');
+    EXPECT_EQ(std::string(Error_LastText()),
+              hashes + "\nERROR in\naction number 7\nat time step30\nof time line tl_intro:\n\n\nbad\n" +
+                  " at tkl_Object_obj_a_7 (line 5) - <unknown source line>\n" + hashes + "\n" + dashes + "\n");
+
+    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
+        loc->codeName = "gml_Script_s";
+        return true;
+    };
+    g_ErrorContext.eventType = -1;
+    g_ErrorContext.shaderKind = 1;
+    g_ErrorContext.shaderName = "sh_blur";
+    Error_Report("line 3: syntax", false);
+    EXPECT_EQ(std::string(Error_LastText()),
+              hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
+                  "at gml_Script_s\n" + hashes + "\n" + dashes + "\n");
+}
+
+TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
+    int dialogs = 0;
+    static int* counter = &dialogs;
+    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
+    Error_Fatal("first %d", 1);
+    EXPECT_EQ(g_roomChange, -100);  // launched by the player: the game ends, the process stays
+    EXPECT_TRUE(g_ErrorFatalShown);
+    EXPECT_EQ(g_quitPosts, 1);
+    EXPECT_NE(std::string(Error_LastText()).find("FATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nfirst 1\n"),
+              std::string::npos);
+    const std::string logged = console.text;
+    Error_Fatal("second");
+    EXPECT_EQ(console.text, logged);  // neither shown nor logged
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
+    g_Headless = false;
+    g_NoErrors = true;
+    int dialogs = 0;
+    static int* counter = &dialogs;
+    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
+    Error_Show("soft", false);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(console.text, "ERROR!!! :: soft\n");
+    EXPECT_STREQ(Error_LastText(), "soft");
+    EXPECT_FALSE(g_ErrorFatalShown);
+
+    g_ErrorCaptureMode = true;
+    Error_Fatal("quiet");
+    EXPECT_TRUE(g_ErrorFlag);
+    EXPECT_STREQ(Error_LastText(), "soft");
+    EXPECT_EQ(g_roomChange, 0);
+}
+
+TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
+    g_Headless = false;
+    static int answer;
+    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { return answer; };
+    g_ErrorFormPlatform.sleepMs = nullptr;
+    answer = ERRORFORM_IGNORE;
+    Error_Show("go on", false);
+    EXPECT_FALSE(g_ErrorFatalShown);
+    answer = ERRORFORM_ABORT;
+    Error_Show("stop", false);
+    EXPECT_TRUE(g_ErrorFatalShown);
+    EXPECT_EQ(g_roomChange, -400);
+
+    Error_ResetState();
+    g_ErrorsAlwaysFatal = true;
+    answer = ERRORFORM_IGNORE;  // not offered for a fatal error: the dialog waits for Abort
+    static int calls;
+    calls = 0;
+    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) -> int {
+        return ++calls < 3 ? ERRORFORM_IGNORE : ERRORFORM_ABORT;
+    };
+    Error_Show("always", false);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(g_ErrorFatalShown);
+}
+
+TEST(ErrorExit, FatalErrorEndsTheProcessWithCode1) {
+    EXPECT_EXIT(
+        {
+            static StderrConsole err;
+            MainConsole = &err;
+            g_Headless = true;
+            g_LaunchedByPlayer = false;
+            Error_Fatal("out of %s", "cheese");
+        },
+        ::testing::ExitedWithCode(1), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
+}
+
+TEST(ErrorExit, VMErrorEndsTheProcessWith255) {
+    EXPECT_EXIT(
+        {
+            static StderrConsole err;
+            MainConsole = &err;
+            g_Headless = true;
+            g_LaunchedByPlayer = false;
+            VM_Error(nullptr, "DoAdd :: Execution Error");
+        },
+        ::testing::ExitedWithCode(255), "DoAdd :: Execution Error");
+}
+
+TEST(ErrorExit, LongMessagesAreCut) {
+    g_Headless = true;
+    g_LaunchedByPlayer = true;
+    Error_ResetState();
+    std::string big(5000, 'x');
+    Error_Fatal("%s", big.c_str());
+    EXPECT_EQ(std::string(Error_LastMessage()).size(), 1023u);
+    Error_ResetState();
+}

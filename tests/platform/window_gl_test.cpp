@@ -1,0 +1,243 @@
+// Needs a display: runs under xvfb-run with a 1280 x 1024 screen.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/window/platform_window.h"
+#include "runner/frame_loop.h"
+#include "runner/message_pump.h"
+#include "runner/window.h"
+
+// SDL's desktop integration keeps D-Bus connection state for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+std::vector<std::pair<int, bool>> g_downs;
+std::vector<int> g_ups;
+int g_wheel = 0;
+
+WindowHooks RecordingHooks() {
+    WindowHooks h;
+    h.onKeyDown = [](int k, bool repeat) { g_downs.push_back({k, repeat}); };
+    h.onKeyUp = [](int k) { g_ups.push_back(k); };
+    h.onWheelUp = [](uint32_t, int, int, bool* handled) { ++g_wheel; *handled = true; };
+    h.onWheelDown = [](uint32_t, int, int, bool* handled) { --g_wheel; *handled = true; };
+    return h;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(PlatformWindow_Init(false)) << SDL_GetError(); }
+    static void TearDownTestSuite() { PlatformWindow_Shutdown(); }
+    void SetUp() override {
+        g_downs.clear();
+        g_ups.clear();
+        g_wheel = 0;
+        Window_SetHooks(RecordingHooks());
+        Window_SetConfig(WindowConfig());
+        PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
+        MessagePump_SetMainThread();
+        Run_SetRunningState(1);
+        Run_SetQuitRequested(false);
+        Run_SetLaunchedByPlayer(false);
+        RoomChangeCode = ROOM_CHANGE_NONE;
+    }
+    void TearDown() override {
+        Win32_DestroyMainWindow();
+        PlatformWindow_SetScreenOverride(0, 0, 0, 0);
+        Window_SetHooks(WindowHooks());
+        Run_SetRunningState(0);
+    }
+    void Create(int w, int h, uint32_t flags) {
+        WindowConfig c;
+        c.infoFlags = flags;
+        Window_SetConfig(c);
+        ASSERT_TRUE(Win32_CreateMainWindow(w, h));
+    }
+    void PushKey(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod, bool repeat = false) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(PlatformWindow_Native()));
+        ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.repeat = repeat ? 1 : 0;
+        ev.key.keysym.scancode = sc;
+        ev.key.keysym.sym = sym;
+        ev.key.keysym.mod = mod;
+        SDL_PushEvent(&ev);
+    }
+};
+
+TEST(WindowFitTest, FitRules) {
+    struct Case { int w, h; uint32_t flags; int fw, fh; uint32_t style; };
+    const Case cases[] = {
+        {1920, 1080, INFO_KEEP_ASPECT, 1280, 720, WS_CAPTION_SYSMENU_MINIMIZE},
+        {1920, 1080, 0, 1280, 996, WS_CAPTION_SYSMENU_MINIMIZE},
+        {1000, 1020, INFO_KEEP_ASPECT, 976, 996, WS_CAPTION_SYSMENU_MINIMIZE},  // height fit scales the width
+        {1920, 1080, INFO_BORDERLESS, 1280, 1024, WS_POPUP},
+        {800, 600, INFO_SIZEABLE, 800, 600, WS_OVERLAPPEDWINDOW},
+    };
+    for (const Case& c : cases) {
+        WindowFit f = Window_Fit(c.w, c.h, c.flags, 1280, 1024, 20, 4);
+        EXPECT_EQ(f.width, c.fw) << c.w << "x" << c.h << " flags " << c.flags;
+        EXPECT_EQ(f.height, c.fh) << c.w << "x" << c.h << " flags " << c.flags;
+        EXPECT_EQ(f.windowedStyle, c.style);
+    }
+    EXPECT_EQ(Window_Fit(640, 480, INFO_FULLSCREEN, 1280, 1024, 20, 4).creationStyle, WS_POPUP);
+}
+
+TEST_F(WindowTest, TakesTheHeaderSize) {
+    Create(640, 480, 0);
+    int w = 0, h = 0;
+    PlatformWindow_GetClientSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(g_MainWindow.backBufferWidth, 640);
+    EXPECT_EQ(g_MainWindow.windowedHeight, 480);
+    EXPECT_EQ(g_MainWindow.cursorValue, -1);  // no show-cursor flag
+}
+
+TEST_F(WindowTest, OversizedWindowIsFittedToTheScreen) {
+    for (uint32_t flags : {uint32_t(INFO_KEEP_ASPECT), uint32_t(0)}) {
+        Create(1920, 1080, flags);
+        int w = 0, h = 0;
+        PlatformWindow_GetClientSize(&w, &h);
+        EXPECT_EQ(w, 1280);
+        EXPECT_EQ(h, flags ? 720 : 996);
+        EXPECT_EQ(g_MainWindow.backBufferHeight, h);
+        EXPECT_EQ(g_MainWindow.windowedWidth, 1920);  // kept for leaving full screen
+        Win32_DestroyMainWindow();
+    }
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
+    Create(320, 240, 0);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    ev.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(PlatformWindow_Native()));
+    SDL_PushEvent(&ev);
+    Win32_ProcessMessages();
+    EXPECT_EQ(Run_GetRunningState(), 0);
+    EXPECT_TRUE(Run_GetQuitRequested());
+}
+
+TEST_F(WindowTest, KeysArriveAsVirtualKeyCodes) {
+    Create(320, 240, 0);
+    PushKey(true, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT);
+    PushKey(false, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_NONE);
+    PushKey(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+    PushKey(true, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL | KMOD_LCTRL);
+    PushKey(true, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT);
+    PushKey(true, SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+    PushKey(true, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, true);  // auto-repeat
+    PushKey(true, SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE);
+    PushKey(true, SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE);
+    PushKey(true, SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM);
+    PushKey(true, SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_NONE);
+    Win32_ProcessMessages();
+    const std::vector<std::pair<int, bool>> downs = {
+        {0x12, false}, {0xA5, false},              // right Alt
+        {0x11, false}, {0xA2, false},              // left Ctrl
+        {0x11, false}, {0xA3, false},              // right Ctrl
+        {0x10, false},                             // Shift alone
+        {0x41, false}, {0x41, true},               // a repeat is no new press
+        {0x25, false}, {0x74, false}, {0x67, false}, {0xBA, false},
+    };
+    EXPECT_EQ(g_downs, downs);
+    EXPECT_EQ(g_ups, (std::vector<int>{0x12, 0xA5}));
+}
+
+TEST_F(WindowTest, AltF4ClosesUnlessLaunchedByThePlayer) {
+    Create(320, 240, 0);
+    PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
+    Win32_ProcessMessages();
+    EXPECT_TRUE(g_downs.empty());
+    EXPECT_EQ(Run_GetRunningState(), 0);
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+
+    Run_SetRunningState(1);
+    Run_SetLaunchedByPlayer(true);
+    PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
+    Win32_ProcessMessages();
+    EXPECT_EQ(g_downs, (std::vector<std::pair<int, bool>>{{0x73, false}}));
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_GetRunningState(), 1);
+}
+
+TEST_F(WindowTest, QuitInTheMiddleLeavesTheRestQueued) {
+    PlatformWindow_ClearQueue();
+    PlatformWindow_PostMessage(WindowMessage{WM_MOUSEMOVE, 0, PackPoint(-3, 7)});
+    PostQuitToWindow();
+    PlatformWindow_PostMessage(WindowMessage{WM_MOUSEMOVE, 0, PackPoint(40, 50)});
+    Win32_ProcessMessages();
+    EXPECT_EQ(g_MainWindow.mouseX, -3);
+    EXPECT_EQ(g_MainWindow.mouseY, 7);
+    EXPECT_EQ(Run_GetRunningState(), 0);
+    Win32_ProcessMessages();
+    EXPECT_EQ(g_MainWindow.mouseX, 40);
+}
+
+TEST_F(WindowTest, PumpOnAWorkerThreadDoesNothing) {
+    PlatformWindow_ClearQueue();
+    PlatformWindow_PostMessage(WindowMessage{WM_MOUSEMOVE, 0, PackPoint(11, 12)});
+    std::thread([] { Win32_ProcessMessages(); }).join();
+    EXPECT_NE(g_MainWindow.mouseX, 11);
+    Win32_ProcessMessages();
+    EXPECT_EQ(g_MainWindow.mouseX, 11);
+}
+
+TEST_F(WindowTest, SizeMessagesAndWheel) {
+    MainWindowState& s = g_MainWindow;
+    s.skipFirstSize = 1;
+    s.displayResetCountdown = 0;
+    s.sizeChanged = 0;
+    Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(800, 600));
+    EXPECT_EQ(s.sizeChanged, 0);  // the process's first size message is swallowed
+    Win32_MainWindowProc(WM_SIZE, SIZE_MAXIMIZED, PackPoint(1280, 996));
+    EXPECT_EQ(s.sizeChanged, 1);
+    EXPECT_EQ(s.pendingWidth, 1280);
+    EXPECT_EQ(s.displayResetCountdown, 10);
+    Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, 0);
+    EXPECT_EQ(s.pendingWidth, -1);
+    EXPECT_EQ(s.pendingHeight, -1);
+    s.displayResetCountdown = 0;
+    Win32_MainWindowProc(WM_SIZING, 0, 0);
+    Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(700, 500));
+    EXPECT_EQ(s.displayResetCountdown, 0);  // ignored while dragging
+    Win32_MainWindowProc(WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_EQ(s.displayResetCountdown, 10);
+    EXPECT_EQ(s.inSizeMove, 0);
+
+    EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, 0, 0), 1);  // delta 0 reaches no one
+    EXPECT_EQ(g_wheel, 0);
+    EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(120) << 16, 0), 0);
+    EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(uint16_t(-240)) << 16, 0), 0);
+    EXPECT_EQ(g_wheel, 0);
+    EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(120) << 16, 0), 0);
+    EXPECT_EQ(g_wheel, 1);
+
+    // Unbalanced button-ups leave the capture count at 0.
+    Win32_MainWindowProc(WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(s.captureCount, 0);
+    Win32_MainWindowProc(WM_LBUTTONDOWN, 0, 0);
+    Win32_MainWindowProc(WM_RBUTTONDOWN, 0, 0);
+    EXPECT_EQ(s.captureCount, 2);
+}
+
+TEST_F(WindowTest, DisplayInformationAndClipboard) {
+    EXPECT_GT(PlatformWindow_RefreshRate(), 0.0f);
+    EXPECT_FALSE(PlatformWindow_DisplayModes().empty());
+    Create(320, 240, 0);
+    ASSERT_TRUE(PlatformWindow_SetClipboard("copied text"));
+    EXPECT_EQ(PlatformWindow_GetClipboard(), "copied text");
+    int cursors = 0;
+    for (void* c : g_MainWindow.systemCursors) cursors += c != nullptr;
+    EXPECT_EQ(cursors, 14);  // slot 1 is the empty cursor
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+// The loader against files made by the writer: container, passes, dispatch, header rows, options,
+// languages, code chains, opcode remapping and texture pages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "asset_test_support.h"
+#include "packer/lib/asset_writer.h"
+#include "runner/asset_format.h"
+#include "runner/command_line.h"
+#include "runner/language.h"
+#include "runner/options.h"
+
+using namespace asset_test;
+using packer::AssetWriter;
+
+namespace {
+
+class AssetFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakeRegistry::Install();
+        ChunkReader_ResetAll();
+        saved_ = DebugConsole;
+        DebugConsole = &debug_;
+        g_StartupSettings = StartupSettings{};
+    }
+    void TearDown() override {
+        DebugConsole = saved_;
+        UnloadGameData();
+        ChunkReader_ResetAll();
+    }
+    CaptureConsole debug_;
+    tagIConsole* saved_ = nullptr;
+};
+
+// push.v of a variable (operand top bits 0xA) and a call of a function, newer encoding.
+const std::vector<uint8_t> kPushVar = {0xFF, 0xFF, 0x05, 0xC0, 0x00, 0x00, 0x00, 0xA0};
+const std::vector<uint8_t> kCall = {0x00, 0x00, 0x02, 0xD9, 0x00, 0x00, 0x00, 0x00};
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const uint8_t* Find(const std::vector<uint8_t>& hay, uint32_t tag) {
+    for (size_t p = 8; p + 8 <= hay.size();) {
+        uint32_t t, l;
+        memcpy(&t, &hay[p], 4);
+        memcpy(&l, &hay[p + 4], 4);
+        if (t == tag) return &hay[p + 8];
+        p += 8 + l;
+    }
+    return nullptr;
+}
+
+TEST_F(AssetFileTest, MinimalFileLoadsAndKeepsHeaderFields) {
+    AssetWriter w;
+    w.header.gameName = "Min";
+    w.header.configName = "Release";
+    w.header.gameId = 4242;
+    w.header.windowWidth = 320;
+    w.header.windowHeight = 200;
+    w.header.infoFlags = 0x8001;
+    w.header.roomOrder = {3, 1, 2};
+    w.header.gameSpeed = 30.0f;
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_STREQ(g_GeneralHeader.gameName, "Min");
+    EXPECT_STREQ(g_GeneralHeader.configName, "Release");
+    EXPECT_EQ(g_GeneralHeader.gameId, 4242u);
+    EXPECT_EQ(g_GeneralHeader.windowWidth, 320);
+    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x8001u);
+    ASSERT_EQ(g_GeneralHeader.roomOrderCount, 3u);
+    EXPECT_EQ(GeneralHeader_RoomOrder(0), 3u);
+    EXPECT_EQ(GeneralHeader_RoomOrder(2), 2u);
+    EXPECT_TRUE(g_NewerMode);
+    EXPECT_TRUE(g_NewBytecode);
+    EXPECT_TRUE(g_GameSpeedSet);
+    EXPECT_DOUBLE_EQ(g_GameSpeed, 30.0);
+    EXPECT_TRUE(GameData_Contains(g_GeneralHeader.gameName));
+}
+
+// Each bytecode-version row puts the room order (and later fields) elsewhere; the writer and the
+// loader must agree on every row, and the version-gated fields must appear only from their row on.
+TEST_F(AssetFileTest, HeaderFieldsForEachBytecodeVersionRow) {
+    for (int v : {6, 8, 9, 10, 11, 12, 13, 14, 15, 17}) {
+        SCOPED_TRACE(v);
+        AssetWriter w;
+        w.header.bytecodeVersion = uint8_t(v);
+        w.header.majorVersion = 2;
+        w.header.roomOrder = {7, 5};
+        w.header.windowWidth = 800;
+        w.header.featureBits = 0x4;
+        w.header.steamAppId = 99;
+        w.header.gameSpeed = 50.0f;
+        ASSERT_TRUE(LoadBoth(w.Build()));
+        EXPECT_EQ(g_GeneralHeader.bytecodeVersion, v);
+        ASSERT_EQ(g_GeneralHeader.roomOrderCount, 2u);
+        EXPECT_EQ(GeneralHeader_RoomOrder(0), 7u);
+        EXPECT_EQ(GeneralHeader_RoomOrder(1), 5u);
+        EXPECT_EQ(g_GeneralHeader.windowWidth, v >= 8 ? 800 : 0);
+        EXPECT_EQ(g_GeneralHeader.featureBits, v >= 12 ? 0x4ull : ~0ull);
+        EXPECT_EQ(g_GeneralHeader.steamAppId, v >= 13 ? 99u : 0u);
+        EXPECT_EQ(g_GameSpeedSet, v >= 14);
+        EXPECT_EQ(g_NewBytecode, v >= 15);
+        EXPECT_EQ(g_NewerMode, v >= 8);  // older headers have no major version
+        UnloadGameData();
+    }
+}
+
+TEST_F(AssetFileTest, OlderMajorVersionSetsNoGameSpeed) {
+    AssetWriter w;
+    w.header.bytecodeVersion = 14;
+    w.header.majorVersion = 1;
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_FALSE(g_NewerMode);
+    EXPECT_FALSE(g_GameSpeedSet);
+}
+
+TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
+    AssetWriter w;
+    w.header.tag = asset::kTagGENL;
+    w.header.gameName = "Legacy";
+    int formatSeenByBuiltins = 0;
+    static int* seen;
+    seen = &formatSeenByBuiltins;
+    AssetFile_Hooks().registerBuiltins = [] { *seen = g_HeaderFormat; };
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(formatSeenByBuiltins, 800);
+    EXPECT_EQ(g_HeaderFormat, 700);
+    EXPECT_STREQ(g_GeneralHeader.gameName, "Legacy");
+}
+
+TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
+    g_StartupSettings.inAWindow = true;
+    AssetWriter w;
+    w.header.infoFlags = 0x1 | 0x40;
+    w.writeOptions = true;
+    w.options.bits = 0x1 | 0x10;
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x40u);
+    EXPECT_FALSE(g_GameOptions.Bit(0));
+    EXPECT_TRUE(g_GameOptions.Bit(4));
+}
+
+TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
+    for (bool newer : {true, false}) {
+        SCOPED_TRACE(newer);
+        AssetWriter w;
+        w.writeOptions = true;
+        w.options.newLayout = newer;
+        w.options.bits = (1u << 2) | (1u << 15) | (1u << 21) | (1u << 23);
+        w.options.valueA = 7;
+        w.options.windowColour = 0x123456;
+        w.options.resolution = 3;
+        w.options.optionText = "opt";
+        w.options.constants = {{"@@SleepMargin", "4"}, {"VersionMajor", "2"}, {"@@DrawColour", "4294967295"},
+                               {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
+        g_SleepMargin = 10;
+        g_GameOptions.drawColour = 0;
+        ASSERT_TRUE(LoadBoth(w.Build()));
+        const GameOptions& o = g_GameOptions;
+        EXPECT_TRUE(o.Bit(2));
+        EXPECT_TRUE(o.Bit(15));
+        EXPECT_TRUE(o.Bit(21));
+        EXPECT_TRUE(o.Bit(23));
+        EXPECT_FALSE(o.Bit(4));
+        EXPECT_EQ(o.valueA, 7);
+        EXPECT_EQ(o.windowColour, 0x123456u);
+        EXPECT_EQ(o.resolution, 3);
+        EXPECT_STREQ(o.optionText, "opt");
+        EXPECT_EQ(g_SleepMargin, 4);
+        EXPECT_TRUE(g_SleepMarginFromGame);
+        EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
+        ASSERT_EQ(o.constantCount, 3);
+        EXPECT_STREQ(o.constantNames[0], "VersionMajor");
+        EXPECT_STREQ(o.constantNames[2], "MY_CONST");
+        EXPECT_STREQ(o.constantValues[2], "hello");
+        EXPECT_EQ(o.versionMajor, 2);
+        EXPECT_EQ(o.versionMinor, 5);
+        UnloadGameData();
+    }
+}
+
+TEST_F(AssetFileTest, OptionsNewLayoutOtherVersionKeepsDefaults) {
+    AssetWriter w;
+    w.writeOptions = true;
+    w.options.version = 3;
+    w.options.bits = 0;  // would switch the cursor off
+    w.options.valueA = 1;
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_TRUE(g_GameOptions.Bit(4));
+    EXPECT_EQ(g_GameOptions.valueA, 100);
+    EXPECT_EQ(g_GameOptions.valueD, 255);
+}
+
+TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {
+    AssetWriter w;
+    w.writeLanguages = true;
+    w.languageEntries = {"title", "hello"};
+    w.languages = {{"English", "GB", {"Title", "Hello"}}, {"Deutsch", "DE", {"Titel", "Hallo"}}};
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(g_Languages.current, 0);
+    EXPECT_EQ(g_Languages.languageCount, 2);
+    EXPECT_STREQ(g_Languages.regions[1], "DE");
+    EXPECT_STREQ(Language_Text(1, 1), "Hallo");
+    EXPECT_STREQ(g_Languages.entryNames[0], "title");
+    UnloadGameData();
+
+    AssetWriter none;
+    none.writeLanguages = true;
+    none.languageEntries = {"title"};
+    ASSERT_TRUE(LoadBoth(none.Build()));
+    EXPECT_EQ(g_Languages.current, -1);
+    EXPECT_EQ(g_Languages.languageCount, 0);
+    EXPECT_EQ(g_Languages.entryCount, 0);
+}
+
+TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
+    AssetWriter w;
+    w.variGlobals = 1;
+    w.variInstances = 3;
+    w.variLocals = 2;
+    w.AddVariable({"x", -1, 0});
+    const uint32_t s = w.StringIndex("hello");
+    int a = w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kCall, kPushVar}),
+                       .varRefs = {{0, "x"}, {16, "x"}}, .funcRefs = {{8, "instance_create"}}});
+    int b = w.AddCode({.name = "B", .bytecode = Concat({kPushVar, kCall}), .varRefs = {{0, "x"}},
+                       .funcRefs = {{8, "instance_create"}}});
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(FakeRegistry::Get().globals, 1);
+    EXPECT_EQ(FakeRegistry::Get().instances, 3);
+    const int xid = FakeRegistry::Get().vars.at("x");
+    uint32_t len;
+    const uint8_t* ca = Code_GetBytecode(a, &len);
+    ASSERT_NE(ca, nullptr);
+    EXPECT_EQ(len, 24u);
+    EXPECT_EQ(asset::LoadU32(ca + 4), 0xA0000000u | uint32_t(xid));
+    EXPECT_EQ(asset::LoadU32(ca + 20), 0xA0000000u | uint32_t(xid));
+    EXPECT_EQ(asset::LoadU32(ca + 12), 1u);  // instance_create
+    const uint8_t* cb = Code_GetBytecode(b, &len);
+    EXPECT_EQ(asset::LoadU32(cb + 4), 0xA0000000u | uint32_t(xid));
+    EXPECT_EQ(asset::LoadU32(cb + 12), 1u);
+    EXPECT_STREQ(Strings_Get(s), "hello");
+    EXPECT_EQ(Strings_Get(999), nullptr);
+}
+
+TEST_F(AssetFileTest, ArgumentsNameMapsToItsFixedId) {
+    AssetWriter w;
+    w.AddVariable({"arguments", -6, -6});
+    w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "arguments"}}});
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    uint32_t len;
+    EXPECT_EQ(asset::LoadU32(Code_GetBytecode(0, &len) + 4), 0xA0000000u | 10000000u);
+}
+
+TEST_F(AssetFileTest, UnknownVariableOrFunctionIsFatalOnLoad) {
+    FakeRegistry::Get().allowUnknownVariables = false;
+    AssetWriter w;
+    w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "nosuch"}}});
+    EXPECT_FALSE(LoadBoth(w.Build()));
+    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
+    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find variable nosuch\n");
+    UnloadGameData();
+
+    FakeRegistry::Install();
+    AssetWriter f;
+    f.AddCode({.name = "A", .bytecode = kCall, .funcRefs = {{0, "no_function"}}});
+    EXPECT_FALSE(LoadBoth(f.Build()));
+    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
+    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find function no_function\n");
+}
+
+TEST_F(AssetFileTest, VariBodyUnder32BytesIsIgnoredAnd32DefinesArguments) {
+    static std::vector<std::string> defined;
+    defined.clear();
+    AssetFile_Hooks().defineVariable = [](const char* name, int, int slot) {
+        defined.push_back(name);
+        return slot;
+    };
+    for (uint32_t len : {31u, 32u}) {
+        AssetWriter w;
+        packer::Body& b = w.AddChunk("VARI");
+        b.Zeros(len);
+        defined.clear();
+        ASSERT_TRUE(LoadBoth(w.Build()));
+        if (len == 31) EXPECT_TRUE(defined.empty());
+        else EXPECT_EQ(defined, std::vector<std::string>{"arguments"});
+        UnloadGameData();
+    }
+}
+
+TEST_F(AssetFileTest, OldBytecodeChainsAndOpcodeRemap) {
+    AssetWriter w;
+    w.header.bytecodeVersion = 14;
+    // 0x48 (old opcode 8 with an operand of type 2), 0x12 (old 18, a comparison), old 0x1F.
+    std::vector<uint8_t> code = {0x00, 0x00, 0x02, 0x48, 0x11, 0x22, 0x33, 0x44,  // 0x48 + operand
+                                 0x00, 0x00, 0x00, 0x12,                          // 0x12
+                                 0xFF, 0xFF, 0x05, 0xC0, 0x00, 0x00, 0x00, 0x00,  // push var (old 0x00|0xC0)
+                                 0x00, 0x00, 0x00, 0x9F};                         // old 31
+    w.AddCode({.name = "A", .bytecode = code, .varRefs = {{12, "y"}}});
+    w.AddVariable({"a"});  // an older VARI body under 32 bytes would be ignored
+    w.AddVariable({"b"});
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    uint32_t len;
+    const uint8_t* c = Code_GetBytecode(0, &len);
+    EXPECT_EQ(c[3], 0x4C);
+    EXPECT_EQ(asset::LoadU32(c + 4), 0x44332211u);  // operand untouched
+    EXPECT_EQ(c[11], 0x15);
+    EXPECT_EQ(c[9], 2);
+    EXPECT_EQ(c[15], 0xC0);
+    EXPECT_EQ(asset::LoadU32(c + 16) & 0x0FFFFFFFu, uint32_t(FakeRegistry::Get().vars.at("y")));
+    EXPECT_EQ(c[23], 0x9F);
+}
+
+TEST_F(AssetFileTest, RemapTableCoversEveryOldOpcode) {
+    for (uint32_t old = 0; old < 32; ++old) {
+        uint8_t word[4] = {0, 0, 0, uint8_t(0x80 | old)};
+        ASSERT_TRUE(RemapOldOpcodes(word, 4));
+        const uint32_t expect = old == 0 ? 0 : old <= 16 ? old + 4 : old <= 22 ? 21 : old <= 30 ? old - 1 : 31;
+        EXPECT_EQ(word[3] & 0x1F, expect) << old;
+        EXPECT_EQ(word[3] & 0xE0, 0x80);
+        if (expect == 21) EXPECT_EQ(word[1], old - 16);
+    }
+    uint8_t truncated[4] = {0, 0, 0x03, 0x40};  // says an 8-byte operand follows
+    EXPECT_FALSE(RemapOldOpcodes(truncated, 4));
+}
+
+TEST_F(AssetFileTest, UnknownChunkFailsTheLoadButTheWalkGoesOn) {
+    AssetWriter w;
+    w.AddChunk("ZZZZ").U32(1);
+    w.writeLanguages = true;
+    w.languageEntries = {"e"};
+    w.languages = {{"en", "US", {"x"}}};
+    w.SetChunkOrder({"GEN8", "ZZZZ", "LANG"});
+    EXPECT_FALSE(LoadBoth(w.Build()));
+    EXPECT_NE(debug_.text.find("unknown Chunk ZZZZ:1515870810\n"), std::string::npos);
+    EXPECT_EQ(g_Languages.current, 0);  // read after the unknown chunk
+}
+
+TEST_F(AssetFileTest, KnownChunksWithoutReaderPassAndSameTagRunsTwiceInOrder) {
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    ChunkReader_Set(asset::kTagSPRT, [](const ChunkContext& c) {
+        seen.push_back(asset::LoadU32(c.body));
+        return true;
+    });
+    AssetWriter w;
+    w.AddChunk("SPRT").U32(1);
+    w.AddChunk("ROOM").U32(5);  // known, no reader yet
+    w.AddChunk("SPRT").U32(2);
+    w.AddChunk("SPRT");          // empty bodies are passed over
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(AssetFileTest, ContainerLengthMismatchIsALoadFailure) {
+    AssetWriter w;
+    std::vector<uint8_t> file = w.Build();
+    file.push_back(0);  // one byte more than the length word says
+    EXPECT_FALSE(LoadBoth(file));
+    EXPECT_EQ(g_GeneralHeader.gameName, nullptr);
+    UnloadGameData();
+    file.pop_back();
+    asset::StoreU32(file.data() + 4, uint32_t(file.size()));  // length word off by 8
+    EXPECT_FALSE(LoadBoth(file));
+}
+
+TEST_F(AssetFileTest, HeaderShorterThanItsVersionIsRefused) {
+    AssetWriter w;
+    w.writeHeader = false;
+    packer::Body& b = w.AddChunk("GEN8");
+    b.U8(1);
+    b.U8(17);
+    b.Zeros(100);  // a version-17 header needs 176 bytes
+    EXPECT_FALSE(LoadBoth(w.Build()));
+}
+
+TEST_F(AssetFileTest, ZeroCodeEntryOffsetIsRefused) {
+    AssetWriter w;
+    packer::Body& b = w.AddChunk("CODE");
+    b.U32(1);
+    b.U32(0);
+    EXPECT_FALSE(LoadBoth(w.Build()));
+}
+
+TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
+    AssetWriter w;
+    w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kPushVar}), .varRefs = {{0, "x"}, {8, "x"}}});
+    std::vector<uint8_t> file = w.Build();
+    // Make the first reference point far away: its distance word now leaves the CODE body.
+    const uint8_t* vari = Find(file, asset::kTagVARI);
+    const uint32_t first = asset::LoadU32(vari + 12 + 16);
+    asset::StoreU32(file.data() + first + 4, 0xA0000000u | 0x00100000u);
+    std::vector<uint8_t> before = file;
+    EXPECT_FALSE(LoadBoth(file));
+    // Nothing of the chain was written before the check failed.
+    EXPECT_EQ(memcmp(GameData_Data() + first, before.data() + first, 16), 0);
+}
+
+TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {
+    static std::vector<uint32_t> mips;
+    mips.clear();
+    AssetFile_Hooks().createTexture = [](const uint8_t* image, uint32_t, bool, uint32_t m) {
+        mips.push_back(m);
+        return 40 + image[0];
+    };
+    AssetWriter w;
+    w.AddTexturePage({1, 0, {7}});
+    w.AddTexturePage({0, 3, {9}});
+    w.AddTexturePageItem({.page = 1});
+    w.AddTexturePageItem({.page = 5});
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    EXPECT_EQ(TexturePage_GetId(0), 47);
+    EXPECT_EQ(TexturePage_GetId(1), 49);
+    EXPECT_EQ(mips, (std::vector<uint32_t>{0, 3}));
+    const uint8_t* tpag = AssetFile_Tables().tpagBody;
+    const uint8_t* item0 = GameData_Data() + asset::LoadU32(tpag + 4);
+    const uint8_t* item1 = GameData_Data() + asset::LoadU32(tpag + 8);
+    EXPECT_EQ(asset::LoadI16(item0 + 20), 49);
+    EXPECT_EQ(asset::LoadI16(item1 + 20), 5);
+    EXPECT_NE(debug_.text.find("what!!!!\n"), std::string::npos);
+}
+
+TEST_F(AssetFileTest, DebugFileKeepsTablePointers) {
+    AssetWriter w;
+    w.writeHeader = false;
+    w.AddChunk("DBGI").U32(11);
+    w.AddChunk("INST").U32(2), w.AddChunk("XXXX").U32(0);
+    std::vector<uint8_t> file = w.Build();
+    ASSERT_TRUE(LoadDebugInfo(file.data(), uint32_t(file.size())));
+    EXPECT_NE(DebugInfo_Get().dbgi, nullptr);
+    EXPECT_EQ(DebugInfo_Get().inst, nullptr);  // count 2 with no room for it
+    file.push_back(0);
+    EXPECT_FALSE(LoadDebugInfo(file.data(), uint32_t(file.size())));
+    EXPECT_EQ(DebugInfo_Get().dbgi, nullptr);
+}
+
+TEST_F(AssetFileTest, LoadsFromDiskIntoWritableHeap) {
+    AssetWriter w;
+    w.header.gameName = "Disk";
+    const std::string path = ::testing::TempDir() + "asset_file_test.win";
+    ASSERT_TRUE(w.WriteFile(path));
+    ASSERT_TRUE(GameData_LoadFile(path.c_str()));
+    EXPECT_TRUE(AssetFile_HasMagic(GameData_Data(), GameData_Size()));
+    EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
+    EXPECT_TRUE(LoadGameData());
+    EXPECT_STREQ(g_GeneralHeader.gameName, "Disk");
+    EXPECT_FALSE(GameData_LoadFile((path + ".missing").c_str()));
+    EXPECT_EQ(GameData_Data(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The Code Error dialog's text, buttons and answers, and the event display names.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "core/error_report.h"
+#include "runner/error_dialog.h"
+
+namespace {
+struct Script {
+    std::vector<int> answers;  // buttons pressed, in order
+    size_t next = 0;
+    std::vector<std::string> shownTexts;
+    std::vector<std::vector<int>> shownButtons;
+    std::vector<std::string> clipboard;
+};
+Script* g_script = nullptr;
+
+struct DialogTest : ::testing::Test {
+    Script script;
+    ErrorFormPlatform saved = g_ErrorFormPlatform;
+    void SetUp() override {
+        g_script = &script;
+        g_ErrorFormPlatform.showBox = [](const char* title, const char* text, const int* ids, const char* const*, int n) {
+            EXPECT_STREQ(title, "Code Error");
+            g_script->shownTexts.emplace_back(text);
+            g_script->shownButtons.emplace_back(ids, ids + n);
+            return g_script->next < g_script->answers.size() ? g_script->answers[g_script->next++] : ERRORFORM_ABORT;
+        };
+        g_ErrorFormPlatform.setClipboard = [](const char* t) { g_script->clipboard.emplace_back(t); return true; };
+        g_ErrorFormPlatform.sleepMs = nullptr;
+    }
+    void TearDown() override { g_ErrorFormPlatform = saved; }
+};
+
+const std::string kRule = "\r\n" + std::string(43, '_') + "\r\n";
+}  // namespace
+
+TEST(ErrorDialogText, LineEndsAndTabs) {
+    EXPECT_EQ(ErrorDialog_FormatText("a\n\nb\r\nc\nd\te"), kRule + "a\r\nb\r\nc\r\nd       e");
+    EXPECT_EQ(ErrorDialog_FormatText(nullptr), kRule);
+    // Any number of tabs fits (each becomes seven spaces).
+    const std::string tabs(5000, '\t');
+    const std::string out = ErrorDialog_FormatText(tabs.c_str());
+    EXPECT_EQ(out, kRule + std::string(35000, ' '));
+}
+
+TEST_F(DialogTest, CopyClearThenCopyAndAbort) {
+    script.answers = {ERRORFORM_COPY, ERRORFORM_CLEAR, ERRORFORM_COPY, ERRORFORM_ABORT};
+    EXPECT_TRUE(ErrorDialog_Show("boom\tx", true));
+    ASSERT_EQ(script.clipboard.size(), 1u);  // the Copy after Clear leaves the clipboard alone
+    EXPECT_EQ(script.clipboard[0], kRule + "boom       x");
+    ASSERT_EQ(script.shownTexts.size(), 4u);
+    EXPECT_EQ(script.shownTexts[2], " ");
+    const std::vector<int> all = {ERRORFORM_ABORT, ERRORFORM_IGNORE, ERRORFORM_COPY, ERRORFORM_CLEAR};
+    EXPECT_EQ(script.shownButtons[0], all);
+    EXPECT_EQ(g_ErrorForm.text, nullptr);
+}
+
+TEST_F(DialogTest, FatalErrorsOfferNoIgnoreAndOnlyAbortEnds) {
+    script.answers = {ERRORFORM_IGNORE, -2, ERRORFORM_ABORT};
+    EXPECT_TRUE(ErrorDialog_Show("fatal", false));
+    EXPECT_EQ(script.shownTexts.size(), 3u);
+    const std::vector<int> noIgnore = {ERRORFORM_ABORT, ERRORFORM_COPY, ERRORFORM_CLEAR};
+    EXPECT_EQ(script.shownButtons[0], noIgnore);
+}
+
+TEST_F(DialogTest, IgnoreAndTheDefaultAnswerWithoutADisplay) {
+    script.answers = {ERRORFORM_IGNORE};
+    EXPECT_FALSE(ErrorDialog_Show("soft", true));
+    script.answers = {-1};
+    script.next = 0;
+    EXPECT_FALSE(ErrorDialog_Show("soft", true));
+    script.next = 0;
+    EXPECT_TRUE(ErrorDialog_Show("hard", false));
+}
+
+TEST_F(DialogTest, ADebuggerTakesTheErrorInstead) {
+    static std::string held;
+    g_ErrorHooks.debuggerConnected = [] { return true; };
+    g_ErrorHooks.debuggerHoldError = [](const char* t) { held = t; };
+    EXPECT_FALSE(ErrorDialog_Show("dbg", false));
+    EXPECT_EQ(held, kRule + "dbg");
+    EXPECT_TRUE(script.shownTexts.empty());
+    g_ErrorHooks = {};
+}
+
+TEST(EventNames, Table) {
+    g_ErrorHooks.objectName = [](int32_t i) -> const char* { return i == 2 ? "obj_wall" : nullptr; };
+    const struct { int type, sub; const char* name; } cases[] = {
+        {0, 0, "Create Event"}, {1, 0, "Destroy Event"}, {14, 0, "PreCreate Event"}, {8, 64, "Draw Event"},
+        {2, 3, "Alarm Event for alarm 3"}, {3, 1, " Step Event1"}, {4, 2, " Step Eventobj_wall"},
+        {4, 9, " Step Event<undefined>"}, {5, 65, "Keyboard Event for A-key Key"},
+        {9, 13, "Key Press Event for <Enter> Key"}, {10, 100, "Key Release Event for Keypad-4 Key"},
+        {5, 113, "Keyboard Event for F2 Key"}, {5, 200, "Keyboard Event for <unknown> Key"},
+        {5, 55, "Keyboard Event for 7-key Key"}, {6, 12, "Mouse Event for <unknown>"},
+        {6, 27, "Mouse Event for Joystick 1 Button 7"}, {6, 58, "Mouse Event for Glob Middle Released"},
+        {6, 61, "Mouse Event for Mouse Wheel Down"}, {7, 62, "Async Event: HTTP"}, {7, 64, "Async Event: <unknown>"},
+        {7, 25, "Other Event: User Defined 15"}, {7, 59, "Other Event: <unknown>"}, {7, 47, "Other Event: Outside View 7"},
+        {7, 58, "Other Event: Animation Update"}, {12, 0, "<Unknown Event>"}, {15, 0, "<Unknown Event>"},
+        {-1, 0, "<Unknown Event>"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(Event_GetName(c.type, c.sub), c.name) << c.type << "/" << c.sub;
+    g_ErrorHooks = {};
+}

@@ -1,0 +1,481 @@
+#include "packer/lib/asset_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace packer {
+namespace {
+
+struct Line {
+    int number;
+    std::string key;
+    std::vector<std::string> values;
+};
+struct Section {
+    int number;
+    std::string name, arg;
+    std::vector<Line> lines;
+};
+
+// Splits a value into tokens: blanks separate, "..." keeps blanks and takes C escapes.
+bool Tokenize(const std::string& s, std::vector<std::string>* out, std::string* why) {
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i >= s.size()) break;
+        std::string tok;
+        if (s[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < s.size()) {
+                char c = s[i++];
+                if (c == '"') { closed = true; break; }
+                if (c != '\\' || i >= s.size()) { tok += c; continue; }
+                c = s[i++];
+                switch (c) {
+                    case 'n': tok += '\n'; break;
+                    case 't': tok += '\t'; break;
+                    case 'r': tok += '\r'; break;
+                    case '0': tok += '\0'; break;
+                    case 'x': {
+                        if (i + 2 > s.size()) { *why = "bad \\x escape"; return false; }
+                        tok += char(strtol(s.substr(i, 2).c_str(), nullptr, 16));
+                        i += 2;
+                        break;
+                    }
+                    default: tok += c; break;
+                }
+            }
+            if (!closed) { *why = "unclosed quote"; return false; }
+        } else {
+            while (i < s.size() && !isspace(static_cast<unsigned char>(s[i]))) tok += s[i++];
+        }
+        out->push_back(tok);
+    }
+    return true;
+}
+
+bool ParseSections(const std::string& text, std::vector<Section>* out, std::string* error) {
+    std::istringstream in(text);
+    std::string raw;
+    int n = 0;
+    while (std::getline(in, raw)) {
+        ++n;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        size_t b = raw.find_first_not_of(" \t");
+        if (b == std::string::npos || raw[b] == '#' || raw[b] == ';') continue;
+        std::string line = raw.substr(b);
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            if (close == std::string::npos) {
+                *error = "line " + std::to_string(n) + ": unclosed section header";
+                return false;
+            }
+            std::istringstream h(line.substr(1, close - 1));
+            Section s{n, "", "", {}};
+            h >> s.name;
+            std::getline(h >> std::ws, s.arg);
+            out->push_back(s);
+            continue;
+        }
+        if (out->empty()) {
+            *error = "line " + std::to_string(n) + ": value before the first section";
+            return false;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            *error = "line " + std::to_string(n) + ": expected key = value";
+            return false;
+        }
+        Line l{n, line.substr(0, eq), {}};
+        while (!l.key.empty() && isspace(static_cast<unsigned char>(l.key.back()))) l.key.pop_back();
+        std::string why;
+        if (!Tokenize(line.substr(eq + 1), &l.values, &why)) {
+            *error = "line " + std::to_string(n) + ": " + why;
+            return false;
+        }
+        out->back().lines.push_back(l);
+    }
+    return true;
+}
+
+class Reader {
+public:
+    Reader(const std::string& baseDir, AssetWriter* w) : base_(baseDir), w_(w) {}
+    std::string error;
+
+    bool Run(std::vector<Section>& sections) {
+        // Code entries first, so that every section can name them.
+        for (Section& s : sections)
+            if (s.name == "CODE") {
+                if (s.arg.empty()) return Fail(s.number, "CODE section needs a name");
+                if (codeIndex_.count(s.arg)) return Fail(s.number, "code entry " + s.arg + " defined twice");
+                codeIndex_[s.arg] = int(codeIndex_.size());
+            }
+        for (Section& s : sections)
+            if (!Section_(s)) return false;
+        for (auto& [name, code] : pendingCode_) w_->AddCode(code);
+        return true;
+    }
+
+private:
+    bool Fail(int line, const std::string& why) {
+        error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+    bool Count(const Line& l, size_t n) {
+        if (l.values.size() == n) return true;
+        return Fail(l.number, l.key + " takes " + std::to_string(n) + " value(s)");
+    }
+    bool Num(const Line& l, size_t i, long long* out) {
+        if (i >= l.values.size()) return Fail(l.number, l.key + ": missing number");
+        const char* s = l.values[i].c_str();
+        char* end = nullptr;
+        errno = 0;
+        if (*s == '-') *out = strtoll(s, &end, 0);
+        else *out = (long long)strtoull(s, &end, 0);
+        if (!*s || *end || errno) return Fail(l.number, l.key + ": '" + l.values[i] + "' is not a number");
+        return true;
+    }
+    template <typename T>
+    bool Set(const Line& l, T* out) {
+        long long v;
+        if (!Count(l, 1) || !Num(l, 0, &v)) return false;
+        *out = T(v);
+        return true;
+    }
+    bool Text(const Line& l, std::string* out) {
+        if (!Count(l, 1)) return false;
+        *out = l.values[0];
+        return true;
+    }
+    bool Code(const Line& l, const std::string& name, int* out) {
+        auto it = codeIndex_.find(name);
+        if (it == codeIndex_.end()) return Fail(l.number, "no code entry named " + name);
+        *out = it->second;
+        return true;
+    }
+    bool ReadFileBytes(const Line& l, const std::string& name, std::vector<uint8_t>* out) {
+        const std::string path = (!name.empty() && name[0] == '/') ? name : base_ + "/" + name;
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return Fail(l.number, "cannot read " + path);
+        out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return true;
+    }
+    bool Hex(const Line& l, std::vector<uint8_t>* out) {
+        for (const std::string& v : l.values) {
+            if (v.size() % 2) return Fail(l.number, "hex bytes come in pairs: " + v);
+            for (size_t i = 0; i < v.size(); i += 2) {
+                char* end;
+                const std::string two = v.substr(i, 2);
+                const long b = strtol(two.c_str(), &end, 16);
+                if (*end) return Fail(l.number, "not hex: " + v);
+                out->push_back(uint8_t(b));
+            }
+        }
+        return true;
+    }
+
+    bool Section_(Section& s) {
+        const std::string& n = s.name;
+        if (n == "GEN8" || n == "GEN7" || n == "GENL") return Header(s);
+        if (n == "OPTN") return Options(s);
+        if (n == "LANG") return Languages(s);
+        if (n == "STRG") return Strings(s);
+        if (n == "CODE") return CodeSection(s);
+        if (n == "VARI") return Variables(s);
+        if (n == "FUNC") return Functions(s);
+        if (n == "SCPT") return Scripts(s);
+        if (n == "GLOB") return Glob(s);
+        if (n == "TPAG") return Tpag(s);
+        if (n == "TXTR") return Txtr(s);
+        if (n == "CHUNK") return RawChunk(s);
+        if (n == "ORDER") return Order(s);
+        return Fail(s.number, "unknown section [" + n + "]");
+    }
+
+    bool Header(Section& s) {
+        HeaderSpec& h = w_->header;
+        h.tag = uint32_t(uint8_t(s.name[0])) | uint32_t(uint8_t(s.name[1])) << 8 | uint32_t(uint8_t(s.name[2])) << 16 |
+                uint32_t(uint8_t(s.name[3])) << 24;
+        w_->writeHeader = true;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "debugger_disabled") ok = Set(l, &h.debuggerDisabled);
+            else if (k == "bytecode_version") ok = Set(l, &h.bytecodeVersion);
+            else if (k == "display_name") ok = Text(l, &h.displayName);
+            else if (k == "config_name") ok = Text(l, &h.configName);
+            else if (k == "last_instance_id") ok = Set(l, &h.lastInstanceId);
+            else if (k == "last_tile_id") ok = Set(l, &h.lastTileId);
+            else if (k == "game_id") ok = Set(l, &h.gameId);
+            else if (k == "game_name") ok = Text(l, &h.gameName);
+            else if (k == "major_version") ok = Set(l, &h.majorVersion);
+            else if (k == "window_width") ok = Set(l, &h.windowWidth);
+            else if (k == "window_height") ok = Set(l, &h.windowHeight);
+            else if (k == "info_flags") ok = Set(l, &h.infoFlags);
+            else if (k == "reserved_string") ok = Text(l, &h.reservedString);
+            else if (k == "kept_104") ok = Set(l, &h.kept104);
+            else if (k == "feature_bits") ok = Set(l, &h.featureBits);
+            else if (k == "steam_app_id") ok = Set(l, &h.steamAppId);
+            else if (k == "kept_124") ok = Set(l, &h.kept124);
+            else if (k == "game_speed") {
+                if (!Count(l, 1)) return false;
+                h.gameSpeed = strtof(l.values[0].c_str(), nullptr);
+            } else if (k == "room_order") {
+                h.roomOrder.clear();
+                for (size_t i = 0; i < l.values.size() && ok; ++i) {
+                    long long v;
+                    ok = Num(l, i, &v);
+                    h.roomOrder.push_back(uint32_t(v));
+                }
+            } else return Fail(l.number, "unknown GEN8 key " + k);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool Options(Section& s) {
+        OptionsSpec& o = w_->options;
+        w_->writeOptions = true;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "layout") {
+                if (!Count(l, 1)) return false;
+                if (l.values[0] != "new" && l.values[0] != "old") return Fail(l.number, "layout is new or old");
+                o.newLayout = l.values[0] == "new";
+            } else if (k == "version") ok = Set(l, &o.version);
+            else if (k == "bits") ok = Set(l, &o.bits);
+            else if (k == "value_a") ok = Set(l, &o.valueA);
+            else if (k == "window_colour") ok = Set(l, &o.windowColour);
+            else if (k == "colour_depth") ok = Set(l, &o.colourDepth);
+            else if (k == "resolution") ok = Set(l, &o.resolution);
+            else if (k == "frequency") ok = Set(l, &o.frequency);
+            else if (k == "value_b") ok = Set(l, &o.valueB);
+            else if (k == "value_c") ok = Set(l, &o.valueC);
+            else if (k == "value_d") ok = Set(l, &o.valueD);
+            else if (k == "option_text") ok = Text(l, &o.optionText);
+            else if (k == "constant") {
+                if (!Count(l, 2)) return false;
+                o.constants.emplace_back(l.values[0], l.values[1]);
+            } else return Fail(l.number, "unknown OPTN key " + k);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool Languages(Section& s) {
+        w_->writeLanguages = true;
+        for (const Line& l : s.lines) {
+            if (l.key == "entries") w_->languageEntries = l.values;
+            else if (l.key == "language") {
+                if (l.values.size() < 2) return Fail(l.number, "language takes a name, a region and texts");
+                LanguageSpec lang{l.values[0], l.values[1], {l.values.begin() + 2, l.values.end()}};
+                w_->languages.push_back(lang);
+            } else return Fail(l.number, "unknown LANG key " + l.key);
+        }
+        return true;
+    }
+
+    bool Strings(Section& s) {
+        for (const Line& l : s.lines) {
+            if (l.key != "string") return Fail(l.number, "unknown STRG key " + l.key);
+            std::string t;
+            if (!Text(l, &t)) return false;
+            w_->StringIndex(t);
+        }
+        return true;
+    }
+
+    bool CodeSection(Section& s) {
+        CodeSpec c;
+        c.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            long long a;
+            if (k == "locals") ok = Set(l, &c.locals);
+            else if (k == "args") ok = Set(l, &c.argCount);
+            else if (k == "flags") ok = Set(l, &c.flags);
+            else if (k == "hex") ok = Hex(l, &c.bytecode);
+            else if (k == "file") {
+                std::vector<uint8_t> bytes;
+                ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &bytes);
+                c.bytecode.insert(c.bytecode.end(), bytes.begin(), bytes.end());
+            } else if (k == "var_ref" || k == "func_ref") {
+                if (!Count(l, 2) || !Num(l, 0, &a)) return false;
+                (k == "var_ref" ? c.varRefs : c.funcRefs).push_back({uint32_t(a), l.values[1]});
+            } else if (k == "shares") {
+                if (!Count(l, 2) || !Code(l, l.values[0], &c.sharesWith) || !Num(l, 1, &a)) return false;
+                c.startOffset = uint32_t(a);
+            } else if (k == "local") {
+                if (!Count(l, 2) || !Num(l, 0, &a)) return false;
+                c.localNames.emplace_back(uint32_t(a), l.values[1]);
+            } else return Fail(l.number, "unknown CODE key " + k);
+            if (!ok) return false;
+        }
+        pendingCode_.emplace_back(c.name, c);
+        return true;
+    }
+
+    bool Variables(Section& s) {
+        for (const Line& l : s.lines) {
+            bool ok = true;
+            if (l.key == "globals") ok = Set(l, &w_->variGlobals);
+            else if (l.key == "instances") ok = Set(l, &w_->variInstances);
+            else if (l.key == "locals") ok = Set(l, &w_->variLocals);
+            else if (l.key == "variable") {
+                long long kind = -1, id = -6;
+                if (l.values.empty() || l.values.size() > 3) return Fail(l.number, "variable takes NAME [KIND [ID]]");
+                if (l.values.size() > 1 && !Num(l, 1, &kind)) return false;
+                if (l.values.size() > 2 && !Num(l, 2, &id)) return false;
+                w_->AddVariable({l.values[0], int32_t(kind), int32_t(id)});
+            } else return Fail(l.number, "unknown VARI key " + l.key);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool Functions(Section& s) {
+        for (const Line& l : s.lines) {
+            if (l.key != "function" || l.values.size() != 1) return Fail(l.number, "FUNC takes function = NAME");
+            w_->AddFunction(l.values[0]);
+        }
+        return true;
+    }
+
+    bool Scripts(Section& s) {
+        for (const Line& l : s.lines) {
+            if (l.key != "script") return Fail(l.number, "unknown SCPT key " + l.key);
+            if (l.values.size() == 1 && l.values[0] == "-") {
+                w_->AddScript("", -1);
+                continue;
+            }
+            int c;
+            if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
+            w_->AddScript(l.values[0], c);
+        }
+        return true;
+    }
+
+    bool Glob(Section& s) {
+        for (const Line& l : s.lines) {
+            int c;
+            if (l.key != "code" || !Count(l, 1)) return Fail(l.number, "GLOB takes code = NAME");
+            if (!Code(l, l.values[0], &c)) return false;
+            w_->AddGlobalInit(c);
+        }
+        return true;
+    }
+
+    bool Tpag(Section& s) {
+        for (const Line& l : s.lines) {
+            if (l.key != "item" || !Count(l, 11)) return Fail(l.number, "TPAG takes item = 11 numbers");
+            long long v[11];
+            for (int i = 0; i < 11; ++i)
+                if (!Num(l, i, &v[i])) return false;
+            w_->AddTexturePageItem({int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]), int16_t(v[4]),
+                                    int16_t(v[5]), int16_t(v[6]), int16_t(v[7]), int16_t(v[8]), int16_t(v[9]),
+                                    int16_t(v[10])});
+        }
+        return true;
+    }
+
+    bool Txtr(Section& s) {
+        for (const Line& l : s.lines) {
+            long long flags, mips;
+            if (l.key != "page" || !Count(l, 3)) return Fail(l.number, "TXTR takes page = FLAGS MIPS FILE");
+            if (!Num(l, 0, &flags) || !Num(l, 1, &mips)) return false;
+            TexturePageSpec p{uint32_t(flags), uint32_t(mips), {}};
+            if (l.values[2] != "-" && !ReadFileBytes(l, l.values[2], &p.image)) return false;
+            w_->AddTexturePage(p);
+        }
+        return true;
+    }
+
+    bool RawChunk(Section& s) {
+        if (s.arg.size() != 4) return Fail(s.number, "CHUNK needs a four-character tag");
+        Body& b = w_->AddChunk(s.arg);
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            long long v;
+            if (k == "u8" || k == "u16" || k == "u32" || k == "i32" || k == "u64") {
+                for (size_t i = 0; i < l.values.size(); ++i) {
+                    if (!Num(l, i, &v)) return false;
+                    if (k == "u8") b.U8(uint8_t(v));
+                    else if (k == "u16") b.U16(uint16_t(v));
+                    else if (k == "u64") b.U64(uint64_t(v));
+                    else b.U32(uint32_t(v));
+                }
+            } else if (k == "f32") {
+                for (const std::string& t : l.values) b.F32(strtof(t.c_str(), nullptr));
+            } else if (k == "string") {
+                for (const std::string& t : l.values) b.Ref(w_->String(t));
+            } else if (k == "hex") {
+                std::vector<uint8_t> bytes;
+                if (!Hex(l, &bytes)) return false;
+                b.Raw(bytes.data(), bytes.size());
+            } else if (k == "file") {
+                std::vector<uint8_t> bytes;
+                if (!Count(l, 1) || !ReadFileBytes(l, l.values[0], &bytes)) return false;
+                b.Raw(bytes.data(), bytes.size());
+            } else return Fail(l.number, "unknown CHUNK key " + k);
+        }
+        return true;
+    }
+
+    bool Order(Section& s) {
+        std::vector<std::string> tags;
+        for (const Line& l : s.lines) {
+            if (l.key != "chunks") return Fail(l.number, "ORDER takes chunks = TAG ...");
+            tags.insert(tags.end(), l.values.begin(), l.values.end());
+        }
+        w_->SetChunkOrder(tags);
+        return true;
+    }
+
+    std::string base_;
+    AssetWriter* w_;
+    std::map<std::string, int> codeIndex_;
+    std::vector<std::pair<std::string, CodeSpec>> pendingCode_;
+};
+}  // namespace
+
+bool ParseAssetDescription(const std::string& text, const std::string& baseDir, AssetWriter* writer,
+                           std::string* error) {
+    std::vector<Section> sections;
+    std::string why;
+    if (!ParseSections(text, &sections, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    Reader r(baseDir.empty() ? "." : baseDir, writer);
+    if (!r.Run(sections)) {
+        if (error) *error = r.error;
+        return false;
+    }
+    return true;
+}
+
+bool PackFile(const std::string& descriptionPath, const std::string& outputPath, std::string* error) {
+    std::ifstream f(descriptionPath, std::ios::binary);
+    if (!f) {
+        if (error) *error = "cannot read " + descriptionPath;
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t slash = descriptionPath.rfind('/');
+    const std::string base = slash == std::string::npos ? "." : descriptionPath.substr(0, slash);
+    AssetWriter w;
+    if (!ParseAssetDescription(text, base, &w, error)) return false;
+    return w.WriteFile(outputPath, error);
+}
+
+}  // namespace packer

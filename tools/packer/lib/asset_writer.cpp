@@ -1,0 +1,497 @@
+#include "packer/lib/asset_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "runner/asset_format.h"
+
+namespace packer {
+using namespace asset;
+
+// ---- Body -----------------------------------------------------------------------------------------
+void Body::U16(uint16_t v) {
+    bytes_.push_back(uint8_t(v));
+    bytes_.push_back(uint8_t(v >> 8));
+}
+void Body::U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+}
+void Body::F32(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    U32(u);
+}
+void Body::Raw(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + n);
+}
+void Body::Ref(Label target, int32_t addend) {
+    fixups_.push_back({bytes_.size(), target, addend, false});
+    U32(0);
+}
+void Body::RelRef(Label target) {
+    fixups_.push_back({bytes_.size(), target, 0, true});
+    U32(0);
+}
+void Body::Bind(Label label) { binds_.emplace_back(label, bytes_.size()); }
+void Body::PatchU32(size_t at, uint32_t v) { StoreU32(bytes_.data() + at, v); }
+
+// ---- AssetWriter ----------------------------------------------------------------------------------
+Label AssetWriter::NewLabel() { return next_++; }
+
+uint32_t AssetWriter::StringIndex(const std::string& text) {
+    for (size_t i = 0; i < strings_.size(); ++i)
+        if (strings_[i] == text) return uint32_t(i);
+    strings_.push_back(text);
+    stringLabels_.push_back(NewLabel());
+    return uint32_t(strings_.size() - 1);
+}
+
+Label AssetWriter::String(const std::string& text) { return stringLabels_[StringIndex(text)]; }
+
+int AssetWriter::AddCode(const CodeSpec& code) {
+    code_.push_back(code);
+    codeBlob_.push_back(NewLabel());
+    return int(code_.size() - 1);
+}
+
+void AssetWriter::AddFunction(const std::string& name) {
+    if (std::find(functions_.begin(), functions_.end(), name) == functions_.end()) functions_.push_back(name);
+}
+
+int AssetWriter::AddScript(const std::string& name, int codeIndex) {
+    scripts_.emplace_back(name, codeIndex);
+    return int(scripts_.size() - 1);
+}
+
+int AssetWriter::AddTexturePage(const TexturePageSpec& page) {
+    pages_.push_back(page);
+    return int(pages_.size() - 1);
+}
+int AssetWriter::AddTexturePageItem(const TexturePageItemSpec& item) {
+    items_.push_back(item);
+    return int(items_.size() - 1);
+}
+
+Body& AssetWriter::AddChunk(const std::string& tag) {
+    char t[4] = {' ', ' ', ' ', ' '};
+    std::memcpy(t, tag.data(), std::min<size_t>(4, tag.size()));
+    extra_.push_back({MakeTag(t), Body{}});
+    return extra_.back().body;
+}
+
+namespace {
+Label LabelOrNone(AssetWriter& w, const std::string& s) { return s.empty() ? kNoLabel : w.String(s); }
+}
+
+void AssetWriter::BuildHeader(Body& b) {
+    const HeaderSpec& h = header;
+    const int v = h.bytecodeVersion;
+    const uint32_t rooms = uint32_t(h.roomOrder.size());
+    const gen8::RoomOrderPlace place = gen8::RoomOrderAt(v);
+    uint64_t size = gen8::RequiredLength(v, h.majorVersion, rooms);
+    if (v >= 14) size = std::max<uint64_t>(size, gen8::GameSpeedAt(rooms) + 4);
+    std::vector<uint8_t> raw(size, 0);
+    // Fixed fields first, then the references are added as fixups at their places.
+    raw[gen8::kDebuggerDisabled] = h.debuggerDisabled;
+    raw[gen8::kBytecodeVersion] = h.bytecodeVersion;
+    StoreU32(&raw[gen8::kLastInstanceId], h.lastInstanceId);
+    StoreU32(&raw[gen8::kLastTileId], h.lastTileId);
+    StoreU32(&raw[gen8::kGameId], h.gameId);
+    std::memcpy(&raw[gen8::kGameIdExtra], h.gameIdExtra, gen8::kGameIdExtraSize);
+    if (gen8::HasNameAndMajor(v)) StoreI32(&raw[gen8::kMajorVersion], h.majorVersion);
+    if (v >= 8) {
+        StoreI32(&raw[gen8::kWindowWidth], h.windowWidth);
+        StoreI32(&raw[gen8::kWindowHeight], h.windowHeight);
+        StoreU32(&raw[gen8::kInfoFlags], h.infoFlags);
+    }
+    if (v >= 11) StoreU64(&raw[gen8::kKept104], h.kept104);
+    if (v >= 12) StoreU64(&raw[gen8::kFeatureBits], h.featureBits);
+    if (v >= 13) StoreU32(&raw[gen8::kSteamAppId], h.steamAppId);
+    if (v >= 14) StoreU32(&raw[gen8::kKept124], h.kept124);
+    StoreU32(&raw[place.count], rooms);
+    for (uint32_t i = 0; i < rooms; ++i) StoreU32(&raw[place.list + 4 * i], h.roomOrder[i]);
+    if (v >= 14) StoreF32(&raw[gen8::GameSpeedAt(rooms)], h.gameSpeed);
+
+    struct StringField {
+        uint32_t at;
+        const std::string* text;
+    };
+    std::vector<StringField> fields = {{gen8::kDisplayName, &h.displayName}, {gen8::kConfigName, &h.configName}};
+    if (gen8::HasNameAndMajor(v)) fields.push_back({gen8::kGameName, &h.gameName});
+    if (v >= 10) fields.push_back({gen8::kReservedString, &h.reservedString});
+    std::sort(fields.begin(), fields.end(), [](auto& a, auto& c) { return a.at < c.at; });
+    size_t pos = 0;
+    for (const StringField& f : fields) {
+        b.Raw(raw.data() + pos, f.at - pos);
+        b.Ref(LabelOrNone(*this, *f.text));
+        pos = f.at + 4;
+    }
+    b.Raw(raw.data() + pos, raw.size() - pos);
+}
+
+void AssetWriter::BuildOptions(Body& b) {
+    const OptionsSpec& o = options;
+    if (o.newLayout) {
+        b.U32(optn::kNewMarker);
+        b.I32(o.version);
+        b.U64(o.bits);
+        b.I32(o.valueA);
+        b.U32(o.windowColour);
+        b.I32(o.colourDepth);
+        b.I32(o.resolution);
+        b.I32(o.frequency);
+        b.I32(o.valueB);
+        b.I32(o.valueC);
+        b.Zeros(8);
+        b.Ref(LabelOrNone(*this, o.optionText));
+        b.I32(o.valueD);
+    } else {
+        for (int8_t what : optn::kOldWords) {
+            int32_t v = 0;
+            if (what >= 0 && what < optn::kBitCount) v = int32_t((o.bits >> what) & 1u);
+            else if (what == optn::kOldValueA) v = o.valueA;
+            else if (what == optn::kOldWindowColour) v = int32_t(o.windowColour);
+            else if (what == optn::kOldColourDepth) v = o.colourDepth;
+            else if (what == optn::kOldResolution) v = o.resolution;
+            else if (what == optn::kOldFrequency) v = o.frequency;
+            else if (what == optn::kOldValueB) v = o.valueB;
+            else if (what == optn::kOldValueC) v = o.valueC;
+            else if (what == optn::kOldValueD) v = o.valueD;
+            if (what == optn::kOldOptionText) b.Ref(LabelOrNone(*this, o.optionText));
+            else b.I32(v);
+        }
+    }
+    b.U32(uint32_t(o.constants.size()));
+    for (const auto& [name, value] : o.constants) {
+        b.Ref(String(name));
+        b.Ref(String(value));
+    }
+}
+
+void AssetWriter::BuildLanguages(Body& b) {
+    b.U32(0);
+    b.U32(uint32_t(languages.size()));
+    b.U32(uint32_t(languageEntries.size()));
+    for (const std::string& e : languageEntries) b.Ref(String(e));
+    for (const LanguageSpec& l : languages) {
+        b.Ref(String(l.name));
+        b.Ref(String(l.region));
+        for (size_t e = 0; e < languageEntries.size(); ++e)
+            b.Ref(e < l.texts.size() ? String(l.texts[e]) : String(""));
+    }
+}
+
+void AssetWriter::BuildCode(Body& b) {
+    const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
+    std::vector<Label> entries;
+    b.U32(uint32_t(code_.size()));
+    for (size_t i = 0; i < code_.size(); ++i) {
+        entries.push_back(NewLabel());
+        b.Ref(entries.back());
+    }
+    for (size_t i = 0; i < code_.size(); ++i) {
+        const CodeSpec& c = code_[i];
+        b.Bind(entries[i]);
+        b.Ref(String(c.name));
+        const bool shared = newer && c.sharesWith >= 0 && size_t(c.sharesWith) < code_.size();
+        const size_t len = shared ? code_[c.sharesWith].bytecode.size() : c.bytecode.size();
+        b.U32(uint32_t(len));
+        if (newer) {
+            b.U16(c.locals);
+            b.U16(uint16_t((c.argCount & 0x1FFF) | (c.flags << 13)));
+            b.RelRef(shared ? codeBlob_[c.sharesWith] : codeBlob_[i]);
+            b.U32(shared ? c.startOffset : 0);
+        } else {
+            b.Bind(codeBlob_[i]);
+            b.Raw(c.bytecode.data(), c.bytecode.size());
+            b.Align(4);
+        }
+    }
+    if (newer) {
+        for (size_t i = 0; i < code_.size(); ++i) {
+            if (code_[i].sharesWith >= 0) continue;
+            b.Bind(codeBlob_[i]);
+            b.Raw(code_[i].bytecode.data(), code_[i].bytecode.size());
+            b.Align(4);
+        }
+    }
+}
+
+namespace {
+// References of every name, in file order (shared entries point into their owner's bytecode).
+std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> CollectRefs(
+    const std::vector<CodeSpec>& code, bool functions) {
+    std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> out;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const CodeSpec& c = code[i];
+        const bool shared = c.sharesWith >= 0 && size_t(c.sharesWith) < code.size();
+        for (const CodeRef& r : functions ? c.funcRefs : c.varRefs) {
+            const int owner = shared ? c.sharesWith : int(i);
+            const uint32_t off = shared ? c.startOffset + r.offset : r.offset;
+            auto it = std::find_if(out.begin(), out.end(), [&](auto& p) { return p.first == r.name; });
+            if (it == out.end()) {
+                out.push_back({r.name, {}});
+                it = out.end() - 1;
+            }
+            it->second.emplace_back(owner, off);
+        }
+    }
+    for (auto& [name, refs] : out) std::sort(refs.begin(), refs.end());
+    return out;
+}
+}  // namespace
+
+void AssetWriter::BuildVari(Body& b, std::vector<Chain>& chains) {
+    const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
+    auto refs = CollectRefs(code_, false);
+    std::vector<VariableSpec> vars = variables_;
+    for (auto& [name, list] : refs)
+        if (std::none_of(vars.begin(), vars.end(), [&](auto& v) { return v.name == name; }))
+            vars.push_back({name, vari::kResolveByName, vari::kResolveByName});
+    if (newer) {
+        b.I32(variGlobals);
+        b.I32(variInstances);
+        b.I32(variLocals);
+    }
+    for (const VariableSpec& v : vars) {
+        auto it = std::find_if(refs.begin(), refs.end(), [&](auto& p) { return p.first == v.name; });
+        const std::vector<std::pair<int, uint32_t>> none;
+        const auto& list = it == refs.end() ? none : it->second;
+        b.Ref(String(v.name));
+        if (newer) {
+            b.I32(v.kind);
+            b.I32(v.id);
+        }
+        b.U32(uint32_t(list.size()));
+        if (list.empty()) b.U32(0);
+        else b.Ref(codeBlob_[list[0].first], int32_t(list[0].second));
+        chains.push_back({v.name, list});
+    }
+}
+
+void AssetWriter::BuildFunc(Body& b, std::vector<Chain>& chains) {
+    const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
+    auto refs = CollectRefs(code_, true);
+    std::vector<std::string> names = functions_;
+    for (auto& [name, list] : refs)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    if (newer) b.U32(uint32_t(names.size()));
+    for (const std::string& n : names) {
+        auto it = std::find_if(refs.begin(), refs.end(), [&](auto& p) { return p.first == n; });
+        const std::vector<std::pair<int, uint32_t>> none;
+        const auto& list = it == refs.end() ? none : it->second;
+        b.Ref(String(n));
+        b.U32(uint32_t(list.size()));
+        if (list.empty()) b.U32(0);
+        else b.Ref(codeBlob_[list[0].first], int32_t(list[0].second));
+        chains.push_back({n, list});
+    }
+    if (!newer) return;
+    b.U32(uint32_t(code_.size()));
+    for (const CodeSpec& c : code_) {
+        b.U32(uint32_t(c.localNames.size()));
+        b.Ref(String(c.name));
+        for (const auto& [slot, name] : c.localNames) {
+            b.U32(slot);
+            b.Ref(String(name));
+        }
+    }
+}
+
+void AssetWriter::BuildScripts(Body& b) {
+    std::vector<Label> entries;
+    b.U32(uint32_t(scripts_.size()));
+    for (const auto& s : scripts_) {
+        entries.push_back(s.second < 0 ? kNoLabel : NewLabel());
+        b.Ref(entries.back());
+    }
+    for (size_t i = 0; i < scripts_.size(); ++i) {
+        if (entries[i] == kNoLabel) continue;
+        b.Bind(entries[i]);
+        b.Ref(String(scripts_[i].first));
+        b.U32(uint32_t(scripts_[i].second));
+    }
+}
+
+void AssetWriter::BuildGlob(Body& b) {
+    b.U32(uint32_t(globInits_.size()));
+    for (int c : globInits_) b.U32(uint32_t(c));
+}
+
+void AssetWriter::BuildTpag(Body& b) {
+    std::vector<Label> labels;
+    b.U32(uint32_t(items_.size()));
+    for (size_t i = 0; i < items_.size(); ++i) {
+        labels.push_back(NewLabel());
+        b.Ref(labels.back());
+    }
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TexturePageItemSpec& t = items_[i];
+        b.Bind(labels[i]);
+        for (int16_t v : {t.sourceX, t.sourceY, t.sourceW, t.sourceH, t.targetX, t.targetY, t.targetW, t.targetH,
+                          t.width, t.height, t.page})
+            b.I16(v);
+    }
+    b.Align(4);
+}
+
+void AssetWriter::BuildTxtr(Body& b) {
+    const bool newer = header.majorVersion >= 2;
+    std::vector<Label> records, images;
+    b.U32(uint32_t(pages_.size()));
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        records.push_back(NewLabel());
+        images.push_back(NewLabel());
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        b.Bind(records[i]);
+        b.U32(pages_[i].flags);
+        if (newer) b.U32(pages_[i].mipLevels);
+        b.Ref(images[i]);
+    }
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        b.Align(4);
+        b.Bind(images[i]);
+        b.Raw(pages_[i].image.data(), pages_[i].image.size());
+        if (pages_[i].image.empty()) b.U8(0);  // an image offset always names a byte of the file
+    }
+    b.Align(4);
+}
+
+void AssetWriter::BuildStrings(Body& b) {
+    std::vector<Label> lengths;
+    b.U32(uint32_t(strings_.size()));
+    for (size_t i = 0; i < strings_.size(); ++i) b.Ref(stringLabels_[i], -int32_t(kStringLengthPrefix));
+    for (size_t i = 0; i < strings_.size(); ++i) {
+        b.Align(4);
+        b.U32(uint32_t(strings_[i].size()));
+        b.Bind(stringLabels_[i]);
+        b.Raw(strings_[i].data(), strings_[i].size());
+        b.U8(0);
+    }
+    b.Align(4);
+}
+
+std::vector<uint8_t> AssetWriter::Build(std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return std::vector<uint8_t>{};
+    };
+    for (const CodeSpec& c : code_) {
+        if (c.sharesWith >= int(code_.size())) return fail("code entry " + c.name + " shares an unknown entry");
+        for (const auto* list : {&c.varRefs, &c.funcRefs})
+            for (const CodeRef& r : *list) {
+                const size_t len = c.sharesWith >= 0 ? code_[c.sharesWith].bytecode.size() - c.startOffset
+                                                     : c.bytecode.size();
+                if (uint64_t(r.offset) + kRefSpan > len)
+                    return fail("reference to " + r.name + " lies outside the bytecode of " + c.name);
+            }
+    }
+    std::vector<Chunk> chunks;
+    std::vector<Chain> varChains, funcChains;
+    auto add = [&chunks](uint32_t tag) -> Body& {
+        chunks.push_back({tag, Body{}});
+        return chunks.back().body;
+    };
+    // Build every body before STRG, which gathers the strings the others asked for.
+    if (writeHeader) BuildHeader(add(header.tag));
+    if (writeOptions) BuildOptions(add(kTagOPTN));
+    if (writeLanguages) BuildLanguages(add(kTagLANG));
+    if (!scripts_.empty()) BuildScripts(add(kTagSCPT));
+    if (!globInits_.empty()) BuildGlob(add(kTagGLOB));
+    const bool anyCode = !code_.empty();
+    if (anyCode) BuildCode(add(kTagCODE));
+    if (anyCode || !variables_.empty()) BuildVari(add(kTagVARI), varChains);
+    if (anyCode || !functions_.empty()) BuildFunc(add(kTagFUNC), funcChains);
+    if (!items_.empty()) BuildTpag(add(kTagTPAG));
+    if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
+    for (const Chunk& c : extra_) chunks.push_back(c);
+    BuildStrings(add(kTagSTRG));
+
+    if (!order_.empty()) {
+        std::vector<Chunk> sorted;
+        std::vector<bool> used(chunks.size(), false);
+        for (const std::string& t : order_) {
+            const uint32_t tag = t.size() == 4 ? MakeTag(t.c_str()) : 0;
+            for (size_t i = 0; i < chunks.size(); ++i)
+                if (!used[i] && chunks[i].tag == tag) {
+                    sorted.push_back(chunks[i]);
+                    used[i] = true;
+                    break;
+                }
+        }
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (!used[i]) sorted.push_back(chunks[i]);
+        chunks.swap(sorted);
+    }
+
+    // Layout: every label gets its file offset.
+    std::vector<int64_t> where(next_, -1);
+    uint64_t pos = kFormHeaderSize;
+    std::vector<uint64_t> bodyAt;
+    for (const Chunk& c : chunks) {
+        bodyAt.push_back(pos + kChunkHeaderSize);
+        for (const auto& [label, at] : c.body.binds_) where[label] = int64_t(pos + kChunkHeaderSize + at);
+        pos += kChunkHeaderSize + c.body.Size();
+    }
+    if (pos > 0xFFFFFFFFull) return fail("the file would exceed 4 GiB");
+    std::vector<uint8_t> file(pos);
+    std::memcpy(file.data(), "FORM", 4);
+    StoreU32(file.data() + 4, uint32_t(pos - kFormHeaderSize));
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk& c = chunks[i];
+        uint8_t* h = file.data() + bodyAt[i] - kChunkHeaderSize;
+        StoreU32(h, c.tag);
+        StoreU32(h + 4, uint32_t(c.body.Size()));
+        if (c.body.Size()) std::memcpy(h + kChunkHeaderSize, c.body.Bytes().data(), c.body.Size());
+        for (const Body::Fixup& f : c.body.fixups_) {
+            uint8_t* at = file.data() + bodyAt[i] + f.at;
+            if (f.target == kNoLabel) {
+                StoreU32(at, 0);
+                continue;
+            }
+            if (f.target >= where.size() || where[f.target] < 0) return fail("a reference names no place");
+            const int64_t target = where[f.target] + f.addend;
+            StoreU32(at, f.relative ? uint32_t(int32_t(target - int64_t(bodyAt[i] + f.at))) : uint32_t(target));
+        }
+    }
+    // Reference chains: each operand word holds the distance to the next reference.
+    const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
+    auto link = [&](const std::vector<Chain>& chains, bool whole) {
+        for (const Chain& ch : chains)
+            for (size_t k = 0; k < ch.refs.size(); ++k) {
+                const int64_t at = where[codeBlob_[ch.refs[k].first]] + ch.refs[k].second;
+                const int64_t next =
+                    k + 1 < ch.refs.size() ? where[codeBlob_[ch.refs[k + 1].first]] + ch.refs[k + 1].second : at;
+                const uint32_t dist = uint32_t(next - at);
+                uint8_t* w = file.data() + at + kRefOperand;
+                const uint32_t mask = whole ? 0xFFFFFFFFu : (newer ? 0x0FFFFFFFu : 0x1FFFFFFFu);
+                StoreU32(w, (LoadU32(w) & ~mask) | (dist & mask));
+            }
+    };
+    link(varChains, false);
+    link(funcChains, true);
+    return file;
+}
+
+bool AssetWriter::WriteFile(const std::string& path, std::string* error) {
+    std::vector<uint8_t> data = Build(error);
+    if (data.empty()) return false;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (fclose(f) != 0 || !ok) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace packer
