@@ -233,9 +233,7 @@ TEST_F(GCTest, DisposeRunsOnceAndTheObjectSurvivesOneBackgroundSweep) {
     ASSERT_TRUE(GC_StartThread());
     GC_SetBackground(true);
     QDObjectBase* obj = NewDisposable();
-    RValue fnv;
-    obj->FindValue("dispose");
-    auto* fn = obj->FindValue("dispose")->pObj;
+    QDObjectBase* fn = obj->FindValue("dispose")->pObj;
 
     GC_Step();  // unreachable: dispose is called, the object is kept
     EXPECT_EQ(g_disposeCalls, 1);
