@@ -40,6 +40,10 @@ foreach(src ${test_srcs})
   if(stem MATCHES "_gl_test$")
     list(APPEND labels gl)
   endif()
+  # Files named *_tsan_test.cpp are the ones `make tsan` runs under ThreadSanitizer.
+  if(stem MATCHES "_tsan_test$")
+    list(APPEND labels tsan)
+  endif()
   set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600
     ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
