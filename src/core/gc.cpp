@@ -123,14 +123,8 @@ void DeferOwned(RValue* v) {
     v->ptr = nullptr;
 }
 
-// An owned pointee is a native object with a virtual destructor, deleted as the value type deletes it.
-// Its real type is unknown here, which the vptr sanitizer would take for a wrong dynamic type.
-__attribute__((no_sanitize("vptr"))) void DeleteOwned(void* pointee) {
-    struct Deletable {
-        virtual ~Deletable() = default;
-    };
-    delete static_cast<Deletable*>(pointee);
-}
+// An owned pointee derives from RValuePointee (the value type's rule for owned pointers).
+void DeleteOwned(void* pointee) { delete static_cast<RValuePointee*>(pointee); }
 
 void ProcessBatch() {
     for (int32_t i = 0; i < g_GC.handoff.count; ++i) {

@@ -456,8 +456,8 @@ TEST_F(GCTest, IdleCollectorThreadWaitsInsteadOfSpinning) {
 namespace {
 std::thread::id g_deleteThread;
 int g_deletes = 0;
-struct OwnedProbe {
-    virtual ~OwnedProbe() {
+struct OwnedProbe : RValuePointee {
+    ~OwnedProbe() override {
         g_deleteThread = std::this_thread::get_id();
         ++g_deletes;
     }

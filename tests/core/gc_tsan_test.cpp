@@ -31,8 +31,8 @@ public:
 std::thread::id g_mainThread;
 int g_probeDeletes = 0;
 bool g_probeOffMain = false;
-struct Probe {
-    virtual ~Probe() {
+struct Probe : RValuePointee {
+    ~Probe() override {
         ++g_probeDeletes;
         if (std::this_thread::get_id() != g_mainThread) g_probeOffMain = true;
     }
