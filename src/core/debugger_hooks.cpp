@@ -5,6 +5,7 @@
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool ShouldPause(VMDebugFrame& f) {
 }  // namespace
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
+int32_t g_VMBreakpointsInUse = 0;
 VMStepState g_VMStep;
 VMDebugPollState g_VMDebugPoll;
 VMDebugServices g_VMDebug;
@@ -56,6 +58,11 @@ VMDebugServices g_VMDebug;
 
 void VM_ClearBreakpoints() {
     for (VMBreakpoint& b : g_VMBreakpoints) b = MakeFree();
+    g_VMBreakpointsInUse = 0;
+}
+
+bool VM_DebugActive() {
+    return g_VMBreakpointsInUse > 0 || g_VMStep.mode >= 0 || g_VMStep.breakRequest || ServerExists();
 }
 
 VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
@@ -73,13 +80,17 @@ void VM_SetBreakpoint(uint8_t* address, int32_t length, const uint8_t* bytes) {
         b.address = address;
         b.conditionLength = length;
         b.condition = bytes;
+        ++g_VMBreakpointsInUse;
         return;
     }
 }
 
 void VM_RemoveBreakpoint(const uint8_t* address) {
     if (!address || address == VM_BreakpointFree()) return;
-    if (VMBreakpoint* b = VM_FindBreakpoint(address)) *b = MakeFree();
+    if (VMBreakpoint* b = VM_FindBreakpoint(address)) {
+        *b = MakeFree();
+        --g_VMBreakpointsInUse;
+    }
 }
 
 void VM_DisarmBreakpoints() {
@@ -90,6 +101,9 @@ void VM_DisarmBreakpoints() {
 void VM_ArmBreakpoints() {
     for (VMBreakpoint& b : g_VMBreakpoints)
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
+    // Code running in the fast loop (whose pre-decoded table does not know the new words) moves to the
+    // debug loop at its next look at the interrupt flag.
+    if (g_VMBreakpointsInUse > 0) g_VMInterrupt = true;
 }
 
 // ---------------------------------------------------------------- stepping and the loop

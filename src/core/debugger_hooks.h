@@ -23,6 +23,8 @@ struct VMBreakpoint {
 };
 inline uint8_t* VM_BreakpointFree() { return reinterpret_cast<uint8_t*>(~uintptr_t(0)); }
 extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
+// Entries in use (the interpreter runs its debug loop while any exist).
+extern int32_t g_VMBreakpointsInUse;
 
 // Game preparation: every entry free.
 void VM_ClearBreakpoints();
@@ -86,6 +88,10 @@ public:
     // The interpreter's own frame, for error reports.
     virtual void* Native() = 0;
 };
+
+// Whether bytecode must run in the debug loop: a debug server exists, a breakpoint is set, a step or a
+// pause request is pending. Otherwise the interpreter's fast loop runs, which does not look at them.
+bool VM_DebugActive();
 
 // Polling and stepping before one instruction: returns the word to execute (the step-break word when
 // the step or a pause request breaks here).

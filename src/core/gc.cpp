@@ -15,6 +15,7 @@
 #include "core/script_object.h"
 #include "core/thread.h"
 #include "core/variable_ids.h"
+#include "core/vm_exec.h"
 
 GCState g_GC;
 GCRootSource* g_GCRoots = nullptr;
@@ -479,6 +480,7 @@ void GC_Init(uint32_t flags) {
         TakeBack();
     }
     g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
+    g_VMGenerationalGC = g_GC.enabled;
     g_GC.collectionCounter = 0;
     g_GC.targetGeneration = 0;
     g_GC.sequence = 0;

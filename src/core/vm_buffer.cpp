@@ -1,7 +1,11 @@
 #include "core/vm_buffer.h"
 
+#include "core/debugger_hooks.h"
 #include "core/memory_manager.h"
 #include "core/vm_opcodes.h"
+
+#include <cstring>
+#include <vector>
 
 VMBuffer::VMBuffer(uint8_t* code_, int32_t size_, int32_t locals_, int32_t argumentWord_, bool ownsCode_)
     : size(size_ > 0 ? size_ : 0), locals(locals_), argumentWord(argumentWord_), code(code_), ownsCode(ownsCode_) {}
@@ -15,6 +19,22 @@ VMBuffer::~VMBuffer() {
 
 void VMBuffer::Predecode() {
     if (handlers) return;
+    // Armed breakpoints hide the instructions (and their sizes) under the break word: decode what they
+    // replaced, then put the break words back.
+    std::vector<VMBreakpoint*> armed;
+    if (g_VMBreakpointsInUse > 0) {
+        for (VMBreakpoint& bp : g_VMBreakpoints) {
+            if (bp.address == VM_BreakpointFree() || bp.address < code || bp.address + 4 > code + size) continue;
+            if (VM_ReadU32(bp.address) != VM_BREAK_ARMED_WORD) continue;
+            std::memcpy(bp.address, &bp.replacedWord, 4);
+            armed.push_back(&bp);
+        }
+    }
+    PredecodeWords();
+    for (VMBreakpoint* bp : armed) std::memcpy(bp->address, &VM_BREAK_ARMED_WORD, 4);
+}
+
+void VMBuffer::PredecodeWords() {
     // Count whole instructions; one whose operand would run past the end is left out of the run.
     int32_t count = 0, offset = 0;
     while (offset + 4 <= size) {

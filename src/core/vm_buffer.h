@@ -29,6 +29,9 @@ public:
         if (offset < 0 || offset > runSize || (offset & 3)) return -1;
         return wordMap[offset >> 2];
     }
+
+private:
+    void PredecodeWords();
 };
 
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.

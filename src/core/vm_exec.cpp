@@ -13,8 +13,10 @@
 
 #include "core/code.h"
 #include "core/console.h"
+#include "core/debugger_hooks.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/gc.h"
 #include "core/instance_fwd.h"
 #include "core/memory_manager.h"
 #include "core/runner_flags.h"
@@ -104,8 +106,11 @@ void CheckNativeStack(const char* name) {
     if (low != 0 && here < low + kStackReserve) StackOverflow(name ? name : "");
 }
 
+// A finished call's "Locals" are freed directly: the collector must not keep them in a remembered set.
 void FreeLocals(QDObjectBase* locals) {
-    if (locals) QDObjectBase_Free(locals);
+    if (!locals) return;
+    if (GC_IsEnabled()) GC_ForgetObject(locals);
+    QDObjectBase_Free(locals);
 }
 
 // Gives a frame back its callee state when an error or an uncaught exception ends it in a script call.
@@ -310,8 +315,103 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
 
 // ---------------------------------------------------------------- the loop
 
+namespace {
+// After a handler raised the interrupt flag: true when the frame is done (stopped, or an exception
+// leaves it); a caught exception moves the frame to its handler.
+bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
+    if (f->stopped) {
+        sp = UnwindCalls(sp, f);
+        return true;
+    }
+    if (g_VMException.unwinding) {
+        if (g_VMException.catchFrame != f) {
+            sp = UnwindCalls(sp, f);
+            return true;
+        }
+        sp = g_VMException.catchSp - 16;
+        VMCell_StoreVar(sp, &g_VMException.thrown);
+        g_VMException.unwinding = false;
+        f->pc = g_VMException.catchPc;
+        const int32_t idx = f->buffer->IndexAt(f->pc);
+        f->nextIndex = idx < 0 ? 0 : idx;
+        if (idx < 0) f->pc = f->codeSize;
+    }
+    return false;
+}
+
+void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
+    if (result && !f->stopped && sp + 16 <= f->callRecord) {
+        const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+        if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
+            RValue_ReleaseToUndefined(result);
+            VMCell_LoadVar(result, sp);
+        }
+    }
+}
+
+// The interpreter frame as the debugger hooks see it.
+class ExecDebugFrame final : public VMDebugFrame {
+public:
+    explicit ExecDebugFrame(VMExecFrame* f) : f_(f) {}
+    uint8_t* Code() override { return const_cast<uint8_t*>(f_->code); }
+    int32_t CodeSize() override { return f_->codeSize; }
+    int32_t& PC() override { return f_->pc; }
+    const char* Source() override { return f_->source; }
+    int32_t LineAt(int32_t offset) override {
+        if (!f_->lineTable || !f_->lineTable->code) return -1;
+        const VMLineEntry* e = LineTable_Find(reinterpret_cast<const VMLineEntry*>(f_->lineTable->code),
+                                              uint32_t(f_->lineTable->size / 8), offset);
+        return Code_GetLineNumber(e, f_->source, nullptr);
+    }
+    int32_t StepDepth() override {
+        int32_t depth = 0;
+        for (const VMExecFrame* p = f_; p; p = p->previous) depth += 1 + p->callDepth;
+        return depth;
+    }
+    void MakeCurrent() override { g_VMCurrentFrame = f_; }
+    uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) override {
+        // The handlers find the instruction's own offset (branches, error reports) in the frame.
+        f_->currentOffset = int32_t(operand - f_->code) - 4;
+        if ((word >> 24) == VMOP_BREAK) return VM_DoBreak(*this, word, sp, operand);
+        return g_VMHandlers[(word >> 24) & 0x1F](word, sp, operand, f_);
+    }
+    bool Stopped() override { return f_->stopped; }
+    void* Native() override { return f_; }
+
+private:
+    VMExecFrame* f_;
+};
+
+// The debug loop from the frame's PC on: every word decoded here, through the raw handlers.
+uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
+    ExecDebugFrame d(f);
+    for (;;) {
+        // runSize covers whole instructions only, so a word's operand is always inside the code.
+        while (f->pc >= 0 && f->pc + 4 <= f->codeSize) {
+            sp = VM_DebugExecuteOne(d, sp);
+            if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
+            if (g_VMInterrupt) {
+                if (HandleInterrupt(f, sp)) return sp;
+                g_VMInterrupt = g_VMException.unwinding || VM_DebugActive();
+            }
+        }
+        if (f->callDepth > 0) {
+            sp = VM_Return(sp, f);
+            sp -= 16;
+            VMCell_StoreReal(sp, 0.0);
+            continue;
+        }
+        return sp;
+    }
+}
+}  // namespace
+
 void VM_Loop(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
+    if (VM_DebugActive()) {
+        VM_LoopDebug(f, result, false);
+        return;
+    }
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
@@ -467,28 +567,21 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
-            sp = handlers[idx](word, sp, at + 4, f);
+            // An armed breakpoint written after pre-decoding: the word decides, not the table.
+            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
+                word, sp, at + 4, f);
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {
-                if (f->stopped) {
-                    sp = UnwindCalls(sp, f);
+                if (HandleInterrupt(f, sp)) goto done;
+                // Kept raised while the debugger is active, so that frames below this one in the fast loop
+                // see it too when their handler returns.
+                g_VMInterrupt = g_VMException.unwinding || VM_DebugActive();
+                if (g_VMInterrupt && !g_VMException.unwinding) {
+                    // Breakpoints or a step arrived while this code ran: the rest runs in the debug loop.
+                    sp = DebugLoopBody(f, sp);
                     goto done;
                 }
-                if (g_VMException.unwinding) {
-                    if (g_VMException.catchFrame != f) {
-                        sp = UnwindCalls(sp, f);
-                        goto done;
-                    }
-                    sp = g_VMException.catchSp - 16;
-                    VMCell_StoreVar(sp, &g_VMException.thrown);
-                    g_VMException.unwinding = false;
-                    f->pc = g_VMException.catchPc;
-                    const int32_t idx2 = f->buffer->IndexAt(f->pc);
-                    f->nextIndex = idx2 < 0 ? 0 : idx2;
-                    if (idx2 < 0) f->pc = f->codeSize;
-                }
-                g_VMInterrupt = g_VMException.unwinding;
             }
             code = f->code;
             slots = f->slots;
@@ -512,12 +605,18 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
     }
 done:
     g_CurrentArgCount = savedArgc;
-    if (result && !f->stopped && sp + 16 <= f->callRecord) {
-        const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
-        if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
-            RValue_ReleaseToUndefined(result);
-            VMCell_LoadVar(result, sp);
-        }
+    CopyResult(f, sp, result);
+}
+
+void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
+    const int32_t savedArgc = g_CurrentArgCount;
+    g_VMCurrentFrame = f;
+    uint8_t* sp = DebugLoopBody(f, f->callRecord);
+    g_CurrentArgCount = savedArgc;
+    CopyResult(f, sp, result);
+    if (freeLocals && f->localsGiven && f->locals) {
+        FreeLocals(f->locals);
+        f->locals = nullptr;
     }
 }
 
@@ -1005,18 +1104,19 @@ static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame
 
 // ---------------------------------------------------------------- break, popz
 
-static uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* f) {
-    const int16_t sub = int16_t(word & 0xFFFF);
-    if (sub == -1) {
-        const int32_t index = VMCell_I32(sp);
-        if (index < 0) VM_Fail(f, "Array index must be positive");
-        else if (index > 31999) VM_Fail(f, "Array index must be < %d", 32000);
+// Opcode 0xff: the debugger hooks' break (array index check, breakpoints and step breaks). A slot
+// pre-decoded while a breakpoint was armed may meet the restored instruction later: its own handler runs.
+static uint8_t* DoBreakSlot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    if ((word >> 24) == VMOP_BREAK) {
+        ExecDebugFrame d(f);
+        return VM_DoBreak(d, word, sp, operand);
     }
-    return sp;
+    VMHandler h = g_VMHandlers[(word >> 24) & 0x1F];
+    if (h == DoBreakSlot) h = VM_DoPopNull;
+    return h(word, sp, operand, f);
 }
 
 uint8_t* VM_DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    if ((word >> 24) == VMOP_BREAK) return DoBreak(word, sp, f);
     const int type = int((word >> 16) & 0xF);
     switch (type) {
     case VMT_DOUBLE: case VMT_LONG: return sp + 8;
@@ -1057,7 +1157,7 @@ VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
     DoRet,            // 28
     DoExit,           // 29
     VM_DoPopNull,     // 30
-    VM_DoPopNull,     // 31: break goes through the same routine
+    DoBreakSlot,      // 31: break
     VM_PopLocal,      // 32
     VM_ConvIntToVar,  // 33
     DoCallBuiltin,    // 34

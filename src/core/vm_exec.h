@@ -138,6 +138,9 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) __a
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
                 RValue* args, QDObjectBase* thisObject);
 void VM_Loop(VMExecFrame* frame, RValue* result);
+// The debugger's loop (VM_Loop runs it while the debugger hooks are active): decodes every word itself and
+// lets breakpoints and steps break. With freeLocals, locals the frame was given are freed at the end.
+void VM_LoopDebug(VMExecFrame* frame, RValue* result, bool freeLocals);
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* frame, QDObjectBase* locals,
                        QDObjectBase* thisObject);
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* frame);

@@ -2,6 +2,7 @@
 // Runs assembled bytecode in the interpreter: code entries and scripts made from assembler text, the
 // string table, built-ins registered by name, and the error routine turned into a recorded message.
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
 private:
     std::vector<std::unique_ptr<bytecode::AssembledCode>> assembled_;
     std::vector<CCode*> codes_;
+    std::deque<std::string> names_;  // code entries keep a pointer to their name
 };
 
 
@@ -96,7 +98,8 @@ inline CCode* VMHarness::Code(const std::string& source, const char* name) {
     const std::string text = std::string(".code ") + name + "\n" + source;
     EXPECT_TRUE(bytecode::Assemble(text, tables, *a, &error)) << error;
     CCode* c = new CCode(-1, 0);
-    c->name = name;
+    names_.emplace_back(name);
+    c->name = names_.back().c_str();
     c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
     c->codeLength = int32_t(a->bytes.size());
     c->codeData = a->bytes.data();
