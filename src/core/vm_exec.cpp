@@ -412,6 +412,36 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
         VM_LoopDebug(f, result, false);
         return;
     }
+    // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
+    // (labels as values), which predicts far better than one shared switch jump.
+    static void* table[VM_SLOT_COUNT];
+    static bool tableMade = false;
+    if (__builtin_expect(!tableMade, 0)) {
+        for (void*& t : table) t = &&general;
+        table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
+        table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
+        table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
+        table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
+        table[VM_SLOT_POP_LOCAL_WHOLE] = &&L_VM_SLOT_POP_LOCAL_WHOLE;
+        table[VM_SLOT_ADD_DV] = &&L_VM_SLOT_ADD_DV;
+        table[VM_SLOT_SUB_DV] = &&L_VM_SLOT_SUB_DV;
+        table[VM_SLOT_MUL_DV] = &&L_VM_SLOT_MUL_DV;
+        table[VM_SLOT_SET_DV] = &&L_VM_SLOT_SET_DV;
+        table[VMOP_ADD & 0x1F] = &&L_VMOP_ADD_0x1F;
+        table[VMOP_PUSH & 0x1F] = &&L_VMOP_PUSH_0x1F;
+        table[VMOP_B & 0x1F] = &&L_VMOP_B_0x1F;
+        table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
+        table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
+        tableMade = true;
+    }
+#define DISPATCH()                                                  \
+    do {                                                            \
+        if (__builtin_expect(pc >= codeSize, 0)) goto end_of_code; \
+        at = code + pc;                                             \
+        word = VM_ReadU32(at);                                      \
+        goto* table[slots[idx]];                                    \
+    } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
@@ -426,15 +456,15 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
         int32_t codeSize = f->codeSize;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
         int32_t pc = f->pc, idx = f->nextIndex;
-        while (pc < codeSize) {
-            const uint8_t* at = code + pc;
-            const uint32_t word = VM_ReadU32(at);
-            switch (slots[idx]) {
-            case VM_SLOT_FUSED_COMPARE_BRANCH: {
+        const uint8_t* at;
+        uint32_t word;
+        DISPATCH();
+        {
+            L_VM_SLOT_FUSED_COMPARE_BRANCH: {
                 // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
                 double x;
-                if (!ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
-                if (((g_VMBranchCount + 1) & 4095u) == 0) break;  // the message pump: the general path
+                if (!ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (((g_VMBranchCount + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 ++g_VMBranchCount;
                 ClearReadErrors();
                 const uint32_t set = VM_ReadU32(at + 20);
@@ -447,25 +477,25 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                     pc += 28;
                     idx += 4;
                 }
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_FUSED_ARITH_STORE: {
+            L_VM_SLOT_FUSED_ARITH_STORE: {
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
                 RValue* y = LocalSlot(f, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                if (!y || !PlainKind(y->kind) || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
                 pc += 32;
                 idx += 4;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_FUSED_ARITH_PUSH: {
+            L_VM_SLOT_FUSED_ARITH_PUSH: {
                 // push.v X; push.d C; add|sub|mul.d.v
                 double x;
-                if (sp - 16 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                if (sp - 16 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -473,80 +503,80 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                 StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
                 pc += 24;
                 idx += 3;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_FUSED_PUSH_INDEX: {
+            L_VM_SLOT_FUSED_PUSH_INDEX: {
                 // push.v X; conv.v.i
                 double x;
-                if (sp - 4 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                if (sp - 4 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
                 pc += 12;
                 idx += 2;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_PUSH_VAR: {
-                if (sp - 16 < limit || !ReadPlain(f, word, VM_ReadU32(at + 4), sp - 16)) break;
+            L_VM_SLOT_PUSH_VAR: {
+                if (sp - 16 < limit || !ReadPlain(f, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 pc += 8;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_POP_LOCAL_WHOLE: {
+            L_VM_SLOT_POP_LOCAL_WHOLE: {
                 RValue* y = LocalSlot(f, VM_ReadU32(at + 4));
-                if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) break;
+                if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 sp += 16;
                 pc += 8;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_ADD_DV: case VM_SLOT_SUB_DV: case VM_SLOT_MUL_DV: {
-                if (!RealKind(VMCell_Kind(sp + 8))) break;
+            L_VM_SLOT_ADD_DV: L_VM_SLOT_SUB_DV: L_VM_SLOT_MUL_DV: {
+                if (!RealKind(VMCell_Kind(sp + 8))) goto general;
                 const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
                 const uint8_t op = uint8_t(word >> 24);
                 sp += 8;
                 StoreRealCell(sp, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
                 pc += 4;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VM_SLOT_SET_DV: {
-                if (!RealKind(VMCell_Kind(sp + 8))) break;
+            L_VM_SLOT_SET_DV: {
+                if (!RealKind(VMCell_Kind(sp + 8))) goto general;
                 const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
                 sp += 20;
                 VMCell_SetI32(sp, b ? 1 : 0);
                 pc += 4;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VMOP_ADD & 0x1F: {
+            L_VMOP_ADD_0x1F: {
                 // add.v.v of two reals (the handler's own fast case)
                 if ((word & 0xFFFF0F00u) != 0x0C550000u || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
-                    break;
+                    goto general;
                 const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
                 sp += 16;
                 StoreRealCell(sp, v);
                 pc += 4;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VMOP_PUSH & 0x1F: {
+            L_VMOP_PUSH_0x1F: {
                 // push.d
-                if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) break;
+                if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) goto general;
                 sp -= 8;
                 std::memcpy(sp, at + 4, 8);
                 pc += 12;
                 ++idx;
-                continue;
+                DISPATCH();
             }
-            case VMOP_B & 0x1F: case VMOP_BT & 0x1F: case VMOP_BF & 0x1F: {
-                if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) break;
-                if (((g_VMBranchCount + 1) & 4095u) == 0) break;  // the message pump: the general path
+            L_VMOP_B_0x1F: L_VMOP_BT_0x1F: L_VMOP_BF_0x1F: {
+                if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
+                if (((g_VMBranchCount + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
-                if (target < 0 || target > codeSize || (target & 3) || wordMap[target >> 2] < 0) break;
+                if (target < 0 || target > codeSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
                 ++g_VMBranchCount;
                 bool take = true;
                 if ((word >> 24) != VMOP_B) {
@@ -560,10 +590,10 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                     pc += 4;
                     ++idx;
                 }
-                continue;
+                DISPATCH();
             }
-            default: break;
-            }
+        }
+    general: {
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
@@ -591,7 +621,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             limit = f->stackBlock + VM_STACK_MARGIN;
             pc = f->pc;
             idx = f->nextIndex;
+            DISPATCH();
         }
+    end_of_code:
         f->pc = pc;
         f->nextIndex = idx;
         if (f->callDepth > 0) {
@@ -604,6 +636,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
         break;
     }
 done:
+#undef DISPATCH
     g_CurrentArgCount = savedArgc;
     CopyResult(f, sp, result);
 }
