@@ -406,7 +406,8 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 }
 }  // namespace
 
-void VM_Loop(VMExecFrame* f, RValue* result) {
+// Cross-jumping would merge the fast paths' dispatch jumps back into one.
+__attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     if (VM_DebugActive()) {
         VM_LoopDebug(f, result, false);
@@ -456,6 +457,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
         int32_t codeSize = f->codeSize;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
         int32_t pc = f->pc, idx = f->nextIndex;
+        // The locals' dense slots: the fast paths write plain values into them and never move them.
+        RValue* lslots = f->locals ? f->locals->slots : nullptr;
+        uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
         const uint8_t* at;
         uint32_t word;
         DISPATCH();
@@ -463,7 +467,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             L_VM_SLOT_FUSED_COMPARE_BRANCH: {
                 // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
                 double x;
-                if (!ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
                 if (((g_VMBranchCount + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 ++g_VMBranchCount;
                 ClearReadErrors();
@@ -481,9 +485,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             }
             L_VM_SLOT_FUSED_ARITH_STORE: {
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
-                RValue* y = LocalSlot(f, VM_ReadU32(at + 28));
+                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -495,7 +499,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             L_VM_SLOT_FUSED_ARITH_PUSH: {
                 // push.v X; push.d C; add|sub|mul.d.v
                 double x;
-                if (sp - 16 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -508,7 +512,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             L_VM_SLOT_FUSED_PUSH_INDEX: {
                 // push.v X; conv.v.i
                 double x;
-                if (sp - 4 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
@@ -517,7 +521,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_VAR: {
-                if (sp - 16 < limit || !ReadPlain(f, word, VM_ReadU32(at + 4), sp - 16)) goto general;
+                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 pc += 8;
@@ -525,7 +529,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                 DISPATCH();
             }
             L_VM_SLOT_POP_LOCAL_WHOLE: {
-                RValue* y = LocalSlot(f, VM_ReadU32(at + 4));
+                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 4));
                 if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 sp += 16;
@@ -621,6 +625,8 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
             limit = f->stackBlock + VM_STACK_MARGIN;
             pc = f->pc;
             idx = f->nextIndex;
+            lslots = f->locals ? f->locals->slots : nullptr;
+            lcap = lslots ? uint32_t(f->locals->capacity) : 0;
             DISPATCH();
         }
     end_of_code:

@@ -30,6 +30,11 @@ inline RValue* LocalSlot(VMExecFrame* f, uint32_t ref) {
     if (l && l->slots && slot < l->capacity) return &l->slots[slot];
     return nullptr;
 }
+// The same over the locals' slot array and capacity as the loop keeps them (null, 0: no dense slots).
+inline RValue* LocalAt(RValue* slots, uint32_t capacity, uint32_t ref) {
+    const uint32_t slot = uint32_t(int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
+    return slot < capacity ? &slots[slot] : nullptr;
+}
 // The cell of a current argument, or null.
 inline const uint8_t* ArgumentSlot(uint32_t ref) {
     const int32_t id = int32_t(ref & VMREF_ID_MASK);
@@ -63,6 +68,32 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
     uint8_t cell[16];
     if (!ReadPlain(f, word, ref, cell) || !RealKind(VMCell_Kind(cell))) return false;
     *out = VMCell_F64(cell);
+    return true;
+}
+
+// ReadPlain and ReadReal over the loop's copy of the locals' slots.
+inline bool ReadPlainAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, uint8_t* out) {
+    if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
+        const RValue* s = LocalAt(slots, capacity, ref);
+        if (!s || !PlainKind(s->kind)) return false;
+        std::memcpy(out, static_cast<const void*>(s), 16);
+        return true;
+    }
+    const uint8_t* c = ArgumentSlot(ref);
+    if (!c || !PlainKind(VMCell_Kind(c))) return false;
+    std::memcpy(out, c, 16);
+    return true;
+}
+inline bool ReadRealAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, double* out) {
+    if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
+        const RValue* s = LocalAt(slots, capacity, ref);
+        if (!s || !RealKind(s->kind)) return false;
+        *out = s->val;
+        return true;
+    }
+    const uint8_t* c = ArgumentSlot(ref);
+    if (!c || !RealKind(VMCell_Kind(c))) return false;
+    *out = VMCell_F64(c);
     return true;
 }
 
