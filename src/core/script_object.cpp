@@ -367,6 +367,15 @@ RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
 
 // ---------------------------------------------------------------- allocation and recycling
 
+namespace {
+// "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and frees
+// it on return). Pooled objects are unregistered and hold no values.
+constexpr int kLocalsPoolSize = 64;
+QDObjectBase* g_localsPool[kLocalsPoolSize];
+int g_localsPooled = 0;
+const char kLocalsName[] = "Locals";
+}  // namespace
+
 QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
     QDObjectBase* obj;
     if (g_ObjectFreeList) {
@@ -434,6 +443,7 @@ void QDObjectBase_Free(QDObjectBase* obj) {
 }
 
 void QDObjectBase_DeleteFreeList() {
+    while (g_localsPooled > 0) delete g_localsPool[--g_localsPooled];
     while (g_ObjectFreeList) {
         QDObjectBase* obj = g_ObjectFreeList;
         g_ObjectFreeList = obj->next;
@@ -451,7 +461,54 @@ QDObjectBase* RValue_NewObject(RValue* v) {
 }
 
 QDObjectBase* VM_CreateLocals(int count) {
-    QDObjectBase* obj = QDObjectBase_Alloc(count > 0 ? static_cast<uint32_t>(count) : 0u, VALUE_UNSET, true);
-    obj->className = "Locals";
+    const uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0u;
+    if (g_localsPooled == 0) {
+        QDObjectBase* obj = QDObjectBase_Alloc(n, VALUE_UNSET, true);
+        obj->className = kLocalsName;
+        return obj;
+    }
+    // What QDObjectBase_Alloc makes of a free object, its slot array reused.
+    QDObjectBase* obj = g_localsPool[--g_localsPooled];
+    if (n > 0 && (!obj->slots || n > obj->capacity))
+        obj->slots = static_cast<RValue*>(obj->slots ? QD_REALLOC(obj->slots, sizeof(RValue) * n)
+                                                     : QD_ALLOC(sizeof(RValue) * n, true));
+    obj->capacity = obj->slots ? n : 0;
+    if (obj->slots && n == 0) {
+        QD_FREE(obj->slots);
+        obj->slots = nullptr;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        std::memset(static_cast<void*>(&obj->slots[i]), 0, sizeof(RValue));
+        obj->slots[i].kind = VALUE_UNSET;
+    }
+    obj->slotCount = static_cast<int32_t>(n);
+    obj->defaultKind = VALUE_UNSET;
+    obj->kind = OBJECT_KIND_PLAIN;
+    obj->flags = OBJECT_FLAG_EXTENSIBLE;
+    obj->className = kLocalsName;
+    obj->tableIndex = QDObjectTable::Add(obj);
+    obj->generation = 0;
+    obj->creationStamp = ScriptObject_CollectionCounter();
+    if (g_ScriptObjectServices.widenGeneration0) g_ScriptObjectServices.widenGeneration0(obj->tableIndex);
     return obj;
+}
+
+bool VM_RecycleLocals(QDObjectBase* obj) {
+    if (!obj || g_localsPooled == kLocalsPoolSize || obj->className != kLocalsName || obj->kind != OBJECT_KIND_PLAIN ||
+        obj->slotMap || obj->prototype || obj->regexCode || obj->regexExtra || obj->traceStack || obj->traceSite ||
+        obj->getOwnPropertyHook || obj->deleteHook || obj->defineOwnPropertyHook)
+        return false;
+    // Freeing would look for "dispose" through the runtime on an object without dense slots.
+    if (!obj->slots && g_ScriptObjectServices.getProperty) return false;
+    if (obj->tableIndex >= 0) {
+        QDObjectTable::Remove(obj->tableIndex);
+        obj->tableIndex = -1;
+        obj->generation = 0;
+    }
+    for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
+    obj->slotCount = 0;
+    obj->enclosing = nullptr;
+    obj->next = nullptr;
+    g_localsPool[g_localsPooled++] = obj;
+    return true;
 }

@@ -133,6 +133,9 @@ extern QDObjectBase* g_ObjectFreeList;     // recycled plain objects
 QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
 void QDObjectBase_Free(QDObjectBase* obj);
 void QDObjectBase_DeleteFreeList();
+// Takes a finished call's "Locals" (made by VM_CreateLocals) back for reuse instead of freeing them; false
+// when the object cannot be reused (the caller frees it). Only while the collector is off.
+bool VM_RecycleLocals(QDObjectBase* locals);
 // Takes one sparse slot record (recycled first, else from the pool).
 RValue* SlotPool_Take();
 

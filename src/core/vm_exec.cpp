@@ -110,6 +110,7 @@ void CheckNativeStack(const char* name) {
 void FreeLocals(QDObjectBase* locals) {
     if (!locals) return;
     if (GC_IsEnabled()) GC_ForgetObject(locals);
+    else if (VM_RecycleLocals(locals)) return;
     QDObjectBase_Free(locals);
 }
 

@@ -430,3 +430,19 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
 }
+
+TEST_F(VMExec, CallLocalsStartUnsetEveryCall) {
+    // A call's "Locals" are reused by later calls: what one call left must not show in the next.
+    vm.Script("scr_fill", ".locals 3\npush.s \"left\"\nconv.s.v\npop.v.v $x$ scope=local\npush.d 5\nconv.d.v\n"
+                          "pop.v.v $y$ scope=local\npush.d 1\nconv.d.v\nret.v");
+    vm.Script("scr_read", ".locals 3\npush.v $y$ scope=local\nret.v");
+    const std::string alone = RunError("call.i scr_read argc=0\nret.v");
+    EXPECT_NE(alone, "") << "reading an unset local is an error";
+    EXPECT_EQ(RunError("call.i scr_fill argc=0\npopz.v\ncall.i scr_read argc=0\nret.v"), alone);
+    // Many nested calls in a row (more than are kept) and again.
+    vm.Script("scr_nest", ".locals 2\npush.v $a$ scope=-13 id=0\npush.d 0\nset.d.v gt\nbf z\n"
+                          "push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npop.v.v $n$ scope=local\n"
+                          "push.v $n$ scope=local\ncall.i scr_nest argc=1\npush.v $n$ scope=local\nadd.v.v\nret.v\n"
+                          "z: push.d 0\nconv.d.v\nret.v");
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(RunNumber("push.d 100\nconv.d.v\ncall.i scr_nest argc=1\nret.v"), 4950);
+}
