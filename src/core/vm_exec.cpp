@@ -52,6 +52,18 @@ constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 
 
 uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
 
+// Call records lie in the stack at any 4-byte alignment: their fields are written and read one by one.
+template <typename T>
+inline void RecordPut(uint8_t* record, size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof value);
+}
+template <typename T>
+inline T RecordGet(const uint8_t* record, size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
 CScript* LookupScript(int32_t index) { return VM_ScriptLookupHook ? VM_ScriptLookupHook(index) : Script_Get(index); }
 
 void StopFrame(void* frame) {
@@ -239,25 +251,27 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
     sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     (void)fromTop;
     uint8_t* end = BlockEnd(f);
-    VMCallRecord rec;
-    rec.pc = f->pc;
-    rec.savedWord = f->savedWord;
-    rec.argCount = g_CurrentArgCount;
-    rec.callRecordDistance = f->callRecord ? int32_t(end - f->callRecord) : -1;
-    rec.self = f->self;
-    rec.other = f->other;
-    rec.buffer = f->buffer;
-    rec.lineTable = f->lineTable;
-    rec.source = f->source;
-    rec.name = f->name;
-    rec.exceptionRecord = nullptr;
-    rec.locals = f->locals;
-    rec.code = f->ccode;
-    rec.localsGiven = f->localsGiven;
-    rec.argsDistance = g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1;
+    uint8_t* at = sp - sizeof(VMCallRecord);
+    // Field by field into the stack: a record built aside and copied whole would be read back in pieces
+    // the size of the whole (a store-forwarding stall on every call and return).
+    RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
+    RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
+    RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(end - f->callRecord) : -1);
+    RecordPut(at, offsetof(VMCallRecord, self), f->self);
+    RecordPut(at, offsetof(VMCallRecord, other), f->other);
+    RecordPut(at, offsetof(VMCallRecord, buffer), f->buffer);
+    RecordPut(at, offsetof(VMCallRecord, lineTable), f->lineTable);
+    RecordPut(at, offsetof(VMCallRecord, source), f->source);
+    RecordPut(at, offsetof(VMCallRecord, name), f->name);
+    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
+    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
+    RecordPut(at, offsetof(VMCallRecord, argsDistance),
+              g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-    sp -= sizeof(VMCallRecord);
-    std::memcpy(sp, &rec, sizeof rec);
+    sp = at;
     f->callRecord = sp;
     f->savedWord = 0;
     SwitchTo(f, code);
@@ -275,10 +289,26 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     (void)sp;
     if (Code_ProfilerEndHook) Code_ProfilerEndHook();
     uint8_t* recAt = f->callRecord;
-    VMCallRecord rec;
-    std::memcpy(&rec, recAt, sizeof rec);
     --f->callDepth;
-    if (!rec.buffer) return recAt + sizeof(VMCallRecord);
+    if (!RecordGet<VMBuffer*>(recAt, offsetof(VMCallRecord, buffer))) return recAt + sizeof(VMCallRecord);
+    VMCallRecord rec;
+#define QD_RECORD_FIELD(field) rec.field = RecordGet<decltype(rec.field)>(recAt, offsetof(VMCallRecord, field))
+    QD_RECORD_FIELD(pc);
+    QD_RECORD_FIELD(savedWord);
+    QD_RECORD_FIELD(argCount);
+    QD_RECORD_FIELD(callRecordDistance);
+    QD_RECORD_FIELD(self);
+    QD_RECORD_FIELD(other);
+    QD_RECORD_FIELD(buffer);
+    QD_RECORD_FIELD(lineTable);
+    QD_RECORD_FIELD(source);
+    QD_RECORD_FIELD(name);
+    QD_RECORD_FIELD(exceptionRecord);
+    QD_RECORD_FIELD(locals);
+    QD_RECORD_FIELD(code);
+    QD_RECORD_FIELD(localsGiven);
+    QD_RECORD_FIELD(argsDistance);
+#undef QD_RECORD_FIELD
     uint8_t* end = BlockEnd(f);
     f->self = rec.self;
     f->other = rec.other;
