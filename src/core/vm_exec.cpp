@@ -291,56 +291,39 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     uint8_t* recAt = f->callRecord;
     --f->callDepth;
     if (!RecordGet<VMBuffer*>(recAt, offsetof(VMCallRecord, buffer))) return recAt + sizeof(VMCallRecord);
-    VMCallRecord rec;
-#define QD_RECORD_FIELD(field) rec.field = RecordGet<decltype(rec.field)>(recAt, offsetof(VMCallRecord, field))
-    QD_RECORD_FIELD(pc);
-    QD_RECORD_FIELD(savedWord);
-    QD_RECORD_FIELD(argCount);
-    QD_RECORD_FIELD(callRecordDistance);
-    QD_RECORD_FIELD(self);
-    QD_RECORD_FIELD(other);
-    QD_RECORD_FIELD(buffer);
-    QD_RECORD_FIELD(lineTable);
-    QD_RECORD_FIELD(source);
-    QD_RECORD_FIELD(name);
-    QD_RECORD_FIELD(exceptionRecord);
-    QD_RECORD_FIELD(locals);
-    QD_RECORD_FIELD(code);
-    QD_RECORD_FIELD(localsGiven);
-    QD_RECORD_FIELD(argsDistance);
-#undef QD_RECORD_FIELD
+#define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
     uint8_t* end = BlockEnd(f);
-    f->self = rec.self;
-    f->other = rec.other;
-    f->pc = rec.pc;
-    f->savedWord = rec.savedWord;
-    f->callRecord = rec.callRecordDistance < 0 ? nullptr : end - rec.callRecordDistance;
+    f->self = QD_RECORD(self);
+    f->other = QD_RECORD(other);
+    f->pc = QD_RECORD(pc);
+    f->savedWord = QD_RECORD(savedWord);
+    const int32_t recordDistance = QD_RECORD(callRecordDistance);
+    f->callRecord = recordDistance < 0 ? nullptr : end - recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
-    f->locals = rec.locals;
-    f->localsGiven = rec.localsGiven;
-    VMBuffer* b = rec.buffer;
+    f->locals = QD_RECORD(locals);
+    f->localsGiven = QD_RECORD(localsGiven);
+    VMBuffer* b = QD_RECORD(buffer);
     b->Predecode();
     f->buffer = b;
-    f->ccode = rec.code;
+    f->ccode = QD_RECORD(code);
     f->code = b->code;
     f->codeSize = b->runSize;
     f->handlers = b->handlers;
     f->wordMap = b->wordMap;
     f->slots = b->slots;
-    f->lineTable = rec.lineTable;
-    f->source = rec.source;
-    f->name = rec.name;
+    f->lineTable = QD_RECORD(lineTable);
+    f->source = QD_RECORD(source);
+    f->name = QD_RECORD(name);
     const int32_t idx = b->IndexAt(f->pc);
     f->nextIndex = idx < 0 ? 0 : idx;
-    if (rec.exceptionRecord && g_VMScriptObjects.raise) {
-        // The runtime owns its handler records; it is told through the exception state when unwinding.
-    }
     // The callee's arguments lose what they hold.
     const int32_t argc = g_CurrentArgCount;
     uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
     for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(args + 16 * i);
-    g_CurrentArgs = rec.argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - rec.argsDistance);
-    g_CurrentArgCount = rec.argCount;
+    const int32_t argsDistance = QD_RECORD(argsDistance);
+    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
+    g_CurrentArgCount = QD_RECORD(argCount);
+#undef QD_RECORD
     return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
 }
 
