@@ -159,7 +159,7 @@ bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
 
 void SwitchTo(VMExecFrame* f, CCode* code) {
     VMBuffer* b = code->code;
-    b->Predecode();
+    if (!b->handlers) b->Predecode();
     f->ccode = code;
     f->buffer = b;
     f->code = b->code;
@@ -303,7 +303,7 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     f->locals = QD_RECORD(locals);
     f->localsGiven = QD_RECORD(localsGiven);
     VMBuffer* b = QD_RECORD(buffer);
-    b->Predecode();
+    if (!b->handlers) b->Predecode();
     f->buffer = b;
     f->ccode = QD_RECORD(code);
     f->code = b->code;
@@ -448,6 +448,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_B & 0x1F] = &&L_VMOP_B_0x1F;
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
+        table[VMOP_RET & 0x1F] = &&L_RET;
         tableMade = true;
     }
 #define DISPATCH()                                                  \
@@ -610,6 +611,21 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 }
                 DISPATCH();
             }
+            L_RET: {
+                // ret.v of a plain value from a script call: the value goes to the caller as it stands.
+                if ((word >> 24) != VMOP_RET || ((word >> 16) & 0xFF) != VMT_VAR || f->callDepth <= 0 ||
+                    !PlainKind(VMCell_Kind(sp)))
+                    goto general;
+                uint8_t value[16];
+                std::memcpy(value, sp, 16);
+                f->currentOffset = pc;
+                f->pc = pc + 4;
+                f->nextIndex = idx + 1;
+                sp = VM_Return(sp + 16, f);
+                sp -= 16;
+                std::memcpy(sp, value, 16);
+                goto after_handler;
+            }
         }
     general: {
             f->currentOffset = pc;
@@ -618,6 +634,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
             sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
                 word, sp, at + 4, f);
+        after_handler:
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {

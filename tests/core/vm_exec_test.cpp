@@ -367,9 +367,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                              "top: push.v $i$ scope=local\npush.d 40000\nset.d.v lt\nbf end\n"
                              "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n"
                              "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\nend: ";
-    static const std::string kArgScript = "fast_arg";  // the harness keeps the name's pointer: it must outlive the test
-    vm.Script(kArgScript, "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
+    vm.Script("fast_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
+    vm.Script("fast_str", "push.s \"r\"\nconv.s.v\nret.v");
     const std::string programs[] = {
         loop + "push.v $x$ scope=local\nret.v",                                      // compare-branch, arith-store
         loop + "push.v $i$ scope=local\npush.d 2\nmul.d.v\nret.v",                   // arith-push
@@ -402,6 +402,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
+        "call.i fast_str argc=0\nret.v",                                              // a string returned
+        "push.d 4\nconv.d.v\ncall.i fast_arg argc=1\ncall.i fast_str argc=0\nadd.v.v\nret.v",
     };
     for (const std::string& src : programs) {
         RValue fast, slow;
