@@ -39,9 +39,6 @@ std::mutex g_handMutex;
 std::condition_variable g_workReady;  // the thread waits for requested > done
 std::condition_variable g_workDone;   // the main thread waits for done >= requested
 std::atomic<uint64_t> g_wakeCount{0};
-// Set (under g_handMutex) while the main thread waits for a cycle: the thread then cuts its pacing
-// sleep short, since the pause it makes for the main thread's sake only holds the main thread up.
-bool g_mainWaiting = false;
 Thread* g_thread = nullptr;
 
 // Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
@@ -153,8 +150,6 @@ void PublishDone() {
     {
         std::lock_guard<std::mutex> lk(g_handMutex);
         g_done.fetch_add(1, std::memory_order_release);
-        if (g_done.load(std::memory_order_relaxed) >= g_requested.load(std::memory_order_relaxed))
-            g_mainWaiting = false;
     }
     g_workDone.notify_all();
 }
@@ -193,11 +188,8 @@ int GC_ThreadMain(Thread* self) {
             else
                 sleepTime += (remaining - sleepTime) * 0.02;
             if (sleepTime < 0) sleepTime = 0;
-            if (sleepTime >= 1.0) {
-                std::unique_lock<std::mutex> lk(g_handMutex);
-                g_workReady.wait_for(lk, std::chrono::microseconds(static_cast<int64_t>(sleepTime)),
-                                     [] { return g_mainWaiting; });
-            }
+            if (sleepTime >= 1.0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(sleepTime)));
         }
     }
 }
@@ -210,15 +202,10 @@ void WaitForThread() {
     while (g_done.load(std::memory_order_acquire) < g_requested.load(std::memory_order_relaxed)) {
         if (!ThreadActive()) {
             // The thread is gone: finish the batch here rather than wait for ever.
-            g_mainWaiting = false;
             lk.unlock();
             ProcessBatch();
             g_done.store(g_requested.load(std::memory_order_relaxed), std::memory_order_release);
             return;
-        }
-        if (!g_mainWaiting) {
-            g_mainWaiting = true;
-            g_workReady.notify_all();
         }
         g_workDone.wait_for(lk, std::chrono::milliseconds(100));
     }
