@@ -369,3 +369,33 @@ TEST_F(DsClasses, GridRegionOntoItselfAndSort) {
     EXPECT_EQ(empty.Width(), 0);
     EXPECT_EQ(empty.Height(), 5);
 }
+
+// A column of numbers and booleans sorts as a stable sort by the value comparison would: values within
+// the precision of each other are ties and keep their row order, in both directions.
+TEST_F(DsClasses, GridSortOfNumbersIsStableWithPrecisionTies) {
+    constexpr int kRows = 1000;
+    std::vector<RValue> keys;
+    uint32_t seed = 99;
+    for (int y = 0; y < kRows; ++y) {
+        seed = seed * 1664525u + 1013904223u;
+        if (y % 17 == 0) keys.push_back(Bool(seed & 1));
+        else keys.push_back(Num(static_cast<double>(seed % 20) + static_cast<double>(seed >> 24) * 1e-11));
+    }
+    for (int direction : {1, -1}) {
+        CDS_Grid g(2, kRows);
+        for (int y = 0; y < kRows; ++y) {
+            g.SetCell(0, y, keys[y]);
+            g.SetCell(1, y, Num(y));
+        }
+        g.Sort(0, direction);
+        std::vector<int> expected(kRows);
+        for (int y = 0; y < kRows; ++y) expected[y] = y;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return RValue_Compare(&keys[a], &keys[b], DsPrecision) * direction < 0;
+        });
+        for (int y = 0; y < kRows; ++y) {
+            ASSERT_EQ(g.Cell(1, y)->val, expected[y]) << "direction " << direction << " row " << y;
+            ASSERT_EQ(g.Cell(0, y)->kind, keys[expected[y]].kind);
+        }
+    }
+}
