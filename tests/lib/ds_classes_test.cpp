@@ -2,6 +2,7 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
+#include "runner/crc_base64.h"
 #include "runner/game_random.h"
 #include "core/ref_array.h"
 #include <algorithm>
@@ -171,6 +172,14 @@ TEST_F(DsClasses, MapHashAndWalkOrder) {
     EXPECT_EQ(CDS_Map::HashKey(Str("a")) & 255, 188u);
     EXPECT_EQ(CDS_Map::HashKey(Str("b")) & 255, 6u);
     EXPECT_EQ(CDS_Map::HashKey(Str("c")) & 255, 144u);
+    // Keys of every length, so the eight-byte steps and the byte tail both count, hash as the runner's
+    // checksum does; numbers hash as the checksum of their eight bytes.
+    std::string key;
+    for (int len = 0; len <= 40; ++len, key += static_cast<char>('A' + len * 7 % 50 + (len % 3 ? 0x80 : 0))) {
+        EXPECT_EQ(CDS_Map::HashKey(Str(key.c_str())), CRC32_String(key.c_str())) << len;
+    }
+    const double d = 2.5;
+    EXPECT_EQ(CDS_Map::HashKey(Num(d)), CRC32_Buffer(&d, 8));
     CDS_Map m;
     m.Add(Str("a"), Num(1)); m.Add(Str("b"), Num(2)); m.Add(Str("c"), Num(3));
     std::string order;
