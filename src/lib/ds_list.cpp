@@ -1,5 +1,7 @@
 #include "lib/ds_list.h"
 
+#include <algorithm>
+
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
 #include "runner/game_random.h"
@@ -12,7 +14,7 @@ using ds_slots::Move;
 
 CDS_List::~CDS_List() {
     Clear();
-    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    ds_slots::DropRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
     m_capacity = m_slots = m_room = 0;
@@ -22,19 +24,23 @@ void CDS_List::Add(const RValue& v) {
     if (m_count >= m_capacity) {
         const int32_t step = m_capacity / 8 > 16 ? m_capacity / 8 : 16;
         const int32_t cap = m_count + step;
-        m_items = Grow(m_items, m_slots, m_room, cap);
+        // Slots past the count get their value (the number 0) only when something looks at them.
+        m_items = ds_slots::Reserve(m_items, m_slots, m_room, cap);
         m_capacity = cap;
     }
-    m_items[m_count] = v;
+    RValue* slot = &m_items[m_count];
+    if (m_count >= m_slots) {
+        new (slot) RValue();  // the number 0, as every slot starts; the store below is the usual one
+        m_slots = m_count + 1;
+    }
+    *slot = v;
     ++m_count;
 }
 
 void CDS_List::Insert(int32_t pos, const RValue& v) {
     if (pos < 0 || pos > m_count) return;
-    if (m_count >= m_capacity) {
-        m_items = Grow(m_items, m_slots, m_room, m_count + 16);
-        m_capacity = m_count + 16;
-    }
+    if (m_count >= m_capacity) m_capacity = m_count + 16;
+    m_items = Grow(m_items, m_slots, m_room, m_count + 1);
     // The slot at the old end may hold a stale value; it is released before the items move over it.
     RValue_ReleaseToUndefined(&m_items[m_count]);
     Move(&m_items[pos + 1], &m_items[pos], m_count - pos);
@@ -65,6 +71,8 @@ void CDS_List::Set(int32_t pos, const RValue& v, RValue* previous) {
         if (newCount >= m_capacity) {
             m_items = Grow(m_items, m_slots, m_room, newCount + 16);
             m_capacity = newCount + 16;
+        } else {
+            m_items = Grow(m_items, m_slots, m_room, newCount);  // slots the count now takes in
         }
         m_count = newCount;
     }
@@ -127,8 +135,11 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;  // a copy onto itself keeps the content
-    m_items = Grow(m_items, m_slots, m_room, source->m_capacity);
-    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
+    // Source slots that never got a value are the number 0.
+    const int32_t given = std::min(source->m_capacity, source->m_slots);
+    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
+    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_count = source->m_count;
     m_capacity = source->m_capacity;
@@ -158,7 +169,7 @@ RValue* CDS_Stack::Pop() {
 }
 
 void CDS_Stack::Clear() {
-    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    ds_slots::DropRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
     m_count = 0;
@@ -186,7 +197,7 @@ void CDS_Stack::VisitValues(DsValueVisitor fn, void* ctx) {
 // CDS_Queue
 
 CDS_Queue::~CDS_Queue() {
-    ds_slots::ReleaseRange(m_items, 0, m_slots);  // every slot, the capacity's and any past it
+    ds_slots::DropRange(m_items, 0, m_slots);  // every slot, the capacity's and any past it
     MemoryManager_Free(m_items);
     m_items = nullptr;
     m_slots = m_room = 0;
@@ -345,8 +356,8 @@ void CDS_Priority::DeleteMin(RValue* out) {
 }
 
 void CDS_Priority::Clear() {
-    ds_slots::ReleaseRange(m_values, 0, m_valueSlots);
-    ds_slots::ReleaseRange(m_priorities, 0, m_prioritySlots);
+    ds_slots::DropRange(m_values, 0, m_valueSlots);
+    ds_slots::DropRange(m_priorities, 0, m_prioritySlots);
     MemoryManager_Free(m_values);
     MemoryManager_Free(m_priorities);
     m_values = m_priorities = nullptr;

@@ -29,29 +29,24 @@ inline void FixOwner(RValue* moved, const RValue* from) {
 // structure records (and writes) follows its own growth rule; the block under it grows geometrically, so
 // that small steps of that rule do not copy the whole block each time, and space past the slots in use
 // is cleared only when a step reaches it (untouched memory costs nothing).
-inline RValue* Grow(RValue* items, int32_t& slots, int32_t& room, int32_t needed) {
+// Makes the block have space for at least `needed` slots without giving the new ones values; returns
+// the block. The values of the first `slots` slots move with it.
+inline RValue* Reserve(RValue* items, int32_t slots, int32_t& room, int32_t needed) {
+    if (needed <= room && items) return items;
     if (!items) slots = room = 0;
-    if (needed <= slots) return items;
-    if (needed <= room) {
-        std::memset(static_cast<void*>(items + slots), 0, static_cast<size_t>(needed - slots) * sizeof(RValue));
-        slots = needed;
-        return items;
-    }
     int64_t want = static_cast<int64_t>(room) * 2;
     if (want < needed) want = needed;
     if (want > INT32_MAX) want = INT32_MAX;
     const int32_t newRoom = static_cast<int32_t>(want);
     const size_t bytes = static_cast<size_t>(newRoom) * sizeof(RValue);
-    // A new block, not a reallocation: the values are copied once and only the new slots are cleared.
+    // A new block, not a reallocation: the values are copied once and nothing else is cleared.
     RValue* block = static_cast<RValue*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
     if (!block) MemoryManager_OutOfMemory(bytes);
-    const int32_t used = slots;
-    if (used > 0) std::memcpy(static_cast<void*>(block), items, static_cast<size_t>(used) * sizeof(RValue));
-    std::memset(static_cast<void*>(block + used), 0, static_cast<size_t>(needed - used) * sizeof(RValue));
+    if (slots > 0) std::memcpy(static_cast<void*>(block), items, static_cast<size_t>(slots) * sizeof(RValue));
     if (items) {
         const uintptr_t oldBase = reinterpret_cast<uintptr_t>(items);
-        const uintptr_t oldEnd = oldBase + static_cast<uintptr_t>(used) * sizeof(RValue);
-        for (int32_t i = 0; i < used; ++i) {
+        const uintptr_t oldEnd = oldBase + static_cast<uintptr_t>(slots) * sizeof(RValue);
+        for (int32_t i = 0; i < slots; ++i) {
             RValue* v = &block[i];
             if ((v->kind & KIND_MASK) != VALUE_ARRAY || !v->pRefArray) continue;
             const uintptr_t o = reinterpret_cast<uintptr_t>(v->pRefArray->owner);
@@ -59,9 +54,17 @@ inline RValue* Grow(RValue* items, int32_t& slots, int32_t& room, int32_t needed
         }
         MemoryManager_Free(items);
     }
-    slots = needed;
     room = newRoom;
     return block;
+}
+
+inline RValue* Grow(RValue* items, int32_t& slots, int32_t& room, int32_t needed) {
+    if (!items) slots = room = 0;
+    if (needed <= slots) return items;
+    items = Reserve(items, slots, room, needed);
+    std::memset(static_cast<void*>(items + slots), 0, static_cast<size_t>(needed - slots) * sizeof(RValue));
+    slots = needed;
+    return items;
 }
 
 // memmove of n slots that keeps array owners pointing at the moved values.
@@ -94,6 +97,12 @@ inline void CopyValues(RValue* dst, const RValue* src, int32_t n) {
 
 inline void ReleaseRange(RValue* items, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) RValue_ReleaseToUndefined(&items[i]);
+}
+
+// ReleaseRange for a block that is freed next: slots that hold nothing are left as they are.
+inline void DropRange(RValue* items, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i)
+        if (items[i].IsReferencing()) RValue_ReleaseToUndefined(&items[i]);
 }
 
 }  // namespace ds_slots

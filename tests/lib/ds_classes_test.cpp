@@ -408,3 +408,30 @@ TEST_F(DsClasses, GridSortOfNumbersIsStableWithPrecisionTies) {
         }
     }
 }
+
+// Slots past the count are the number 0 until used, also when the count jumps over them or a copy
+// takes them; a copy onto a longer list leaves its former slots released.
+TEST_F(DsClasses, ListSlotsPastTheCountAfterAddsSetAndCopy) {
+    CDS_List l;
+    for (int i = 0; i < 20; ++i) l.Add(Str("s"));
+    ASSERT_EQ(l.Capacity(), 32);
+    CDS_List c;
+    for (int i = 0; i < 40; ++i) c.Add(Num(7));
+    ASSERT_EQ(c.Capacity(), 48);
+    c.Copy(&l);
+    EXPECT_EQ(c.Capacity(), 32);
+    c.Set(31, Num(1), nullptr);
+    for (int i = 20; i < 31; ++i) {
+        EXPECT_EQ(c.GetItem(i)->kind, VALUE_REAL) << i;
+        EXPECT_EQ(c.GetItem(i)->v64, 0) << i;
+    }
+    c.Set(40, Num(2), nullptr);
+    for (int i = 32; i < 40; ++i) EXPECT_EQ(c.GetItem(i)->kind, VALUE_UNDEFINED) << i;
+    l.Set(25, Num(1), nullptr);
+    EXPECT_EQ(l.GetItem(24)->kind, VALUE_REAL);
+    EXPECT_EQ(l.GetItem(24)->v64, 0);
+    l.Insert(0, Num(9));
+    EXPECT_EQ(l.Size(), 27);
+    EXPECT_EQ(Text(*l.GetItem(20)), "s");
+    EXPECT_EQ(l.GetItem(26)->val, 1);
+}
