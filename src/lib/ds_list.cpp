@@ -204,8 +204,9 @@ CDS_Queue::~CDS_Queue() {
 }
 
 void CDS_Queue::GrowForEnqueue() {
-    // After a clear the block is still there (capacity 0); growth keeps whatever it has.
-    m_items = Grow(m_items, m_slots, m_room, m_end + 16);
+    // After a clear the block is still there (capacity 0); growth keeps whatever it has. Slots past the
+    // end get their value (the number 0) only when something looks at them.
+    m_items = ds_slots::Reserve(m_items, m_slots, m_room, m_end + 16);
     m_capacity = m_end + 16;
 }
 
@@ -218,6 +219,7 @@ void CDS_Queue::Compact() {
 }
 
 void CDS_Queue::Clear() {
+    m_items = Grow(m_items, m_slots, m_room, m_capacity);  // every capacity slot ends up released
     ds_slots::ReleaseRange(m_items, 0, m_capacity);
     m_end = 0;
     m_head = 0;
@@ -230,8 +232,11 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    m_items = Grow(m_items, m_slots, m_room, source->m_capacity);
-    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
+    // Source slots that never got a value are the number 0.
+    const int32_t given = std::min(source->m_capacity, source->m_slots);
+    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
+    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_end = source->m_end;
     m_head = source->m_head;
@@ -239,6 +244,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
 }
 
 void CDS_Queue::VisitValues(DsValueVisitor fn, void* ctx) {
+    m_items = Grow(m_items, m_slots, m_room, m_capacity);
     for (int32_t i = 0; i < m_capacity; ++i) fn(&m_items[i], ctx);
 }
 

@@ -37,7 +37,7 @@ public:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
-    int32_t m_slots = 0;  // slots that hold values (at least the capacity)
+    int32_t m_slots = 0;  // slots that hold values (at least the count); others are the number 0
     int32_t m_room = 0;   // slots the block has space for
 };
 
@@ -76,7 +76,13 @@ public:
 
     void Enqueue(const RValue& v) {
         if (m_end >= m_capacity) GrowForEnqueue();
-        m_items[m_end++] = v;
+        RValue* slot = &m_items[m_end];
+        if (m_end >= m_slots) {
+            new (slot) RValue();  // the number 0, as every slot starts; the store below is the usual one
+            m_slots = m_end + 1;
+        }
+        *slot = v;
+        ++m_end;
     }
     // The former head, valid until the next store into the queue; null when empty.
     RValue* Dequeue() {
@@ -100,7 +106,7 @@ public:
     int32_t m_head = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
-    int32_t m_slots = 0;
+    int32_t m_slots = 0;  // slots that hold values (at least the end); others are the number 0
     int32_t m_room = 0;
 
 private:

@@ -205,7 +205,8 @@ char* CDS_Queue::Write() const {
     s.WriteInteger(m_end);
     s.WriteInteger(m_head);
     s.WriteInteger(m_capacity);
-    for (int32_t i = 0; i < m_capacity; ++i) DS_WriteValue(&s, &m_items[i]);
+    const RValue zero;  // capacity slots that never got a value
+    for (int32_t i = 0; i < m_capacity; ++i) DS_WriteValue(&s, i < m_slots ? &m_items[i] : &zero);
     return Finish(s);
 }
 

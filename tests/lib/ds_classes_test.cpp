@@ -435,3 +435,33 @@ TEST_F(DsClasses, ListSlotsPastTheCountAfterAddsSetAndCopy) {
     EXPECT_EQ(Text(*l.GetItem(20)), "s");
     EXPECT_EQ(l.GetItem(26)->val, 1);
 }
+
+// Capacity slots of a queue that no item reached are the number 0 in its text and in a copy; a clear
+// releases every capacity slot, so they come back undefined.
+TEST_F(DsClasses, QueueCapacitySlotsNeverReached) {
+    CDS_Queue q;
+    for (int i = 0; i < 3; ++i) q.Enqueue(Str("x"));
+    ASSERT_EQ(q.m_capacity, 16);
+    char* text = q.Write();
+    CDS_Queue r;
+    ASSERT_TRUE(r.Read(text, false));
+    MemoryManager_Free(text);
+    ASSERT_EQ(r.m_capacity, 16);
+    EXPECT_EQ(Text(r.m_items[2]), "x");
+    for (int i = 3; i < 16; ++i) {
+        EXPECT_EQ(r.m_items[i].kind, VALUE_REAL) << i;
+        EXPECT_EQ(r.m_items[i].v64, 0) << i;
+    }
+    CDS_Queue big;
+    for (int i = 0; i < 20; ++i) big.Enqueue(Num(i));
+    ASSERT_EQ(big.m_capacity, 32);
+    big.Copy(&q);
+    ASSERT_EQ(big.m_capacity, 16);
+    EXPECT_EQ(Text(big.m_items[0]), "x");
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(big.m_items[i].kind, VALUE_REAL) << i;
+    q.Clear();
+    q.Enqueue(Num(5));
+    ASSERT_EQ(q.m_capacity, 16);
+    EXPECT_EQ(q.m_items[0].val, 5);
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(q.m_items[i].kind, VALUE_UNDEFINED) << i;
+}
