@@ -20,15 +20,19 @@ test-build: setup
 	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
-# Tests that need a display (label gl) run under a virtual X server.
+# Tests that need a display (label gl) run under a virtual X server; the threaded tests (label tsan)
+# run once more under ThreadSanitizer.
 test: test-build
 	cd build/test && ctest --output-on-failure -j $(JOBS) -LE gl
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -L gl
+	@$(MAKE) --no-print-directory tsan
+
+TSAN_TARGETS = $(foreach f,$(wildcard tests/*/*_tsan_test.cpp),$(subst /,_,$(patsubst tests/%.cpp,%,$(f))))
 
 tsan: setup
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-	@cmake --build build/tsan -j $(JOBS)
+	@cmake --build build/tsan -j $(JOBS) $(if $(TSAN_TARGETS),--target $(TSAN_TARGETS),)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 
 bench: 

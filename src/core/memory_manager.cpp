@@ -140,13 +140,15 @@ int g_pageCount = 0;
 int g_pageCapacity = 0;
 MemoryManager_OutOfMemoryHandler g_oomHandler = nullptr;
 
-// The first use happens on the main thread before any other thread exists, so this needs no guard.
+// Made on first use. In the runner that is the main thread before any other thread exists, but a
+// program that starts threads first must not make two locks and two heap registries.
 Mutex& Lock() {
-    if (!g_lock) {
-        g_lock = new Mutex("MemoryManagerMutex");
+    static Mutex* const lock = [] {
         new (&g_heapStore.obj) HeapRegistry();
-    }
-    return *g_lock;
+        g_lock = new Mutex("MemoryManagerMutex");
+        return g_lock;
+    }();
+    return *lock;
 }
 
 struct Guard {

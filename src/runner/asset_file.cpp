@@ -367,6 +367,7 @@ bool ProcessDataChunks(uint8_t* data, uint32_t size) {
     ResetGameOptions();
     Language_Free();
     g_TextureIds.clear();
+    if (g_Hooks.beforePass2 && !g_Hooks.beforePass2()) return false;
     if (!data || size == 0) return false;
     // A container that does not hold is a load failure, never a start without assets.
     if (g_Pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
@@ -390,6 +391,7 @@ bool ProcessDataChunks(uint8_t* data, uint32_t size) {
         }
         return true;
     });
+    if (g_Hooks.afterPass2 && !g_Hooks.afterPass2()) result = false;
     return result;
 }
 

@@ -49,6 +49,11 @@ struct AssetLoadHooks {
     int (*createTexture)(const uint8_t* image, uint32_t length, bool flag, uint32_t mipLevels) = nullptr;
     // A fatal load error ("Error on load\n..."): the run ends. The reader stops and the load fails.
     void (*fatal)(const char* text) = nullptr;
+    // Pass 2: after the tables are emptied and the options reset (variable tables of the compiled
+    // link, the global object, the collector), and after the walk of a file that holds (the link's
+    // names resolved); false from either fails the load.
+    bool (*beforePass2)() = nullptr;
+    bool (*afterPass2)() = nullptr;
 };
 AssetLoadHooks& AssetFile_Hooks();
 

@@ -42,7 +42,10 @@ void ActOnRoomChange() {
             Call(g_hooks.loadPendingSave);
             break;
         default:
-            Call(g_hooks.switchRoom, code);
+            // Only room indices switch rooms; any other negative code is dropped, never handed on
+            // as a room index.
+            if (code >= 0) Call(g_hooks.switchRoom, code);
+            else RoomChangeCode = ROOM_CHANGE_NONE;
             break;
     }
 }

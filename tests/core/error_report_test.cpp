@@ -69,8 +69,8 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
     g_ErrorContext.objectIndex = 4;
     g_ErrorContext.eventType = 3;
     g_ErrorContext.eventSubtype = 0;
-    StackTraceFrame outer{nullptr, "gml_Object_obj_player_Step_0", 12};
-    StackTraceFrame inner{&outer, "gml_Script_scr_100%_move", 3};
+    StackTraceFrame outer{nullptr, "tkl_Object_obj_player_Step_0", 12};
+    StackTraceFrame inner{&outer, "tkl_Script_scr_100%_move", 3};
     g_StackTraceHead = &inner;
     g_LaunchedByPlayer = false;  // a non-fatal error never ends anything
     Error_Report("variable not set", false);
@@ -78,8 +78,8 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
     const std::string expected = hashes + "\n" +
         "ERROR in\naction number 1\nof  Step Event0\nfor object obj_player:\n\n\nvariable not set\n" +
         hashes + "\n" + dashes + "\n" +
-        "called from - gml_Script_scr_100%_move (line 3)\n"
-        "called from - gml_Object_obj_player_Step_0 (line 12)\n";
+        "called from - tkl_Script_scr_100%_move (line 3)\n"
+        "called from - tkl_Object_obj_player_Step_0 (line 12)\n";
     EXPECT_EQ(std::string(Error_LastText()), expected);
     EXPECT_EQ(console.text, "ERROR!!! :: " + expected + "\n");
     EXPECT_TRUE(g_ErrorOccurred);
@@ -89,7 +89,7 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
 
 TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
-        loc->codeName = "gml_Object_obj_a_Create_0";
+        loc->codeName = "tkl_Object_obj_a_Create_0";
         loc->hasLineTable = true;
         loc->lineName = "tkl_Object_obj_a_7";
         loc->line = 5;
@@ -106,7 +106,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
                   " at tkl_Object_obj_a_7 (line 5) - <unknown source line>\n" + hashes + "\n" + dashes + "\n");
 
     g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
-        loc->codeName = "gml_Script_s";
+        loc->codeName = "tkl_Script_s";
         return true;
     };
     g_ErrorContext.eventType = -1;
@@ -115,7 +115,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     Error_Report("line 3: syntax", false);
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
-                  "at gml_Script_s\n" + hashes + "\n" + dashes + "\n");
+                  "at tkl_Script_s\n" + hashes + "\n" + dashes + "\n");
 }
 
 TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {

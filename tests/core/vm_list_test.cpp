@@ -188,13 +188,13 @@ TEST(VmLineTable, SourceLine) {
 }
 
 TEST(VmLineTable, LineNumbersHonourLineDirectives) {
-    const char* src = "x\n#line gml_Script_foo 10\na\nb\nc\n";
+    const char* src = "x\n#line tkl_Script_foo 10\na\nb\nc\n";
     const int cPos = int(strrchr(src, 'c') - src);
     VMLineEntry e{0, cPos};
     char* name = nullptr;
     EXPECT_EQ(Code_GetLineNumber(&e, src, &name), 12);
     ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(name, "gml_Script_foo");
+    EXPECT_STREQ(name, "tkl_Script_foo");
     free(name);
     e.position = 0;
     EXPECT_EQ(Code_GetLineNumber(&e, src, &name), 1);

@@ -187,7 +187,8 @@ TEST_F(FrameLoopTest, RoomChangeCodesActAtTheEndOfTheFrame) {
         {{ROOM_CHANGE_LOAD}, {"end+present", "clearInput", "load -1"}, 1, ROOM_CHANGE_NONE},
         {{4}, {"end", "switch 4"}, 1, ROOM_CHANGE_NONE},  // not presented: a room change is pending
         {{ROOM_CHANGE_LOAD, 3}, {"end", "switch 3"}, 1, ROOM_CHANGE_NONE},  // the last value written wins
-        {{-7}, {"end+present", "switch -7"}, 1, ROOM_CHANGE_NONE},
+        {{-7}, {"end+present"}, 1, ROOM_CHANGE_NONE},   // not a listed code: ignored
+        {{-250}, {"end+present"}, 1, ROOM_CHANGE_NONE},
     };
     for (const CodeCase& c : cases) {
         SetUp();

@@ -169,7 +169,7 @@ TEST(BytecodeAsm, ErrorsNameTheLine) {
 }
 
 std::string AllForms() {
-    std::string src = ".code gml_Object_obj_Step_0\n";
+    std::string src = ".code tkl_Object_obj_Step_0\n";
     for (const Form& f : kForms) (src += f.source) += "\n";
     src += "back: b back\nbt 0x00000000\npushenv 0x00000000\npopenv 0x00000004\n";
     return src;

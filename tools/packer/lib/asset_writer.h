@@ -3,7 +3,7 @@
 //
 //   packer::AssetWriter w;
 //   w.header.gameName = "Min";
-//   int c = w.AddCode({.name = "gml_Script_a", .bytecode = bytes, .varRefs = {{8, "x"}}});
+//   int c = w.AddCode({.name = "tkl_Script_a", .bytecode = bytes, .varRefs = {{8, "x"}}});
 //   w.AddScript("a", c);
 //   std::vector<uint8_t> file = w.Build();
 //

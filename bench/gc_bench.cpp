@@ -1,0 +1,182 @@
+// The collector's costs: a generation-0 collection with 100,000 live objects, and the allocation rate of
+// short-lived script objects with the collector on (background sweeping, one step per 1,000 objects).
+// Peers in the same run: a bare walk over the same live objects (the least any marking must touch), and
+// the same allocations freed explicitly with the collector off.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/gc.h"
+#include "core/object_table.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
+
+namespace {
+constexpr int kLive = 100000;
+
+class YoungRoots : public GCRootSource {
+public:
+    std::vector<QDObjectBase*> young;
+    bool RoomRunning() override { return false; }
+    void VisitRoomInstances(ObjectVisitor, void*) override {}
+    void VisitKeptRoomInstances(ObjectVisitor, void*) override {}
+    void VisitDataStructureValues(ValueVisitor visit, void* ctx) override {
+        RValue v;
+        v.kind = VALUE_OBJECT;
+        for (QDObjectBase* o : young) {
+            v.pObj = o;
+            visit(&v, ctx);
+        }
+    }
+};
+YoungRoots g_roots;
+
+void StartRun(bool collector) {
+    QDObjectTable::Reset();
+    QDObjectBase_DeleteFreeList();
+    Variable_InitTables(4, 4);
+    g_ScriptObjectServices = ScriptObjectServices{};
+    g_roots.young.clear();
+    g_GCRoots = &g_roots;
+    GC_Init(collector ? GC_INFO_FLAG_SCRIPT_OBJECTS : 0);
+}
+
+void EndRun() {
+    GC_SetBackground(false);
+    g_GlobalObject = nullptr;
+    GC_WaitAndTakeBack();
+    GC_FinalPass();
+    GC_Init(0);
+    for (int32_t i = 0; i < g_ObjectTable.capacity; ++i)
+        if (QDObjectBase* o = g_ObjectTable.items[i]) QDObjectBase_Free(o);
+    QDObjectBase_DeleteFreeList();
+    Variable_FreeTables();
+}
+
+// A holder with a dense array of kLive objects, each with two number slots and a link to the next one.
+void BuildLiveSet() {
+    QDObjectBase* holder = QDObjectBase_Alloc(kLive, VALUE_UNSET, true);
+    QDObjectBase* prev = nullptr;
+    for (int i = 0; i < kLive; ++i) {
+        QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+        o->AddReal("x", i, PROPERTY_ALL);
+        o->AddReal("y", -i, PROPERTY_ALL);
+        if (prev) o->AddObject("prev", prev, PROPERTY_ALL);
+        holder->slots[i].kind = VALUE_OBJECT;
+        holder->slots[i].pObj = o;
+        prev = o;
+    }
+    // Reachable from the global object (generation 3), as a game keeps its long-lived data.
+    g_GlobalObject = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    GC_AdoptGlobalObject(g_GlobalObject);
+    g_GlobalObject->AddObject("holder", holder, PROPERTY_ALL);
+}
+
+// Every live object in generation 0 (the holder is in generation 0's remembered set, stored into the
+// global object): the collection marks all of them and walks the whole table.
+void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
+    StartRun(true);
+    GC_SetBackground(false);
+    BuildLiveSet();
+    int32_t seq = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
+    state.counters["marked"] = g_GC.gen[0].lastMarked;
+    EndRun();
+}
+BENCHMARK(BM_Gen0Collect_100kLiveYoung)->Unit(benchmark::kMillisecond);
+
+// The usual case: the live set has been promoted by a major collection; each step's generation-0
+// collection meets 1,000 new objects, half of them still held by a data structure.
+void BM_Gen0Collect_100kLiveOld(benchmark::State& state) {
+    StartRun(true);
+    GC_SetBackground(false);
+    BuildLiveSet();
+    GC_Collect(2, 0, true);
+    int32_t seq = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_roots.young.clear();
+        for (int i = 0; i < 1000; ++i) {
+            QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+            o->AddReal("x", i, PROPERTY_ALL);
+            if (i & 1) g_roots.young.push_back(o);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
+    }
+    state.counters["marked"] = g_GC.gen[0].lastMarked;
+    state.counters["freed"] = g_GC.gen[0].freed;
+    g_roots.young.clear();
+    EndRun();
+}
+BENCHMARK(BM_Gen0Collect_100kLiveOld)->Unit(benchmark::kMillisecond);
+
+// Peer: touch each live object once through the holder (no marking, no sweep).
+void BM_PeerWalk_100kLive(benchmark::State& state) {
+    StartRun(false);
+    BuildLiveSet();
+    QDObjectBase* holder = g_GlobalObject->FindValue("holder")->pObj;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (int i = 0; i < kLive; ++i) {
+            QDObjectBase* o = holder->slots[i].pObj;
+            sum += o->visitStamp + static_cast<uint64_t>(o->slotMap->count);
+            o->visitStamp = static_cast<uint32_t>(sum);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    EndRun();
+}
+BENCHMARK(BM_PeerWalk_100kLive)->Unit(benchmark::kMillisecond);
+
+void MakeShortLived(QDObjectBase* o, int i) {
+    o->AddReal("x", i, PROPERTY_ALL);
+    o->AddReal("y", i, PROPERTY_ALL);
+    o->AddString("name", "short-lived", PROPERTY_ALL);
+}
+
+// Short-lived objects with the collector on: dropped at once, reclaimed by the step collections
+// (background mode: the collector thread releases their slots).
+void BM_AllocShortLived_CollectorOn(benchmark::State& state) {
+    StartRun(true);
+    GC_SetBackground(true);
+    GC_StartThread();
+    int i = 0;
+    for (auto _ : state) {
+        MakeShortLived(QDObjectBase_Alloc(0, VALUE_UNSET, false), i);
+        if (++i % 1000 == 0) GC_Step();
+    }
+    state.SetItemsProcessed(state.iterations());
+    GC_StopThread();
+    EndRun();
+}
+BENCHMARK(BM_AllocShortLived_CollectorOn);
+
+// Same objects in foreground mode (the main thread releases the slots in the sweep).
+void BM_AllocShortLived_CollectorForeground(benchmark::State& state) {
+    StartRun(true);
+    GC_SetBackground(false);
+    int i = 0;
+    for (auto _ : state) {
+        MakeShortLived(QDObjectBase_Alloc(0, VALUE_UNSET, false), i);
+        if (++i % 1000 == 0) GC_Step();
+    }
+    state.SetItemsProcessed(state.iterations());
+    EndRun();
+}
+BENCHMARK(BM_AllocShortLived_CollectorForeground);
+
+// Peer: collector off, every object freed explicitly right after use.
+void BM_AllocShortLived_ExplicitFree(benchmark::State& state) {
+    StartRun(false);
+    int i = 0;
+    for (auto _ : state) {
+        QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+        MakeShortLived(o, i++);
+        QDObjectBase_Free(o);
+    }
+    state.SetItemsProcessed(state.iterations());
+    EndRun();
+}
+BENCHMARK(BM_AllocShortLived_ExplicitFree);
+}  // namespace

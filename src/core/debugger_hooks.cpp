@@ -1,0 +1,175 @@
+#include "core/debugger_hooks.h"
+
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "core/vm_opcodes.h"
+
+namespace {
+VMBreakpoint MakeFree() { return VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr}; }
+
+struct InitTable {
+    InitTable() { VM_ClearBreakpoints(); }
+} g_initTable;
+
+inline uint32_t ReadWord(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
+}
+inline void WriteWord(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
+
+bool ServerExists() { return g_VMDebug.serverExists && g_VMDebug.serverExists(); }
+
+// Reads the word at PC, steps PC past it and its operand, runs the raw handler with the frame current.
+uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* operand) {
+    f.MakeCurrent();
+    if (word & VM_WORD_HAS_OPERAND) f.PC() += VM_OperandSize((word >> 16) & 0xF);
+    uint8_t* out = f.RunHandler(word, sp, operand);
+    f.MakeCurrent();
+    return out;
+}
+
+// In the newer mode, a breakpoint with a condition pauses only when the condition raised an error or
+// came out above 0.5.
+bool ShouldPause(VMDebugFrame& f) {
+    if (!(g_VMDebug.newerMode && g_VMDebug.newerMode())) return true;
+    const VMBreakpoint* bp = VM_FindBreakpoint(f.Code() + f.PC() - 4);
+    if (!bp || !bp->condition || !g_VMDebug.evaluateCondition) return true;
+    RValue value;
+    g_VMDebug.evaluateCondition(bp->condition, bp->conditionLength, &value);
+    const bool pause = g_ErrorFlag || RValue_ToReal(&value) > 0.5;
+    g_ErrorFlag = false;
+    RValue_ReleaseToUndefined(&value);
+    return pause;
+}
+}  // namespace
+
+VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
+VMStepState g_VMStep;
+VMDebugPollState g_VMDebugPoll;
+VMDebugServices g_VMDebug;
+
+// ---------------------------------------------------------------- breakpoint table
+
+void VM_ClearBreakpoints() {
+    for (VMBreakpoint& b : g_VMBreakpoints) b = MakeFree();
+}
+
+VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
+    for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i)
+        if (g_VMBreakpoints[i].address == address) return &g_VMBreakpoints[i];
+    return nullptr;
+}
+
+void VM_SetBreakpoint(uint8_t* address, int32_t length, const uint8_t* bytes) {
+    if (!address || address == VM_BreakpointFree() || VM_FindBreakpoint(address)) return;
+    for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i) {
+        VMBreakpoint& b = g_VMBreakpoints[i];
+        if (b.address != VM_BreakpointFree()) continue;
+        b.replacedWord = ReadWord(address);
+        b.address = address;
+        b.conditionLength = length;
+        b.condition = bytes;
+        return;
+    }
+}
+
+void VM_RemoveBreakpoint(const uint8_t* address) {
+    if (!address || address == VM_BreakpointFree()) return;
+    if (VMBreakpoint* b = VM_FindBreakpoint(address)) *b = MakeFree();
+}
+
+void VM_DisarmBreakpoints() {
+    for (VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address != VM_BreakpointFree()) WriteWord(b.address, b.replacedWord);
+}
+
+void VM_ArmBreakpoints() {
+    for (VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
+}
+
+// ---------------------------------------------------------------- stepping and the loop
+
+bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, int32_t depth) {
+    if (step.mode < 0 || !source || !*source) return false;
+    const bool sourceDiffers = source != step.source;
+    if (!sourceDiffers && line == step.line) return false;
+    switch (step.mode) {
+    case VM_STEP_INTO: return true;
+    case VM_STEP_OVER: return depth <= step.depth;
+    case VM_STEP_OUT: return depth <= step.depth && sourceDiffers;
+    default: return false;
+    }
+}
+
+uint32_t VM_DebugBeforeInstruction(VMDebugFrame& f, uint32_t word, int32_t offset) {
+    if (!ServerExists()) return word;
+    if (g_VMDebug.gameRunning && g_VMDebug.gameRunning()) {
+        if (++g_VMDebugPoll.instructions > 20000) {
+            g_VMDebugPoll.instructions = 0;
+            if (g_VMDebug.clock) {
+                const uint64_t now = g_VMDebug.clock();
+                if (static_cast<int64_t>(now - g_VMDebugPoll.lastPoll) > 500000 && g_VMDebug.tick) g_VMDebug.tick();
+            }
+        }
+    }
+    bool brk = false;
+    if (g_VMStep.mode >= 0) brk = VM_StepBreaks(g_VMStep, f.Source(), f.LineAt(offset), f.StepDepth());
+    if (brk || g_VMStep.breakRequest) {
+        g_VMStep.breakRequest = false;
+        g_VMStep.mode = VM_STEP_NONE;
+        return VM_BREAK_STEP_WORD;
+    }
+    return word;
+}
+
+uint8_t* VM_DebugExecuteOne(VMDebugFrame& f, uint8_t* sp) {
+    const int32_t offset = f.PC();
+    const uint8_t* at = f.Code() + offset;
+    uint32_t word = ReadWord(at);
+    f.PC() += 4;
+    const uint8_t* operand = at + 4;
+    word = VM_DebugBeforeInstruction(f, word, offset);
+    return Execute(f, word, sp, operand);
+}
+
+uint8_t* VM_LoopDebugCore(VMDebugFrame& f, uint8_t* sp) {
+    // A word (and its operand) must lie inside the code; a cut-off last instruction ends the run.
+    while (!f.Stopped() && f.PC() >= 0 && f.PC() + 4 <= f.CodeSize()) {
+        const uint32_t word = ReadWord(f.Code() + f.PC());
+        if ((word & VM_WORD_HAS_OPERAND) && f.PC() + 4 + VM_OperandSize((word >> 16) & 0xF) > f.CodeSize()) break;
+        sp = VM_DebugExecuteOne(f, sp);
+    }
+    return sp;
+}
+
+uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* operand) {
+    const int16_t sub = static_cast<int16_t>(word & 0xFFFF);
+    if (sub == -1) {
+        int32_t index;
+        memcpy(&index, sp, 4);
+        if (index < 0)
+            VM_Error(f.Native(), "Array index must be positive");
+        else if (index > 31999)
+            VM_Error(f.Native(), "Array index must be < %d", 32000);
+        return sp;
+    }
+    if (sub != 0) return sp;
+
+    const bool pause = ShouldPause(f);
+    if (pause && g_VMDebug.pauseProfiler) g_VMDebug.pauseProfiler();
+    f.PC() -= 4;
+    VM_DisarmBreakpoints();
+    if (pause && ServerExists() && g_VMDebug.pauseLoop) g_VMDebug.pauseLoop();
+    // The real instruction now at PC.
+    const uint8_t* at = f.Code() + f.PC();
+    const uint32_t real = ReadWord(at);
+    f.PC() += 4;
+    uint8_t* out = Execute(f, real, sp, at + 4);
+    VM_ArmBreakpoints();
+    return out;
+}

@@ -1,0 +1,100 @@
+// The interpreter's debugger hooks: the breakpoint table the debugger fills, the break instruction
+// (opcode 0xff) with its two sub-operations, stepping, and the debug loop that decodes every word itself.
+// Breakpoints patch instruction words in the bytecode in place (the asset file lives in writable memory).
+//
+// The loop works on any interpreter frame through VMDebugFrame, so that the hooks do not depend on the
+// interpreter's frame layout; the interpreter supplies an adapter over its own frame.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+
+constexpr int32_t VM_BREAKPOINT_TABLE_SIZE = 256;
+// Written over an instruction to arm a breakpoint.
+constexpr uint32_t VM_BREAK_ARMED_WORD = 0xFFFF0000u;
+// Executed by the debug loop in place of the next instruction to make a step break (code unchanged).
+constexpr uint32_t VM_BREAK_STEP_WORD = 0xFF0F0000u;
+
+struct VMBreakpoint {
+    uint32_t replacedWord;        // 0 when free
+    uint8_t* address;             // the instruction word in a bytecode buffer; VM_BreakpointFree() when free
+    int32_t conditionLength;
+    const uint8_t* condition;     // condition bytes, or null
+};
+inline uint8_t* VM_BreakpointFree() { return reinterpret_cast<uint8_t*>(~uintptr_t(0)); }
+extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
+
+// Game preparation: every entry free.
+void VM_ClearBreakpoints();
+// Adds an entry for the address unless one exists; a full table ignores it. The code is not touched
+// until VM_ArmBreakpoints.
+void VM_SetBreakpoint(uint8_t* address, int32_t conditionLength, const uint8_t* condition);
+// Frees the entry of the address; the code is not touched (the debugger disarms first).
+void VM_RemoveBreakpoint(const uint8_t* address);
+VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
+void VM_ArmBreakpoints();     // writes the break word at every entry's address
+void VM_DisarmBreakpoints();  // writes every entry's replaced word back
+
+// ---- stepping (set by the debugger link when a step command arrives) ----
+enum VMStepMode : int32_t { VM_STEP_NONE = -1, VM_STEP_INTO = 0, VM_STEP_OVER = 1, VM_STEP_OUT = 2 };
+struct VMStepState {
+    int32_t mode = VM_STEP_NONE;
+    int32_t line = -1;             // where the step started
+    const char* source = nullptr;
+    int32_t depth = 0;
+    bool breakRequest = false;     // the debugger's pause command
+};
+extern VMStepState g_VMStep;
+
+struct VMDebugPollState {
+    uint32_t instructions = 0;
+    uint64_t lastPoll = 0;         // microseconds of the debugger's last poll
+};
+extern VMDebugPollState g_VMDebugPoll;
+
+// What the hooks need of the debugger link. Everything null: no debug server exists.
+struct VMDebugServices {
+    bool (*serverExists)() = nullptr;
+    bool (*gameRunning)() = nullptr;      // the frame loop's run flag
+    uint64_t (*clock)() = nullptr;        // microseconds
+    void (*tick)() = nullptr;             // polls the link (updates g_VMDebugPoll.lastPoll)
+    // Evaluates condition bytes into out; an error sets the error flag (g_ErrorFlag).
+    void (*evaluateCondition)(const uint8_t* bytes, int32_t length, RValue* out) = nullptr;
+    void (*pauseLoop)() = nullptr;        // holds the game until the debugger resumes or steps
+    void (*pauseProfiler)() = nullptr;
+    bool (*newerMode)() = nullptr;        // general header major version 2 or more
+};
+extern VMDebugServices g_VMDebug;
+
+// The interpreter frame as the debug loop sees it. Code, size and PC follow script calls and returns
+// (they describe the code running now).
+class VMDebugFrame {
+public:
+    virtual ~VMDebugFrame() = default;
+    virtual uint8_t* Code() = 0;
+    virtual int32_t CodeSize() = 0;
+    virtual int32_t& PC() = 0;
+    virtual const char* Source() = 0;                  // null or "" when the code has no source
+    virtual int32_t LineAt(int32_t offset) = 0;        // line number of the offset, -1 when unknown
+    // Sum over all frames from the current one outwards of 1 + the frame's call depth.
+    virtual int32_t StepDepth() = 0;
+    virtual void MakeCurrent() = 0;
+    // The raw handler of the word's opcode (not the pre-decoded table); opcode 0xff goes to VM_DoBreak.
+    virtual uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) = 0;
+    // The frame stopped (error, unwinding to another frame, top-level return).
+    virtual bool Stopped() = 0;
+    // The interpreter's own frame, for error reports.
+    virtual void* Native() = 0;
+};
+
+// Polling and stepping before one instruction: returns the word to execute (the step-break word when
+// the step or a pause request breaks here).
+uint32_t VM_DebugBeforeInstruction(VMDebugFrame& frame, uint32_t word, int32_t offset);
+// One turn of the debug loop: read the word at PC, check, advance, run the raw handler.
+uint8_t* VM_DebugExecuteOne(VMDebugFrame& frame, uint8_t* sp);
+// Runs until PC reaches the end of the code or the frame stops; returns the stack pointer.
+uint8_t* VM_LoopDebugCore(VMDebugFrame& frame, uint8_t* sp);
+// The handler of opcode 0xff (PC already past the word).
+uint8_t* VM_DoBreak(VMDebugFrame& frame, uint32_t word, uint8_t* sp, const uint8_t* operand);
+// Whether a step that started as g_VMStep says breaks at this line, source and depth.
+bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, int32_t depth);

@@ -1,0 +1,928 @@
+#include "core/gc.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "core/console.h"
+#include "core/function_object.h"
+#include "core/memory_manager.h"
+#include "core/object_table.h"
+#include "core/script_object.h"
+#include "core/thread.h"
+#include "core/variable_ids.h"
+
+GCState g_GC;
+GCRootSource* g_GCRoots = nullptr;
+
+namespace {
+constexpr int32_t kNoIndex = 2147483647;
+
+uint64_t MonotonicMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+uint64_t (*g_clock)() = MonotonicMicros;
+
+// ---- hand-over with the collector thread ----
+// requested is written only by the main thread, done only by the collector thread. Both change under
+// g_handMutex so that neither side can miss the other's wake-up; the idle side waits on a condition
+// variable instead of spinning.
+std::atomic<int32_t> g_requested{0};
+std::atomic<int32_t> g_done{0};
+std::mutex g_handMutex;
+std::condition_variable g_workReady;  // the thread waits for requested > done
+std::condition_variable g_workDone;   // the main thread waits for done >= requested
+std::atomic<uint64_t> g_wakeCount{0};
+Thread* g_thread = nullptr;
+
+// Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
+// main thread only after it has seen done >= requested.
+QDObjectBase* g_objectChainHead = nullptr;
+QDObjectBase* g_objectChainTail = nullptr;
+RValue* g_slotChainHead = nullptr;
+RValue* g_slotChainTail = nullptr;
+// Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
+void** g_deferredDeletes = nullptr;
+int32_t g_deferredCount = 0;
+int32_t g_deferredCapacity = 0;
+
+// Objects whose dispose call the current sweep makes after it has swept the rest.
+GCObjectList g_disposeCandidates;
+// Work list of marking (no recursion: long chains of objects must not exhaust the stack).
+struct MarkItem {
+    QDObjectBase* obj;
+    bool force;
+};
+MarkItem* g_markStack = nullptr;
+int32_t g_markCount = 0;
+int32_t g_markCapacity = 0;
+
+void MarkPush(QDObjectBase* obj, bool force) {
+    if (g_markCount == g_markCapacity) {
+        int32_t cap = g_markCapacity ? g_markCapacity * 2 : 64;
+        g_markStack = static_cast<MarkItem*>(QD_REALLOC(g_markStack, sizeof(MarkItem) * static_cast<size_t>(cap)));
+        g_markCapacity = cap;
+    }
+    g_markStack[g_markCount++] = {obj, force};
+}
+
+inline bool IsObjectRef(const RValue& v) {
+    uint32_t k = v.Kind();
+    return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v.pObj != nullptr;
+}
+
+inline void SetRecordLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
+
+bool IsCallableValue(const RValue& v) {
+    return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
+}
+
+// The object's callable "dispose" (plain objects without a dense array only); false otherwise.
+bool FindDispose(QDObjectBase* obj, RValue* fn) {
+    if (obj->kind != OBJECT_KIND_PLAIN || obj->slots != nullptr) return false;
+    QDObjectBase::GetDisposeMethod(fn, obj);
+    if (IsCallableValue(*fn)) return true;
+    RValue_ReleaseToUndefined(fn);
+    return false;
+}
+
+void CallDispose(QDObjectBase* obj) {
+    RValue fn;
+    fn.kind = VALUE_UNDEFINED;
+    if (!FindDispose(obj, &fn)) return;
+    if (g_ScriptObjectServices.callMethod)
+        g_ScriptObjectServices.callMethod(&fn, obj);
+    else
+        CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
+    RValue_ReleaseToUndefined(&fn);
+}
+
+void ForgetUpTo(QDObjectBase* obj, int32_t g) {
+    for (int32_t k = 0; k <= g && k < GC_GENERATIONS; ++k) g_GC.gen[k].Forget(obj);
+}
+
+// ---- the collector thread's batch ----
+
+// Owned pointer values are taken out of the object before its slots are released, so that their
+// pointees (arbitrary native objects) are destroyed on the main thread.
+void DeferOwned(RValue* v) {
+    if (v->Kind() != VALUE_PTR || !(v->flags & RVALUE_FLAG_OWNED) || v->ptr == nullptr) return;
+    if (g_deferredCount == g_deferredCapacity) {
+        int32_t cap = g_deferredCapacity ? g_deferredCapacity * 2 : 16;
+        g_deferredDeletes = static_cast<void**>(QD_REALLOC(g_deferredDeletes, sizeof(void*) * static_cast<size_t>(cap)));
+        g_deferredCapacity = cap;
+    }
+    g_deferredDeletes[g_deferredCount++] = v->ptr;
+    v->flags &= ~RVALUE_FLAG_OWNED;
+    v->ptr = nullptr;
+}
+
+// An owned pointee derives from RValuePointee (the value type's rule for owned pointers).
+void DeleteOwned(void* pointee) { delete static_cast<RValuePointee*>(pointee); }
+
+void ProcessBatch() {
+    for (int32_t i = 0; i < g_GC.handoff.count; ++i) {
+        QDObjectBase* obj = g_GC.handoff.items[i];
+        if (obj->slots)
+            for (int32_t s = 0; s < obj->slotCount; ++s) DeferOwned(&obj->slots[s]);
+        if (obj->slotMap) {
+            int32_t cur = 0, key;
+            RValue* v;
+            while (obj->slotMap->Next(&cur, &key, &v)) DeferOwned(v);
+        }
+        QDObjectBase::FreeSlots(obj, &g_slotChainHead, &g_slotChainTail);
+        obj->next = g_objectChainHead;
+        if (g_objectChainTail == nullptr) g_objectChainTail = obj;
+        g_objectChainHead = obj;
+        obj->enclosing = nullptr;
+    }
+}
+
+void PublishDone() {
+    {
+        std::lock_guard<std::mutex> lk(g_handMutex);
+        g_done.fetch_add(1, std::memory_order_release);
+    }
+    g_workDone.notify_all();
+}
+
+int GC_ThreadMain(Thread* self) {
+    bool haveStart = false;
+    uint64_t previousStart = 0;
+    double sleepTime = 0.0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(g_handMutex);
+            while (g_done.load(std::memory_order_relaxed) >= g_requested.load(std::memory_order_acquire)) {
+                if (self->StopRequested()) return 0;
+                // The timeout only bounds how long a stop request that came without a wake-up waits.
+                g_workReady.wait_for(lk, std::chrono::milliseconds(100));
+                g_wakeCount.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        const uint64_t now = g_clock();
+        bool haveDeadline = haveStart;
+        int64_t deadline = 0;
+        if (haveStart) {
+            int64_t since = static_cast<int64_t>(now - previousStart);
+            deadline = static_cast<int64_t>(now) + (since < 40000 ? since : 40000);
+        }
+        previousStart = now;
+        haveStart = true;
+
+        ProcessBatch();
+        PublishDone();
+
+        if (haveDeadline) {
+            double remaining = static_cast<double>(deadline - static_cast<int64_t>(g_clock()));
+            if (sleepTime > 0.9 * remaining)
+                sleepTime = 0.9 * remaining;
+            else
+                sleepTime += (remaining - sleepTime) * 0.02;
+            if (sleepTime < 0) sleepTime = 0;
+            if (sleepTime >= 1.0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(sleepTime)));
+        }
+    }
+}
+
+bool ThreadActive() { return g_thread != nullptr && g_thread->Running(); }
+
+void WaitForThread() {
+    if (g_done.load(std::memory_order_acquire) >= g_requested.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lk(g_handMutex);
+    while (g_done.load(std::memory_order_acquire) < g_requested.load(std::memory_order_relaxed)) {
+        if (!ThreadActive()) {
+            // The thread is gone: finish the batch here rather than wait for ever.
+            lk.unlock();
+            ProcessBatch();
+            g_done.store(g_requested.load(std::memory_order_relaxed), std::memory_order_release);
+            return;
+        }
+        g_workDone.wait_for(lk, std::chrono::milliseconds(100));
+    }
+}
+
+void RequestBatch() {
+    if (!ThreadActive()) {
+        // No collector thread (it could not be started): release the slots here, same protocol.
+        g_requested.fetch_add(1, std::memory_order_relaxed);
+        ProcessBatch();
+        g_done.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lk(g_handMutex);
+        g_requested.fetch_add(1, std::memory_order_release);
+    }
+    g_workReady.notify_one();
+}
+
+void TakeBack() {
+    if (g_objectChainHead) {
+        g_objectChainTail->next = g_ObjectFreeList;
+        g_ObjectFreeList = g_objectChainHead;
+        g_objectChainHead = g_objectChainTail = nullptr;
+    }
+    if (g_slotChainHead) {
+        SetRecordLink(g_slotChainTail, g_RecycledSlots);
+        g_RecycledSlots = g_slotChainHead;
+        g_slotChainHead = g_slotChainTail = nullptr;
+    }
+    g_GC.handoff.count = 0;
+    for (int32_t i = 0; i < g_deferredCount; ++i) DeleteOwned(g_deferredDeletes[i]);
+    g_deferredCount = 0;
+}
+
+// ---- hooks into the value type and the script objects ----
+void HookPushOwner(QDObjectBase* owner) { GC_PushOwner(owner); }
+void HookPopOwner() { GC_PopOwner(); }
+void HookObjectCopy(QDObjectBase* obj) { GC_WriteBarrier(GC_CurrentOwner(), obj); }
+uint32_t HookCounter() { return g_GC.collectionCounter; }
+void HookWiden(int32_t index) { g_GC.gen[0].ExtendRange(index); }
+
+void EnsureBitmap(int32_t capacity) {
+    int32_t words = (capacity + 31) / 32;
+    if (words > g_GC.markWords) {
+        g_GC.markBitmap = static_cast<uint32_t*>(
+            QD_REALLOC(g_GC.markBitmap, sizeof(uint32_t) * static_cast<size_t>(words)));
+        g_GC.markWords = words;
+    }
+    if (g_GC.markWords) memset(g_GC.markBitmap, 0, sizeof(uint32_t) * static_cast<size_t>(g_GC.markWords));
+}
+
+inline bool BitSet(const uint32_t* bitmap, int32_t bits, int32_t index) {
+    if (index >= bits) return true;  // beyond the bitmap counts as marked
+    return (bitmap[index >> 5] >> (index & 31)) & 1u;
+}
+
+void VisitObjectRoot(QDObjectBase* obj, void* ctx) {
+    static_cast<GCGeneration*>(ctx)->AddRoot(obj, true);
+}
+void VisitValueRoot(const RValue* v, void* ctx) {
+    GC_AddValueRoot(v, &static_cast<GCGeneration*>(ctx)->roots);
+}
+
+struct FullMarkCtx {
+    uint32_t* bitmap;
+    int32_t bits;
+};
+void VisitObjectMark(QDObjectBase* obj, void* ctx) {
+    auto* c = static_cast<FullMarkCtx*>(ctx);
+    g_GC.forceRoot = false;
+    GC_Mark(obj, c->bitmap, c->bits);
+}
+void VisitValueMark(const RValue* v, void* ctx) {
+    auto* c = static_cast<FullMarkCtx*>(ctx);
+    g_GC.forceRoot = false;
+    GC_MarkValue(v, c->bitmap, c->bits);
+}
+
+// An object the sweep may take: registered at its place, unmarked, not an instance (rooms own and delete
+// those), and not made during this collection (a dispose call may allocate while the sweep runs).
+inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
+    return obj->generation <= maxGeneration && obj->kind != OBJECT_KIND_INSTANCE &&
+           obj->creationStamp != g_GC.collectionCounter;
+}
+
+// Unmarked objects that will get their dispose call keep everything they reach alive through this
+// sweep (the dispose body may use it): they are gathered and marked before anything is freed, and
+// their calls are made once the sweep is over.
+void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
+                             int32_t bits, int32_t markLimit) {
+    g_disposeCandidates.Clear();
+    const QDObjectTable& t = g_ObjectTable;
+    for (int32_t w = firstWord; w <= lastWord; ++w) {
+        if (bitmap[w] == 0xFFFFFFFFu) continue;
+        for (int32_t b = 0; b < 32; ++b) {
+            int32_t i = w * 32 + b;
+            if (i >= t.capacity) break;
+            QDObjectBase* obj = t.items[i];
+            if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
+            if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
+            if (!g_ObjectDisposeEnabled) continue;
+            RValue fn;
+            fn.kind = VALUE_UNDEFINED;
+            if (FindDispose(obj, &fn)) g_disposeCandidates.Add(obj);
+            RValue_ReleaseToUndefined(&fn);
+        }
+    }
+    if (g_disposeCandidates.count == 0) return;
+    const int32_t marked = g_GC.markedCount;
+    const int32_t limit = g_GC.collectedGeneration;
+    g_GC.collectedGeneration = markLimit;
+    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
+        g_GC.forceRoot = true;
+        GC_Mark(g_disposeCandidates.items[i], bitmap, bits);
+    }
+    g_GC.collectedGeneration = limit;
+    g_GC.markedCount = marked;  // the statistics count what the roots reach
+}
+}  // namespace
+
+// ---------------------------------------------------------------- containers
+
+void GCObjectList::Add(QDObjectBase* obj) {
+    if (count == capacity) {
+        int32_t cap = capacity ? capacity * 2 : 1;
+        items = static_cast<QDObjectBase**>(QD_REALLOC(items, sizeof(QDObjectBase*) * static_cast<size_t>(cap)));
+        capacity = cap;
+    }
+    items[count++] = obj;
+}
+
+void GCObjectList::Release() {
+    QD_FREE(items);
+    items = nullptr;
+    count = capacity = 0;
+}
+
+namespace {
+inline int32_t PointerHash(const QDObjectBase* p) {
+    int32_t h = static_cast<int32_t>(((reinterpret_cast<uintptr_t>(p) >> 8) + 1) & 0x7FFFFFFFu);
+    return h ? h : 1;  // 0 marks an empty entry
+}
+}  // namespace
+
+void GCPointerSet::Init(int32_t cap) {
+    QD_FREE(entries);
+    entries = static_cast<Entry*>(QD_ALLOC(sizeof(Entry) * static_cast<size_t>(cap), true));
+    capacity = cap;
+    count = 0;
+}
+
+void GCPointerSet::Release() {
+    QD_FREE(entries);
+    entries = nullptr;
+    capacity = count = 0;
+}
+
+bool GCPointerSet::Contains(const QDObjectBase* obj) const {
+    if (!entries) return false;
+    const int32_t h = PointerHash(obj), mask = capacity - 1;
+    int32_t idx = h & mask;
+    for (int32_t dist = 0;; ++dist) {
+        const Entry& e = entries[idx];
+        if (e.hash == 0) return false;
+        if (e.hash == h && e.key == obj) return true;
+        if (dist > ((idx - (e.hash & mask)) & mask)) return false;
+        idx = (idx + 1) & mask;
+    }
+}
+
+void GCPointerSet::Insert(QDObjectBase* obj) {
+    if (!entries) Init(16);
+    if (Contains(obj)) return;
+    if (count > static_cast<int32_t>(static_cast<float>(capacity) * 0.6f)) {
+        Entry* old = entries;
+        const int32_t oldCap = capacity;
+        entries = nullptr;
+        Init(oldCap * 2);
+        for (int32_t i = 0; i < oldCap; ++i)
+            if (old[i].hash) Insert(old[i].key);
+        QD_FREE(old);
+    }
+    const int32_t mask = capacity - 1;
+    Entry cur{obj, PointerHash(obj)};
+    int32_t idx = cur.hash & mask;
+    for (int32_t dist = 0;; ++dist) {
+        Entry& e = entries[idx];
+        if (e.hash == 0) {
+            e = cur;
+            ++count;
+            return;
+        }
+        const int32_t resident = (idx - (e.hash & mask)) & mask;
+        if (resident < dist) {
+            Entry t = e;
+            e = cur;
+            cur = t;
+            dist = resident;
+        }
+        idx = (idx + 1) & mask;
+    }
+}
+
+void GCPointerSet::Remove(const QDObjectBase* obj) {
+    if (!entries || count == 0) return;
+    const int32_t h = PointerHash(obj), mask = capacity - 1;
+    int32_t idx = h & mask;
+    for (int32_t dist = 0;; ++dist) {
+        const Entry& e = entries[idx];
+        if (e.hash == 0) return;
+        if (e.hash == h && e.key == obj) break;
+        if (dist > ((idx - (e.hash & mask)) & mask)) return;
+        idx = (idx + 1) & mask;
+    }
+    // Shift the following displaced entries back by one.
+    for (;;) {
+        const int32_t next = (idx + 1) & mask;
+        const Entry& n = entries[next];
+        if (n.hash == 0 || ((next - (n.hash & mask)) & mask) == 0) break;
+        entries[idx] = n;
+        idx = next;
+    }
+    entries[idx] = Entry{nullptr, 0};
+    --count;
+}
+
+void GCPointerSet::Clear() {
+    if (entries) memset(entries, 0, sizeof(Entry) * static_cast<size_t>(capacity));
+    count = 0;
+}
+
+QDObjectBase* GCPointerSet::Next(int32_t* cursor) const {
+    while (*cursor < capacity) {
+        const Entry& e = entries[(*cursor)++];
+        if (e.hash) return e.key;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- generations
+
+void GCGeneration::AddRoot(QDObjectBase* obj, bool force) {
+    if (!obj) return;
+    if (!force && obj->generation != number) return;
+    roots.Add(obj);
+}
+
+void GCGeneration::ExtendRange(int32_t tableIndex) {
+    if (tableIndex < 0) return;
+    if (tableIndex < minIndex) minIndex = tableIndex;
+    if (tableIndex > maxIndex) maxIndex = tableIndex;
+}
+
+void GCGeneration::Reset() {
+    roots.Clear();
+    rememberedSet.Clear();
+    minIndex = kNoIndex;
+    maxIndex = -1;
+    lastSequence = -1;
+    refMarked = lastMarked = freed = 0;
+    refRatio = 4096.0f;
+    prevMaxAge = maxAge = escalateTo = 0;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void GC_Init(uint32_t flags) {
+    // A run that follows another starts from the collector's initial state; the thread stays.
+    if (g_GC.backgroundMode) {
+        WaitForThread();
+        TakeBack();
+    }
+    g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
+    g_GC.collectionCounter = 0;
+    g_GC.targetGeneration = 0;
+    g_GC.sequence = 0;
+    g_GC.backgroundSwitch = g_GC.backgroundMode = true;
+    g_GC.forceRoot = true;
+    g_GC.collectedGeneration = 4;
+    g_GC.markedCount = 0;
+    g_GC.ownerStack.Clear();
+    g_GC.handoff.Clear();
+    for (int32_t k = 0; k < GC_GENERATIONS; ++k) {
+        GCGeneration& G = g_GC.gen[k];
+        G.Reset();
+        G.number = k;
+        G.duration = 0;
+        if (!G.rememberedSet.entries) G.rememberedSet.Init(16);
+    }
+    g_ObjectDisposeEnabled = true;
+    ScriptObjectServices& s = g_ScriptObjectServices;
+    if (g_GC.enabled) {
+        s.pushOwner = HookPushOwner;
+        s.popOwner = HookPopOwner;
+        s.writeBarrier = GC_WriteBarrier;
+        s.collectionCounter = HookCounter;
+        s.widenGeneration0 = HookWiden;
+        RValue_ObjectCopyHook = HookObjectCopy;
+    } else {
+        s.pushOwner = nullptr;
+        s.popOwner = nullptr;
+        s.writeBarrier = nullptr;
+        s.collectionCounter = nullptr;
+        s.widenGeneration0 = nullptr;
+        RValue_ObjectCopyHook = nullptr;
+    }
+}
+
+void GC_AdoptGlobalObject(QDObjectBase* global) {
+    if (!g_GC.enabled || !global) return;
+    global->generation = 3;
+    g_GC.gen[3].ExtendRange(global->tableIndex);
+    g_GC.gen[3].Remember(global);
+}
+
+void GC_SetBackground(bool on) { g_GC.backgroundSwitch = on; }
+void GC_SetClock(uint64_t (*clock)()) { g_clock = clock ? clock : MonotonicMicros; }
+
+// ---------------------------------------------------------------- barrier and owners
+
+void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored) {
+    if (!g_GC.enabled || !container || !stored) return;
+    const int32_t c = container->generation, s = stored->generation;
+    if (c <= s || s < 0 || c >= GC_GENERATIONS) return;
+    g_GC.gen[s].Remember(stored);
+    for (int32_t k = s + 1; k < c; ++k) g_GC.gen[k].Remember(container);
+}
+
+QDObjectBase* GC_PushOwner(QDObjectBase* owner) {
+    if (g_GC.enabled) g_GC.ownerStack.Add(owner);
+    return owner;
+}
+
+void GC_PopOwner() {
+    if (g_GC.ownerStack.count > 0) --g_GC.ownerStack.count;
+}
+
+QDObjectBase* GC_CurrentOwner() {
+    return g_GC.ownerStack.count > 0 ? g_GC.ownerStack.items[g_GC.ownerStack.count - 1] : nullptr;
+}
+
+void GC_ForgetObject(QDObjectBase* obj) {
+    if (!g_GC.enabled || !obj) return;
+    ForgetUpTo(obj, obj->generation);
+}
+
+// ---------------------------------------------------------------- marking
+
+namespace {
+// Children are pushed unread: reading a wide object's children here and again when they are popped
+// would fetch each one twice.
+inline void MarkChild(QDObjectBase* child, uint32_t, int32_t) { MarkPush(child, false); }
+inline void MarkChildValue(const RValue& v, uint32_t counter, int32_t limit) {
+    if (IsObjectRef(v)) MarkChild(v.pObj, counter, limit);
+}
+}  // namespace
+
+void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
+    if (!root) return;
+    const uint32_t counter = g_GC.collectionCounter;
+    const int32_t limit = g_GC.collectedGeneration;
+    const int32_t base = g_markCount;  // re-entrant: a nested call leaves the outer items alone
+    MarkPush(root, g_GC.forceRoot);
+    g_GC.forceRoot = false;
+    while (g_markCount > base) {
+        MarkItem item = g_markStack[--g_markCount];
+        QDObjectBase* o = item.obj;
+        if (!item.force && o->generation > limit) continue;
+        if (o->visitStamp >= counter) continue;
+        o->visitStamp = counter;
+        ++g_GC.markedCount;
+        o->flags &= ~OBJECT_FLAG_DISPOSED;
+        if (o->kind == OBJECT_KIND_FUNCTION) {
+            auto* f = static_cast<CScriptRef*>(o);
+            MarkChildValue(f->scope, counter, limit);
+            MarkChildValue(f->boundThis, counter, limit);
+        }
+        if (o->tableIndex >= 0 && o->tableIndex < bits) bitmap[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
+        if (o->prototype) MarkChild(o->prototype, counter, limit);
+        if (const SlotMap* map = o->slotMap) {
+            const SlotMapEntry* e = map->entries;
+            for (int32_t i = 0; i < map->capacity; ++i)
+                if (e[i].hash) MarkChildValue(*e[i].value, counter, limit);
+        }
+        if (o->slots)
+            for (int32_t i = 0; i < o->slotCount; ++i) MarkChildValue(o->slots[i], counter, limit);
+    }
+}
+
+void GC_MarkValue(const RValue* value, uint32_t* bitmap, int32_t bits) {
+    if (value && IsObjectRef(*value)) GC_Mark(value->pObj, bitmap, bits);
+}
+
+void GC_AddValueRoot(const RValue* value, GCObjectList* roots) {
+    if (value && roots && IsObjectRef(*value)) roots->Add(value->pObj);
+}
+
+// ---------------------------------------------------------------- collection
+
+uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
+    if (!g_GC.enabled || g < 0 || g > 3) return 0;
+    GCState& S = g_GC;
+    ++S.collectionCounter;
+    if (S.backgroundMode) {
+        WaitForThread();
+        TakeBack();
+    }
+    S.backgroundMode = S.backgroundSwitch;
+    // Copies the collector makes (dispose lookups) must not run the barrier for a stale owner.
+    GC_PushOwner(nullptr);
+
+    const uint64_t start = g_clock();
+    QDObjectTable& t = g_ObjectTable;
+    EnsureBitmap(t.capacity);
+    uint32_t* bitmap = S.markBitmap;
+    const int32_t bits = t.capacity;
+    GCGeneration& G = S.gen[g];
+    G.roots.Clear();
+
+    if (gatherRoots && g_GCRoots) {
+        if (g_GCRoots->RoomRunning()) g_GCRoots->VisitRoomInstances(VisitObjectRoot, &G);
+        g_GCRoots->VisitKeptRoomInstances(VisitObjectRoot, &G);
+        g_GCRoots->VisitDataStructureValues(VisitValueRoot, &G);
+    }
+
+    // Mark.
+    S.collectedGeneration = g;
+    S.markedCount = 0;
+    int32_t maxAge = 0;
+    {
+        int32_t cur = 0;
+        while (QDObjectBase* obj = G.rememberedSet.Next(&cur)) {
+            S.forceRoot = true;
+            if (obj->generation == g) {
+                int32_t age = static_cast<int32_t>(S.collectionCounter - obj->creationStamp);
+                if (age > maxAge) maxAge = age;
+            }
+            GC_Mark(obj, bitmap, bits);
+        }
+        for (int32_t i = 0; i < G.roots.count; ++i) {
+            S.forceRoot = true;
+            GC_Mark(G.roots.items[i], bitmap, bits);
+        }
+    }
+
+    // Sweep range.
+    int32_t lo = kNoIndex, hi = -1;
+    for (int32_t k = 0; k <= g; ++k) {
+        if (S.gen[k].minIndex < lo) lo = S.gen[k].minIndex;
+        if (S.gen[k].maxIndex > hi) hi = S.gen[k].maxIndex;
+    }
+    if (hi >= t.capacity) hi = t.capacity - 1;
+    G.freed = 0;
+    if (lo <= hi) {
+        const int32_t firstWord = lo / 32, lastWord = hi / 32;
+        GatherDisposeCandidates(g, firstWord, lastWord, bitmap, bits, g);
+        S.collectedGeneration = 4;
+        const int32_t total = t.count;
+        int32_t seen = 0;
+        for (int32_t w = firstWord; w <= lastWord && seen < total; ++w) {
+            if (bitmap[w] == 0xFFFFFFFFu) {
+                seen += 32;
+                continue;
+            }
+            for (int32_t b = 0; b < 32 && seen < total; ++b) {
+                const int32_t i = w * 32 + b;
+                if (i >= t.capacity) break;
+                QDObjectBase* obj = t.items[i];
+                if (!obj) continue;
+                ++seen;
+                if (BitSet(bitmap, bits, i) || !Sweepable(obj, g)) continue;
+                if (obj->tableIndex != i) {
+                    DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->tableIndex, i);
+                    obj->tableIndex = i;  // so that unregistering removes this entry, not another
+                }
+                ForgetUpTo(obj, g);
+                if (obj->kind == OBJECT_KIND_FUNCTION || !S.backgroundMode) {
+                    QDObjectBase_Free(obj);
+                } else {
+                    QDObjectTable::Remove(i);
+                    obj->tableIndex = -1;
+                    obj->generation = 0;
+                    obj->className = nullptr;
+                    S.handoff.Add(obj);
+                }
+                ++G.freed;
+            }
+        }
+        // The dispose calls, now that nothing they may reach has been freed.
+        for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
+            QDObjectBase* obj = g_disposeCandidates.items[i];
+            if (obj->tableIndex < 0) continue;
+            if (!S.backgroundMode) {
+                ForgetUpTo(obj, g);
+                QDObjectBase_Free(obj);
+            } else {
+                obj->flags |= OBJECT_FLAG_DISPOSED;
+                CallDispose(obj);
+            }
+            ++G.freed;
+        }
+        g_disposeCandidates.Clear();
+    }
+    S.collectedGeneration = 4;
+
+    if (S.backgroundMode) RequestBatch();
+
+    // Remembered-set promotion.
+    for (int32_t k = g - 2; k >= 0; --k) {
+        int32_t cur = 0;
+        while (QDObjectBase* obj = S.gen[k].rememberedSet.Next(&cur)) S.gen[k + 1].Remember(obj);
+        S.gen[k].rememberedSet.Clear();
+    }
+
+    // Major collection: promote and compact the table in index order.
+    if (g >= 2) {
+        for (int32_t k = 0; k < GC_GENERATIONS; ++k) {
+            S.gen[k].minIndex = kNoIndex;
+            S.gen[k].maxIndex = -1;
+        }
+        int32_t place = 0;
+        for (int32_t i = 0; i < t.capacity; ++i) {
+            QDObjectBase* obj = t.items[i];
+            if (!obj) continue;
+            if (obj->generation < g - 1) ++obj->generation;
+            if (i != place) {
+                t.items[place] = obj;
+                t.items[i] = nullptr;
+                obj->tableIndex = place;
+            }
+            if (obj->generation >= 0 && obj->generation < GC_GENERATIONS) S.gen[obj->generation].ExtendRange(place);
+            ++place;
+        }
+        t.searchStart = place < t.capacity ? place : 0;
+    }
+
+    // Statistics.
+    const uint64_t elapsed = g_clock() - start;
+    if (G.lastSequence == -1) {
+        G.refMarked = S.markedCount;
+        G.escalateTo = g;
+    } else if (sequence > G.lastSequence + 1) {
+        G.escalateTo = g;
+        for (int32_t k = g + 1; k < GC_GENERATIONS; ++k) {
+            if (S.gen[k].lastSequence > G.lastSequence) {
+                G.refMarked = S.markedCount;
+                G.refRatio = S.markedCount ? static_cast<float>(G.freed) / static_cast<float>(S.markedCount) : 4096.0f;
+                G.prevMaxAge = G.maxAge;
+                G.escalateTo = k;
+            }
+        }
+    }
+    G.maxAge = maxAge;
+    G.lastSequence = sequence;
+    G.lastMarked = S.markedCount;
+    G.duration = elapsed;
+    GC_PopOwner();
+    return elapsed;
+}
+
+void GC_Step() {
+    if (!g_GC.enabled) return;
+    GCState& S = g_GC;
+    GC_Collect(S.targetGeneration, S.sequence, true);
+    const int32_t g = S.targetGeneration;
+    GCGeneration& G = S.gen[g];
+    int32_t inc = 0;
+    if (G.refMarked == 0 || G.lastMarked <= 200) {
+        S.targetGeneration = 0;
+    } else {
+        bool ageRule = false;
+        if (static_cast<double>(G.lastMarked) / static_cast<double>(G.refMarked) > 2.0) {
+            inc = 1;
+            ageRule = true;
+        } else {
+            if (G.lastMarked > 0 && G.refRatio > 0) {
+                double r = static_cast<double>(G.freed) / static_cast<double>(G.lastMarked);
+                if (r < 4.0 && r / G.refRatio < 0.5) inc = 1;
+                G.refRatio *= 1.1f;
+            }
+            if (inc == 0 && g == 1 && S.gen[0].duration > 0 &&
+                static_cast<double>(S.gen[1].duration) / static_cast<double>(S.gen[0].duration) > 2.0)
+                inc = 1;
+            ageRule = true;
+        }
+        if (ageRule && inc < 2 && g < 2 && G.maxAge > 30) {
+            if (G.escalateTo > g && G.maxAge >= G.prevMaxAge)
+                inc = G.escalateTo - g + 1;
+            else
+                inc = 1;
+            if (inc > 2) inc = 2;
+        }
+        if (inc > 0) {
+            S.targetGeneration = g + inc;
+            if (S.targetGeneration >= 4) {
+                S.gen[3].refMarked = S.gen[3].lastMarked;
+                S.targetGeneration = 0;
+            }
+        } else {
+            S.targetGeneration = 0;
+        }
+    }
+    ++S.sequence;
+}
+
+void GC_FullCollect() {
+    if (!g_GC.enabled) return;
+    GCState& S = g_GC;
+    ++S.collectionCounter;
+    GC_PushOwner(nullptr);
+    QDObjectTable& t = g_ObjectTable;
+    const int32_t bits = t.capacity;
+    const int32_t words = (bits + 31) / 32;
+    auto* bitmap = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * static_cast<size_t>(words ? words : 1), true));
+    FullMarkCtx ctx{bitmap, bits};
+    S.collectedGeneration = 4;
+    S.markedCount = 0;
+    if (g_GlobalObject) VisitObjectMark(g_GlobalObject, &ctx);
+    if (g_GCRoots) {
+        if (g_GCRoots->RoomRunning()) g_GCRoots->VisitRoomInstances(VisitObjectMark, &ctx);
+        g_GCRoots->VisitKeptRoomInstances(VisitObjectMark, &ctx);
+        g_GCRoots->VisitDataStructureValues(VisitValueMark, &ctx);
+    }
+    if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4);
+    for (int32_t i = 0; i < bits && i < t.capacity; ++i) {
+        QDObjectBase* obj = t.items[i];
+        if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, 3)) continue;
+        // A freed object must not stay behind as a root of a later generational collection.
+        ForgetUpTo(obj, 3);
+        QDObjectBase_Free(obj);
+    }
+    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
+        QDObjectBase* obj = g_disposeCandidates.items[i];
+        if (obj->tableIndex < 0) continue;
+        ForgetUpTo(obj, 3);
+        QDObjectBase_Free(obj);
+    }
+    g_disposeCandidates.Clear();
+    QD_FREE(bitmap);
+    GC_PopOwner();
+}
+
+void GC_FinalPass() {
+    if (!g_GC.enabled) return;
+    if (g_GC.backgroundMode) {
+        WaitForThread();
+        TakeBack();
+    }
+    g_ObjectDisposeEnabled = false;
+    QDObjectTable& t = g_ObjectTable;
+    while (t.count > 0) {
+        const int32_t before = t.count;
+        for (int32_t i = 0; i < t.capacity; ++i) {
+            QDObjectBase* obj = t.items[i];
+            if (!obj) continue;
+            if (obj->kind == OBJECT_KIND_INSTANCE) {
+                // Instances belong to their rooms, which delete them later in the shutdown: they only
+                // leave the table here and are never recycled as plain objects.
+                QDObjectTable::Remove(i);
+                obj->tableIndex = -1;
+                continue;
+            }
+            if (obj->tableIndex != i) obj->tableIndex = i;
+            QDObjectBase_Free(obj);
+        }
+        if (t.count >= before) break;  // nothing could be taken: do not loop for ever
+    }
+    g_GlobalObject = nullptr;
+    if (g_GCRoots) g_GCRoots->ForgetRuntimeObjects();
+    for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
+    g_ObjectDisposeEnabled = true;
+}
+
+void GC_Reset() {
+    if (!g_GC.enabled) return;
+    if (g_GC.backgroundMode) {
+        WaitForThread();
+        TakeBack();
+    }
+    g_GC.targetGeneration = 0;
+    g_GC.sequence = 0;
+    for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].Reset();
+}
+
+// ---------------------------------------------------------------- the thread
+
+bool GC_StartThread() {
+    if (!g_GC.enabled) return false;
+    if (g_thread) return g_thread->Running();
+    g_thread = new Thread();
+    if (!g_thread->Start(GC_ThreadMain, nullptr, 1)) {
+        delete g_thread;
+        g_thread = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool GC_ThreadRunning() { return ThreadActive(); }
+
+void GC_StopThread() {
+    if (!g_thread) return;
+    WaitForThread();
+    TakeBack();
+    {
+        std::lock_guard<std::mutex> lk(g_handMutex);
+        g_thread->RequestStop();
+    }
+    g_workReady.notify_all();
+    g_thread->Join();
+    delete g_thread;
+    g_thread = nullptr;
+}
+
+uint64_t GC_ThreadWakeCount() { return g_wakeCount.load(std::memory_order_relaxed); }
+
+void GC_WaitAndTakeBack() {
+    WaitForThread();
+    TakeBack();
+}

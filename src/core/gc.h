@@ -1,0 +1,148 @@
+// The generational garbage collector of script objects. Objects live in generations 0 to 3; writes of
+// object references into older objects are recorded by the write barrier in per-generation remembered
+// sets; a collection of generation g marks from the room's instances, the data structures and the
+// remembered set of g, and sweeps the unmarked objects of generations 0..g. In background mode the main
+// thread only unregisters dead objects and a collector thread releases their slots.
+//
+// The collector runs only when the game asks for the script-object runtime (general-header info flag
+// 0x8000). Off, every entry point returns at once and no thread is started.
+#pragma once
+#include <cstdint>
+
+#include "core/value.h"
+
+class QDObjectBase;
+
+constexpr uint32_t GC_INFO_FLAG_SCRIPT_OBJECTS = 0x8000;
+constexpr int32_t GC_GENERATIONS = 4;
+
+// A growable pointer list {items, count, capacity}; capacity doubles from 1.
+struct GCObjectList {
+    QDObjectBase** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void Add(QDObjectBase* obj);
+    void Clear() { count = 0; }
+    void Release();
+};
+
+// Pointer-keyed set with Robin-Hood probing and backward-shift deletion: hash ((p >> 8) + 1) & 0x7FFFFFFF,
+// power-of-two capacity (16 at start), doubling before an insertion past 0.6 of the capacity.
+struct GCPointerSet {
+    struct Entry {
+        QDObjectBase* key;
+        int32_t hash;  // 0: empty
+    };
+    Entry* entries = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+
+    void Init(int32_t cap);
+    void Release();
+    bool Contains(const QDObjectBase* obj) const;
+    void Insert(QDObjectBase* obj);   // a present key keeps one entry
+    void Remove(const QDObjectBase* obj);
+    void Clear();                     // same capacity
+    // Storage-order walk from a caller-held cursor (start at 0); null past the end.
+    QDObjectBase* Next(int32_t* cursor) const;
+};
+
+struct GCGeneration {
+    GCPointerSet rememberedSet;
+    GCObjectList roots;
+    int32_t number = 0;
+    int32_t minIndex = 2147483647;
+    int32_t maxIndex = -1;
+    int32_t lastSequence = -1;
+    int32_t refMarked = 0;
+    int32_t lastMarked = 0;
+    int32_t freed = 0;
+    float refRatio = 4096.0f;
+    int32_t prevMaxAge = 0;
+    int32_t maxAge = 0;
+    int32_t escalateTo = 0;
+    uint64_t duration = 0;
+
+    void AddRoot(QDObjectBase* obj, bool force);
+    void Remember(QDObjectBase* obj) { rememberedSet.Insert(obj); }
+    void Forget(QDObjectBase* obj) { rememberedSet.Remove(obj); }
+    void ExtendRange(int32_t tableIndex);
+    void Reset();
+};
+
+// What the collector reaches outside the core: the running room, the rooms that keep instances, the
+// data structures and the script-object runtime. The world and the library install one; tests use fakes.
+class GCRootSource {
+public:
+    using ObjectVisitor = void (*)(QDObjectBase* obj, void* ctx);
+    using ValueVisitor = void (*)(const RValue* value, void* ctx);
+    virtual ~GCRootSource() = default;
+    virtual bool RoomRunning() = 0;
+    // The running room's active and deactivated instances, the layer-script and camera-script hosts.
+    virtual void VisitRoomInstances(ObjectVisitor visit, void* ctx) = 0;
+    // Instances owned by kept copies of persistent rooms that are not running.
+    virtual void VisitKeptRoomInstances(ObjectVisitor visit, void* ctx) = 0;
+    // Every value held by a data structure; the source holds the data-structure lock while it visits.
+    virtual void VisitDataStructureValues(ValueVisitor visit, void* ctx) = 0;
+    // The final pass: drop the runtime's object and function prototypes and its cached slot index.
+    virtual void ForgetRuntimeObjects() {}
+};
+
+struct GCState {
+    bool enabled = false;
+    uint32_t collectionCounter = 0;
+    int32_t targetGeneration = 0;
+    int32_t sequence = 0;
+    bool backgroundSwitch = true;
+    bool backgroundMode = true;
+    bool forceRoot = true;
+    int32_t collectedGeneration = 4;
+    int32_t markedCount = 0;
+    uint32_t* markBitmap = nullptr;
+    int32_t markWords = 0;
+    GCObjectList ownerStack;
+    GCObjectList handoff;
+    GCGeneration gen[GC_GENERATIONS];
+};
+extern GCState g_GC;
+extern GCRootSource* g_GCRoots;
+
+// Start of a run: on when the info flags carry 0x8000. Installs the barrier and counters into the value
+// type and the script objects when on and removes them when off.
+void GC_Init(uint32_t generalInfoFlags);
+inline bool GC_IsEnabled() { return g_GC.enabled; }
+// The global object at load: generation 3, remembered there.
+void GC_AdoptGlobalObject(QDObjectBase* global);
+
+void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored);
+QDObjectBase* GC_PushOwner(QDObjectBase* owner);
+void GC_PopOwner();
+QDObjectBase* GC_CurrentOwner();
+void GC_ForgetObject(QDObjectBase* obj);
+
+void GC_Step();
+uint64_t GC_Collect(int32_t generation, int32_t sequence, bool gatherRoots);
+void GC_FullCollect();
+void GC_FinalPass();
+void GC_Reset();
+bool GC_StartThread();
+
+// Marking.
+void GC_Mark(QDObjectBase* obj, uint32_t* bitmap, int32_t bits);
+void GC_MarkValue(const RValue* value, uint32_t* bitmap, int32_t bits);
+void GC_AddValueRoot(const RValue* value, GCObjectList* roots);
+
+// debug_event "MultithreadGCOn" / "MultithreadGCOff".
+void GC_SetBackground(bool on);
+// Microsecond clock of the collector's timings and the thread's pacing (the runner points it at its
+// own clock; a monotonic clock until then).
+void GC_SetClock(uint64_t (*clock)());
+
+// ---- the collector thread ----
+bool GC_ThreadRunning();
+// Stops and joins the collector thread after handing back what it finished (process end and tests).
+void GC_StopThread();
+// Times the idle thread has woken up (it waits on a condition variable, it does not spin).
+uint64_t GC_ThreadWakeCount();
+// Waits for the thread to finish the cycles handed to it and takes back its objects and slots.
+void GC_WaitAndTakeBack();

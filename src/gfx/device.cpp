@@ -1,0 +1,224 @@
+#include "gfx/device.h"
+
+#include "core/console.h"
+#include "gfx/batcher.h"
+#include "gfx/frame.h"
+#include "gfx/state_manager.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "runner/timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+DisplayState g_Display;
+DisplayHooks g_DisplayHooks;
+
+int32_t GR_D3D_CreateDevice() {
+    const bool gl = g_Display.window != nullptr;
+    GR_D3D_Device = Gpu_CreateDevice(gl ? GpuDeviceKind::OpenGL : GpuDeviceKind::Null, g_Display.window,
+                                     uint32_t(std::max(1, g_Display.targetWidth)), uint32_t(std::max(1, g_Display.targetHeight)));
+    if (!GR_D3D_Device) {
+        GR_D3D_CheckHResult(GPU_E_FAIL, "", __FILE__, __LINE__);
+        return GPU_E_FAIL;
+    }
+    g_Display.kind = GR_D3D_Device->Kind();
+    MainConsole->Output(gl ? "DirectX11: Using hardware device\n" : "DirectX11: Using reference device\n");
+    return GPU_OK;
+}
+
+void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t flags) {
+    g_Display.window = window;
+    g_Display.startupFlags = flags;
+    g_Display.targetWidth = g_Display.backBufferWidth = width;
+    g_Display.targetHeight = g_Display.backBufferHeight = height;
+    GpuDevice* dev = GR_D3D_Device;
+    if (!dev) return;
+    const int32_t r = dev->ResizeBackBuffer(uint32_t(std::max(1, width)), uint32_t(std::max(1, height)));
+    if (r == GPU_E_DEVICE_REMOVED) {
+        GR_D3D_RecreateDevice();
+        return;
+    }
+    GR_D3D_CheckHResult(r, "g_SwapChain->ResizeBuffers", __FILE__, __LINE__);
+    GpuTexture* back = dev->BackBuffer();
+    dev->RSSetViewport(GpuViewport{0, 0, float(width), float(height), 0, 1});
+    dev->OMSetRenderTargets(1, &back, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    if (back) dev->ClearRenderTarget(back, black);
+}
+
+bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t flags) {
+    g_Display.window = window;
+    g_Display.antiAliasLevel = 0;
+    g_Display.verticalSync = (flags & 2) != 0;
+    if (g_Display.clientWidth <= 0) g_Display.clientWidth = width;
+    if (g_Display.clientHeight <= 0) g_Display.clientHeight = height;
+    g_Display.targetWidth = width;
+    g_Display.targetHeight = height;
+    if (GR_D3D_CreateDevice() < 0) return false;
+    GR_D3D_CreateSwapChain(window, width, height, flags);
+    GR_D3D_SetMaxTextureSize();
+    GR_D3D_CreateScreenTextures();
+    GR_D3D_CreateBuiltInShaders();
+    g_StateManager.dirty = 0xFFFFFFFFu;
+    g_Display.deviceReady = true;
+    g_Display.textureInterpolation = (flags & 8) != 0;
+    g_Display.keepAspect = (flags & 16) != 0;
+    g_Display.sampleCounts = 0;
+    for (uint32_t n : {2u, 4u, 8u, 16u})
+        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, n) > 0) g_Display.sampleCounts |= 1u << n;
+    for (uint32_t n : {2u, 4u, 8u, 16u})
+        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, n) == 0) g_Display.sampleCounts &= ~(1u << n);
+    return true;
+}
+
+void GR_D3D_BlitScreenTexture() {
+    if (!g_ScreenTexture || !GR_D3D_Device) return;
+    GR_D3D_PushRenderTargets();
+    for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
+    SMatrix saved[3], id;
+    Matrix_BuildIdentity(&id);
+    for (int k = 0; k < 3; ++k) {
+        GR_D3D_GetMatrix(k, &saved[k]);
+        GR_D3D_SetMatrix(k, id);
+        GR_D3D_InvalidateCullBounds();
+    }
+    GR_D3D_SetRenderState(12, 0);
+    StateManager_SaveBlock();
+    GR_D3D_SetRenderState(24, 15);
+    GR_D3D_SetRenderState(5, 0);
+    GR_D3D_SetRenderState(8, 0);
+    GR_D3D_SetRenderState(1, 0);
+    const int32_t bw = g_Display.backBufferWidth, bh = g_Display.backBufferHeight;
+    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
+    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, bw, bh});
+    if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, g_ScreenTexture, 24, 4))) {
+        v[0] = SVertexTCP{0, 1, 0xFFFFFFFFu, -1, -1, 0};
+        v[1] = SVertexTCP{0, 0, 0xFFFFFFFFu, -1, 1, 0};
+        v[2] = SVertexTCP{1, 1, 0xFFFFFFFFu, 1, -1, 0};
+        v[3] = SVertexTCP{1, 0, 0xFFFFFFFFu, 1, 1, 0};
+        GR_Batch_Flush();
+    }
+    for (int k = 0; k < 3; ++k) {
+        GR_D3D_SetMatrix(k, saved[k]);
+        GR_D3D_InvalidateCullBounds();
+    }
+    StateManager_RestoreBlock();
+    GR_D3D_SetRenderState(12, 1);
+    const int32_t tw = g_Display.targetWidth, th = g_Display.targetHeight;
+    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(tw), float(th), 0, 1});
+    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, tw, th});
+    GR_D3D_PopRenderTargets();
+}
+
+bool GR_D3D_WaitForVBlank() {
+    int64_t now = Timing_Time();
+    if (g_Display.previousPresent < 0) g_Display.previousPresent = now;
+    const int swaps = g_DisplayHooks.swapIntervalCount ? g_DisplayHooks.swapIntervalCount() : 0;
+    bool result = true;
+    if (swaps > 0) {
+        const int64_t fps = g_DisplayHooks.targetFps ? std::max<int64_t>(1, g_DisplayHooks.targetFps()) : 60;
+        const int64_t target = 1000000 / fps;
+        const int64_t elapsed = now - g_Display.previousPresent;
+        if (elapsed < target) {
+            // The swap interval of the present stands in for the wait on the vertical blank itself.
+            const float period = 1000000.0f / g_Display.refreshRate;
+            const int64_t sleep = std::clamp<int64_t>(int64_t(float(target) - 0.9f * period - float(elapsed)), 0, 1000000);
+            if (sleep > 0) Timing_SleepFor(sleep);
+            result = false;
+        }
+    }
+    g_Display.previousPresent = Timing_Time();
+    return result;
+}
+
+void GR_D3D_HandlePresentResult(int32_t result) {
+    if (result == GPU_E_DEVICE_REMOVED || result == int32_t(0x887A0007u)) {
+        GR_D3D_RecreateDevice();
+        return;
+    }
+    GR_D3D_CheckHResult(result, "g_SwapChain->Present", __FILE__, __LINE__);
+}
+
+void GR_D3D_Present() {
+    g_Display.pacingWait = 0;
+    if (g_DisplayHooks.displayResetCountdown && g_DisplayHooks.displayResetCountdown() == 1) return;
+    uint32_t interval;
+    if (!g_Display.sleepTimingMethod) {
+        const int64_t t0 = Timing_Time();
+        GR_D3D_WaitForVBlank();
+        g_Display.pacingWait = Timing_Time() - t0;
+        interval = g_DisplayHooks.swapIntervalCount && g_DisplayHooks.swapIntervalCount() != 0 ? 1 : 0;
+    } else {
+        interval = g_Display.verticalSync ? 1 : 0;
+    }
+    GR_D3D_HandlePresentResult(GR_D3D_Device->Present(interval));
+}
+
+void GR_D3D_PresentFrame() {
+    GR_FrameEnded = true;
+    if (g_Display.firstShowPending) {
+        if (g_DisplayHooks.showWindow) g_DisplayHooks.showWindow();
+        g_Display.firstShowPending = false;
+    }
+    if (!GR_D3D_Device) return;
+    GR_D3D_BlitScreenTexture();
+    GR_D3D_Present();
+}
+
+void GR_D3D_ForgetDevice() {
+    GR_D3D_Device = nullptr;
+    GR_D3D_ForgetAllDeviceTextures();
+    GR_D3D_FreeScreenTextures();
+    GR_D3D_ForgetBatchObjects();
+    g_StateManager.blendState = nullptr;
+    g_StateManager.rasterizerState = nullptr;
+    g_StateManager.depthStencilState = nullptr;
+    for (auto& s : g_StateManager.samplers) s = nullptr;
+    g_StateManager.mvpBuffer = g_StateManager.vsMaterialBuffer = g_StateManager.psMaterialBuffer =
+        g_StateManager.lightingBuffer = nullptr;
+    g_Display.deviceReady = false;
+}
+
+void GR_D3D_RecreateDevice() {
+    GpuDevice* old = GR_D3D_Device;
+    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Batch_Reset();
+    // The old device's objects die with it: forget them first, then destroy it.
+    GR_D3D_ForgetDevice();
+    Gpu_DestroyDevice(old);
+    if (GR_D3D_CreateDevice() < 0) return;
+    GR_D3D_CreateSwapChain(g_Display.window, g_Display.backBufferWidth, g_Display.backBufferHeight, g_Display.startupFlags);
+    GR_D3D_CreateScreenTextures();
+    GR_D3D_CreateBuiltInShaders();
+    g_StateManager.dirty = 0xFFFFFFFFu;
+    g_Display.deviceReady = true;
+}
+
+void GR_D3D_Shutdown() {
+    GR_D3D_FreeScreenTextures();
+    GR_D3D_ReleaseBatchObjects();
+    g_StateManager.ReleaseAll();
+    GpuDevice* old = GR_D3D_Device;
+    if (old) {
+        GR_D3D_FlushAllTextures(true);
+        GR_D3D_ForgetDevice();
+        Gpu_DestroyDevice(old);
+    }
+}
+
+bool GR_D3D_Resize() {
+    GR_D3D_CreateSwapChain(g_Display.window, g_Display.clientWidth, g_Display.clientHeight, g_Display.startupFlags);
+    GR_D3D_RecreateScreenTexture();
+    GR_D3D_SetViewSize(g_Display.targetWidth, g_Display.targetHeight);
+    GR_D3D_Clear(0, 1.0f, 0, 3);
+    return true;
+}
+
+int32_t GR_D3D_GetBackBufferWidth() { return g_Display.clientWidth; }
+int32_t GR_D3D_GetBackBufferHeight() { return g_Display.clientHeight; }
+
+void GR_Display_SetAntialias(int32_t level) {
+    g_Display.antiAliasLevel = level != 0 && (uint32_t(level) & g_Display.sampleCounts) ? level : 0;
+}
+void GR_Display_SetVSync(bool on) { g_Display.verticalSync = on; }

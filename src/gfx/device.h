@@ -1,0 +1,57 @@
+// The device of the back end, the window's swap chain and the present at the end of every frame: the
+// screen texture is drawn into the back buffer with one textured strip, then the back buffer is shown.
+// Also the recovery from a lost device.
+#pragma once
+#include <cstdint>
+
+#include "platform/gpu/gpu_device.h"
+
+struct DisplayState {
+    void* window = nullptr;
+    uint32_t startupFlags = 0;
+    int32_t backBufferWidth = 0, backBufferHeight = 0;
+    int32_t targetWidth = 0, targetHeight = 0;
+    int32_t clientWidth = 0, clientHeight = 0;
+    bool verticalSync = true;
+    float refreshRate = 60.0f;
+    uint32_t sampleCounts = 0;
+    int32_t antiAliasLevel = 0;
+    bool textureInterpolation = false;
+    bool keepAspect = false;
+    bool firstShowPending = true;
+    bool deviceReady = false;
+    int64_t previousPresent = -1;
+    int64_t pacingWait = 0;
+    bool sleepTimingMethod = false;
+    GpuDeviceKind kind = GpuDeviceKind::Null;
+};
+extern DisplayState g_Display;
+
+// What the present reads of the frame loop and the window; null entries read as 0 / do nothing.
+struct DisplayHooks {
+    int (*displayResetCountdown)() = nullptr;
+    int (*swapIntervalCount)() = nullptr;
+    int64_t (*targetFps)() = nullptr;
+    void (*showWindow)() = nullptr;
+    void (*freeAllSurfaces)() = nullptr;
+};
+extern DisplayHooks g_DisplayHooks;
+
+// window: the SDL window for the OpenGL device, or null for the null device.
+bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t flags);
+int32_t GR_D3D_CreateDevice();
+void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t flags);
+void GR_D3D_PresentFrame();
+void GR_D3D_BlitScreenTexture();
+void GR_D3D_Present();
+// What a present result leads to (device loss rebuilds the device).
+void GR_D3D_HandlePresentResult(int32_t result);
+bool GR_D3D_WaitForVBlank();
+void GR_D3D_RecreateDevice();
+void GR_D3D_ForgetDevice();
+void GR_D3D_Shutdown();
+bool GR_D3D_Resize();
+int32_t GR_D3D_GetBackBufferWidth();
+int32_t GR_D3D_GetBackBufferHeight();
+void GR_Display_SetAntialias(int32_t level);
+void GR_Display_SetVSync(bool on);

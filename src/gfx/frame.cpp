@@ -1,0 +1,284 @@
+#include "gfx/frame.h"
+
+#include "core/console.h"
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "platform/gpu/gpu_device.h"
+#include "runner/asset_file.h"
+#include "runner/debug_overlay.h"
+#include "runner/frame_loop.h"
+#include "runner/timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+ViewArea GR_ViewArea = {0, 0, 0, 0, 0};
+int32_t GR_Viewport[4] = {0, 0, 0, 0};
+int32_t GR_VisibleRect[4] = {0, 0, 0, 0};
+int32_t GR_CullBounds[4] = {0, 0, 0, 0};
+bool GR_CullBoundsStale = true;
+int GR_TextureWhite = -1;
+int64_t GR_PresentTime = 0;
+bool GR_FrameEnded = false;
+bool GR_3DMode = false;
+
+namespace {
+int32_t g_ViewW = 0, g_ViewH = 0;
+int g_DrawingBegun = 0;
+
+void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+    GR_Viewport[0] = x; GR_Viewport[1] = y; GR_Viewport[2] = w; GR_Viewport[3] = h;
+    GR_D3D_Device->RSSetViewport(GpuViewport{float(x), float(y), float(w), float(h), 0, 1});
+    GR_D3D_Device->RSSetScissorRect(GpuRect{x, y, x + w, y + h});
+}
+}  // namespace
+
+bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
+    if (g_Display.clientWidth > 0) width = std::min(width, g_Display.clientWidth);
+    if (g_Display.clientHeight > 0) height = std::min(height, g_Display.clientHeight);
+    g_ViewW = width;
+    g_ViewH = height;
+    if (!GR_D3D_InitDisplay(window, width, height, flags)) return false;
+    SMatrix id;
+    Matrix_BuildIdentity(&id);
+    GR_D3D_SetMatrix(MATRIX_WORLD, id);
+    GR_Texture_ResetTable();
+    g_RenderStateCache.SetDefaults();
+    GR_D3D_RestoreRenderStates();
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    if (GR_D3D_Device) {
+        GR_Batch_Flush();
+        ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
+    }
+    GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
+    DebugOverlay_Init();
+    if (GR_TextureWhite < 0) {
+        const uint32_t white = 0xFFFFFFFFu;
+        GR_TextureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    }
+    return true;
+}
+
+bool Start_Frame() {
+    GR_FrameEnded = false;
+    if (!GR_D3D_Device) return false;
+    if (!g_DrawingBegun) {
+        GR_D3D_UnbindAllTextures();
+        GR_D3D_SetRenderTarget(0, g_ScreenTexture);
+        g_DrawingBegun = 1;
+        DebugOverlay_BeginFrame();
+    }
+    return true;
+}
+
+bool End_Frame(bool present) {
+    if (!GR_D3D_Device) return false;
+    if (g_DrawingBegun) {
+        DebugOverlay_Draw();
+        GR_Batch_Flush();
+        GR_Batch_Reset();
+        g_DrawingBegun = 0;
+    }
+    const int64_t t0 = Timing_Time();
+    if (present) GR_D3D_PresentFrame();
+    GR_PresentTime = Timing_Time() - t0 - g_Display.pacingWait;
+    return true;
+}
+
+bool GR_D3D_ResetDisplay() {
+    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    if (!GR_D3D_Resize()) return false;
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    if (g_StateManager.newVersionMode) g_RenderStateCache.FlushAll();
+    else GR_D3D_RestoreRenderStates();
+    return true;
+}
+
+void GR_D3D_Close() {
+    GR_Texture_Free(GR_TextureWhite);
+    GR_TextureWhite = -1;
+    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_D3D_Shutdown();
+}
+
+void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
+    GR_ViewArea = ViewArea{x, y, w, h, angle};
+    GR_D3D_SetVisibleRect(x, y, w, h, angle);
+    const float cx = x + w * 0.5f, cy = y + h * 0.5f;
+    const float a = angle * -0.017453292f;
+    const SVec3 up{sinf(a), cosf(a), 0};
+    SMatrix view, proj;
+    if (GR_3DMode && g_PerspectiveFlag) {
+        Matrix_BuildLookAt(&view, SVec3{cx, cy, -w}, SVec3{cx, cy, 0}, up);
+        Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
+    } else {
+        Matrix_BuildLookAt(&view, SVec3{cx, cy, -16000.0f}, SVec3{cx, cy, 0}, up);
+        Matrix_BuildOrtho(&proj, w, GR_3DMode ? h : -h, 1.0f, 32000.0f);
+    }
+    GR_D3D_SetMatrices(nullptr, &view, &proj);
+}
+
+void GR_D3D_SetVisibleRect(float x, float y, float w, float h, float angle) {
+    if (std::fabs(angle) < 0.001f) {
+        GR_VisibleRect[0] = int32_t(x - 0.999f);
+        GR_VisibleRect[1] = int32_t(y - 0.999f);
+        GR_VisibleRect[2] = int32_t(x + w + 0.999f);
+        GR_VisibleRect[3] = int32_t(y + h + 0.999f);
+        return;
+    }
+    const float r = angle * 0.017453292f, s = std::fabs(sinf(r)), c = std::fabs(cosf(r));
+    const float bw = c * w + s * h, bh = s * w + c * h;
+    GR_VisibleRect[0] = int32_t(x + (w - bw) * 0.5f);
+    GR_VisibleRect[2] = int32_t(x + (w + bw) * 0.5f);
+    GR_VisibleRect[1] = int32_t(y + (h - bh) * 0.5f);
+    GR_VisibleRect[3] = int32_t(y + (h + bh) * 0.5f);
+}
+
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!GR_D3D_Device) return;
+    GR_Batch_Flush();
+    ApplyViewport(x, y, w, h);
+}
+
+void GR_D3D_SetViewSize(int32_t w, int32_t h) {
+    if (g_Display.clientWidth > 0) w = std::min(w, g_Display.clientWidth);
+    if (g_Display.clientHeight > 0) h = std::min(h, g_Display.clientHeight);
+    if (w == g_ViewW && h == g_ViewH) return;
+    g_ViewW = w;
+    g_ViewH = h;
+    if (GR_D3D_Device) {
+        GR_Batch_Flush();
+        ApplyViewport(0, 0, w, h);
+    }
+    GR_D3D_SetViewArea(0, 0, float(w), float(h), 0);
+}
+
+void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_ViewW; *h = g_ViewH; }
+void GR_D3D_SetPerspective(bool on) { g_PerspectiveFlag = on; }
+void GR_D3D_InvalidateCullBounds() { GR_CullBoundsStale = true; }
+
+bool Matrix_Invert(SMatrix* mat) {
+    const float* m = &mat->m[0][0];
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0f) return false;
+    float* out = &mat->m[0][0];
+    for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
+    return true;
+}
+
+void GR_D3D_UpdateCullBounds() {
+    if (!GR_CullBoundsStale) return;
+    SMatrix w = GR_D3D_Matrices[MATRIX_WORLD];
+    Matrix_Invert(&w);
+    const int32_t* r = GR_VisibleRect;
+    const float pts[4][2] = {{float(r[0]), float(r[1])}, {float(r[2]), float(r[1])}, {float(r[2]), float(r[3])}, {float(r[0]), float(r[3])}};
+    int32_t mn[2] = {0x7FFFFFFF, 0x7FFFFFFF}, mx[2] = {int32_t(0x80000000), int32_t(0x80000000)};
+    for (const auto& p : pts) {
+        const int32_t x = int32_t(p[0] * w.m[0][0] + p[1] * w.m[1][0] + w.m[3][0]);
+        const int32_t y = int32_t(p[0] * w.m[0][1] + p[1] * w.m[1][1] + w.m[3][1]);
+        mn[0] = std::min(mn[0], x); mn[1] = std::min(mn[1], y);
+        mx[0] = std::max(mx[0], x); mx[1] = std::max(mx[1], y);
+    }
+    GR_CullBounds[0] = mn[0]; GR_CullBounds[1] = mn[1]; GR_CullBounds[2] = mx[0]; GR_CullBounds[3] = mx[1];
+    GR_CullBoundsStale = false;
+}
+
+uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
+    if (!GR_D3D_Device || !g_ScreenTexture) return 0;
+    GR_Batch_Flush();
+    GR_D3D_EnsureDeviceTexture(g_ScreenTexture, true, -1);
+    if (!g_ScreenTexture->device || x < 0 || y < 0 || x >= g_ScreenTexture->width || y >= g_ScreenTexture->height) return 0;
+    std::vector<uint32_t> px(size_t(g_ScreenTexture->width) * g_ScreenTexture->height);
+    if (!Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, px.data())) return 0;
+    return px[size_t(y) * g_ScreenTexture->width + x];
+}
+
+namespace {
+// The debug overlay draws through the vertex batch.
+class BatchOverlay : public IOverlayBatch {
+public:
+    void BeginDraw(int w, int h) override {
+        saved = GR_ViewArea;
+        g_RenderStateCache.PushState();
+        GR_D3D_SetBlendMode(0);
+        GR_D3D_SetViewArea(0, 0, float(w), float(h), 0);
+        if (!font) {
+            TextureInfo info;
+            font = GR_D3D_CreateTextureFromEmbedded(15, &info);
+        }
+    }
+    void EndDraw() override {
+        GR_Batch_Flush();
+        g_RenderStateCache.PopState();
+        GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
+    }
+    void Rect(float x, float y, float w, float h, uint32_t c, float d, bool strip) override {
+        const SVertexPC k[4] = {{x, y, d, c}, {x + w, y, d, c}, {x, y + h, d, c}, {x + w, y + h, d, c}};
+        if (strip) {
+            if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4)))
+                for (int i = 0; i < 4; ++i) v[i] = k[i];
+            return;
+        }
+        static const int order[6] = {0, 1, 2, 1, 3, 2};
+        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 16, 6)))
+            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
+    }
+    void Line(float x0, float y0, float x1, float y1, uint32_t c, float d) override {
+        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_LINELIST, nullptr, 16, 2))) {
+            v[0] = SVertexPC{x0, y0, d, c};
+            v[1] = SVertexPC{x1, y1, d, c};
+        }
+    }
+    void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t c, float d) override {
+        const SVertexTCP k[4] = {{u0, v0, c, x0, y0, d}, {u1, v0, c, x1, y0, d}, {u1, v1, c, x1, y1, d}, {u0, v1, c, x0, y1, d}};
+        static const int order[6] = {0, 1, 2, 2, 3, 0};
+        if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, font, 24, 6)))
+            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
+    }
+    CTexture* font = nullptr;
+    ViewArea saved{};
+};
+BatchOverlay g_Overlay;
+
+int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
+    return GR_Texture_CreateFromPage(image, length);
+}
+}  // namespace
+
+void GR_InstallHooks(FrameHooks* frame) {
+    if (frame) {
+        frame->beginFrame = [] { Start_Frame(); };
+        frame->endFrame = [](bool present) { End_Frame(present); };
+        frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
+    }
+    g_RenderStateHooks.batchFlush = GR_Batch_Flush;
+    g_RenderStateHooks.setBatchTextureStageZero = [] { g_BatchTextureStage = 0; };
+    g_RenderStateHooks.unbindBatchStageTexture = [] { GR_D3D_SetTexture(g_BatchTextureStage, nullptr); };
+    g_RenderStateHooks.is3DMode = [] { return GR_3DMode; };
+    g_RenderStateHooks.textureInterpolationOption = [] { return g_Display.textureInterpolation; };
+    StateManager_CheckResult = GR_D3D_CheckHResult;
+    AssetFile_Hooks().createTexture = CreatePageTexture;
+    DebugOverlay_SetBatch(&g_Overlay);
+}

@@ -1,0 +1,245 @@
+#include "gfx/png_io.h"
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+
+#include <png.h>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+int32_t g_TextureGlobalScale = 1;
+
+namespace {
+
+struct PngDecodeState {
+    uint8_t error;
+    const uint8_t* data;
+    size_t size;
+    size_t cursor;
+    int width, height;
+    png_structp png;
+    png_infop info;
+    png_infop endInfo;
+    uint8_t* rows;
+    png_bytep* rowPointers;
+};
+
+PngDecodeState* g_Decoded = nullptr;
+
+// Reads from the held data and never past its end: a short file fails through libpng's error path.
+void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
+    auto* s = static_cast<PngDecodeState*>(png_get_io_ptr(png));
+    if (n > s->size - s->cursor) png_error(png, "read past the end of the data");
+    memcpy(out, s->data + s->cursor, n);
+    s->cursor += n;
+}
+
+void DestroyPng(PngDecodeState* s) {
+    if (s->png) png_destroy_read_struct(&s->png, s->info ? &s->info : nullptr, s->endInfo ? &s->endInfo : nullptr);
+    s->png = nullptr;
+    s->info = s->endInfo = nullptr;
+}
+
+void FreeState(PngDecodeState* s) {
+    if (!s) return;
+    DestroyPng(s);
+    QD_FREE(s->rows);
+    QD_FREE(s->rowPointers);
+    QD_FREE(s);
+}
+
+bool Fail(PngDecodeState* s) {
+    DestroyPng(s);
+    s->error = 1;
+    MainConsole->Output("ReadPNG :: a PNG error occured\n");
+    return false;
+}
+
+// Steps shared by the full decode and the header-only read. Returns false on failure (state cleaned).
+bool ReadPNG(PngDecodeState* s, bool headerOnly) {
+    if (s->size < 8 || png_sig_cmp(s->data, 0, 8) != 0) {
+        MainConsole->Output("Not a PNG\n");
+        s->error = 1;
+        MainConsole->Output("ReadPNG :: a PNG error occured\n");
+        return false;
+    }
+    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!s->png) return Fail(s);
+    s->info = png_create_info_struct(s->png);
+    s->endInfo = png_create_info_struct(s->png);
+    if (!s->info || !s->endInfo) return Fail(s);
+    if (setjmp(png_jmpbuf(s->png))) return Fail(s);
+    s->cursor = 8;
+    png_set_read_fn(s->png, s, ReadCallback);
+    png_set_sig_bytes(s->png, 8);
+    png_read_info(s->png, s->info);
+
+    const int colourType = png_get_color_type(s->png, s->info);
+    const int depth = png_get_bit_depth(s->png, s->info);
+    // Callers take 4 bytes per pixel: 16-bit channels would break that, so they are refused.
+    if (depth > 8) png_error(s->png, "16-bit channels are not supported");
+    bool paletteAlpha = false;
+    if (colourType == PNG_COLOR_TYPE_PALETTE && png_get_valid(s->png, s->info, PNG_INFO_tRNS)) {
+        png_bytep trans = nullptr;
+        int n = 0;
+        png_get_tRNS(s->png, s->info, &trans, &n, nullptr);
+        paletteAlpha = n > 0;
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        // Grey of fewer than 8 bits is widened first, so that every row is 4 bytes per pixel.
+        if (depth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
+        png_set_gray_to_rgb(s->png);
+    }
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(s->png);
+        if (paletteAlpha) png_set_tRNS_to_alpha(s->png);
+    }
+    const bool keyed = (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB) &&
+                       png_get_valid(s->png, s->info, PNG_INFO_tRNS);
+    if (keyed) {
+        // A transparent colour key becomes alpha, so that every row is still 4 bytes per pixel.
+        png_set_tRNS_to_alpha(s->png);
+    } else if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB ||
+               (colourType == PNG_COLOR_TYPE_PALETTE && !paletteAlpha)) {
+        png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+    }
+    s->width = int(png_get_image_width(s->png, s->info));
+    s->height = int(png_get_image_height(s->png, s->info));
+    if (headerOnly) return true;
+    png_set_interlace_handling(s->png);
+    png_read_update_info(s->png, s->info);
+
+    const size_t rowBytes = png_get_rowbytes(s->png, s->info);
+    if (rowBytes != size_t(s->width) * 4) png_error(s->png, "unexpected row size");
+    const size_t total = rowBytes * size_t(s->height);
+    if (!s->rows) s->rows = static_cast<uint8_t*>(QD_ALLOC(total ? total : 1, false));
+    s->rowPointers = static_cast<png_bytep*>(QD_ALLOC(sizeof(png_bytep) * (s->height ? s->height : 1), false));
+    for (int i = 0; i < s->height; ++i) s->rowPointers[i] = s->rows + size_t(i) * rowBytes;
+    png_read_image(s->png, s->rowPointers);
+    return true;
+}
+
+PngDecodeState* NewState(const void* data, size_t size) {
+    auto* s = static_cast<PngDecodeState*>(QD_ALLOC(sizeof(PngDecodeState), true));
+    s->data = static_cast<const uint8_t*>(data);
+    s->size = data ? size : 0;
+    return s;
+}
+
+void BoxHalve(uint8_t* px, int w, int h) {
+    const int nw = w / 2, nh = h / 2;
+    const uint32_t sx = uint32_t(uint64_t(w) * 65536 / nw), sy = uint32_t(uint64_t(h) * 65536 / nh);
+    for (int y = 0; y < nh; ++y) {
+        const int Y = int((uint64_t(y) * sy) >> 16);
+        for (int x = 0; x < nw; ++x) {
+            const int X = int((uint64_t(x) * sx) >> 16);
+            const uint8_t* a = px + (size_t(Y) * w + X) * 4;
+            const uint8_t* b = a + 4;
+            const uint8_t* c = a + size_t(w) * 4;
+            const uint8_t* d = c + 4;
+            uint8_t* o = px + (size_t(y) * nw + x) * 4;
+            for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k]) >> 2);
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t* PNG_DecodeFromMemory(const void* data, size_t size, int* width, int* height, bool downscale) {
+    if (!g_Decoded) {
+        PngDecodeState* s = NewState(data, size);
+        if (!ReadPNG(s, false)) {
+            FreeState(s);
+            *width = *height = -1;
+            return nullptr;
+        }
+        g_Decoded = s;
+        for (int f = downscale ? g_TextureGlobalScale : 1; f >= 2 && s->width >= 2 && s->height >= 2; f >>= 1) {
+            BoxHalve(s->rows, s->width, s->height);
+            s->width /= 2;
+            s->height /= 2;
+        }
+    }
+    *width = g_Decoded->width;
+    *height = g_Decoded->height;
+    return g_Decoded->rows;
+}
+
+bool PNG_GetSize(const void* data, size_t size, int* width, int* height, bool downscale) {
+    PNG_FreeDecoded();
+    PngDecodeState* s = NewState(data, size);
+    const bool ok = ReadPNG(s, true);
+    const int f = downscale && g_TextureGlobalScale > 1 ? g_TextureGlobalScale : 1;
+    *width = ok ? s->width / f : -1;
+    *height = ok ? s->height / f : -1;
+    FreeState(s);
+    return ok;
+}
+
+void PNG_FreeDecoded() {
+    FreeState(g_Decoded);
+    g_Decoded = nullptr;
+}
+
+namespace {
+void WriteCallback(png_structp png, png_bytep data, png_size_t n) {
+    auto* f = static_cast<FILE*>(png_get_io_ptr(png));
+    if (fwrite(data, 1, n, f) != n) png_error(png, "write failed");
+}
+void FlushCallback(png_structp) {}
+
+// Each libpng stage under its own jump buffer, with its own message.
+bool WriteStages(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int width, int height,
+                 png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        DebugConsole->Output("[write_png_file] Error during init_io\n");
+        return false;
+    }
+    png_set_write_fn(png, f, WriteCallback, FlushCallback);
+    if (setjmp(png_jmpbuf(png))) {
+        DebugConsole->Output("[write_png_file] Error during writing header\n");
+        return false;
+    }
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (setjmp(png_jmpbuf(png))) {
+        DebugConsole->Output("[write_png_file] Error during writing bytes");
+        return false;
+    }
+    for (int i = 0; i < height; ++i) rows[i] = const_cast<png_bytep>(pixels + size_t(i) * size_t(width) * 4);
+    png_write_image(png, rows);
+    if (setjmp(png_jmpbuf(png))) {
+        DebugConsole->Output("[write_png_file] Error during end of write");
+        return false;
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+}  // namespace
+
+bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height) {
+    if (!fileName || !pixels || width <= 0 || height <= 0) return false;
+    FILE* f = fopen(fileName, "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) {
+        DebugConsole->Output("[write_png_file] png_create_write_struct failed\n");
+        fclose(f);
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        DebugConsole->Output("[write_png_file] png_create_info_struct failed\n");
+        png_destroy_write_struct(&png, nullptr);
+        fclose(f);
+        return false;
+    }
+    auto* rows = static_cast<png_bytep*>(QD_ALLOC(sizeof(png_bytep) * size_t(height), false));
+    bool ok = WriteStages(png, info, f, pixels, width, height, rows);
+    QD_FREE(rows);
+    png_destroy_write_struct(&png, &info);
+    if (fclose(f) != 0) ok = false;
+    return ok;
+}

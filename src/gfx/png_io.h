@@ -1,0 +1,18 @@
+// PNG reading and writing through libpng: decoding a PNG held in memory into 8-bit RGBA rows (with an
+// optional power-of-two downscale), reading only the header's size, and writing RGBA pixels to a file.
+// At most one decoded image is held at a time; its owner releases it with PNG_FreeDecoded.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The texture global scale (a power of two, default 1) used when a downscale flag is set.
+extern int32_t g_TextureGlobalScale;
+
+// Pixel rows of the held image (R, G, B, A bytes, rows top first, width * 4 bytes each), or null with
+// width and height -1. While an image is held it is returned again without reading the new data.
+uint8_t* PNG_DecodeFromMemory(const void* data, size_t size, int* width, int* height, bool downscale);
+// The (scaled) size from the header only; false with -1, -1. Always leaves no image held.
+bool PNG_GetSize(const void* data, size_t size, int* width, int* height, bool downscale);
+void PNG_FreeDecoded();
+// Writes an 8-bit RGBA PNG; true when the whole file was written.
+bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height);

@@ -1,0 +1,46 @@
+// Textured quads: a texture (by index) or a texture-page item drawn at a position, scale, rotation,
+// colour and alpha, written straight into the vertex batch as SVertexTCP vertices.
+#pragma once
+#include <cstdint>
+
+struct STexturePageItem;
+struct CTexture;
+
+// Draw-state values the writers read (a stand-in until the full draw state exists).
+struct QuadDrawState {
+    float depth = 0.0f;      // z of every vertex
+    float alpha = 1.0f;      // the current draw alpha of the simple writers
+    bool cornerIds = false;  // corner id in the lowest bit of red and blue
+    bool newVersionMode = false;
+    bool cameraIs3D = false;
+    int32_t visibleRect[4] = {0, 0, 0, 0};  // room rectangle shown: left, top, right, bottom
+};
+extern QuadDrawState g_QuadState;
+
+uint32_t Quad_AlphaRuleA(float alpha);
+uint32_t Quad_AlphaRuleB(float alpha);
+
+bool GR_Texture_Draw(int index, float xo, float yo, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                     float alpha);
+bool GR_Texture_DrawItem(STexturePageItem* item, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                         uint32_t colour, float alpha);
+bool GR_Texture_DrawPart(int index, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawItemPart(STexturePageItem* item, float left, float top, float w, float h, float x, float y, float xs,
+                             float ys, float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawGeneral(int index, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                            float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+bool GR_Texture_DrawItemGeneral(STexturePageItem* item, float left, float top, float w, float h, float x, float y,
+                                float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                float alpha);
+bool GR_Texture_DrawItemPos(STexturePageItem* item, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                            float y4, uint32_t colour, float alpha);
+bool GR_Texture_DrawSimple(int index, float x, float y);
+bool GR_Texture_DrawItemSimple(STexturePageItem* item, float x, float y);
+bool GR_Texture_DrawTiled(int index, float xo, float yo, float x, float y, float xs, float ys, bool htile, bool vtile,
+                          float rx, float ry, float rw, float rh, uint32_t colour, float alpha);
+bool GR_Texture_DrawItemTiled(STexturePageItem* item, float xo, float yo, float x, float y, float xs, float ys,
+                              bool htile, bool vtile, uint32_t colour, float alpha);
+// Corners top-left, top-right, bottom-right, bottom-left (x, y pairs); colours likewise (0xAABBGGRR).
+bool GR_Texture_DrawQuad(CTexture* texture, const float corners[8], float u0, float v0, float u1, float v1, uint32_t c1,
+                         uint32_t c2, uint32_t c3, uint32_t c4);

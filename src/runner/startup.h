@@ -1,0 +1,123 @@
+// The start-up driver and shutdown of one run: runtime initialisation before game data, the start-up
+// steps that load, prepare and start the game, and the release of every subsystem at the end.
+#pragma once
+#include <cstdint>
+
+// Version figures of the banner "Quendar Games Runner v1.0(999)[r32908]".
+constexpr int kRunnerVersionMajor = 1;
+constexpr int kRunnerVersionMinor = 0;
+constexpr int kRunnerVersionBuild = 999;
+constexpr int kRunnerRevision = 32908;
+
+// Run state set by Run_InitState at the start of every run (the script-visible ones are read by the
+// built-in variables).
+struct RunState {
+    int32_t transitionKind = 0;
+    double score = 0;
+    double lives = -1;
+    double health = 100.0;
+    bool showScore = true, showLives = false, showHealth = false;
+    bool showScoreSetByScript = false;
+    char* captionHealth = nullptr;  // "Health: " (memory manager)
+    char* captionScore = nullptr;   // no text at start
+    char* captionLives = nullptr;   // no text at start
+    int32_t viewCurrent = 0;
+    int32_t cursorSprite = -1;
+    int64_t stepCount = 0;
+    bool drawEventsEnabled = true;
+    bool pausedByDebugger = false;
+    int64_t startTime = 0;  // seconds since 1970, kept by the start-up
+    // Application surface: no surface (0xFEEEDEAD), size -1 x -1, drawing of it enabled.
+    uint32_t appSurfaceId = 0xFEEEDEAD;
+    int32_t appSurfaceWidth = -1, appSurfaceHeight = -1;
+    bool appSurfaceEnabled = true;
+};
+extern RunState g_RunState;
+
+// Built-in families registered by InitTKLFunctions, in registration order; each subsystem puts its
+// registration routine in its slot when it starts.
+enum TKLFamily : int {
+    TKL_HIGHSCORE, TKL_GAME, TKL_MATH, TKL_GRAPHIC, TKL_ACTION, TKL_FILE, TKL_RESOURCE, TKL_INTERACTION,
+    TKL_3D, TKL_PARTICLE, TKL_MISC, TKL_DS, TKL_SOUND, TKL_PHYSICS, TKL_GAMEPAD, TKL_BUFFERS, TKL_VERTEX,
+    TKL_NETWORKING, TKL_SHADERS, TKL_VERTEX_FORMATS, TKL_STEAM, TKL_PUSH, TKL_QUENDAR, TKL_WIN8, TKL_LAYERS,
+    TKL_FAMILY_COUNT
+};
+void TKLFamily_Set(TKLFamily family, void (*registerFn)());
+void TKLFamily_ResetAll();
+
+// Steps of ReleaseAllSubsystems in their fixed order. The steps of this shell (constants, the
+// built-in registries, scripts, the game data, the window) are done here; the others call what the
+// owning subsystem puts in its slot.
+enum ReleaseStep : int {
+    RELEASE_GESTURES, RELEASE_COLLECTOR_SHUTDOWN, RELEASE_DATA_STRUCTURES, RELEASE_COLLECTOR_RESET,
+    RELEASE_PLATFORM_BUILTINS, RELEASE_NETWORK, RELEASE_STEAM, RELEASE_HIGHSCORE, RELEASE_CONSTANTS,
+    RELEASE_FUNCTIONS, RELEASE_MOTION_GRIDS, RELEASE_ROOMS, RELEASE_INSTANCE_TABLE, RELEASE_PERSISTENT,
+    RELEASE_OBJECT_LISTS, RELEASE_OBJECTS, RELEASE_PARTICLES, RELEASE_SPRITES, RELEASE_VERTEX_FORMATS,
+    RELEASE_DEBUG_OVERLAY, RELEASE_BACKGROUNDS, RELEASE_TEXTURES, RELEASE_SCRIPTS, RELEASE_VARIABLES,
+    RELEASE_FONTS, RELEASE_SHADERS, RELEASE_FILES, RELEASE_TIMELINES, RELEASE_GAME_DATA, RELEASE_SOUNDS,
+    RELEASE_PROFILER, RELEASE_GRAPHICS, RELEASE_WINDOW, RELEASE_GDIPLUS, RELEASE_BUFFERS, RELEASE_STEP_COUNT
+};
+void ReleaseStep_Set(ReleaseStep step, void (*fn)());
+void ReleaseStep_ResetAll();
+// Names of the steps in order (tests check the order through a trace).
+const char* ReleaseStep_Name(ReleaseStep step);
+
+// What the start-up calls in subsystems that plug in later. Null entries do nothing; a null
+// initGraphicsDevice succeeds.
+struct StartupHooks {
+    void (*runtimePreInit)() = nullptr;          // built-in images, pointer-event table, temp folder,
+                                                 // circle precision, views, particles
+    void (*registerBuiltinVariables)() = nullptr;
+    void (*runtimePostInit)() = nullptr;         // path table, high scores, pending lists
+    void (*registerCameraFunctions)() = nullptr;
+    void (*setDisplayMode)(int depthBits, int width, int height, int frequency) = nullptr;
+    bool (*initGraphicsDevice)(int width, int height, uint32_t infoFlags) = nullptr;
+    void (*initBackgroundTextures)() = nullptr;
+    void (*initSpriteTextures)() = nullptr;
+    void (*initFontTextures)() = nullptr;
+    void (*ioInit)() = nullptr;
+    void (*startFrame)() = nullptr;
+    void (*particleTextures)() = nullptr;
+    void (*debuggerInit)() = nullptr;
+    void (*vmInit)() = nullptr;                  // clears the interpreter's breakpoint slots
+    void (*createScoreForm)() = nullptr;
+    // The splash: drawing one frame (index 0-4) and releasing it (-1); null: no splash.
+    bool (*showSplash)(int index) = nullptr;
+    // Run_Start's game start and the game end of the main loop (rooms).
+    void (*runStartGame)() = nullptr;
+    void (*runEndGame)() = nullptr;
+    void (*startProfiler)(const char* file, int frames) = nullptr;
+    void (*inputShutdown)() = nullptr;
+    void (*profilerEndRun)() = nullptr;
+    void (*setBoundsTesting)(bool on) = nullptr;  // re-binds ds_grid_get/set and the vertex writers
+    void (*copyPointerEvents)() = nullptr;        // each frame of the main loop
+};
+StartupHooks& Startup_Hooks();
+
+bool Runner_InitRuntime();
+bool Runner_StartUp();
+bool Runner_InitGraphics();
+void InitTKLFunctions();
+void Run_InitState();
+void Run_FreeState();
+void Run_Start();
+void Run_EndGame();
+void ReleaseAllSubsystems();
+void SetBoundsTesting(bool on);
+bool BoundsTesting();
+void Matrix_BuildIdentity(float m[16]);
+
+// The running room (set by the rooms' start and end).
+void Run_SetCurrentRoom(void* room);
+void* Run_GetCurrentRoom();
+
+// True on the thread that runs the game (the marker set by the start-up).
+bool Runner_IsMainThread();
+
+// The splash: a splash.png in the game's folder and a drawing hook; not under -headless.
+bool Splash_IsAvailable();
+// The fitted rectangle (fractions of the back buffer) of a w x h image in a W x H buffer.
+struct SplashRect {
+    float left, top, width, height;
+};
+SplashRect Splash_Fit(float bufferW, float bufferH, float imageW, float imageH);

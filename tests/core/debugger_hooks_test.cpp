@@ -1,0 +1,401 @@
+#include "core/debugger_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/runner_flags.h"
+#include "core/value.h"
+#include "core/vm_opcodes.h"
+
+namespace {
+// A piece of bytecode with its source and the line of every instruction word.
+struct FakeCode {
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> lineOfWord;  // per 4-byte word
+    std::string source;
+
+    void Emit(uint32_t word, int32_t line) {
+        uint8_t b[4];
+        memcpy(b, &word, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+        lineOfWord.push_back(line);
+    }
+    void EmitOperand(int32_t value, int32_t line) { Emit(static_cast<uint32_t>(value), line); }
+    uint32_t WordAt(int32_t offset) const {
+        uint32_t w;
+        memcpy(&w, bytes.data() + offset, 4);
+        return w;
+    }
+};
+
+struct Executed {
+    int32_t code;
+    int32_t offset;
+    uint8_t opcode;
+};
+
+// A tiny interpreter over the real encoding: push.i, popz, call (operand: code number), ret and break.
+// Script calls switch the running code in place, as the interpreter does, and raise the step depth.
+class FakeVM : public VMDebugFrame {
+public:
+    std::vector<FakeCode>* codes;
+    int32_t cur = 0;
+    int32_t pc = 0;
+    struct Return {
+        int32_t code;
+        int32_t pc;
+    };
+    std::vector<Return> calls;
+    bool stopped = false;
+    std::vector<Executed> log;
+    alignas(16) uint8_t stack[1024];
+
+    explicit FakeVM(std::vector<FakeCode>* c) : codes(c) {}
+    uint8_t* Top() { return stack + sizeof stack; }
+
+    uint8_t* Code() override { return (*codes)[cur].bytes.data(); }
+    int32_t CodeSize() override { return static_cast<int32_t>((*codes)[cur].bytes.size()); }
+    int32_t& PC() override { return pc; }
+    const char* Source() override { return (*codes)[cur].source.c_str(); }
+    int32_t LineAt(int32_t offset) override {
+        const auto& lines = (*codes)[cur].lineOfWord;
+        return offset >= 0 && offset / 4 < static_cast<int32_t>(lines.size()) ? lines[offset / 4] : -1;
+    }
+    int32_t StepDepth() override { return 1 + static_cast<int32_t>(calls.size()); }
+    void MakeCurrent() override {}
+    bool Stopped() override { return stopped; }
+    void* Native() override { return this; }
+
+    uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) override {
+        const uint8_t op = static_cast<uint8_t>(word >> 24);
+        if (op == VMOP_BREAK) return VM_DoBreak(*this, word, sp, operand);
+        const int32_t at = static_cast<int32_t>(operand - Code()) - 4;
+        log.push_back({cur, at, op});
+        switch (op) {
+        case VMOP_PUSHI: {
+            sp -= 4;
+            int32_t v = static_cast<int16_t>(word & 0xFFFF);
+            memcpy(sp, &v, 4);
+            return sp;
+        }
+        case VMOP_POPZ: return sp + 4;
+        case VMOP_CALL:
+            calls.push_back({cur, pc});
+            cur = VM_ReadI32(operand);
+            pc = 0;
+            return sp;
+        case VMOP_RET:
+            if (calls.empty()) {
+                stopped = true;
+                return sp;
+            }
+            cur = calls.back().code;
+            pc = calls.back().pc;
+            calls.pop_back();
+            return sp;
+        default: return sp;
+        }
+    }
+};
+
+FakeVM* g_vm = nullptr;
+struct PausePoint {
+    int32_t code;
+    int32_t offset;
+    int32_t line;
+};
+std::vector<PausePoint> g_pauses;
+// What the debugger does while paused at the n-th pause (set a step, nothing ...).
+std::vector<VMStepMode> g_stepAfterPause;
+int g_ticks = 0;
+uint64_t g_now = 0;
+bool g_serverExists = true;
+
+bool ServerExists() { return g_serverExists; }
+bool GameRunning() { return true; }
+bool Newer() { return true; }
+bool Older() { return false; }
+uint64_t Clock() { return g_now; }
+void Tick() {
+    ++g_ticks;
+    g_VMDebugPoll.lastPoll = g_now;
+}
+void PauseLoop() {
+    g_pauses.push_back({g_vm->cur, g_vm->pc, g_vm->LineAt(g_vm->pc)});
+    size_t n = g_pauses.size() - 1;
+    if (n < g_stepAfterPause.size() && g_stepAfterPause[n] != VM_STEP_NONE) {
+        g_VMStep.mode = g_stepAfterPause[n];
+        g_VMStep.line = g_vm->LineAt(g_vm->pc);
+        g_VMStep.source = g_vm->Source();
+        g_VMStep.depth = g_vm->StepDepth();
+    }
+}
+// Condition bytes are a number as text, or "error" for a condition that raises.
+void EvaluateCondition(const uint8_t* bytes, int32_t length, RValue* out) {
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    if (text == "error") {
+        g_ErrorFlag = true;
+        return;
+    }
+    RValue_SetReal(out, strtod(text.c_str(), nullptr));
+}
+void NoEnd() {}
+
+class DebuggerHooksTest : public ::testing::Test {
+protected:
+    std::vector<FakeCode> codes;
+
+    void SetUp() override {
+        VM_ClearBreakpoints();
+        g_VMStep = VMStepState{};
+        g_VMDebugPoll = VMDebugPollState{};
+        g_VMDebug = VMDebugServices{};
+        g_VMDebug.serverExists = ServerExists;
+        g_VMDebug.gameRunning = GameRunning;
+        g_VMDebug.clock = Clock;
+        g_VMDebug.tick = Tick;
+        g_VMDebug.pauseLoop = PauseLoop;
+        g_VMDebug.evaluateCondition = EvaluateCondition;
+        g_VMDebug.newerMode = Newer;
+        g_pauses.clear();
+        g_stepAfterPause.clear();
+        g_ticks = 0;
+        g_now = 0;
+        g_serverExists = true;
+        g_ErrorFlag = false;
+        BuildProgram();
+    }
+    void TearDown() override {
+        VM_ClearBreakpoints();
+        g_VMDebug = VMDebugServices{};
+        g_vm = nullptr;
+    }
+
+    // Code 0 (the event):   line 1: push.i 1; call 1; popz     line 2: push.i 2; popz     line 3: ret
+    // Code 1 (the script):  line 10: push.i 7; popz             line 11: ret
+    void BuildProgram() {
+        codes.assign(2, FakeCode{});
+        FakeCode& ev = codes[0];
+        ev.source = "event source";
+        ev.Emit(VM_MakeWord(VMOP_PUSHI, VMT_INT, 0, 1), 1);                    // 0
+        ev.Emit(VM_MakeWord(VMOP_CALL, VMT_INT, 0, 0), 1);                     // 4
+        ev.EmitOperand(1, 1);                                                  // 8
+        ev.Emit(VM_MakeWord(VMOP_POPZ, VMT_VAR, 0, 0), 1);                     // 12
+        ev.Emit(VM_MakeWord(VMOP_PUSHI, VMT_INT, 0, 2), 2);                    // 16
+        ev.Emit(VM_MakeWord(VMOP_POPZ, VMT_VAR, 0, 0), 2);                     // 20
+        ev.Emit(VM_MakeWord(VMOP_RET, VMT_VAR, 0, 0), 3);                      // 24
+        FakeCode& sc = codes[1];
+        sc.source = "script source";
+        sc.Emit(VM_MakeWord(VMOP_PUSHI, VMT_INT, 0, 7), 10);                   // 0
+        sc.Emit(VM_MakeWord(VMOP_POPZ, VMT_VAR, 0, 0), 10);                    // 4
+        sc.Emit(VM_MakeWord(VMOP_RET, VMT_VAR, 0, 0), 11);                     // 8
+    }
+    std::vector<uint8_t> Run(FakeVM& vm) {
+        g_vm = &vm;
+        VM_LoopDebugCore(vm, vm.Top());
+        std::vector<uint8_t> ops;
+        for (const Executed& e : vm.log) ops.push_back(e.opcode);
+        return ops;
+    }
+    static int UsedEntries() {
+        int n = 0;
+        for (const VMBreakpoint& b : g_VMBreakpoints) n += b.address != VM_BreakpointFree();
+        return n;
+    }
+};
+
+const std::vector<uint8_t> kFullRun = {VMOP_PUSHI, VMOP_CALL, VMOP_PUSHI, VMOP_POPZ, VMOP_RET,
+                                       VMOP_POPZ,  VMOP_PUSHI, VMOP_POPZ, VMOP_RET};
+}  // namespace
+
+TEST_F(DebuggerHooksTest, ArmingAndDisarmingRestoreTheOriginalWords) {
+    const std::vector<uint8_t> original = codes[0].bytes;
+    uint8_t* code = codes[0].bytes.data();
+    VM_SetBreakpoint(code + 4, 0, nullptr);
+    VM_SetBreakpoint(code + 16, 0, nullptr);
+    VM_SetBreakpoint(code + 4, 0, nullptr);  // the same address again: still one entry
+    EXPECT_EQ(UsedEntries(), 2);
+    EXPECT_EQ(codes[0].bytes, original);  // setting does not touch the code
+
+    VM_ArmBreakpoints();
+    EXPECT_EQ(codes[0].WordAt(4), VM_BREAK_ARMED_WORD);
+    EXPECT_EQ(codes[0].WordAt(16), VM_BREAK_ARMED_WORD);
+    EXPECT_EQ(codes[0].WordAt(8), 1u);  // the call's operand is untouched
+    VM_ArmBreakpoints();                // arming twice keeps the remembered words
+    VM_DisarmBreakpoints();
+    EXPECT_EQ(codes[0].bytes, original);
+
+    ASSERT_NE(VM_FindBreakpoint(code + 16), nullptr);
+    EXPECT_EQ(VM_FindBreakpoint(code + 16)->replacedWord, VM_MakeWord(VMOP_PUSHI, VMT_INT, 0, 2));
+    EXPECT_EQ(VM_FindBreakpoint(code + 20), nullptr);
+    VM_RemoveBreakpoint(code + 16);
+    EXPECT_EQ(VM_FindBreakpoint(code + 16), nullptr);
+    EXPECT_EQ(UsedEntries(), 1);
+}
+
+TEST_F(DebuggerHooksTest, AFullTableIgnoresFurtherBreakpoints) {
+    std::vector<uint8_t> big(4 * 300, 0);
+    for (int i = 0; i < 300; ++i) VM_SetBreakpoint(big.data() + 4 * i, 0, nullptr);
+    EXPECT_EQ(UsedEntries(), 255);  // the last entry is always free
+    EXPECT_EQ(g_VMBreakpoints[255].address, VM_BreakpointFree());
+    EXPECT_EQ(VM_FindBreakpoint(big.data() + 4 * 255), nullptr);
+    VM_ArmBreakpoints();
+    uint32_t w;
+    memcpy(&w, big.data() + 4 * 254, 4);
+    EXPECT_EQ(w, VM_BREAK_ARMED_WORD);
+    memcpy(&w, big.data() + 4 * 255, 4);
+    EXPECT_EQ(w, 0u);
+    VM_DisarmBreakpoints();
+    EXPECT_EQ(big, std::vector<uint8_t>(4 * 300, 0));
+}
+
+TEST_F(DebuggerHooksTest, ArmedBreakpointPausesThenRunsTheRealInstruction) {
+    uint8_t* code = codes[0].bytes.data();
+    VM_SetBreakpoint(code + 16, 0, nullptr);
+    VM_ArmBreakpoints();
+    FakeVM vm(&codes);
+    EXPECT_EQ(Run(vm), kFullRun);
+    ASSERT_EQ(g_pauses.size(), 1u);
+    EXPECT_EQ(g_pauses[0].code, 0);
+    EXPECT_EQ(g_pauses[0].offset, 16);  // paused with PC back on the breakpoint's word
+    EXPECT_EQ(codes[0].WordAt(16), VM_BREAK_ARMED_WORD);  // armed again afterwards
+}
+
+TEST_F(DebuggerHooksTest, ConditionsDecideWhetherABreakpointPauses) {
+    struct Case {
+        const char* condition;  // null: no condition
+        bool newer;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"0.5", true, false},    // exactly 0.5 is not above it
+        {"0.6", true, true},
+        {"0", true, false},
+        {"error", true, true},   // a condition that raises pauses
+        {nullptr, true, true},
+        {"0", false, true},      // older games pause whatever the condition
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_VMDebug.newerMode = c.newer ? Newer : Older;
+        const int32_t len = c.condition ? static_cast<int32_t>(strlen(c.condition)) : 0;
+        VM_SetBreakpoint(codes[1].bytes.data() + 0, len, reinterpret_cast<const uint8_t*>(c.condition));
+        VM_ArmBreakpoints();
+        FakeVM vm(&codes);
+        EXPECT_EQ(Run(vm), kFullRun) << (c.condition ? c.condition : "(none)");
+        EXPECT_EQ(g_pauses.size(), c.pauses ? 1u : 0u) << (c.condition ? c.condition : "(none)");
+        EXPECT_FALSE(g_ErrorFlag);  // the evaluation's error flag is cleared
+        VM_ClearBreakpoints();
+    }
+}
+
+TEST_F(DebuggerHooksTest, SteppingStopsWhereEachModeSays) {
+    struct Case {
+        const char* name;
+        int32_t breakCode, breakOffset;  // where the first pause happens
+        VMStepMode mode;                 // the step the debugger asks for there
+        PausePoint expected;             // where the step stops
+    };
+    const Case cases[] = {
+        // Over a line that calls a script: not inside the script, but on the next line of the event.
+        {"over", 0, 0, VM_STEP_OVER, {0, 16, 2}},
+        // Into: the script's first instruction.
+        {"into", 0, 0, VM_STEP_INTO, {1, 0, 10}},
+        // Out of the script: back in the event, at the rest of the calling line.
+        {"out", 1, 0, VM_STEP_OUT, {0, 12, 1}},
+        // Over inside the script: the script's next line.
+        {"over in script", 1, 0, VM_STEP_OVER, {1, 8, 11}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        VM_SetBreakpoint(codes[c.breakCode].bytes.data() + c.breakOffset, 0, nullptr);
+        VM_ArmBreakpoints();
+        g_stepAfterPause = {c.mode};
+        // The debugger removes the breakpoint when it steps on; keeping it would pause there again.
+        FakeVM vm(&codes);
+        EXPECT_EQ(Run(vm), kFullRun) << c.name;
+        ASSERT_EQ(g_pauses.size(), 2u) << c.name;
+        EXPECT_EQ(g_pauses[1].code, c.expected.code) << c.name;
+        EXPECT_EQ(g_pauses[1].offset, c.expected.offset) << c.name;
+        EXPECT_EQ(g_pauses[1].line, c.expected.line) << c.name;
+        EXPECT_EQ(g_VMStep.mode, VM_STEP_NONE) << c.name;  // a break ends the step
+        VM_DisarmBreakpoints();
+        VM_ClearBreakpoints();
+    }
+}
+
+TEST_F(DebuggerHooksTest, PauseRequestBreaksAtTheNextInstructionWithoutChangingCode) {
+    const std::vector<uint8_t> original = codes[0].bytes;
+    g_VMStep.breakRequest = true;
+    FakeVM vm(&codes);
+    EXPECT_EQ(Run(vm), kFullRun);
+    ASSERT_EQ(g_pauses.size(), 1u);
+    EXPECT_EQ(g_pauses[0].offset, 0);
+    EXPECT_FALSE(g_VMStep.breakRequest);
+    EXPECT_EQ(codes[0].bytes, original);
+}
+
+TEST_F(DebuggerHooksTest, WithoutADebugServerNothingBreaksOrPolls) {
+    g_serverExists = false;
+    g_VMStep.breakRequest = true;
+    g_VMStep.mode = VM_STEP_INTO;
+    g_now = 10000000;
+    FakeVM vm(&codes);
+    for (int i = 0; i < 30000; ++i) EXPECT_EQ(VM_DebugBeforeInstruction(vm, 0x12345678u, 0), 0x12345678u);
+    EXPECT_EQ(g_ticks, 0);
+    EXPECT_TRUE(g_VMStep.breakRequest);
+}
+
+TEST_F(DebuggerHooksTest, DebuggerPollsAtMostEvery20000InstructionsAndHalfASecond) {
+    FakeVM vm(&codes);
+    g_now = 600000;
+    for (int i = 0; i < 20000; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
+    EXPECT_EQ(g_ticks, 0);
+    VM_DebugBeforeInstruction(vm, 0, 0);  // the 20001st
+    EXPECT_EQ(g_ticks, 1);
+    g_now = 900000;  // only 300 ms since the last poll
+    for (int i = 0; i < 20001; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
+    EXPECT_EQ(g_ticks, 1);
+    g_now = 1200000;
+    for (int i = 0; i < 20001; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
+    EXPECT_EQ(g_ticks, 2);
+}
+
+TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
+    g_Headless = true;
+    g_LaunchedByPlayer = true;  // the error ends the game, not the test process
+    g_ErrorHooks.gameEnd = NoEnd;
+    struct Case {
+        int32_t index;
+        const char* message;  // null: no error
+    };
+    const Case cases[] = {
+        {0, nullptr}, {31999, nullptr}, {32000, "Array index must be < 32000"}, {-1, "Array index must be positive"}};
+    FakeVM vm(&codes);
+    const uint32_t word = VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 0xFFFF);
+    for (const Case& c : cases) {
+        Error_ResetState();
+        g_ErrorFlag = false;
+        alignas(4) uint8_t cell[4];
+        memcpy(cell, &c.index, 4);
+        EXPECT_EQ(VM_DoBreak(vm, word, cell, nullptr), cell);
+        if (c.message) {
+            EXPECT_TRUE(g_ErrorFlag) << c.index;
+            EXPECT_STREQ(Error_LastMessage(), c.message);
+        } else {
+            EXPECT_FALSE(g_ErrorFlag) << c.index;
+        }
+    }
+    // Other sub-operations do nothing.
+    uint8_t cell[4] = {};
+    EXPECT_EQ(VM_DoBreak(vm, VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 5), cell, nullptr), cell);
+    EXPECT_TRUE(vm.log.empty());
+    Error_ResetState();
+    g_LaunchedByPlayer = false;
+    g_ErrorHooks.gameEnd = nullptr;
+}

@@ -1,0 +1,496 @@
+#include "core/gc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/console.h"
+#include "core/function_object.h"
+#include "core/object_table.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
+#include "support/fake_game.h"
+
+namespace {
+// The collector's view of a running game: the room's instances, kept persistent-room instances and the
+// values of the data structures.
+class FakeRoots : public GCRootSource {
+public:
+    bool running = true;
+    std::vector<QDObjectBase*> room, kept;
+    std::vector<RValue> ds;
+    int forgetCalls = 0;
+
+    bool RoomRunning() override { return running; }
+    void VisitRoomInstances(ObjectVisitor visit, void* ctx) override {
+        for (QDObjectBase* o : room) visit(o, ctx);
+    }
+    void VisitKeptRoomInstances(ObjectVisitor visit, void* ctx) override {
+        for (QDObjectBase* o : kept) visit(o, ctx);
+    }
+    void VisitDataStructureValues(ValueVisitor visit, void* ctx) override {
+        for (const RValue& v : ds) visit(&v, ctx);
+    }
+    void ForgetRuntimeObjects() override { ++forgetCalls; }
+
+    void Hold(QDObjectBase* o) {
+        RValue v;
+        v.kind = VALUE_OBJECT;
+        v.pObj = o;
+        ds.push_back(v);
+    }
+};
+
+int g_disposeCalls = 0;
+QDObjectBase* g_disposeSelf = nullptr;
+void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ++g_disposeCalls;
+    g_disposeSelf = reinterpret_cast<QDObjectBase*>(self);
+}
+
+bool OnFreeList(const QDObjectBase* obj) {
+    for (QDObjectBase* o = g_ObjectFreeList; o; o = o->next)
+        if (o == obj) return true;
+    return false;
+}
+
+class GCTest : public ::testing::Test {
+protected:
+    FakeRoots roots;
+
+    void SetUp() override {
+        QDObjectTable::Reset();
+        QDObjectBase_DeleteFreeList();
+        Variable_InitTables(4, 4);
+        g_GlobalObject = nullptr;
+        g_ScriptObjectServices = ScriptObjectServices{};
+        g_disposeCalls = 0;
+        g_disposeSelf = nullptr;
+        GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
+        GC_SetBackground(false);
+        g_GCRoots = &roots;
+    }
+    void TearDown() override {
+        GC_StopThread();
+        roots.ds.clear();
+        for (int32_t i = 0; i < g_ObjectTable.capacity; ++i) {
+            QDObjectBase* o = g_ObjectTable.items[i];
+            if (!o) continue;
+            if (o->kind == OBJECT_KIND_INSTANCE) {
+                QDObjectTable::Remove(i);
+                o->tableIndex = -1;
+            } else {
+                QDObjectBase_Free(o);
+            }
+        }
+        GC_Init(0);
+        g_GCRoots = nullptr;
+        g_GlobalObject = nullptr;
+        QDObjectBase_DeleteFreeList();
+        Variable_FreeTables();
+    }
+
+    static QDObjectBase* New() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
+    QDObjectBase* MakeGlobal() {
+        g_GlobalObject = New();
+        GC_AdoptGlobalObject(g_GlobalObject);
+        return g_GlobalObject;
+    }
+    // A plain object whose "dispose" is a native function object.
+    static QDObjectBase* NewDisposable() {
+        QDObjectBase* obj = New();
+        RValue fnv;
+        CScriptRef* fn = RValue_NewScriptRef(&fnv);
+        fn->nativeHandler = DisposeHandler;
+        obj->AddObject("dispose", fn, PROPERTY_ALL);
+        return obj;
+    }
+    static bool Registered(const QDObjectBase* o) {
+        return o->tableIndex >= 0 && g_ObjectTable.items[o->tableIndex] == o;
+    }
+};
+}  // namespace
+
+TEST_F(GCTest, FlagOffMakesEveryEntryANoOp) {
+    GC_Init(0);
+    QDObjectBase* global = New();
+    global->generation = 3;
+    QDObjectBase* child = New();
+    QDObjectBase* garbage = New();
+    roots.Hold(child);
+
+    EXPECT_EQ(GC_PushOwner(global), global);
+    EXPECT_EQ(GC_CurrentOwner(), nullptr);  // never pushed
+    GC_WriteBarrier(global, child);
+    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(g_GC.gen[k].rememberedSet.count, 0);
+    EXPECT_EQ(GC_Collect(0, 0, true), 0u);
+    GC_Step();
+    GC_FullCollect();
+    GC_FinalPass();
+    GC_Reset();
+    EXPECT_EQ(g_GC.collectionCounter, 0u);
+    EXPECT_EQ(g_GC.sequence, 0);
+    EXPECT_TRUE(Registered(garbage));
+    EXPECT_TRUE(Registered(child));
+    EXPECT_FALSE(GC_StartThread());
+    EXPECT_FALSE(GC_ThreadRunning());
+    // Nothing of the collector is installed into the values and objects.
+    EXPECT_EQ(g_ScriptObjectServices.writeBarrier, nullptr);
+    EXPECT_EQ(g_ScriptObjectServices.pushOwner, nullptr);
+    EXPECT_EQ(RValue_ObjectCopyHook, nullptr);
+}
+
+TEST_F(GCTest, WriteBarrierRemembersYoungObjectStoredIntoGlobal) {
+    QDObjectBase* global = MakeGlobal();
+    EXPECT_TRUE(g_GC.gen[3].rememberedSet.Contains(global));
+    QDObjectBase* child = New();
+    QDObjectBase* garbage = New();
+    global->AddObject("child", child, PROPERTY_ALL);
+
+    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(child));
+    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(global));
+    EXPECT_TRUE(g_GC.gen[1].rememberedSet.Contains(global));
+    EXPECT_TRUE(g_GC.gen[2].rememberedSet.Contains(global));
+    EXPECT_FALSE(g_GC.gen[1].rememberedSet.Contains(child));
+
+    // An older object stored into a younger one, or equal generations, records nothing.
+    QDObjectBase* young = New();
+    young->AddObject("g", global, PROPERTY_ALL);
+    young->AddObject("c", child, PROPERTY_ALL);
+    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(young));
+    EXPECT_EQ(g_GC.gen[0].rememberedSet.count, 1);
+
+    // A generation-0 collection finds the child through the remembered set and frees the rest.
+    GC_Step();
+    EXPECT_TRUE(Registered(child));
+    EXPECT_TRUE(Registered(global));
+    EXPECT_FALSE(Registered(garbage));
+    EXPECT_FALSE(Registered(young));
+    EXPECT_TRUE(OnFreeList(garbage));
+}
+
+TEST_F(GCTest, PointerSetKeepsOneEntryAndShiftsBackOnRemoval) {
+    GCPointerSet set;
+    set.Init(16);
+    std::vector<QDObjectBase*> objs;
+    for (int i = 0; i < 40; ++i) objs.push_back(New());
+    for (QDObjectBase* o : objs) set.Insert(o);
+    set.Insert(objs[3]);
+    EXPECT_EQ(set.count, 40);
+    EXPECT_EQ(set.capacity, 128);  // 16 -> 32 -> 64 -> 128 at the 0.6 load limit
+    for (int i = 0; i < 40; i += 2) set.Remove(objs[i]);
+    set.Remove(objs[0]);  // absent: nothing
+    EXPECT_EQ(set.count, 20);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(set.Contains(objs[i]), i % 2 == 1) << i;
+    int n = 0, cur = 0;
+    while (set.Next(&cur)) ++n;
+    EXPECT_EQ(n, 20);
+    set.Release();
+}
+
+TEST_F(GCTest, OwnerStackDrivesTheBarrierOfValueCopies) {
+    QDObjectBase* a = New();
+    QDObjectBase* b = New();
+    EXPECT_EQ(GC_CurrentOwner(), nullptr);
+    EXPECT_EQ(GC_PushOwner(a), a);
+    EXPECT_EQ(GC_PushOwner(nullptr), nullptr);  // a null owner is pushed too
+    EXPECT_EQ(GC_CurrentOwner(), nullptr);
+    GC_PopOwner();
+    EXPECT_EQ(GC_CurrentOwner(), a);
+    GC_PushOwner(b);
+    EXPECT_EQ(GC_CurrentOwner(), b);
+    GC_PopOwner();
+    GC_PopOwner();
+    GC_PopOwner();  // empty: nothing
+    EXPECT_EQ(GC_CurrentOwner(), nullptr);
+    EXPECT_EQ(g_GC.ownerStack.count, 0);
+
+    // AddRValue pushes its object as owner around the copy: the copy runs the barrier with it.
+    QDObjectBase* old = New();
+    old->generation = 2;
+    QDObjectBase* young = New();
+    RValue v;
+    v.kind = VALUE_OBJECT;
+    v.pObj = young;
+    old->AddRValue("p", &v, PROPERTY_ALL);
+    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(young));
+    EXPECT_TRUE(g_GC.gen[1].rememberedSet.Contains(old));
+    EXPECT_EQ(g_GC.ownerStack.count, 0);
+    // A plain copy with the owner pushed by hand runs the barrier as well.
+    QDObjectBase* other = New();
+    GC_PushOwner(old);
+    RValue w;
+    w.kind = VALUE_OBJECT;
+    w.pObj = other;
+    RValue copy(w);
+    GC_PopOwner();
+    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(other));
+}
+
+TEST_F(GCTest, DisposeRunsOnceAndTheObjectSurvivesOneBackgroundSweep) {
+    ASSERT_TRUE(GC_StartThread());
+    GC_SetBackground(true);
+    QDObjectBase* obj = NewDisposable();
+    QDObjectBase* fn = obj->FindValue("dispose")->pObj;
+
+    GC_Step();  // unreachable: dispose is called, the object is kept
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_EQ(g_disposeSelf, obj);
+    EXPECT_TRUE(Registered(obj));
+    EXPECT_TRUE(obj->flags & OBJECT_FLAG_DISPOSED);
+    // The function the dispose call ran is reachable only through the object: it is still alive.
+    EXPECT_TRUE(Registered(fn));
+
+    GC_Step();  // still unreachable: handed to the collector thread, no second call
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_FALSE(Registered(obj));
+    GC_WaitAndTakeBack();
+    EXPECT_TRUE(OnFreeList(obj));
+    EXPECT_EQ(obj->slotMap, nullptr);  // its slots were released by the thread
+}
+
+TEST_F(GCTest, AnObjectReachableAgainGetsItsDisposeCallAgainLater) {
+    QDObjectBase* obj = NewDisposable();
+    GC_SetBackground(true);  // no thread: the batch runs on the main thread, same protocol
+    GC_Step();
+    EXPECT_EQ(g_disposeCalls, 1);
+    roots.Hold(obj);  // resurrected by its dispose call, say
+    GC_Step();
+    EXPECT_FALSE(obj->flags & OBJECT_FLAG_DISPOSED);  // marking cleared the bit
+    roots.ds.clear();
+    GC_Step();
+    EXPECT_EQ(g_disposeCalls, 2);
+    EXPECT_TRUE(Registered(obj));
+}
+
+TEST_F(GCTest, ForegroundSweepFreesAndDisposesAtOnce) {
+    QDObjectBase* obj = NewDisposable();
+    QDObjectBase* plain = New();
+    GC_Step();
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_FALSE(Registered(obj));
+    EXPECT_FALSE(Registered(plain));
+    EXPECT_TRUE(OnFreeList(obj));
+    EXPECT_EQ(g_GC.gen[0].freed, 2);  // obj and plain; the dispose function survives this sweep
+    GC_Step();
+    EXPECT_EQ(g_GC.gen[0].freed, 1);  // now the function object
+    EXPECT_EQ(g_ObjectTable.count, 0);
+}
+
+namespace {
+struct DecisionCase {
+    int firstLive;
+    int secondLive;
+    int secondGarbage;
+    int expectedTarget;
+};
+}  // namespace
+
+TEST_F(GCTest, DecisionRuleChoosesTheNextGeneration) {
+    const DecisionCase cases[] = {
+        {150, 150, 0, 0},     // at most 200 marked: always back to 0
+        {200, 500, 0, 1},     // the live set grew 2.5 times: generation 1 next
+        {200, 300, 2000, 0},  // grew 1.5 times and most new objects died: stay at 0
+        {200, 300, 0, 1},     // grew 1.5 times and nothing died: survivors pile up, generation 1
+    };
+    for (const DecisionCase& c : cases) {
+        TearDown();
+        SetUp();
+        for (int i = 0; i < c.firstLive; ++i) roots.Hold(New());
+        GC_Step();
+        EXPECT_EQ(g_GC.targetGeneration, 0);
+        EXPECT_EQ(g_GC.gen[0].refMarked, c.firstLive);
+        for (int i = c.firstLive; i < c.secondLive; ++i) roots.Hold(New());
+        for (int i = 0; i < c.secondGarbage; ++i) New();
+        GC_Step();
+        EXPECT_EQ(g_GC.gen[0].lastMarked, c.secondLive);
+        EXPECT_EQ(g_GC.targetGeneration, c.expectedTarget)
+            << c.firstLive << " -> " << c.secondLive << " with " << c.secondGarbage << " dead";
+        EXPECT_EQ(g_GC.sequence, 2);
+    }
+}
+
+TEST_F(GCTest, GenerationTwoCollectionPromotesAndCompacts) {
+    QDObjectBase* global = MakeGlobal();
+    std::vector<QDObjectBase*> objs;
+    for (int i = 0; i < 60; ++i) objs.push_back(New());
+    QDObjectBase* older = objs[5];
+    older->generation = 1;
+    g_GC.gen[1].ExtendRange(older->tableIndex);
+    roots.Hold(older);
+    std::vector<QDObjectBase*> live;
+    for (int i = 0; i < 60; i += 3)
+        if (objs[i] != older) {
+            roots.Hold(objs[i]);
+            live.push_back(objs[i]);
+        }
+    GC_Collect(2, 0, true);
+
+    for (QDObjectBase* o : live) {
+        EXPECT_TRUE(Registered(o));
+        EXPECT_EQ(o->generation, 1);
+    }
+    EXPECT_EQ(older->generation, 1);  // only generations below g - 1 move up
+    EXPECT_EQ(global->generation, 3);
+    const int32_t count = g_ObjectTable.count;
+    EXPECT_EQ(count, static_cast<int32_t>(live.size()) + 2);
+    for (int32_t i = 0; i < count; ++i) {
+        ASSERT_NE(g_ObjectTable.items[i], nullptr) << "gap at " << i;
+        EXPECT_EQ(g_ObjectTable.items[i]->tableIndex, i);
+    }
+    EXPECT_EQ(g_ObjectTable.items[0], global);  // the order is kept
+    EXPECT_EQ(g_GC.gen[0].maxIndex, -1);
+    EXPECT_EQ(g_GC.gen[1].minIndex, 1);
+    EXPECT_EQ(g_GC.gen[1].maxIndex, count - 1);
+    EXPECT_EQ(g_GC.gen[3].minIndex, 0);
+    // New objects fill the first empty entry after the compacted ones.
+    EXPECT_EQ(New()->tableIndex, count);
+}
+
+TEST_F(GCTest, FinalPassFreesEverythingWithoutDispose) {
+    MakeGlobal();
+    QDObjectBase* obj = NewDisposable();
+    roots.Hold(obj);
+    auto* inst = new FakeInstance(100001, 0);
+    inst->tableIndex = QDObjectTable::Add(inst);
+    for (int i = 0; i < 10; ++i) New();
+    GC_FinalPass();
+    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(g_disposeCalls, 0);
+    EXPECT_EQ(g_GlobalObject, nullptr);
+    EXPECT_EQ(roots.forgetCalls, 1);
+    EXPECT_TRUE(g_ObjectDisposeEnabled);
+    EXPECT_TRUE(OnFreeList(obj));
+    // The instance left the table but was not recycled: its room deletes it.
+    EXPECT_EQ(inst->tableIndex, -1);
+    EXPECT_FALSE(OnFreeList(inst));
+    delete inst;
+    GC_Reset();
+    EXPECT_EQ(g_GC.gen[0].lastSequence, -1);
+    EXPECT_EQ(g_GC.gen[0].maxIndex, -1);
+    EXPECT_FLOAT_EQ(g_GC.gen[0].refRatio, 4096.0f);
+}
+
+TEST_F(GCTest, FullCollectFreesWhatNoRootReachesWhateverItsGeneration) {
+    QDObjectBase* global = MakeGlobal();
+    QDObjectBase* kept = New();
+    global->AddObject("k", kept, PROPERTY_ALL);
+    QDObjectBase* old = New();
+    old->generation = 2;
+    QDObjectBase* inDs = New();
+    roots.Hold(inDs);
+    GC_FullCollect();
+    EXPECT_TRUE(Registered(global));
+    EXPECT_TRUE(Registered(kept));
+    EXPECT_TRUE(Registered(inDs));
+    EXPECT_FALSE(Registered(old));
+    // Unlink the child: the next full collection frees it and it leaves the remembered sets.
+    global->AddReal("k", 1.0, PROPERTY_ALL);
+    GC_FullCollect();
+    EXPECT_FALSE(Registered(kept));
+    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(kept));
+}
+
+TEST_F(GCTest, InstancesOfKeptPersistentRoomsAreRoots) {
+    auto* inst = new FakeInstance(100002, 0);
+    inst->tableIndex = QDObjectTable::Add(inst);
+    QDObjectBase* held = New();
+    inst->AddObject("held", held, PROPERTY_ALL);
+    roots.running = false;
+    roots.room.push_back(inst);  // a room that is not running does not count ...
+    roots.kept.push_back(inst);  // ... but the kept copy of a persistent room does
+    for (int step = 0; step < 3; ++step) GC_Step();
+    GC_Collect(3, 10, true);
+    GC_FullCollect();
+    EXPECT_TRUE(Registered(inst));
+    EXPECT_TRUE(Registered(held));
+    EXPECT_FALSE(OnFreeList(inst));
+
+    roots.kept.clear();
+    GC_Collect(3, 11, true);  // the earlier major collection promoted both
+    EXPECT_FALSE(Registered(held));
+    EXPECT_TRUE(Registered(inst));  // never swept: its room deletes it
+    QDObjectTable::Remove(inst->tableIndex);
+    delete inst;
+}
+
+TEST_F(GCTest, EntryInWrongSlotIsReportedAndSweptAtItsPlace) {
+    TErrStreamConsole capture;
+    tagIConsole* saved = DebugConsole;
+    DebugConsole = &capture;
+    QDObjectBase* keep = New();
+    QDObjectBase* wrong = New();
+    roots.Hold(keep);
+    const int32_t place = wrong->tableIndex;
+    wrong->tableIndex = keep->tableIndex;
+    GC_Step();
+    DebugConsole = saved;
+    char expected[96];
+    snprintf(expected, sizeof expected, "Entry in wrong slot - entry = %d, actual = %d\n", keep->tableIndex, place);
+    EXPECT_STREQ(capture.Text(), expected);
+    EXPECT_TRUE(Registered(keep));  // the other object's entry was not removed
+    EXPECT_EQ(g_ObjectTable.items[place], nullptr);
+}
+
+TEST_F(GCTest, IdleCollectorThreadWaitsInsteadOfSpinning) {
+    ASSERT_TRUE(GC_StartThread());
+    EXPECT_TRUE(GC_ThreadRunning());
+    GC_SetBackground(true);
+    for (int i = 0; i < 5; ++i) New();
+    GC_Step();
+    GC_WaitAndTakeBack();
+    const uint64_t before = GC_ThreadWakeCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A spinning thread would have looped millions of times; a waiting one wakes at most for its timeout.
+    EXPECT_LE(GC_ThreadWakeCount() - before, 2u);
+    // A new cycle still wakes it at once.
+    for (int i = 0; i < 5; ++i) New();
+    GC_Step();
+    GC_Step();
+    GC_WaitAndTakeBack();
+    EXPECT_EQ(g_ObjectTable.count, 0);
+}
+
+namespace {
+std::thread::id g_deleteThread;
+int g_deletes = 0;
+struct OwnedProbe : RValuePointee {
+    ~OwnedProbe() override {
+        g_deleteThread = std::this_thread::get_id();
+        ++g_deletes;
+    }
+};
+}  // namespace
+
+TEST_F(GCTest, OwnedPointeesOfBackgroundSweptObjectsAreDeletedOnTheMainThread) {
+    ASSERT_TRUE(GC_StartThread());
+    GC_SetBackground(true);
+    g_deletes = 0;
+    QDObjectBase* obj = New();
+    RValue* slot = obj->GetOrAddValue("native");
+    slot->kind = VALUE_PTR;
+    slot->ptr = new OwnedProbe();
+    slot->flags = RVALUE_FLAG_OWNED;
+    obj->AddString("text", "released by the thread", PROPERTY_ALL);
+    GC_Step();  // handed to the thread
+    GC_WaitAndTakeBack();
+    EXPECT_EQ(g_deletes, 1);
+    EXPECT_EQ(g_deleteThread, std::this_thread::get_id());
+    EXPECT_TRUE(OnFreeList(obj));
+}
+
+TEST_F(GCTest, DeepChainsAreMarkedWithoutRecursion) {
+    QDObjectBase* head = New();
+    roots.Hold(head);
+    QDObjectBase* cur = head;
+    for (int i = 0; i < 100000; ++i) {
+        QDObjectBase* n = New();
+        cur->AddObject("next", n, PROPERTY_ALL);
+        cur = n;
+    }
+    GC_Step();
+    EXPECT_EQ(g_GC.gen[0].lastMarked, 100001);
+    EXPECT_TRUE(Registered(cur));
+}

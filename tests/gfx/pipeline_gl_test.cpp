@@ -1,0 +1,60 @@
+// A frame drawn through the batcher on the OpenGL device: texture-page items, then present; the screen
+// texture read back equals the expected image exactly with point sampling.
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/quads.h"
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <vector>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\n";
+}
+
+namespace {
+TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
+    static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video) GTEST_SKIP() << "no display";
+    SDL_Window* window = SDL_CreateWindow("pipeline", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    g_Display = DisplayState{};
+    g_Display.clientWidth = 32;
+    g_Display.clientHeight = 32;
+    GR_InstallHooks(nullptr);
+    ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
+    ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+    // A 4 x 4 page: each texel a distinct opaque colour.
+    std::vector<uint32_t> page(16);
+    for (int i = 0; i < 16; ++i) page[i] = 0xFF000000u | uint32_t(i * 16) | (uint32_t(255 - i * 16) << 8) | (uint32_t(i * 5) << 16);
+    const int tex = GR_Texture_CreateFromPixels(4, 4, reinterpret_cast<uint8_t*>(page.data()), 64);
+    STexturePageItem whole{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(tex)};
+    STexturePageItem part{1, 1, 2, 2, 1, 1, 2, 2, 4, 4, int16_t(tex)};
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    GR_Texture_DrawItemSimple(&whole, 2, 3);                       // 4 x 4 at (2, 3)
+    GR_Texture_DrawItem(&whole, 0, 0, 10, 10, 2, 2, 0, 0xFFFFFF, 1);  // 8 x 8 at (10, 10), each texel 2 x 2
+    GR_Texture_DrawItemSimple(&part, 20, 20);                      // texels (1..2, 1..2) at (21, 21)
+    ASSERT_TRUE(End_Frame(true));
+    std::vector<uint32_t> got(32 * 32);
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, got.data()));
+    std::vector<uint32_t> want(32 * 32, 0xFF000000u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) want[(3 + y) * 32 + 2 + x] = page[y * 4 + x];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) want[(10 + y) * 32 + 10 + x] = page[(y / 2) * 4 + x / 2];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) want[(21 + y) * 32 + 21 + x] = page[(1 + y) * 4 + 1 + x];
+    int bad = 0;
+    for (int i = 0; i < 32 * 32; ++i)
+        if (got[i] != want[i] && bad++ < 5) ADD_FAILURE() << "pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
+    EXPECT_EQ(bad, 0);
+    GR_Texture_FreeAll();
+    GR_D3D_Close();
+    SDL_DestroyWindow(window);
+}
+}  // namespace

@@ -1,0 +1,358 @@
+// The frame pipeline on the null device: batches as they reach the device, quad writers, textures and
+// render targets, present and device loss.
+#include "gfx/batcher.h"
+#include "gfx/builtin_images.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/quads.h"
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "core/console.h"
+#include "platform/gpu/gpu_null.h"
+#include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+struct Draw {
+    int kind;
+    uint32_t count, stride;
+    CTexture* texture;
+    std::vector<uint8_t> bytes;
+    const SVertexTCP* tcp() const { return reinterpret_cast<const SVertexTCP*>(bytes.data()); }
+};
+std::vector<Draw> g_Draws;
+void Observe(const BatchDraw& d) {
+    g_Draws.push_back(Draw{d.kind, d.count, d.stride, d.texture,
+                           std::vector<uint8_t>(d.vertices, d.vertices + size_t(d.count) * d.stride)});
+}
+
+struct CaptureConsole : tagIConsole {
+    std::string text;
+    void Output(const char* fmt, ...) override {
+        char buf[1024];
+        va_list ap;
+        va_start(ap, fmt);
+        vsnprintf(buf, sizeof buf, fmt, ap);
+        va_end(ap);
+        text += buf;
+    }
+};
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = MainConsole;
+        MainConsole = &console;
+        g_Display = DisplayState{};
+        g_Display.clientWidth = 64;
+        g_Display.clientHeight = 48;
+        GR_InstallHooks(nullptr);
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+        ASSERT_NE(GR_D3D_Device, nullptr);
+        GR_Batch_SetDrawObserver(Observe);
+        g_QuadState = QuadDrawState{};
+        Start_Frame();
+        GR_Batch_Flush();
+        g_Draws.clear();
+        page = GR_Texture_CreateFromPixels(4, 4, Pixels(4, 4).data(), 64);
+    }
+    void TearDown() override {
+        End_Frame(false);
+        GR_Batch_SetDrawObserver(nullptr);
+        GR_Texture_FreeAll();
+        GR_D3D_Close();
+        MainConsole = saved;
+    }
+    static std::vector<uint8_t> Pixels(int w, int h) {
+        std::vector<uint8_t> p(size_t(w) * h * 4);
+        for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 7 + 1);
+        return p;
+    }
+    STexturePageItem Item() { return STexturePageItem{1, 1, 2, 2, 3, 4, 2, 2, 8, 8, int16_t(page)}; }
+    CaptureConsole console;
+    tagIConsole* saved = nullptr;
+    int page = -1;
+};
+
+TEST_F(PipelineTest, SpritesOfOnePageShareOneDrawAndStateChangesSplit) {
+    STexturePageItem it = Item();
+    GR_Texture_DrawItemSimple(&it, 10, 10);
+    GR_Texture_DrawItemSimple(&it, 20, 10);
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    EXPECT_EQ(g_Draws[0].count, 12u);
+    EXPECT_EQ(g_Draws[0].kind, PRIM_TRIANGLELIST);
+    EXPECT_EQ(g_Draws[0].stride, 24u);
+    g_Draws.clear();
+    GR_Texture_DrawItemSimple(&it, 10, 10);
+    GR_D3D_SetBlendMode(1);
+    GR_Texture_DrawItemSimple(&it, 20, 10);
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 2u);
+    EXPECT_EQ(g_Draws[0].count, 6u);
+    EXPECT_EQ(g_Draws[1].count, 6u);
+    GR_D3D_SetBlendMode(0);
+}
+
+TEST_F(PipelineTest, FansStripsAndTheVertexLimit) {
+    auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLEFAN, nullptr, 16, 5));
+    for (int i = 0; i < 5; ++i) v[i] = SVertexPC{float(i), 0, 0, uint32_t(i)};
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    EXPECT_EQ(g_Draws[0].kind, PRIM_TRIANGLELIST);
+    ASSERT_EQ(g_Draws[0].count, 9u);
+    const auto* out = reinterpret_cast<const SVertexPC*>(g_Draws[0].bytes.data());
+    const uint32_t want[9] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i].colour, want[i]) << i;
+    // Short fans draw nothing and break nothing.
+    g_Draws.clear();
+    for (int n : {0, 1, 2}) {
+        GR_Batch_Alloc(PRIM_TRIANGLEFAN, nullptr, 16, n);
+        GR_Batch_Flush();
+    }
+    EXPECT_TRUE(g_Draws.empty());
+    // Two strips are two draws.
+    GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4);
+    GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4);
+    GR_Batch_Flush();
+    EXPECT_EQ(g_Draws.size(), 2u);
+    // 0x4000 vertices fit one batch; one more flushes first.
+    g_Draws.clear();
+    ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 24, 0x4000 - 6), nullptr);
+    GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 24, 6);
+    EXPECT_TRUE(g_Draws.empty());
+    EXPECT_EQ(GR_Batch_Count(), 0x4000);
+    GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 24, 1);
+    ASSERT_EQ(g_Draws.size(), 1u);
+    EXPECT_EQ(g_Draws[0].count, 0x4000u);
+    GR_Batch_Reset();
+}
+
+bool WideFormat(uint32_t, uint32_t* stride, uint32_t* usage) { *stride = 64; *usage = 6; return true; }
+
+TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {
+    g_VertexFormatLookup = WideFormat;
+    const uint32_t fmt = kVertexFormatIdBit | 1;
+    // 0x90000 / 64 = 9216 vertices fit; the batch flushes before going past its memory.
+    ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 9000), nullptr);
+    ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 216), nullptr);
+    EXPECT_EQ(GR_Batch_Count(), 9216);
+    ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 3), nullptr);
+    EXPECT_EQ(GR_Batch_Count(), 3);
+    EXPECT_EQ(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 10000), nullptr);
+    EXPECT_NE(console.text.find("too large"), std::string::npos);
+    GR_Batch_Reset();
+    g_VertexFormatLookup = nullptr;
+}
+
+// Corner order, texture coordinates, colours and alpha rules of the writers.
+TEST_F(PipelineTest, QuadWriters) {
+    STexturePageItem it = Item();
+    STextureEntry* e = GR_Texture_Entry(page);
+    ASSERT_NE(e, nullptr);
+    g_QuadState.cornerIds = true;
+    GR_Texture_DrawItem(&it, 0, 0, 100, 50, 2, 1, 0.0005f, 0x0000FF, 0.5f);
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    const SVertexTCP* v = g_Draws[0].tcp();
+    // TL, TR, BR, BR, BL, TL; anchor + offsets (3, 4) scaled by (2, 1); unrotated below the threshold.
+    const float xy[6][2] = {{106, 54}, {110, 54}, {110, 56}, {110, 56}, {106, 56}, {106, 54}};
+    const uint32_t ids[6] = {0, 1, 0x10000, 0x10000, 0x10001, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, xy[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, xy[i][1]) << i;
+        EXPECT_EQ(v[i].colour, (0x7F0000FEu | ids[i])) << i;  // red with its low bit used for the id
+    }
+    EXPECT_FLOAT_EQ(v[0].u, 1 * e->texelW);
+    EXPECT_FLOAT_EQ(v[2].v, 3 * e->texelH);
+    g_QuadState.cornerIds = false;
+
+    // Alpha rules: truncation against rounding.
+    g_Draws.clear();
+    GR_Texture_DrawGeneral(page, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0.999f);
+    GR_Texture_DrawItemGeneral(&it, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0.999f);
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    EXPECT_EQ(g_Draws[0].tcp()[0].colour >> 24, 254u);
+    EXPECT_EQ(g_Draws[0].tcp()[6].colour >> 24, 255u);
+
+    // Simple item writer: left edge at x + xoffset, draw alpha, white.
+    g_Draws.clear();
+    g_QuadState.alpha = 1.0f;
+    GR_Texture_DrawItemSimple(&it, 10, 10);
+    GR_Batch_Flush();
+    EXPECT_FLOAT_EQ(g_Draws[0].tcp()[0].x, 13);
+    EXPECT_EQ(g_Draws[0].tcp()[0].colour, 0xFFFFFFFFu);
+
+    // Part writer: a part wholly outside the trimmed rectangle draws nothing and succeeds.
+    g_Draws.clear();
+    EXPECT_TRUE(GR_Texture_DrawItemPart(&it, 20, 20, 2, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    GR_Batch_Flush();
+    EXPECT_TRUE(g_Draws.empty());
+    // A part clipped on the left: order TL, TR, BL, TR, BR, BL.
+    EXPECT_TRUE(GR_Texture_DrawItemPart(&it, 2, 4, 4, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    const SVertexTCP* p = g_Draws[0].tcp();
+    EXPECT_FLOAT_EQ(p[0].x, 1);     // anchor moved by the one trimmed column
+    EXPECT_FLOAT_EQ(p[1].x, 3);     // width = cropW - left = 2
+    EXPECT_FLOAT_EQ(p[2].y, 2);
+    EXPECT_FLOAT_EQ(p[4].x, 3);
+    EXPECT_FLOAT_EQ(p[4].y, 2);
+
+    // Bad indices and items draw nothing.
+    EXPECT_FALSE(GR_Texture_Draw(999, 0, 0, 0, 0, 1, 1, 0, 0, 1));
+    EXPECT_FALSE(GR_Texture_DrawItem(nullptr, 0, 0, 0, 0, 1, 1, 0, 0, 1));
+
+    // Tiled without tiling: exactly one fan of 4.
+    g_Draws.clear();
+    EXPECT_TRUE(GR_Texture_DrawTiled(page, 0, 0, 0, 0, 1, 1, false, false, 0, 0, 64, 48, 0xFF, 1));
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    EXPECT_EQ(g_Draws[0].count, 6u);
+    EXPECT_EQ(g_Draws[0].tcp()[0].colour, 0xFF0000FFu);
+    // Tiled over a 16 x 8 region with 4 x 4 tiles: 4 columns by 2 rows of separate fans.
+    g_Draws.clear();
+    GR_Texture_DrawTiled(page, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 16, 8, 0xFF, 1);
+    GR_Batch_Flush();
+    EXPECT_EQ(g_Draws.size(), 8u);
+}
+
+TEST_F(PipelineTest, TexturesPadToPowersOfTwoAndRepeatTheEdge) {
+    auto px = Pixels(300, 200);
+    const int t = GR_Texture_CreateFromPixels(300, 200, px.data(), uint32_t(px.size()));
+    CTexture* tex = GR_Texture_GetD3DTexture(t);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->width, 512);
+    EXPECT_EQ(tex->height, 256);
+    auto at = [&](const uint8_t* base, int pitch, int x, int y) { uint32_t v; memcpy(&v, base + (size_t(y) * pitch + x) * 4, 4); return v; };
+    // The device copy holds the padded image.
+    auto* dev = static_cast<GpuNullTexture*>(tex->device->texture);
+    const uint8_t* d = dev->levels[0].data();
+    EXPECT_EQ(at(d, 512, 300, 17), at(px.data(), 300, 299, 17));
+    EXPECT_EQ(at(d, 512, 17, 200), at(px.data(), 300, 17, 199));
+    EXPECT_EQ(at(d, 512, 300, 200), at(px.data(), 300, 299, 199));
+    const int s = GR_Texture_CreateFromPixels(100, 50, Pixels(100, 50).data(), 100 * 50 * 4);
+    EXPECT_DOUBLE_EQ(GR_Texture_GetWidth(s), 0.78125);
+    EXPECT_DOUBLE_EQ(GR_Texture_GetHeight(s), 0.78125);
+    // Freed indices are reused.
+    GR_Texture_Free(t);
+    EXPECT_EQ(GR_Texture_CreateFromPixels(1, 1, px.data(), 4), t);
+}
+
+TEST_F(PipelineTest, RawBlobsAreCheckedAgainstTheirSize) {
+    std::vector<uint8_t> raw(16 + 2 * 2 * 2);
+    memcpy(raw.data(), "RAW ", 4);
+    const uint32_t hdr[3] = {2, 2, 1};
+    memcpy(raw.data() + 4, hdr, 12);
+    TextureInfo info{};
+    CTexture* t = GR_D3D_CreateTextureFromBlob(raw.data(), uint32_t(raw.size()), &info);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(info.bits, 16);
+    EXPECT_EQ(t->format, TEXFMT_B5G6R5);
+    GR_D3D_PrefetchTexture(t);
+    ASSERT_NE(t->device, nullptr);
+    EXPECT_EQ(t->device->texture->desc.format, GpuFormat::B5G6R5_UNorm);
+    GR_D3D_FreeTexture(t);
+    // Kind 0 claims 4 bytes a pixel: 16 bytes short.
+    const uint32_t big[3] = {2, 2, 0};
+    memcpy(raw.data() + 4, big, 12);
+    EXPECT_EQ(GR_D3D_CreateTextureFromBlob(raw.data(), uint32_t(raw.size()), &info), nullptr);
+    EXPECT_EQ(GR_D3D_CreateTextureFromBlob(raw.data(), 10, &info), nullptr);
+    EXPECT_EQ(GR_D3D_CreateTextureFromBlob(nullptr, 0, &info), nullptr);
+    // A page that is not an image gives a valid entry without a texture.
+    const int i = GR_Texture_CreateFromPage(raw.data(), 3);
+    EXPECT_TRUE(GR_Texture_Exists(i));
+    EXPECT_EQ(GR_Texture_GetD3DTexture(i), nullptr);
+    EXPECT_EQ(GR_D3D_CreateTextureFromEmbedded(99, &info), nullptr);
+    RunnerImages_Init(RunnerImages_Block());
+    CTexture* white = GR_D3D_CreateTextureFromEmbedded(0, &info);
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(info.width, 64);
+    GR_D3D_FreeTexture(white);
+}
+
+TEST_F(PipelineTest, RenderTargetStackAndStageRules) {
+    // Level 0 holds the screen texture after frame begin; eight pushes fit, the ninth fails.
+    EXPECT_EQ(GR_D3D_RenderTarget(0), g_ScreenTexture);
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(GR_D3D_PushRenderTargets()) << i;
+    EXPECT_FALSE(GR_D3D_PushRenderTargets());
+    for (int i = 0; i < 7; ++i) GR_D3D_PopRenderTargets();
+    CTexture* surf = GR_D3D_CreateTexture(8, 8, 0, TEXCREATE_RENDER_TARGET, TEXFMT_RGBA8);
+    GR_D3D_SetRenderTarget(0, surf);
+    console.text.clear();
+    CTexture* before = GR_D3D_StageTexture(0);
+    GR_D3D_SetTexture(0, surf);
+    EXPECT_NE(console.text.find("Trying to set texture that is also bound as"), std::string::npos);
+    EXPECT_EQ(GR_D3D_StageTexture(0), before);
+    // Freeing a current target is refused; after the pop it is allowed.
+    GR_D3D_FreeTexture(surf);
+    EXPECT_EQ(GR_D3D_RenderTarget(0), surf);
+    GR_D3D_PopRenderTargets();
+    EXPECT_EQ(GR_D3D_RenderTargetLevel(), 0);
+    GR_D3D_FreeTexture(surf);
+}
+
+TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
+    CTexture* t = GR_Texture_GetD3DTexture(page);
+    g_RenderStateCache.SetSamplerState(1, SS_MIPENABLE, 1);
+    g_RenderStateCache.Flush();
+    GR_D3D_SetTexture(1, t);
+    ASSERT_NE(t->device, nullptr);
+    EXPECT_EQ(t->device->mipLevels, 3u);  // 4 x 4: 4, 2, 1
+    auto* dev = static_cast<GpuNullTexture*>(t->device->texture);
+    ASSERT_EQ(dev->levels.size(), 3u);
+    // Level 1 pixel 0 averages the top-left 2 x 2 block.
+    const auto p = Pixels(4, 4);
+    EXPECT_EQ(dev->levels[1][0], uint8_t((p[0] + p[4] + p[16] + p[20]) / 4));
+    GR_D3D_SetTexture(1, nullptr);
+    g_RenderStateCache.SetSamplerState(1, SS_MIPENABLE, 0);
+    g_RenderStateCache.Flush();
+    GR_D3D_SetTexture(1, t);
+    EXPECT_EQ(t->device->mipLevels, 1u);
+    GR_D3D_SetTexture(1, nullptr);
+}
+
+TEST_F(PipelineTest, PresentAndDeviceLoss) {
+    STexturePageItem it = Item();
+    GR_Texture_DrawItemSimple(&it, 0, 0);
+    g_Draws.clear();
+    End_Frame(true);
+    // The frame's batch, then the screen strip into the back buffer.
+    ASSERT_GE(g_Draws.size(), 2u);
+    EXPECT_EQ(g_Draws.back().texture, g_ScreenTexture);
+    EXPECT_EQ(g_Draws.back().kind, PRIM_TRIANGLESTRIP);
+    EXPECT_EQ(g_Draws.back().count, 4u);
+    EXPECT_TRUE(GR_FrameEnded);
+    GpuDevice* before = GR_D3D_Device;
+    GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
+    ASSERT_NE(GR_D3D_Device, nullptr);
+    EXPECT_TRUE(g_Display.deviceReady);
+    (void)before;
+    CTexture* t = GR_Texture_GetD3DTexture(page);
+    EXPECT_EQ(t->device, nullptr);  // uploaded again on next use
+    Start_Frame();
+    g_Draws.clear();
+    GR_Texture_DrawItemSimple(&it, 0, 0);
+    GR_Batch_Flush();
+    ASSERT_EQ(g_Draws.size(), 1u);
+    ASSERT_NE(t->device, nullptr);
+}
+
+TEST_F(PipelineTest, ViewSetUp) {
+    GR_D3D_SetVisibleRect(10, 20, 100, 50, 0.0005f);
+    EXPECT_EQ(GR_VisibleRect[0], 9);
+    EXPECT_EQ(GR_VisibleRect[3], 70);
+    GR_D3D_SetVisibleRect(0, 0, 100, 50, 90);
+    EXPECT_NEAR(GR_VisibleRect[2] - GR_VisibleRect[0], 50, 1);
+    EXPECT_NEAR(GR_VisibleRect[3] - GR_VisibleRect[1], 100, 1);
+    SMatrix z{};
+    EXPECT_FALSE(Matrix_Invert(&z));
+    GR_D3D_Clear(0xFF0000FF, 1.0f, 0, 0);  // flags 0: nothing
+}
+}  // namespace

@@ -1,0 +1,145 @@
+// The runner program as a person starts it: a child process with a writer-made game file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "packer/lib/asset_writer.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error of the child
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RunnerE2E : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qd_e2e_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Run(std::vector<std::string> args) {
+        const std::string program = QD_BINARY_DIR "/runner";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        const std::string outPath = (dir / "stdout.txt").string();
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        pid_t pid = 0;
+        Result r;
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+            int st = 0;
+            waitpid(pid, &st, 0);
+            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        r.out = ReadAll(outPath);
+        return r;
+    }
+
+    std::vector<uint8_t> MinGame(uint32_t infoFlags = 0) {
+        packer::AssetWriter w;
+        w.header.gameName = "Min";
+        if (infoFlags) w.header.infoFlags = infoFlags;
+        w.writeOptions = true;
+        w.options.constants = {{"Speed", "3"}};
+        w.AddScript("scr_none", -1);
+        std::string error;
+        auto bytes = w.Build(&error);
+        EXPECT_FALSE(bytes.empty()) << error;
+        return bytes;
+    }
+    void Save(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+};
+
+const char kBanner[] = "Quendar Games Runner v1.0(999)[r32908]";
+
+TEST_F(RunnerE2E, HeadlessRunPrintsTheBannerToTheOutputFileAndEndsCleanly) {
+    ASSERT_TRUE(fs::exists(QD_BINARY_DIR "/runner"));
+    Save("min.win", MinGame());
+    const Result r = Run({"-headless", "-game", "min.win", "-output", "out.txt", "-debugoutput", "dbg.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << ReadAll(dir / "dbg.txt");
+    EXPECT_EQ(r.out, "");  // nothing on standard output under -headless
+    const std::string out = ReadAll(dir / "out.txt");
+    EXPECT_NE(out.find(kBanner), std::string::npos) << out;
+    const std::string dbg = ReadAll(dir / "dbg.txt");
+    EXPECT_NE(dbg.find("Finished PrepareGame() \n"), std::string::npos) << dbg;
+    EXPECT_NE(dbg.find("Run_Start\n"), std::string::npos);
+    EXPECT_NE(dbg.find("Entering main loop.\n"), std::string::npos);
+}
+
+TEST_F(RunnerE2E, AGameWithScriptObjectsRunsWithTheCollectorAndEndsCleanly) {
+    Save("objects.win", MinGame(0x8000));  // the script-object runtime on: the collector and its thread
+    const Result r = Run({"-headless", "-game", "objects.win", "-output", "out.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(ReadAll(dir / "out.txt").find(kBanner), std::string::npos);
+}
+
+TEST_F(RunnerE2E, DamagedFilesEndWithTheLoadFailureAndAFailureStatus) {
+    auto good = MinGame();
+    std::vector<std::vector<uint8_t>> damaged;
+    damaged.push_back(std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));  // truncated
+    auto longer = good;
+    longer.push_back(0);  // container length no longer the file size
+    damaged.push_back(longer);
+    auto flipped = good;
+    flipped[20] ^= 0xFF;  // the GEN8 body length
+    damaged.push_back(flipped);
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        Save("bad.win", damaged[i]);
+        fs::remove(dir / "dbg.txt");
+        const Result r = Run({"-headless", "-game", "bad.win", "-output", "out.txt", "-debugoutput", "dbg.txt"});
+        EXPECT_NE(r.status, 0) << i;
+        EXPECT_EQ(r.out, "") << i;
+        EXPECT_NE(ReadAll(dir / "dbg.txt").find("Failed to load the game\n"), std::string::npos) << i;
+    }
+}
+
+TEST_F(RunnerE2E, MissingGameAndExitRelaunch) {
+    Result r = Run({"-headless", "-game", "nothing.win", "-output", "out.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(ReadAll(dir / "out.txt").find("Unable to find game!!: " + (dir / "nothing.win").string()),
+              std::string::npos);
+
+    // -exit: when the first game ends, the next run loads the other one, inside the same process.
+    Save("a.win", MinGame());
+    Save("b.win", MinGame());
+    fs::remove(dir / "out.txt");
+    r = Run({"-headless", "-game", "a.win", "-exit", "b.win", "-output", "out.txt", "-debugoutput", "dbg.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string dbg = ReadAll(dir / "dbg.txt");
+    EXPECT_NE(dbg.find("RunnerLoadGame: " + (dir / "a.win").string()), std::string::npos) << dbg;
+    EXPECT_NE(dbg.find("RunnerLoadGame: " + (dir / "b.win").string()), std::string::npos);
+    const std::string out = ReadAll(dir / "out.txt");
+    EXPECT_NE(out.find(kBanner), out.rfind(kBanner));  // one banner per run
+}
+}  // namespace

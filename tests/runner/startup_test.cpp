@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/function_registry.h"
+#include "core/runner_flags.h"
+#include "core/script.h"
+#include "core/variable_ids.h"
+#include "packer/lib/assembled_code.h"
+#include "packer/lib/asset_writer.h"
+#include "runner/asset_file.h"
+#include "runner/asset_test_support.h"
+#include "runner/command_line.h"
+#include "runner/constants.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/message_pump.h"
+#include "runner/startup.h"
+
+namespace fs = std::filesystem;
+using asset_test::CaptureConsole;
+
+namespace {
+std::vector<std::string> g_Trace;
+void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// A game whose one script was written by the bytecode assembler: it reads x, pushes a string and
+// calls show_debug_message.
+std::vector<uint8_t> AssembledGame(bool badConstant) {
+    bytecode::SymbolTables t;
+    t.functions["show_debug_message"] = 0;
+    bytecode::AssembledCode code;
+    std::string error;
+    EXPECT_TRUE(bytecode::Assemble(".code tkl_Script_hello\npush.v $x$\npush.s \"hi\"\n"
+                                   "call.i show_debug_message argc=1\npopz.v\npopz.v\n",
+                                   t, code, &error))
+        << error;
+    packer::AssetWriter w;
+    w.header.gameName = "Startup";
+    w.variInstances = 1;
+    w.AddVariable({"x", -1, 0});  // instance variable slot 0
+    const int c = packer::AddAssembledCode(w, code, t);
+    EXPECT_EQ(c, 0);
+    w.AddScript("hello", c);
+    w.writeOptions = true;
+    w.options.constants = {{"Title", "1"}};
+    if (badConstant) w.options.constants.push_back({"not valid", "2"});
+    std::string buildError;
+    auto file = w.Build(&buildError);
+    EXPECT_FALSE(file.empty()) << buildError;
+    return file;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    CaptureConsole main, quiet;
+    tagIConsole *savedMain = nullptr, *savedQuiet = nullptr, *savedDebug = nullptr;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qd_startup_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        savedMain = MainConsole;
+        savedQuiet = QuietConsole;
+        savedDebug = DebugConsole;
+        MainConsole = &main;
+        QuietConsole = &quiet;
+        DebugConsole = &main;
+        g_Headless = true;
+        AssetFile_Hooks() = AssetLoadHooks{};
+        ChunkReader_ResetAll();
+        TKLFamily_ResetAll();
+        ReleaseStep_ResetAll();
+        Startup_Hooks() = StartupHooks{};
+        TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
+    }
+    void TearDown() override {
+        Run_SetRunningState(0);
+        ReleaseAllSubsystems();
+        Run_FreeState();
+        LoadGame_ResetProcess();
+        TKLFamily_ResetAll();
+        AssetFile_Hooks() = AssetLoadHooks{};
+        ChunkReader_ResetAll();
+        MainConsole = savedMain;
+        QuietConsole = savedQuiet;
+        DebugConsole = savedDebug;
+        g_Headless = false;
+        fs::remove_all(dir);
+    }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path p = dir / name;
+        FILE* f = fopen(p.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        return p.string();
+    }
+};
+
+TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
+    g_GameFilePath = Write("game.win", AssembledGame(false));
+    ASSERT_TRUE(Runner_InitRuntime());
+    ASSERT_TRUE(Runner_StartUp()) << main.text;
+    EXPECT_NE(main.text.find("Quendar Games Runner v1.0(999)[r32908]"), std::string::npos);
+    EXPECT_EQ(Run_GetRunningState(), 1);
+    EXPECT_TRUE(Runner_IsMainThread());
+    // Registries: the built-in called by the code is known, the variable defined, the script loaded
+    // through the SCPT reader and bound to its code entry.
+    int32_t fn = -1;
+    EXPECT_TRUE(Function_Find("show_debug_message", &fn));
+    EXPECT_GE(Variable_FindSlot(nullptr, "x"), 0);
+    ASSERT_NE(g_CodeChunk, nullptr);
+    EXPECT_EQ(g_CodeChunk->entryCount, 1);
+    const int32_t s = Script_Find("hello");
+    ASSERT_GE(s, 0);
+    ASSERT_NE(Script_Get(s)->GetCode(), nullptr);
+    EXPECT_STREQ(Script_Get(s)->GetCode()->name, "tkl_Script_hello");
+    ASSERT_NE(g_GlobalObject, nullptr);
+    EXPECT_NE(Code_Constant_Find("title"), nullptr);  // the game's constants after the built-in ones
+    EXPECT_EQ(Code_Constant_Find("vk_left")->val, 37.0);
+    // The order of the steps as the quiet console logged them.
+    const std::vector<std::string> order = {"Create Error Form", "RunnerLoadGame:", "IFF wad found", "Get Resolution",
+                                            "InitTKLFunctions", "Create Window", "Init Graphics", "Splash!",
+                                            "LoadGameData()", "Process Chunk: SCPT", "PrepareGame()",
+                                            "Code_Constant_Prepare()", "Finished PrepareGame()", "Run_Start"};
+    size_t at = 0;
+    for (const std::string& step : order) {
+        const size_t found = quiet.text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << quiet.text;
+        at = found;
+    }
+    // No room can run yet: the first frame ends the game.
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    Run_Frame();
+    EXPECT_EQ(Run_GetRunningState(), 0);
+
+    ReleaseAllSubsystems();
+    EXPECT_EQ(g_FunctionCount, 0);
+    EXPECT_EQ(Code_Constant_Count(), 0);
+    EXPECT_EQ(Script_GetCount(), 0);
+    EXPECT_EQ(GameData_Data(), nullptr);
+    Run_FreeState();
+    EXPECT_EQ(g_GlobalObject, nullptr);
+    EXPECT_EQ(g_CodeChunk, nullptr);
+    EXPECT_TRUE(g_GameFilePath.empty());
+}
+
+TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
+    // A constant name the game cannot define.
+    g_GameFilePath = Write("bad_constant.win", AssembledGame(true));
+    Runner_InitRuntime();
+    EXPECT_FALSE(Runner_StartUp());
+    EXPECT_NE(main.text.find("Constant name not valid  is not valid.\n"), std::string::npos) << main.text;
+    EXPECT_NE(main.text.find("Failed to define the constants.\n"), std::string::npos);
+    EXPECT_EQ(Run_GetRunningState(), 0);
+    ReleaseAllSubsystems();
+    Run_FreeState();
+
+    // A file whose container length does not match: a load failure, not a start without assets.
+    auto bytes = AssembledGame(false);
+    bytes.push_back(0);
+    g_GameFilePath = Write("long.win", bytes);
+    main.text.clear();
+    Runner_InitRuntime();
+    EXPECT_FALSE(Runner_StartUp());
+    EXPECT_NE(main.text.find("Failed to load the game\n"), std::string::npos);
+    EXPECT_FALSE(LoadGame_ExitRequested());
+    ReleaseAllSubsystems();
+    Run_FreeState();
+
+    // No file: "Unable to find game!!" and the process is to end with 1 (a player launch instead
+    // ends the launched game).
+    g_GameFilePath = (dir / "missing.win").string();
+    main.text.clear();
+    Runner_InitRuntime();
+    EXPECT_FALSE(Runner_StartUp());
+    EXPECT_NE(main.text.find("Unable to find game!!: " + g_GameFilePath), std::string::npos) << main.text;
+    EXPECT_TRUE(LoadGame_ExitRequested());
+    EXPECT_EQ(LoadGame_ExitCode(), 1);
+    LoadGame_ClearExitRequest();
+    ReleaseAllSubsystems();
+    Run_FreeState();
+
+    g_LaunchedByPlayer = true;
+    g_GameFilePath = (dir / "missing.win").string();
+    Runner_InitRuntime();
+    EXPECT_FALSE(Runner_StartUp());
+    EXPECT_FALSE(LoadGame_ExitRequested());
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    g_LaunchedByPlayer = false;
+}
+
+TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
+    g_GameFilePath = Write("g.win", AssembledGame(false));
+    FILE* f = fopen((dir / "options.ini").c_str(), "w");
+    fputs("[Windows]\nSleepMargin=7\n", f);
+    fclose(f);
+    packer::AssetWriter dbg;
+    dbg.writeHeader = false;
+    packer::Body& inst = dbg.AddChunk("INST");
+    inst.U32(1);
+    inst.U32(0);
+    auto dbgBytes = dbg.Build();
+    Write("g.qddebug", dbgBytes);
+    Runner_InitRuntime();
+    ASSERT_TRUE(Runner_StartUp()) << main.text;
+    EXPECT_NE(quiet.text.find("INIFile " + (dir / "options.ini").string() + " Exists, loading....\n"),
+              std::string::npos);
+    EXPECT_NE(LoadGame_OptionsIni(), nullptr);
+    EXPECT_EQ(DebugInfo_Get().instCount, 1u);
+    EXPECT_STREQ(LoadGame_WorkingFolder(), (dir.string() + "/").c_str());
+    EXPECT_STREQ(LoadGame_FirstGameFile(), g_GameFilePath.c_str());
+}
+
+TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
+    CaptureConsole quiet;
+    tagIConsole* saved = QuietConsole;
+    QuietConsole = &quiet;
+    TKLFamily_ResetAll();
+    TKLFamily_Set(TKL_LAYERS, [] { g_Trace.push_back("layers"); });
+    TKLFamily_Set(TKL_HIGHSCORE, [] { g_Trace.push_back("highscore"); });
+    TKLFamily_Set(TKL_VERTEX, [] { g_Trace.push_back("vertex"); });
+    g_Trace.clear();
+    InitTKLFunctions();
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"highscore", "vertex", "layers"}));
+    EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
+    EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
+    TKLFamily_ResetAll();
+    QuietConsole = saved;
+
+    ReleaseStep_ResetAll();
+    static std::vector<std::string>* trace = &g_Trace;
+    g_Trace.clear();
+    // Steps put into their slots run in the table's order, not in the order they were set.
+    ReleaseStep_Set(RELEASE_BUFFERS, [] { trace->push_back("buffers"); });
+    ReleaseStep_Set(RELEASE_GESTURES, [] { trace->push_back("gestures"); });
+    ReleaseStep_Set(RELEASE_SOUNDS, [] { trace->push_back("sounds"); });
+    ReleaseStep_Set(RELEASE_ROOMS, [] { trace->push_back("rooms"); });
+    ReleaseAllSubsystems();
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"gestures", "rooms", "sounds", "buffers"}));
+    ReleaseStep_ResetAll();
+    EXPECT_STREQ(ReleaseStep_Name(RELEASE_GAME_DATA), "game data");
+}
+
+TEST(StartupState, RunStateStartsAsTheRunExpects) {
+    g_RunState.score = 99;
+    RoomChangeCode = 5;
+    Run_InitState();
+    EXPECT_EQ(g_RunState.score, 0);
+    EXPECT_EQ(g_RunState.lives, -1);
+    EXPECT_EQ(g_RunState.health, 100.0);
+    EXPECT_TRUE(g_RunState.showScore);
+    EXPECT_FALSE(g_RunState.showLives);
+    EXPECT_STREQ(g_RunState.captionHealth, "Health: ");
+    EXPECT_EQ(g_RunState.captionScore, nullptr);
+    EXPECT_EQ(g_RunState.cursorSprite, -1);
+    EXPECT_EQ(g_RunState.appSurfaceId, 0xFEEEDEADu);
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+    Run_FreeState();
+    EXPECT_EQ(g_RunState.captionHealth, nullptr);
+
+    float m[16];
+    Matrix_BuildIdentity(m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f);
+
+    // Splash fitting: wider buffer -> full height, centred horizontally; taller -> full width.
+    SplashRect r = Splash_Fit(800, 400, 200, 200);
+    EXPECT_FLOAT_EQ(r.width, 0.5f);
+    EXPECT_FLOAT_EQ(r.left, 0.25f);
+    EXPECT_FLOAT_EQ(r.height, 1.0f);
+    r = Splash_Fit(400, 800, 200, 200);
+    EXPECT_FLOAT_EQ(r.height, 0.5f);
+    EXPECT_FLOAT_EQ(r.top, 0.25f);
+    r = Splash_Fit(640, 480, 320, 240);
+    EXPECT_FLOAT_EQ(r.width, 1.0f);
+    EXPECT_FLOAT_EQ(r.height, 1.0f);
+    EXPECT_FALSE(Splash_IsAvailable());  // no drawing hook
+
+    bool seen = true;
+    Startup_Hooks().setBoundsTesting = [](bool on) { g_Trace.push_back(on ? "on" : "off"); };
+    g_Trace.clear();
+    SetBoundsTesting(false);
+    seen = BoundsTesting();
+    EXPECT_FALSE(seen);
+    SetBoundsTesting(true);
+    EXPECT_TRUE(BoundsTesting());
+    EXPECT_EQ(g_Trace, (std::vector<std::string>{"off", "on"}));
+    Startup_Hooks() = StartupHooks{};
+}
+}  // namespace
