@@ -1,5 +1,6 @@
-// Slot storage shared by the data-structure classes: zero-filled memory-manager blocks of RValue that
-// only grow. A value whose array names it as owner keeps that title when its slot moves.
+// Slot storage shared by the data-structure classes: memory-manager blocks of RValue that only grow; a
+// slot is the number 0 until used. A value whose array names it as owner keeps that title when its slot
+// moves.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -24,11 +25,6 @@ inline void FixOwner(RValue* moved, const RValue* from) {
         moved->pRefArray->owner = moved;
 }
 
-// Makes the first `needed` slots of the block hold values; returns the block. `slots` counts the slots
-// that hold values (the number 0 until used), `room` the slots the block has space for. The capacity a
-// structure records (and writes) follows its own growth rule; the block under it grows geometrically, so
-// that small steps of that rule do not copy the whole block each time, and space past the slots in use
-// is cleared only when a step reaches it (untouched memory costs nothing).
 // Makes the block have space for at least `needed` slots without giving the new ones values; returns
 // the block. The values of the first `slots` slots move with it.
 inline RValue* Reserve(RValue* items, int32_t slots, int32_t& room, int32_t needed) {
@@ -42,11 +38,12 @@ inline RValue* Reserve(RValue* items, int32_t slots, int32_t& room, int32_t need
     // A new block, not a reallocation: the values are copied once and nothing else is cleared.
     RValue* block = static_cast<RValue*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
     if (!block) MemoryManager_OutOfMemory(bytes);
-    if (slots > 0) std::memcpy(static_cast<void*>(block), items, static_cast<size_t>(slots) * sizeof(RValue));
     if (items) {
+        // One pass: each value moves, and an array value whose owner was the old slot names the new one.
         const uintptr_t oldBase = reinterpret_cast<uintptr_t>(items);
         const uintptr_t oldEnd = oldBase + static_cast<uintptr_t>(slots) * sizeof(RValue);
         for (int32_t i = 0; i < slots; ++i) {
+            std::memcpy(static_cast<void*>(&block[i]), &items[i], sizeof(RValue));
             RValue* v = &block[i];
             if ((v->kind & KIND_MASK) != VALUE_ARRAY || !v->pRefArray) continue;
             const uintptr_t o = reinterpret_cast<uintptr_t>(v->pRefArray->owner);
@@ -58,6 +55,11 @@ inline RValue* Reserve(RValue* items, int32_t slots, int32_t& room, int32_t need
     return block;
 }
 
+// Makes the first `needed` slots of the block hold values; returns the block. `slots` counts the slots
+// that hold values (the number 0 until used), `room` the slots the block has space for. The capacity a
+// structure records (and writes) follows its own growth rule; the block under it grows geometrically, so
+// that small steps of that rule do not copy the whole block each time, and space past the slots in use
+// is cleared only when a step reaches it (untouched memory costs nothing).
 inline RValue* Grow(RValue* items, int32_t& slots, int32_t& room, int32_t needed) {
     if (!items) slots = room = 0;
     if (needed <= slots) return items;
