@@ -1,5 +1,6 @@
 // A frame drawn through the batcher on the OpenGL device: texture-page items, then present; the screen
-// texture read back equals the expected image exactly with point sampling.
+// texture read back, and the window's back buffer after the present's strip, equal the expected image
+// exactly with point sampling.
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -52,6 +53,14 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     int bad = 0;
     for (int i = 0; i < 32 * 32; ++i)
         if (got[i] != want[i] && bad++ < 5) ADD_FAILURE() << "pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
+    EXPECT_EQ(bad, 0);
+    // The present's strip draws the screen texture into the window's back buffer unchanged.
+    GR_D3D_BlitScreenTexture();
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), got.data()));
+    bad = 0;
+    for (int i = 0; i < 32 * 32; ++i)
+        if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
+            ADD_FAILURE() << "window pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
     EXPECT_EQ(bad, 0);
     GR_Texture_FreeAll();
     GR_D3D_Close();
