@@ -178,6 +178,7 @@ struct GLTexture : GpuTexture {
 bool IsStaging(const GLTexture* t) { return !t->name && !t->window; }
 struct GLBuffer : GpuBuffer {
     GLuint name = 0;
+    GLenum usage = GL_STATIC_DRAW;
     bool mapped = false;
 };
 struct GLVertexShader : GpuVertexShader {
@@ -508,7 +509,10 @@ int32_t GLDevice::MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceDa
             GLsizei w = GLsizei(std::max(1u, desc.width >> m)), h = GLsizei(std::max(1u, desc.height >> m));
             bool upload = m == 0 && init && init->data;
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, init->rowPitch ? GLint(init->rowPitch / bpp) : 0);
-            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, f.format, f.type,
+            // Render targets are stored in the window's byte order where the driver chooses storage by the
+            // data's layout: drawing and the present's copy then need no swizzle. Contents are unchanged.
+            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.format == GL_RGBA && !f.integer;
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, bgra ? GL_BGRA : f.format, f.type,
                             upload ? init->data : nullptr);
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
@@ -546,6 +550,7 @@ int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuB
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
     GLenum usage = desc.usage == GpuUsage::Dynamic ? GL_STREAM_DRAW
                  : desc.usage == GpuUsage::Staging ? GL_STREAM_READ : GL_STATIC_DRAW;
+    b->usage = usage;
     gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (gl.glGetError() != GL_NO_ERROR) {
@@ -1049,7 +1054,12 @@ void GLDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
     ++m_calls;
     auto* t = static_cast<GLTexture*>(target);
     if (!t || IsStaging(t)) return;
-    if (t->window) {
+    // The bound target is cleared through its own framebuffer: a software rasteriser then keeps the
+    // clear in the frame's scene instead of finishing one scene for the clear and loading it back.
+    const bool bound = t == m_targets[0] && !m_targets[1] && !m_targets[2] && !m_targets[3];
+    if (bound) {
+        ApplyFramebuffer();
+    } else if (t->window) {
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     } else {
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
@@ -1060,10 +1070,10 @@ void GLDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glClearBufferfv(GL_COLOR, 0, rgba);
-    if (!t->window) AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr, 0);
+    if (!t->window && !bound) AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr, 0);
     ApplyBlend();
     ApplyScissor();
-    BindDrawFbo();
+    if (!bound) BindDrawFbo();
 }
 
 void GLDevice::ClearDepthStencil(GpuTexture* depth, uint32_t flags, float value, uint8_t stencil) {
@@ -1145,10 +1155,13 @@ int32_t GLDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     case GpuMap::Read: access = GL_MAP_READ_BIT; break;
     case GpuMap::Write: access = GL_MAP_WRITE_BIT; break;
     case GpuMap::ReadWrite: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
-    case GpuMap::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
+    case GpuMap::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
     case GpuMap::WriteNoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
     }
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    // Discarding orphans the storage: draws still queued keep the old one and the map never waits for
+    // them (an invalidating map makes some drivers, the software rasteriser among them, finish first).
+    if (kind == GpuMap::WriteDiscard) gl.glBufferData(GL_COPY_WRITE_BUFFER, b->desc.byteWidth, nullptr, b->usage);
     void* p = gl.glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, b->desc.byteWidth, access);
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (!p) return GPU_E_FAIL;
