@@ -11,6 +11,8 @@
 #include "gfx/textures.h"
 #include "core/console.h"
 #include "platform/gpu/gpu_null.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdarg>
@@ -418,5 +420,36 @@ TEST_F(PipelineTest, ClearOfPartOfTheTargetIsDrawn) {
         EXPECT_EQ(memcmp(&after, &before, sizeof after), 0);
         EXPECT_EQ(memcmp(&g_StateManager.block, &saved, sizeof saved), 0);
     }
+}
+
+// The EMBI chunk reaches the embedded-image table through the reader slot the graphics put in place.
+TEST_F(PipelineTest, EmbeddedImagesAreReadFromTheirChunk) {
+    ChunkReader reader = ChunkReader_Get(asset::kTagEMBI);
+    ASSERT_NE(reader, nullptr);
+    // File: [body: version, count, (name, item) x 2] [name "pt_shape_disk\0"] [item].
+    std::vector<uint8_t> file(128, 0);
+    auto put = [&](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
+    put(0, 1);
+    put(4, 2);
+    put(8, 32);
+    put(12, 64);
+    put(16, 0);   // no name
+    put(20, 64);
+    memcpy(&file[32], "pt_shape_disk", 14);
+    const STexturePageItem item{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};
+    memcpy(&file[64], &item, sizeof item);
+    ChunkContext c{file.data(), uint32_t(file.size()), file.data(), 24, 0, asset::kTagEMBI};
+    EXPECT_TRUE(reader(c));
+    const SEmbeddedImage* e = EmbeddedImage_Find("pt_shape_disk", false);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->item, nullptr);
+    EXPECT_EQ(e->item->w, 3);
+    EXPECT_EQ(EmbeddedImage_Find("disk", true), e);
+    EXPECT_EQ(EmbeddedImage_Find("disk", false), nullptr);
+    // Another version: nothing is read, the load goes on.
+    EmbeddedImage_Free();
+    put(0, 2);
+    EXPECT_TRUE(reader(c));
+    EXPECT_EQ(EmbeddedImage_Find("pt_shape_disk", false), nullptr);
 }
 }  // namespace
