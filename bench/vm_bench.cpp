@@ -1,10 +1,11 @@
 // The interpreter against Lua 5.4 on four assembled programs: recursive fib(30), a 20-million-step float
 // loop, a string built from 20,000 pieces by repeated concatenation, and filling and summing a
 // 5-million-element array. Each interpreter benchmark reports its time as a ratio to the Lua peer
-// (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with a message when missing).
+// (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with a message when missing). Both
+// sides are timed in CPU seconds.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -124,14 +125,22 @@ double LuaSeconds(const char* peer) {
     return best;
 }
 
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void BM_VM(benchmark::State& state, const char* name) {
     Program& prog = Programs()[name];
     double total = 0;
     RValue r;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        // CPU time of this thread, as the peer's os.clock measures CPU time: a busy machine then slows
+        // neither side's figure by the time it is not running.
+        const double t0 = ThreadSeconds();
         VM_Execute(prog.code, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += ThreadSeconds() - t0;
         benchmark::DoNotOptimize(r);
     }
     const double lua = LuaSeconds(prog.peer);

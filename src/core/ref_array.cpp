@@ -2,6 +2,7 @@
 #include "core/ref_array.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include <bit>
 #include <cstring>
 
 ArrayRangeErrorRecord ArrayRangeError = {};
@@ -13,6 +14,10 @@ static void SetRangeError(int32_t row, int32_t column, const RefArray* a) {
     ArrayRangeError.rowCount = a ? a->rowCount : 0;
     ArrayRangeError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
 }
+
+// Cells a row's block holds for a length: the next power of two, so that filling a row one cell at a
+// time moves it O(log n) times instead of once per cell. Every row block is sized by this rule.
+static size_t RowRoom(int32_t length) { return std::bit_ceil(static_cast<uint32_t>(length)); }
 
 RefArray* RefArray_New(RValue* owner) {
     RefArray* a = static_cast<RefArray*>(QD_ALLOC(sizeof(RefArray), true));
@@ -31,7 +36,7 @@ RefArray* RefArray_CopyForWrite(RefArray* src, RValue* newOwner) {
             if (from.length <= 0) continue;
             ArrayRow& to = a->rows[r];
             to.length = from.length;
-            to.cells = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * static_cast<size_t>(from.length), true));
+            to.cells = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * RowRoom(from.length), true));
             for (int32_t c = 0; c < from.length; ++c) {
                 RValue* cell = &to.cells[c];  // zero bytes: a valid number 0
                 cell->flags = from.cells[c].flags;
@@ -73,8 +78,8 @@ RValue* RefArray_EnsureCell(RefArray* a, int32_t row, int32_t column) {
     ArrayRow& r = a->rows[row];
     if (column >= r.length) {
         const int32_t n = column + 1;
-        r.cells = static_cast<RValue*>(r.cells ? QD_REALLOC(r.cells, sizeof(RValue) * static_cast<size_t>(n))
-                                               : QD_ALLOC(sizeof(RValue) * static_cast<size_t>(n), true));
+        if (!r.cells) r.cells = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * RowRoom(n), true));
+        else if (size_t(n) > RowRoom(r.length)) r.cells = static_cast<RValue*>(QD_REALLOC(r.cells, sizeof(RValue) * RowRoom(n)));
         memset(static_cast<void*>(r.cells + r.length), 0, sizeof(RValue) * static_cast<size_t>(n - r.length));
         r.length = n;
     }

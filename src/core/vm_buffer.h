@@ -13,6 +13,7 @@ public:
     uint8_t* code = nullptr;
     VMHandler* handlers = nullptr;  // one per instruction, then a null entry
     int32_t* wordMap = nullptr;     // per 4-byte word: index of the instruction starting there, -1 inside one
+    uint8_t* slots = nullptr;       // per instruction: the pre-decoding slot its handler came from
     // Bytes covered by whole instructions: a last instruction whose operand runs past the end is not run.
     int32_t runSize = 0;
     bool ownsCode = false;
@@ -32,3 +33,9 @@ public:
 
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.
 extern VMHandler g_VMHandlers[];
+// The interpreter's fast paths (slots from VM_SLOT_FIRST_FAST on).
+extern VMHandler g_VMFastHandlers[];
+// Whether pre-decoding picks fast paths (on; tests turn it off to run the general handlers alone).
+extern bool g_VMFastPaths;
+// The fast-path slot for the instruction at an offset of a buffer whose word map is filled, or -1.
+int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset);

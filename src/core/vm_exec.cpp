@@ -27,6 +27,7 @@
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
+#include "core/vm_fast.h"
 
 VMExecFrame* g_VMCurrentFrame = nullptr;
 bool g_VMInterrupt = false;
@@ -147,6 +148,7 @@ void SwitchTo(VMExecFrame* f, CCode* code) {
     f->codeSize = b->runSize;
     f->handlers = b->handlers;
     f->wordMap = b->wordMap;
+    f->slots = b->slots;
     f->lineTable = code->lineTable;
     f->source = code->sourceCopy ? code->sourceCopy : "";
     f->name = code->name ? code->name : "";
@@ -288,6 +290,7 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     f->codeSize = b->runSize;
     f->handlers = b->handlers;
     f->wordMap = b->wordMap;
+    f->slots = b->slots;
     f->lineTable = rec.lineTable;
     f->source = rec.source;
     f->name = rec.name;
@@ -308,17 +311,163 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
 // ---------------------------------------------------------------- the loop
 
 void VM_Loop(VMExecFrame* f, RValue* result) {
+    using namespace vm_fast;
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
     for (;;) {
-        while (f->pc < f->codeSize) {
-            const int32_t off = f->pc;
-            f->currentOffset = off;
-            const uint8_t* at = f->code + off;
+        // The hot state lives in locals. The commonest instructions run here when their operands allow;
+        // everything else goes to its handler with the frame's state written back, and the locals are
+        // read again after it (a call or return switches the code, a branch moves the counter).
+        const uint8_t* code = f->code;
+        const uint8_t* slots = f->slots;
+        VMHandler* handlers = f->handlers;
+        const int32_t* wordMap = f->wordMap;
+        int32_t codeSize = f->codeSize;
+        const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
+        int32_t pc = f->pc, idx = f->nextIndex;
+        while (pc < codeSize) {
+            const uint8_t* at = code + pc;
             const uint32_t word = VM_ReadU32(at);
-            f->pc = off + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
-            sp = f->handlers[f->nextIndex++](word, sp, at + 4, f);
+            switch (slots[idx]) {
+            case VM_SLOT_FUSED_COMPARE_BRANCH: {
+                // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
+                double x;
+                if (!ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                if (((g_VMBranchCount + 1) & 4095u) == 0) break;  // the message pump: the general path
+                ++g_VMBranchCount;
+                ClearReadErrors();
+                const uint32_t set = VM_ReadU32(at + 20);
+                const uint32_t branch = VM_ReadU32(at + 24);
+                const bool b = TestDiff(int((set >> 8) & 0xF), x - VM_ReadF64(at + 12));
+                if (b == ((branch >> 24) == VMOP_BT)) {
+                    pc = pc + 24 + 4 * VMOpcode{branch}.BranchOffset();
+                    idx = wordMap[pc >> 2];
+                } else {
+                    pc += 28;
+                    idx += 4;
+                }
+                continue;
+            }
+            case VM_SLOT_FUSED_ARITH_STORE: {
+                // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
+                RValue* y = LocalSlot(f, VM_ReadU32(at + 28));
+                double x;
+                if (!y || !PlainKind(y->kind) || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                ClearReadErrors();
+                const double c = VM_ReadF64(at + 12);
+                const uint8_t op = at[23];
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                pc += 32;
+                idx += 4;
+                continue;
+            }
+            case VM_SLOT_FUSED_ARITH_PUSH: {
+                // push.v X; push.d C; add|sub|mul.d.v
+                double x;
+                if (sp - 16 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                ClearReadErrors();
+                const double c = VM_ReadF64(at + 12);
+                const uint8_t op = at[23];
+                sp -= 16;
+                StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                pc += 24;
+                idx += 3;
+                continue;
+            }
+            case VM_SLOT_FUSED_PUSH_INDEX: {
+                // push.v X; conv.v.i
+                double x;
+                if (sp - 4 < limit || !ReadReal(f, word, VM_ReadU32(at + 4), &x)) break;
+                ClearReadErrors();
+                sp -= 4;
+                VMCell_SetI32(sp, Double_ToInt32(x));
+                pc += 12;
+                idx += 2;
+                continue;
+            }
+            case VM_SLOT_PUSH_VAR: {
+                if (sp - 16 < limit || !ReadPlain(f, word, VM_ReadU32(at + 4), sp - 16)) break;
+                ClearReadErrors();
+                sp -= 16;
+                pc += 8;
+                ++idx;
+                continue;
+            }
+            case VM_SLOT_POP_LOCAL_WHOLE: {
+                RValue* y = LocalSlot(f, VM_ReadU32(at + 4));
+                if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) break;
+                std::memcpy(static_cast<void*>(y), sp, 16);
+                sp += 16;
+                pc += 8;
+                ++idx;
+                continue;
+            }
+            case VM_SLOT_ADD_DV: case VM_SLOT_SUB_DV: case VM_SLOT_MUL_DV: {
+                if (!RealKind(VMCell_Kind(sp + 8))) break;
+                const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
+                const uint8_t op = uint8_t(word >> 24);
+                sp += 8;
+                StoreRealCell(sp, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+                pc += 4;
+                ++idx;
+                continue;
+            }
+            case VM_SLOT_SET_DV: {
+                if (!RealKind(VMCell_Kind(sp + 8))) break;
+                const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
+                sp += 20;
+                VMCell_SetI32(sp, b ? 1 : 0);
+                pc += 4;
+                ++idx;
+                continue;
+            }
+            case VMOP_ADD & 0x1F: {
+                // add.v.v of two reals (the handler's own fast case)
+                if ((word & 0xFFFF0F00u) != 0x0C550000u || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
+                    break;
+                const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
+                sp += 16;
+                StoreRealCell(sp, v);
+                pc += 4;
+                ++idx;
+                continue;
+            }
+            case VMOP_PUSH & 0x1F: {
+                // push.d
+                if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) break;
+                sp -= 8;
+                std::memcpy(sp, at + 4, 8);
+                pc += 12;
+                ++idx;
+                continue;
+            }
+            case VMOP_B & 0x1F: case VMOP_BT & 0x1F: case VMOP_BF & 0x1F: {
+                if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) break;
+                if (((g_VMBranchCount + 1) & 4095u) == 0) break;  // the message pump: the general path
+                const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
+                if (target < 0 || target > codeSize || (target & 3) || wordMap[target >> 2] < 0) break;
+                ++g_VMBranchCount;
+                bool take = true;
+                if ((word >> 24) != VMOP_B) {
+                    take = (VMCell_I32(sp) != 0) == ((word >> 24) == VMOP_BT);
+                    sp += 4;
+                }
+                if (take) {
+                    pc = target;
+                    idx = wordMap[target >> 2];
+                } else {
+                    pc += 4;
+                    ++idx;
+                }
+                continue;
+            }
+            default: break;
+            }
+            f->currentOffset = pc;
+            f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
+            f->nextIndex = idx + 1;
+            sp = handlers[idx](word, sp, at + 4, f);
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {
@@ -335,13 +484,23 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
                     VMCell_StoreVar(sp, &g_VMException.thrown);
                     g_VMException.unwinding = false;
                     f->pc = g_VMException.catchPc;
-                    const int32_t idx = f->buffer->IndexAt(f->pc);
-                    f->nextIndex = idx < 0 ? 0 : idx;
-                    if (idx < 0) f->pc = f->codeSize;
+                    const int32_t idx2 = f->buffer->IndexAt(f->pc);
+                    f->nextIndex = idx2 < 0 ? 0 : idx2;
+                    if (idx2 < 0) f->pc = f->codeSize;
                 }
                 g_VMInterrupt = g_VMException.unwinding;
             }
+            code = f->code;
+            slots = f->slots;
+            handlers = f->handlers;
+            wordMap = f->wordMap;
+            codeSize = f->codeSize;
+            limit = f->stackBlock + VM_STACK_MARGIN;
+            pc = f->pc;
+            idx = f->nextIndex;
         }
+        f->pc = pc;
+        f->nextIndex = idx;
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
             sp = VM_Return(sp, f);
@@ -880,7 +1039,7 @@ static uint8_t* DoBad(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     return sp;
 }
 
-VMHandler g_VMHandlers[VM_SLOT_COUNT] = {
+VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
     VM_Push,          // 0
     VM_DoPushLocal,   // 1
     VM_DoPushGlobal,  // 2

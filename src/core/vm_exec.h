@@ -63,6 +63,7 @@ struct VMExecFrame {
     int32_t currentOffset = 0;
     VMHandler* handlers = nullptr;
     int32_t* wordMap = nullptr;
+    const uint8_t* slots = nullptr;
 };
 
 // ---- globals ----

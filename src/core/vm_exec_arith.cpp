@@ -494,7 +494,7 @@ uint8_t* VM_DoAdd(uint32_t w, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
     if (((w >> 16) & 0xFF) == 0x55 && ((w >> 8) & 0xF) == 0) {
         const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
         if (kr == VALUE_REAL && kl == VALUE_REAL) {
-            VMCell_SetF64(sp + 16, VMCell_F64(sp + 16) + VMCell_F64(sp));
+            VMCell_StoreReal(sp + 16, VMCell_F64(sp + 16) + VMCell_F64(sp));  // a new value: no flags
             return sp + 16;
         }
     }

@@ -541,13 +541,13 @@ uint8_t* VM_PopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
     if (l && slot >= 0 && (l->slotCount || l->slots || l->slotMap)) {
         RValue* target = l->GetSlot(slot);
         if (index == kWhole && VMCell_Kind(sp) == VALUE_REAL && target->Kind() == VALUE_REAL) {
-            // number over number: nothing to count or release
-            std::memcpy(&target->val, sp, 8);
-            target->flags = VMCell_U32(sp + 8);
+            // number over number: nothing to count or release; the whole value is replaced (kind marks too)
+            std::memcpy(static_cast<void*>(target), sp, 16);
             return sp + 16;
         }
         RValue v;
         VMCell_LoadVar(&v, sp);
+        ArrayRangeError.flag = 0;  // only this write's range error is reported
         if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(l);
         Array_SetValue(target, &v, index);
         if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();

@@ -228,7 +228,22 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_CONV_INT_VAR = 33,  // conv.i.v, mode 0
     VM_SLOT_CALL_BUILTIN = 34,  // call.i with a built-in id
     VM_SLOT_CALL_SCRIPT = 35,   // call.i with a script id (not script_execute)
-    VM_SLOT_COUNT = 36,
+    // Chosen by the interpreter's pre-decoder over the instruction and those after it (VM_SelectFastSlot).
+    VM_SLOT_FIRST_FAST = 36,
+    VM_SLOT_PUSH_VAR = 36,               // push.v of a whole local or argument, scope in the word
+    VM_SLOT_PUSH_LOCAL_INDEXED = 37,     // push.v of a local's element
+    VM_SLOT_POP_LOCAL_INDEXED = 38,      // pop.v.v to a local's element
+    VM_SLOT_POP_LOCAL_WHOLE = 39,        // pop.v.v to a whole local
+    VM_SLOT_CONV_VAR_INT = 40,           // conv.v.i, mode 0
+    VM_SLOT_ADD_DV = 41,                 // add.d.v, mode 0
+    VM_SLOT_SUB_DV = 42,                 // sub.d.v, mode 0
+    VM_SLOT_MUL_DV = 43,                 // mul.d.v, mode 0
+    VM_SLOT_SET_DV = 44,                 // set.d.v, typed comparison
+    VM_SLOT_FUSED_COMPARE_BRANCH = 45,   // push.v X; push.d C; set.d.v; bt|bf
+    VM_SLOT_FUSED_ARITH_STORE = 46,      // push.v X; push.d C; add|sub|mul.d.v; pop.v.v to a whole local
+    VM_SLOT_FUSED_ARITH_PUSH = 47,       // push.v X; push.d C; add|sub|mul.d.v
+    VM_SLOT_FUSED_PUSH_INDEX = 48,       // push.v X; conv.v.i
+    VM_SLOT_COUNT = 49,
 };
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.

@@ -12,6 +12,9 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/vm_exec.h"
+#include "core/gc.h"
+#include "core/variable_ids.h"
+#include "runner/timing.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
@@ -86,6 +89,20 @@ void InstallSubsystems() {
     Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
         return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
     };
+    // The collector: on for games that use script objects (GEN8 info flag 0x8000).
+    LoadGame_Hooks().collectorSetGenerations = [] {
+        GC_SetClock([] { return uint64_t(Timing_Time()); });
+        GC_Init(g_GeneralHeader.infoFlags);
+    };
+    LoadGame_Hooks().collectorStartThread = [] {
+        GC_AdoptGlobalObject(g_GlobalObject);
+        GC_StartThread();
+    };
+    ReleaseStep_Set(RELEASE_COLLECTOR_SHUTDOWN, GC_FinalPass);
+    ReleaseStep_Set(RELEASE_COLLECTOR_RESET, [] {
+        GC_Reset();
+        GC_StopThread();
+    });
     ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
     ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
     ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);

@@ -350,3 +350,83 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
 }
 
 }  // namespace
+
+// ---- fast paths ----
+// Every fast path of the interpreter against the general handlers alone: the same value (kind, flags and
+// payload) or the same error, for operands the fast forms take and for those they hand on.
+TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
+    const std::string loop =
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.d 10\nset.d.v lt\nbf end\n"
+        "push.v $x$ scope=local\npush.d 0.5\nadd.d.v\npop.v.v $x$ scope=local\n"
+        "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\nend: ";
+    const std::string str = ".locals 4\npush.s \"ab\"\nconv.s.v\npop.v.v $s$ scope=local\n";
+    const std::string boolean = ".locals 4\npush.i 1\nconv.i.b\nconv.b.v\npop.v.v $t$ scope=local\n";
+    const std::string int64 = ".locals 4\npush.l 5\nconv.l.v\npop.v.v $l$ scope=local\n";
+    const std::string fill = ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+                             "top: push.v $i$ scope=local\npush.d 40000\nset.d.v lt\nbf end\n"
+                             "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n"
+                             "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\nend: ";
+    static const std::string kArgScript = "fast_arg";  // the harness keeps the name's pointer: it must outlive the test
+    vm.Script(kArgScript, "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
+                          "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
+    const std::string programs[] = {
+        loop + "push.v $x$ scope=local\nret.v",                                      // compare-branch, arith-store
+        loop + "push.v $i$ scope=local\npush.d 2\nmul.d.v\nret.v",                   // arith-push
+        str + "push.v $s$ scope=local\npush.d 1\nset.d.v lt\nbf e\npush.i 1\nret.i\ne: push.i 2\nret.i",
+        str + "push.v $s$ scope=local\npush.d 1\nset.d.v ne\nret.b",                  // set of a string
+        str + "push.v $s$ scope=local\npush.d 1\nadd.d.v\nret.v",                     // add of a string: error
+        str + "push.d 3\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 1\nsub.d.v\n"
+              "pop.v.v $s$ scope=local\npush.v $s$ scope=local\nret.v",                  // a string local overwritten
+        boolean + "push.v $t$ scope=local\npush.d 0.5\nset.d.v gt\nbt y\npush.i 0\nret.i\ny: push.i 1\nret.i",
+        boolean + "push.v $t$ scope=local\npush.d 3\nmul.d.v\nret.v",
+        boolean + "push.v $t$ scope=local\nconv.v.i\nret.i",
+        int64 + "push.v $l$ scope=local\npush.d 2\nadd.d.v\nret.v",                   // int64: the general path
+        int64 + "push.v $l$ scope=local\npush.d 2\nadd.d.v\npop.v.v $l$ scope=local\npush.v $l$ scope=local\nret.v",
+        ".locals 2\npush.v $u$ scope=local\npush.d 1\nadd.d.v\nret.v",                // unset local: error
+        ".locals 2\npush.v $u$ scope=local\npush.d 1\nset.d.v lt\nbf e\ne: push.i 0\nret.i",
+        ".locals 2\npush.d 0\npush.d 0\ndiv.d.d\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+        "conv.v.i\nret.i",                                                           // NaN as an index
+        ".locals 2\npush.d 0.1\npush.d 0.2\nadd.d.d\nconv.d.v\npop.v.v $x$ scope=local\n"
+        "push.v $x$ scope=local\npush.d 0.3\nset.d.v eq\nret.b",                       // epsilon
+        fill + "push.d 39999\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\nret.v",                                  // a row filled cell by cell
+        fill + "push.i 32001\npush.v $a$ scope=local index\nret.v",
+        fill + "push.i 5\nconv.i.v\npush.i 80000\npop.v.v $a$ scope=local index\npush.i 0\nret.i",  // out of range
+        fill + "push.i 5\nconv.i.v\npush.i -1\npop.v.v $a$ scope=local index\npush.i 0\nret.i",     // negative
+        fill + "push.i 3\npush.v $a$ scope=local index\npush.i 7\npop.v.v $a$ scope=local index\n"
+               "push.i 7\npush.v $a$ scope=local index\nret.v",                        // element to element
+        fill + "push.v $a$ scope=local\npop.v.v $b$ scope=local\npush.d 9\nconv.d.v\npush.i 4\n"
+               "pop.v.v $a$ scope=local index\npush.i 4\npush.v $b$ scope=local index\nret.v",  // copy on write
+        fill + "push.i 4\npush.v $b$ scope=local index\nret.v",                       // not an array
+        "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
+        "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
+        "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
+    };
+    for (const std::string& src : programs) {
+        RValue fast, slow;
+        fast.kind = slow.kind = VALUE_UNSET;
+        g_VMFastPaths = false;
+        const std::string slowError = vm.Run(src, &slow);
+        g_VMFastPaths = true;
+        const std::string fastError = vm.Run(src, &fast);
+        EXPECT_EQ(fastError, slowError) << src;
+        EXPECT_EQ(fast.kind, slow.kind) << src;
+        EXPECT_EQ(fast.flags, slow.flags) << src;
+        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) EXPECT_EQ(Str(fast), Str(slow)) << src;
+        else if (fast.Kind() == slow.Kind() && fast.Kind() != VALUE_ARRAY) EXPECT_EQ(fast.v64, slow.v64) << src;
+        RValue_ReleaseToUndefined(&fast);
+        RValue_ReleaseToUndefined(&slow);
+    }
+    // The programs above do run the fast forms.
+    CCode* code = vm.Code(fill + "push.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\npush.d 1\n"
+                                 "mul.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\nret.v");
+    code->code->Predecode();
+    const uint8_t* slots = code->code->slots;
+    const std::vector<int> expected = {
+        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_BRANCH, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_ARITH_STORE, 0,
+        VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
+        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
+}

@@ -64,9 +64,10 @@ protected:
         return r;
     }
 
-    std::vector<uint8_t> MinGame() {
+    std::vector<uint8_t> MinGame(uint32_t infoFlags = 0) {
         packer::AssetWriter w;
         w.header.gameName = "Min";
+        if (infoFlags) w.header.infoFlags = infoFlags;
         w.writeOptions = true;
         w.options.constants = {{"Speed", "3"}};
         w.AddScript("scr_none", -1);
@@ -94,6 +95,13 @@ TEST_F(RunnerE2E, HeadlessRunPrintsTheBannerToTheOutputFileAndEndsCleanly) {
     EXPECT_NE(dbg.find("Finished PrepareGame() \n"), std::string::npos) << dbg;
     EXPECT_NE(dbg.find("Run_Start\n"), std::string::npos);
     EXPECT_NE(dbg.find("Entering main loop.\n"), std::string::npos);
+}
+
+TEST_F(RunnerE2E, AGameWithScriptObjectsRunsWithTheCollectorAndEndsCleanly) {
+    Save("objects.win", MinGame(0x8000));  // the script-object runtime on: the collector and its thread
+    const Result r = Run({"-headless", "-game", "objects.win", "-output", "out.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(ReadAll(dir / "out.txt").find(kBanner), std::string::npos);
 }
 
 TEST_F(RunnerE2E, DamagedFilesEndWithTheLoadFailureAndAFailureStatus) {

@@ -1,0 +1,288 @@
+// Fast paths of the commonest instructions and instruction runs, chosen when a buffer is pre-decoded.
+// Each one handles only the case it can finish exactly as the general handlers would (numbers in plain
+// locals and arguments); any other case runs the first instruction through its general handler and the
+// loop goes on with the next one as usual, so the result, the kinds and the error texts never differ.
+//
+// A fused run replaces only the handler of its first instruction: the others keep their own handlers,
+// so a branch into the middle of a run still works.
+#include <cstring>
+
+#include "core/code.h"
+#include "core/ref_array.h"
+#include "core/script_object.h"
+#include "core/value_convert.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
+#include "core/vm_exec.h"
+#include "core/vm_opcodes.h"
+#include "core/vm_stack.h"
+#include "core/vm_fast.h"
+
+bool g_VMFastPaths = true;
+
+namespace {
+constexpr uint32_t kRefScopeBits = VMREF_SCOPE_IMMEDIATE | VMREF_SCOPE_INSTANCE | VMREF_NO_INDEX;
+using namespace vm_fast;
+
+// ---- single instructions ----
+
+// push.v of a whole local or argument.
+uint8_t* PushVarFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    uint8_t cell[16];
+    if (!ReadPlain(f, word, VM_ReadU32(operand), cell)) return VM_Push(word, sp, operand, f);
+    ClearReadErrors();
+    sp -= 16;
+    std::memcpy(sp, cell, 16);
+    return sp;
+}
+
+// push.v of a local's array element.
+uint8_t* PushLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    RValue* s = LocalSlot(f, VM_ReadU32(operand));
+    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray) {
+        RefArray* a = s->pRefArray;
+        const int32_t index = VMCell_I32(sp);
+        int32_t row, column;
+        Array_SplitIndex(index, &row, &column);
+        if (index != ARRAY_INDEX_WHOLE && row >= 0 && row < a->rowCount && column >= 0 && column < a->rows[row].length &&
+            PlainKind(a->rows[row].cells[column].kind)) {
+            ClearReadErrors();
+            if (!a->owner) a->owner = s;
+            sp -= 12;  // the index (4 bytes) gives way to the value (16)
+            std::memcpy(sp, static_cast<const void*>(&a->rows[row].cells[column]), 16);
+            return sp;
+        }
+    }
+    return VM_Push(word, sp, operand, f);
+}
+
+// pop.v.v to a local's array element that exists.
+uint8_t* PopLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    RValue* s = LocalSlot(f, VM_ReadU32(operand));
+    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray && PlainKind(VMCell_Kind(sp + 4))) {
+        RefArray* a = s->pRefArray;
+        const int32_t index = VMCell_I32(sp);
+        int32_t row, column;
+        Array_SplitIndex(index, &row, &column);
+        if (index != ARRAY_INDEX_WHOLE && row >= 0 && row < a->rowCount && column >= 0 && column < a->rows[row].length &&
+            PlainKind(a->rows[row].cells[column].kind) &&
+            (a->owner == s || std::atomic_ref<int32_t>(a->refCount).load(std::memory_order_acquire) == 1)) {
+            if (!a->owner) a->owner = s;
+            std::memcpy(static_cast<void*>(&a->rows[row].cells[column]), sp + 4, 16);
+            return sp + 20;
+        }
+    }
+    return VM_PopLocal(word, sp, operand, f);
+}
+
+// pop.v.v of a plain value over a plain whole local.
+uint8_t* PopLocalWholeFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    RValue* s = LocalSlot(f, VM_ReadU32(operand));
+    if (s && PlainKind(s->kind) && PlainKind(VMCell_Kind(sp))) {
+        std::memcpy(static_cast<void*>(s), sp, 16);
+        return sp + 16;
+    }
+    return VM_PopLocal(word, sp, operand, f);
+}
+
+// conv.v.i of a real.
+uint8_t* ConvVarIntFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    if (!RealKind(VMCell_Kind(sp))) return VM_DoConv(word, sp, operand, f);
+    const int32_t i = Double_ToInt32(VMCell_F64(sp));
+    sp += 12;
+    VMCell_SetI32(sp, i);
+    return sp;
+}
+
+// add, sub, mul of a double constant to a real variable below it (.d.v).
+template <int Op>
+uint8_t* ArithDVFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    if (!RealKind(VMCell_Kind(sp + 8))) {
+        return Op == 0 ? VM_DoAdd(word, sp, operand, f) : Op == 1 ? VM_DoSub(word, sp, operand, f)
+                                                              : VM_DoMul(word, sp, operand, f);
+    }
+    const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
+    StoreRealCell(sp + 8, Op == 0 ? l + r : Op == 1 ? l - r : l * r);
+    return sp + 8;
+}
+
+// set.d.v of a real variable with a double constant.
+uint8_t* SetDVFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    if (!RealKind(VMCell_Kind(sp + 8))) return VM_DoSet(word, sp, operand, f);
+    const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
+    sp += 20;
+    VMCell_SetI32(sp, b ? 1 : 0);
+    return sp;
+}
+
+// ---- fused runs ----
+// Offsets inside a run of push.v (8 bytes) and push.d (12 bytes).
+constexpr int32_t kPushVarSize = 8, kPushDoubleSize = 12;
+
+// push.v X; push.d C; set.d.v cmp; bf|bt L
+uint8_t* CompareBranchFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    double x;
+    if (!ReadReal(f, word, VM_ReadU32(operand), &x)) return PushVarFast(word, sp, operand, f);
+    ClearReadErrors();
+    const uint8_t* at = operand - 4;
+    const double c = VM_ReadF64(at + kPushVarSize + 4);
+    const uint32_t set = VM_ReadU32(at + kPushVarSize + kPushDoubleSize);
+    const int32_t branchAt = f->currentOffset + kPushVarSize + kPushDoubleSize + 4;
+    const uint32_t branch = VM_ReadU32(at + kPushVarSize + kPushDoubleSize + 4);
+    const bool b = TestDiff(int((set >> 8) & 0xF), x - c);
+    f->currentOffset = branchAt;
+    CountBranch();
+    if (b == ((branch >> 24) == VMOP_BT)) {
+        Jump(f, branchAt, branch);
+    } else {
+        f->pc = branchAt + 4;
+        f->nextIndex += 3;
+    }
+    return sp;
+}
+
+// push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y (a whole local)
+uint8_t* ArithStoreFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    double x;
+    const uint8_t* at = operand - 4;
+    const int32_t popAt = kPushVarSize + kPushDoubleSize + 4;
+    RValue* y = LocalSlot(f, VM_ReadU32(at + popAt + 4));
+    if (!y || !PlainKind(y->kind) || !ReadReal(f, word, VM_ReadU32(operand), &x)) return PushVarFast(word, sp, operand, f);
+    ClearReadErrors();
+    const double c = VM_ReadF64(at + kPushVarSize + 4);
+    const uint8_t op = uint8_t(VM_ReadU32(at + kPushVarSize + kPushDoubleSize) >> 24);
+    StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+    f->pc = f->currentOffset + popAt + 8;
+    f->nextIndex += 3;
+    return sp;
+}
+
+// push.v X; push.d C; add|sub|mul.d.v (the result stays on the stack)
+uint8_t* ArithPushFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    double x;
+    if (!ReadReal(f, word, VM_ReadU32(operand), &x)) return PushVarFast(word, sp, operand, f);
+    ClearReadErrors();
+    const uint8_t* at = operand - 4;
+    const double c = VM_ReadF64(at + kPushVarSize + 4);
+    const uint8_t op = uint8_t(VM_ReadU32(at + kPushVarSize + kPushDoubleSize) >> 24);
+    sp -= 16;
+    StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+    f->pc = f->currentOffset + kPushVarSize + kPushDoubleSize + 4;
+    f->nextIndex += 2;
+    return sp;
+}
+
+// push.v X; conv.v.i (an index from a real)
+uint8_t* PushIndexFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+    double x;
+    if (!ReadReal(f, word, VM_ReadU32(operand), &x)) return PushVarFast(word, sp, operand, f);
+    ClearReadErrors();
+    sp -= 4;
+    VMCell_SetI32(sp, Double_ToInt32(x));
+    f->pc = f->currentOffset + kPushVarSize + 4;
+    f->nextIndex += 1;
+    return sp;
+}
+
+// ---- recognising the forms ----
+struct Insn {
+    uint32_t word = 0;
+    uint32_t ref = 0;  // the operand word, when there is one
+    int32_t offset = 0;
+    bool valid = false;
+};
+
+Insn At(const VMBuffer* b, int32_t offset) {
+    Insn in;
+    if (offset < 0 || offset + 4 > b->runSize || (offset & 3)) return in;
+    in.word = VM_ReadU32(b->code + offset);
+    if (offset + VM_InstructionSize(in.word) > b->runSize) return in;
+    if (in.word & VM_WORD_HAS_OPERAND) in.ref = VM_ReadU32(b->code + offset + 4);
+    in.offset = offset;
+    in.valid = b->wordMap[offset >> 2] >= 0;
+    return in;
+}
+int32_t Next(const Insn& in) { return in.offset + VM_InstructionSize(in.word); }
+
+// push.v of a whole local or argument with the scope in the word.
+bool IsPushVar(const Insn& in) {
+    if (!in.valid || (in.word >> 24) != VMOP_PUSH || ((in.word >> 16) & 0xF) != VMT_VAR) return false;
+    const int16_t scope = int16_t(in.word & 0xFFFF);
+    return (in.ref & kRefScopeBits) == (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX) &&
+           (scope == VM_SCOPE_LOCAL || scope == VM_SCOPE_ARGUMENT);
+}
+bool IsPushLocalIndexed(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_VAR &&
+           int16_t(in.word & 0xFFFF) == VM_SCOPE_LOCAL && (in.ref & kRefScopeBits) == VMREF_SCOPE_IMMEDIATE;
+}
+bool IsPushDouble(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_DOUBLE;
+}
+// pop.v.v to a local with the scope in the word; indexed or whole.
+bool IsPopLocal(const Insn& in, bool indexed) {
+    return in.valid && (in.word >> 24) == VMOP_POP && ((in.word >> 16) & 0xFF) == 0x55 &&
+           int16_t(in.word & 0xFFFF) == VM_SCOPE_LOCAL &&
+           (in.ref & kRefScopeBits) == (indexed ? VMREF_SCOPE_IMMEDIATE : (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX));
+}
+// The typed form op.d.v, mode 0 (right: the double on top, left: the variable).
+bool IsArithDV(const Insn& in) {
+    const uint8_t op = uint8_t(in.word >> 24);
+    return in.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && ((in.word >> 16) & 0xFF) == 0x50 &&
+           ((in.word >> 8) & 0xF) == 0;
+}
+bool IsSetDV(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_SET && ((in.word >> 16) & 0xFF) == 0x50 && ((in.word >> 8) & 0xF) < 7;
+}
+bool IsConvVarInt(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_CONV && ((in.word >> 16) & 0xFF) == 0x25 && ((in.word >> 8) & 0xF) == 0;
+}
+bool IsCondBranch(const VMBuffer* b, const Insn& in) {
+    if (!in.valid || ((in.word >> 24) != VMOP_BT && (in.word >> 24) != VMOP_BF)) return false;
+    return b->IndexAt(in.offset + 4 * VMOpcode{in.word}.BranchOffset()) >= 0;
+}
+}  // namespace
+
+int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
+    if (!g_VMFastPaths) return -1;
+    const Insn a = At(b, offset);
+    if (!a.valid) return -1;
+    if (IsPushVar(a)) {
+        const Insn c = At(b, Next(a));
+        if (IsPushDouble(c)) {
+            const Insn d = At(b, Next(c));
+            if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_SLOT_FUSED_COMPARE_BRANCH;
+            if (IsArithDV(d)) {
+                if (IsPopLocal(At(b, Next(d)), false)) return VM_SLOT_FUSED_ARITH_STORE;
+                return VM_SLOT_FUSED_ARITH_PUSH;
+            }
+        }
+        if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
+        return VM_SLOT_PUSH_VAR;
+    }
+    if (IsPushLocalIndexed(a)) return VM_SLOT_PUSH_LOCAL_INDEXED;
+    if (IsPopLocal(a, true)) return VM_SLOT_POP_LOCAL_INDEXED;
+    if (IsPopLocal(a, false)) return VM_SLOT_POP_LOCAL_WHOLE;
+    if (IsConvVarInt(a)) return VM_SLOT_CONV_VAR_INT;
+    if (IsSetDV(a)) return VM_SLOT_SET_DV;
+    if (IsArithDV(a)) {
+        const uint8_t op = uint8_t(a.word >> 24);
+        return op == VMOP_ADD ? VM_SLOT_ADD_DV : op == VMOP_SUB ? VM_SLOT_SUB_DV : VM_SLOT_MUL_DV;
+    }
+    return -1;
+}
+
+VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
+    PushVarFast,           // VM_SLOT_PUSH_VAR
+    PushLocalIndexedFast,  // VM_SLOT_PUSH_LOCAL_INDEXED
+    PopLocalIndexedFast,   // VM_SLOT_POP_LOCAL_INDEXED
+    PopLocalWholeFast,     // VM_SLOT_POP_LOCAL_WHOLE
+    ConvVarIntFast,        // VM_SLOT_CONV_VAR_INT
+    ArithDVFast<0>,        // VM_SLOT_ADD_DV
+    ArithDVFast<1>,        // VM_SLOT_SUB_DV
+    ArithDVFast<2>,        // VM_SLOT_MUL_DV
+    SetDVFast,             // VM_SLOT_SET_DV
+    CompareBranchFast,     // VM_SLOT_FUSED_COMPARE_BRANCH
+    ArithStoreFast,        // VM_SLOT_FUSED_ARITH_STORE
+    ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH
+    PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
+};
