@@ -1,9 +1,11 @@
 // The collector's costs: a generation-0 collection with 100,000 live objects, and the allocation rate of
 // short-lived script objects with the collector on (background sweeping, one step per 1,000 objects).
-// Peers in the same run: a bare walk over the same live objects (the least any marking must touch), and
-// the same allocations freed explicitly with the collector off.
+// Peers in the same run: a bare walk over the same live objects (the least any marking must touch),
+// timed inside the collection's benchmark, and the same allocations freed explicitly with the collector
+// off.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "core/gc.h"
@@ -72,18 +74,57 @@ void BuildLiveSet() {
     g_GlobalObject->AddObject("holder", holder, PROPERTY_ALL);
 }
 
+// Bare walk: touch each live object once through the holder (no marking, no sweep), the least any
+// marking must touch.
+uint64_t WalkLive(QDObjectBase* holder) {
+    uint64_t sum = 0;
+    for (int i = 0; i < kLive; ++i) {
+        QDObjectBase* o = holder->slots[i].pObj;
+        uint32_t stamp = o->visitStamp;
+        sum += stamp + static_cast<uint64_t>(o->slotMap->count);
+        // Written back unchanged (the collector reads the stamps), but written: marking writes it too.
+        benchmark::DoNotOptimize(stamp);
+        o->visitStamp = stamp;
+    }
+    return sum;
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
 // Every live object in generation 0 (the holder is in generation 0's remembered set, stored into the
-// global object): the collection marks all of them and walks the whole table.
+// global object): the collection marks all of them and walks the whole table. The peer, the bare walk
+// over the same objects, runs in the same iterations; each side is timed on its second run so that it
+// meets the cache state its own previous run left. Reported time: the collection; walk_ms and ratio
+// (collection / walk) beside it.
 void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
     StartRun(true);
     GC_SetBackground(false);
     BuildLiveSet();
+    QDObjectBase* holder = g_GlobalObject->FindValue("holder")->pObj;
     int32_t seq = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
+    double collectTotal = 0, walkTotal = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WalkLive(holder));
+        auto a = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(WalkLive(holder));
+        auto b = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
+        auto c = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
+        auto d = std::chrono::steady_clock::now();
+        walkTotal += Seconds(a, b);
+        collectTotal += Seconds(c, d);
+        state.SetIterationTime(Seconds(c, d));
+    }
+    const double n = static_cast<double>(state.iterations());
     state.counters["marked"] = g_GC.gen[0].lastMarked;
+    state.counters["walk_ms"] = walkTotal / n * 1e3;
+    state.counters["ratio"] = walkTotal > 0 ? collectTotal / walkTotal : 0;
     EndRun();
 }
-BENCHMARK(BM_Gen0Collect_100kLiveYoung)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gen0Collect_100kLiveYoung)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The usual case: the live set has been promoted by a major collection; each step's generation-0
 // collection meets 1,000 new objects, half of them still held by a data structure.
@@ -110,24 +151,6 @@ void BM_Gen0Collect_100kLiveOld(benchmark::State& state) {
     EndRun();
 }
 BENCHMARK(BM_Gen0Collect_100kLiveOld)->Unit(benchmark::kMillisecond);
-
-// Peer: touch each live object once through the holder (no marking, no sweep).
-void BM_PeerWalk_100kLive(benchmark::State& state) {
-    StartRun(false);
-    BuildLiveSet();
-    QDObjectBase* holder = g_GlobalObject->FindValue("holder")->pObj;
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (int i = 0; i < kLive; ++i) {
-            QDObjectBase* o = holder->slots[i].pObj;
-            sum += o->visitStamp + static_cast<uint64_t>(o->slotMap->count);
-            o->visitStamp = static_cast<uint32_t>(sum);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    EndRun();
-}
-BENCHMARK(BM_PeerWalk_100kLive)->Unit(benchmark::kMillisecond);
 
 void MakeShortLived(QDObjectBase* o, int i) {
     o->AddReal("x", i, PROPERTY_ALL);

@@ -64,6 +64,8 @@ MarkItem* g_markStack = nullptr;
 int32_t g_markCount = 0;
 int32_t g_markCapacity = 0;
 
+void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits);
+
 void MarkPush(QDObjectBase* obj, bool force) {
     if (g_markCount == g_markCapacity) {
         int32_t cap = g_markCapacity ? g_markCapacity * 2 : 64;
@@ -295,8 +297,10 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 // Unmarked objects that will get their dispose call keep everything they reach alive through this
 // sweep (the dispose body may use it): they are gathered and marked before anything is freed, and
 // their calls are made once the sweep is over.
+// `freesHere`: the sweep frees the unmarked objects with QDObjectBase_Free (foreground mode, the full
+// collection) rather than handing them to the thread.
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
-                             int32_t bits, int32_t markLimit) {
+                             int32_t bits, int32_t markLimit, bool freesHere) {
     g_disposeCandidates.Clear();
     const QDObjectTable& t = g_ObjectTable;
     for (int32_t w = firstWord; w <= lastWord; ++w) {
@@ -310,7 +314,12 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             if (!g_ObjectDisposeEnabled) continue;
             RValue fn;
             fn.kind = VALUE_UNDEFINED;
-            if (FindDispose(obj, &fn)) g_disposeCandidates.Add(obj);
+            if (FindDispose(obj, &fn))
+                g_disposeCandidates.Add(obj);
+            else if (freesHere)
+                // Nothing to call, and no script runs before this sweep frees the object: the flag
+                // spares QDObjectBase_Free a second look-up of "dispose".
+                obj->flags |= OBJECT_FLAG_DISPOSED;
             RValue_ReleaseToUndefined(&fn);
         }
     }
@@ -318,10 +327,10 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
     const int32_t marked = g_GC.markedCount;
     const int32_t limit = g_GC.collectedGeneration;
     g_GC.collectedGeneration = markLimit;
-    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
-        g_GC.forceRoot = true;
-        GC_Mark(g_disposeCandidates.items[i], bitmap, bits);
-    }
+    const int32_t base = g_markCount;
+    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) MarkPush(g_disposeCandidates.items[i], true);
+    MarkFrom(base, bitmap, bits);
+    g_GC.forceRoot = false;
     g_GC.collectedGeneration = limit;
     g_GC.markedCount = marked;  // the statistics count what the roots reach
 }
@@ -557,44 +566,140 @@ void GC_ForgetObject(QDObjectBase* obj) {
 // ---------------------------------------------------------------- marking
 
 namespace {
-// Children are pushed unread: reading a wide object's children here and again when they are popped
-// would fetch each one twice.
-inline void MarkChild(QDObjectBase* child, uint32_t, int32_t) { MarkPush(child, false); }
-inline void MarkChildValue(const RValue& v, uint32_t counter, int32_t limit) {
-    if (IsObjectRef(v)) MarkChild(v.pObj, counter, limit);
+// Marking is bound by cache misses: an object, its slot map, the map's entries and the slot records each
+// sit in their own block. The work list is therefore drained through three short queues, each of which
+// prefetches what the next step reads, so that the misses of several objects overlap instead of being
+// taken one after another. The set of marked objects does not depend on the order of the visits.
+constexpr int32_t kObjectQueue = 16;  // popped objects, their header being fetched
+constexpr int32_t kSlotQueue = 8;     // visited objects, their slot map and dense slots being fetched
+constexpr int32_t kEntryQueue = 8;    // slot maps, their entries being fetched
+
+template <typename T, int32_t N>
+struct MarkQueue {
+    T items[N];
+    int32_t head = 0;
+    int32_t count = 0;
+    bool Full() const { return count == N; }
+    bool Empty() const { return count == 0; }
+    void Put(const T& v) { items[(head + count++) & (N - 1)] = v; }
+    T Take() {
+        T v = items[head];
+        head = (head + 1) & (N - 1);
+        --count;
+        return v;
+    }
+};
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
+inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 3); }
+
+inline void PushChildValue(const RValue& v) {
+    if (IsObjectRef(v)) MarkPush(v.pObj, false);
+}
+
+struct Marker {
+    uint32_t counter;
+    int32_t limit;
+    uint32_t* bitmap;
+    int32_t bits;
+    int32_t base;
+    int32_t marked = 0;
+    MarkQueue<MarkItem, kObjectQueue> objects;
+    MarkQueue<QDObjectBase*, kSlotQueue> slotsOf;
+    MarkQueue<const SlotMap*, kEntryQueue> entriesOf;
+
+    Marker(uint32_t* bitmap_, int32_t bits_, int32_t base_)
+        : counter(g_GC.collectionCounter), limit(g_GC.collectedGeneration), bitmap(bitmap_), bits(bits_),
+          base(base_) {}
+
+    // Children are pushed unread: reading a wide object's children here and again when they are
+    // popped would fetch each one twice.
+    void ScanEntries(const SlotMap* map) {
+        const SlotMapEntry* e = map->entries;
+        for (int32_t i = 0; i < map->capacity; ++i)
+            if (e[i].hash) PushChildValue(*e[i].value);
+    }
+
+    void QueueEntries(const SlotMap* map) {
+        if (entriesOf.Full()) ScanEntries(entriesOf.Take());
+        const char* first = reinterpret_cast<const char*>(map->entries);
+        // The first lines only: a wide map's scan soon runs ahead of any prefetch.
+        const size_t bytes = sizeof(SlotMapEntry) * static_cast<size_t>(map->capacity);
+        const char* last = first + (bytes < 256 ? bytes : 256) - 1;
+        for (const char* p = first; p < last; p += 64) Prefetch(p);
+        Prefetch(last);
+        entriesOf.Put(map);
+    }
+
+    void ScanSlots(QDObjectBase* o) {
+        if (const SlotMap* map = o->slotMap) QueueEntries(map);
+        if (const RValue* s = o->slots)
+            for (int32_t i = 0; i < o->slotCount; ++i) PushChildValue(s[i]);
+    }
+
+    void QueueSlots(QDObjectBase* o) {
+        if (!o->slotMap && !o->slots) return;
+        if (slotsOf.Full()) ScanSlots(slotsOf.Take());
+        if (o->slotMap) Prefetch(o->slotMap);
+        if (o->slots) Prefetch(o->slots);
+        slotsOf.Put(o);
+    }
+
+    void Visit(const MarkItem& item) {
+        QDObjectBase* o = item.obj;
+        if (!item.force && o->generation > limit) return;
+        if (o->visitStamp >= counter) return;
+        o->visitStamp = counter;
+        ++marked;
+        o->flags &= ~OBJECT_FLAG_DISPOSED;
+        if (o->kind == OBJECT_KIND_FUNCTION) {
+            auto* f = static_cast<CScriptRef*>(o);
+            PushChildValue(f->scope);
+            PushChildValue(f->boundThis);
+        }
+        if (o->tableIndex >= 0 && o->tableIndex < bits) bitmap[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
+        if (o->prototype) MarkPush(o->prototype, false);
+        QueueSlots(o);
+    }
+
+    void Run() {
+        for (;;) {
+            while (!objects.Full() && g_markCount > base) {
+                const MarkItem& item = g_markStack[--g_markCount];
+                // The three lines a visit reads: the links, the stamps and the slot map pointer.
+                Prefetch(&item.obj->prototype);
+                PrefetchForWrite(&item.obj->visitStamp);
+                Prefetch(&item.obj->slotMap);
+                objects.Put(item);
+            }
+            if (!objects.Empty())
+                Visit(objects.Take());
+            else if (!slotsOf.Empty())
+                ScanSlots(slotsOf.Take());
+            else if (!entriesOf.Empty())
+                ScanEntries(entriesOf.Take());
+            else
+                break;
+        }
+    }
+};
+
+// Marks from every item pushed on the work list above `base`, in one run of the queues: the roots of a
+// collection are pushed together so that the misses of one root's objects overlap with the next one's.
+void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits) {
+    Marker m(bitmap, bits, base);
+    m.Run();
+    g_GC.markedCount += m.marked;
 }
 }  // namespace
 
 void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
     if (!root) return;
-    const uint32_t counter = g_GC.collectionCounter;
-    const int32_t limit = g_GC.collectedGeneration;
-    const int32_t base = g_markCount;  // re-entrant: a nested call leaves the outer items alone
+    // Re-entrant: a nested call leaves the outer items on the work list alone.
+    const int32_t base = g_markCount;
     MarkPush(root, g_GC.forceRoot);
     g_GC.forceRoot = false;
-    while (g_markCount > base) {
-        MarkItem item = g_markStack[--g_markCount];
-        QDObjectBase* o = item.obj;
-        if (!item.force && o->generation > limit) continue;
-        if (o->visitStamp >= counter) continue;
-        o->visitStamp = counter;
-        ++g_GC.markedCount;
-        o->flags &= ~OBJECT_FLAG_DISPOSED;
-        if (o->kind == OBJECT_KIND_FUNCTION) {
-            auto* f = static_cast<CScriptRef*>(o);
-            MarkChildValue(f->scope, counter, limit);
-            MarkChildValue(f->boundThis, counter, limit);
-        }
-        if (o->tableIndex >= 0 && o->tableIndex < bits) bitmap[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
-        if (o->prototype) MarkChild(o->prototype, counter, limit);
-        if (const SlotMap* map = o->slotMap) {
-            const SlotMapEntry* e = map->entries;
-            for (int32_t i = 0; i < map->capacity; ++i)
-                if (e[i].hash) MarkChildValue(*e[i].value, counter, limit);
-        }
-        if (o->slots)
-            for (int32_t i = 0; i < o->slotCount; ++i) MarkChildValue(o->slots[i], counter, limit);
-    }
+    MarkFrom(base, bitmap, bits);
 }
 
 void GC_MarkValue(const RValue* value, uint32_t* bitmap, int32_t bits) {
@@ -638,19 +743,20 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     S.markedCount = 0;
     int32_t maxAge = 0;
     {
+        // Every remembered object and every root is a forced root; they are marked in one run.
+        const int32_t base = g_markCount;
         int32_t cur = 0;
         while (QDObjectBase* obj = G.rememberedSet.Next(&cur)) {
-            S.forceRoot = true;
             if (obj->generation == g) {
                 int32_t age = static_cast<int32_t>(S.collectionCounter - obj->creationStamp);
                 if (age > maxAge) maxAge = age;
             }
-            GC_Mark(obj, bitmap, bits);
+            MarkPush(obj, true);
         }
-        for (int32_t i = 0; i < G.roots.count; ++i) {
-            S.forceRoot = true;
-            GC_Mark(G.roots.items[i], bitmap, bits);
-        }
+        for (int32_t i = 0; i < G.roots.count; ++i)
+            if (G.roots.items[i]) MarkPush(G.roots.items[i], true);
+        MarkFrom(base, bitmap, bits);
+        S.forceRoot = false;
     }
 
     // Sweep range.
@@ -663,7 +769,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     G.freed = 0;
     if (lo <= hi) {
         const int32_t firstWord = lo / 32, lastWord = hi / 32;
-        GatherDisposeCandidates(g, firstWord, lastWord, bitmap, bits, g);
+        GatherDisposeCandidates(g, firstWord, lastWord, bitmap, bits, g, !S.backgroundMode);
         S.collectedGeneration = 4;
         const int32_t total = t.count;
         int32_t seen = 0;
@@ -831,7 +937,7 @@ void GC_FullCollect() {
         g_GCRoots->VisitKeptRoomInstances(VisitObjectMark, &ctx);
         g_GCRoots->VisitDataStructureValues(VisitValueMark, &ctx);
     }
-    if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4);
+    if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4, true);
     for (int32_t i = 0; i < bits && i < t.capacity; ++i) {
         QDObjectBase* obj = t.items[i];
         if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, 3)) continue;

@@ -30,7 +30,7 @@ int g_RingIndex = 0;
 uint32_t g_RingOffset = 0;
 
 GpuVertexShader* g_VS[SHADER_PAIRS] = {};
-GpuPixelShader* g_PS[SHADER_PAIRS] = {};
+GpuPixelShader* g_PS[SHADER_PAIRS][PS_VARIANTS] = {};
 GpuInputLayout* g_Layouts[SHADER_PAIRS] = {};
 
 BatchDrawObserver g_Observer = nullptr;
@@ -191,7 +191,8 @@ void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, G
     dev->IASetPrimitiveTopology(topo);
     dev->IASetInputLayout(il);
     dev->VSSetShader(g_VS[pair]);
-    dev->PSSetShader(g_PS[pair]);
+    const D3DStateBlock& b = g_StateManager.block;
+    dev->PSSetShader(g_PS[pair][(b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0)]);
     g_StateManager.Apply(true);
     dev->Draw(count, 0);
 }
@@ -312,18 +313,21 @@ bool GR_D3D_CreateBuiltInShaders() {
     bool ok = true;
     for (int p = 0; p < SHADER_PAIRS; ++p) {
         const char* vs = BuiltInShader_VertexSource(p);
-        const char* ps = BuiltInShader_PixelSource(p);
         int32_t r = dev->CreateVertexShader(vs, strlen(vs), &g_VS[p]);
         GR_D3D_CheckHResult(r, "", __FILE__, __LINE__);
-        r = dev->CreatePixelShader(ps, strlen(ps), &g_PS[p]);
-        GR_D3D_CheckHResult(r, "", __FILE__, __LINE__);
+        for (int k = 0; k < PS_VARIANTS; ++k) {
+            const char* ps = BuiltInShader_PixelSource(p, k);
+            r = dev->CreatePixelShader(ps, strlen(ps), &g_PS[p][k]);
+            GR_D3D_CheckHResult(r, "", __FILE__, __LINE__);
+            ok = ok && g_PS[p][k];
+        }
         uint32_t n;
         const GpuInputElement* e = BuiltInShader_InputElements(p, &n);
         if (g_VS[p]) {
             r = dev->CreateInputLayout(e, n, g_VS[p], &g_Layouts[p]);
             GR_D3D_CheckHResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
         }
-        ok = ok && g_Layouts[p] && g_PS[p];
+        ok = ok && g_Layouts[p];
     }
     return ok;
 }
@@ -334,7 +338,7 @@ void GR_D3D_ReleaseBatchObjects() {
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             dev->Release(g_Layouts[p]);
             dev->Release(g_VS[p]);
-            dev->Release(g_PS[p]);
+            for (auto& ps : g_PS[p]) dev->Release(ps);
         }
     }
     GR_D3D_ForgetBatchObjects();
@@ -342,5 +346,9 @@ void GR_D3D_ReleaseBatchObjects() {
 
 void GR_D3D_ForgetBatchObjects() {
     for (auto& b : g_Ring) b = nullptr;
-    for (int p = 0; p < SHADER_PAIRS; ++p) g_Layouts[p] = nullptr, g_VS[p] = nullptr, g_PS[p] = nullptr;
+    for (int p = 0; p < SHADER_PAIRS; ++p) {
+        g_Layouts[p] = nullptr;
+        g_VS[p] = nullptr;
+        for (auto& ps : g_PS[p]) ps = nullptr;
+    }
 }

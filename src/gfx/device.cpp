@@ -6,6 +6,7 @@
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "platform/gpu/gpu_display.h"
 #include "runner/timing.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     g_Display.startupFlags = flags;
     g_Display.targetWidth = g_Display.backBufferWidth = width;
     g_Display.targetHeight = g_Display.backBufferHeight = height;
+    GpuDisplay_DesktopRect(&g_Display.desktopWidth, &g_Display.desktopHeight);
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return;
     const int32_t r = dev->ResizeBackBuffer(uint32_t(std::max(1, width)), uint32_t(std::max(1, height)));
@@ -222,3 +224,37 @@ void GR_Display_SetAntialias(int32_t level) {
     g_Display.antiAliasLevel = level != 0 && (uint32_t(level) & g_Display.sampleCounts) ? level : 0;
 }
 void GR_Display_SetVSync(bool on) { g_Display.verticalSync = on; }
+
+int32_t GR_Display_GetWidth() { return g_Display.desktopWidth; }
+int32_t GR_Display_GetHeight() { return g_Display.desktopHeight; }
+int32_t GR_Display_GetColourDepth() {
+    GpuDisplayMode m;
+    return GpuDisplay_CurrentMode(&m) ? m.bitsPerPixel : -1;
+}
+int32_t GR_Display_GetFrequency() {
+    GpuDisplayMode m;
+    return GpuDisplay_CurrentMode(&m) ? m.frequency : -1;
+}
+int32_t GR_Display_GetMouseX() {
+    int32_t x = 0, y = 0;
+    GpuDisplay_CursorPos(&x, &y);
+    return x;
+}
+int32_t GR_Display_GetMouseY() {
+    int32_t x = 0, y = 0;
+    GpuDisplay_CursorPos(&x, &y);
+    return y;
+}
+void GR_Display_SetMousePos(int32_t x, int32_t y) { GpuDisplay_SetCursorPos(g_Display.window, x, y); }
+bool GR_Display_TestAll(int32_t w, int32_t h, int32_t frequency, int32_t bits) {
+    return GpuDisplay_FindMode(GpuDisplayMode{w, h, bits, frequency}, nullptr);
+}
+bool GR_Display_SetAll(int32_t w, int32_t h, int32_t frequency, int32_t bits) {
+    // With no field above 0 nothing changes; the answer is still the system's.
+    if (w <= 0 && h <= 0 && frequency <= 0 && bits <= 0) return GR_Display_TestAll(w, h, frequency, bits);
+    return GpuDisplay_SetWindowMode(g_Display.window, GpuDisplayMode{w, h, bits, frequency});
+}
+bool GR_Display_SetSize(int32_t w, int32_t h) { return GR_Display_SetAll(w, h, 0, 0); }
+bool GR_Display_SetColourDepth(int32_t bits) { return GR_Display_SetAll(0, 0, 0, bits); }
+bool GR_Display_SetFrequency(int32_t hz) { return GR_Display_SetAll(0, 0, hz, 0); }
+bool GR_Shader_IsSupported() { return true; }

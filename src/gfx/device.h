@@ -12,6 +12,7 @@ struct DisplayState {
     int32_t backBufferWidth = 0, backBufferHeight = 0;
     int32_t targetWidth = 0, targetHeight = 0;
     int32_t clientWidth = 0, clientHeight = 0;
+    int32_t desktopWidth = 0, desktopHeight = 0;  // recorded when the swap chain is made
     bool verticalSync = true;
     float refreshRate = 60.0f;
     uint32_t sampleCounts = 0;
@@ -55,3 +56,18 @@ int32_t GR_D3D_GetBackBufferWidth();
 int32_t GR_D3D_GetBackBufferHeight();
 void GR_Display_SetAntialias(int32_t level);
 void GR_Display_SetVSync(bool on);
+// The display built-ins: desktop size, the current mode, the cursor on the desktop and mode changes
+// (which set the window's full-screen mode; true when the system accepts it).
+int32_t GR_Display_GetWidth();
+int32_t GR_Display_GetHeight();
+int32_t GR_Display_GetColourDepth();  // -1 when the system cannot say
+int32_t GR_Display_GetFrequency();    // -1 when the system cannot say
+int32_t GR_Display_GetMouseX();
+int32_t GR_Display_GetMouseY();
+void GR_Display_SetMousePos(int32_t x, int32_t y);  // only while the game window is active
+bool GR_Display_SetAll(int32_t w, int32_t h, int32_t frequency, int32_t bits);
+bool GR_Display_SetSize(int32_t w, int32_t h);
+bool GR_Display_SetColourDepth(int32_t bits);
+bool GR_Display_SetFrequency(int32_t hz);
+bool GR_Display_TestAll(int32_t w, int32_t h, int32_t frequency, int32_t bits);
+bool GR_Shader_IsSupported();

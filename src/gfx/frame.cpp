@@ -9,6 +9,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 #include "runner/asset_file.h"
+#include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
 #include "runner/timing.h"
@@ -280,5 +281,10 @@ void GR_InstallHooks(FrameHooks* frame) {
     g_RenderStateHooks.textureInterpolationOption = [] { return g_Display.textureInterpolation; };
     StateManager_CheckResult = GR_D3D_CheckHResult;
     AssetFile_Hooks().createTexture = CreatePageTexture;
+    // A version the reader does not know leaves the table empty; the load goes on either way.
+    ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
+        EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
+        return true;
+    });
     DebugOverlay_SetBatch(&g_Overlay);
 }

@@ -99,8 +99,12 @@ const char kLit3DVS[] = QD_VS_COMMON
     "    v_fog = FogFactor(p);\n"
     "}\n";
 
-#define QD_PS_COMMON \
+// Pixel shaders come in variants without the alpha-test and fog code: a software rasteriser pays for
+// every instruction of every pixel, and a `discard` anywhere in a shader keeps it off its fast paths.
+// The draw picks the variant from the states in force; the constant buffer still decides within it.
+#define QD_PS_COMMON(defs) \
     "#version 330 core\n" \
+    defs \
     "layout(std140) uniform PSMaterial_ps0 {\n" \
     "    int fogenable;\n" \
     "    float fogcol_r;\n" \
@@ -115,18 +119,29 @@ const char kLit3DVS[] = QD_VS_COMMON
     "in float v_fog;\n" \
     "out vec4 o_colour;\n" \
     "vec4 Finish(vec4 c) {\n" \
+    "#if QD_ALPHATEST\n" \
     "    if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a) discard;\n" \
+    "#endif\n" \
+    "#if QD_FOG\n" \
     "    if (pmat.fogenable != 0)\n" \
     "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(pmat.fogcol_r, pmat.fogcol_g, pmat.fogcol_b) - c.rgb);\n" \
+    "#endif\n" \
     "    return c;\n" \
     "}\n"
 
-const char kTexturedPS[] = QD_PS_COMMON
-    "uniform sampler2D simpleTexture_ps0;\n"
-    "void main() { o_colour = Finish(texture(simpleTexture_ps0, v_uv) * v_colour); }\n";
+#define QD_PS_VARIANTS(name, body) \
+    const char* const name[PS_VARIANTS] = { \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 1\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 1\n") body, \
+    };
 
-const char kUntexturedPS[] = QD_PS_COMMON
-    "void main() { o_colour = Finish(v_colour); }\n";
+QD_PS_VARIANTS(kTexturedPS,
+    "uniform sampler2D simpleTexture_ps0;\n"
+    "void main() { o_colour = Finish(texture(simpleTexture_ps0, v_uv) * v_colour); }\n")
+
+QD_PS_VARIANTS(kUntexturedPS, "void main() { o_colour = Finish(v_colour); }\n")
 
 const GpuInputElement kPNCT[] = {
     {"POSITION", 0, GpuFormat::R32G32B32_Float, 0},
@@ -155,12 +170,13 @@ const char* BuiltInShader_VertexSource(int pair) {
     }
 }
 
-const char* BuiltInShader_PixelSource(int pair) {
+const char* BuiltInShader_PixelSource(int pair, int variant) {
+    if (variant < 0 || variant >= PS_VARIANTS) return nullptr;
     switch (pair) {
     case SHADER_UNLIT_3D:
     case SHADER_LIT_3D:
-    case SHADER_TEXTURED: return kTexturedPS;
-    case SHADER_UNTEXTURED: return kUntexturedPS;
+    case SHADER_TEXTURED: return kTexturedPS[variant];
+    case SHADER_UNTEXTURED: return kUntexturedPS[variant];
     default: return nullptr;
     }
 }

@@ -375,30 +375,62 @@ void CDS_Grid::Shuffle() {
     }
 }
 
-void CDS_Grid::Sort(int32_t column, int32_t direction) {
-    if (column < 0 || column >= m_width || !m_cells || m_height <= 1) return;
-    const int32_t h = m_height;
-    const double eps = DsPrecision;
-    // Row numbers are sorted with a merge sort: it stays in bounds whatever the comparison answers
-    // (values that cannot be ordered against each other make it inconsistent).
-    std::vector<int32_t> rows(h), tmp(h);
-    std::vector<const RValue*> key(h);
-    for (int32_t i = 0; i < h; ++i) {
-        rows[i] = i;
-        key[i] = Cell(column, i);
-    }
-    auto less = [&](int32_t a, int32_t b) { return RValue_Compare(key[a], key[b], eps) * direction < 0; };
+namespace {
+// Bottom-up merge sort: pairs first, then runs of 2, 4, ... It stays in bounds whatever the comparison
+// answers (values that cannot be ordered against each other make it inconsistent).
+template <typename T, typename Less>
+void MergeSortRows(std::vector<T>& items, std::vector<T>& tmp, int32_t h, Less less) {
     for (int32_t i = 0; i + 1 < h; i += 2)
-        if (less(rows[i + 1], rows[i])) std::swap(rows[i], rows[i + 1]);
+        if (less(items[i + 1], items[i])) std::swap(items[i], items[i + 1]);
     for (int32_t width = 2; width < h; width *= 2) {
         for (int32_t lo = 0; lo < h; lo += 2 * width) {
             const int32_t mid = std::min(lo + width, h), hi = std::min(lo + 2 * width, h);
             int32_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) tmp[k++] = less(rows[j], rows[i]) ? rows[j++] : rows[i++];
-            while (i < mid) tmp[k++] = rows[i++];
-            while (j < hi) tmp[k++] = rows[j++];
+            while (i < mid && j < hi) tmp[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid) tmp[k++] = items[i++];
+            while (j < hi) tmp[k++] = items[j++];
         }
-        rows.swap(tmp);
+        items.swap(tmp);
+    }
+}
+}  // namespace
+
+void CDS_Grid::Sort(int32_t column, int32_t direction) {
+    if (column < 0 || column >= m_width || !m_cells || m_height <= 1) return;
+    const int32_t h = m_height;
+    const double eps = DsPrecision;
+    // Row numbers are sorted with a merge sort (MergeSortRows).
+    std::vector<int32_t> rows(h);
+    bool numbers = true;
+    for (int32_t i = 0; i < h && numbers; ++i) {
+        const uint32_t k = Cell(column, i)->kind & KIND_MASK;
+        numbers = k == VALUE_REAL || k == VALUE_BOOL;
+    }
+    if (numbers) {
+        // A column of plain numbers: the same merges over (number, row) pairs, with the comparison of
+        // two numbers written out, so the order is the same as the general path's, ties included.
+        struct Key {
+            double v;
+            int32_t row;
+        };
+        std::vector<Key> keys(h), tmp(h);
+        for (int32_t i = 0; i < h; ++i) keys[i] = {Cell(column, i)->val, i};
+        auto less = [eps, direction](const Key& a, const Key& b) {
+            const double d = a.v - b.v;
+            const int c = std::fabs(d) <= eps ? 0 : (d < 0 ? -1 : 1);
+            return c * direction < 0;
+        };
+        MergeSortRows(keys, tmp, h, less);
+        for (int32_t i = 0; i < h; ++i) rows[i] = keys[i].row;
+    } else {
+        std::vector<int32_t> tmp(h);
+        std::vector<const RValue*> key(h);
+        for (int32_t i = 0; i < h; ++i) {
+            rows[i] = i;
+            key[i] = Cell(column, i);
+        }
+        auto less = [&](int32_t a, int32_t b) { return RValue_Compare(key[a], key[b], eps) * direction < 0; };
+        MergeSortRows(rows, tmp, h, less);
     }
     // Rows move whole into their new places; values move without copying.
     const int64_t n = static_cast<int64_t>(m_width) * h;

@@ -1,5 +1,7 @@
 #include "lib/ds_list.h"
 
+#include <algorithm>
+
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
 #include "runner/game_random.h"
@@ -12,29 +14,33 @@ using ds_slots::Move;
 
 CDS_List::~CDS_List() {
     Clear();
-    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    ds_slots::DropRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
-    m_capacity = m_slots = 0;
+    m_capacity = m_slots = m_room = 0;
 }
 
 void CDS_List::Add(const RValue& v) {
     if (m_count >= m_capacity) {
         const int32_t step = m_capacity / 8 > 16 ? m_capacity / 8 : 16;
         const int32_t cap = m_count + step;
-        m_items = Grow(m_items, m_slots, cap);
+        // Slots past the count get their value (the number 0) only when something looks at them.
+        m_items = ds_slots::Reserve(m_items, m_slots, m_room, cap);
         m_capacity = cap;
     }
-    m_items[m_count] = v;
+    RValue* slot = &m_items[m_count];
+    if (m_count >= m_slots) {
+        new (slot) RValue();  // the number 0, as every slot starts; the store below is the usual one
+        m_slots = m_count + 1;
+    }
+    *slot = v;
     ++m_count;
 }
 
 void CDS_List::Insert(int32_t pos, const RValue& v) {
     if (pos < 0 || pos > m_count) return;
-    if (m_count >= m_capacity) {
-        m_items = Grow(m_items, m_slots, m_count + 16);
-        m_capacity = m_count + 16;
-    }
+    if (m_count >= m_capacity) m_capacity = m_count + 16;
+    m_items = Grow(m_items, m_slots, m_room, m_count + 1);
     // The slot at the old end may hold a stale value; it is released before the items move over it.
     RValue_ReleaseToUndefined(&m_items[m_count]);
     Move(&m_items[pos + 1], &m_items[pos], m_count - pos);
@@ -63,8 +69,10 @@ void CDS_List::Set(int32_t pos, const RValue& v, RValue* previous) {
     if (pos >= m_count) {
         const int32_t newCount = pos + 1;
         if (newCount >= m_capacity) {
-            m_items = Grow(m_items, m_slots, newCount + 16);
+            m_items = Grow(m_items, m_slots, m_room, newCount + 16);
             m_capacity = newCount + 16;
+        } else {
+            m_items = Grow(m_items, m_slots, m_room, newCount);  // slots the count now takes in
         }
         m_count = newCount;
     }
@@ -127,8 +135,11 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;  // a copy onto itself keeps the content
-    m_items = Grow(m_items, m_slots, source->m_capacity);
-    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
+    // Source slots that never got a value are the number 0.
+    const int32_t given = std::min(source->m_capacity, source->m_slots);
+    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
+    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_count = source->m_count;
     m_capacity = source->m_capacity;
@@ -145,7 +156,7 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue& v) {
     if (m_count >= m_capacity) {
-        m_items = Grow(m_items, m_slots, m_count + 16);
+        m_items = Grow(m_items, m_slots, m_room, m_count + 16);
         m_capacity = m_count + 16;
     }
     m_items[m_count++] = v;
@@ -158,11 +169,11 @@ RValue* CDS_Stack::Pop() {
 }
 
 void CDS_Stack::Clear() {
-    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    ds_slots::DropRange(m_items, 0, m_slots);
     MemoryManager_Free(m_items);
     m_items = nullptr;
     m_count = 0;
-    m_capacity = m_slots = 0;
+    m_capacity = m_slots = m_room = 0;
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
@@ -171,7 +182,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
         return;
     }
     if (source == this) return;
-    m_items = Grow(m_items, m_slots, source->m_capacity);
+    m_items = Grow(m_items, m_slots, m_room, source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_count = source->m_count;
@@ -186,36 +197,29 @@ void CDS_Stack::VisitValues(DsValueVisitor fn, void* ctx) {
 // CDS_Queue
 
 CDS_Queue::~CDS_Queue() {
-    Clear();
-    ds_slots::ReleaseRange(m_items, 0, m_slots);
+    ds_slots::DropRange(m_items, 0, m_slots);  // every slot, the capacity's and any past it
     MemoryManager_Free(m_items);
     m_items = nullptr;
-    m_slots = 0;
+    m_slots = m_room = 0;
 }
 
-void CDS_Queue::Enqueue(const RValue& v) {
-    if (m_end >= m_capacity) {
-        // After a clear the block is still there (capacity 0); growth keeps whatever it has.
-        m_items = Grow(m_items, m_slots, m_end + 16);
-        m_capacity = m_end + 16;
-    }
-    m_items[m_end++] = v;
+void CDS_Queue::GrowForEnqueue() {
+    // After a clear the block is still there (capacity 0); growth keeps whatever it has. Slots past the
+    // end get their value (the number 0) only when something looks at them.
+    m_items = ds_slots::Reserve(m_items, m_slots, m_room, m_end + 16);
+    m_capacity = m_end + 16;
 }
 
-RValue* CDS_Queue::Dequeue() {
-    if (m_head >= m_end) return nullptr;
-    const int32_t h = m_head;
-    m_head = h + 1;
-    if (m_head > 16 && m_head > m_end / 2) {
-        const int32_t n = m_end - m_head;
-        for (int32_t i = 0; i < n; ++i) m_items[i] = m_items[m_head + i];
-        m_end = n;
-        m_head = 0;
-    }
-    return &m_items[h];
+void CDS_Queue::Compact() {
+    // The live items move to the front as copies; the slots they came from keep their values.
+    const int32_t n = m_end - m_head;
+    ds_slots::CopyValues(m_items, m_items + m_head, n);
+    m_end = n;
+    m_head = 0;
 }
 
 void CDS_Queue::Clear() {
+    m_items = Grow(m_items, m_slots, m_room, m_capacity);  // every capacity slot ends up released
     ds_slots::ReleaseRange(m_items, 0, m_capacity);
     m_end = 0;
     m_head = 0;
@@ -228,8 +232,11 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    m_items = Grow(m_items, m_slots, source->m_capacity);
-    for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
+    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
+    // Source slots that never got a value are the number 0.
+    const int32_t given = std::min(source->m_capacity, source->m_slots);
+    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
+    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
     m_end = source->m_end;
     m_head = source->m_head;
@@ -237,6 +244,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
 }
 
 void CDS_Queue::VisitValues(DsValueVisitor fn, void* ctx) {
+    m_items = Grow(m_items, m_slots, m_room, m_capacity);
     for (int32_t i = 0; i < m_capacity; ++i) fn(&m_items[i], ctx);
 }
 
@@ -270,8 +278,8 @@ CDS_Priority::~CDS_Priority() { Clear(); }
 void CDS_Priority::Add(const RValue& value, const RValue& priority) {
     if (m_count >= m_valueCapacity) {
         const int32_t cap = m_count + 16;
-        m_values = Grow(m_values, m_valueSlots, cap);
-        m_priorities = Grow(m_priorities, m_prioritySlots, cap);
+        m_values = Grow(m_values, m_valueSlots, m_valueRoom, cap);
+        m_priorities = Grow(m_priorities, m_prioritySlots, m_priorityRoom, cap);
         m_valueCapacity = m_priorityCapacity = cap;
     }
     m_values[m_count] = value;
@@ -354,12 +362,13 @@ void CDS_Priority::DeleteMin(RValue* out) {
 }
 
 void CDS_Priority::Clear() {
-    ds_slots::ReleaseRange(m_values, 0, m_valueSlots);
-    ds_slots::ReleaseRange(m_priorities, 0, m_prioritySlots);
+    ds_slots::DropRange(m_values, 0, m_valueSlots);
+    ds_slots::DropRange(m_priorities, 0, m_prioritySlots);
     MemoryManager_Free(m_values);
     MemoryManager_Free(m_priorities);
     m_values = m_priorities = nullptr;
     m_count = m_valueCapacity = m_priorityCapacity = m_valueSlots = m_prioritySlots = 0;
+    m_valueRoom = m_priorityRoom = 0;
 }
 
 void CDS_Priority::Copy(const CDS_Priority* source) {
@@ -368,8 +377,8 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
         return;
     }
     if (source == this) return;
-    m_values = Grow(m_values, m_valueSlots, source->m_valueCapacity);
-    m_priorities = Grow(m_priorities, m_prioritySlots, source->m_priorityCapacity);
+    m_values = Grow(m_values, m_valueSlots, m_valueRoom, source->m_valueCapacity);
+    m_priorities = Grow(m_priorities, m_prioritySlots, m_priorityRoom, source->m_priorityCapacity);
     for (int32_t i = 0; i < source->m_valueCapacity; ++i) m_values[i] = source->m_values[i];
     for (int32_t i = 0; i < source->m_priorityCapacity; ++i) m_priorities[i] = source->m_priorities[i];
     if (source->m_valueCapacity < m_valueCapacity) ds_slots::ReleaseRange(m_values, source->m_valueCapacity, m_valueCapacity);

@@ -37,7 +37,8 @@ public:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
-    int32_t m_slots = 0;  // slots the block holds (at least the capacity)
+    int32_t m_slots = 0;  // slots that hold values (at least the count); others are the number 0
+    int32_t m_room = 0;   // slots the block has space for
 };
 
 class CDS_Stack : public DsAlloc {
@@ -63,6 +64,7 @@ public:
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
     int32_t m_slots = 0;
+    int32_t m_room = 0;
 };
 
 class CDS_Queue : public DsAlloc {
@@ -72,9 +74,24 @@ public:
     CDS_Queue(const CDS_Queue&) = delete;
     CDS_Queue& operator=(const CDS_Queue&) = delete;
 
-    void Enqueue(const RValue& v);
+    void Enqueue(const RValue& v) {
+        if (m_end >= m_capacity) GrowForEnqueue();
+        RValue* slot = &m_items[m_end];
+        if (m_end >= m_slots) {
+            new (slot) RValue();  // the number 0, as every slot starts; the store below is the usual one
+            m_slots = m_end + 1;
+        }
+        *slot = v;
+        ++m_end;
+    }
     // The former head, valid until the next store into the queue; null when empty.
-    RValue* Dequeue();
+    RValue* Dequeue() {
+        if (m_head >= m_end) return nullptr;
+        const int32_t h = m_head;
+        m_head = h + 1;
+        if (m_head > 16 && m_head > m_end / 2) Compact();
+        return &m_items[h];  // compaction writes only below the old head
+    }
     RValue* Head() { return m_end > m_head ? &m_items[m_head] : nullptr; }
     RValue* Tail() { return m_end > m_head ? &m_items[m_end - 1] : nullptr; }
     int32_t Size() const { return m_end - m_head; }
@@ -89,7 +106,12 @@ public:
     int32_t m_head = 0;
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
-    int32_t m_slots = 0;
+    int32_t m_slots = 0;  // slots that hold values (at least the end); others are the number 0
+    int32_t m_room = 0;
+
+private:
+    void GrowForEnqueue();
+    void Compact();
 };
 
 class CDS_Priority : public DsAlloc {
@@ -122,6 +144,8 @@ public:
     RValue* m_priorities = nullptr;
     int32_t m_valueSlots = 0;
     int32_t m_prioritySlots = 0;
+    int32_t m_valueRoom = 0;
+    int32_t m_priorityRoom = 0;
 
 private:
     int32_t Select(bool max) const;

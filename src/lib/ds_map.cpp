@@ -1,22 +1,59 @@
 #include "lib/ds_map.h"
 
+#include <bit>
+
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
-#include "runner/crc_base64.h"
 
 namespace {
+// The CRC of the runner's checksum routines (reflected 0xEDB88320, start 0xFFFFFFFF, no final inversion),
+// eight bytes a step: table k holds the effect of a byte followed by k zero bytes.
+struct CrcTables {
+    uint32_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+constexpr CrcTables kCrc;
+
+uint32_t CrcBytes(const unsigned char* p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    while (n >= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            lo = __builtin_bswap32(lo);
+            hi = __builtin_bswap32(hi);
+        }
+        lo ^= crc;
+        crc = kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^ kCrc.t[4][lo >> 24] ^
+              kCrc.t[3][hi & 0xFF] ^ kCrc.t[2][(hi >> 8) & 0xFF] ^ kCrc.t[1][(hi >> 16) & 0xFF] ^ kCrc.t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--) crc = (crc >> 8) ^ kCrc.t[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
 inline uint32_t HashDouble(double d) {
     uint8_t b[8];
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
-    return CRC32_Buffer(b, 8);
+    return CrcBytes(b, 8);
 }
 inline uint32_t HashPayload(const RValue& v) {
     uint8_t b[8];
     const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v.ptr));
     for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
-    return CRC32_Buffer(b, 8);
+    return CrcBytes(b, 8);
 }
 }  // namespace
 
@@ -25,7 +62,7 @@ uint32_t CDS_Map::HashKey(const RValue& key) {
     case VALUE_REAL: return HashDouble(key.val);
     case VALUE_STRING: {
         const char* t = RValue_GetText(&key);
-        return CRC32_String(t ? t : "");
+        return t ? CrcBytes(reinterpret_cast<const unsigned char*>(t), std::strlen(t)) : 0xFFFFFFFFu;
     }
     case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
     case VALUE_ACCESSOR:
@@ -56,16 +93,50 @@ CDS_Map::~CDS_Map() {
     m_buckets = nullptr;
 }
 
-DsMapEntry* CDS_Map::Find(const RValue& key) const {
-    const uint32_t h = HashKey(key);
+DsMapEntry* CDS_Map::Find(const RValue& key) const { return FindHashed(key, HashKey(key)); }
+
+DsMapEntry* CDS_Map::FindHashed(const RValue& key, uint32_t h) const {
     const double eps = DsPrecision;
     for (Node* n = m_buckets[h & static_cast<uint32_t>(m_mask)].first; n; n = n->next)
         if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return &n->entry;
     return nullptr;
 }
 
+CDS_Map::Node* CDS_Map::NewNode() {
+    if (!m_freeNodes) {
+        // Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a
+        // growing map takes the allocator's lock once per block rather than once per entry.
+        const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 8;
+        m_nextChunkNodes = n < 4096 ? n * 2 : n;
+        const size_t bytes = sizeof(NodeChunk) + static_cast<size_t>(n) * sizeof(Node);
+        auto* chunk = static_cast<NodeChunk*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
+        if (!chunk) MemoryManager_OutOfMemory(bytes);
+        chunk->next = m_chunks;
+        m_chunks = chunk;
+        Node* nodes = reinterpret_cast<Node*>(chunk + 1);
+        for (int32_t i = n - 1; i >= 0; --i) {
+            nodes[i].next = m_freeNodes;
+            m_freeNodes = &nodes[i];
+        }
+    }
+    Node* n = m_freeNodes;
+    m_freeNodes = n->next;
+    return n;
+}
+
+void CDS_Map::ReleaseChunks() {
+    for (NodeChunk* c = m_chunks; c;) {
+        NodeChunk* next = c->next;
+        MemoryManager_Free(c);
+        c = next;
+    }
+    m_chunks = nullptr;
+    m_freeNodes = nullptr;
+    m_nextChunkNodes = 0;
+}
+
 void CDS_Map::AppendEntry(const RValue& key, const RValue& value, uint32_t hash) {
-    Node* n = static_cast<Node*>(MemoryManager_Alloc(sizeof(Node), __FILE__, __LINE__, true));
+    Node* n = NewNode();
     new (&n->entry) DsMapEntry();
     n->entry.key = key;
     n->entry.value = value;
@@ -80,8 +151,9 @@ void CDS_Map::AppendEntry(const RValue& key, const RValue& value, uint32_t hash)
 }
 
 bool CDS_Map::Add(const RValue& key, const RValue& value) {
-    if (Find(key)) return false;
-    AppendEntry(key, value, HashKey(key));
+    const uint32_t h = HashKey(key);
+    if (FindHashed(key, h)) return false;
+    AppendEntry(key, value, h);
     return true;
 }
 
@@ -96,23 +168,25 @@ bool CDS_Map::AddStringKey(const char* key, double number, const char* text) {
 }
 
 bool CDS_Map::Replace(const RValue& key, const RValue& value) {
-    if (DsMapEntry* e = Find(key)) {
+    const uint32_t h = HashKey(key);
+    if (DsMapEntry* e = FindHashed(key, h)) {
         e->value = value;
         return true;
     }
-    Add(key, value);
+    AppendEntry(key, value, h);
     return false;
 }
 
 void CDS_Map::Set(const RValue& key, const RValue& value, RValue* out) {
-    if (DsMapEntry* e = Find(key)) {
+    const uint32_t h = HashKey(key);
+    if (DsMapEntry* e = FindHashed(key, h)) {
         if (out) *out = e->value;
         e->key = key;  // the stored hash stays
         e->value = value;
         return;
     }
     if (out) *out = value;
-    AppendEntry(key, value, HashKey(key));
+    AppendEntry(key, value, h);
 }
 
 void CDS_Map::Unlink(Node* n) {
@@ -127,7 +201,9 @@ void CDS_Map::Unlink(Node* n) {
 void CDS_Map::FreeNode(Node* n) {
     RValue_ReleaseToUndefined(&n->entry.key);
     RValue_ReleaseToUndefined(&n->entry.value);
-    MemoryManager_Free(n);
+    n->prev = nullptr;
+    n->next = m_freeNodes;
+    m_freeNodes = n;
 }
 
 bool CDS_Map::Delete(const RValue& key) {
@@ -187,6 +263,7 @@ void CDS_Map::RemoveAllNodes() {
         }
     }
     m_count = 0;
+    ReleaseChunks();  // every node is free now
 }
 
 void CDS_Map::Copy(const CDS_Map* source) {

@@ -32,6 +32,7 @@ public:
     static uint32_t HashKey(const RValue& key);
 
     DsMapEntry* Find(const RValue& key) const;
+    DsMapEntry* FindHashed(const RValue& key, uint32_t hash) const;
     bool Exists(const RValue& key) const { return Find(key) != nullptr; }
     bool Add(const RValue& key, const RValue& value);
     bool AddStringKey(const char* key, double number, const char* text);
@@ -62,6 +63,12 @@ public:
     }
 
 private:
+    struct NodeChunk {
+        NodeChunk* next;
+        void* pad;  // keeps the nodes after the header 16-byte aligned
+    };
+    Node* NewNode();
+    void ReleaseChunks();
     void Unlink(Node* n);
     void FreeNode(Node* n);
     void RemoveAllNodes();
@@ -69,6 +76,9 @@ private:
     Bucket* m_buckets = nullptr;
     int32_t m_mask = -1;
     int32_t m_count = 0;
+    Node* m_freeNodes = nullptr;   // unused nodes of the blocks below, linked through next
+    NodeChunk* m_chunks = nullptr;
+    int32_t m_nextChunkNodes = 0;  // node count of the next block
 };
 
 // Runner-side services for other subsystems (they report nothing themselves).

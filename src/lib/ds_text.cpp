@@ -174,11 +174,11 @@ void FreeRecords(RValue* items, int32_t n) {
 }
 
 // Moves a block of records read by ReadRecords into a structure's own slot array.
-void Adopt(RValue*& slots, int32_t& slotCount, RValue* items, int32_t n) {
+void Adopt(RValue*& slots, int32_t& slotCount, int32_t& room, RValue* items, int32_t n) {
     ds_slots::ReleaseRange(slots, 0, slotCount);
     MemoryManager_Free(slots);
     slots = items;
-    slotCount = n;
+    slotCount = room = n;
     for (int32_t i = 0; i < n; ++i) ds_slots::FixOwner(&slots[i], &items[i]);
 }
 
@@ -205,7 +205,8 @@ char* CDS_Queue::Write() const {
     s.WriteInteger(m_end);
     s.WriteInteger(m_head);
     s.WriteInteger(m_capacity);
-    for (int32_t i = 0; i < m_capacity; ++i) DS_WriteValue(&s, &m_items[i]);
+    const RValue zero;  // capacity slots that never got a value
+    for (int32_t i = 0; i < m_capacity; ++i) DS_WriteValue(&s, i < m_slots ? &m_items[i] : &zero);
     return Finish(s);
 }
 
@@ -260,7 +261,7 @@ bool CDS_Stack::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    Adopt(m_items, m_slots, items, n);
+    Adopt(m_items, m_slots, m_room, items, n);
     m_count = m_capacity = n;
     return true;
 }
@@ -278,7 +279,7 @@ bool CDS_Queue::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    Adopt(m_items, m_slots, items, n);
+    Adopt(m_items, m_slots, m_room, items, n);
     m_end = end;
     m_head = head;
     m_capacity = n;
@@ -295,7 +296,7 @@ bool CDS_List::Read(const char* text, bool legacy) {
     RValue* items = ReadRecords(s, n, mode, &ok);
     if (!ok) return false;
     Clear();
-    Adopt(m_items, m_slots, items, n);
+    Adopt(m_items, m_slots, m_room, items, n);
     m_count = m_capacity = n;
     return true;
 }
@@ -315,8 +316,8 @@ bool CDS_Priority::Read(const char* text, bool legacy) {
         return false;
     }
     Clear();
-    Adopt(m_priorities, m_prioritySlots, priorities, n);
-    Adopt(m_values, m_valueSlots, values, n);
+    Adopt(m_priorities, m_prioritySlots, m_priorityRoom, priorities, n);
+    Adopt(m_values, m_valueSlots, m_valueRoom, values, n);
     m_count = m_valueCapacity = m_priorityCapacity = n;
     return true;
 }

@@ -1,6 +1,10 @@
 #include "lib/utf8.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/memory_manager.h"
 
@@ -29,24 +33,98 @@ char* UTF8_EncodeChar(char** cursor, uint32_t c) {
     return start;
 }
 
+namespace {
+// One step of the character walk: a lead byte counts one character and the walk skips the bytes its
+// sequence should have, whatever they hold (a sequence cut short by the end stops there).
+inline void WalkOne(const uint8_t* p, size_t& i, int64_t& count) {
+    ++count;
+    i += static_cast<size_t>(UTF8_SequenceLength(p[i]));
+}
+
+#if defined(__SSE2__)
+struct BlockMasks {
+    uint64_t cont;   // 10xxxxxx
+    uint64_t lead2;  // 110xxxxx and above: at least one continuation byte follows
+    uint64_t lead3;  // 1110xxxx and above: at least two
+    uint64_t lead4;  // 11110xxx and above: three
+};
+
+inline bool AsciiBlock64(const uint8_t* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0;
+}
+
+inline BlockMasks Masks64(const uint8_t* p) {
+    const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i contBits = _mm_set1_epi8(static_cast<char>(0x80));
+    // Bytes with the top bit flipped order as signed numbers as the bytes do unsigned: 0xC0 becomes 0x40.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowC0 = _mm_set1_epi8(0x3F), belowE0 = _mm_set1_epi8(0x5F), belowF0 = _mm_set1_epi8(0x6F);
+    BlockMasks m{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i x = _mm_xor_si128(v, flip);
+        const int shift = 16 * k;
+        m.cont |= static_cast<uint64_t>(static_cast<uint32_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), contBits))))
+                  << shift;
+        m.lead2 |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, belowC0)))) << shift;
+        m.lead3 |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, belowE0)))) << shift;
+        m.lead4 |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, belowF0)))) << shift;
+    }
+    return m;
+}
+#endif
+}  // namespace
+
 int32_t UTF8_LengthN(const char* text, size_t bytes) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
     size_t i = 0;
     int64_t count = 0;
-    while (i < bytes) {
-        // Runs of ASCII go eight bytes at a time.
-        while (i + 8 <= bytes) {
-            uint64_t w;
-            memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-            count += 8;
+#if defined(__SSE2__)
+    // Blocks of 64 bytes that start where the walk stands and whose continuation bytes are exactly the
+    // ones their lead bytes call for count their non-continuation bytes, which is what the walk would
+    // count; the last character may run past the block, and the walk skips those bytes unseen. Any
+    // other block (stray or missing continuation bytes) is walked byte by byte.
+    while (i + 64 <= bytes) {
+        if (AsciiBlock64(p + i)) {
+            i += 64;
+            count += 64;
+            continue;
         }
-        if (i >= bytes) break;
-        const size_t step = static_cast<size_t>(UTF8_SequenceLength(p[i]));
-        ++count;
-        i += step;  // a sequence cut short by the end stops there
+        const BlockMasks m = Masks64(p + i);
+        const uint64_t expected = (m.lead2 << 1) | (m.lead3 << 2) | (m.lead4 << 3);
+        if (expected == m.cont) {
+            count += 64 - std::popcount(m.cont);
+            // Bytes of the block's last character that lie past the block.
+            size_t over = 0;
+            if (m.lead2 >> 63) over = 1 + (m.lead3 >> 63) + (m.lead4 >> 63);
+            else if ((m.lead3 >> 62) & 1) over = 1 + ((m.lead4 >> 62) & 1);
+            else if ((m.lead4 >> 61) & 1) over = 1;
+            i += 64 + over;
+            continue;
+        }
+        const size_t stop = i + 64;
+        while (i < stop) WalkOne(p, i, count);
     }
+#else
+    // Runs of ASCII go eight bytes at a time.
+    while (i + 8 <= bytes) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) {
+            const size_t stop = i + 8;
+            while (i < stop) WalkOne(p, i, count);
+            continue;
+        }
+        i += 8;
+        count += 8;
+    }
+#endif
+    while (i < bytes) WalkOne(p, i, count);
     return static_cast<int32_t>(count);
 }
 

@@ -13,6 +13,7 @@
 #include "core/error_report.h"
 #include "core/vm_exec.h"
 #include "core/gc.h"
+#include "core/memory_manager.h"
 #include "core/variable_ids.h"
 #include "runner/timing.h"
 #include "gfx/frame.h"
@@ -179,6 +180,8 @@ int WinMain(int argc, char** argv) {
 }
 
 int Runner_Main(int argc, char** argv) {
+    // Small blocks come from the pools from the first piece of the runner's work on.
+    MemoryManager_EnablePools();
     const int status = WinMain(argc, argv);
     fflush(nullptr);
     RunnerGlobals_Exit();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -493,4 +494,108 @@ TEST_F(GCTest, DeepChainsAreMarkedWithoutRecursion) {
     GC_Step();
     EXPECT_EQ(g_GC.gen[0].lastMarked, 100001);
     EXPECT_TRUE(Registered(cur));
+}
+
+// Marking runs through prefetch queues and takes the roots in one run: on a mixed graph (sparse maps
+// wide and narrow, dense arrays, prototypes, function scopes, older objects reached only through the
+// remembered set, shared and cyclic links) it must mark exactly what a plain traversal reaches.
+TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
+    constexpr int kCount = 3000;
+    std::vector<QDObjectBase*> objs;
+    std::vector<std::vector<int>> edges(kCount);
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < kCount; ++i) {
+        switch (i % 5) {
+            case 0: objs.push_back(QDObjectBase_Alloc(6, VALUE_UNSET, true)); break;  // dense
+            case 1: {
+                RValue fv;
+                objs.push_back(RValue_NewScriptRef(&fv));  // function object
+                break;
+            }
+            default: objs.push_back(New()); break;
+        }
+    }
+    for (int i = 0; i < kCount; ++i) {
+        QDObjectBase* o = objs[static_cast<size_t>(i)];
+        auto link = [&](int to) { edges[static_cast<size_t>(i)].push_back(to); };
+        if (o->kind == OBJECT_KIND_FUNCTION) {
+            const int to = static_cast<int>(rnd(kCount));
+            auto* f = static_cast<CScriptRef*>(o);
+            f->scope.kind = VALUE_OBJECT;
+            f->scope.pObj = objs[static_cast<size_t>(to)];
+            link(to);
+        } else if (o->slots) {
+            for (int s = 0; s < 6; s += 2) {
+                const int to = static_cast<int>(rnd(kCount));
+                o->slots[s].kind = VALUE_OBJECT;
+                o->slots[s].pObj = objs[static_cast<size_t>(to)];
+                link(to);
+            }
+        } else {
+            // Every 50th object is wide (a map of many entries); the rest hold one to three links.
+            const int n = i % 50 == 2 ? 40 : 1 + static_cast<int>(rnd(3));
+            for (int k = 0; k < n; ++k) {
+                const int to = static_cast<int>(rnd(kCount));
+                char name[16];
+                snprintf(name, sizeof name, "p%d", k);
+                if (k % 2) {
+                    o->AddReal(name, k, PROPERTY_ALL);
+                } else {
+                    o->AddObject(name, objs[static_cast<size_t>(to)], PROPERTY_ALL);
+                    link(to);
+                }
+            }
+        }
+        if (i % 7 == 3) {
+            const int to = static_cast<int>(rnd(kCount));
+            o->prototype = objs[static_cast<size_t>(to)];
+            link(to);
+        }
+    }
+    // Some objects become older; what they hold is remembered, as the barrier does for older containers.
+    std::vector<bool> older(kCount, false);
+    for (int i = 4; i < kCount; i += 97) {
+        objs[static_cast<size_t>(i)]->generation = 1;
+        older[static_cast<size_t>(i)] = true;
+    }
+    std::vector<int> rootIdx;
+    for (int i = 4; i < kCount; i += 97)
+        for (int to : edges[static_cast<size_t>(i)])
+            if (!older[static_cast<size_t>(to)]) {
+                GC_WriteBarrier(objs[static_cast<size_t>(i)], objs[static_cast<size_t>(to)]);
+                rootIdx.push_back(to);
+            }
+    for (int k = 0; k < 20; ++k) {
+        const int r = static_cast<int>(rnd(kCount));
+        roots.Hold(objs[static_cast<size_t>(r)]);
+        rootIdx.push_back(r);
+    }
+    // Plain traversal: roots are forced, older objects are not entered otherwise.
+    std::vector<bool> reached(kCount, false);
+    std::vector<std::pair<int, bool>> work;
+    for (int r : rootIdx) work.push_back({r, true});
+    int marked = 0;
+    while (!work.empty()) {
+        auto [i, force] = work.back();
+        work.pop_back();
+        if (reached[static_cast<size_t>(i)] || (!force && older[static_cast<size_t>(i)])) continue;
+        reached[static_cast<size_t>(i)] = true;
+        ++marked;
+        for (int to : edges[static_cast<size_t>(i)]) work.push_back({to, false});
+    }
+    ASSERT_GT(marked, 100);
+    ASSERT_LT(marked, kCount - 100);
+
+    std::vector<int32_t> slotOf(kCount);
+    for (int i = 0; i < kCount; ++i) slotOf[static_cast<size_t>(i)] = objs[static_cast<size_t>(i)]->tableIndex;
+    GC_Collect(0, 0, true);
+    EXPECT_EQ(g_GC.gen[0].lastMarked, marked);
+    for (int i = 0; i < kCount; ++i) {
+        const bool kept = g_ObjectTable.items[slotOf[static_cast<size_t>(i)]] == objs[static_cast<size_t>(i)];
+        EXPECT_EQ(kept, reached[static_cast<size_t>(i)] || older[static_cast<size_t>(i)]) << "object " << i;
+    }
 }

@@ -1,5 +1,6 @@
 // A frame drawn through the batcher on the OpenGL device: texture-page items, then present; the screen
-// texture read back equals the expected image exactly with point sampling.
+// texture read back, and the window's back buffer after the present's strip, equal the expected image
+// exactly with point sampling.
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -53,7 +54,47 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     for (int i = 0; i < 32 * 32; ++i)
         if (got[i] != want[i] && bad++ < 5) ADD_FAILURE() << "pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
     EXPECT_EQ(bad, 0);
+    // The present's strip draws the screen texture into the window's back buffer unchanged.
+    GR_D3D_BlitScreenTexture();
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), got.data()));
+    bad = 0;
+    for (int i = 0; i < 32 * 32; ++i)
+        if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
+            ADD_FAILURE() << "window pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
+    EXPECT_EQ(bad, 0);
     GR_Texture_FreeAll();
+    GR_D3D_Close();
+    SDL_DestroyWindow(window);
+}
+
+// The display built-ins against the virtual display (1280 x 1024 x 24 under xvfb-run -s).
+TEST(PipelineGL, DisplayQueriesAndModes) {
+    static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video) GTEST_SKIP() << "no display";
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    g_Display = DisplayState{};
+    GR_InstallHooks(nullptr);
+    ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
+    SDL_Rect r;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &r), 0);
+    EXPECT_EQ(GR_Display_GetWidth(), r.x + r.w);
+    EXPECT_EQ(GR_Display_GetHeight(), r.y + r.h);
+    SDL_DisplayMode m;
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &m), 0);
+    EXPECT_EQ(GR_Display_GetColourDepth(), int32_t(SDL_BITSPERPIXEL(m.format)));
+    EXPECT_EQ(GR_Display_GetFrequency(), m.refresh_rate);
+    EXPECT_TRUE(GR_Display_TestAll(m.w, m.h, 0, 0));
+    EXPECT_TRUE(GR_Display_TestAll(0, 0, 0, 0));        // nothing asked: the system still answers
+    EXPECT_TRUE(GR_Display_SetAll(-1, 0, -5, 0));
+    EXPECT_FALSE(GR_Display_TestAll(m.w + 1, m.h, 0, 0));
+    EXPECT_FALSE(GR_Display_SetSize(m.w + 1, m.h));     // no such mode: refused
+    EXPECT_TRUE(GR_Display_SetSize(m.w, m.h));
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    EXPECT_EQ(GR_Display_GetMouseX(), gx);
+    EXPECT_EQ(GR_Display_GetMouseY(), gy);
+    EXPECT_TRUE(GR_Shader_IsSupported());
     GR_D3D_Close();
     SDL_DestroyWindow(window);
 }

@@ -11,7 +11,10 @@
 #include "gfx/textures.h"
 #include "core/console.h"
 #include "platform/gpu/gpu_null.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -354,5 +357,99 @@ TEST_F(PipelineTest, ViewSetUp) {
     SMatrix z{};
     EXPECT_FALSE(Matrix_Invert(&z));
     GR_D3D_Clear(0xFF0000FF, 1.0f, 0, 0);  // flags 0: nothing
+}
+
+// A clear of part of the target draws a quad over the viewport with the clear's states; a clear of the
+// whole target uses the device's clear and draws nothing.
+struct ClearSeen {
+    std::vector<SVertexPC> v;
+    int kind;
+    int32_t colourWrite, zfunc;
+    uint8_t blend, ztest, zwrite;
+    bool identity;
+};
+std::vector<ClearSeen> g_Clears;
+void ObserveClear(const BatchDraw& d) {
+    const D3DStateBlock& b = g_StateManager.block;
+    SMatrix wvp;
+    GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &wvp);
+    SMatrix id;
+    Matrix_BuildIdentity(&id);
+    ClearSeen c{{}, d.kind, b.colorwriteenable, b.zfunc, b.blendenable, b.ztestenable, b.zwriteenable,
+                memcmp(&wvp, &id, sizeof id) == 0};
+    const auto* v = reinterpret_cast<const SVertexPC*>(d.vertices);
+    if (d.stride == sizeof(SVertexPC)) c.v.assign(v, v + d.count);
+    g_Clears.push_back(c);
+}
+
+TEST_F(PipelineTest, ClearOfPartOfTheTargetIsDrawn) {
+    GR_Batch_SetDrawObserver(ObserveClear);
+    g_Clears.clear();
+    GR_D3D_Clear(0xFF112233u, 1.0f, 0, 3);  // the whole target
+    EXPECT_TRUE(g_Clears.empty());
+    SMatrix before;
+    GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &before);
+    const D3DStateBlock saved = g_StateManager.block;
+    GR_D3D_SetViewport(4, 4, 10, 10);
+    struct Case { uint32_t flags; int32_t colourWrite; uint8_t ztest; };
+    for (const Case& k : {Case{1, 15, 0}, Case{2, 0, 1}, Case{3, 15, 1}}) {
+        SCOPED_TRACE(k.flags);
+        g_Clears.clear();
+        GR_D3D_Clear(0xFF112233u, 0.25f, 0, k.flags);
+        ASSERT_EQ(g_Clears.size(), 1u);
+        const ClearSeen& c = g_Clears[0];
+        EXPECT_EQ(c.kind, PRIM_TRIANGLESTRIP);
+        ASSERT_EQ(c.v.size(), 4u);
+        for (const SVertexPC& v : c.v) {
+            EXPECT_EQ(std::fabs(v.x), 1.0f);
+            EXPECT_EQ(std::fabs(v.y), 1.0f);
+            EXPECT_EQ(v.z, 0.25f);
+            EXPECT_EQ(v.colour, 0xFF112233u);
+        }
+        EXPECT_TRUE(c.identity);
+        EXPECT_EQ(c.blend, 0);
+        EXPECT_EQ(c.colourWrite, k.colourWrite);
+        EXPECT_EQ(c.ztest, k.ztest);
+        if (k.ztest) {
+            EXPECT_EQ(c.zfunc, 8);
+            EXPECT_EQ(c.zwrite, 1);
+        }
+        // Matrices and states are back as they were.
+        SMatrix after;
+        GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &after);
+        EXPECT_EQ(memcmp(&after, &before, sizeof after), 0);
+        EXPECT_EQ(memcmp(&g_StateManager.block, &saved, sizeof saved), 0);
+    }
+}
+
+// The EMBI chunk reaches the embedded-image table through the reader slot the graphics put in place.
+TEST_F(PipelineTest, EmbeddedImagesAreReadFromTheirChunk) {
+    ChunkReader reader = ChunkReader_Get(asset::kTagEMBI);
+    ASSERT_NE(reader, nullptr);
+    // File: [body: version, count, (name, item) x 2] [name "pt_shape_disk\0"] [item].
+    std::vector<uint8_t> file(128, 0);
+    auto put = [&](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
+    put(0, 1);
+    put(4, 2);
+    put(8, 32);
+    put(12, 64);
+    put(16, 0);   // no name
+    put(20, 64);
+    memcpy(&file[32], "pt_shape_disk", 14);
+    const STexturePageItem item{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0};
+    memcpy(&file[64], &item, sizeof item);
+    ChunkContext c{file.data(), uint32_t(file.size()), file.data(), 24, 0, asset::kTagEMBI};
+    EXPECT_TRUE(reader(c));
+    const SEmbeddedImage* e = EmbeddedImage_Find("pt_shape_disk", false);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->item, nullptr);
+    EXPECT_EQ(e->item->w, 3);
+    EXPECT_EQ(EmbeddedImage_Find("disk", true), e);
+    EXPECT_EQ(EmbeddedImage_Find("disk", false), nullptr);
+    // Another version: nothing is read, the load goes on.
+    EmbeddedImage_Free();
+    put(0, 2);
+    EXPECT_TRUE(reader(c));
+    EXPECT_EQ(EmbeddedImage_Find("pt_shape_disk", false), nullptr);
 }
 }  // namespace

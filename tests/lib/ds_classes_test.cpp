@@ -2,6 +2,7 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
+#include "runner/crc_base64.h"
 #include "runner/game_random.h"
 #include "core/ref_array.h"
 #include <algorithm>
@@ -171,6 +172,14 @@ TEST_F(DsClasses, MapHashAndWalkOrder) {
     EXPECT_EQ(CDS_Map::HashKey(Str("a")) & 255, 188u);
     EXPECT_EQ(CDS_Map::HashKey(Str("b")) & 255, 6u);
     EXPECT_EQ(CDS_Map::HashKey(Str("c")) & 255, 144u);
+    // Keys of every length, so the eight-byte steps and the byte tail both count, hash as the runner's
+    // checksum does; numbers hash as the checksum of their eight bytes.
+    std::string key;
+    for (int len = 0; len <= 40; ++len, key += static_cast<char>('A' + len * 7 % 50 + (len % 3 ? 0x80 : 0))) {
+        EXPECT_EQ(CDS_Map::HashKey(Str(key.c_str())), CRC32_String(key.c_str())) << len;
+    }
+    const double d = 2.5;
+    EXPECT_EQ(CDS_Map::HashKey(Num(d)), CRC32_Buffer(&d, 8));
     CDS_Map m;
     m.Add(Str("a"), Num(1)); m.Add(Str("b"), Num(2)); m.Add(Str("c"), Num(3));
     std::string order;
@@ -368,4 +377,91 @@ TEST_F(DsClasses, GridRegionOntoItselfAndSort) {
     empty.Sort(0, 1);
     EXPECT_EQ(empty.Width(), 0);
     EXPECT_EQ(empty.Height(), 5);
+}
+
+// A column of numbers and booleans sorts as a stable sort by the value comparison would: values within
+// the precision of each other are ties and keep their row order, in both directions.
+TEST_F(DsClasses, GridSortOfNumbersIsStableWithPrecisionTies) {
+    constexpr int kRows = 1000;
+    std::vector<RValue> keys;
+    uint32_t seed = 99;
+    for (int y = 0; y < kRows; ++y) {
+        seed = seed * 1664525u + 1013904223u;
+        if (y % 17 == 0) keys.push_back(Bool(seed & 1));
+        else keys.push_back(Num(static_cast<double>(seed % 20) + static_cast<double>(seed >> 24) * 1e-11));
+    }
+    for (int direction : {1, -1}) {
+        CDS_Grid g(2, kRows);
+        for (int y = 0; y < kRows; ++y) {
+            g.SetCell(0, y, keys[y]);
+            g.SetCell(1, y, Num(y));
+        }
+        g.Sort(0, direction);
+        std::vector<int> expected(kRows);
+        for (int y = 0; y < kRows; ++y) expected[y] = y;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return RValue_Compare(&keys[a], &keys[b], DsPrecision) * direction < 0;
+        });
+        for (int y = 0; y < kRows; ++y) {
+            ASSERT_EQ(g.Cell(1, y)->val, expected[y]) << "direction " << direction << " row " << y;
+            ASSERT_EQ(g.Cell(0, y)->kind, keys[expected[y]].kind);
+        }
+    }
+}
+
+// Slots past the count are the number 0 until used, also when the count jumps over them or a copy
+// takes them; a copy onto a longer list leaves its former slots released.
+TEST_F(DsClasses, ListSlotsPastTheCountAfterAddsSetAndCopy) {
+    CDS_List l;
+    for (int i = 0; i < 20; ++i) l.Add(Str("s"));
+    ASSERT_EQ(l.Capacity(), 32);
+    CDS_List c;
+    for (int i = 0; i < 40; ++i) c.Add(Num(7));
+    ASSERT_EQ(c.Capacity(), 48);
+    c.Copy(&l);
+    EXPECT_EQ(c.Capacity(), 32);
+    c.Set(31, Num(1), nullptr);
+    for (int i = 20; i < 31; ++i) {
+        EXPECT_EQ(c.GetItem(i)->kind, VALUE_REAL) << i;
+        EXPECT_EQ(c.GetItem(i)->v64, 0) << i;
+    }
+    c.Set(40, Num(2), nullptr);
+    for (int i = 32; i < 40; ++i) EXPECT_EQ(c.GetItem(i)->kind, VALUE_UNDEFINED) << i;
+    l.Set(25, Num(1), nullptr);
+    EXPECT_EQ(l.GetItem(24)->kind, VALUE_REAL);
+    EXPECT_EQ(l.GetItem(24)->v64, 0);
+    l.Insert(0, Num(9));
+    EXPECT_EQ(l.Size(), 27);
+    EXPECT_EQ(Text(*l.GetItem(20)), "s");
+    EXPECT_EQ(l.GetItem(26)->val, 1);
+}
+
+// Capacity slots of a queue that no item reached are the number 0 in its text and in a copy; a clear
+// releases every capacity slot, so they come back undefined.
+TEST_F(DsClasses, QueueCapacitySlotsNeverReached) {
+    CDS_Queue q;
+    for (int i = 0; i < 3; ++i) q.Enqueue(Str("x"));
+    ASSERT_EQ(q.m_capacity, 16);
+    char* text = q.Write();
+    CDS_Queue r;
+    ASSERT_TRUE(r.Read(text, false));
+    MemoryManager_Free(text);
+    ASSERT_EQ(r.m_capacity, 16);
+    EXPECT_EQ(Text(r.m_items[2]), "x");
+    for (int i = 3; i < 16; ++i) {
+        EXPECT_EQ(r.m_items[i].kind, VALUE_REAL) << i;
+        EXPECT_EQ(r.m_items[i].v64, 0) << i;
+    }
+    CDS_Queue big;
+    for (int i = 0; i < 20; ++i) big.Enqueue(Num(i));
+    ASSERT_EQ(big.m_capacity, 32);
+    big.Copy(&q);
+    ASSERT_EQ(big.m_capacity, 16);
+    EXPECT_EQ(Text(big.m_items[0]), "x");
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(big.m_items[i].kind, VALUE_REAL) << i;
+    q.Clear();
+    q.Enqueue(Num(5));
+    ASSERT_EQ(q.m_capacity, 16);
+    EXPECT_EQ(q.m_items[0].val, 5);
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(q.m_items[i].kind, VALUE_UNDEFINED) << i;
 }

@@ -43,6 +43,42 @@ TEST(Utf8, LengthDecodeAndEncode) {
     EXPECT_EQ(UTF8_Length((std::string("a") + kSmile + "b").c_str()), 3);
 }
 
+// The length counts the characters the one-at-a-time walk finds, also in malformed text (stray or
+// missing continuation bytes, leads cut short by the end), whichever blocks the fast path takes.
+TEST(Utf8, LengthMatchesTheCharacterWalkOnMixedAndBrokenText) {
+    auto walk = [](const uint8_t* p, size_t n) {
+        size_t i = 0;
+        int32_t count = 0;
+        while (i < n) {
+            ++count;
+            i += static_cast<size_t>(UTF8_SequenceLength(p[i]));
+        }
+        return count;
+    };
+    const char* pieces[] = {"a", "z", kE, kEuro, kSmile, "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string t;
+        const size_t want = next() % 400;
+        // Mostly well-formed text with a broken piece now and then (none in a third of the rounds).
+        const uint32_t brokenOdds = round % 3 == 0 ? 0 : 1 + next() % 40;
+        while (t.size() < want) {
+            uint32_t k = next() % 5;
+            if (brokenOdds && next() % brokenOdds == 0) k = 5 + next() % 6;
+            t += pieces[k];
+        }
+        if (round % 7 == 0 && !t.empty()) t.pop_back();  // may cut the last character short
+        // An exact-size block, so a read past the terminator would be caught by the address sanitizer.
+        char* block = static_cast<char*>(malloc(t.size() + 1));
+        memcpy(block, t.c_str(), t.size() + 1);
+        const int32_t expected = walk(reinterpret_cast<const uint8_t*>(block), t.size());
+        ASSERT_EQ(UTF8_Length(block), expected) << "round " << round;
+        ASSERT_EQ(UTF8_LengthN(block, t.size()), expected) << "round " << round;
+        free(block);
+    }
+}
+
 TEST(Utf8, TruncatedSequencesStopAtTheTerminator) {
     // Each text ends inside a multi-byte character; the terminator is the last byte of an exact-size
     // block, so a read past it would be caught by the address sanitizer.

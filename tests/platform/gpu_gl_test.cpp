@@ -455,6 +455,66 @@ TEST_F(GLDeviceTest, MultisampledRenderAndResolve) {
     EXPECT_EQ(Read(ms), px);
 }
 
+// The back buffer is the window's framebuffer, whose rows run bottom-up: drawn with a viewport, a scissor
+// rectangle and back-face culling, it reads back and copies exactly like a texture target.
+TEST_F(GLDeviceTest, BackBufferMatchesATextureTarget) {
+    GpuTexture* bb = dev->BackBuffer();
+    ASSERT_NE(bb, nullptr);
+    GpuTexture* tex = MakeTarget(64, 64, 1);
+    std::vector<uint8_t> checker(16 * 4);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t c = 0xFF000000u | uint32_t(i * 15) | (uint32_t(255 - i * 15) << 8) | (uint32_t(i * 7) << 16);
+        memcpy(&checker[size_t(i) * 4], &c, 4);
+    }
+    GpuTexture* image = Upload(4, 4, GpuFormat::R8G8B8A8_UNorm, checker.data());
+    SetSampler(GpuFilter::Point, GpuFilter::Point, GpuAddress::Clamp);
+    auto scene = [&](GpuTexture* t) {
+        GpuRasterizerDesc rs;
+        rs.cull = GpuCull::None;
+        SetRaster(rs);
+        Bind(t, nullptr);
+        dev->RSSetViewport({8, 4, 32, 16, 0, 1});
+        TexQuad(image, 1, 1);                           // each texel 8 x 4 pixels at (8, 4)
+        dev->RSSetViewport({0, 0, 64, 64, 0, 1});
+        rs.cull = GpuCull::Back;
+        rs.scissor = true;
+        SetRaster(rs);
+        dev->RSSetScissorRect({20, 20, 60, 50});
+        DrawVerts<VertexPC>({{-1, 1, 0.5f, 0xFF0000FF}, {1, 1, 0.5f, 0xFF0000FF}, {-1, -1, 0.5f, 0xFF0000FF}},
+                            GpuTopology::TriangleList, SHADER_UNTEXTURED);  // clockwise: drawn
+        DrawVerts<VertexPC>({{-1, -1, 0.5f, 0xFF00FF00}, {1, -1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}},
+                            GpuTopology::TriangleList, SHADER_UNTEXTURED);  // counter-clockwise: culled
+    };
+    scene(tex);
+    auto want = Read(tex);
+    EXPECT_EQ(want[4 * 64 + 8], 0xFF000000u | uint32_t(0) | (255u << 8));   // texel 0 at the viewport's corner
+    EXPECT_EQ(want[(4 + 15) * 64 + 8 + 31], *reinterpret_cast<const uint32_t*>(&checker[15 * 4]));
+    EXPECT_EQ(want[20 * 64 + 20], 0xFF0000FFu);                              // scissor corner, above the diagonal
+    EXPECT_EQ(want[49 * 64 + 59], 0u);                                       // below it: the culled triangle
+    EXPECT_EQ(want[40 * 64 + 10], 0u);                                       // outside the scissor
+    scene(bb);
+    auto got = Read(bb);
+    int bad = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
+            ADD_FAILURE() << "pixel " << i % 64 << "," << i / 64 << std::hex << " got " << got[i] << " want " << want[i];
+    EXPECT_EQ(bad, 0);
+    // Copies out of and into the back buffer keep the picture upright.
+    GpuTexture* region = MakeTarget(8, 8, 1);
+    GpuBox box{8, 4, 16, 12};
+    dev->CopySubresourceRegion(region, 0, 0, bb, &box);
+    auto px = Read(region);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(px[y * 8 + x] & 0xFFFFFFu, want[(4 + y) * 64 + 8 + x] & 0xFFFFFFu);
+    const float black[4] = {0, 0, 0, 1};
+    dev->ClearRenderTarget(bb, black);
+    dev->CopySubresourceRegion(bb, 20, 10, region, nullptr);
+    got = Read(bb);
+    EXPECT_EQ(got[10 * 64 + 20] & 0xFFFFFFu, want[4 * 64 + 8] & 0xFFFFFFu);
+    EXPECT_EQ(got[17 * 64 + 27] & 0xFFFFFFu, want[11 * 64 + 15] & 0xFFFFFFu);
+    EXPECT_EQ(got[9 * 64 + 20] & 0xFFFFFFu, 0u);
+}
+
 TEST_F(GLDeviceTest, CopiesPresentAndRefusedCode) {
     Quad(-1, 0, 0, 1, 0xFF0000FF);
     GpuTexture* copy = MakeTarget(kSize, kSize, 1);

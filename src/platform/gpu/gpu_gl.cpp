@@ -1,11 +1,15 @@
 // The OpenGL 3.3 core device.
 //
 // How the device's conventions are kept on OpenGL:
-//  - Everything is drawn into framebuffer objects, the back buffer included; Present blits the back
-//    buffer to the window upside down. Vertex shaders end with gpu_ToClip(p) (inserted by the device after
-//    the #version line), which negates y and maps z from [0, w] to [-w, w]. With y negated, row 0 of a
-//    render target's memory is the top of the picture, exactly as texture row 0 is the top when sampled, so
-//    viewports, scissor rectangles, copies and read-back use top-left coordinates unchanged.
+//  - Render-target textures are drawn through framebuffer objects. Vertex shaders end with gpu_ToClip(p)
+//    (inserted by the device after the #version line), which negates y and maps z from [0, w] to [-w, w].
+//    With y negated, row 0 of a render target's memory is the top of the picture, exactly as texture row 0
+//    is the top when sampled, so viewports, scissor rectangles, copies and read-back use top-left
+//    coordinates unchanged.
+//  - The back buffer is the window's own (default) framebuffer: what is drawn into it is what Present
+//    shows, with no copy in between. There gpu_ToClip leaves y alone (a per-program uniform) and the
+//    viewport, scissor rectangle, read-back and copies turn y over instead; the back buffer's size is
+//    stretched to the window's drawable size, as a swap chain's buffer is.
 //    glClipControl would do the depth half but is OpenGL 4.5; the remap keeps clip z in [0, w] to the
 //    viewport's depth range, as glDepthRange(min, max) then maps NDC -1..1 to min..max.
 //  - Negating y mirrors the picture in window coordinates, so the clockwise-front rule becomes
@@ -44,10 +48,10 @@ namespace {
     X(glCreateShader) X(glDeleteShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) \
     X(glGetShaderInfoLog) X(glCreateProgram) X(glDeleteProgram) X(glAttachShader) X(glLinkProgram) \
     X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram) X(glBindAttribLocation) \
-    X(glGetActiveAttrib) X(glGetAttribLocation) X(glGetActiveUniform) X(glGetUniformLocation) X(glUniform1i) \
+    X(glGetActiveAttrib) X(glGetAttribLocation) X(glGetActiveUniform) X(glGetUniformLocation) X(glUniform1i) X(glUniform1f) \
     X(glGetActiveUniformBlockName) X(glUniformBlockBinding) \
     X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D) \
-    X(glDrawBuffers) X(glReadBuffer) X(glCheckFramebufferStatus) X(glBlitFramebuffer) \
+    X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glCheckFramebufferStatus) X(glBlitFramebuffer) \
     X(glClearBufferfv) X(glClearBufferfi) X(glClearBufferiv) X(glColorMask) X(glDepthMask) X(glStencilMask) \
     X(glBlendFuncSeparate) X(glBlendEquationSeparate) X(glBlendColor) X(glSampleMaski) X(glDepthFunc) \
     X(glStencilFuncSeparate) X(glStencilOpSeparate) X(glPolygonMode) X(glCullFace) X(glFrontFace) \
@@ -169,9 +173,12 @@ struct GLTexture : GpuTexture {
     GLenum target = GL_TEXTURE_2D;
     GLFormat fmt{};
     std::vector<uint8_t> cpu;    // staging contents
+    bool window = false;         // the back buffer: the window's default framebuffer, no GL name
 };
+bool IsStaging(const GLTexture* t) { return !t->name && !t->window; }
 struct GLBuffer : GpuBuffer {
     GLuint name = 0;
+    GLenum usage = GL_STATIC_DRAW;
     bool mapped = false;
 };
 struct GLVertexShader : GpuVertexShader {
@@ -247,7 +254,8 @@ struct GLDepthStencil : GpuDepthStencilState {};
 struct GLRasterizer : GpuRasterizerState {};
 
 const char kVertexPrelude[] =
-    "vec4 gpu_ToClip(vec4 p) { return vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w); }\n";
+    "uniform float gpu_FlipY;\n"
+    "vec4 gpu_ToClip(vec4 p) { return vec4(p.x, gpu_FlipY * p.y, 2.0 * p.z - p.w, p.w); }\n";
 
 class GLDevice final : public GpuDevice {
 public:
@@ -333,6 +341,8 @@ private:
     uint32_t m_stencilRef = 0;
     GpuRasterizerDesc m_rs;
     GpuRect m_scissor = {0, 0, 0, 0};
+    GpuViewport m_viewport{};
+    bool m_onWindow = false;  // the back buffer (the window) is the render target
     // Vertex-attribute set-up last made, so unchanged draws skip it.
     uint32_t m_attribLayout = 0;
     GLuint m_attribBuffer = 0;
@@ -343,24 +353,27 @@ private:
     template <typename T>
     int32_t Track(int32_t r, T* obj) { if (obj) m_live.insert(obj); return r; }
 
-    struct Program { GLVertexShader* vs; GLPixelShader* ps; GLuint name; };
+    struct Program { GLVertexShader* vs; GLPixelShader* ps; GLuint name; GLint flipLoc; float flip; };
     std::vector<Program> m_programs;
     GLuint m_currentProgram = 0;
 
     GLuint CompileShader(GLenum kind, const char* code, size_t size);
     GLuint LinkProgram(GLuint vs, GLuint ps);
     void BindInterfaces(GLuint program);
-    GLuint ProgramFor(GLVertexShader* vs, GLPixelShader* ps);
+    Program* ProgramFor(GLVertexShader* vs, GLPixelShader* ps);
+    void UpdateWindowBinding();
+    void ApplyViewport();
+    void WindowSize(int& w, int& h);
     bool PrepareDraw();
     void ApplyFramebuffer();
     void ApplyBlend();
     void ApplyDepthStencil();
     void ApplyRasterizer();
     void ApplyScissor();
-    void BindDrawFbo() { gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo); m_fboDirty = true; }
+    void BindDrawFbo() { gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_onWindow ? 0 : m_drawFbo); m_fboDirty = true; }
     void AttachColour(GLenum fboTarget, GLenum attachment, GLTexture* t, GLint level);
     void Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t dx, uint32_t dy, GLint srcLevel,
-              GLint dstLevel, bool flipToWindow);
+              GLint dstLevel);
     void ReadLevel(GLTexture* src, GLint level, void* out);
     void Unbind(GpuResource* o);
     int32_t MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* init, GLTexture*& out);
@@ -433,7 +446,6 @@ GLDevice::~GLDevice() {
     if (gl.glDeleteProgram) {
         while (!m_live.empty()) Release(*m_live.begin());
         for (auto& p : m_programs) gl.glDeleteProgram(p.name);
-        if (m_backBuffer) gl.glDeleteTextures(1, &m_backBuffer->name);
         delete m_backBuffer;
         GLuint fbos[3] = {m_drawFbo, m_readFbo, m_scratchFbo};
         gl.glDeleteFramebuffers(3, fbos);
@@ -497,7 +509,10 @@ int32_t GLDevice::MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceDa
             GLsizei w = GLsizei(std::max(1u, desc.width >> m)), h = GLsizei(std::max(1u, desc.height >> m));
             bool upload = m == 0 && init && init->data;
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, init->rowPitch ? GLint(init->rowPitch / bpp) : 0);
-            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, f.format, f.type,
+            // Render targets are stored in the window's byte order where the driver chooses storage by the
+            // data's layout: drawing and the present's copy then need no swizzle. Contents are unchanged.
+            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.format == GL_RGBA && !f.integer;
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, bgra ? GL_BGRA : f.format, f.type,
                             upload ? init->data : nullptr);
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
@@ -535,6 +550,7 @@ int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuB
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
     GLenum usage = desc.usage == GpuUsage::Dynamic ? GL_STREAM_DRAW
                  : desc.usage == GpuUsage::Staging ? GL_STREAM_READ : GL_STATIC_DRAW;
+    b->usage = usage;
     gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (gl.glGetError() != GL_NO_ERROR) {
@@ -657,13 +673,17 @@ void GLDevice::BindInterfaces(GLuint p) {
     gl.glUseProgram(m_currentProgram);
 }
 
-GLuint GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
+GLDevice::Program* GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
     for (auto& p : m_programs)
-        if (p.vs == vs && p.ps == ps) return p.name;
+        if (p.vs == vs && p.ps == ps) return &p;
     GLuint name = LinkProgram(vs->shader, ps ? ps->shader : 0);
-    if (name) BindInterfaces(name);
-    m_programs.push_back({vs, ps, name});  // a failed link is remembered as 0 and not retried
-    return name;
+    GLint flipLoc = -1;
+    if (name) {
+        BindInterfaces(name);
+        flipLoc = gl.glGetUniformLocation(name, "gpu_FlipY");
+    }
+    m_programs.push_back({vs, ps, name, flipLoc, 0.0f});  // a failed link is remembered as 0 and not retried
+    return &m_programs.back();
 }
 
 int32_t GLDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vsIn,
@@ -888,20 +908,40 @@ void GLDevice::ApplyRasterizer() {
         gl.glEnable(GL_CULL_FACE);
         gl.glCullFace(r.cull == GpuCull::Front ? GL_FRONT : GL_BACK);
     }
-    gl.glFrontFace(r.frontCounterClockwise ? GL_CW : GL_CCW);
+    gl.glFrontFace(r.frontCounterClockwise != m_onWindow ? GL_CW : GL_CCW);
     if (r.depthClip) gl.glDisable(GL_DEPTH_CLAMP); else gl.glEnable(GL_DEPTH_CLAMP);
     ApplyScissor();
 }
 void GLDevice::ApplyScissor() {
     if (!m_rs.scissor) { gl.glDisable(GL_SCISSOR_TEST); return; }
     gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(m_scissor.left, m_scissor.top, std::max(0, m_scissor.right - m_scissor.left),
-                 std::max(0, m_scissor.bottom - m_scissor.top));
+    const int w = std::max(0, m_scissor.right - m_scissor.left), h = std::max(0, m_scissor.bottom - m_scissor.top);
+    if (m_onWindow) {
+        int ww, wh;
+        WindowSize(ww, wh);
+        const float sx = float(ww) / float(m_backBuffer->desc.width), sy = float(wh) / float(m_backBuffer->desc.height);
+        gl.glScissor(GLint(float(m_scissor.left) * sx), GLint(float(wh) - float(m_scissor.top + h) * sy), GLsizei(float(w) * sx),
+                     GLsizei(float(h) * sy));
+        return;
+    }
+    gl.glScissor(m_scissor.left, m_scissor.top, w, h);
 }
 
 void GLDevice::RSSetViewport(const GpuViewport& v) {
     ++m_calls;
-    gl.glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    m_viewport = v;
+    ApplyViewport();
+}
+void GLDevice::ApplyViewport() {
+    const GpuViewport& v = m_viewport;
+    if (m_onWindow) {
+        int ww, wh;
+        WindowSize(ww, wh);
+        const float sx = float(ww) / float(m_backBuffer->desc.width), sy = float(wh) / float(m_backBuffer->desc.height);
+        gl.glViewport(GLint(v.x * sx), GLint(float(wh) - (v.y + v.height) * sy), GLsizei(v.width * sx), GLsizei(v.height * sy));
+    } else {
+        gl.glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    }
     gl.glDepthRange(v.minDepth, v.maxDepth);
 }
 void GLDevice::RSSetScissorRect(const GpuRect& r) {
@@ -917,6 +957,21 @@ void GLDevice::OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, Gp
         if (m_targets[i] != t) { m_targets[i] = t; m_fboDirty = true; }
     }
     if (m_depth != depth) { m_depth = static_cast<GLTexture*>(depth); m_fboDirty = true; }
+    UpdateWindowBinding();
+}
+
+// The window has no depth buffer of ours: with the back buffer bound, depth textures are not attached.
+void GLDevice::UpdateWindowBinding() {
+    const bool win = m_targets[0] && m_targets[0]->window;
+    if (win == m_onWindow) return;
+    m_onWindow = win;
+    ApplyViewport();
+    ApplyRasterizer();  // front face and scissor
+}
+
+void GLDevice::WindowSize(int& w, int& h) {
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    if (w <= 0 || h <= 0) { w = int(m_backBuffer->desc.width); h = int(m_backBuffer->desc.height); }
 }
 
 void GLDevice::AttachColour(GLenum fboTarget, GLenum attachment, GLTexture* t, GLint level) {
@@ -924,6 +979,10 @@ void GLDevice::AttachColour(GLenum fboTarget, GLenum attachment, GLTexture* t, G
 }
 
 void GLDevice::ApplyFramebuffer() {
+    if (m_onWindow) {
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        return;
+    }
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
     if (!m_fboDirty) return;
     GLenum bufs[kTargets];
@@ -940,11 +999,16 @@ void GLDevice::ApplyFramebuffer() {
 
 bool GLDevice::PrepareDraw() {
     if (!m_vs || !m_layout) return false;
-    GLuint program = ProgramFor(m_vs, m_ps);
-    if (!program) return false;
-    if (program != m_currentProgram) {
-        gl.glUseProgram(program);
-        m_currentProgram = program;
+    Program* prog = ProgramFor(m_vs, m_ps);
+    if (!prog->name) return false;
+    if (prog->name != m_currentProgram) {
+        gl.glUseProgram(prog->name);
+        m_currentProgram = prog->name;
+    }
+    const float flip = m_onWindow ? 1.0f : -1.0f;
+    if (prog->flip != flip) {
+        if (prog->flipLoc >= 0) gl.glUniform1f(prog->flipLoc, flip);
+        prog->flip = flip;
     }
     ApplyFramebuffer();
     GLuint vbName = m_vb ? m_vb->name : 0;
@@ -989,18 +1053,27 @@ void GLDevice::DrawIndexed(uint32_t n, uint32_t start, int32_t base) {
 void GLDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
     ++m_calls;
     auto* t = static_cast<GLTexture*>(target);
-    if (!t || !t->name) return;
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
-    AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t, 0);
-    GLenum buf = GL_COLOR_ATTACHMENT0;
-    gl.glDrawBuffers(1, &buf);
+    if (!t || IsStaging(t)) return;
+    // The bound target is cleared through its own framebuffer: a software rasteriser then keeps the
+    // clear in the frame's scene instead of finishing one scene for the clear and loading it back.
+    const bool bound = t == m_targets[0] && !m_targets[1] && !m_targets[2] && !m_targets[3];
+    if (bound) {
+        ApplyFramebuffer();
+    } else if (t->window) {
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    } else {
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
+        AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t, 0);
+        GLenum buf = GL_COLOR_ATTACHMENT0;
+        gl.glDrawBuffers(1, &buf);
+    }
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glClearBufferfv(GL_COLOR, 0, rgba);
-    AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr, 0);
+    if (!t->window && !bound) AttachColour(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr, 0);
     ApplyBlend();
     ApplyScissor();
-    BindDrawFbo();
+    if (!bound) BindDrawFbo();
 }
 
 void GLDevice::ClearDepthStencil(GpuTexture* depth, uint32_t flags, float value, uint8_t stencil) {
@@ -1082,10 +1155,13 @@ int32_t GLDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     case GpuMap::Read: access = GL_MAP_READ_BIT; break;
     case GpuMap::Write: access = GL_MAP_WRITE_BIT; break;
     case GpuMap::ReadWrite: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
-    case GpuMap::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
+    case GpuMap::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
     case GpuMap::WriteNoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
     }
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+    // Discarding orphans the storage: draws still queued keep the old one and the map never waits for
+    // them (an invalidating map makes some drivers, the software rasteriser among them, finish first).
+    if (kind == GpuMap::WriteDiscard) gl.glBufferData(GL_COPY_WRITE_BUFFER, b->desc.byteWidth, nullptr, b->usage);
     void* p = gl.glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, b->desc.byteWidth, access);
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (!p) return GPU_E_FAIL;
@@ -1106,28 +1182,54 @@ void GLDevice::Unmap(GpuResource* res) {
 }
 
 void GLDevice::ReadLevel(GLTexture* src, GLint level, void* out) {
+    if (src->window) {
+        // Window rows run bottom-up: read them, then turn the picture over.
+        const GLsizei w = GLsizei(src->desc.width), h = GLsizei(src->desc.height);
+        const size_t row = size_t(w) * Gpu_FormatSize(src->desc.format);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glReadBuffer(GL_BACK);
+        gl.glReadPixels(0, 0, w, h, src->fmt.format, src->fmt.type, out);
+        std::vector<uint8_t> tmp(row);
+        auto* p = static_cast<uint8_t*>(out);
+        for (GLsizei y = 0; y < h / 2; ++y) {
+            memcpy(tmp.data(), p + size_t(y) * row, row);
+            memcpy(p + size_t(y) * row, p + size_t(h - 1 - y) * row, row);
+            memcpy(p + size_t(h - 1 - y) * row, tmp.data(), row);
+        }
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        return;
+    }
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, src->name);
     gl.glGetTexImage(GL_TEXTURE_2D, level, src->fmt.format, src->fmt.type, out);
     gl.glBindTexture(GL_TEXTURE_2D, m_stageTex[0] ? m_stageTex[0]->name : 0);
 }
 
+// Copies a box of src to (dx, dy) of dst. The window's rows run bottom-up: its y coordinates are turned
+// over, so a copy to or from the back buffer keeps the picture upright.
 void GLDevice::Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t dx, uint32_t dy, GLint srcLevel,
-                    GLint dstLevel, bool flipToWindow) {
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+                    GLint dstLevel) {
     GLenum attach = src->desc.format == GpuFormat::D24_UNorm_S8_UInt ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
     GLbitfield mask = attach == GL_COLOR_ATTACHMENT0 ? GL_COLOR_BUFFER_BIT : (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    AttachColour(GL_READ_FRAMEBUFFER, attach, src, srcLevel);
-    if (attach == GL_COLOR_ATTACHMENT0) gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    GLint w = GLint(box.right - box.left), h = GLint(box.bottom - box.top);
+    if ((src->window || dst->window) && attach != GL_COLOR_ATTACHMENT0) return;
+    const GLint w = GLint(box.right - box.left), h = GLint(box.bottom - box.top);
+    GLint sy0 = GLint(box.top), sy1 = GLint(box.bottom), dy0 = GLint(dy), dy1 = GLint(dy) + h;
+    if (src->window) {
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glReadBuffer(GL_BACK);
+        sy0 = GLint(src->desc.height) - sy0;
+        sy1 = GLint(src->desc.height) - sy1;
+    } else {
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        AttachColour(GL_READ_FRAMEBUFFER, attach, src, srcLevel);
+        if (attach == GL_COLOR_ATTACHMENT0) gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
     gl.glDisable(GL_SCISSOR_TEST);
-    if (flipToWindow) {
+    if (dst->window) {
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        int ww = 0, wh = 0;
-        SDL_GL_GetDrawableSize(m_window, &ww, &wh);
-        gl.glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        ApplyBlend();
+        dy0 = GLint(dst->desc.height) - dy0;
+        dy1 = GLint(dst->desc.height) - dy1;
     } else {
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFbo);
         AttachColour(GL_DRAW_FRAMEBUFFER, attach, dst, dstLevel);
@@ -1135,11 +1237,11 @@ void GLDevice::Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t 
             GLenum buf = GL_COLOR_ATTACHMENT0;
             gl.glDrawBuffers(1, &buf);
         }
-        gl.glBlitFramebuffer(GLint(box.left), GLint(box.top), GLint(box.right), GLint(box.bottom), GLint(dx), GLint(dy),
-                             GLint(dx) + w, GLint(dy) + h, mask, GL_NEAREST);
-        AttachColour(GL_DRAW_FRAMEBUFFER, attach, nullptr, 0);
     }
-    AttachColour(GL_READ_FRAMEBUFFER, attach, nullptr, 0);
+    gl.glBlitFramebuffer(GLint(box.left), sy0, GLint(box.right), sy1, GLint(dx), dy0, GLint(dx) + w, dy1, mask, GL_NEAREST);
+    if (dst->window) ApplyBlend();
+    else AttachColour(GL_DRAW_FRAMEBUFFER, attach, nullptr, 0);
+    if (!src->window) AttachColour(GL_READ_FRAMEBUFFER, attach, nullptr, 0);
     ApplyScissor();
     BindDrawFbo();
 }
@@ -1162,13 +1264,16 @@ void GLDevice::CopyResource(GpuResource* dst, GpuResource* src) {
     if (!td || !ts || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height ||
         Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format) || td->desc.sampleCount != ts->desc.sampleCount)
         return;
-    if (!td->name && !ts->name) { td->cpu = ts->cpu; return; }
-    if (!td->name) { if (ts->target == GL_TEXTURE_2D) ReadLevel(ts, 0, td->cpu.data()); return; }
-    if (!ts->name) { UpdateSubresource(td, 0, nullptr, ts->cpu.data(), 0); --m_calls; return; }
+    if (IsStaging(td) && IsStaging(ts)) { td->cpu = ts->cpu; return; }
+    if (IsStaging(td)) { if (ts->target == GL_TEXTURE_2D) ReadLevel(ts, 0, td->cpu.data()); return; }
+    if (IsStaging(ts)) {
+        if (!td->window) { UpdateSubresource(td, 0, nullptr, ts->cpu.data(), 0); --m_calls; }
+        return;
+    }
     uint32_t levels = std::min(td->desc.mipLevels, ts->desc.mipLevels);
     for (uint32_t m = 0; m < levels; ++m) {
         uint32_t w = std::max(1u, ts->desc.width >> m), h = std::max(1u, ts->desc.height >> m);
-        Blit(ts, GpuBox{0, 0, w, h}, td, 0, 0, GLint(m), GLint(m), false);
+        Blit(ts, GpuBox{0, 0, w, h}, td, 0, 0, GLint(m), GLint(m));
     }
 }
 
@@ -1176,22 +1281,22 @@ void GLDevice::CopySubresourceRegion(GpuTexture* dst, uint32_t dx, uint32_t dy, 
     ++m_calls;
     auto* td = static_cast<GLTexture*>(dst);
     auto* ts = static_cast<GLTexture*>(src);
-    if (!td || !ts || !td->name || !ts->name || Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format)) return;
+    if (!td || !ts || IsStaging(td) || IsStaging(ts) || Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format)) return;
     GpuBox b = box ? *box : GpuBox{0, 0, ts->desc.width, ts->desc.height};
     if (b.right > ts->desc.width || b.bottom > ts->desc.height || b.left >= b.right || b.top >= b.bottom) return;
     if (dx >= td->desc.width || dy >= td->desc.height) return;
     b.right = std::min(b.right, b.left + td->desc.width - dx);
     b.bottom = std::min(b.bottom, b.top + td->desc.height - dy);
-    Blit(ts, b, td, dx, dy, 0, 0, false);
+    Blit(ts, b, td, dx, dy, 0, 0);
 }
 
 void GLDevice::ResolveSubresource(GpuTexture* dst, GpuTexture* src) {
     ++m_calls;
     auto* td = static_cast<GLTexture*>(dst);
     auto* ts = static_cast<GLTexture*>(src);
-    if (!td || !ts || !td->name || !ts->name || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height)
+    if (!td || !ts || IsStaging(td) || IsStaging(ts) || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height)
         return;
-    Blit(ts, GpuBox{0, 0, ts->desc.width, ts->desc.height}, td, 0, 0, 0, 0, false);
+    Blit(ts, GpuBox{0, 0, ts->desc.width, ts->desc.height}, td, 0, 0, 0, 0);
 }
 
 void GLDevice::Flush() { ++m_calls; gl.glFlush(); }
@@ -1202,15 +1307,23 @@ int32_t GLDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     d.width = width; d.height = height;
     d.format = GpuFormat::R8G8B8A8_UNorm;
     d.bindFlags = GPU_BIND_RENDER_TARGET | GPU_BIND_SHADER_RESOURCE;
-    GLTexture* t = nullptr;
-    int32_t r = MakeTexture(d, nullptr, t);
-    if (r < 0) return r;
+    d.mipLevels = 1;
+    if (width == 0 || height == 0) return GPU_E_INVALIDARG;
+    GLFormat f;
+    FormatInfo(d.format, f);
+    auto* t = new GLTexture;
+    t->desc = d;
+    t->fmt = f;
+    t->window = true;
+    const bool bound = m_targets[0] == m_backBuffer && m_backBuffer;
     if (m_backBuffer) {
         Unbind(m_backBuffer);
-        gl.glDeleteTextures(1, &m_backBuffer->name);
         delete m_backBuffer;
     }
     m_backBuffer = t;
+    if (bound) m_targets[0] = t;
+    UpdateWindowBinding();
+    if (m_onWindow) { ApplyViewport(); ApplyScissor(); }
     return GPU_OK;
 }
 
@@ -1221,7 +1334,6 @@ int32_t GLDevice::Present(uint32_t syncInterval) {
         SDL_GL_SetSwapInterval(want);
         m_swapInterval = want;
     }
-    Blit(m_backBuffer, GpuBox{0, 0, m_backBuffer->desc.width, m_backBuffer->desc.height}, nullptr, 0, 0, 0, 0, true);
     SDL_GL_SwapWindow(m_window);
     return GPU_OK;
 }
