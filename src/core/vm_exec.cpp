@@ -1204,11 +1204,6 @@ uint8_t* VM_DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     }
 }
 
-static uint8_t* DoBad(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    VM_Fail(f, "Unknown opcode 0x%02x", unsigned(word >> 24));
-    return sp;
-}
-
 VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
     VM_Push,          // 0
     VM_DoPushLocal,   // 1
