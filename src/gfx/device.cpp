@@ -7,6 +7,8 @@
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_display.h"
+#include "platform/window/platform_window.h"
+#include "runner/window.h"
 #include "runner/timing.h"
 
 #include <algorithm>
@@ -28,29 +30,72 @@ int32_t GR_D3D_CreateDevice() {
     return GPU_OK;
 }
 
+namespace {
+// The device whose back buffer has been made; a later call on it is a resize.
+GpuDevice* g_SwapChainDevice = nullptr;
+
+// The window's full-screen state; with no window (the null device) nothing can refuse it.
+bool WindowSetFullScreen(bool on) {
+    if (!g_Display.window) return true;
+    return PlatformWindow_SetFullScreen(on);
+}
+}  // namespace
+
 void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t flags) {
     g_Display.window = window;
     g_Display.startupFlags = flags;
     g_Display.targetWidth = g_Display.backBufferWidth = width;
     g_Display.targetHeight = g_Display.backBufferHeight = height;
-    GpuDisplay_DesktopRect(&g_Display.desktopWidth, &g_Display.desktopHeight);
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return;
+    const bool resize = dev == g_SwapChainDevice;
+    if (resize) {
+        MainConsole->Output("Resizing swap chain...");
+        g_Display.resizing = true;
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+    } else {
+        GpuDisplay_DesktopRect(&g_Display.desktopWidth, &g_Display.desktopHeight);
+    }
+    // The back buffer is the window itself: full screen is the window covering its display.
+    g_Display.fullScreenAchieved = false;
+    if (g_Display.fullScreenWanted) {
+        if (WindowSetFullScreen(true)) g_Display.fullScreenAchieved = true;
+        else MainConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
+    }
     const int32_t r = dev->ResizeBackBuffer(uint32_t(std::max(1, width)), uint32_t(std::max(1, height)));
+    g_Display.resizing = false;
     if (r == GPU_E_DEVICE_REMOVED) {
         GR_D3D_RecreateDevice();
         return;
     }
-    GR_D3D_CheckHResult(r, "g_SwapChain->ResizeBuffers", __FILE__, __LINE__);
+    GR_D3D_CheckHResult(r, resize ? "g_SwapChain->ResizeBuffers" : "pDXGIFactory->CreateSwapChain", __FILE__, __LINE__);
+    g_SwapChainDevice = dev;
     GpuTexture* back = dev->BackBuffer();
-    dev->RSSetViewport(GpuViewport{0, 0, float(width), float(height), 0, 1});
+    const float bw = back ? float(back->desc.width) : float(width), bh = back ? float(back->desc.height) : float(height);
+    dev->RSSetViewport(GpuViewport{0, 0, bw, bh, 0, 1});
     dev->OMSetRenderTargets(1, &back, nullptr);
     const float black[4] = {0, 0, 0, 1};
     if (back) dev->ClearRenderTarget(back, black);
+    g_Display.requestedWidth = g_Display.requestedHeight = -1;
 }
 
 bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t flags) {
     g_Display.window = window;
+    if (flags & 1) {
+        g_Display.savedWindowedWidth = width;
+        g_Display.savedWindowedHeight = height;
+        g_Display.fullScreenWanted = g_Display.fullScreenAchieved = g_Display.fullScreenActive = true;
+        PlatformWindow_GetScreenSize(&width, &height);
+        g_Display.clientWidth = width;
+        g_Display.clientHeight = height;
+    } else {
+        g_Display.fullScreenWanted = g_Display.fullScreenAchieved = g_Display.fullScreenActive = false;
+    }
+    // A reset with no size asked for keeps the start-up window size, not an arbitrary default.
+    if (g_Display.savedWindowedWidth > 0 || !(flags & 1)) {
+        g_Display.lastWindowedWidth = (flags & 1) ? g_Display.savedWindowedWidth : width;
+        g_Display.lastWindowedHeight = (flags & 1) ? g_Display.savedWindowedHeight : height;
+    }
     g_Display.antiAliasLevel = 0;
     g_Display.verticalSync = (flags & 2) != 0;
     if (g_Display.clientWidth <= 0) g_Display.clientWidth = width;
@@ -180,6 +225,7 @@ void GR_D3D_ForgetDevice() {
     g_StateManager.mvpBuffer = g_StateManager.vsMaterialBuffer = g_StateManager.psMaterialBuffer =
         g_StateManager.lightingBuffer = nullptr;
     g_Display.deviceReady = false;
+    g_SwapChainDevice = nullptr;
 }
 
 void GR_D3D_RecreateDevice() {
@@ -209,12 +255,103 @@ void GR_D3D_Shutdown() {
     }
 }
 
-bool GR_D3D_Resize() {
-    GR_D3D_CreateSwapChain(g_Display.window, g_Display.clientWidth, g_Display.clientHeight, g_Display.startupFlags);
+void GR_D3D_ApplyWindowMode() {
+    DisplayState& d = g_Display;
+    const bool full = d.fullScreenWanted;
+    int32_t sw = 0, sh = 0;
+    PlatformWindow_GetScreenSize(&sw, &sh);
+    if (full) {
+        d.fullScreenActive = true;
+        WindowSetFullScreen(true);
+        d.targetWidth = d.clientWidth = sw;
+        d.targetHeight = d.clientHeight = sh;
+    } else {
+        if (d.savedWindowedWidth >= 0) {
+            if (d.requestedWidth < 0) {
+                d.requestedWidth = d.savedWindowedWidth;
+                d.requestedHeight = d.savedWindowedHeight;
+            }
+            d.savedWindowedWidth = d.savedWindowedHeight = -1;
+        }
+        // Back to the windowed style: the window leaves its full-screen state.
+        if (d.window && PlatformWindow_IsFullScreen()) WindowSetFullScreen(false);
+        d.fullScreenActive = false;
+        if (d.requestedWidth < 0) {
+            d.clientWidth = d.lastWindowedWidth;
+            d.clientHeight = d.lastWindowedHeight;
+        }
+        // No icon resource on this platform: the window keeps the window manager's icon.
+    }
+    if (d.requestedWidth >= 0) {
+        d.lastWindowedWidth = d.requestedWidth;
+        d.lastWindowedHeight = d.requestedHeight;
+    }
+    if (!full) {
+        const bool req = d.requestedWidth >= 0;
+        d.clientWidth = d.targetWidth = req ? d.requestedWidth : d.lastWindowedWidth;
+        d.clientHeight = d.targetHeight = req ? d.requestedHeight : d.lastWindowedHeight;
+    }
+    const int32_t w = d.targetWidth, h = d.targetHeight;
+    // Centred on the screen, truncating towards zero; positions are of the client area here.
+    const int32_t left = (sw - w) / 2, top = (sh - h) / 2;
+    if (full) {
+        if (!d.keepPlacement) {
+            MainConsole->Output("Resizing fullscreen window...");
+            PlatformWindow_SetPosition(left, top);
+        }
+        GR_D3D_CreateSwapChain(d.window, w, h, d.startupFlags);
+    } else {
+        GR_D3D_CreateSwapChain(d.window, w, h, d.startupFlags);
+        if (!d.keepPlacement) {
+            MainConsole->Output("Resizing window...");
+            PlatformWindow_SetClientSize(w, h);
+            PlatformWindow_SetPosition(left, top);
+        }
+    }
+    d.keepPlacement = false;
     GR_D3D_RecreateScreenTexture();
-    GR_D3D_SetViewSize(g_Display.targetWidth, g_Display.targetHeight);
-    GR_D3D_Clear(0, 1.0f, 0, 3);
+    GR_D3D_SetViewSize(d.targetWidth, d.targetHeight);
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    d.requestedWidth = d.requestedHeight = -1;
+}
+
+bool GR_D3D_Resize() {
+    GR_D3D_ApplyWindowMode();
     return true;
+}
+
+void GR_Window_ApplyRequestedSize() {
+    const DisplayState& d = g_Display;
+    if (d.fullScreenActive || d.requestedWidth < 0 || d.requestedHeight < 0) return;
+    int x = 0, y = 0;
+    if (!d.window || !PlatformWindow_GetPosition(&x, &y)) return;
+    // The client area keeps its top-left corner; the frame grows around it.
+    PlatformWindow_SetClientSize(d.requestedWidth, d.requestedHeight);
+    PlatformWindow_SetPosition(x, y);
+    GR_D3D_SetViewSize(d.requestedWidth, d.requestedHeight);
+}
+
+bool GR_Window_GetFullscreen() { return g_Display.fullScreenWanted; }
+
+void GR_Window_SetFullscreen(bool on) {
+    DisplayState& d = g_Display;
+    if (on == d.fullScreenWanted) return;
+    if (on) {
+        d.savedWindowedWidth = d.clientWidth;
+        d.savedWindowedHeight = d.clientHeight;
+    }
+    d.fullScreenWanted = on;
+    g_MainWindow.displayResetCountdown = 1;
+}
+
+void GR_Window_SetSize(int32_t w, int32_t h) {
+    DisplayState& d = g_Display;
+    if (w <= 0 || h <= 0) return;
+    d.requestedWidth = w;
+    d.requestedHeight = h;
+    if ((w == d.clientWidth && h == d.clientHeight) || d.fullScreenWanted) return;
+    int32_t& c = g_MainWindow.displayResetCountdown;
+    if (c != 1 && c <= 10) c = 10;
 }
 
 int32_t GR_D3D_GetBackBufferWidth() { return g_Display.clientWidth; }

@@ -13,6 +13,15 @@ struct DisplayState {
     int32_t targetWidth = 0, targetHeight = 0;
     int32_t clientWidth = 0, clientHeight = 0;
     int32_t desktopWidth = 0, desktopHeight = 0;  // recorded when the swap chain is made
+    // Window mode: what the window code asked for, what the system accepted, what the window shows.
+    bool fullScreenWanted = false;
+    bool fullScreenAchieved = false;
+    bool fullScreenActive = false;
+    int32_t savedWindowedWidth = -1, savedWindowedHeight = -1;  // to return to after full screen; -1 none
+    int32_t requestedWidth = -1, requestedHeight = -1;          // client size asked for; -1 none
+    int32_t lastWindowedWidth = 640, lastWindowedHeight = 480;
+    bool keepPlacement = false;  // the window code placed the window itself: the next mode change keeps it there
+    bool resizing = false;       // the back buffer is being resized; the window ignores size messages meanwhile
     bool verticalSync = true;
     float refreshRate = 60.0f;
     uint32_t sampleCounts = 0;
@@ -52,6 +61,14 @@ void GR_D3D_RecreateDevice();
 void GR_D3D_ForgetDevice();
 void GR_D3D_Shutdown();
 bool GR_D3D_Resize();
+// Applies the wanted mode and size: window style and placement, back buffer, screen texture, view.
+void GR_D3D_ApplyWindowMode();
+// Brings the window to the requested client size (windowed only); the display follows at the reset.
+void GR_Window_ApplyRequestedSize();
+// Window requests: they only record what is wanted and start the frame loop's display-reset countdown.
+bool GR_Window_GetFullscreen();
+void GR_Window_SetFullscreen(bool on);
+void GR_Window_SetSize(int32_t w, int32_t h);
 int32_t GR_D3D_GetBackBufferWidth();
 int32_t GR_D3D_GetBackBufferHeight();
 void GR_Display_SetAntialias(int32_t level);

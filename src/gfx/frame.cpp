@@ -13,6 +13,7 @@
 #include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
 #include "runner/timing.h"
+#include "runner/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,11 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     g_ViewW = width;
     g_ViewH = height;
     if (!GR_D3D_InitDisplay(window, width, height, flags)) return false;
+    // Starting full screen, the drawing size is the screen's.
+    if (g_Display.fullScreenActive) {
+        g_ViewW = g_Display.targetWidth;
+        g_ViewH = g_Display.targetHeight;
+    }
     SMatrix id;
     Matrix_BuildIdentity(&id);
     GR_D3D_SetMatrix(MATRIX_WORLD, id);
@@ -98,6 +104,20 @@ bool GR_D3D_ResetDisplay() {
     if (g_StateManager.newVersionMode) g_RenderStateCache.FlushAll();
     else GR_D3D_RestoreRenderStates();
     return true;
+}
+
+void GR_D3D_ResizeStep() {
+    MainWindowState& w = g_MainWindow;
+    if (w.sizeChanged) {
+        w.sizeChanged = 0;
+        // The user placed and sized the window: the reset keeps it where it is.
+        if (w.pendingWidth > 0 && w.pendingHeight > 0) {
+            g_Display.requestedWidth = w.pendingWidth;
+            g_Display.requestedHeight = w.pendingHeight;
+            g_Display.keepPlacement = true;
+        }
+    }
+    GR_Window_ApplyRequestedSize();
 }
 
 void GR_D3D_Close() {
@@ -273,7 +293,14 @@ void GR_InstallHooks(FrameHooks* frame) {
         frame->beginFrame = [] { Start_Frame(); };
         frame->endFrame = [](bool present) { End_Frame(present); };
         frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
+        frame->resizeWindowToPending = GR_D3D_ResizeStep;
     }
+    g_DisplayHooks.displayResetCountdown = [] { return int(g_MainWindow.displayResetCountdown); };
+    WindowHooks& wh = Window_Hooks();
+    wh.isFullScreen = [] { return g_Display.fullScreenAchieved; };
+    wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
+    wh.inDisplayReset = [] { return g_Display.resizing; };
+    wh.setFullScreen = GR_Window_SetFullscreen;
     g_RenderStateHooks.batchFlush = GR_Batch_Flush;
     g_RenderStateHooks.setBatchTextureStageZero = [] { g_BatchTextureStage = 0; };
     g_RenderStateHooks.unbindBatchStageTexture = [] { GR_D3D_SetTexture(g_BatchTextureStage, nullptr); };

@@ -20,6 +20,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 bool Start_Frame();
 bool End_Frame(bool present);
 bool GR_D3D_ResetDisplay();
+// One step of the display-reset countdown: a size the user gave the window becomes the requested size,
+// and the window is brought to the requested size.
+void GR_D3D_ResizeStep();
 void GR_D3D_Close();
 void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle);
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);

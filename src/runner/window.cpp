@@ -85,6 +85,7 @@ void ApplyCursor() {
 void Window_SetConfig(const WindowConfig& config) { g_config = config; }
 const WindowConfig& Window_GetConfig() { return g_config; }
 void Window_SetHooks(const WindowHooks& hooks) { g_hooks = hooks; }
+WindowHooks& Window_Hooks() { return g_hooks; }
 
 WindowFit Window_Fit(int w, int h, uint32_t flags, int sw, int sh, int caption, int frame) {
     bool keepAspect = (flags & INFO_KEEP_ASPECT) != 0;

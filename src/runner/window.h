@@ -66,6 +66,8 @@ struct WindowHooks {
     bool (*noDirectInput)() = nullptr;
 };
 void Window_SetHooks(const WindowHooks& hooks);
+// The installed hooks, for a subsystem that fills only its own entries.
+WindowHooks& Window_Hooks();
 
 // The client size after fitting a w x h window on an SW x SH screen (the fit rules of creation).
 struct WindowFit {

@@ -173,6 +173,27 @@ void PlatformWindow_SetMinMaxClientSize(int minW, int minH, int maxW, int maxH) 
     SDL_SetWindowMaximumSize(g.window, maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384);
 }
 
+bool PlatformWindow_GetPosition(int* x, int* y) {
+    if (!g.window) return false;
+    SDL_GetWindowPosition(g.window, x, y);
+    return true;
+}
+
+void PlatformWindow_SetPosition(int x, int y) {
+    if (g.window) SDL_SetWindowPosition(g.window, x, y);
+}
+
+bool PlatformWindow_SetFullScreen(bool on) {
+    if (!g.window) return false;
+    if (SDL_SetWindowFullscreen(g.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    SDL_GetWindowSize(g.window, &g.clientW, &g.clientH);
+    return true;
+}
+
+bool PlatformWindow_IsFullScreen() {
+    return g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void PlatformWindow_CaptureMouse(bool on) { if (g.window) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
 bool PlatformWindow_HasFocus() {

@@ -71,6 +71,13 @@ void PlatformWindow_SetClientSize(int w, int h);
 void PlatformWindow_GetClientSize(int* w, int* h);
 void PlatformWindow_GetOuterSize(int* w, int* h);
 void PlatformWindow_SetMinMaxClientSize(int minW, int minH, int maxW, int maxH);
+// Top-left of the client area on the desktop; false without a window.
+bool PlatformWindow_GetPosition(int* x, int* y);
+void PlatformWindow_SetPosition(int x, int y);
+// Full screen here is a borderless window covering its display at the desktop's mode (no exclusive mode
+// change); false when the system refuses. Without a window both do nothing (false).
+bool PlatformWindow_SetFullScreen(bool on);
+bool PlatformWindow_IsFullScreen();
 void PlatformWindow_CaptureMouse(bool on);
 bool PlatformWindow_HasFocus();
 
