@@ -435,6 +435,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         for (void*& t : table) t = &&general;
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
+        table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
@@ -510,6 +511,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 pc += 32;
                 idx += 4;
                 DISPATCH();
+            }
+            L_VM_SLOT_FUSED_STORE_LOOP: {
+                // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
+                // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
+                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
+                double x;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                ClearReadErrors();
+                const double c = VM_ReadF64(at + 12);
+                const uint8_t op = at[23];
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                pc += 32;
+                idx += 4;
+                // The message pump is due: the branch goes through its general handler.
+                if (__builtin_expect(((g_VMBranchCount + 1) & 4095u) == 0, 0)) DISPATCH();
+                ++g_VMBranchCount;
+                pc += 4 * VMOpcode{VM_ReadU32(at + 32)}.BranchOffset();
+                idx = wordMap[pc >> 2];
+                at = code + pc;
+                word = VM_ReadU32(at);
+                goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
                 // push.v X; push.d C; add|sub|mul.d.v
