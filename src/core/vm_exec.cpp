@@ -448,6 +448,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
+        table[VM_SLOT_PUSH_LOCAL_INDEXED] = &&L_VM_SLOT_PUSH_LOCAL_INDEXED;
+        table[VM_SLOT_POP_LOCAL_INDEXED] = &&L_VM_SLOT_POP_LOCAL_INDEXED;
         table[VM_SLOT_POP_LOCAL_WHOLE] = &&L_VM_SLOT_POP_LOCAL_WHOLE;
         table[VM_SLOT_ADD_DV] = &&L_VM_SLOT_ADD_DV;
         table[VM_SLOT_SUB_DV] = &&L_VM_SLOT_SUB_DV;
@@ -573,6 +575,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
+                pc += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_VM_SLOT_PUSH_LOCAL_INDEXED: {
+                const RValue* cell = sp - 12 < limit ? nullptr
+                                                     : ReadableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
+                if (!cell) goto general;
+                ClearReadErrors();
+                sp -= 12;  // the index (4 bytes) gives way to the value (16)
+                std::memcpy(sp, static_cast<const void*>(cell), 16);
+                pc += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_VM_SLOT_POP_LOCAL_INDEXED: {
+                if (!PlainKind(VMCell_Kind(sp + 4))) goto general;
+                RValue* cell = WritableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
+                if (!cell) goto general;
+                std::memcpy(static_cast<void*>(cell), sp + 4, 16);
+                sp += 20;
                 pc += 8;
                 ++idx;
                 DISPATCH();

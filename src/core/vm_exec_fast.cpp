@@ -38,50 +38,21 @@ uint8_t* PushVarFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
 
 // push.v of a local's array element.
 uint8_t* PushLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    RValue* s = LocalSlot(f, VM_ReadU32(operand));
-    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray) {
-        RefArray* a = s->pRefArray;
-        const int32_t index = VMCell_I32(sp);
-        int32_t row, column;
-        Array_SplitIndex(index, &row, &column);
-        if (index != ARRAY_INDEX_WHOLE && row >= 0 && row < a->rowCount && column >= 0 && column < a->rows[row].length &&
-            PlainKind(a->rows[row].cells[column].kind)) {
-            ClearReadErrors();
-            if (!a->owner) a->owner = s;
-            sp -= 12;  // the index (4 bytes) gives way to the value (16)
-            std::memcpy(sp, static_cast<const void*>(&a->rows[row].cells[column]), 16);
-            return sp;
-        }
-    }
-    return VM_Push(word, sp, operand, f);
+    const RValue* cell = ReadableElement(LocalSlot(f, VM_ReadU32(operand)), VMCell_I32(sp));
+    if (!cell) return VM_Push(word, sp, operand, f);
+    ClearReadErrors();
+    sp -= 12;  // the index (4 bytes) gives way to the value (16)
+    std::memcpy(sp, static_cast<const void*>(cell), 16);
+    return sp;
 }
 
-// pop.v.v of a plain value to a local's array element: one that exists and holds a plain value, or one the
-// write adds (the row grows with real zeros, as the general path grows it).
+// pop.v.v of a plain value to a local's array element (WritableElement).
 uint8_t* PopLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    RValue* s = LocalSlot(f, VM_ReadU32(operand));
-    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray && PlainKind(VMCell_Kind(sp + 4))) {
-        RefArray* a = s->pRefArray;
-        const int32_t index = VMCell_I32(sp);
-        int32_t row, column;
-        Array_SplitIndex(index, &row, &column);
-        if (index != ARRAY_INDEX_WHOLE && row >= 0 && column >= 0 &&
-            (a->owner == s || std::atomic_ref<int32_t>(a->refCount).load(std::memory_order_acquire) == 1)) {
-            RValue* cell;
-            if (row < a->rowCount && column < a->rows[row].length) {
-                cell = &a->rows[row].cells[column];
-                if (!PlainKind(cell->kind)) return VM_PopLocal(word, sp, operand, f);
-            } else {
-                cell = RefArray_EnsureCell(a, row, column);
-                if (!cell) return VM_PopLocal(word, sp, operand, f);
-            }
-            ArrayRangeError.flag = 0;
-            if (!a->owner) a->owner = s;
-            std::memcpy(static_cast<void*>(cell), sp + 4, 16);
-            return sp + 20;
-        }
-    }
-    return VM_PopLocal(word, sp, operand, f);
+    if (!PlainKind(VMCell_Kind(sp + 4))) return VM_PopLocal(word, sp, operand, f);
+    RValue* cell = WritableElement(LocalSlot(f, VM_ReadU32(operand)), VMCell_I32(sp));
+    if (!cell) return VM_PopLocal(word, sp, operand, f);
+    std::memcpy(static_cast<void*>(cell), sp + 4, 16);
+    return sp + 20;
 }
 
 // pop.v.v of a plain value over a plain whole local.
