@@ -248,7 +248,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
     }
     if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
     const ptrdiff_t fromTop = sp - f->stackBlock;
-    sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
+    if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
+        sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     (void)fromTop;
     uint8_t* end = BlockEnd(f);
     uint8_t* at = sp - sizeof(VMCallRecord);
