@@ -525,6 +525,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
                 pc += 32;
                 idx += 4;
+                // The last statement of a loop's body before the loop's step: no dispatch between them.
+                if (pc < codeSize && slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
+                    at = code + pc;
+                    word = VM_ReadU32(at);
+                    goto L_VM_SLOT_FUSED_STORE_LOOP;
+                }
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_STORE_LOOP: {
