@@ -79,7 +79,15 @@ RValue* RefArray_EnsureCell(RefArray* a, int32_t row, int32_t column) {
     if (column >= r.length) {
         const int32_t n = column + 1;
         if (!r.cells) r.cells = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * RowRoom(n), true));
-        else if (size_t(n) > RowRoom(r.length)) r.cells = static_cast<RValue*>(QD_REALLOC(r.cells, sizeof(RValue) * RowRoom(n)));
+        else if (size_t(n) > RowRoom(r.length)) {
+            // Only the cells in use move; the room past them is zeroed as it comes into use (below), so the
+            // new block is not zeroed first (a reallocation would zero all of it, then copy over most).
+            RValue* grown = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * RowRoom(n), false));
+            if (!grown) return nullptr;  // the row stays as it was
+            memcpy(static_cast<void*>(grown), static_cast<const void*>(r.cells), sizeof(RValue) * static_cast<size_t>(r.length));
+            QD_FREE(r.cells);
+            r.cells = grown;
+        }
         memset(static_cast<void*>(r.cells + r.length), 0, sizeof(RValue) * static_cast<size_t>(n - r.length));
         r.length = n;
     }

@@ -157,7 +157,7 @@ bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
     return false;
 }
 
-void SwitchTo(VMExecFrame* f, CCode* code) {
+inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code) {
     VMBuffer* b = code->code;
     if (!b->handlers) b->Predecode();
     f->ccode = code;
@@ -248,7 +248,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
     }
     if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
     const ptrdiff_t fromTop = sp - f->stackBlock;
-    sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
+    if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
+        sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     (void)fromTop;
     uint8_t* end = BlockEnd(f);
     uint8_t* at = sp - sizeof(VMCallRecord);
@@ -319,7 +320,16 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     // The callee's arguments lose what they hold.
     const int32_t argc = g_CurrentArgCount;
     uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
-    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(args + 16 * i);
+    for (int32_t i = 0; i < argc; ++i) {
+        uint8_t* cell = args + 16 * i;
+        if (vm_fast::PlainKind(VMCell_Kind(cell))) {
+            // What releasing a plain value leaves: undefined, payload and flags cleared.
+            std::memset(cell, 0, 12);
+            VMCell_SetI32(cell + 12, VALUE_UNDEFINED);
+        } else {
+            VMCell_ReleaseVar(cell);
+        }
+    }
     const int32_t argsDistance = QD_RECORD(argsDistance);
     g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
     g_CurrentArgCount = QD_RECORD(argCount);
@@ -435,9 +445,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         for (void*& t : table) t = &&general;
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
+        table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
+        table[VM_SLOT_PUSH_LOCAL_INDEXED] = &&L_VM_SLOT_PUSH_LOCAL_INDEXED;
+        table[VM_SLOT_POP_LOCAL_INDEXED] = &&L_VM_SLOT_POP_LOCAL_INDEXED;
         table[VM_SLOT_POP_LOCAL_WHOLE] = &&L_VM_SLOT_POP_LOCAL_WHOLE;
         table[VM_SLOT_ADD_DV] = &&L_VM_SLOT_ADD_DV;
         table[VM_SLOT_SUB_DV] = &&L_VM_SLOT_SUB_DV;
@@ -461,6 +474,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
+    // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
+    // written back before each handler and read again after it.
+    uint32_t bc = g_VMBranchCount;
     for (;;) {
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
@@ -483,8 +499,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
                 double x;
                 if (!ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
-                if (((g_VMBranchCount + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                ++g_VMBranchCount;
+                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
+                ++bc;
                 ClearReadErrors();
                 const uint32_t set = VM_ReadU32(at + 20);
                 const uint32_t branch = VM_ReadU32(at + 24);
@@ -509,7 +525,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
                 pc += 32;
                 idx += 4;
+                // The last statement of a loop's body before the loop's step: no dispatch between them.
+                if (pc < codeSize && slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
+                    at = code + pc;
+                    word = VM_ReadU32(at);
+                    goto L_VM_SLOT_FUSED_STORE_LOOP;
+                }
                 DISPATCH();
+            }
+            L_VM_SLOT_FUSED_STORE_LOOP: {
+                // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
+                // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
+                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
+                double x;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                ClearReadErrors();
+                const double c = VM_ReadF64(at + 12);
+                const uint8_t op = at[23];
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                pc += 32;
+                idx += 4;
+                // The message pump is due: the branch goes through its general handler.
+                if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
+                ++bc;
+                pc += 4 * VMOpcode{VM_ReadU32(at + 32)}.BranchOffset();
+                idx = wordMap[pc >> 2];
+                at = code + pc;
+                word = VM_ReadU32(at);
+                goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
                 // push.v X; push.d C; add|sub|mul.d.v
@@ -539,6 +582,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
+                pc += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_VM_SLOT_PUSH_LOCAL_INDEXED: {
+                const RValue* cell = sp - 12 < limit ? nullptr
+                                                     : ReadableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
+                if (!cell) goto general;
+                ClearReadErrors();
+                sp -= 12;  // the index (4 bytes) gives way to the value (16)
+                std::memcpy(sp, static_cast<const void*>(cell), 16);
+                pc += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_VM_SLOT_POP_LOCAL_INDEXED: {
+                if (!PlainKind(VMCell_Kind(sp + 4))) goto general;
+                RValue* cell = WritableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
+                if (!cell) goto general;
+                std::memcpy(static_cast<void*>(cell), sp + 4, 16);
+                sp += 20;
                 pc += 8;
                 ++idx;
                 DISPATCH();
@@ -593,10 +657,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             }
             L_VMOP_B_0x1F: L_VMOP_BT_0x1F: L_VMOP_BF_0x1F: {
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
-                if (((g_VMBranchCount + 1) & 4095u) == 0) goto general;  // the message pump: the general path
+                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
                 if (target < 0 || target > codeSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
-                ++g_VMBranchCount;
+                ++bc;
                 bool take = true;
                 if ((word >> 24) != VMOP_B) {
                     take = (VMCell_I32(sp) != 0) == ((word >> 24) == VMOP_BT);
@@ -618,6 +682,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     goto general;
                 uint8_t value[16];
                 std::memcpy(value, sp, 16);
+                g_VMBranchCount = bc;
                 f->currentOffset = pc;
                 f->pc = pc + 4;
                 f->nextIndex = idx + 1;
@@ -628,6 +693,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             }
         }
     general: {
+            g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
@@ -635,6 +701,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
                 word, sp, at + 4, f);
         after_handler:
+            bc = g_VMBranchCount;
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {
@@ -661,6 +728,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             DISPATCH();
         }
     end_of_code:
+        g_VMBranchCount = bc;
         f->pc = pc;
         f->nextIndex = idx;
         if (f->callDepth > 0) {

@@ -38,41 +38,21 @@ uint8_t* PushVarFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
 
 // push.v of a local's array element.
 uint8_t* PushLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    RValue* s = LocalSlot(f, VM_ReadU32(operand));
-    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray) {
-        RefArray* a = s->pRefArray;
-        const int32_t index = VMCell_I32(sp);
-        int32_t row, column;
-        Array_SplitIndex(index, &row, &column);
-        if (index != ARRAY_INDEX_WHOLE && row >= 0 && row < a->rowCount && column >= 0 && column < a->rows[row].length &&
-            PlainKind(a->rows[row].cells[column].kind)) {
-            ClearReadErrors();
-            if (!a->owner) a->owner = s;
-            sp -= 12;  // the index (4 bytes) gives way to the value (16)
-            std::memcpy(sp, static_cast<const void*>(&a->rows[row].cells[column]), 16);
-            return sp;
-        }
-    }
-    return VM_Push(word, sp, operand, f);
+    const RValue* cell = ReadableElement(LocalSlot(f, VM_ReadU32(operand)), VMCell_I32(sp));
+    if (!cell) return VM_Push(word, sp, operand, f);
+    ClearReadErrors();
+    sp -= 12;  // the index (4 bytes) gives way to the value (16)
+    std::memcpy(sp, static_cast<const void*>(cell), 16);
+    return sp;
 }
 
-// pop.v.v to a local's array element that exists.
+// pop.v.v of a plain value to a local's array element (WritableElement).
 uint8_t* PopLocalIndexedFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    RValue* s = LocalSlot(f, VM_ReadU32(operand));
-    if (s && s->Kind() == VALUE_ARRAY && s->pRefArray && PlainKind(VMCell_Kind(sp + 4))) {
-        RefArray* a = s->pRefArray;
-        const int32_t index = VMCell_I32(sp);
-        int32_t row, column;
-        Array_SplitIndex(index, &row, &column);
-        if (index != ARRAY_INDEX_WHOLE && row >= 0 && row < a->rowCount && column >= 0 && column < a->rows[row].length &&
-            PlainKind(a->rows[row].cells[column].kind) &&
-            (a->owner == s || std::atomic_ref<int32_t>(a->refCount).load(std::memory_order_acquire) == 1)) {
-            if (!a->owner) a->owner = s;
-            std::memcpy(static_cast<void*>(&a->rows[row].cells[column]), sp + 4, 16);
-            return sp + 20;
-        }
-    }
-    return VM_PopLocal(word, sp, operand, f);
+    if (!PlainKind(VMCell_Kind(sp + 4))) return VM_PopLocal(word, sp, operand, f);
+    RValue* cell = WritableElement(LocalSlot(f, VM_ReadU32(operand)), VMCell_I32(sp));
+    if (!cell) return VM_PopLocal(word, sp, operand, f);
+    std::memcpy(static_cast<void*>(cell), sp + 4, 16);
+    return sp + 20;
 }
 
 // pop.v.v of a plain value over a plain whole local.
@@ -240,6 +220,15 @@ bool IsCondBranch(const VMBuffer* b, const Insn& in) {
     if (!in.valid || ((in.word >> 24) != VMOP_BT && (in.word >> 24) != VMOP_BF)) return false;
     return b->IndexAt(in.offset + 4 * VMOpcode{in.word}.BranchOffset()) >= 0;
 }
+// push.v X; push.d C; set.d.v; bt|bf at an offset (VM_SLOT_FUSED_COMPARE_BRANCH).
+bool IsCompareBranchRun(const VMBuffer* b, int32_t offset) {
+    const Insn a = At(b, offset);
+    if (!IsPushVar(a)) return false;
+    const Insn c = At(b, Next(a));
+    if (!IsPushDouble(c)) return false;
+    const Insn d = At(b, Next(c));
+    return IsSetDV(d) && IsCondBranch(b, At(b, Next(d)));
+}
 }  // namespace
 
 int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
@@ -252,7 +241,17 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
             const Insn d = At(b, Next(c));
             if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_SLOT_FUSED_COMPARE_BRANCH;
             if (IsArithDV(d)) {
-                if (IsPopLocal(At(b, Next(d)), false)) return VM_SLOT_FUSED_ARITH_STORE;
+                const Insn e = At(b, Next(d));
+                if (IsPopLocal(e, false)) {
+                    // A loop's step: the unconditional branch back goes straight into the loop's test.
+                    const Insn g = At(b, Next(e));
+                    if (g.valid && (g.word >> 24) == VMOP_B) {
+                        const int32_t target = g.offset + 4 * VMOpcode{g.word}.BranchOffset();
+                        if (IsCompareBranchRun(b, target))
+                            return VM_SLOT_FUSED_STORE_LOOP;
+                    }
+                    return VM_SLOT_FUSED_ARITH_STORE;
+                }
                 return VM_SLOT_FUSED_ARITH_PUSH;
             }
         }
@@ -285,4 +284,5 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     ArithStoreFast,        // VM_SLOT_FUSED_ARITH_STORE
     ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH
     PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
+    ArithStoreFast,        // VM_SLOT_FUSED_STORE_LOOP (the branch and the test keep their own handlers)
 };

@@ -97,6 +97,44 @@ inline bool ReadRealAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t
     return true;
 }
 
+// The plain element of a local's array that a push.v reads, or null when the general path must decide.
+inline const RValue* ReadableElement(RValue* s, int32_t index) {
+    if (!s || s->Kind() != VALUE_ARRAY || !s->pRefArray) return nullptr;
+    RefArray* a = s->pRefArray;
+    int32_t row, column;
+    Array_SplitIndex(index, &row, &column);
+    if (index == ARRAY_INDEX_WHOLE || row < 0 || row >= a->rowCount || column < 0 || column >= a->rows[row].length)
+        return nullptr;
+    const RValue* cell = &a->rows[row].cells[column];
+    if (!PlainKind(cell->kind)) return nullptr;
+    if (!a->owner) a->owner = s;
+    return cell;
+}
+
+// The element of a local's array that a pop.v.v of a plain value writes: one that exists and holds a plain
+// value, or one the write adds (the row grows with real zeros, as the general path grows it); null when the
+// general path must decide (no array, a shared one, a negative index, a value to release).
+inline RValue* WritableElement(RValue* s, int32_t index) {
+    if (!s || s->Kind() != VALUE_ARRAY || !s->pRefArray) return nullptr;
+    RefArray* a = s->pRefArray;
+    int32_t row, column;
+    Array_SplitIndex(index, &row, &column);
+    if (index == ARRAY_INDEX_WHOLE || row < 0 || column < 0 ||
+        (a->owner != s && std::atomic_ref<int32_t>(a->refCount).load(std::memory_order_acquire) != 1))
+        return nullptr;
+    RValue* cell;
+    if (row < a->rowCount && column < a->rows[row].length) {
+        cell = &a->rows[row].cells[column];
+        if (!PlainKind(cell->kind)) return nullptr;
+    } else {
+        cell = RefArray_EnsureCell(a, row, column);
+        if (!cell) return nullptr;
+    }
+    ArrayRangeError.flag = 0;
+    if (!a->owner) a->owner = s;
+    return cell;
+}
+
 inline void StoreRealCell(uint8_t* p, double d) {
     VMCell_SetF64(p, d);
     VMCell_SetI32(p + 8, 0);

@@ -399,11 +399,20 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         fill + "push.v $a$ scope=local\npop.v.v $b$ scope=local\npush.d 9\nconv.d.v\npush.i 4\n"
                "pop.v.v $a$ scope=local index\npush.i 4\npush.v $b$ scope=local index\nret.v",  // copy on write
         fill + "push.i 4\npush.v $b$ scope=local index\nret.v",                       // not an array
+        fill + "push.d 6\nconv.d.v\npush.i 40010\npop.v.v $a$ scope=local index\npush.i 40005\n"
+               "push.v $a$ scope=local index\npush.i 40010\npush.v $a$ scope=local index\nadd.v.v\nret.v",  // a gap
         "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
         "call.i fast_str argc=0\nret.v",                                              // a string returned
         "push.d 4\nconv.d.v\ncall.i fast_arg argc=1\ncall.i fast_str argc=0\nadd.v.v\nret.v",
+        // The loop's step branches into a test whose variable the body turned into a string.
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $c$ scope=local\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n"
+        "top: push.v $c$ scope=local\npush.d 5\nset.d.v lt\nbf e\npush.s \"q\"\nconv.s.v\npop.v.v $c$ scope=local\n"
+        "push.v $x$ scope=local\npush.d 1\nadd.d.v\npop.v.v $x$ scope=local\nb top\ne: push.v $x$ scope=local\nret.v",
+        // A step over a string local: the general path, and the branch after it.
+        str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
+              "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
     };
     for (const std::string& src : programs) {
         RValue fast, slow;
@@ -427,7 +436,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
         0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_BRANCH, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
-        VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_ARITH_STORE, 0,
+        VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
