@@ -84,6 +84,20 @@ QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
     return nullptr;
 }
 
+// The object (and, for -10, the key) that scopes -9 and -10 take from the stack; for -9 the key is the
+// variable's name.
+uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* obj, RValue* key) {
+    VMCell_LoadVar(obj, sp);
+    sp += 16;
+    if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
+        VMCell_LoadVar(key, sp);
+        sp += 16;
+    } else {
+        RValue_SetString(key, Variable_GetName(f->name, a.scope, a.id));
+    }
+    return sp;
+}
+
 // Reads the variable; false when the read failed.
 bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bool* notSet) {
     const int32_t id = a.id;
@@ -109,14 +123,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
-        VMCell_LoadVar(&obj, sp);
-        sp += 16;
-        if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
-            VMCell_LoadVar(&key, sp);
-            sp += 16;
-        } else {
-            RValue_SetString(&key, Variable_GetName(f->name, a.scope, id));
-        }
+        sp = PopObjectAndKey(f, a, sp, &obj, &key);
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
             if (g_VMBadRefsIgnore) { out->kind = VALUE_UNDEFINED; return true; }
@@ -320,14 +327,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
-        VMCell_LoadVar(&obj, sp);
-        sp += 16;
-        if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
-            VMCell_LoadVar(&key, sp);
-            sp += 16;
-        } else {
-            RValue_SetString(&key, Variable_GetName(f->name, a.scope, id));
-        }
+        sp = PopObjectAndKey(f, a, sp, &obj, &key);
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
             VM_Raise(f, VMErrorKind::TypeError,
@@ -446,14 +446,7 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
-        VMCell_LoadVar(&obj, sp);
-        sp += 16;
-        if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
-            VMCell_LoadVar(&key, sp);
-            sp += 16;
-        } else {
-            RValue_SetString(&key, Variable_GetName(f->name, a.scope, a.id));
-        }
+        sp = PopObjectAndKey(f, a, sp, &obj, &key);
         if (obj.kind == VALUE_UNSET) {
             VM_Raise(f, VMErrorKind::ReferenceError, "Cannot find variable to delete");
             return sp;
