@@ -259,6 +259,36 @@ TEST_F(GLDeviceTest, ClipDepthRangeIsZeroToW) {
     EXPECT_EQ(Read(target)[5], 0xFF00FF00u);
 }
 
+// The depth-stencil texture joins the framebuffer only once a draw tests depth or stencil (a software
+// rasteriser keeps its 2-D fast paths otherwise): draws with the tests off neither read nor write it, and
+// what earlier draws wrote is there for later tests, also after the targets are set again.
+TEST_F(GLDeviceTest, DepthBufferIsKeptWhileItsTestsAreOff) {
+    GpuTexture* depth = MakeDepth(kSize, kSize);
+    Bind(target, depth);
+    dev->ClearDepthStencil(depth, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+    GpuDepthStencilDesc on;
+    on.depthEnable = true;
+    on.depthFunc = GpuComparison::Less;
+    GpuDepthStencilDesc off;
+    off.depthEnable = false;
+    SetDepth(off, 0);
+    Quad(-1, -1, 0, 1, 0xFF0000FF, 0.1f);  // left half, depth untouched
+    SetDepth(on, 0);
+    Quad(-1, -1, 1, 1, 0xFF00FF00, 0.5f);  // passes everywhere against the cleared 1.0
+    auto px = Read(target);
+    EXPECT_EQ(px[5 * kSize + 2], 0xFF00FF00u);
+    EXPECT_EQ(px[5 * kSize + kSize - 3], 0xFF00FF00u);
+    Bind(target, depth);
+    SetDepth(off, 0);
+    Quad(-1, -1, 1, 1, 0xFFFF0000, 0.9f);
+    SetDepth(on, 0);
+    Quad(-1, -1, 1, 1, 0xFFFFFFFF, 0.7f);  // behind the 0.5 written before the targets were set again
+    EXPECT_EQ(Read(target)[5 * kSize + 5], 0xFFFF0000u);
+    Quad(-1, -1, 1, 1, 0xFFFFFFFF, 0.3f);
+    EXPECT_EQ(Read(target)[5 * kSize + 5], 0xFFFFFFFFu);
+    SetDepth(off, 0);
+}
+
 TEST_F(GLDeviceTest, EveryBlendModeMatchesTheFormula) {
     const float dst[4] = {0.2f, 0.6f, 0.8f, 0.4f};
     const uint8_t srcBytes[4] = {200, 50, 120, 160};

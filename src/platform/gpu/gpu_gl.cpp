@@ -308,6 +308,12 @@ public:
     int32_t ResizeBackBuffer(uint32_t width, uint32_t height) override;
     GpuTexture* BackBuffer() override { return m_backBuffer; }
     int32_t Present(uint32_t syncInterval) override;
+    void ShownSize(uint32_t* width, uint32_t* height) override {
+        int w, h;
+        WindowSize(w, h);
+        *width = uint32_t(w);
+        *height = uint32_t(h);
+    }
 
 private:
     GLApi gl;
@@ -324,6 +330,11 @@ private:
     // Bound state.
     GLTexture* m_targets[kTargets] = {};
     GLTexture* m_depth = nullptr;
+    // The bound depth-stencil texture is attached only once a draw tests depth or stencil (it stays
+    // attached until the targets are set again): unattached, it is neither read nor written, exactly
+    // as a bound buffer with both tests off, and a software rasteriser keeps its fast paths for
+    // plain 2-D drawing.
+    bool m_depthInUse = false;
     bool m_fboDirty = true;
     GLBuffer* m_vb = nullptr;
     uint32_t m_stride = 0, m_offset = 0;
@@ -510,9 +521,12 @@ int32_t GLDevice::MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceDa
             bool upload = m == 0 && init && init->data;
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, init->rowPitch ? GLint(init->rowPitch / bpp) : 0);
             // Render targets are stored in the window's byte order where the driver chooses storage by the
-            // data's layout: drawing and the present's copy then need no swizzle. Contents are unchanged.
-            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.format == GL_RGBA && !f.integer;
-            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, bgra ? GL_BGRA : f.format, f.type,
+            // data's layout (it does so for an unsized internal format only): drawing and the present's
+            // copy then need no swizzle, and a software rasteriser keeps its fast paths, which write that
+            // order only. Contents and precision are unchanged (8-bit channels either way).
+            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.internal == GL_RGBA8;
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), bgra ? GL_RGBA : GLint(f.internal), w, h, 0,
+                            bgra ? GL_BGRA : f.format, f.type,
                             upload ? init->data : nullptr);
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
@@ -957,6 +971,7 @@ void GLDevice::OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, Gp
         if (m_targets[i] != t) { m_targets[i] = t; m_fboDirty = true; }
     }
     if (m_depth != depth) { m_depth = static_cast<GLTexture*>(depth); m_fboDirty = true; }
+    if (m_depthInUse) { m_depthInUse = false; m_fboDirty = true; }
     UpdateWindowBinding();
 }
 
@@ -991,7 +1006,7 @@ void GLDevice::ApplyFramebuffer() {
         bufs[i] = m_targets[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
     }
     gl.glDrawBuffers(kTargets, bufs);
-    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, m_depth, 0);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, m_depthInUse ? m_depth : nullptr, 0);
     m_fboDirty = false;
 }
 
@@ -1009,6 +1024,10 @@ bool GLDevice::PrepareDraw() {
     if (prog->flip != flip) {
         if (prog->flipLoc >= 0) gl.glUniform1f(prog->flipLoc, flip);
         prog->flip = flip;
+    }
+    if (!m_depthInUse && m_depth && (m_ds.depthEnable || m_ds.stencilEnable)) {
+        m_depthInUse = true;
+        m_fboDirty = true;
     }
     ApplyFramebuffer();
     GLuint vbName = m_vb ? m_vb->name : 0;
