@@ -289,6 +289,63 @@ TEST_F(GLDeviceTest, DepthBufferIsKeptWhileItsTestsAreOff) {
     SetDepth(off, 0);
 }
 
+// A dynamic vertex buffer keeps the map rules whatever the device does underneath (persistent mapping with
+// copies where the driver has it): a discarding map never changes what draws already made read, a map
+// that promises not to overwrite keeps what was written since the discard, and updates and copies reach
+// the copy the next draw reads. Each column of the target is drawn from a different map.
+TEST_F(GLDeviceTest, DynamicBufferMapsKeepTheirRules) {
+    auto column = [](int i, uint32_t colour) {
+        const float x0 = -1 + 0.25f * float(i), x1 = x0 + 0.25f;
+        return std::vector<VertexPC>{{x0, 1, 0.5f, colour}, {x1, 1, 0.5f, colour}, {x0, -1, 0.5f, colour},
+                                     {x1, 1, 0.5f, colour}, {x1, -1, 0.5f, colour}, {x0, -1, 0.5f, colour}};
+    };
+    auto colourOf = [](int i) { return 0xFF000000u | uint32_t(40 * i + 20) | (uint32_t(255 - 30 * i) << 8); };
+    auto draw = [&](uint32_t firstVertex, uint32_t count) {
+        dev->IASetVertexBuffer(vbuf, sizeof(VertexPC), 0);
+        dev->IASetInputLayout(layout[SHADER_UNTEXTURED]);
+        dev->IASetPrimitiveTopology(GpuTopology::TriangleList);
+        dev->VSSetShader(vs[SHADER_UNTEXTURED]);
+        dev->PSSetShader(ps[SHADER_UNTEXTURED]);
+        dev->Draw(count, firstVertex);
+    };
+    GpuMapped m;
+    // Columns 0 and 1: one discard, then an append that must not disturb the first.
+    ASSERT_GE(dev->Map(vbuf, GpuMap::WriteDiscard, &m), 0);
+    memcpy(m.data, column(0, colourOf(0)).data(), 6 * sizeof(VertexPC));
+    dev->Unmap(vbuf);
+    draw(0, 6);
+    ASSERT_GE(dev->Map(vbuf, GpuMap::WriteNoOverwrite, &m), 0);
+    memcpy(static_cast<uint8_t*>(m.data) + 6 * sizeof(VertexPC), column(1, colourOf(1)).data(), 6 * sizeof(VertexPC));
+    dev->Unmap(vbuf);
+    draw(0, 12);
+    // Columns 2 to 5: a discard each, more of them than the device keeps copies.
+    for (int i = 2; i < 6; ++i) {
+        ASSERT_GE(dev->Map(vbuf, GpuMap::WriteDiscard, &m), 0);
+        memcpy(m.data, column(i, colourOf(i)).data(), 6 * sizeof(VertexPC));
+        dev->Unmap(vbuf);
+        draw(0, 6);
+    }
+    // Column 6 through an update, column 7 through a copy from a static buffer.
+    const auto c6 = column(6, colourOf(6));
+    GpuBox box{0, 0, uint32_t(6 * sizeof(VertexPC)), 1};
+    dev->UpdateSubresource(vbuf, 0, &box, c6.data(), 0);
+    draw(0, 6);
+    std::vector<VertexPC> whole(64 * 1024 / sizeof(VertexPC));
+    const auto c7 = column(7, colourOf(7));
+    std::copy(c7.begin(), c7.end(), whole.begin());
+    GpuBufferDesc d;
+    d.byteWidth = 64 * 1024;
+    d.bindFlags = GPU_BIND_VERTEX_BUFFER;
+    GpuBuffer* fixed = nullptr;
+    ASSERT_GE(dev->CreateBuffer(d, whole.data(), &fixed), 0);
+    dev->CopyResource(vbuf, fixed);
+    draw(0, 6);
+    const auto px = Read(target);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(px[10 * kSize + uint32_t(i) * kSize / 8 + 2], colourOf(i)) << "column " << i;
+    dev->Release(fixed);
+}
+
 TEST_F(GLDeviceTest, EveryBlendModeMatchesTheFormula) {
     const float dst[4] = {0.2f, 0.6f, 0.8f, 0.4f};
     const uint8_t srcBytes[4] = {200, 50, 120, 160};
