@@ -3,7 +3,6 @@
 #include "core/vm_exec.h"
 
 #include <alloca.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -30,6 +29,7 @@
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 #include "core/vm_fast.h"
+#include "platform/os/os_thread.h"
 
 VMExecFrame* g_VMCurrentFrame = nullptr;
 bool g_VMInterrupt = false;
@@ -85,14 +85,7 @@ thread_local uintptr_t t_stackLow = 0;
 
 uintptr_t StackLow() {
     if (t_stackLow == 0) {
-        pthread_attr_t attr;
-        void* addr = nullptr;
-        size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        t_stackLow = reinterpret_cast<uintptr_t>(addr) + 1;
+        t_stackLow = OS_CurrentStackLow() + 1;
     }
     return t_stackLow - 1;
 }

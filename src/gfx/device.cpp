@@ -9,7 +9,7 @@
 #include "platform/gpu/gpu_display.h"
 #include "platform/window/platform_window.h"
 #include "runner/window.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 #include <algorithm>
 #include <cmath>

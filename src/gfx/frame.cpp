@@ -12,7 +12,7 @@
 #include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 #include "runner/window.h"
 
 #include <algorithm>

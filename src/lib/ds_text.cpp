@@ -7,8 +7,8 @@
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
 #include "lib/ds_tables.h"
-#include "runner/crc_base64.h"
-#include "runner/stream.h"
+#include "core/crc_base64.h"
+#include "core/stream.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "runner/command_line.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,8 @@
 
 #include "core/console.h"
 #include "core/runner_flags.h"
+#include "platform/os/os_env.h"
+#include "platform/os/os_files.h"
 #include "runner/options.h"
 
 StartupSettings g_StartupSettings;
@@ -221,14 +221,7 @@ bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
     return false;
 }
 
-const std::string& GetProgramPath() {
-    static const std::string path = [] {
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    }();
-    return path;
-}
+const std::string& GetProgramPath() { return OS_ProgramPath(); }
 
 std::string DefaultGameFilePath() {
     const std::string& prog = GetProgramPath();
@@ -263,15 +256,8 @@ std::string GetSavePrePend(const char* gameName, bool roaming) {
     // The game name becomes one folder name inside the save area; never a path that leaves it.
     if (!strcmp(gameName, ".") || !strcmp(gameName, "..") || strchr(gameName, '/') || strchr(gameName, '\\'))
         return g_SavePrePend;
-    std::string base;
-    const char* xdg = getenv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = getenv("HOME");
-        if (!home || !*home) return g_SavePrePend;
-        base = std::string(home) + (roaming ? "/.config" : "/.local/share");
-    }
+    const std::string base = OS_UserDataFolder(roaming);
+    if (base.empty()) return g_SavePrePend;
     g_SavePrePend = base + "/" + gameName + "/";
     QuietConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
     return g_SavePrePend;

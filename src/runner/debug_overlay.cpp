@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 uint32_t DebugOverlayFlags = OVERLAY_FPS;
 

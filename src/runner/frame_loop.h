@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/timing.h"
+#include "core/timing.h"
 
 // The single global through which scripts and the runtime ask for a room change; -1 when nothing is pending.
 extern int32_t RoomChangeCode;

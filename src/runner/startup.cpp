@@ -1,7 +1,5 @@
 #include "runner/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,12 +14,13 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
 #include "runner/c_random.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
-#include "runner/crc_base64.h"
+#include "core/crc_base64.h"
 #include "runner/debug_overlay.h"
 #include "runner/error_dialog.h"
 #include "runner/frame_loop.h"
@@ -29,7 +28,7 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 #include "runner/window.h"
 
 RunState g_RunState;
@@ -312,8 +311,7 @@ bool Runner_IsMainThread() { return t_MainThreadMarker == 1; }
 bool Splash_IsAvailable() {
     if (!g_Hooks.showSplash) return false;
     const std::string path = std::string(LoadGame_WorkingFolder()) + "splash.png";
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return OS_IsRegularFile(path.c_str());
 }
 
 SplashRect Splash_Fit(float W, float H, float w, float h) {

@@ -1,8 +1,5 @@
 #include "runner/winmain.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +12,7 @@
 #include "core/gc.h"
 #include "core/memory_manager.h"
 #include "core/variable_ids.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
@@ -24,6 +21,7 @@
 #include "lib/fn_math.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
+#include "platform/os/os_crash.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/frame_loop.h"
@@ -36,13 +34,11 @@
 #include "runner/window.h"
 
 namespace {
-void WriteOut(const char* text) {
-    if (text) (void)!write(STDOUT_FILENO, text, strlen(text));
-}
+void WriteOut(const char* text) { OS_WriteStdout(text); }
 
 // Under -headless a crash is reported on standard output and ends the process with 1; no system
 // dialog ever waits for a person.
-void HeadlessExceptionFilter(int sig, siginfo_t* info, void*) {
+void HeadlessExceptionReport(int sig, void* address) {
     WriteOut("\n");
     WriteOut("Exception detected during headless!\n");
     WriteOut("TKL stack frame is!\n");
@@ -56,19 +52,11 @@ void HeadlessExceptionFilter(int sig, siginfo_t* info, void*) {
         WriteOut("\n");
     }
     char text[96];
-    snprintf(text, sizeof text, "ERROR!!! :: Exception happened code=%08x address=%p\n", unsigned(sig),
-             info ? info->si_addr : nullptr);
+    snprintf(text, sizeof text, "ERROR!!! :: Exception happened code=%08x address=%p\n", unsigned(sig), address);
     WriteOut(text);
-    _exit(1);
 }
 
-void InstallHeadlessHandlers() {
-    struct sigaction sa {};
-    sa.sa_sigaction = HeadlessExceptionFilter;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
-}
+void InstallHeadlessHandlers() { OS_InstallCrashHandler(HeadlessExceptionReport); }
 
 // The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
 // families of the script library in their slots.

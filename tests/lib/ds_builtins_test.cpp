@@ -5,7 +5,7 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/stream.h"
+#include "core/stream.h"
 
 #include "ds_test_util.h"
 

@@ -2,8 +2,8 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/crc_base64.h"
-#include "runner/game_random.h"
+#include "core/crc_base64.h"
+#include "core/game_random.h"
 #include "core/ref_array.h"
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "lib/fn_random.h"
 #include "lib/math_direct.h"
 #include "lib_test_util.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 using namespace libtest;
 

@@ -4,7 +4,7 @@
 
 #include "lib/fn_random.h"
 #include "lib_test_util.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 using namespace libtest;
 

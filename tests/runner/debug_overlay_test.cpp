@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "runner/debug_overlay.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 namespace {
 

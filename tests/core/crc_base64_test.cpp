@@ -1,4 +1,4 @@
-#include "runner/crc_base64.h"
+#include "core/crc_base64.h"
 #include "core/memory_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "runner/stream.h"
+#include "core/stream.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "runner/support.h"
+#include "core/game_files.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 #include <gtest/gtest.h>
 

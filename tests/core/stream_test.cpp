@@ -1,4 +1,4 @@
-#include "runner/stream.h"
+#include "core/stream.h"
 #include "core/memory_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
-#include "runner/timing.h"
+#include "core/timing.h"
 
-#include <cerrno>
-#include <ctime>
+#include "platform/os/os_clock.h"
 
 namespace {
 
@@ -10,29 +9,14 @@ TimingClock g_clock;
 void (*g_pump)() = nullptr;
 int32_t g_sleepMargin = 10;
 
-int64_t SystemNowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Relative wait on the monotonic clock; a signal does not cut it short.
-void SystemCoarseSleep(int64_t us) {
-    timespec ts;
-    ts.tv_sec = time_t(us / 1000000);
-    ts.tv_nsec = long((us % 1000000) * 1000);
-    timespec rem;
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &rem) == EINTR) ts = rem;
-}
-
 }  // namespace
 
-void Timing_InitClock() { g_origin = SystemNowNs(); }
+void Timing_InitClock() { g_origin = OS_MonotonicNanos(); }
 
 int64_t Timing_Time() {
     if (g_clock.now) return g_clock.now(g_clock.ctx);
     if (g_origin == 0) Timing_InitClock();
-    return (SystemNowNs() - g_origin) / 1000;
+    return (OS_MonotonicNanos() - g_origin) / 1000;
 }
 
 void Timing_SetClock(const TimingClock& clock) { g_clock = clock; }
@@ -50,7 +34,7 @@ int64_t Timing_SleepFor(int64_t d) {
         if (g_clock.now) {
             if (g_clock.coarseSleep) g_clock.coarseSleep(ms * 1000, g_clock.ctx);
         } else {
-            SystemCoarseSleep(ms * 1000);
+            OS_SleepMicros(ms * 1000);
         }
     }
     int64_t now;

@@ -1,4 +1,4 @@
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 namespace {
 constexpr void Seed(GameRandom& g, uint32_t seed) {

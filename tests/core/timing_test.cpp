@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/c_random.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 namespace {
 
