@@ -48,6 +48,7 @@ struct ErrorTest : ::testing::Test {
         g_ErrorsAlwaysFatal = false;
         Error_ResetState();
         g_ErrorHooks = {};
+        ErrorForm_Init();
         g_ErrorHooks.objectName = ObjectName;
         g_ErrorHooks.setRoomChangeCode = [](int32_t c) { g_roomChange = c; };
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };

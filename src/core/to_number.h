@@ -1,5 +1,6 @@
-// Type conversions of the script-object runtime. ToNumber is also what the typed argument getters use for
-// string and object arguments, so its string grammar applies in every game.
+// ToNumber: the number grammar of strings and the number forms of the value kinds. The typed argument
+// getters use it for string and object arguments, so its grammar applies in every game; the script-object
+// runtime builds its other conversions on it and installs the hooks below.
 #pragma once
 #include <cstdint>
 

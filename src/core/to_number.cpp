@@ -1,5 +1,5 @@
-// ToNumber of the script-object runtime: the string grammar and the primitive kinds.
-#include "script/conversions.h"
+// ToNumber: the string grammar and the primitive kinds.
+#include "core/to_number.h"
 #include "core/value.h"
 #include <bit>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 #include "core/value.h"
-#include "script/conversions.h"
+#include "core/to_number.h"
 
 namespace {
 bool IsRuntimeNaN(double d) { return std::bit_cast<uint64_t>(d) == UINT64_C(0x7FFFFFFFFFFFFFFF); }
