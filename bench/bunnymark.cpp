@@ -47,7 +47,7 @@ void BM_QuadCpuNullDevice(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks(nullptr);
+    GR_InstallHooks();
     GR_D3D_Init(nullptr, 800, 600, 0);
     const int tex = MakeImage();
     STexturePageItem item{0, 0, 26, 37, 0, 0, 26, 37, 26, 37, int16_t(tex)};
@@ -79,7 +79,7 @@ void BM_BunnymarkBatcher(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks(nullptr);
+    GR_InstallHooks();
     if (!GR_D3D_Init(w, 800, 600, 0)) { state.SkipWithError("no GL device"); return; }
     const int tex = MakeImage();
     STexturePageItem item{0, 0, 26, 37, 0, 0, 26, 37, 26, 37, int16_t(tex)};

@@ -35,6 +35,6 @@ void GR_D3D_UpdateCullBounds();
 bool Matrix_Invert(SMatrix* m);
 // A pixel of the screen texture (0xAABBGGRR), 0 when it cannot be read.
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y);
-// Fills the graphics entries of the frame hooks; connects the overlay, render-state restore and asset loader.
-struct FrameHooks;
-void GR_InstallHooks(FrameHooks* frame);
+// Connects the back end's own parts: the render-state restore through the batch, device result checks.
+// What layers above read of the back end (frame hooks, overlay, asset loader) start-up connects.
+void GR_InstallHooks();

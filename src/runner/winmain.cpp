@@ -13,6 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/variable_ids.h"
 #include "core/timing.h"
+#include "app/graphics_hooks.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
@@ -73,7 +74,7 @@ void InstallSubsystems() {
     // -headless), and the frame's begin, end and display reset.
     static FrameHooks frameHooks;
     frameHooks.newerMode = [] { return g_NewerMode; };
-    GR_InstallHooks(&frameHooks);
+    App_InstallGraphicsHooks(&frameHooks);
     FrameLoop_SetHooks(frameHooks);
     Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
         return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);

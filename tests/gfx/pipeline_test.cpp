@@ -1,5 +1,6 @@
 // The frame pipeline on the null device: batches as they reach the device, quad writers, textures and
 // render targets, present and device loss.
+#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
 #include "gfx/device.h"
@@ -54,7 +55,7 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
-        GR_InstallHooks(nullptr);
+        App_InstallGraphicsHooks(nullptr);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         ASSERT_NE(GR_D3D_Device, nullptr);
         GR_Batch_SetDrawObserver(Observe);

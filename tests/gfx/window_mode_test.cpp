@@ -1,5 +1,6 @@
 // Full-screen and window-size changes on the null device, driven through the frame loop's display-reset
 // countdown: what is recorded, when it is applied, and what the back buffer, screen texture and view become.
+#include "app/graphics_hooks.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/state_manager.h"
@@ -39,7 +40,7 @@ protected:
         g_Display = DisplayState{};
         hooks = FrameHooks{};
         hooks.sleep = [](int64_t) {};
-        GR_InstallHooks(&hooks);
+        App_InstallGraphicsHooks(&hooks);
         FrameLoop_SetHooks(hooks);
         Run_SetRunningState(1);
     }
