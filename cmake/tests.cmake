@@ -2,10 +2,8 @@
 # Files named *_gl_test.cpp need a display and carry the label "gl".
 find_package(GTest REQUIRED)
 
-set(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
-if(NOT EXISTS ${QD_TESTDATA_DIR})
-  set(QD_TESTDATA_DIR "/work/shared/testdata")
-endif()
+# Test data lives beside the project: ../shared/testdata from the project root.
+get_filename_component(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
 
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)

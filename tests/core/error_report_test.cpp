@@ -8,20 +8,11 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "runner/error_dialog.h"
+#include "support/console_capture.h"
 
 namespace {
 // Collects what the main console prints.
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[65536];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 struct StderrConsole : tagIConsole {
     void Output(const char* fmt, ...) override {

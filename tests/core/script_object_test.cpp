@@ -5,6 +5,7 @@
 #include "core/function_object.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
+#include "support/subsystem_reset.h"
 
 namespace {
 class ScriptObjectTest : public ::testing::Test {
@@ -18,8 +19,7 @@ protected:
         g_ObjectDisposeEnabled = true;
     }
     void TearDown() override {
-        QDObjectBase_DeleteFreeList();
-        Variable_FreeTables();
+        testsupport::ResetCoreRegistries();
     }
 };
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "support/console_capture.h"
 
 namespace {
 struct Draw {
@@ -35,17 +36,7 @@ void Observe(const BatchDraw& d) {
                            std::vector<uint8_t>(d.vertices, d.vertices + size_t(d.count) * d.stride)});
 }
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class PipelineTest : public ::testing::Test {
 protected:

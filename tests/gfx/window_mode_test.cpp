@@ -14,19 +14,10 @@
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <string>
+#include "support/console_capture.h"
 
 namespace {
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class WindowModeTest : public ::testing::Test {
 protected:

@@ -6,9 +6,10 @@
 #include "lib/fn_debug.h"
 #include "runner/debug_overlay.h"
 #include "lib/fn_math.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 TEST(DebugBuiltins, ShowDebugMessageSplitsLongTexts) {
     struct Case {

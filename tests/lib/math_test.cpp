@@ -9,10 +9,11 @@
 #include "lib/fn_math.h"
 #include "lib/fn_random.h"
 #include "lib/math_direct.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 #include "core/game_random.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 double Num(BuiltinHandler h, std::vector<RValue> args) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "asset_test_support.h"
+#include "support/asset_test_support.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../runner/asset_test_support.h"
+#include "support/asset_test_support.h"
 #include "packer/lib/asset_text.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"

@@ -9,20 +9,11 @@
 #include "core/console.h"
 #include "runner/asset_file.h"
 #include "runner/gen8_header.h"
+#include "support/console_capture.h"
 
 namespace asset_test {
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[2048];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 // Names the fakes know: variables get 100000 + n in definition order, functions their list index.
 struct FakeRegistry {
