@@ -1,6 +1,6 @@
 # One static library per subsystem folder (and one per platform-layer folder).
 # Sources are found by glob so that a new file needs no edit here.
-set(QD_SUBSYSTEMS core runner world gfx draw lib input audio game script io physics)
+set(QD_SUBSYSTEMS core runner world gfx draw lib input audio game script io physics app)
 set(QD_LIBS "")
 
 function(qd_add_folder_library name folder)

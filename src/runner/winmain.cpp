@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/value_convert.h"
 #include "core/console.h"
 #include "core/error_report.h"
-#include "core/vm_exec.h"
-#include "core/gc.h"
+#include "core/value_convert.h"
 #include "core/memory_manager.h"
-#include "core/variable_ids.h"
-#include "runner/timing.h"
-#include "gfx/frame.h"
-#include "gfx/texture_pages.h"
-#include "lib/ds_builtins.h"
-#include "lib/fn_date.h"
-#include "lib/fn_debug.h"
-#include "lib/fn_math.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/window/platform_window.h"
-#include "runner/asset_file.h"
 #include "runner/command_line.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
@@ -71,47 +60,6 @@ void InstallHeadlessHandlers() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
-// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
-// families of the script library in their slots.
-void InstallSubsystems() {
-    VM_Install();
-    // push.s reads the game file's string table.
-    VM_StringTableHook = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
-    TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-    });
-    TKLFamily_Set(TKL_DS, DSFunctions_Register);
-
-    // Graphics: the device on the main window (the null device when there is none, as under
-    // -headless), and the frame's begin, end and display reset.
-    static FrameHooks frameHooks;
-    frameHooks.newerMode = [] { return g_NewerMode; };
-    GR_InstallHooks(&frameHooks);
-    FrameLoop_SetHooks(frameHooks);
-    Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
-        return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
-    };
-    // The collector: on for games that use script objects (GEN8 info flag 0x8000).
-    LoadGame_Hooks().collectorSetGenerations = [] {
-        GC_SetClock([] { return uint64_t(Timing_Time()); });
-        GC_Init(g_GeneralHeader.infoFlags);
-    };
-    LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
-        GC_StartThread();
-    };
-    ReleaseStep_Set(RELEASE_COLLECTOR_SHUTDOWN, GC_FinalPass);
-    ReleaseStep_Set(RELEASE_COLLECTOR_RESET, [] {
-        GC_Reset();
-        GC_StopThread();
-    });
-    ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
-    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
-    ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
-}
-
 void ConfigureConsoles() {
     ConsoleSettings cs;
     cs.headless = g_Headless;
@@ -128,7 +76,6 @@ int WinMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     UnpackAtSignPaths();
-    InstallSubsystems();
 
     bool videoStarted = false;
     int exitStatus = 0;

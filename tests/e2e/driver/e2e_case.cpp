@@ -1,7 +1,7 @@
 // Runs one end-to-end case folder (see tests/e2e/README.md):
 //   e2e_case PACKER RUNNER CASE_DIR WORK_DIR
 // packs CASE_DIR/game.txt into WORK_DIR/game.win with the packer program, runs
-//   RUNNER -headless -game game.win -output out.txt [args.txt words]
+//   RUNNER [args.txt words] -headless -game game.win -output out.txt
 // in WORK_DIR as a child process with a time limit, and compares its exit status with status.txt
 // (0 when absent) and the lines of out.txt, start-up lines removed, with expected.txt.
 // Exit status 0 when everything matches; otherwise what differs is printed.
@@ -166,8 +166,10 @@ int main(int argc, char** argv) {
     }
 
     const std::string dir = work.string();
-    std::vector<std::string> args = {runner, "-headless", "-game", "game.win", "-output", "out.txt"};
+    // The case's words come first: -debug counts only before the game file is named.
+    std::vector<std::string> args = {runner};
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
+    for (const char* w : {"-headless", "-game", "game.win", "-output", "out.txt"}) args.push_back(w);
     const Child run = Run(args, work, work / "console.txt");
 
     int wantStatus = 0;
