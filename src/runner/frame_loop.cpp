@@ -53,6 +53,7 @@ void ActOnRoomChange() {
 }  // namespace
 
 void FrameLoop_SetHooks(const FrameHooks& hooks) { g_hooks = hooks; }
+const FrameHooks& FrameLoop_GetHooks() { return g_hooks; }
 int64_t Run_StepTimeBase() { return g_stepTimeBase; }
 
 FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,

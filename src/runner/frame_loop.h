@@ -65,6 +65,7 @@ struct FrameHooks {
     void (*sleep)(int64_t us) = nullptr;  // replaces the frame's sleep (tests); the clock's sleep otherwise
 };
 void FrameLoop_SetHooks(const FrameHooks& hooks);
+const FrameHooks& FrameLoop_GetHooks();
 
 // Sleep time and swap interval for a target rate and the time the frame already used (steps 5 and 6).
 struct FramePacing {

@@ -96,12 +96,18 @@ StartupHooks& Startup_Hooks() { return g_Hooks; }
 void TKLFamily_Set(TKLFamily family, void (*fn)()) {
     if (family >= 0 && family < TKL_FAMILY_COUNT) g_Families[family] = fn;
 }
+void (*TKLFamily_Get(TKLFamily family))() {
+    return family >= 0 && family < TKL_FAMILY_COUNT ? g_Families[family] : nullptr;
+}
 void TKLFamily_ResetAll() {
     for (auto& f : g_Families) f = nullptr;
 }
 
 void ReleaseStep_Set(ReleaseStep step, void (*fn)()) {
     if (step >= 0 && step < RELEASE_STEP_COUNT) g_ReleaseSteps[step] = fn;
+}
+void (*ReleaseStep_Get(ReleaseStep step))() {
+    return step >= 0 && step < RELEASE_STEP_COUNT ? g_ReleaseSteps[step] : nullptr;
 }
 void ReleaseStep_ResetAll() {
     for (auto& s : g_ReleaseSteps) s = nullptr;

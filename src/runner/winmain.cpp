@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/value_convert.h"
 #include "core/console.h"
 #include "core/error_report.h"
-#include "core/vm_exec.h"
-#include "core/gc.h"
+#include "core/value_convert.h"
 #include "core/memory_manager.h"
-#include "core/variable_ids.h"
-#include "core/timing.h"
-#include "app/graphics_hooks.h"
-#include "gfx/frame.h"
-#include "gfx/texture_pages.h"
-#include "lib/ds_builtins.h"
-#include "lib/fn_date.h"
-#include "lib/fn_debug.h"
-#include "lib/fn_math.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/os/os_crash.h"
@@ -59,45 +48,6 @@ void HeadlessExceptionReport(int sig, void* address) {
 
 void InstallHeadlessHandlers() { OS_InstallCrashHandler(HeadlessExceptionReport); }
 
-// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
-// families of the script library in their slots.
-void InstallSubsystems() {
-    VM_Install();
-    TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-    });
-    TKLFamily_Set(TKL_DS, DSFunctions_Register);
-
-    // Graphics: the device on the main window (the null device when there is none, as under
-    // -headless), and the frame's begin, end and display reset.
-    static FrameHooks frameHooks;
-    frameHooks.newerMode = [] { return g_NewerMode; };
-    App_InstallGraphicsHooks(&frameHooks);
-    FrameLoop_SetHooks(frameHooks);
-    Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
-        return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
-    };
-    // The collector: on for games that use script objects (GEN8 info flag 0x8000).
-    LoadGame_Hooks().collectorSetGenerations = [] {
-        GC_SetClock([] { return uint64_t(Timing_Time()); });
-        GC_Init(g_GeneralHeader.infoFlags);
-    };
-    LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
-        GC_StartThread();
-    };
-    ReleaseStep_Set(RELEASE_COLLECTOR_SHUTDOWN, GC_FinalPass);
-    ReleaseStep_Set(RELEASE_COLLECTOR_RESET, [] {
-        GC_Reset();
-        GC_StopThread();
-    });
-    ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
-    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
-    ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
-}
-
 void ConfigureConsoles() {
     ConsoleSettings cs;
     cs.headless = g_Headless;
@@ -114,7 +64,6 @@ int WinMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     UnpackAtSignPaths();
-    InstallSubsystems();
 
     bool videoStarted = false;
     int exitStatus = 0;

@@ -114,7 +114,7 @@ std::vector<std::string> Violations(const LayerTable& t, const std::vector<Inclu
 
 // Every #include "x/y" of the sources under root whose first folder is one of root's.
 std::vector<IncludeEdge> ScanIncludes(const fs::path& root, size_t* files) {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)")");
+    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<IncludeEdge> edges;
     *files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
