@@ -24,6 +24,8 @@ public:
     virtual bool IsMarked(CInstance* inst) = 0;       // marked for destruction
     virtual bool IsDeactivated(CInstance* inst) = 0;
     virtual int32_t ObjectIndex(CInstance* inst) = 0;
+    // The instance's id (100000 and up): error texts print self as its id.
+    virtual int32_t InstanceId(CInstance* inst) = 0;
     // Object types: existence, name (null when none) and the parent chain test.
     virtual bool ObjectExists(int32_t objectIndex) = 0;
     virtual const char* ObjectName(int32_t objectIndex) = 0;

@@ -153,6 +153,8 @@ int32_t Variable_FindId(const char* name) {
     return VARIABLE_SLOT_BASE + static_cast<int32_t>(g_LegacyNames.size() - 1);
 }
 
+int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(g_LegacyNames.size()); }
+
 int32_t Variable_FindGlobalName(const char* name) { return name ? g_GlobalNames.Find(name) : -1; }
 
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {

@@ -29,9 +29,11 @@ QDObjectBase* ObjectOfInstance(CInstance* inst) {
 }
 
 int32_t InstanceIdOf(CInstance* inst) {
-    // Self and other stand for their instance ids in error texts.
-    (void)inst;
-    return VM_SCOPE_SELF;
+    // Self stands for its instance id in error texts; a self that is no room instance (the global
+    // object of global initialisation) keeps the scope number.
+    QDObjectBase* o = ObjectOfInstance(inst);
+    if (!o || o->kind != OBJECT_KIND_INSTANCE || !g_InstanceWorld) return VM_SCOPE_SELF;
+    return g_InstanceWorld->InstanceId(inst);
 }
 
 // The variable items of an access: index, then scope (then the stack objects of -9 and -10).
@@ -216,7 +218,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     if (!ok) {
         ReportReadFailure(f, a);
     } else if (checkUnset && v.kind == VALUE_UNSET && a.scope != VM_SCOPE_NONE && !g_VMGenerationalGC) {
-        const char* obj = Variable_GetTargetObjectName(a.scope);
+        const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
         VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
                 VarName(f, a.scope, a.id), a.id, a.index);
     }

@@ -241,6 +241,7 @@ constexpr uint32_t kOldEntrySize = 12;  // name, u32 ref count, u32 first ref
 constexpr uint32_t kMinimumBody = 32;   // smaller bodies are ignored
 constexpr int32_t kArgumentsId = 10000000;
 constexpr int32_t kResolveByName = -6;
+constexpr int32_t kGlobalKind = -5;  // an entry of the global object: its id is a slot below the global count
 }  // namespace vari
 
 // FUNC: (newer: u32 count) 12-byte entries {name, u32 ref count, u32 first ref};

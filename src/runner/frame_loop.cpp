@@ -122,6 +122,8 @@ int64_t Run_Frame() {
     }
     t.targetFps = target;
 
+    if (g_hooks.verticalSync) t.verticalSync = g_hooks.verticalSync() ? 1 : 0;
+    if (g_hooks.refreshRate) t.refreshRate = g_hooks.refreshRate();
     t.elapsed = now - t.frameStart;
     if (g_hooks.profilerFrameTime) t.elapsed -= g_hooks.profilerFrameTime();
 

@@ -62,6 +62,10 @@ struct FrameHooks {
     void (*clearInput)() = nullptr;
     void (*loadPendingSave)() = nullptr;
     void (*setSwapInterval)(int interval) = nullptr;
+    // The display's vertical sync and refresh rate (the graphics back end owns both); null: the
+    // frame timing's own values.
+    bool (*verticalSync)() = nullptr;
+    float (*refreshRate)() = nullptr;
     void (*sleep)(int64_t us) = nullptr;  // replaces the frame's sleep (tests); the clock's sleep otherwise
 };
 void FrameLoop_SetHooks(const FrameHooks& hooks);

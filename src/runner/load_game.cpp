@@ -17,6 +17,7 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "platform/os/os_files.h"
+#include "core/vm_exec.h"
 #include "platform/dialogs/message_box.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
@@ -105,6 +106,9 @@ bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.fi
 void RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
     g_VariableBytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    // Every call's locals object gets the game's local count. Older files record none: their locals
+    // are numbered with every other variable name, so the locals object covers all those numbers.
+    g_VMLocalVariableCount = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
     if (!t.codePresent || !GameData_Data()) {
         g_CodeChunk = nullptr;
         return;

@@ -12,6 +12,7 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/os/os_crash.h"
+#include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/frame_loop.h"
@@ -81,7 +82,7 @@ int WinMain(int argc, char** argv) {
         Runner_InitRuntime();
         const bool started = Runner_StartUp();
         Win32_BringToFront();
-        while (Run_GetRunningState() == 1) {
+        while (Run_GetRunningState() == 1 && !OS_TerminationSignal()) {
             if (Startup_Hooks().copyPointerEvents) Startup_Hooks().copyPointerEvents();
             Run_Frame();
             Win32_ProcessMessages();
@@ -94,6 +95,13 @@ int WinMain(int argc, char** argv) {
         // Messages of this run (its WM_QUIT included) do not reach the next one.
         PlatformWindow_ClearQueue();
 
+        if (const int sig = OS_TerminationSignal()) {
+            // Ctrl-C or SIGTERM: no further run, and the status says which signal ended the process.
+            exitStatus = 128 + sig;
+            LoadGame_ClearExitRequest();
+            Run_FreeState();
+            break;
+        }
         if (LoadGame_ExitRequested()) {
             // No game to run: the process ends here, with no relaunch.
             exitStatus = LoadGame_ExitCode();

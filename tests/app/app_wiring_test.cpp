@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/script.h"
 #include "core/vm_exec.h"
 #include "gfx/device.h"
 #include "packer/lib/asset_text.h"
@@ -35,7 +36,12 @@ std::string ReadAll(const fs::path& p) {
 TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const fs::path dir = fs::temp_directory_path() / ("qd_app_wiring_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "main.asm") << "push.s \"wired\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n";
+    // The game names a built-in of each family the tests use: a name the registry lacks fails the load.
+    std::ofstream(dir / "main.asm") << "push.s \"wired\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n"
+                                       "call.i debug_get_callstack argc=0\npopz.v\n"
+                                       "call.i math_get_epsilon argc=0\npopz.v\n"
+                                       "call.i ds_list_create argc=0\npopz.v\n"
+                                       "call.i date_current_datetime argc=0\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
         [&] {
@@ -61,14 +67,25 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"code execute", g_CodeVM.execute != nullptr},
         {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
         {"string table", VM_StringTableHook != nullptr},
+        {"message pump in long loops", VM_ProcessMessagesHook != nullptr},
+        {"stack overflow message", VM_StackOverflowMessageHook != nullptr},
+        {"error flag cleared per execution", Code_ClearErrorFlagHook != nullptr},
+        {"script compilation errors", Script_ShowFatalHook != nullptr && Script_LastErrorHook != nullptr},
         // errors
         {"error location", g_ErrorHooks.bytecodeLocation != nullptr},
         {"error stop frame", g_ErrorHooks.stopFrame != nullptr},
+        {"error object name", g_ErrorHooks.objectName != nullptr},
+        {"error room change", g_ErrorHooks.setRoomChangeCode != nullptr},
+        {"error quit", g_ErrorHooks.postQuit != nullptr},
+        {"error game end", g_ErrorHooks.gameEnd != nullptr},
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
         {"frame display reset", frame.resetDisplay != nullptr},
+        {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
+        {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
+        {"present target rate", g_DisplayHooks.targetFps != nullptr},
         {"graphics device", Startup_Hooks().initGraphicsDevice != nullptr},
         // collector
         {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},

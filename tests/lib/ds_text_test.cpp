@@ -207,6 +207,11 @@ TEST_F(DsText, CountsBeyondTheTextAreRefused) {
     const std::string grid = Hex([](CStream& s) { s.WriteInteger(602); s.WriteInteger(65536); s.WriteInteger(65536); });
     EXPECT_FALSE(g.Read(grid.c_str(), false));
     EXPECT_EQ(g.Width(), 1);
+    // The largest declared size: its cell count times the record size passes 2^63.
+    const std::string widest = Hex([](CStream& s) { s.WriteInteger(602); s.WriteInteger(0x7FFFFFFF); s.WriteInteger(0x7FFFFFFF); });
+    EXPECT_FALSE(g.Read(widest.c_str(), false));
+    EXPECT_EQ(g.Width(), 1);
+    EXPECT_EQ(g.Height(), 1);
     CDS_Queue q;
     const std::string badHead = Hex([](CStream& s) {
         s.WriteInteger(202); s.WriteInteger(1); s.WriteInteger(5); s.WriteInteger(1);

@@ -12,6 +12,7 @@
 #include "runner/asset_format.h"
 #include "runner/language.h"
 #include "runner/options.h"
+#include "core/timing.h"
 
 using namespace asset_test;
 
@@ -40,7 +41,7 @@ TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
     EXPECT_EQ(g_GeneralHeader.gameId, 77u);
     EXPECT_EQ(g_GeneralHeader.infoFlags, 0x20u);
     EXPECT_FLOAT_EQ(g_GeneralHeader.gameSpeed, 30.0f);
-    EXPECT_EQ(g_SleepMargin, 2);
+    EXPECT_EQ(Timing_GetSleepMargin(), 2);
     ASSERT_EQ(g_GameOptions.constantCount, 1);
     EXPECT_STREQ(g_GameOptions.constantValues[0], "A \"quoted\" title");
     EXPECT_STREQ(Language_Text(0, 0), "Hello there");

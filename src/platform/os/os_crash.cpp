@@ -27,3 +27,5 @@ void OS_InstallCrashHandler(void (*report)(int signal, void* address)) {
 void OS_WriteStdout(const char* text) {
     if (text) (void)!write(STDOUT_FILENO, text, strlen(text));
 }
+
+void OS_ExitNow(int status) { _exit(status); }

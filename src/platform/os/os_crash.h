@@ -1,5 +1,5 @@
 // Crash reporting: a handler for the fatal signals (bad memory access, bus error, arithmetic fault,
-// illegal instruction) and the async-signal-safe output it may use.
+// illegal instruction), the async-signal-safe output it may use, and ending the process at once.
 #pragma once
 
 // report runs inside the signal handler (only async-signal-safe work: OS_WriteStdout); the process
@@ -8,3 +8,5 @@
 void OS_InstallCrashHandler(void (*report)(int signal, void* address));
 // Writes the text to standard output without buffering; safe inside a signal handler.
 void OS_WriteStdout(const char* text);
+// Ends the process at once with the status: no exit handlers, no destructors of static objects.
+[[noreturn]] void OS_ExitNow(int status);

@@ -72,6 +72,8 @@ bool PlatformWindow_Init(bool headless) {
     // The runner ends on its own WM_QUIT, not on SDL's idea of the last window closing.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Ctrl-C and SIGTERM are the runner's own (platform/os/os_signals.h), not a quit event of SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         g.headless = true;
         return false;

@@ -1,9 +1,11 @@
 // Runs one end-to-end case folder (see tests/e2e/README.md):
 //   e2e_case PACKER RUNNER CASE_DIR WORK_DIR
 // packs CASE_DIR/game.txt into WORK_DIR/game.win with the packer program, runs
-//   RUNNER [args.txt words] -headless -game game.win -output out.txt
-// in WORK_DIR as a child process with a time limit, and compares its exit status with status.txt
-// (0 when absent) and the lines of out.txt, start-up lines removed, with expected.txt.
+//   RUNNER [args.txt words] -headless -game game.win -output out.txt -debugoutput debug.txt
+// in WORK_DIR as a child process with a time limit (env.txt adds environment variables, signal.txt
+// sends a signal once the output holds expected.txt's first line), and compares its exit status with
+// status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
+// the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
 // Exit status 0 when everything matches; otherwise what differs is printed.
 #include <fcntl.h>
 #include <signal.h>
@@ -101,11 +103,32 @@ struct Child {
     bool timedOut = false;
 };
 
-// Runs argv in `dir` with standard output and standard error in `console`.
-Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& console) {
+// Sent to the runner once its output holds a given line (signal.txt).
+struct SignalPlan {
+    int signal = 0;
+    fs::path output;
+    std::string line;
+    bool sent = false;
+};
+
+bool OutputHolds(const fs::path& output, const std::string& line) {
+    for (const std::string& l : Lines(ReadAll(output)))
+        if (l == line) return true;
+    return false;
+}
+
+// Runs argv in `dir` with standard output and standard error in `console`, with the extra
+// environment variables `env` (NAME=VALUE).
+Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& console,
+          const std::vector<std::string>& env = {}, SignalPlan* plan = nullptr) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envText(env);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,7 +140,7 @@ Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& co
     posix_spawnattr_setpgroup(&attr, 0);
     Child c;
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (failed) return c;
@@ -125,6 +148,10 @@ Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& co
     for (int waited_ms = 0;; waited_ms += 20) {
         const pid_t r = waitpid(pid, &st, WNOHANG);
         if (r == pid) break;
+        if (plan && !plan->sent && OutputHolds(plan->output, plan->line)) {
+            kill(pid, plan->signal);
+            plan->sent = true;
+        }
         if (waited_ms >= kTimeLimitSeconds * 1000) {
             kill(-pid, SIGKILL);
             waitpid(pid, &st, 0);
@@ -170,12 +197,27 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {runner};
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
     for (const char* w : {"-headless", "-game", "game.win", "-output", "out.txt"}) args.push_back(w);
-    const Child run = Run(args, work, work / "console.txt");
+    for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
+    std::vector<std::string> env;
+    for (const std::string& l : Lines(ReadAll(caseDir / "env.txt")))
+        if (!l.empty()) env.push_back(l);
+    const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
+    SignalPlan plan;
+    if (fs::exists(caseDir / "signal.txt")) {
+        const std::vector<std::string> w = Words(ReadAll(caseDir / "signal.txt"));
+        plan.signal = w.empty() ? 0 : w[0] == "INT" ? SIGINT : w[0] == "TERM" ? SIGTERM : 0;
+        if (!plan.signal || want.empty()) {
+            printf("signal.txt names INT or TERM, and expected.txt needs the line to wait for\n");
+            return 1;
+        }
+        plan.output = work / "out.txt";
+        plan.line = want[0];
+    }
+    const Child run = Run(args, work, work / "console.txt", env, plan.signal ? &plan : nullptr);
 
     int wantStatus = 0;
     if (fs::exists(caseDir / "status.txt")) wantStatus = atoi(ReadAll(caseDir / "status.txt").c_str());
     const std::vector<std::string> got = WithoutStartupLines(Lines(ReadAll(work / "out.txt")));
-    const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
 
     bool ok = true;
     if (run.timedOut) {
@@ -193,6 +235,24 @@ int main(int argc, char** argv) {
         if (i < got.size()) printf("  got:      %s\n", got[i].c_str());
         PrintLines("output", got);
         ok = false;
+    }
+    if (plan.signal && !plan.sent) {
+        printf("the output never held \"%s\": no signal was sent\n", plan.line.c_str());
+        ok = false;
+    }
+    // expected_debug.txt: lines that must appear in this order among the debug console's lines.
+    if (fs::exists(caseDir / "expected_debug.txt")) {
+        const std::vector<std::string> debug = Lines(ReadAll(work / "debug.txt"));
+        size_t at = 0;
+        for (const std::string& need : Lines(ReplaceAll(ReadAll(caseDir / "expected_debug.txt"), "@DIR@", dir))) {
+            while (at < debug.size() && debug[at] != need) ++at;
+            if (at == debug.size()) {
+                printf("the debug output lacks (in order): %s\n", need.c_str());
+                ok = false;
+                break;
+            }
+            ++at;
+        }
     }
     if (!ok) {
         const std::string console = ReadAll(work / "console.txt");

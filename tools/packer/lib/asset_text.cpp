@@ -117,6 +117,7 @@ struct PendingCode {
     int line = 0;
     std::string asmPath;
     int asmLine = 0;
+    int assembledLocals = 0;
     bool localsGiven = false, argsGiven = false, flagsGiven = false;
 };
 
@@ -327,6 +328,7 @@ private:
             if (k == "locals") ok = Set(l, &c.locals), p.localsGiven = true;
             else if (k == "args") ok = Set(l, &c.argCount), p.argsGiven = true;
             else if (k == "flags") ok = Set(l, &c.flags), p.flagsGiven = true;
+            else if (k == "length") ok = Set(l, &c.recordedLength);
             else if (k == "asm") {
                 if (!Count(l, 1)) return false;
                 if (!p.asmPath.empty()) return Fail(l.number, "one asm file per code entry");
@@ -391,6 +393,7 @@ private:
         // String operands carry the file's string-table index of their text.
         for (const bytecode::CodeReference& r : a.strings)
             asset::StoreU32(c.bytecode.data() + r.offset + asset::kRefOperand, w_->StringIndex(r.name));
+        p.assembledLocals = a.locals;
         if (!p.localsGiven) c.locals = a.locals;
         if (!p.argsGiven) c.argCount = uint16_t(a.argumentWord & 0x1FFF);
         if (!p.flagsGiven) c.flags = uint16_t(a.argumentWord >> 13);
@@ -410,13 +413,14 @@ private:
         return true;
     }
 
-    // VARI counts the description leaves out come from what the assembly named.
+    // VARI counts the description leaves out come from what the assembly named (the largest local
+    // count is what the code needs, even where a section records fewer locals for its entry).
     void DeriveVariableCounts() {
         if (!globalsGiven_) w_->variGlobals = int(tables_.globals.size());
         if (!instancesGiven_) w_->variInstances = int(tables_.instanceVars.size());
         if (!localsGiven_) {
             int most = 0;
-            for (auto& [name, p] : pendingCode_) most = std::max(most, int(p.spec.locals));
+            for (auto& [name, p] : pendingCode_) most = std::max({most, int(p.spec.locals), p.assembledLocals});
             w_->variLocals = most;
         }
     }

@@ -198,7 +198,7 @@ void AssetWriter::BuildCode(Body& b) {
         b.Ref(String(c.name));
         const bool shared = newer && c.sharesWith >= 0 && size_t(c.sharesWith) < code_.size();
         const size_t len = shared ? code_[c.sharesWith].bytecode.size() : c.bytecode.size();
-        b.U32(uint32_t(len));
+        b.U32(c.recordedLength >= 0 ? uint32_t(c.recordedLength) : uint32_t(len));
         if (newer) {
             b.U16(c.locals);
             b.U16(uint16_t((c.argCount & 0x1FFF) | (c.flags << 13)));

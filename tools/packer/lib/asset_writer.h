@@ -121,6 +121,7 @@ struct CodeSpec {
     int sharesWith = -1;            // code index whose bytecode this entry starts inside (newer bytecode)
     uint32_t startOffset = 0;       // start inside the shared bytecode
     std::vector<std::pair<uint32_t, std::string>> localNames;  // slot, name (FUNC code-locals)
+    int64_t recordedLength = -1;    // written in place of the bytecode's length (damaged files); -1: the length
 };
 
 struct VariableSpec {
