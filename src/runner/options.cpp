@@ -13,6 +13,7 @@
 #include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
 #include "runner/ini_file.h"
+#include "runner/load_game.h"
 #include "runner/timing.h"
 #include "core/runner_flags.h"
 
@@ -51,6 +52,8 @@ bool ReadConstants(const AssetView& v, const ChunkContext& c, uint32_t countAt, 
             --remaining;
         } else if (!strcmp(name, "@@DrawColour")) {
             g_GameOptions.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
+            // The colour drawing uses is the draw state's; this copy is the OPTN record's.
+            if (LoadGame_Hooks().setDrawColour) LoadGame_Hooks().setDrawColour(g_GameOptions.drawColour);
             --remaining;
         }
     }
