@@ -456,7 +456,7 @@ private:
                 w_->AddScript("", -1);
                 continue;
             }
-            int c;
+            int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
             w_->AddScript(l.values[0], c);
         }
@@ -465,7 +465,7 @@ private:
 
     bool Glob(Section& s) {
         for (const Line& l : s.lines) {
-            int c;
+            int c = -1;
             if (l.key != "code" || !Count(l, 1)) return Fail(l.number, "GLOB takes code = NAME");
             if (!Code(l, l.values[0], &c)) return false;
             w_->AddGlobalInit(c);
