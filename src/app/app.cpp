@@ -87,6 +87,8 @@ void InstallFamilies() {
         DebugFunctions_Register();
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
+    // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
+    Startup_Hooks().setBoundsTesting = DS_SelectGridHandlers;
 }
 
 // Graphics: the device on the main window (the null device when there is none, as under -headless),

@@ -1,5 +1,6 @@
 #include "runner/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +132,8 @@ void ApplyOptions(TokenSource& src) {
             if (!a.empty() && a.back() == '/') a.pop_back();
             s.launchArgs = a;
         } else if (tok == "-sleepmargin") {
-            Timing_SetSleepMargin(atoi(arg().c_str()));
+            // A negative margin would make the coarse wait outlast the sleep: it reads as 0, as in options.ini.
+            Timing_SetSleepMargin(std::max(0, atoi(arg().c_str())));
             s.sleepMarginGiven = true;
         } else if (tok == "-multivb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 1; }
         else if (tok == "-novb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 2; }

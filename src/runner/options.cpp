@@ -1,19 +1,21 @@
 #include "runner/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
-#include "core/vm_exec.h"
 #include "runner/command_line.h"
 #include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
 #include "runner/ini_file.h"
 #include "core/timing.h"
+#include "runner/load_game.h"
 #include "core/runner_flags.h"
 
 using namespace asset;
@@ -46,11 +48,13 @@ bool ReadConstants(const AssetView& v, const ChunkContext& c, uint32_t countAt, 
         if (!v.String(LoadU32(pairs + 8 * i), &name) || !v.String(LoadU32(pairs + 8 * i + 4), &value)) return false;
         if (!name) continue;
         if (!strcmp(name, "@@SleepMargin")) {
-            Timing_SetSleepMargin(value ? atoi(value) : 0);
+            Timing_SetSleepMargin(value ? std::max(0, atoi(value)) : 0);  // negative reads as 0
             g_SleepMarginFromGame = true;
             --remaining;
         } else if (!strcmp(name, "@@DrawColour")) {
             g_GameOptions.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
+            // The colour drawing uses is the draw state's; this copy is the OPTN record's.
+            if (LoadGame_Hooks().setDrawColour) LoadGame_Hooks().setDrawColour(g_GameOptions.drawColour);
             --remaining;
         }
     }

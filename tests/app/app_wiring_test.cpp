@@ -94,6 +94,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
+        {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},

@@ -9,6 +9,7 @@
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/language.h"
+#include "runner/load_game.h"
 #include "runner/options.h"
 #include "core/timing.h"
 
@@ -160,7 +161,12 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
         Timing_SetSleepMargin(10);
         g_GameOptions.drawColour = 0;
+        static uint32_t drawn = 0;
+        drawn = 0;
+        LoadGame_Hooks().setDrawColour = [](uint32_t c) { drawn = c; };
         ASSERT_TRUE(LoadBoth(w.Build()));
+        LoadGame_Hooks().setDrawColour = nullptr;
+        EXPECT_EQ(drawn, 0xFFFFFFFFu);  // the drawing colour itself, not only the OPTN copy
         const GameOptions& o = g_GameOptions;
         EXPECT_TRUE(o.Bit(2));
         EXPECT_TRUE(o.Bit(15));

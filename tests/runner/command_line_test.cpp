@@ -102,6 +102,9 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     EXPECT_TRUE(g_VMScriptTrace);
     EXPECT_TRUE(g_CodeExecutionEnabled);
     g_VMScriptTrace = g_VMTrace = false;
+    ParseCommandLine("-sleepmargin -5");
+    EXPECT_EQ(Timing_GetSleepMargin(), 0);  // a negative margin would lengthen every sleep
+    Timing_SetSleepMargin(10);
 }
 
 TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {

@@ -114,7 +114,6 @@ bool ParseSections(const std::string& text, std::vector<Section>* out, std::stri
 // A code entry as its section describes it; assembly source is assembled once every section is read.
 struct PendingCode {
     CodeSpec spec;
-    int line = 0;
     std::string asmPath;
     int asmLine = 0;
     int assembledLocals = 0;
@@ -318,16 +317,15 @@ private:
 
     bool CodeSection(Section& s) {
         PendingCode p;
-        p.line = s.number;
         CodeSpec& c = p.spec;
         c.name = s.arg;
         for (const Line& l : s.lines) {
             const std::string& k = l.key;
             bool ok = true;
             long long a;
-            if (k == "locals") ok = Set(l, &c.locals), p.localsGiven = true;
-            else if (k == "args") ok = Set(l, &c.argCount), p.argsGiven = true;
-            else if (k == "flags") ok = Set(l, &c.flags), p.flagsGiven = true;
+            if (k == "locals") ok = p.localsGiven = Set(l, &c.locals);
+            else if (k == "args") ok = p.argsGiven = Set(l, &c.argCount);
+            else if (k == "flags") ok = p.flagsGiven = Set(l, &c.flags);
             else if (k == "length") ok = Set(l, &c.recordedLength);
             else if (k == "asm") {
                 if (!Count(l, 1)) return false;
@@ -428,9 +426,9 @@ private:
     bool Variables(Section& s) {
         for (const Line& l : s.lines) {
             bool ok = true;
-            if (l.key == "globals") ok = Set(l, &w_->variGlobals), globalsGiven_ = true;
-            else if (l.key == "instances") ok = Set(l, &w_->variInstances), instancesGiven_ = true;
-            else if (l.key == "locals") ok = Set(l, &w_->variLocals), localsGiven_ = true;
+            if (l.key == "globals") ok = globalsGiven_ = Set(l, &w_->variGlobals);
+            else if (l.key == "instances") ok = instancesGiven_ = Set(l, &w_->variInstances);
+            else if (l.key == "locals") ok = localsGiven_ = Set(l, &w_->variLocals);
             else if (l.key == "variable") {
                 long long kind = -1, id = -6;
                 if (l.values.empty() || l.values.size() > 3) return Fail(l.number, "variable takes NAME [KIND [ID]]");
@@ -458,7 +456,7 @@ private:
                 w_->AddScript("", -1);
                 continue;
             }
-            int c;
+            int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
             w_->AddScript(l.values[0], c);
         }
@@ -467,7 +465,7 @@ private:
 
     bool Glob(Section& s) {
         for (const Line& l : s.lines) {
-            int c;
+            int c = -1;
             if (l.key != "code" || !Count(l, 1)) return Fail(l.number, "GLOB takes code = NAME");
             if (!Code(l, l.values[0], &c)) return false;
             w_->AddGlobalInit(c);
