@@ -1,9 +1,8 @@
 #include "app/app.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/test_clock.h"
 #include "core/code.h"
@@ -42,7 +41,7 @@ void PumpFromInterpreter() {
     Win32_ProcessMessages();
     if (const int sig = OS_TerminationSignal()) {
         fflush(nullptr);
-        _exit(128 + sig);
+        std::_Exit(128 + sig);
     }
 }
 
