@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/graphics_hooks.h"
 #include "app/test_clock.h"
