@@ -291,6 +291,10 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     if (Code_ProfilerEndHook) Code_ProfilerEndHook();
     uint8_t* recAt = f->callRecord;
     --f->callDepth;
+    if (void* tries = RecordGet<void*>(recAt, offsetof(VMCallRecord, exceptionRecord))) {
+        VM_FreeTryRecords(tries);
+        RecordPut(recAt, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    }
     if (!RecordGet<VMBuffer*>(recAt, offsetof(VMCallRecord, buffer))) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
     uint8_t* end = BlockEnd(f);
@@ -352,9 +356,16 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
             sp = UnwindCalls(sp, f);
             return true;
         }
-        sp = g_VMException.catchSp - 16;
-        VMCell_StoreVar(sp, &g_VMException.thrown);
+        // Back to the call that holds the try; its handler starts at the try's stack position with the
+        // thrown value on top (a copy: the value stays pending for a finally block).
+        while (f->callDepth > g_VMException.catchDepth) sp = VM_Return(sp, f);
+        sp = BlockEnd(f) - g_VMException.catchSpDistance - 16;
+        RValue copy(g_VMException.thrown);
+        VMCell_StoreVar(sp, &copy);
         g_VMException.unwinding = false;
+        g_VMException.catchFrame = nullptr;
+        f->self = g_VMException.catchSelf;
+        f->other = g_VMException.catchOther;
         f->pc = g_VMException.catchPc;
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
@@ -364,7 +375,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 }
 
 void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (result && !f->stopped && sp + 16 <= f->callRecord) {
+    if (result && !f->stopped && !g_VMException.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
             RValue_ReleaseToUndefined(result);
@@ -805,6 +816,13 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     VM_Loop(&f, result);
 
+    // The frame's own try records sit on its bottom record (the loop returned from every call).
+    if (f.callDepth == 0) VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
+    // A handler in a frame that an error ended is gone with it.
+    if (g_VMException.unwinding && g_VMException.catchFrame == &f) {
+        g_VMException.unwinding = false;
+        g_VMException.catchFrame = nullptr;
+    }
     if (f.previous) f.previous->inner = nullptr;
     g_VMCurrentFrame = f.previous;
     g_CurrentArgs = savedArgs;
@@ -845,6 +863,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     }
     const char* savedName = g_CurrentBuiltinName;
     const size_t scratch = QDGetString_ScratchMark();
+    f->builtinTop = sp + 16 * argc;
     g_CurrentBuiltinName = rec->name;
     rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     g_CurrentBuiltinName = savedName;
@@ -883,6 +902,45 @@ bool IsFunctionObject(const RValue& v) {
     return (v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
 }
 
+// The elements of an Array object (its element store in slot 1, count = length); false for anything else.
+bool ArrayObjectElements(const RValue& v, QDObjectBase** store) {
+    if (v.Kind() != VALUE_OBJECT || !v.pObj || !v.pObj->className || std::strcmp(v.pObj->className, "Array") != 0)
+        return false;
+    RValue* s = v.pObj->GetSlot(1);
+    if (!s || s->Kind() != VALUE_OBJECT || !s->pObj) return false;
+    *store = s->pObj;
+    return true;
+}
+
+// The "Arguments" object of a call: "length", the arguments as elements of the store in slot 1 (declared
+// but missing ones present as undefined), "callee".
+QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* args, int32_t declared) {
+    RValue holder;
+    QDObjectBase* obj = RValue_NewObject(&holder);
+    obj->className = "Arguments";
+    obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    const int32_t count = std::max(argc, declared);
+    QDObjectBase* store = QDObjectBase_Alloc(uint32_t(count), VALUE_UNDEFINED, false);
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+    for (int32_t i = 0; i < argc; ++i) {
+        RValue raw;
+        std::memcpy(static_cast<void*>(&raw), args + 16 * i, 16);
+        RValue* e = store->GetSlot(i);
+        *e = raw;
+        e->flags = PROPERTY_ALL;
+        raw.kind = VALUE_UNDEFINED;  // the cell keeps what it holds
+    }
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    RValue* s1 = obj->GetSlot(1);
+    s1->kind = VALUE_OBJECT;
+    s1->pObj = store;
+    s1->flags = 0;
+    if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(obj, store);
+    obj->AddObject("callee", fn, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    holder.kind = VALUE_UNDEFINED;
+    return obj;
+}
+
 // callv: the function value on top, the value to call it on below it, then the arguments.
 uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     RValue fn, target;
@@ -899,7 +957,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     CScriptRef* ref = static_cast<CScriptRef*>(fn.pObj);
     VMCell_LoadVar(&target, sp + 16);
     QDObjectBase* self = nullptr;
-    if ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj) {
+    const bool bound = (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj;
+    if (bound) {
         self = ref->boundThis.pObj;
     } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
         self = static_cast<QDObjectBase*>(target.ptr);
@@ -918,13 +977,59 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     // The function and target cells go; the arguments stay where they are.
     RValue_ReleaseToUndefined(&target);
     sp += 32;
+    // A bound function's bound arguments come first, in order, before the call's own.
+    QDObjectBase* boundArgs = nullptr;
+    if (bound) {
+        if (RValue* ba = ref->FindValue("[[BoundArgs]]")) {
+            if (!ArrayObjectElements(*ba, &boundArgs)) boundArgs = nullptr;
+        }
+    }
+    if (boundArgs && boundArgs->slotCount > 0) {
+        const int32_t k = boundArgs->slotCount;
+        if (sp - f->stackBlock < 16 * k + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * k + VM_STACK_MARGIN);
+        sp -= 16 * k;
+        for (int32_t i = 0; i < k; ++i) {
+            RValue copy(*boundArgs->GetSlot(i));
+            if (copy.kind == VALUE_UNSET) copy.kind = VALUE_UNDEFINED;  // a hole passes undefined
+            VMCell_StoreVar(sp + 16 * i, &copy);
+        }
+        argc += k;
+    }
     CInstance* selfInst = reinterpret_cast<CInstance*>(self);
     if (ref->script || ref->code) {
         CCode* code = ref->code ? ref->code : (ref->script ? ref->script->GetCode() : nullptr);
+        // Declared arguments the call did not pass are there as undefined: the passed ones move down.
+        int32_t declared = 0;
+        if (RValue* len = ref->FindValue("length")) {
+            if (len->Kind() == VALUE_REAL || len->Kind() == VALUE_BOOL) declared = Double_ToInt32(len->val);
+            else if (len->Kind() == VALUE_INT32) declared = len->v32;
+            else if (len->Kind() == VALUE_INT64) declared = int32_t(len->v64);
+        }
+        if (declared > argc) {
+            const int32_t pad = declared - argc;
+            if (sp - f->stackBlock < 16 * pad + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * pad + VM_STACK_MARGIN);
+            std::memmove(sp - 16 * pad, sp, 16 * size_t(argc));
+            sp -= 16 * pad;
+            for (int32_t i = argc; i < declared; ++i) {
+                std::memset(sp + 16 * i, 0, 12);
+                VMCell_SetI32(sp + 16 * i + 12, VALUE_UNDEFINED);
+            }
+            argc = declared;
+        }
         QDObjectBase* locals = nullptr;
         if (code && !(code->flags & 4)) {
             locals = VM_CreateLocals(std::max(code->locals, g_VMLocalVariableCount));
             if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
+            // The body's arguments object lives in its locals under the name `arguments`, where the
+            // argument scope of nested functions finds it.
+            if (code->flags & 1) {
+                QDObjectBase* args = MakeArgumentsObject(ref, argc, sp, declared);
+                RValue* slot = locals->FindOrAllocSlot(VARIABLE_ID_ARGUMENTS - VARIABLE_SLOT_BASE);
+                slot->kind = VALUE_OBJECT;
+                slot->pObj = args;
+                slot->flags = 0;
+                if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, args);
+            }
         }
         if (ref->script) {
             sp = VM_CallScript(ref->script, argc, sp, f, locals, self);

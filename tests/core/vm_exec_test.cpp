@@ -102,10 +102,61 @@ TEST_F(VMExec, ArithmeticErrors) {
         {"push.s \"ab\"\npush.i 1\nadd.i.s\nret.v", "DoAdd :: Execution Error"},
         {"push.s \"ab\"\npush.i 1\nsub.i.s\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
         {"push.s \"ab\"\nneg.s.s\nret.v", "DoNeg :: Execution Engine - Cannot operate on string type"},
-        {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: undefined value"},
+        {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: Malformed variable"},
         {"push.f 1\npush.i 1\nadd.i.f\nret.v", "DoAdd :: Execution Error"},
     };
     for (auto& c : cases) EXPECT_EQ(RunError(c.first), c.second) << c.first;
+}
+
+// The operand texts of the typed forms, one row per handler: an unset operand is a kind outside the
+// table (malformed), not an undefined one.
+TEST_F(VMExec, OperandErrorTexts) {
+    vm.Script("scr_undef", "ret.e");
+    const char* unset = "push.v $u$ scope=-14\n";
+    const char* undef = "call.i scr_undef argc=0\n";
+    const char* array = ".locals 2\npush.i 1\nconv.i.v\npush.i 0\npop.v.v $a$ scope=local index\npush.v $a$ scope=local\n";
+    struct Row {
+        const char* op;
+        const char* unsetRight;
+        const char* unsetLeft;
+        const char* undefRight;
+        const char* arrayLeft;
+    };
+    const Row rows[] = {
+        {"mul", "Variable is malformed", "Variable is malformed", "undefined value", "Variable is malformed"},
+        {"div", "DoDiv :1: Malformed variable", "DoDiv :2: Malformed variable", "DoDiv :1: undefined value",
+         "DoDiv :2: illegal array use"},
+        {"rem", "DoRem :1: Malformed variable", "DoRem :2: Malformed variable", "DoRem :1: undefined value",
+         "DoRem :2: illegal array use"},
+        {"mod", "DoMod :1: Malformed variable", "DoMod :2: Malformed variable", "DoMod :1: undefined value",
+         "DoMod :2: illegal array use"},
+        {"add", "DoAdd :1: Malformed variable", "DoAdd :2: Malformed variable", "DoAdd :1: undefined value",
+         "DoAdd :2: illegal array use"},
+        {"sub", "DoSub :1: Malformed variable", "DoSub :2: Malformed variable", "DoSub :1: undefined value",
+         "DoSub :2: illegal array use"},
+        {"and", "DoAnd :1: Malformed variable", "DoAnd :2: Malformed variable", "DoAnd :1: undefined value",
+         "DoAnd :2: illegal array use"},
+        {"or", "DoOr :1: Malformed variable", "DoOr :2: Malformed variable", "DoOr :1: undefined value",
+         "DoOr :2: illegal array use"},
+        {"xor", "DoXor :1: Malformed variable", "DoXor :2: Malformed variable", "DoXor :1: undefined value",
+         "DoXor :2: illegal array use"},
+        {"shl", "DoShl :: Malformed variable", "DoShl :2: Malformed variable", "DoShl :: undefined value",
+         "DoShl :2: illegal array use"},
+        {"shr", "DoShr :1: Malformed variable", "DoShr :2: Malformed variable", "DoShr :1: undefined value",
+         "DoShr :2: illegal array use"},
+    };
+    for (const Row& r : rows) {
+        const std::string op = r.op;
+        EXPECT_EQ(RunError(std::string("push.i 1\n") + unset + op + ".v.i\nret.v"), r.unsetRight) << op;
+        EXPECT_EQ(RunError(std::string(unset) + "push.i 1\n" + op + ".i.v\nret.v"), r.unsetLeft) << op;
+        EXPECT_EQ(RunError(std::string("push.i 1\n") + undef + op + ".v.i\nret.v"), r.undefRight) << op;
+        EXPECT_EQ(RunError(std::string(array) + "push.i 1\n" + op + ".i.v\nret.v"), r.arrayLeft) << op;
+    }
+    EXPECT_EQ(RunError(std::string(unset) + "neg.v.v\nret.v"), "DoNeg :1: Malformed variable");
+    EXPECT_EQ(RunError(std::string(undef) + "neg.v.v\nret.v"), "DoNeg :1: undefined value");
+    EXPECT_EQ(RunError(std::string(unset) + "not.v.v\nret.v"), "DoNot :: Malformed variable");
+    EXPECT_EQ(RunError(std::string(undef) + "not.v.v\nret.v"), "DoNot :: Malformed variable");
+    EXPECT_EQ(RunError(std::string(array) + "not.v.v\nret.v"), "DoNot :: illegal array use");
 }
 
 TEST_F(VMExec, StringRepeatAndConcat) {
