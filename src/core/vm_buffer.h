@@ -16,6 +16,9 @@ public:
     uint8_t* slots = nullptr;       // per instruction: the pre-decoding slot its handler came from
     // Bytes covered by whole instructions: a last instruction whose operand runs past the end is not run.
     int32_t runSize = 0;
+    // Whether any instruction reaches the running call's "Locals" object (local scopes, push.l, a scope
+    // taken from the stack, arguments of enclosing calls); a call of code that does not is made without one.
+    bool usesLocals = false;
     bool ownsCode = false;
 
     VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);

@@ -144,9 +144,11 @@ void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
     if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
 }
 
-bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
-    if (code && (code->flags & 4)) {
-        *out = nullptr;
+// The call's "Locals": none when the code says it needs none (flag 4) or reaches no local (its buffer
+// was pre-decoded), the given ones, or new ones. True when the call does not own what it got.
+inline bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
+    if (code && ((code->flags & 4) || !code->code->usesLocals)) {
+        *out = given;
         return true;
     }
     if (given) {
@@ -211,11 +213,18 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     if (sp - f->stackBlock >= need) return sp;
-    int32_t add = VM_STACK_GROW_STEP;
-    while ((sp - f->stackBlock) + add < need) add += VM_STACK_GROW_STEP;
-    const int32_t newSize = f->blockSize + add;
-    uint8_t* block = static_cast<uint8_t*>(QD_ALLOC(size_t(newSize), true));
-    std::memcpy(block + add, f->stackBlock, size_t(f->blockSize));
+    // Geometric growth: deep recursion copies the stack a logarithmic number of times, and a factor of 4
+    // touches few new pages for it. Only the part in use is copied, to the new block's end, so distances
+    // from the end (call records, try records) stay valid.
+    const int32_t used = f->blockSize - int32_t(sp - f->stackBlock);
+    int64_t wanted = int64_t(f->blockSize) * 4;
+    while (wanted - used < need) wanted *= 4;
+    // Past a gigabyte the recursion runs away: the stack-overflow end, as for the native stack.
+    if (wanted > (int64_t(1) << 30)) StackOverflow(f->name);
+    int32_t newSize = int32_t(wanted);
+    uint8_t* block = VMStack_TakeGrown(&newSize);
+    const int32_t add = newSize - f->blockSize;
+    std::memcpy(block + newSize - used, sp, size_t(used));
     const ptrdiff_t delta = (block + add) - f->stackBlock;
     uint8_t* oldStart = f->stackBlock;
     uint8_t* oldEnd = BlockEnd(f);
@@ -225,7 +234,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     f->callRecord += delta;
     if (g_CurrentArgs && inOld(g_CurrentArgs)) g_CurrentArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArgs) + delta);
     if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
-    VMStack_GiveBlock(oldStart, f->blockFromPool);
+    if (f->builtinTop && inOld(f->builtinTop)) f->builtinTop += delta;
+    VMStack_GiveBlock(oldStart, f->blockFromPool, f->blockSize);
     f->blockFromPool = false;
     f->stackBlock = block;
     f->blockSize = newSize;
@@ -234,92 +244,76 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
 
 // ---------------------------------------------------------------- calls and returns
 
-uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* f, QDObjectBase* locals,
-                       QDObjectBase* thisObject) {
-    if (!script) {
-        VM_Fail(f, "call to non-existent script\n");
-        return sp;
-    }
-    CCode* code = script->GetCode();
-    if (!code || !code->code || code->codeLength == 0) {
-        sp -= 16;
-        VMCell_StoreReal(sp, 0.0);
-        return sp;
-    }
-    if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
-    const ptrdiff_t fromTop = sp - f->stackBlock;
-    if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
-        sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
-    (void)fromTop;
+namespace {
+// Enters a script's code in the frame: the call record below the argc argument cells at sp, the callee's
+// code, arguments and locals. Returns the record's address, the new stack pointer. The caller checked
+// that the code has bytecode and that the stack has room for the record.
+inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode* code, int32_t argc, uint8_t* sp,
+                                                           QDObjectBase* locals, QDObjectBase* thisObject) {
     uint8_t* end = BlockEnd(f);
     uint8_t* at = sp - sizeof(VMCallRecord);
     // Field by field into the stack: a record built aside and copied whole would be read back in pieces
     // the size of the whole (a store-forwarding stall on every call and return).
     RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
-    RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
     RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
     RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(end - f->callRecord) : -1);
-    RecordPut(at, offsetof(VMCallRecord, self), f->self);
-    RecordPut(at, offsetof(VMCallRecord, other), f->other);
-    RecordPut(at, offsetof(VMCallRecord, buffer), f->buffer);
-    RecordPut(at, offsetof(VMCallRecord, lineTable), f->lineTable);
-    RecordPut(at, offsetof(VMCallRecord, source), f->source);
-    RecordPut(at, offsetof(VMCallRecord, name), f->name);
-    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
-    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
     RecordPut(at, offsetof(VMCallRecord, argsDistance),
               g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
+    RecordPut(at, offsetof(VMCallRecord, self), f->self);
+    RecordPut(at, offsetof(VMCallRecord, other), f->other);
+    RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
+    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
+    RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-    sp = at;
-    f->callRecord = sp;
+    g_CurrentArgCount = argc;
+    f->callRecord = at;
     f->savedWord = 0;
     SwitchTo(f, code);
-    g_CurrentArgCount = argc;
     QDObjectBase* newLocals = nullptr;
     f->localsGiven = MakeLocals(code, locals, &newLocals) ? 1 : 0;
     f->locals = newLocals;
     if (locals) StoreThisInLocals(newLocals, thisObject);
     ++f->callDepth;
-    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
-    return sp;
+    return at;
 }
 
-uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
-    (void)sp;
-    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
+// Leaves the frame's current call: the caller's state back, the callee's locals, try records and
+// arguments let go. Returns the stack pointer just above the callee's arguments.
+inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     uint8_t* recAt = f->callRecord;
     --f->callDepth;
     if (void* tries = RecordGet<void*>(recAt, offsetof(VMCallRecord, exceptionRecord))) {
         VM_FreeTryRecords(tries);
         RecordPut(recAt, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     }
-    if (!RecordGet<VMBuffer*>(recAt, offsetof(VMCallRecord, buffer))) return recAt + sizeof(VMCallRecord);
+    CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
+    if (!code) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
     uint8_t* end = BlockEnd(f);
     f->self = QD_RECORD(self);
     f->other = QD_RECORD(other);
-    f->pc = QD_RECORD(pc);
+    const int32_t pc = QD_RECORD(pc);
     f->savedWord = QD_RECORD(savedWord);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : end - recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
     f->locals = QD_RECORD(locals);
     f->localsGiven = QD_RECORD(localsGiven);
-    VMBuffer* b = QD_RECORD(buffer);
-    if (!b->handlers) b->Predecode();
+    VMBuffer* b = code->code;
+    f->ccode = code;
     f->buffer = b;
-    f->ccode = QD_RECORD(code);
     f->code = b->code;
     f->codeSize = b->runSize;
     f->handlers = b->handlers;
     f->wordMap = b->wordMap;
     f->slots = b->slots;
-    f->lineTable = QD_RECORD(lineTable);
-    f->source = QD_RECORD(source);
-    f->name = QD_RECORD(name);
-    const int32_t idx = b->IndexAt(f->pc);
+    f->lineTable = code->lineTable;
+    f->source = code->sourceCopy ? code->sourceCopy : "";
+    f->name = code->name ? code->name : "";
+    f->pc = pc;
+    const int32_t idx = b->IndexAt(pc);
     f->nextIndex = idx < 0 ? 0 : idx;
     // The callee's arguments lose what they hold.
     const int32_t argc = g_CurrentArgCount;
@@ -339,6 +333,33 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     g_CurrentArgCount = QD_RECORD(argCount);
 #undef QD_RECORD
     return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
+}
+}  // namespace
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* f, QDObjectBase* locals,
+                       QDObjectBase* thisObject) {
+    if (!script) {
+        VM_Fail(f, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->code || code->codeLength == 0) {
+        sp -= 16;
+        VMCell_StoreReal(sp, 0.0);
+        return sp;
+    }
+    if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
+    if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
+        sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
+    sp = EnterScript(f, code, argc, sp, locals, thisObject);
+    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
+    return sp;
+}
+
+uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
+    (void)sp;
+    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
+    return LeaveScript(f);
 }
 
 // ---------------------------------------------------------------- the loop
@@ -473,6 +494,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VMOP_RET & 0x1F] = &&L_RET;
+        table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         tableMade = true;
     }
 #define DISPATCH()                                                  \
@@ -689,18 +711,28 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             L_RET: {
                 // ret.v of a plain value from a script call: the value goes to the caller as it stands.
                 if ((word >> 24) != VMOP_RET || ((word >> 16) & 0xFF) != VMT_VAR || f->callDepth <= 0 ||
-                    !PlainKind(VMCell_Kind(sp)))
+                    !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
                     goto general;
                 uint8_t value[16];
                 std::memcpy(value, sp, 16);
-                g_VMBranchCount = bc;
                 f->currentOffset = pc;
-                f->pc = pc + 4;
-                f->nextIndex = idx + 1;
-                sp = VM_Return(sp + 16, f);
+                sp = LeaveScript(f);
                 sp -= 16;
                 std::memcpy(sp, value, 16);
-                goto after_handler;
+                goto reload;
+            }
+            L_CALL_SCRIPT: {
+                // call.i of a script with bytecode: the callee starts here, no handler in between.
+                CScript* script = LookupScript(VM_ReadI32(at + 4) - VM_FUNC_SCRIPT_BASE);
+                CCode* callee = script ? script->GetCode() : nullptr;
+                if (!callee || !callee->code || callee->codeLength == 0 || g_VMScriptTrace || Code_ProfilerBeginHook ||
+                    sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
+                    goto general;
+                f->currentOffset = pc;
+                f->pc = pc + 8;
+                f->nextIndex = idx + 1;
+                sp = EnterScript(f, callee, int32_t(word & 0xFFFF), sp, nullptr, nullptr);
+                goto reload;
             }
         }
     general: {
@@ -711,7 +743,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
             sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
                 word, sp, at + 4, f);
-        after_handler:
             bc = g_VMBranchCount;
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
@@ -726,12 +757,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     goto done;
                 }
             }
+            limit = f->stackBlock + VM_STACK_MARGIN;
+        reload:
             code = f->code;
             slots = f->slots;
             handlers = f->handlers;
             wordMap = f->wordMap;
             codeSize = f->codeSize;
-            limit = f->stackBlock + VM_STACK_MARGIN;
             pc = f->pc;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
@@ -827,7 +859,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_VMCurrentFrame = f.previous;
     g_CurrentArgs = savedArgs;
     g_CurrentArgCount = savedCount;
-    VMStack_GiveBlock(f.stackBlock, f.blockFromPool);
+    VMStack_GiveBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
 }

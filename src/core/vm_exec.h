@@ -13,24 +13,21 @@ class QDObjectBase;
 
 // Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
 // native pointers here; links into the stack are kept as distances from the block's end so that growing
-// (moving) the block keeps them valid. Its size is a multiple of 16, so the argument cells above it keep
-// their alignment.
+// (moving) the block keeps them valid. The caller's buffer, line table, source and name are those of its
+// code entry, so the record keeps the entry alone. Its size is a multiple of 16, so the argument cells
+// above it keep their alignment.
 struct VMCallRecord {
     int32_t pc;
-    int32_t savedWord;
     int32_t argCount;
     int32_t callRecordDistance;  // -1: none
+    int32_t argsDistance;        // -1: none
     CInstance* self;
     CInstance* other;
-    VMBuffer* buffer;            // null: the bottom record of a frame
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
+    CCode* code;                 // null: the bottom record of a frame
     QDObjectBase* locals;
-    CCode* code;
+    void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
     int32_t localsGiven;
-    int32_t argsDistance;
+    int32_t savedWord;
 };
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 

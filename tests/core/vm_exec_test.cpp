@@ -493,6 +493,27 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
 }
 
+TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
+    // A call of code that reaches no local runs without a "Locals" object; one that does gets its own,
+    // and the caller's come back after the call.
+    static std::vector<bool> seen;
+    seen.clear();
+    vm.AddBuiltin("has_locals", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        seen.push_back(g_VMCurrentFrame->locals != nullptr);
+        result.val = 0;
+    });
+    vm.Script("scr_plain", ".locals 3\ncall.i has_locals argc=0\nret.v");
+    vm.Script("scr_local", ".locals 1\ncall.i has_locals argc=0\npop.v.v $x$ scope=local\npush.l.v $x$\nret.v");
+    // A scope taken from the stack may name the locals.
+    vm.Script("scr_dynamic", "call.i has_locals argc=0\npopz.v\npush.i -7\npush.v $y$ scope=stack\nret.v");
+    EXPECT_EQ(RunError(".locals 1\ncall.i scr_plain argc=0\npop.v.v $z$ scope=local\ncall.i scr_local argc=0\n"
+                       "popz.v\ncall.i has_locals argc=0\npopz.v\npush.l.v $z$\nret.v"), "");
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+    seen.clear();
+    EXPECT_NE(RunError("call.i scr_dynamic argc=0\nret.v"), "");  // y was never set
+    EXPECT_EQ(seen, (std::vector<bool>{true}));
+}
+
 TEST_F(VMExec, CallLocalsStartUnsetEveryCall) {
     // A call's "Locals" are reused by later calls: what one call left must not show in the next.
     vm.Script("scr_fill", ".locals 3\npush.s \"left\"\nconv.s.v\npop.v.v $x$ scope=local\npush.d 5\nconv.d.v\n"
