@@ -14,6 +14,7 @@ VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
     QD_FREE(slots);
+    QD_FREE(callees);
     if (ownsCode) QD_FREE(code);
 }
 
@@ -66,6 +67,7 @@ void VMBuffer::PredecodeWords() {
         ++count;
     }
     runSize = offset;
+    this->count = count;
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * size_t(count + 1), "VMBuffer", __LINE__, true));
     const int32_t words = size / 4 + 1;
     wordMap = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * size_t(words), "VMBuffer", __LINE__, true));

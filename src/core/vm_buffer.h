@@ -19,6 +19,9 @@ public:
     // Whether any instruction reaches the running call's "Locals" object (local scopes, push.l, a scope
     // taken from the stack, arguments of enclosing calls); a call of code that does not is made without one.
     bool usesLocals = false;
+    // Per instruction: the code entry a call.i of a script resolved to (filled at its first run).
+    void** callees = nullptr;
+    int32_t count = 0;  // instructions
     bool ownsCode = false;
 
     VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);

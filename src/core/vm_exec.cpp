@@ -159,6 +159,21 @@ inline bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
     return false;
 }
 
+// The frame's code state for a code entry whose buffer is pre-decoded (pc and next index apart).
+void SwitchCode(VMExecFrame* f, CCode* code) {
+    VMBuffer* b = code->code;
+    f->ccode = code;
+    f->buffer = b;
+    f->code = b->code;
+    f->codeSize = b->runSize;
+    f->handlers = b->handlers;
+    f->wordMap = b->wordMap;
+    f->slots = b->slots;
+    f->lineTable = code->lineTable;
+    f->source = code->sourceCopy ? code->sourceCopy : "";
+    f->name = code->name ? code->name : "";
+}
+
 inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code) {
     VMBuffer* b = code->code;
     if (!b->handlers) b->Predecode();
@@ -262,9 +277,9 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
-    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(at, offsetof(VMCallRecord, locals), reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
+    RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
     RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
     g_CurrentArgCount = argc;
@@ -299,8 +314,9 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : end - recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
-    f->locals = QD_RECORD(locals);
-    f->localsGiven = QD_RECORD(localsGiven);
+    const uintptr_t locals = QD_RECORD(locals);
+    f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
+    f->localsGiven = int32_t(locals & 1);
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -313,8 +329,7 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     f->source = code->sourceCopy ? code->sourceCopy : "";
     f->name = code->name ? code->name : "";
     f->pc = pc;
-    const int32_t idx = b->IndexAt(pc);
-    f->nextIndex = idx < 0 ? 0 : idx;
+    f->nextIndex = QD_RECORD(nextIndex);
     // The callee's arguments lose what they hold.
     const int32_t argc = g_CurrentArgCount;
     uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
@@ -514,6 +529,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
         // read again after it (a call or return switches the code, a branch moves the counter).
+        // The running code entry and its buffer. Script calls and returns in the loop change these and the
+        // locals derived from them only; the frame's copy is brought up to date before anything else runs.
+        CCode* cur = f->ccode;
+        VMBuffer* curBuf = f->buffer;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
         VMHandler* handlers = f->handlers;
@@ -709,33 +728,124 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_RET: {
-                // ret.v of a plain value from a script call: the value goes to the caller as it stands.
+                // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
+                // the caller's code state comes back into the loop's locals only (see `cur`).
                 if ((word >> 24) != VMOP_RET || ((word >> 16) & 0xFF) != VMT_VAR || f->callDepth <= 0 ||
                     !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
                     goto general;
                 uint8_t value[16];
                 std::memcpy(value, sp, 16);
-                f->currentOffset = pc;
-                sp = LeaveScript(f);
-                sp -= 16;
+                uint8_t* rec = f->callRecord;
+                CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
+                const int32_t up = RecordGet<int32_t>(rec, offsetof(VMCallRecord, callRecordDistance));
+                if (!back || up < 0) goto general;
+                if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
+                --f->callDepth;
+                uint8_t* end = BlockEnd(f);
+                f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
+                f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                f->callRecord = end - up;
+                if (!f->localsGiven) FreeLocals(f->locals);
+                const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
+                f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
+                f->localsGiven = int32_t(locals & 1);
+                f->savedWord = RecordGet<int32_t>(rec, offsetof(VMCallRecord, savedWord));
+                pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
+                idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
+                const int32_t argc = g_CurrentArgCount;
+                uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+                for (int32_t i = 0; i < argc; ++i) {
+                    uint8_t* cell = args + 16 * i;
+                    if (PlainKind(VMCell_Kind(cell))) {
+                        std::memset(cell, 0, 12);
+                        VMCell_SetI32(cell + 12, VALUE_UNDEFINED);
+                    } else {
+                        VMCell_ReleaseVar(cell);
+                    }
+                }
+                const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
+                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
+                g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
-                goto reload;
+                cur = back;
+                curBuf = back->code;
+                code = curBuf->code;
+                slots = curBuf->slots;
+                handlers = curBuf->handlers;
+                wordMap = curBuf->wordMap;
+                codeSize = curBuf->runSize;
+                lslots = f->locals ? f->locals->slots : nullptr;
+                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                DISPATCH();
             }
             L_CALL_SCRIPT: {
-                // call.i of a script with bytecode: the callee starts here, no handler in between.
-                CScript* script = LookupScript(VM_ReadI32(at + 4) - VM_FUNC_SCRIPT_BASE);
-                CCode* callee = script ? script->GetCode() : nullptr;
-                if (!callee || !callee->code || callee->codeLength == 0 || g_VMScriptTrace || Code_ProfilerBeginHook ||
+                // call.i of a script with bytecode: the callee starts here, no handler in between. The code
+                // state of the callee lives in the loop's locals only (see `cur`).
+                // The script table does not change while code runs: the entry is resolved once per call site.
+                CCode* callee = curBuf->callees ? static_cast<CCode*>(curBuf->callees[idx]) : nullptr;
+                if (__builtin_expect(!callee, 0)) {
+                    CScript* script = LookupScript(VM_ReadI32(at + 4) - VM_FUNC_SCRIPT_BASE);
+                    callee = script ? script->GetCode() : nullptr;
+                    if (!callee || !callee->code || callee->codeLength == 0) goto general;
+                    if (!curBuf->callees)
+                        curBuf->callees = static_cast<void**>(QD_ALLOC(sizeof(void*) * size_t(curBuf->count + 1), true));
+                    curBuf->callees[idx] = callee;
+                }
+                VMBuffer* cb = callee->code;
+                if (g_VMScriptTrace || Code_ProfilerBeginHook || !cb->handlers ||
                     sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
                     goto general;
-                f->currentOffset = pc;
-                f->pc = pc + 8;
-                f->nextIndex = idx + 1;
-                sp = EnterScript(f, callee, int32_t(word & 0xFFFF), sp, nullptr, nullptr);
-                goto reload;
+                const int32_t start = callee->startOffset;
+                const int32_t startIdx = cb->IndexAt(start);
+                if (startIdx < 0 || start >= cb->runSize) goto general;
+                uint8_t* end = BlockEnd(f);
+                uint8_t* rec = sp - sizeof(VMCallRecord);
+                RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
+                RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(end - f->callRecord));
+                RecordPut(rec, offsetof(VMCallRecord, argsDistance),
+                          g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
+                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                RecordPut(rec, offsetof(VMCallRecord, code), cur);
+                RecordPut(rec, offsetof(VMCallRecord, locals),
+                          reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+                RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+                RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
+                RecordPut(rec, offsetof(VMCallRecord, savedWord), f->savedWord);
+                g_CurrentArgs = reinterpret_cast<RValue*>(sp);
+                g_CurrentArgCount = int32_t(word & 0xFFFF);
+                f->callRecord = rec;
+                f->savedWord = 0;
+                ++f->callDepth;
+                if ((callee->flags & 4) || !cb->usesLocals) {
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    lslots = nullptr;
+                    lcap = 0;
+                } else {
+                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+                    f->localsGiven = 0;
+                    lslots = f->locals->slots;
+                    lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                }
+                sp = rec;
+                cur = callee;
+                curBuf = cb;
+                code = cb->code;
+                slots = cb->slots;
+                handlers = cb->handlers;
+                wordMap = cb->wordMap;
+                codeSize = cb->runSize;
+                pc = start;
+                idx = startIdx;
+                DISPATCH();
             }
         }
     general: {
+            // The fast calls and returns leave the frame's code state behind: the handlers find it there.
+            if (cur != f->ccode) SwitchCode(f, cur);
             g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
@@ -758,7 +868,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 }
             }
             limit = f->stackBlock + VM_STACK_MARGIN;
-        reload:
+            cur = f->ccode;
+            curBuf = f->buffer;
             code = f->code;
             slots = f->slots;
             handlers = f->handlers;
@@ -771,6 +882,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             DISPATCH();
         }
     end_of_code:
+        if (cur != f->ccode) SwitchCode(f, cur);
         g_VMBranchCount = bc;
         f->pc = pc;
         f->nextIndex = idx;

@@ -24,9 +24,9 @@ struct VMCallRecord {
     CInstance* self;
     CInstance* other;
     CCode* code;                 // null: the bottom record of a frame
-    QDObjectBase* locals;
+    uintptr_t locals;            // the caller's locals object, bit 0: the caller did not make them
     void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
-    int32_t localsGiven;
+    int32_t nextIndex;           // the caller's next instruction index, kept with its pc
     int32_t savedWord;
 };
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
