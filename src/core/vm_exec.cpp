@@ -265,15 +265,14 @@ namespace {
 // that the code has bytecode and that the stack has room for the record.
 inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode* code, int32_t argc, uint8_t* sp,
                                                            QDObjectBase* locals, QDObjectBase* thisObject) {
-    uint8_t* end = BlockEnd(f);
     uint8_t* at = sp - sizeof(VMCallRecord);
     // Field by field into the stack: a record built aside and copied whole would be read back in pieces
     // the size of the whole (a store-forwarding stall on every call and return).
     RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
     RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
-    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(end - f->callRecord) : -1);
+    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(f->callRecord - at) : -1);
     RecordPut(at, offsetof(VMCallRecord, argsDistance),
-              g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
+              g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - at) : -1);
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
@@ -306,13 +305,12 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
     if (!code) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
-    uint8_t* end = BlockEnd(f);
     f->self = QD_RECORD(self);
     f->other = QD_RECORD(other);
     const int32_t pc = QD_RECORD(pc);
     f->savedWord = QD_RECORD(savedWord);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
-    f->callRecord = recordDistance < 0 ? nullptr : end - recordDistance;
+    f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
     const uintptr_t locals = QD_RECORD(locals);
     f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
@@ -333,18 +331,13 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     // The callee's arguments lose what they hold.
     const int32_t argc = g_CurrentArgCount;
     uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+    // (Plain values hold nothing to release, and their cells are popped with the call.)
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
-        if (vm_fast::PlainKind(VMCell_Kind(cell))) {
-            // What releasing a plain value leaves: undefined, payload and flags cleared.
-            std::memset(cell, 0, 12);
-            VMCell_SetI32(cell + 12, VALUE_UNDEFINED);
-        } else {
-            VMCell_ReleaseVar(cell);
-        }
+        if (!vm_fast::PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
     }
     const int32_t argsDistance = QD_RECORD(argsDistance);
-    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
+    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(recAt + argsDistance);
     g_CurrentArgCount = QD_RECORD(argCount);
 #undef QD_RECORD
     return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
@@ -741,10 +734,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if (!back || up < 0) goto general;
                 if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
                 --f->callDepth;
-                uint8_t* end = BlockEnd(f);
                 f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
                 f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
-                f->callRecord = end - up;
+                f->callRecord = rec + up;
                 if (!f->localsGiven) FreeLocals(f->locals);
                 const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
                 f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
@@ -756,15 +748,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
                 for (int32_t i = 0; i < argc; ++i) {
                     uint8_t* cell = args + 16 * i;
-                    if (PlainKind(VMCell_Kind(cell))) {
-                        std::memset(cell, 0, 12);
-                        VMCell_SetI32(cell + 12, VALUE_UNDEFINED);
-                    } else {
-                        VMCell_ReleaseVar(cell);
-                    }
+                    if (!PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
                 }
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
-                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
+                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
                 g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
                 sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
@@ -799,13 +786,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const int32_t start = callee->startOffset;
                 const int32_t startIdx = cb->IndexAt(start);
                 if (startIdx < 0 || start >= cb->runSize) goto general;
-                uint8_t* end = BlockEnd(f);
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
-                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(end - f->callRecord));
+                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
                 RecordPut(rec, offsetof(VMCallRecord, argsDistance),
-                          g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
+                          g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - rec) : -1);
                 RecordPut(rec, offsetof(VMCallRecord, self), f->self);
                 RecordPut(rec, offsetof(VMCallRecord, other), f->other);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);

@@ -12,8 +12,8 @@ class CInstance;
 class QDObjectBase;
 
 // Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
-// native pointers here; links into the stack are kept as distances from the block's end so that growing
-// (moving) the block keeps them valid. The caller's buffer, line table, source and name are those of its
+// native pointers here; links into the stack (the caller's record, the caller's arguments) are kept as
+// distances from the record itself, so that growing (moving) the block keeps them valid. The caller's buffer, line table, source and name are those of its
 // code entry, so the record keeps the entry alone. Its size is a multiple of 16, so the argument cells
 // above it keep their alignment.
 struct VMCallRecord {

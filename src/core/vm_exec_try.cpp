@@ -58,7 +58,6 @@ void ReportUncaught(const RValue& value) {
 bool Dispatch() {
     for (VMExecFrame* f = g_VMCurrentFrame; f; f = f->previous) {
         if (!f->callRecord) continue;
-        uint8_t* end = f->stackBlock + f->blockSize;
         const uint8_t* record = f->callRecord;
         for (int32_t depth = f->callDepth;; --depth) {
             for (const VMTryRecord* t = TriesOf(record); t; t = t->previous) {
@@ -78,7 +77,7 @@ bool Dispatch() {
             if (depth == 0) break;
             const int32_t up = RecordGet<int32_t>(record, offsetof(VMCallRecord, callRecordDistance));
             if (up < 0) break;
-            record = end - up;
+            record += up;
         }
     }
     return false;
