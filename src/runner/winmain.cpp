@@ -81,6 +81,7 @@ void InstallSubsystems() {
     TKLFamily_Set(TKL_MISC, [] {
         DateFunctions_Register();
         DebugFunctions_Register();
+        VM_RegisterTryBuiltins();  // the try protocol of the interpreter
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
 
