@@ -15,6 +15,9 @@ VMBuffer::~VMBuffer() {
     QD_FREE(wordMap);
     QD_FREE(slots);
     QD_FREE(callees);
+    if (loopPlans)
+        for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
+    QD_FREE(loopPlans);
     if (ownsCode) QD_FREE(code);
 }
 
@@ -89,7 +92,14 @@ void VMBuffer::PredecodeWords() {
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int slot = VM_SelectFastSlot(this, offset);
+        int slot = VM_SelectFastSlot(this, offset);
+        if (slot == VM_SLOT_FUSED_COMPARE_BRANCH) {
+            if (void* plan = VM_MakeLoopPlan(this, offset)) {
+                if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
+                loopPlans[i] = plan;
+                slot = VM_SLOT_FUSED_LOOP;
+            }
+        }
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
             handlers[i] = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST];

@@ -21,6 +21,8 @@ public:
     bool usesLocals = false;
     // Per instruction: the code entry a call.i of a script resolved to (filled at its first run).
     void** callees = nullptr;
+    // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
+    void** loopPlans = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 
@@ -48,3 +50,6 @@ extern VMHandler g_VMFastHandlers[];
 extern bool g_VMFastPaths;
 // The fast-path slot for the instruction at an offset of a buffer whose word map is filled, or -1.
 int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset);
+// The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer
+// frees), or null when the loop's body is not made of arithmetic stores alone.
+void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);

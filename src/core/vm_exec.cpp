@@ -486,6 +486,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
+        table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
         table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
@@ -556,6 +557,37 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 } else {
                     pc += 28;
                     idx += 4;
+                }
+                DISPATCH();
+            }
+            L_VM_SLOT_FUSED_LOOP: {
+                // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
+                // reads, stores and branch counts). It runs only when every operand is a plain real in
+                // reach (a store's target plain): a pass stores reals and runs nothing else, so they stay
+                // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
+                // message pump is due, the runs take over.
+                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
+                RValue* xs[kLoopStoresMax];
+                RValue* ys[kLoopStoresMax];
+                const RValue* iv = LoopSlot(lslots, lcap, plan->i);
+                if (!iv || !RealKind(iv->kind)) goto general;
+                const int32_t count = plan->count;
+                for (int32_t k = 0; k < count; ++k) {
+                    const VMLoopStore& st = plan->stores[k];
+                    xs[k] = LoopSlot(lslots, lcap, st.x);
+                    ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
+                    if (!xs[k] || !RealKind(xs[k]->kind) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
+                }
+                ClearReadErrors();
+                bool atBack = false;
+                if (RunLoop(plan, iv, xs, ys, bc, &atBack)) {
+                    pc = plan->exitPc;
+                    idx = plan->exitIdx;
+                } else if (atBack) {
+                    pc = plan->backPc;
+                    idx = plan->backIdx;
+                } else {
+                    goto general;
                 }
                 DISPATCH();
             }

@@ -377,6 +377,29 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
                         "end: push.v $i$ scope=local\nret.v"), 10000);
     EXPECT_EQ(g_VMBranchCount, 20001u);
     EXPECT_EQ(g_pumps, 4);
+    // A loop with a body store, started just below a pump: the fused loop counts and pumps as the
+    // instructions one by one do.
+    const std::string body = ".locals 2\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\npush.d 0\nconv.d.v\n"
+                             "pop.v.v $x$ scope=local\ntop: push.v $i$ scope=local\npush.d 3000\nset.d.v lt\nbf end\n"
+                             "push.v $x$ scope=local\npush.d 2\nadd.d.v\npop.v.v $x$ scope=local\n"
+                             "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                             "end: push.v $x$ scope=local\nret.v";
+    for (uint32_t start : {4090u, 4095u}) {
+        uint32_t counts[2];
+        int pumps[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            g_VMFastPaths = fast == 1;
+            g_VMBranchCount = start;
+            g_pumps = 0;
+            EXPECT_EQ(RunNumber(body), 6000);
+            counts[fast] = g_VMBranchCount;
+            pumps[fast] = g_pumps;
+        }
+        g_VMFastPaths = true;
+        EXPECT_EQ(counts[1], counts[0]) << start;
+        EXPECT_EQ(pumps[1], pumps[0]) << start;
+        EXPECT_EQ(pumps[1], 2) << start;
+    }
     VM_ProcessMessagesHook = nullptr;
 }
 
@@ -421,6 +444,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
     vm.Script("fast_str", "push.s \"r\"\nconv.s.v\nret.v");
+    vm.Script("fast_loop_arg", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\n"
+                               "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
+                               "push.v $a$ scope=-13 id=0\npush.d 10\nmul.d.v\npop.v.v $s$ scope=local\n"
+                               "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                               "e: push.v $s$ scope=local\nret.v");
     const std::string programs[] = {
         loop + "push.v $x$ scope=local\nret.v",                                      // compare-branch, arith-store
         loop + "push.v $i$ scope=local\npush.d 2\nmul.d.v\nret.v",                   // arith-push
@@ -461,6 +489,25 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         ".locals 4\npush.d 0\nconv.d.v\npop.v.v $c$ scope=local\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n"
         "top: push.v $c$ scope=local\npush.d 5\nset.d.v lt\nbf e\npush.s \"q\"\nconv.s.v\npop.v.v $c$ scope=local\n"
         "push.v $x$ scope=local\npush.d 1\nadd.d.v\npop.v.v $x$ scope=local\nb top\ne: push.v $x$ scope=local\nret.v",
+        // Whole loops of arithmetic stores: a body store over a string local (handed to its run, which
+        // overwrites it), a body read of a string (an error), an argument read, a loop left by bt, a
+        // body of several stores whose later ones read what the earlier ones wrote.
+        ".locals 4\npush.s \"s\"\nconv.s.v\npop.v.v $y$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.d 6\nset.d.v lt\nbf e\npush.v $i$ scope=local\npush.d 3\nmul.d.v\n"
+        "pop.v.v $y$ scope=local\npush.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $y$ scope=local\nret.v",
+        str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 6\nset.d.v lt\nbf e\n"
+              "push.v $s$ scope=local\npush.d 3\nmul.d.v\npop.v.v $y$ scope=local\npush.v $i$ scope=local\n"
+              "push.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.i 0\nret.i",
+        "push.d 7\nconv.d.v\ncall.i fast_loop_arg argc=1\nret.v",
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 9\nset.d.v ge\n"
+        "bt e\npush.v $i$ scope=local\npush.d 2\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.v $i$ scope=local\nret.v",
+        ".locals 4\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "push.d 0\nconv.d.v\npop.v.v $z$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.d 30\nset.d.v lt\nbf e\npush.v $x$ scope=local\npush.d 1.5\nmul.d.v\n"
+        "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 0.25\nsub.d.v\npop.v.v $z$ scope=local\n"
+        "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $z$ scope=local\nret.v",
         // A step over a string local: the general path, and the branch after it.
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
@@ -480,7 +527,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         RValue_ReleaseToUndefined(&fast);
         RValue_ReleaseToUndefined(&slow);
     }
-    // The programs above do run the fast forms.
+    // The programs above do run the fast forms: the counted loop as one fused step, and the runs below.
+    CCode* counted = vm.Code(loop + "push.v $x$ scope=local\nret.v");
+    counted->code->Predecode();
+    EXPECT_EQ(counted->code->slots[6], VM_SLOT_FUSED_LOOP);
     CCode* code = vm.Code(fill + "push.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\npush.d 1\n"
                                  "mul.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\nret.v");
     code->code->Predecode();
