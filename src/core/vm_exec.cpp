@@ -567,16 +567,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
-                RValue* xs[kLoopStoresMax];
+                uint8_t* xs[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
-                const RValue* iv = LoopSlot(lslots, lcap, plan->i);
-                if (!iv || !RealKind(iv->kind)) goto general;
+                const uint8_t* iv = LoopSlot(lslots, lcap, plan->i);
+                if (!iv || !RealKind(VMCell_Kind(iv))) goto general;
                 const int32_t count = plan->count;
                 for (int32_t k = 0; k < count; ++k) {
                     const VMLoopStore& st = plan->stores[k];
                     xs[k] = LoopSlot(lslots, lcap, st.x);
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
-                    if (!xs[k] || !RealKind(xs[k]->kind) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
+                    if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
                 }
                 ClearReadErrors();
                 bool atBack = false;

@@ -179,20 +179,20 @@ struct VMLoopPlan {
     VMLoopStore stores[kLoopStoresMax];
 };
 
-// The value a loop plan's operand names (a local slot, or a current argument -x - 1), or null when it is
-// out of reach.
-inline RValue* LoopSlot(RValue* slots, uint32_t capacity, int32_t x) {
-    if (x >= 0) return uint32_t(x) < capacity ? &slots[x] : nullptr;
+// The cell of a loop plan's operand (a local slot, or a current argument -x - 1, which may lie 4 bytes
+// off a value's alignment: read it as a cell), or null when it is out of reach.
+inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, int32_t x) {
+    if (x >= 0) return uint32_t(x) < capacity ? reinterpret_cast<uint8_t*>(&slots[x]) : nullptr;
     const int32_t n = -x - 1;
     if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
-    return reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n);
+    return reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n;
 }
 
 // Passes of a loop plan whose operands were checked (LoopSlot, kinds) with a constant compare kind: until
 // the test leaves the loop (true) or the message pump is due before the test (false, *atBack clear) or
 // before the branch back (false, *atBack set). bc counts the branches as the runs count them.
 template <int Cmp, int Count>
-inline bool RunLoopPasses(const VMLoopPlan* plan, const RValue* iv, RValue* const* xs, RValue* const* ys, uint32_t& bc,
+inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
                           bool* atBack) {
     const int32_t count = Count > 0 ? Count : plan->count;
     const double n = plan->n;
@@ -203,10 +203,10 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const RValue* iv, RValue* cons
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, iv->val - n) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n) == exitWhen) return true;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
-            const double x = xs[k]->val;
+            const double x = VMCell_F64(xs[k]);
             RValue* y = ys[k];
             y->val = st.op == VMOP_ADD ? x + st.c : st.op == VMOP_SUB ? x - st.c : x * st.c;
             y->flags = 0;
@@ -226,7 +226,7 @@ inline double LoopOp(uint8_t op, double x, double c) { return op == VMOP_ADD ? x
 // variable one of them (IAt) or none (-1): the values stay in registers, and every store is still
 // written through.
 template <int Cmp, int Count, int IAt>
-inline bool RunSelfLoop(const VMLoopPlan* plan, const RValue* iv, RValue* const* ys, uint32_t& bc, bool* atBack) {
+inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& bc, bool* atBack) {
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = Count > 1 ? plan->stores[1].op : 0;
@@ -234,7 +234,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const RValue* iv, RValue* const*
     RValue* y0 = ys[0];
     RValue* y1 = Count > 1 ? ys[1] : nullptr;
     double v0 = y0->val, v1 = Count > 1 ? y1->val : 0;
-    const double fixed = iv->val;
+    const double fixed = VMCell_F64(iv);
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
@@ -261,11 +261,12 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const RValue* iv, RValue* const*
 }
 
 template <int Cmp>
-inline bool RunLoopPassesOf(const VMLoopPlan* plan, const RValue* iv, RValue* const* xs, RValue* const* ys,
+inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys,
                             uint32_t& bc, bool* atBack) {
     const int32_t count = plan->count;
-    if (count <= 2 && xs[0] == ys[0] && (count == 1 || (xs[1] == ys[1] && ys[0] != ys[1]))) {
-        const int iAt = iv == ys[0] ? 0 : (count == 2 && iv == ys[1]) ? 1 : -1;
+    const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
+    if (count <= 2 && same(xs[0], ys[0]) && (count == 1 || (same(xs[1], ys[1]) && ys[0] != ys[1]))) {
+        const int iAt = same(iv, ys[0]) ? 0 : (count == 2 && same(iv, ys[1])) ? 1 : -1;
         if (count == 1) {
             return iAt == 0 ? RunSelfLoop<Cmp, 1, 0>(plan, iv, ys, bc, atBack)
                             : RunSelfLoop<Cmp, 1, -1>(plan, iv, ys, bc, atBack);
@@ -281,7 +282,7 @@ inline bool RunLoopPassesOf(const VMLoopPlan* plan, const RValue* iv, RValue* co
     }
 }
 
-inline bool RunLoop(const VMLoopPlan* plan, const RValue* iv, RValue* const* xs, RValue* const* ys, uint32_t& bc,
+inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
                     bool* atBack) {
     switch (plan->cmp) {
     case VMCMP_LT: return RunLoopPassesOf<VMCMP_LT>(plan, iv, xs, ys, bc, atBack);
