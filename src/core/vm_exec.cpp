@@ -480,6 +480,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_COUNT];
+    // With the fast paths off every instruction goes to its handler: the loop's own forms too.
+    static void* plainTable[VM_SLOT_COUNT];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
@@ -504,6 +506,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VMOP_RET & 0x1F] = &&L_RET;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
+        for (void*& t : plainTable) t = &&general;
         tableMade = true;
     }
 #define DISPATCH()                                                  \
@@ -511,11 +514,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         if (__builtin_expect(pc >= codeSize, 0)) goto end_of_code; \
         at = code + pc;                                             \
         word = VM_ReadU32(at);                                      \
-        goto* table[slots[idx]];                                    \
+        goto* dispatch[slots[idx]];                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
+    void* const* const dispatch = g_VMFastPaths ? table : plainTable;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
     uint32_t bc = g_VMBranchCount;

@@ -444,6 +444,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
     vm.Script("fast_str", "push.s \"r\"\nconv.s.v\nret.v");
+    // fast_sum(n) = n <= 0 ? 0 : n + fast_sum(n - 1), through a local.
+    vm.Script("fast_sum", ".locals 1\npush.v $a$ scope=-13 id=0\npush.d 0\nset.d.v le\nbf r\npush.d 0\nconv.d.v\nret.v\n"
+                          "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npop.v.v $m$ scope=local\n"
+                          "push.v $m$ scope=local\ncall.i fast_sum argc=1\npush.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
     vm.Script("fast_loop_arg", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\n"
                                "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
                                "push.v $a$ scope=-13 id=0\npush.d 10\nmul.d.v\npop.v.v $s$ scope=local\n"
@@ -484,6 +488,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
         "call.i fast_str argc=0\nret.v",                                              // a string returned
+        "push.d 40\nconv.d.v\ncall.i fast_sum argc=1\nret.v",                        // locals across calls
+        "push.s \"w\"\nconv.s.v\npush.d 3\nconv.d.v\ncall.i fast_sum argc=2\nret.v",  // a string argument released
         "push.d 4\nconv.d.v\ncall.i fast_arg argc=1\ncall.i fast_str argc=0\nadd.v.v\nret.v",
         // The loop's step branches into a test whose variable the body turned into a string.
         ".locals 4\npush.d 0\nconv.d.v\npop.v.v $c$ scope=local\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n"
