@@ -24,6 +24,9 @@ public:
     // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
     void** loopPlans = nullptr;
     int32_t count = 0;  // instructions
+    // The start offset a code entry last entered this buffer at, checked, and its instruction index.
+    int32_t entryOffset = -1;
+    int32_t entryIndex = 0;
     bool ownsCode = false;
 
     VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);

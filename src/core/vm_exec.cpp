@@ -279,11 +279,9 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, locals), reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
-    RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
     g_CurrentArgCount = argc;
     f->callRecord = at;
-    f->savedWord = 0;
     SwitchTo(f, code);
     QDObjectBase* newLocals = nullptr;
     f->localsGiven = MakeLocals(code, locals, &newLocals) ? 1 : 0;
@@ -308,7 +306,6 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     f->self = QD_RECORD(self);
     f->other = QD_RECORD(other);
     const int32_t pc = QD_RECORD(pc);
-    f->savedWord = QD_RECORD(savedWord);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
@@ -777,7 +774,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
                 f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
                 f->localsGiven = int32_t(locals & 1);
-                f->savedWord = RecordGet<int32_t>(rec, offsetof(VMCallRecord, savedWord));
                 pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
                 const int32_t argc = g_CurrentArgCount;
@@ -820,8 +816,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
                     goto general;
                 const int32_t start = callee->startOffset;
-                const int32_t startIdx = cb->IndexAt(start);
-                if (startIdx < 0 || start >= cb->runSize) goto general;
+                int32_t startIdx = cb->entryIndex;
+                if (__builtin_expect(cb->entryOffset != start, 0)) {
+                    startIdx = cb->IndexAt(start);
+                    if (startIdx < 0 || start >= cb->runSize) goto general;
+                    cb->entryOffset = start;
+                    cb->entryIndex = startIdx;
+                }
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
@@ -835,11 +836,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                           reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
                 RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
-                RecordPut(rec, offsetof(VMCallRecord, savedWord), f->savedWord);
                 g_CurrentArgs = reinterpret_cast<RValue*>(sp);
                 g_CurrentArgCount = int32_t(word & 0xFFFF);
                 f->callRecord = rec;
-                f->savedWord = 0;
                 ++f->callDepth;
                 if ((callee->flags & 4) || !cb->usesLocals) {
                     f->locals = nullptr;

@@ -27,7 +27,7 @@ struct VMCallRecord {
     uintptr_t locals;            // the caller's locals object, bit 0: the caller did not make them
     void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
     int32_t nextIndex;           // the caller's next instruction index, kept with its pc
-    int32_t savedWord;
+    int32_t reserved;            // keeps the size a multiple of 16
 };
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 
@@ -45,7 +45,6 @@ struct VMExecFrame {
     uint8_t* callRecord = nullptr;
     VMBuffer* buffer = nullptr;
     CCode* ccode = nullptr;  // the code entry running now (names, locals count)
-    int32_t savedWord = 0;
     const char* name = "";
     VMBuffer* lineTable = nullptr;
     const char* source = "";
