@@ -1217,6 +1217,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
         if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+        f->builtinTop = sp + 16 * argc;
         ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
         if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
