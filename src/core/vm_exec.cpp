@@ -530,7 +530,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         VMBuffer* curBuf = f->buffer;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
-        VMHandler* handlers = f->handlers;
         const int32_t* wordMap = f->wordMap;
         int32_t codeSize = f->codeSize;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
@@ -791,7 +790,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 curBuf = back->code;
                 code = curBuf->code;
                 slots = curBuf->slots;
-                handlers = curBuf->handlers;
                 wordMap = curBuf->wordMap;
                 codeSize = curBuf->runSize;
                 lslots = f->locals ? f->locals->slots : nullptr;
@@ -856,7 +854,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 curBuf = cb;
                 code = cb->code;
                 slots = cb->slots;
-                handlers = cb->handlers;
                 wordMap = cb->wordMap;
                 codeSize = cb->runSize;
                 pc = start;
@@ -872,7 +869,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
-            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
+            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                 word, sp, at + 4, f);
             bc = g_VMBranchCount;
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
@@ -893,7 +890,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             curBuf = f->buffer;
             code = f->code;
             slots = f->slots;
-            handlers = f->handlers;
             wordMap = f->wordMap;
             codeSize = f->codeSize;
             pc = f->pc;
