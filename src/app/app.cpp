@@ -86,6 +86,7 @@ void InstallFamilies() {
     TKLFamily_Set(TKL_MISC, [] {
         DateFunctions_Register();
         DebugFunctions_Register();
+        VM_RegisterTryBuiltins();  // the interpreter's try protocol
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.

@@ -66,15 +66,32 @@ const uint8_t* ReadAccess(Access& a, uint32_t word, const uint8_t* operand, cons
     return sp;
 }
 
+// The element of an enclosing call's arguments object that scope -13 names with levels (bits 15-8 of the
+// id): that many steps out along the chain of locals objects, the arguments object kept there under the
+// name `arguments`, its element (id & 0xFF). Null when the chain, the object or the element is missing.
+RValue* EnclosingArgument(VMExecFrame* f, int32_t id, QDObjectBase** holder = nullptr) {
+    QDObjectBase* o = f->locals;
+    for (int32_t level = (id >> 8) & 0xFF; o && level > 0; --level) o = o->enclosing;
+    if (!o || !o->slotMap) return nullptr;
+    const RValue* a = o->slotMap->Find(VARIABLE_ID_ARGUMENTS - VARIABLE_SLOT_BASE);
+    if (!a || a->Kind() != VALUE_OBJECT || !a->pObj) return nullptr;
+    RValue* s = a->pObj->GetSlot(1);
+    if (!s || s->Kind() != VALUE_OBJECT || !s->pObj) return nullptr;
+    QDObjectBase* store = s->pObj;
+    const int32_t n = id & 0xFF;
+    if (n >= store->slotCount) return nullptr;
+    if (holder) *holder = store;
+    return store->GetSlot(n);
+}
+
 RValue* ArgumentCell(int32_t id, VMExecFrame* f, RValue* aligned) {
-    (void)f;
     const int32_t n = id & 0xFF;
     if ((id & 0xFF00) == 0) {
         if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
         VMCell_LoadVar(aligned, reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n);
         return aligned;
     }
-    return nullptr;  // arguments of enclosing calls live in the script-object runtime's argument objects
+    return EnclosingArgument(f, id);
 }
 
 QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
@@ -179,7 +196,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
         RValue* c = ArgumentCell(id, f, &cell);
         if (!c) return false;
         *out = *c;
-        cell.kind = VALUE_UNDEFINED;  // the cell's content stays where it is
+        if (c == &cell) cell.kind = VALUE_UNDEFINED;  // the stack cell's content stays where it is
         return true;
     }
     case VM_SCOPE_NONE: return true;
@@ -262,8 +279,9 @@ uint8_t* PushSlot(QDObjectBase* obj, uint32_t word, uint8_t* sp, const uint8_t* 
     const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
     RValue v;
     v.kind = VALUE_UNSET;
+    // The slot as the stores write it: the dense slots when the object has them, else its sparse map.
     if (obj && id >= VARIABLE_SLOT_BASE) {
-        RValue* s = obj->FindOrAllocSlot(id - VARIABLE_SLOT_BASE);
+        RValue* s = obj->GetSlot(id - VARIABLE_SLOT_BASE);
         if (s) v = *s;
     }
     if (v.kind == VALUE_UNSET) {
@@ -367,7 +385,20 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     }
     case VM_SCOPE_ARGUMENT: {
         const int32_t n = id & 0xFF;
-        if ((id & 0xFF00) != 0 || !g_CurrentArgs || n >= g_CurrentArgCount) {
+        if ((id & 0xFF00) != 0) {
+            QDObjectBase* store = nullptr;
+            RValue* e = EnclosingArgument(f, id, &store);
+            if (!e) {
+                VM_Fail(f, "Unable to find any instance for argument scope '%d / %d'", n, (id >> 8) & 0xFF);
+                *reported = true;
+                return false;
+            }
+            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+            *e = *value;
+            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            return true;
+        }
+        if (!g_CurrentArgs || n >= g_CurrentArgCount) {
             VM_Fail(f, "Unable to find any instance for argument scope '%d / %d'", n, (id >> 8) & 0xFF);
             *reported = true;
             return false;
