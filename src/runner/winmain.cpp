@@ -34,6 +34,7 @@
 #include "runner/startup.h"
 #include "runner/unpack_at.h"
 #include "runner/window.h"
+#include "world/world_install.h"
 
 namespace {
 void WriteOut(const char* text) {
@@ -85,6 +86,8 @@ void InstallSubsystems() {
     // -headless), and the frame's begin, end and display reset.
     static FrameHooks frameHooks;
     frameHooks.newerMode = [] { return g_NewerMode; };
+    // The world: the game step and room changes, object and room chunks, the game family.
+    World_Install(&frameHooks);
     GR_InstallHooks(&frameHooks);
     FrameLoop_SetHooks(frameHooks);
     Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {

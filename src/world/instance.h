@@ -17,10 +17,12 @@ class CObjectType;
 class CCode;
 
 // Intrusive list membership: next and previous nodes, and the head it belongs to (null: in no list).
+class CInstance;
 struct InstanceNode {
     InstanceNode* next;
     InstanceNode* prev;
     void* list;
+    CInstance* owner;  // the instance the node is part of
     void SelfLink() {
         next = prev = this;
         list = nullptr;
