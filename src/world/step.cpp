@@ -464,7 +464,7 @@ void Run_EndRoom(bool gameEnding) {
     g_PendingLists.activation.Clear();
 }
 
-void Run_EndGame() {
+void World_EndGame() {
     Run_EndRoom(true);
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);

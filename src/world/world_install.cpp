@@ -76,7 +76,7 @@ void World_Install(FrameHooks* frame) {
     frame->doAStep = DoAStep;
     frame->switchRoom = SwitchRoom;
     frame->startGame = Run_StartGame;
-    frame->endGame = Run_EndGame;
+    frame->endGame = World_EndGame;
     frame->roomRunning = [] { return Room_Running() != nullptr; };
     frame->roomSpeed = [] {
         const CRoom* room = Room_Running();
@@ -88,7 +88,7 @@ void World_Install(FrameHooks* frame) {
 
     StartupHooks& startup = Startup_Hooks();
     startup.runStartGame = Run_StartGame;
-    startup.runEndGame = Run_EndGame;
+    startup.runEndGame = World_EndGame;
     if (!startup.registerBuiltinVariables) startup.registerBuiltinVariables = WorldVariables_Register;
 
     LoadGameHooks& load = LoadGame_Hooks();
