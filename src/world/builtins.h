@@ -43,6 +43,9 @@ void F_InstanceActivateAll(RValue& result, CInstance* self, CInstance* other, in
 void F_InstanceActivateObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceActivateRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// room_instance_add (room, x, y, object): a definition the room makes at its next start; its instance
+// id, -1 when the room is missing.
+void F_RoomInstanceAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_RoomGoto(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_RoomGotoPrevious(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_RoomGotoNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

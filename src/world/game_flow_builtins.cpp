@@ -11,6 +11,13 @@
 void Direct_GameEnd() { RoomChangeCode = ROOM_CHANGE_END_GAME; }
 void Direct_GameRestart() { RoomChangeCode = ROOM_CHANGE_RESTART; }
 
+void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    CRoom* room = Room_Get(QDGetInt32(args, 0, argc));
+    const float x = float(QDGetReal(args, 1, argc)), y = float(QDGetReal(args, 2, argc));
+    const int32_t object = QDGetInt32(args, 3, argc);
+    RValue_SetReal(&result, room ? room->AddInstanceDefinition(x, y, object) : -1);
+}
+
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_RoomGoto(QDGetInt32(args, 0, argc)); }
 void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoPrevious(); }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }

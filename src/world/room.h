@@ -6,7 +6,9 @@
 // The world core carries a minimal implementation (room_minimal.cpp): the ROOM reader takes only the
 // record's settings and creation code; instance definitions, layers, tiles, views and backgrounds of the
 // record, and the layer and physics sides of a room, come with the rooms issue, which replaces that file.
-// Until then a game makes its instances from a room's creation code or from code that runs in a room.
+// Until then a game gives a room instances through room_instance_add (from its global initialisation,
+// say), which adds definitions that the room's start turns into instances with their Create events, or
+// creates them in code that runs in a room.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,18 @@ struct RoomView {
     float xview = 0, yview = 0, wview = 640, hview = 480;
     float angle = 0;
     int32_t cameraId = -1;
+};
+
+// One instance a room makes at its start.
+struct RoomInstanceDefinition {
+    int32_t x = 0, y = 0;
+    int32_t objectIndex = -1;
+    int32_t id = 0;
+    int32_t creationCode = -1;   // code ids of the room code table, -1 none
+    int32_t preCreateCode = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top byte alpha
+    float angle = 0;
 };
 
 struct RoomBackground {
@@ -45,6 +59,7 @@ public:
     void* physicsWorld = nullptr;   // the physics layer's world, null without physics
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
+    std::vector<RoomInstanceDefinition> instanceDefinitions;
     // Ids of the instances the room's definitions created at its start, in definition order; the room
     // start runs their Create events and then empties it, so a kept room never creates twice.
     std::vector<int32_t> createdIds;
@@ -59,6 +74,9 @@ public:
     // A runtime copy of a resource room, with its instances made from its definitions.
     static CRoom* CreateFromResource(const CRoom* resource);
 
+    // A definition at (x, y) truncated toward zero, with the next instance id (its result); it takes
+    // effect the next time the room starts.
+    int32_t AddInstanceDefinition(float x, float y, int32_t objectIndex);
     // A new instance of the object at (x, y) with the next instance id, in the active list by depth and
     // in the id map. No event runs. Null when no object has that index.
     CInstance* AddInstance(float x, float y, int32_t objectIndex);

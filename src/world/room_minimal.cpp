@@ -3,6 +3,7 @@
 // tile and layer lists are not read), the room order comes from the general header, and a runtime copy
 // starts with no instances of its own. A game makes its instances in a room's creation code, or in code
 // that runs in a room (events of instances made there).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,7 +77,34 @@ CRoom* CRoom::CreateFromResource(const CRoom* r) {
         room->backgrounds[i] = r->backgrounds[i];
     }
     if (r->creationCode) room->creationCode = new CCode(r->creationCode->codeIndex, 0);
+    for (const RoomInstanceDefinition& d : r->instanceDefinitions) {
+        if (d.objectIndex < 0) continue;
+        auto* inst = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
+        inst->creationCode = Code_GetCode(d.creationCode);
+        inst->preCreateCode = Code_GetCode(d.preCreateCode);
+        inst->image_xscale = d.xscale;
+        inst->image_yscale = d.yscale;
+        inst->image_blend = d.colour & 0xFFFFFFu;
+        inst->image_alpha = float(d.colour >> 24) / 255.0f;
+        inst->image_angle = d.angle;
+        if (inst->object && inst->object->usesPhysics && room->physicsWorld && g_WorldCommands.createPhysicsBody)
+            g_WorldCommands.createPhysicsBody(inst);
+        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
+        room->activeInstances.InsertByDepth(inst);
+        InstanceMap_Add(inst);
+        room->createdIds.push_back(d.id);
+    }
     return room;
+}
+
+int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
+    RoomInstanceDefinition d;
+    d.x = int32_t(std::trunc(x));
+    d.y = int32_t(std::trunc(y));
+    d.objectIndex = objectIndex;
+    d.id = Room_NextInstanceId();
+    instanceDefinitions.push_back(d);
+    return d.id;
 }
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {

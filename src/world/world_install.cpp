@@ -68,6 +68,8 @@ void WorldFunctions_Register() {
     Function_Add("transition_define", F_TransitionDefine, 2, 1);
     Function_Add("transition_exists", F_TransitionExists, 1, 1);
     Function_Add("sleep", F_Sleep, 1, 0);
+    // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
+    Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
 }
 
 void World_Install(FrameHooks* frame) {
