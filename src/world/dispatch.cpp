@@ -112,15 +112,20 @@ ViewArea ViewAreaOf(const RoomView& view) {
     return a;
 }
 
-// Side of point (qx, qy) against edge i of the quad: c >= 0 is taken as the inside for points and boxes
-// alike (one convention for all three tests).
+// Side of point (qx, qy) against edge i of the quad, signed so that the quad's own centre is on the
+// positive side: the older mode's corners and a camera's run in opposite turns, and one rule serves the
+// point and the box tests alike.
 float EdgeSide(const ViewArea& a, int i, float qx, float qy) {
     const int j = (i + 1) % 4;
     const float px = a.corners[2 * i], py = a.corners[2 * i + 1];
     const float ex = a.corners[2 * j] - px, ey = a.corners[2 * j + 1] - py;
-    return ex * (qy - py) - ey * (qx - px);
+    const float c = ex * (qy - py) - ey * (qx - px);
+    const float cx = (a.corners[0] + a.corners[2] + a.corners[4] + a.corners[6]) / 4;
+    const float cy = (a.corners[1] + a.corners[3] + a.corners[5] + a.corners[7]) / 4;
+    const float centre = ex * (cy - py) - ey * (cx - px);
+    return centre < 0 ? -c : c;
 }
-// Corners of a box in the quad's terms: some edge has all four corners on its outer side.
+// Some edge has all four corners of the box on its outer side.
 bool BoxOutsideQuad(const ViewArea& a, const InstanceBox& b) {
     const float xs[4] = {float(b.left), float(b.right), float(b.right), float(b.left)};
     const float ys[4] = {float(b.top), float(b.top), float(b.bottom), float(b.bottom)};
