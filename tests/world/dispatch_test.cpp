@@ -258,4 +258,20 @@ TEST_F(Dispatch, MouseButtonsUnderTheCursorAndGlobally) {
     EXPECT_EQ(Joined(), "A Mouse11");  // not over it: no-button goes only to instances under the cursor
     g_held.clear();
 }
+TEST_F(Dispatch, TheMouseOverTestPassesOverAnInstanceMadeForItsPass) {
+    const int32_t a = AddObject("A");
+    On(a, 6, 10);
+    StartGame();
+    g_WorldCommands.instanceContainsPoint = [](CInstance*, float, float, bool) { return true; };
+    CInstance* i = Create(a);
+    // Its stamp equals the next pass value: "less than" leaves it for the next over-test.
+    HandleMouseEnterLeave();
+    EXPECT_EQ(i->mouseOverState, 2);
+    EXPECT_EQ(Joined(), "");
+    HandleMouseEnterLeave();
+    EXPECT_EQ(i->mouseOverState, 0xD);  // over now (1), changed from not over (2): 3 << 2 | 1
+    EXPECT_EQ(Joined(), "A Mouse10");
+    HandleMouseEnterLeave();  // still over it: no second Enter
+    EXPECT_EQ(Joined(), "A Mouse10");
+}
 }  // namespace
