@@ -11,6 +11,7 @@
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/instance_fwd.h"
+#include "core/memory_manager.h"
 #include "core/runner_flags.h"
 #include "core/value.h"
 #include "world/builtins.h"
@@ -31,6 +32,7 @@ CompiledFunctionEntry g_EmptyStep{"tkl_Object_oBench_Step_0", reinterpret_cast<v
 
 // One object with an empty compiled Step event, a running room, and `count` instances.
 int32_t SetUpWorld(int count) {
+    MemoryManager_EnablePools();  // as the runner does at process start
     g_Headless = true;
     g_InstanceWorld = World_InstanceWorld();
     Object_Init();

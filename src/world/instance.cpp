@@ -6,7 +6,6 @@
 
 #include "core/console.h"
 #include "core/gc.h"
-#include "core/hash.h"
 #include "core/memory_manager.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
@@ -47,11 +46,46 @@ void WithList_Unlink(InstanceNode* n) {
     n->SelfLink();
 }
 
+// ---- recycled instance blocks (linked through their first word) ----
+// A build that routes every block to plain malloc keeps each instance its own block, so that the
+// sanitizers see every use after delete.
+#if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
+constexpr bool kRecycleBlocks = false;
+#else
+constexpr bool kRecycleBlocks = true;
+#endif
+void* g_FreeBlocks = nullptr;
+
 // ---- the id map ----
-Hash<CInstance>* g_IdMap = nullptr;
-Hash<CInstance>& IdMap() {
-    if (!g_IdMap) g_IdMap = new Hash<CInstance>(8192);
-    return *g_IdMap;
+struct IdBucket {
+    CInstance* first;
+    CInstance* last;
+};
+IdBucket* g_IdBuckets = nullptr;
+uint32_t g_IdMask = 0;
+int32_t g_IdCount = 0;
+
+IdBucket& BucketOf(int32_t id) { return g_IdBuckets[uint32_t(id) & g_IdMask]; }
+
+void IdMap_Grow() {
+    const uint32_t old = g_IdBuckets ? g_IdMask + 1 : 0;
+    const uint32_t size = old ? old * 2 : 8192;
+    auto* buckets = static_cast<IdBucket*>(
+        MemoryManager_Alloc(sizeof(IdBucket) * size, "Files\\Code\\Code_Instance.cpp", __LINE__, true));
+    IdBucket* from = g_IdBuckets;
+    g_IdBuckets = buckets;
+    g_IdMask = size - 1;
+    // Buckets in order, each from first to last, keep every bucket's order.
+    for (uint32_t b = 0; b < old; ++b)
+        for (CInstance* i = from[b].first; i;) {
+            CInstance* next = i->idNext;
+            i->idNext = nullptr;
+            IdBucket& to = BucketOf(i->id);
+            if (to.last) to.last->idNext = i; else to.first = i;
+            to.last = i;
+            i = next;
+        }
+    MemoryManager_Free(from);
 }
 }  // namespace
 
@@ -64,6 +98,32 @@ float Instance_WrapDegrees(float d) {
 }
 
 // ---------------------------------------------------------------- construction
+
+void* CInstance::operator new(size_t size) {
+    if (kRecycleBlocks && size == sizeof(CInstance) && g_FreeBlocks) {
+        void* block = g_FreeBlocks;
+        g_FreeBlocks = *static_cast<void**>(block);
+        return block;  // the constructors set every field
+    }
+    return MemoryManager_Alloc(size, "Files\\Code\\Code_Instance.cpp", __LINE__, true);
+}
+
+void CInstance::operator delete(void* p, size_t size) {
+    if (!p) return;
+    if (!kRecycleBlocks || size != sizeof(CInstance)) {
+        MemoryManager_Free(p);
+        return;
+    }
+    *static_cast<void**>(p) = g_FreeBlocks;
+    g_FreeBlocks = p;
+}
+
+void Instance_ReleaseBlocks() {
+    while (void* block = g_FreeBlocks) {
+        g_FreeBlocks = *static_cast<void**>(block);
+        MemoryManager_Free(block);
+    }
+}
 
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
     : QDObjectBase(g_InstanceVariableCount, VALUE_UNSET) {
@@ -525,33 +585,48 @@ bool InstanceList::Remove(CInstance* inst) {
 
 // ---------------------------------------------------------------- the id map
 
-void InstanceMap_Add(CInstance* inst) { IdMap().Insert(inst->id, inst); }
-
-void InstanceMap_Remove(CInstance* inst) {
-    if (!g_IdMap) return;
-    // Only the node of this instance (a carried copy may share the id for a moment).
-    auto* n = g_IdMap->FindNode(inst->id);
-    for (; n; n = n->next)
-        if (n->key == inst->id && n->value == inst) break;
-    if (!n) return;
-    auto& b = g_IdMap->buckets[inst->id & g_IdMap->mask];
-    if (n->prev) n->prev->next = n->next; else b.first = n->next;
-    if (n->next) n->next->prev = n->prev; else b.last = n->prev;
-    MemoryManager_Free(n);
-    --g_IdMap->count;
+void InstanceMap_Add(CInstance* inst) {
+    if (!g_IdBuckets || uint32_t(g_IdCount) >= 2 * (g_IdMask + 1)) IdMap_Grow();
+    IdBucket& b = BucketOf(inst->id);
+    inst->idNext = nullptr;
+    if (b.last) b.last->idNext = inst; else b.first = inst;
+    b.last = inst;
+    ++g_IdCount;
 }
 
-CInstance* InstanceMap_Find(int32_t id) { return g_IdMap ? g_IdMap->Find(id) : nullptr; }
-int32_t InstanceMap_Count() { return g_IdMap ? g_IdMap->Count() : 0; }
+void InstanceMap_Remove(CInstance* inst) {
+    if (!g_IdBuckets) return;
+    IdBucket& b = BucketOf(inst->id);
+    CInstance* prev = nullptr;
+    for (CInstance* i = b.first; i; prev = i, i = i->idNext) {
+        if (i != inst) continue;
+        if (prev) prev->idNext = i->idNext; else b.first = i->idNext;
+        if (b.last == i) b.last = prev;
+        i->idNext = nullptr;
+        --g_IdCount;
+        return;
+    }
+}
+
+CInstance* InstanceMap_Find(int32_t id) {
+    if (!g_IdBuckets) return nullptr;
+    for (CInstance* i = BucketOf(id).first; i; i = i->idNext)
+        if (i->id == id) return i;
+    return nullptr;
+}
+
+int32_t InstanceMap_Count() { return g_IdCount; }
 
 void CInstance_DeleteAll() {
-    if (!g_IdMap) return;
+    if (!g_IdBuckets) return;
     std::vector<CInstance*> all;
-    g_IdMap->ForEach([&](int32_t, CInstance* inst) { all.push_back(inst); });
-    g_IdMap->DeleteAll(0);
+    for (uint32_t b = 0; b <= g_IdMask; ++b)
+        for (CInstance* i = g_IdBuckets[b].first; i; i = i->idNext) all.push_back(i);
+    MemoryManager_Free(g_IdBuckets);
+    g_IdBuckets = nullptr;
+    g_IdMask = 0;
+    g_IdCount = 0;
     for (CInstance* inst : all) delete inst;
-    delete g_IdMap;
-    g_IdMap = nullptr;
 }
 
 // ---------------------------------------------------------------- with-list

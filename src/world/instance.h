@@ -109,9 +109,13 @@ public:
     float listDepth = 0;
     int32_t collisionStamp = -1;
     InstanceNode movedNode, boxDirtyNode, withNode;
+    CInstance* idNext = nullptr;  // the next instance of its bucket of the instance-id map
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
     ~CInstance() override;
+    // Instance blocks are recycled: rooms make and delete thousands a second.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     void SetObject(int32_t objectIndex, bool addToObjectLists);
     void ChangeObject(int32_t objectIndex);
@@ -169,12 +173,16 @@ struct InstanceList {
 };
 
 // ---- the instance-id map ----
+// Chained by id through each instance's idNext (a new instance goes to the tail of its bucket), so that
+// entering and leaving it allocates nothing.
 void InstanceMap_Add(CInstance* inst);
 void InstanceMap_Remove(CInstance* inst);
 CInstance* InstanceMap_Find(int32_t id);
 int32_t InstanceMap_Count();
 // Deletes every instance still in the map and empties it (end of a run).
 void CInstance_DeleteAll();
+// Gives the recycled instance blocks back to the memory manager (end of a run).
+void Instance_ReleaseBlocks();
 
 // ---- with-list ----
 struct WithRecord {

@@ -18,11 +18,47 @@
 namespace {
 Hash<CObjectType>* g_Table = nullptr;
 int32_t g_Count = 0;
+// The same types by index: every event performed looks its object up, the table's chains are for
+// walking in the table's order.
+std::vector<CObjectType*> g_ByIndex;
+
 bool g_Marker = false;
 
 Hash<CObjectType>& Table() {
     if (!g_Table) g_Table = new Hash<CObjectType>(512);
     return *g_Table;
+}
+
+void Enter(CObjectType* t) {
+    Table().Insert(t->index, t);
+    if (size_t(t->index) >= g_ByIndex.size()) g_ByIndex.resize(size_t(t->index) + 1, nullptr);
+    g_ByIndex[size_t(t->index)] = t;
+}
+
+// Instance-list nodes are memory-manager blocks (the lists' Clear frees them); nodes that leave a list
+// wait here for the next join instead, since instances join and leave lists all the time. A build that
+// routes every block to plain malloc frees them at once, so the sanitizers see each node.
+using InstanceNodeT = SLinkedList<CInstance>::Node;
+#if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
+constexpr bool kRecycleNodes = false;
+#else
+constexpr bool kRecycleNodes = true;
+#endif
+InstanceNodeT* g_FreeNodes = nullptr;
+
+void Append(SLinkedList<CInstance>& list, CInstance* inst) {
+    InstanceNodeT* n = g_FreeNodes;
+    if (!n) {
+        list.Append(inst);
+        return;
+    }
+    g_FreeNodes = n->next;
+    n->next = nullptr;
+    n->prev = list.last;
+    n->item = inst;
+    if (list.last) list.last->next = n; else list.first = n;
+    list.last = n;
+    ++list.count;
 }
 
 void RemoveFirst(SLinkedList<CInstance>& list, CInstance* inst) {
@@ -31,7 +67,12 @@ void RemoveFirst(SLinkedList<CInstance>& list, CInstance* inst) {
             if (n->prev) n->prev->next = n->next; else list.first = n->next;
             if (n->next) n->next->prev = n->prev; else list.last = n->prev;
             --list.count;
-            MemoryManager_Free(n);
+            if (kRecycleNodes) {
+                n->next = g_FreeNodes;
+                g_FreeNodes = n;
+            } else {
+                MemoryManager_Free(n);
+            }
             return;
         }
 }
@@ -256,7 +297,7 @@ bool Object_Load(const ChunkContext& chunk) {
     }
     Object_FreeAll();
     g_Count = int32_t(n);
-    for (CObjectType* t : loaded) Table().Insert(t->index, t);
+    for (CObjectType* t : loaded) Enter(t);
     Object_LinkParents();
     return true;
 }
@@ -279,7 +320,7 @@ int32_t Object_Add() {
     char name[32];
     snprintf(name, sizeof name, "__newobject%d", index);
     t->SetName(name);
-    Table().Insert(index, t);
+    Enter(t);
     ++g_Count;
     return index;
 }
@@ -302,13 +343,16 @@ bool Object_Delete(int32_t index) {
         if (o->parent == t) o->parent = nullptr;
     });
     Table().Delete(index);
+    g_ByIndex[size_t(index)] = nullptr;
     delete t;
     return true;
 }
 
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
-CObjectType* Object_Get(int32_t index) { return g_Table ? g_Table->Find(index) : nullptr; }
+CObjectType* Object_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_ByIndex.size() ? g_ByIndex[size_t(index)] : nullptr;
+}
 
 const char* Object_GetName(int32_t index) {
     CObjectType* t = Object_Get(index);
@@ -379,9 +423,9 @@ bool Object_HasEvent(const CObjectType* type, int32_t eventType, int32_t subtype
 
 void Object_AddInstance(CObjectType* type, CInstance* inst) {
     if (!type) return;
-    type->ownInstances.Append(inst);
+    Append(type->ownInstances, inst);
     int32_t guard = 0;
-    for (CObjectType* p = type; p && guard <= g_Count; p = p->parent, ++guard) p->allInstances.Append(inst);
+    for (CObjectType* p = type; p && guard <= g_Count; p = p->parent, ++guard) Append(p->allInstances, inst);
 }
 
 
@@ -419,7 +463,12 @@ void Object_LinkParents() {
 }
 
 void Object_FreeAll() {
+    while (InstanceNodeT* n = g_FreeNodes) {
+        g_FreeNodes = n->next;
+        MemoryManager_Free(n);
+    }
     g_Count = 0;
+    g_ByIndex.clear();
     if (!g_Table) return;
     g_Table->DeleteAll(1);
     delete g_Table;

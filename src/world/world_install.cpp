@@ -110,6 +110,7 @@ void World_Install(FrameHooks* frame) {
     });
     ReleaseStep_Set(RELEASE_INSTANCE_TABLE, [] {
         CInstance_DeleteAll();
+        Instance_ReleaseBlocks();
         PendingLists_Free();
     });
     ReleaseStep_Set(RELEASE_PERSISTENT, CarriedInstances_FreeAll);
