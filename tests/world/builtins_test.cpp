@@ -254,4 +254,43 @@ TEST_F(Builtins, SleepStopsAtThreeSecondsOnTheInjectedClock) {
     EXPECT_LT(clock.now, 3100000);
     Timing_SetClock(TimingClock());
 }
+TEST_F(Builtins, TheDirectEntriesOfCompiledCode) {
+    const int32_t a = AddObject("A");
+    On(a, 1, 0);
+    On(a, 12, 0);
+    StartGame();
+    CInstance* self = Create(a);
+    CInstance* other = Create(a);
+    EXPECT_TRUE(Direct_InstanceExists(self, other, -2));
+    EXPECT_EQ(Direct_InstanceNumber(self, other, a), 2);
+    RValue values[2];
+    RValue_SetReal(&values[0], other->id);
+    RValue_SetBool(&values[1], false);
+    Direct_InstanceDestroy(self, other, 2, values);
+    EXPECT_EQ(Joined(), "A CleanUp");
+    Direct_InstanceDestroy(self, other, 0, nullptr);  // no value: self, with its Destroy event
+    EXPECT_EQ(Joined(), "A CleanUp, A Destroy, A CleanUp");
+    EXPECT_FALSE(Direct_InstanceExists(self, other, a));
+    Direct_GameEnd();
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+}
+
+// The command table: entries not filled yet answer none, and a fake takes an entry's place.
+TEST_F(Builtins, CommandsWithoutAnOwnerAnswerNoneAndFakesStandIn) {
+    const int32_t a = AddObject("A");
+    StartGame();
+    CInstance* i = Create(a, 5, 5);
+    EXPECT_FALSE(Command_PlaceMeeting(i, a, 5, 5));
+    EXPECT_EQ(Command_CollisionLine(i, 0, 0, 9, 9, -3, true, false, -1), nullptr);
+    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
+    static CInstance* hit = nullptr;
+    hit = i;
+    g_WorldCommands.instancePosition = [](float x, float y, int32_t target, int32_t) -> CInstance* {
+        return x == 5 && y == 5 && target == 0 ? hit : nullptr;
+    };
+    EXPECT_TRUE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
+    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 6, 5, a));
+    g_WorldCommands = WorldCommands_Defaults();
+    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
+}
 }  // namespace
