@@ -171,7 +171,9 @@ void CRoom::ReactivateInstances() {
         if (!inst->deactivated) {
             deactivatedInstances.Remove(inst);
             activeInstances.InsertByDepth(inst);
-            Object_AddInstance(inst->object, inst);
+            // With an object change pending the instance joins its former type, as an active instance
+            // that changed would be; the change then moves it.
+            Object_AddInstance(inst->previousObject ? inst->previousObject : inst->object, inst);
         }
         inst = next;
     }
@@ -180,7 +182,7 @@ void CRoom::ReactivateInstances() {
         if (inst->deactivated) {
             activeInstances.Remove(inst);
             deactivatedInstances.Append(inst);
-            Object_RemoveInstance(inst->object, inst);
+            Object_RemoveInstance(inst->previousObject ? inst->previousObject : inst->object, inst);
         }
         inst = next;
     }

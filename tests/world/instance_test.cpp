@@ -179,6 +179,30 @@ TEST_F(Instances, AnObjectChangeTakesEffectOnTheListsWhenTheStepAppliesIt) {
     EXPECT_EQ(inst->previousObject, nullptr);
 }
 
+TEST_F(Instances, ChangesAndActivationInOneStepLeaveOneEntryOnTheNewTypesLists) {
+    const int32_t a = AddObject("A");
+    const int32_t b = AddObject("B");
+    StartGame();
+    CInstance* inst = Create(a);
+    inst->SetDeactivated(true);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    // Changed while deactivated, then activated in the same step.
+    Command_InstanceChange(inst, b, false);
+    inst->SetDeactivated(false);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(a)->allInstances.Count(), 0);
+    EXPECT_EQ(Object_Get(b)->ownInstances.Count(), 1);
+    EXPECT_EQ(Object_Get(b)->allInstances.Count(), 1);
+    // Changed while active, then deactivated in the same step: off both types' lists.
+    Command_InstanceChange(inst, a, false);
+    inst->SetDeactivated(true);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(a)->allInstances.Count() + Object_Get(b)->allInstances.Count(), 0);
+}
+
 TEST_F(Instances, ACopyTakesVariablesAndPathAndKeepsItsOwnBookkeeping) {
     Variable_InitTables(0, 2);
     const int32_t a = AddObject("A");
