@@ -158,6 +158,10 @@ public:
     bool Live() const { return !marked && !deactivated; }
 };
 
+// The instance itself when p is one; null for null and for other script objects that code can run with
+// as self (the global object of room creation code, a struct of a with-statement).
+inline CInstance* Instance_Of(CInstance* p) { return p && p->kind == OBJECT_KIND_INSTANCE ? p : nullptr; }
+
 // Direction rule shared by the motion setters: an angle reduced into 0..360 (NaN and infinities give 0).
 float Instance_WrapDegrees(float d);
 

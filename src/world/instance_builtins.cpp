@@ -108,6 +108,8 @@ struct InstanceMatchArray {
 
 
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool perf) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     InstanceIterator it(target, self, other);
     while (CInstance* inst = it.Get()) {
         it.Next();
@@ -123,12 +125,16 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
 }
 
 void Direct_InstanceDestroy(CInstance* self, CInstance* other, int argc, RValue* values) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     const int32_t target = argc >= 1 ? RValue_ToInt32(&values[0]) : -1;
     const bool perf = argc >= 2 ? RValue_ToBool(&values[1]) : true;
     Instance_DestroyTarget(self, other, target, perf);
 }
 
 bool Direct_InstanceExists(CInstance* self, CInstance* other, int32_t target) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     InstanceIterator it(target, self, other);
     while (CInstance* inst = it.Get()) {
         it.Next();
@@ -138,6 +144,8 @@ bool Direct_InstanceExists(CInstance* self, CInstance* other, int32_t target) {
 }
 
 int32_t Direct_InstanceNumber(CInstance* self, CInstance* other, int32_t target) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     if (target == -1) return self && self->Live() ? 1 : 0;
     if (target == -2) return other && other->Live() ? 1 : 0;
     return Command_InstanceNumber(target);
@@ -172,6 +180,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int argc, RVa
 }
 
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     const bool perf = QDGetBool(args, 0, argc);
     CRoom* room = Room_Running();
     if (!room || !self) {
@@ -193,25 +202,34 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValu
 }
 
 void F_InstanceChange(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     const int32_t obj = QDGetInt32(args, 0, argc);
     Command_InstanceChange(self, obj, QDGetBool(args, 1, argc));
 }
 
 void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     const int32_t target = argc >= 1 ? QDGetInt32(args, 0, argc) : -1;
     const bool perf = argc >= 2 ? QDGetBool(args, 1, argc) : true;
     Instance_DestroyTarget(self, other, target, perf);
 }
 
 void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     RValue_SetReal(&result, Direct_InstanceExists(self, other, QDGetInt32(args, 0, argc)) ? 1 : 0);
 }
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     RValue_SetReal(&result, Direct_InstanceNumber(self, other, QDGetInt32(args, 0, argc)));
 }
 
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     const int32_t obj = QDGetInt32(args, 0, argc), n = QDGetInt32(args, 1, argc);
     InstanceIterator it(obj, self, other);
     int32_t counter = -1;
@@ -252,16 +270,20 @@ void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_InstanceSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     Command_SetSprite(self, QDGetInt32(args, 0, argc));
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     const bool notme = QDGetBool(args, 0, argc);
     for (CInstance* inst : Collect(false)) Deactivate(inst);
     if (notme && self && !self->marked) Activate(self);
 }
 
 void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     InstanceIterator it(QDGetInt32(args, 0, argc), self, other);
     std::vector<CInstance*> hit;
     while (CInstance* inst = it.Get()) {
@@ -274,6 +296,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int 
 }
 
 void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     const ActivationRegion r = ReadRegion(argc, args, QDGetBool(args, 4, argc));
     const bool notme = QDGetBool(args, 5, argc);
     DeactivateRegion(r, [](CInstance*) { return -1; });
@@ -283,6 +306,7 @@ void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int argc, 
 // Registered with 5 arguments, it reads inside, notme, keep and always only when they were given:
 // missing ones read as false and as empty match lists.
 void F_InstanceDeactivateRegionSpecial(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    self = Instance_Of(self);
     const bool inside = argc > 4 && QDGetBool(args, 4, argc);
     const bool notme = argc > 5 && QDGetBool(args, 5, argc);
     const ActivationRegion r = ReadRegion(argc, args, inside);
@@ -300,6 +324,8 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+    self = Instance_Of(self);
+    other = Instance_Of(other);
     const int32_t target = QDGetInt32(args, 0, argc);
     if (target == -1 || target == -2) {
         CInstance* inst = target == -1 ? self : other;

@@ -15,10 +15,10 @@ void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
     position = 0;
     if (t == -1) {
         state = -1;
-        single = self;
+        single = Instance_Of(self);
     } else if (t == -2) {
         state = -1;
-        single = other;
+        single = Instance_Of(other);
     } else if (t == -3) {
         state = -2;
         CRoom* room = Room_Running();

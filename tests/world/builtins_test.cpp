@@ -5,6 +5,7 @@
 
 #include "core/error_report.h"
 #include "core/ref_array.h"
+#include "core/script_object.h"
 #include "core/value.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
@@ -292,5 +293,20 @@ TEST_F(Builtins, CommandsWithoutAnOwnerAnswerNoneAndFakesStandIn) {
     EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 6, 5, a));
     g_WorldCommands = WorldCommands_Defaults();
     EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
+}
+TEST_F(Builtins, CodeRunningWithAScriptObjectAsSelfHasNoInstance) {
+    const int32_t a = AddObject("A");
+    On(a, 1, 0);
+    StartGame();
+    CInstance* inst = Create(a);
+    QDObjectBase* plain = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    CInstance* self = reinterpret_cast<CInstance*>(plain);  // as room creation code runs with the global object
+    Call(F_InstanceDestroy, self, {});
+    EXPECT_EQ(Call(F_InstanceNumber, self, {-1}), 0);
+    EXPECT_EQ(Call(F_InstanceCopy, self, {0}), -4);
+    Call(F_InstanceDeactivateAll, self, {1});
+    EXPECT_TRUE(inst->deactivated);
+    EXPECT_EQ(Joined(), "");
+    QDObjectBase_Free(plain);
 }
 }  // namespace
