@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "core/code.h"
 #include "core/error_report.h"
@@ -258,5 +259,29 @@ TEST_F(ObjectTypes, DeletingATypeLeavesNoPointerToIt) {
     Command_InstanceDestroy(ib);
     Room_Running()->RemoveDestroyedInstances();
     EXPECT_EQ(Object_Get(c)->ownInstances.Count(), 0);
+}
+TEST_F(ObjectTypes, RandomDamageNeverReadsOutsideTheFile) {
+    packer::ObjectSpec a = Full();
+    a.events.push_back({4, 1, 0});
+    w.AddObject(a);
+    packer::ObjectSpec b;
+    b.name = "oB";
+    b.parent = 0;
+    b.events = {{5, 65, 1}, {7, 4, 2}};
+    w.AddObject(b);
+    auto good = Build(16);
+    const size_t body = ChunkBody(good, "OBJT");
+    const size_t length = U32(good, body - 4);
+    std::mt19937 rng(17);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        auto bad = good;
+        const size_t at = body + (rng() % (length / 4)) * 4;
+        const uint32_t values[] = {0u, 1u, 15u, 16u, 0xFFFFFFFFu, uint32_t(rng()), uint32_t(good.size()),
+                                   U32(good, at) + 4, U32(good, at) - 4};
+        Put(bad, at, values[rng() % 9]);
+        if (!Load(bad, 16)) ++refused;
+    }
+    EXPECT_GT(refused, 0);
 }
 }  // namespace
