@@ -30,6 +30,7 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/startup.h"
+#include "world/world_install.h"
 #include "runner/window.h"
 #include "runner/winmain.h"
 
@@ -145,6 +146,7 @@ void App_Install() {
     InstallErrors();
     InstallFamilies();
     InstallGraphics();
+    World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     InstallTiming();
     InstallCollector();
     InstallReleaseSteps();

@@ -1361,11 +1361,15 @@ void CollectObject(std::vector<CInstance*>& c, int32_t target) {
     auto add = [&](CInstance* i) {
         if (std::find(c.begin(), c.end(), i) == c.end()) c.push_back(i);
     };
-    for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+    InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
         if (w->IsActive(i)) add(i);
+        return true;
+    });
     for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+        InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
             if (w->IsActive(i) && w->ObjectIndex(i) == target) add(i);
+            return true;
+        });
 }
 
 // Installs the record for the collected instances; false when there are none (the caller branches).
@@ -1438,8 +1442,10 @@ static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFram
     case VM_SCOPE_ALL: {
         std::vector<CInstance*> c;
         if (w)
-            for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+            InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
                 if (w->IsActive(i)) c.push_back(i);
+                return true;
+            });
         sp = PushCollected(sp, f, c, &none);
         break;
     }

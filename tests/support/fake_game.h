@@ -42,8 +42,7 @@ public:
     bool ObjectExists(int32_t objectIndex) override { return objectNames.count(objectIndex) != 0; }
     const char* ObjectName(int32_t objectIndex) override;
     bool ObjectIsOrInherits(int32_t instObjectIndex, int32_t objectIndex) override;
-    CInstance* First(InstanceListKind list, int32_t objectIndex) override;
-    CInstance* Next(InstanceListKind list, CInstance* inst) override;
+    void Visit(InstanceListKind list, int32_t objectIndex, Visitor visit, void* context) override;
 
 private:
     std::vector<FakeInstance*>* ListOf(InstanceListKind list, int32_t objectIndex);

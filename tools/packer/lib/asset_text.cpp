@@ -216,6 +216,8 @@ private:
         if (n == "GLOB") return Glob(s);
         if (n == "TPAG") return Tpag(s);
         if (n == "TXTR") return Txtr(s);
+        if (n == "OBJT") return Object(s);
+        if (n == "ROOM") return Room(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -460,6 +462,99 @@ private:
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
             w_->AddScript(l.values[0], c);
         }
+        return true;
+    }
+
+    bool Flag(const Line& l, bool* out) {
+        long long v;
+        if (!Count(l, 1) || !Num(l, 0, &v)) return false;
+        *out = v != 0;
+        return true;
+    }
+    bool Float(const Line& l, size_t i, float* out) {
+        if (i >= l.values.size()) return Fail(l.number, l.key + ": missing number");
+        char* end = nullptr;
+        *out = strtof(l.values[i].c_str(), &end);
+        if (l.values[i].empty() || *end) return Fail(l.number, l.key + ": '" + l.values[i] + "' is not a number");
+        return true;
+    }
+
+    bool Object(Section& s) {
+        ObjectSpec o;
+        if (s.arg == "-") {
+            o.present = false;
+            w_->AddObject(o);
+            return true;
+        }
+        o.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "sprite") ok = Set(l, &o.sprite);
+            else if (k == "marker") ok = Flag(l, &o.marker);
+            else if (k == "visible") ok = Flag(l, &o.visible);
+            else if (k == "solid") ok = Flag(l, &o.solid);
+            else if (k == "persistent") ok = Flag(l, &o.persistent);
+            else if (k == "depth") ok = Set(l, &o.depth);
+            else if (k == "parent") ok = Set(l, &o.parent);
+            else if (k == "mask") ok = Set(l, &o.mask);
+            else if (k == "physics") {
+                long long uses, sensor, shape, group, awake, kinematic;
+                ok = Count(l, 11) && Num(l, 0, &uses) && Num(l, 1, &sensor) && Num(l, 2, &shape) &&
+                     Float(l, 3, &o.density) && Float(l, 4, &o.restitution) && Num(l, 5, &group) &&
+                     Float(l, 6, &o.linearDamping) && Float(l, 7, &o.angularDamping) && Float(l, 8, &o.friction) &&
+                     Num(l, 9, &awake) && Num(l, 10, &kinematic);
+                o.usesPhysics = uses != 0;
+                o.sensor = sensor != 0;
+                o.shape = int32_t(shape);
+                o.collisionGroup = int32_t(group);
+                o.awake = awake != 0;
+                o.kinematic = kinematic != 0;
+            } else if (k == "point") {
+                float x, y;
+                ok = Count(l, 2) && Float(l, 0, &x) && Float(l, 1, &y);
+                o.shapePoints.emplace_back(x, y);
+            } else if (k == "event") {
+                ObjectEventSpec e;
+                long long type, subtype;
+                if (l.values.size() < 2 || l.values.size() > 3)
+                    return Fail(l.number, "event takes TYPE SUBTYPE [CODE]");
+                ok = Num(l, 0, &type) && Num(l, 1, &subtype) && (l.values.size() < 3 || Code(l, l.values[2], &e.codeIndex));
+                e.type = int32_t(type);
+                e.subtype = int32_t(subtype);
+                o.events.push_back(e);
+            } else return Fail(l.number, "unknown OBJT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddObject(o);
+        return true;
+    }
+
+    bool Room(Section& s) {
+        RoomSpec r;
+        if (s.arg == "-") {
+            r.present = false;
+            w_->AddRoom(r);
+            return true;
+        }
+        r.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "caption") ok = Text(l, &r.caption);
+            else if (k == "width") ok = Set(l, &r.width);
+            else if (k == "height") ok = Set(l, &r.height);
+            else if (k == "speed") ok = Set(l, &r.speed);
+            else if (k == "persistent") ok = Flag(l, &r.persistent);
+            else if (k == "colour") ok = Set(l, &r.colour);
+            else if (k == "show_colour") ok = Flag(l, &r.showColour);
+            else if (k == "creation_code") ok = Count(l, 1) && Code(l, l.values[0], &r.creationCode);
+            else if (k == "flags") ok = Set(l, &r.flags);
+            else if (k == "format") ok = Set(l, &r.format);
+            else return Fail(l.number, "unknown ROOM key " + k);
+            if (!ok) return false;
+        }
+        w_->AddRoom(r);
         return true;
     }
 

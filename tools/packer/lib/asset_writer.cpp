@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "runner/asset_format.h"
 
@@ -356,6 +357,118 @@ void AssetWriter::BuildTpag(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildObjects(Body& b) {
+    const int version = header.bytecodeVersion;
+    std::vector<Label> records;
+    b.U32(uint32_t(objects_.size()));
+    for (const ObjectSpec& o : objects_) {
+        records.push_back(o.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectSpec& o = objects_[i];
+        if (!o.present) continue;
+        b.Bind(records[i]);
+        b.Ref(LabelOrNone(*this, o.name));
+        b.U32(uint32_t(o.sprite) | (o.marker ? 0x80000000u : 0u));
+        b.U32(o.visible);
+        b.U32(o.solid);
+        b.I32(o.depth);
+        b.U32(o.persistent);
+        b.I32(o.parent);
+        b.I32(o.mask);
+        if (version >= 6) {
+            b.U32(o.usesPhysics);
+            b.U32(o.sensor);
+            b.I32(o.shape);
+            b.F32(o.density);
+            b.F32(o.restitution);
+            b.I32(o.collisionGroup);
+            b.F32(o.linearDamping);
+            b.F32(o.angularDamping);
+            b.U32(uint32_t(o.shapePoints.size()));
+            if (version >= 9) {
+                b.F32(o.friction);
+                b.U32(o.awake);
+                b.U32(o.kinematic);
+            }
+            for (const auto& [x, y] : o.shapePoints) {
+                b.F32(x);
+                b.F32(y);
+            }
+        }
+        // Event list: one list per type up to the highest type used.
+        int32_t types = 0;
+        for (const ObjectEventSpec& e : o.events) types = std::max(types, e.type + 1);
+        b.U32(uint32_t(types));
+        std::vector<Label> lists;
+        for (int32_t t = 0; t < types; ++t) {
+            lists.push_back(NewLabel());
+            b.Ref(lists.back());
+        }
+        for (int32_t t = 0; t < types; ++t) {
+            b.Bind(lists[size_t(t)]);
+            std::vector<const ObjectEventSpec*> of;
+            for (const ObjectEventSpec& e : o.events)
+                if (e.type == t) of.push_back(&e);
+            b.U32(uint32_t(of.size()));
+            std::vector<Label> entries;
+            for (size_t k = 0; k < of.size(); ++k) {
+                entries.push_back(NewLabel());
+                b.Ref(entries.back());
+            }
+            for (size_t k = 0; k < of.size(); ++k) {
+                b.Bind(entries[k]);
+                b.I32(of[k]->subtype);
+                if (of[k]->codeIndex < 0) {
+                    b.U32(0);  // no action
+                    continue;
+                }
+                const Label action = NewLabel();
+                b.U32(1);
+                b.Ref(action);
+                // The action record: only its code index (+32) is read.
+                b.Bind(action);
+                b.Zeros(32);
+                b.I32(of[k]->codeIndex);
+            }
+        }
+    }
+}
+
+void AssetWriter::BuildRooms(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(rooms_.size()));
+    for (const RoomSpec& r : rooms_) {
+        records.push_back(r.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    const Label empty = NewLabel();  // one empty list serves every list of every room
+    for (size_t i = 0; i < rooms_.size(); ++i) {
+        const RoomSpec& r = rooms_[i];
+        if (!r.present) continue;
+        b.Bind(records[i]);
+        b.Ref(LabelOrNone(*this, r.name));
+        b.Ref(LabelOrNone(*this, r.caption));
+        b.I32(r.width);
+        b.I32(r.height);
+        b.I32(r.speed);
+        b.U32(r.persistent);
+        b.U32(r.colour);
+        b.U32(r.showColour);
+        b.I32(r.creationCode);
+        b.U32((r.flags & 0xFFFFu) | (r.format << 16));
+        for (int list = 0; list < 4; ++list) b.Ref(empty);  // backgrounds, views, instances, tiles
+        b.Zeros(20);                                        // no physics world; its area is not read
+        b.F32(0.0f);
+        b.F32(0.0f);
+        b.F32(0.1f);
+        if (r.format >= 2) b.Ref(empty);  // layers
+    }
+    b.Bind(empty);
+    b.U32(0);
+}
+
 void AssetWriter::BuildTxtr(Body& b) {
     const bool newer = header.majorVersion >= 2;
     std::vector<Label> records, images;
@@ -409,6 +522,13 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
                     return fail("reference to " + r.name + " lies outside the bytecode of " + c.name);
             }
     }
+    for (const ObjectSpec& o : objects_)
+        for (const ObjectEventSpec& e : o.events) {
+            if (e.type < 0 || e.type > 14) return fail("object " + o.name + " has an event of type " + std::to_string(e.type));
+            if (e.codeIndex >= int(code_.size())) return fail("object " + o.name + " names an unknown code entry");
+        }
+    for (const RoomSpec& r : rooms_)
+        if (r.creationCode >= int(code_.size())) return fail("room " + r.name + " names an unknown code entry");
     std::vector<Chunk> chunks;
     std::vector<Chain> varChains, funcChains;
     auto add = [&chunks](uint32_t tag) -> Body& {
@@ -427,6 +547,8 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (anyCode || !functions_.empty()) BuildFunc(add(kTagFUNC), funcChains);
     if (!items_.empty()) BuildTpag(add(kTagTPAG));
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
+    if (!objects_.empty()) BuildObjects(add(kTagOBJT));
+    if (!rooms_.empty()) BuildRooms(add(kTagROOM));
     for (const Chunk& c : extra_) chunks.push_back(c);
     BuildStrings(add(kTagSTRG));
 

@@ -143,6 +143,50 @@ struct TexturePageSpec {
     std::vector<uint8_t> image;  // PNG bytes
 };
 
+// One event of an object: its type (0..14), subtype and code entry; codeIndex -1 writes the event with
+// no action (no code).
+struct ObjectEventSpec {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    int codeIndex = -1;
+};
+
+// An OBJT record; the layout follows header.bytecodeVersion (below 6: no physics block; 6 to 8: no
+// friction, awake and kinematic words).
+struct ObjectSpec {
+    bool present = true;  // false: an empty slot (offset 0)
+    std::string name;
+    int32_t sprite = -1;
+    bool marker = false;  // bit 31 of the sprite field
+    bool visible = true, solid = false, persistent = false;
+    int32_t depth = 0;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    bool usesPhysics = false, sensor = false;
+    int32_t shape = 1;
+    float density = 0.5f, restitution = 0.1f;
+    int32_t collisionGroup = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
+    bool awake = true, kinematic = false;
+    std::vector<std::pair<float, float>> shapePoints;
+    std::vector<ObjectEventSpec> events;
+};
+
+// A ROOM record with its settings and creation code; its background, view, instance and tile lists
+// (and, from format 2, its layer list) are written empty.
+struct RoomSpec {
+    bool present = true;  // false: an empty slot (offset 0)
+    std::string name;
+    std::string caption;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int creationCode = -1;  // code index
+    uint32_t flags = 0;     // bit 0 views, bit 1 clear view background, bit 2 keep the display buffer
+    uint32_t format = 1;    // the record format (flags bits 16-31)
+};
+
 class AssetWriter {
 public:
     HeaderSpec header;
@@ -167,6 +211,14 @@ public:
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
+    int AddObject(const ObjectSpec& object) {
+        objects_.push_back(object);
+        return int(objects_.size() - 1);
+    }
+    int AddRoom(const RoomSpec& room) {
+        rooms_.push_back(room);
+        return int(rooms_.size() - 1);
+    }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -198,6 +250,8 @@ private:
     void BuildTpag(Body& b);
     void BuildTxtr(Body& b);
     void BuildStrings(Body& b);
+    void BuildObjects(Body& b);
+    void BuildRooms(Body& b);
 
     Label next_ = 1;
     std::vector<std::string> strings_;
@@ -210,6 +264,8 @@ private:
     std::vector<int> globInits_;
     std::vector<TexturePageSpec> pages_;
     std::vector<TexturePageItemSpec> items_;
+    std::vector<ObjectSpec> objects_;
+    std::vector<RoomSpec> rooms_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };
