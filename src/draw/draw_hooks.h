@@ -50,5 +50,22 @@ public:
 };
 extern TextDrawer* g_TextDrawer;
 
+// The drawers of vector and skeleton sprites, which plug in with their own modules; until then those
+// kinds draw nothing. Frames are as the caller gives them (the drawer wraps them into its own count);
+// angles in degrees.
+class CSprite;
+struct SpriteKindHooks {
+    void (*drawVector)(CSprite* sprite, int32_t frame, float xo, float yo, float x, float y, float xscale,
+                       float yscale, float angle, uint32_t colour, float alpha) = nullptr;
+    void (*drawSkeleton)(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                         uint32_t colour, float alpha) = nullptr;
+    void (*drawShape)(CSprite* sprite, int32_t shape, int32_t depth, int32_t clipDepth, float x, float y,
+                      float xscale, float yscale, float angle, uint32_t colour, uint32_t addColour,
+                      float alpha) = nullptr;
+    bool (*collideShape)(CSprite* sprite, int32_t shape, float x, float y, float angle, float xscale, float yscale,
+                         float px, float py) = nullptr;
+};
+extern SpriteKindHooks g_SpriteKindHooks;
+
 // A valid font index becomes the current font; any other value sets -1 and makes sure the default font exists.
 void GR_Text_SetFont(int32_t font);

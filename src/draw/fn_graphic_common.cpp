@@ -12,6 +12,7 @@
 
 DrawWorldHooks g_DrawWorldHooks;
 TextDrawer* g_TextDrawer = nullptr;
+SpriteKindHooks g_SpriteKindHooks;
 
 void GR_Text_SetFont(int32_t font) {
     if (g_TextDrawer && g_TextDrawer->FontExists(font)) {

@@ -1,5 +1,6 @@
 #include "gfx/texture_handles.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
