@@ -18,6 +18,9 @@
 #include "runner/timing.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "gfx/texture_handles.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
@@ -70,6 +73,20 @@ void InstallHeadlessHandlers() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
+// The 2-D draw road: the graphic built-ins in their slot, the draw state and circle tables set before any
+// drawing of a run, and the texture-page handles forgotten with the textures at its end.
+void InstallDrawRoad() {
+    TKLFamily_Set(TKL_GRAPHIC, GraphicFunctions_Register);
+    Startup_Hooks().runtimePreInit = [] {
+        GR_Text_ResetDrawState();
+        GR_Draw_InitCirclePrecision();
+    };
+    ReleaseStep_Set(RELEASE_TEXTURES, [] {
+        TextureHandle_Reset();
+        GR_Texture_FreeAll();
+    });
+}
+
 // The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
 // families of the script library in their slots.
 void InstallSubsystems() {
@@ -80,6 +97,7 @@ void InstallSubsystems() {
         DebugFunctions_Register();
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
+    InstallDrawRoad();
 
     // Graphics: the device on the main window (the null device when there is none, as under
     // -headless), and the frame's begin, end and display reset.
@@ -105,7 +123,6 @@ void InstallSubsystems() {
         GC_StopThread();
     });
     ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
-    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
     ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
 }
 
