@@ -8,6 +8,8 @@
 #include "draw/fn_graphic.h"
 #include "gfx/png_io.h"
 #include "gfx/textures.h"
+#include "core/memory_manager.h"
+#include "core/ref_array.h"
 
 using drawtest::NullDeviceTest;
 using libtest::Call;
@@ -217,5 +219,35 @@ TEST_F(TextureBuiltIns, GlobalScaleAcceptsPowersOfTwoOnly) {
         errors.Clear();
     }
     g_TextureGlobalScale = saved;
+}
+}  // namespace
+
+namespace {
+TEST(GraphicHelpers, ArrayResultsTextsAndPixels) {
+    RValue r;
+    MakeRealArrayResult(r, 0, nullptr);
+    ASSERT_EQ(r.kind, uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(r.pRefArray->rowCount, 1);
+    EXPECT_EQ(r.pRefArray->rows[0].length, 0);
+    const double reals[3] = {1.5, 2, 3};
+    const char* texts[3] = {nullptr, "two", nullptr};
+    MakeMixedArrayResult(r, 3, reals, texts);
+    ASSERT_EQ(r.pRefArray->rows[0].length, 3);
+    EXPECT_EQ(r.pRefArray->rows[0].cells[0].val, 1.5);
+    EXPECT_EQ(libtest::TextOf(r.pRefArray->rows[0].cells[1]), "two");
+    EXPECT_EQ(r.pRefArray->rows[0].cells[2].val, 3);
+    // Texts longer than the starting capacity grow their block.
+    RValue longText = Str(std::string(3000, 'x').c_str());
+    char* t = Value_ToNewText(16, &longText);
+    EXPECT_EQ(strlen(t), 3000u);
+    MemoryManager_Free(t);
+    t = Value_ToNewText(1024, nullptr);
+    EXPECT_STREQ(t, "");
+    MemoryManager_Free(t);
+    uint8_t px[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    Pixels_SwapRedBlue(px, 2, 1);  // only the first row
+    Pixels_SetOpaque(px, 2, 2);
+    const uint8_t want[16] = {3, 2, 1, 255, 7, 6, 5, 255, 9, 10, 11, 255, 13, 14, 15, 255};
+    EXPECT_EQ(memcmp(px, want, 16), 0);
 }
 }  // namespace
