@@ -120,8 +120,8 @@ public:
     // (null, -1) for a vector sprite or one without frames. The frame wraps into the frame count.
     SpriteFrameTexture GetFrameTexture(int32_t frame) const;
     bool UsesFilePageItems() const { return pageItems && !ownsPageItems; }
-    // New rectangle {left, top, right, bottom} for the caller to free (QD_FREE).
-    int32_t* GetFrameBounds(int32_t frame) const;
+    // {left, top, right, bottom} of the frame's image; all zero for a frame outside the sprite.
+    SpriteRect GetFrameBounds(int32_t frame) const;
     // The largest distance from the origin to a corner of the image, each rounded up.
     void ComputeCullRadius();
 

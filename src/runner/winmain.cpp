@@ -15,6 +15,8 @@
 #include "core/gc.h"
 #include "core/memory_manager.h"
 #include "core/variable_ids.h"
+#include "draw/background_table.h"
+#include "draw/sprite_table.h"
 #include "runner/timing.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
@@ -22,6 +24,7 @@
 #include "draw/fn_graphic.h"
 #include "gfx/texture_handles.h"
 #include "lib/ds_builtins.h"
+#include "lib/ds_map.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
 #include "lib/fn_math.h"
@@ -29,6 +32,7 @@
 #include "core/stack_trace_frame.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
+#include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
@@ -90,6 +94,27 @@ void InstallDrawRoad() {
 
 // The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
 // families of the script library in their slots.
+// Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
+// subsystems (asynchronous-event maps).
+void InstallSpritesAndBackgrounds() {
+    ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
+    ChunkReader_Set(asset::kTagBGND, Background_Load);
+    LoadGame_Hooks().emptyAssetTables = [] {
+        Sprite_ClearTable();
+        Background_ClearTable();
+    };
+    Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
+    Startup_Hooks().initBackgroundTextures = Background_InitTextures;
+    ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
+    ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
+    Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
+                                       const char* const* texts) {
+        std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));
+        for (int i = 0; i < count; ++i) pairs[size_t(i)] = DsMapPair{keys[i], numbers[i], texts[i]};
+        return DsMap_CreateFromPairs(count, pairs.data());
+    };
+}
+
 void InstallSubsystems() {
     VM_Install();
     // push.s reads the game file's string table.
@@ -101,6 +126,7 @@ void InstallSubsystems() {
     });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     InstallDrawRoad();
+    InstallSpritesAndBackgrounds();
 
     // Graphics: the device on the main window (the null device when there is none, as under
     // -headless), and the frame's begin, end and display reset.

@@ -1,5 +1,5 @@
 // Shapes and the script primitive batch as they land in the open vertex batch on the null device.
-#include "draw_test_util.h"
+#include "draw_road_test_util.h"
 
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"

@@ -1,5 +1,5 @@
 // The colour, text and texture-handle built-ins: results, argument texts and refusals.
-#include "draw_test_util.h"
+#include "draw_road_test_util.h"
 
 #include <string>
 #include <vector>
