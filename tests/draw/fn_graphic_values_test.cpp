@@ -205,6 +205,15 @@ TEST_F(TextureBuiltIns, UvSetsExistenceAndMadeUpHandles) {
     EXPECT_EQ(uvs(Call(F_TextureGetUvs, {hv})), def);
     STexturePageItem other = item;
     EXPECT_NE(TextureHandle_FromItem(&other), h);
+    // An item freed without a word to the table: its handle still reads the table's own copy.
+    auto* owned = new STexturePageItem{0, 0, 16, 8, 0, 0, 16, 8, 16, 8, int16_t(page)};
+    RValue ov;
+    ov.kind = VALUE_PTR;
+    ov.ptr = reinterpret_cast<void*>(intptr_t(TextureHandle_FromItem(owned)));
+    delete owned;
+    EXPECT_EQ(uvs(Call(F_TextureGetUvs, {ov})), (std::vector<double>{0, 0, 0.5, 0.5, 0, 0, 1, 1}));
+    GR_Texture_Free(page);
+    EXPECT_EQ(uvs(Call(F_TextureGetUvs, {ov})), def);  // its page is gone too
 }
 
 TEST_F(TextureBuiltIns, GlobalScaleAcceptsPowersOfTwoOnly) {

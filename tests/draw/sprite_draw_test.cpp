@@ -310,7 +310,8 @@ TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
     std::vector<RValue> args = {RValue(index), RValue(-1)};
     F_SpriteGetTexture(r, kSelf, nullptr, 2, args.data());
     ASSERT_EQ(r.kind, uint32_t(VALUE_PTR));
-    EXPECT_EQ(TextureHandle_Item(intptr_t(r.ptr)), &items[1]);
+    ASSERT_NE(TextureHandle_Item(intptr_t(r.ptr)), nullptr);
+    EXPECT_EQ(TextureHandle_Item(intptr_t(r.ptr))->x, items[1].x);
     EXPECT_EQ(intptr_t(Call(F_SpriteGetTexture, {RValue(index), RValue(5)}).ptr), intptr_t(r.ptr));
     EXPECT_EQ(Call(F_TextureExists, {r}).val, 0);  // a page item, not a texture index
     const RValue uv = Call(F_SpriteGetUvs, {RValue(index), RValue(2)});
