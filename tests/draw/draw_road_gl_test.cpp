@@ -7,6 +7,8 @@
 
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -113,5 +115,62 @@ TEST_F(DrawRoadGL, RectanglesExactlyAndProbesOfLinesPointsAndCircles) {
     EXPECT_EQ(got[21 * W + 43], 0xFF000000u);
     EXPECT_EQ(got[13 * W + 36], 0xFF000000u);
     EXPECT_EQ(errors.Last(), "");
+}
+
+// A sprite of two 4 x 4 frames on one 8 x 4 page, drawn plainly, scaled, in part and through draw_self's
+// road with a colour and alpha: every pixel of the frame as expected.
+TEST_F(DrawRoadGL, SpritesExactlyWithPointSampling) {
+    std::vector<uint32_t> page(8 * 4);
+    for (int i = 0; i < 32; ++i) page[i] = 0xFF000000u | uint32_t(i * 8) | (uint32_t(255 - i * 8) << 8) | (uint32_t(i * 3) << 16);
+    const int tex = GR_Texture_CreateFromPixels(8, 4, reinterpret_cast<uint8_t*>(page.data()), 128);
+    STexturePageItem items[2] = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(tex)}, {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(tex)}};
+    STexturePageItem* table[2] = {&items[0], &items[1]};
+    Sprite_ClearTable();
+    const int32_t index = Sprite_CreateEmpty();
+    CSprite* s = Sprite_Get(index);
+    s->frameCount = 2;
+    s->width = s->height = 4;
+    s->xOrigin = 1;
+    s->yOrigin = 1;
+    s->pageItems = table;
+    s->pageItemCount = 2;
+    s->ownsPageItems = 0;
+    s->ComputeCullRadius();
+    GR_CullBounds[0] = 0;
+    GR_CullBounds[1] = 0;
+    GR_CullBounds[2] = W;
+    GR_CullBounds[3] = H;
+    GR_CullBoundsStale = false;
+    // Frame 3 wraps to frame 1, drawn with its origin at (3, 3): pixels 2..5.
+    Call(F_DrawSprite, {RValue(index), RValue(3), RValue(3), RValue(3)});
+    // Frame 0 at twice the size, origin (1, 1) scaled: from (10, 10) - 2 = 8 to 15.
+    Call(F_DrawSpriteExt, {RValue(index), RValue(0), RValue(10), RValue(10), RValue(2), RValue(2), RValue(0),
+                           RValue(0xFFFFFF), RValue(1)});
+    // The 2 x 2 part at (1, 1) of frame 1 at (30, 4).
+    Call(F_DrawSpritePart, {RValue(index), RValue(1), RValue(1), RValue(1), RValue(2), RValue(2), RValue(30), RValue(4)});
+    // Mirrored: frame 0 flipped about x = 40 (origin 1): columns 36..39 read right to left.
+    Call(F_DrawSpriteExt, {RValue(index), RValue(0), RValue(40), RValue(20), RValue(-1), RValue(1), RValue(0),
+                           RValue(0xFFFFFF), RValue(1)});
+    const std::vector<uint32_t> got = ReadBack();
+    std::vector<uint32_t> want(W * H, 0xFF000000u);
+    auto texel = [&](int frame, int x, int y) { return page[size_t(y) * 8 + size_t(frame) * 4 + size_t(x)]; };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) want[(2 + y) * W + 2 + x] = texel(1, x, y);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) want[(8 + y) * W + 8 + x] = texel(0, x / 2, y / 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) want[(4 + y) * W + 30 + x] = texel(1, 1 + x, 1 + y);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) want[(19 + y) * W + 41 - 1 - x] = texel(0, x, y);
+    int bad = 0;
+    for (int i = 0; i < W * H; ++i)
+        if (got[i] != want[i] && bad++ < 6)
+            ADD_FAILURE() << "pixel " << i % W << "," << i / W << std::hex << " got " << got[i] << " want " << want[i];
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(errors.Last(), "");
+    s->pageItems = nullptr;
+    s->pageItemCount = 0;
+    Sprite_ClearTable();
+    GR_CullBoundsStale = true;
 }
 }  // namespace
