@@ -27,12 +27,17 @@ void RoomSize(float* w, float* h) {
     *h = float(rh);
 }
 
-// The sprite of a draw_sprite built-in and its frame, with the argument reader placed after them.
+// The sprite of a draw_sprite built-in and its frame (GetSpriteAndFrameArgs with one table lookup), with
+// the argument reader placed after them.
 CSprite* SpriteArgs(CInstance* self, GraphicArgs& a, int32_t* frame) {
-    int32_t sprite = -1;
-    if (!GetSpriteAndFrameArgs(self, a.argc, a.args, &sprite, frame)) return nullptr;
+    a.next = 1;
+    *frame = a.I();
+    if (*frame < 0) *frame = Instance_FloorImageIndex(self);
+    a.next = 0;
+    CSprite* s = Sprite_Get(a.I());
     a.next = 2;
-    return Sprite_Get(sprite);
+    if (!s) Error_Report("Trying to draw non-existing sprite.", false);
+    return s;
 }
 
 // Vector and skeleton sprites are refused by the part, general and pos built-ins.

@@ -44,6 +44,11 @@ BitmapFrame FrameOf(const CSprite* s, int32_t frame) {
     return f;
 }
 
+// The frame brought into 0..count-1; a frame already in range skips the division.
+int32_t Wrap(int32_t frame, int32_t count) {
+    return uint32_t(frame) < uint32_t(count) ? frame : Sprite_WrapFrame(frame, count);
+}
+
 void ReportFailure(const CSprite* s) {
     DebugConsole->Output("Error attempting to draw sprite %s\n", s->name ? s->name : "");
 }
@@ -52,7 +57,7 @@ void ReportFailure(const CSprite* s) {
 void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                          float alpha) {
     if (frameCount <= 0) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     if (!GR_3DMode && GR_NoCull == 0 && kind != SPRITE_KIND_SKELETON) {
         const float R = float(cullRadius);
         const float r = std::fmax(std::fabs(R * xscale), std::fabs(R * yscale));
@@ -84,7 +89,7 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
 
 void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
     if (frameCount <= 0) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     if (GR_NoCull != 1 && kind != SPRITE_KIND_SKELETON && !Visible(x, y, float(cullRadius))) return;
     switch (kind) {
     case SPRITE_KIND_BITMAP: {
@@ -111,7 +116,7 @@ void CSprite::SpriteDrawGeneral(int32_t frame, float left, float top, float w, f
                                 float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
                                 uint32_t c4, float alpha) {
     if (frameCount <= 0 || kind != SPRITE_KIND_BITMAP) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     if (GR_NoCull != 1) {
         const double a = double(angle) * M_PI / 180.0;
         const double c = std::cos(a), n = std::sin(a);
@@ -134,7 +139,7 @@ void CSprite::SpriteDrawGeneral(int32_t frame, float left, float top, float w, f
 void CSprite::SpriteDrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
                              float yscale, uint32_t colour, float alpha) {
     if (frameCount <= 0 || kind != SPRITE_KIND_BITMAP) return;
-    const BitmapFrame f = FrameOf(this, Sprite_WrapFrame(frame, frameCount));
+    const BitmapFrame f = FrameOf(this, Wrap(frame, frameCount));
     const bool ok = f.item ? GR_Texture_DrawItemPart(f.item, left, top, w, h, x, y, xscale, yscale, 0, colour, alpha)
                            : GR_Texture_DrawPart(f.texture, left, top, w, h, x, y, xscale, yscale, 0, colour, alpha);
     if (!ok) ReportFailure(this);
@@ -143,7 +148,7 @@ void CSprite::SpriteDrawPart(int32_t frame, float left, float top, float w, floa
 void CSprite::SpriteDrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                             float y4, uint32_t colour, float alpha) {
     if (frameCount <= 0 || !pageItems) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     if (frame >= pageItemCount) return;
     if (!GR_Texture_DrawItemPos(pageItems[frame], x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportFailure(this);
 }
@@ -151,7 +156,7 @@ void CSprite::SpriteDrawPos(int32_t frame, float x1, float y1, float x2, float y
 // A skeleton sprite has no frame images to stretch: it draws nothing here.
 void CSprite::SpriteDrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
     if (frameCount <= 0 || !(w > 0) || !(h > 0) || width <= 0 || height <= 0) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     const float xs = w / float(width), ys = h / float(height);
     if (kind == SPRITE_KIND_BITMAP) {
         const BitmapFrame f = FrameOf(this, frame);
@@ -167,7 +172,7 @@ void CSprite::SpriteDrawStretched(int32_t frame, float x, float y, float w, floa
 void CSprite::SpriteDrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
                               float rx, float ry, float rw, float rh, uint32_t colour, float alpha) {
     if (frameCount <= 0) return;
-    frame = Sprite_WrapFrame(frame, frameCount);
+    frame = Wrap(frame, frameCount);
     if (kind == SPRITE_KIND_BITMAP) {
         const BitmapFrame f = FrameOf(this, frame);
         const bool ok = f.item ? GR_Texture_DrawItemTiled(f.item, float(xOrigin), float(yOrigin), x, y, xscale, yscale,
