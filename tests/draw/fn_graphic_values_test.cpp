@@ -1,6 +1,7 @@
 // The colour, text and texture-handle built-ins: results, argument texts and refusals.
 #include "draw_road_test_util.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -258,5 +259,22 @@ TEST(GraphicHelpers, ArrayResultsTextsAndPixels) {
     Pixels_SetOpaque(px, 2, 2);
     const uint8_t want[16] = {3, 2, 1, 255, 7, 6, 5, 255, 9, 10, 11, 255, 13, 14, 15, 255};
     EXPECT_EQ(memcmp(px, want, 16), 0);
+}
+}  // namespace
+
+#include "draw/fn_graphic_args.h"
+
+namespace {
+TEST(GraphicArgs, RealsReadAsTheGettersReadThem) {
+    const double cases[] = {0.0, -0.0, 1.9, -1.9, 2147483647.0, 2147483647.9, 2147483648.0, -2147483648.0,
+                            -2147483648.9, -2147483649.0, 3e9, -3e9, 1e20, -1e20, INFINITY, -INFINITY, NAN, 4294967295.0};
+    for (double d : cases) {
+        RValue v{d};
+        GraphicArgs a{&v, 1};
+        EXPECT_EQ(a.I(), QDGetInt32(&v, 0, 1)) << d;
+        a.next = 0;
+        const float f = a.F(), g = QDGetFloat(&v, 0, 1);
+        EXPECT_TRUE(f == g || (f != f && g != g)) << d;
+    }
 }
 }  // namespace
