@@ -92,8 +92,6 @@ void InstallDrawRoad() {
     });
 }
 
-// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
-// families of the script library in their slots.
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
 // subsystems (asynchronous-event maps).
 void InstallSpritesAndBackgrounds() {
@@ -115,6 +113,8 @@ void InstallSpritesAndBackgrounds() {
     };
 }
 
+// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
+// families of the script library in their slots.
 void InstallSubsystems() {
     VM_Install();
     // push.s reads the game file's string table.

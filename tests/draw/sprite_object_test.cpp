@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "draw/fn_graphic.h"
 #include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 
 using drawtest::NullDeviceTest;
@@ -101,5 +103,16 @@ TEST_F(SpriteObjects, FramesOfTheGameFileKeepTheirBoxAndTakeNoNewFrames) {
     EXPECT_EQ(s.pageItems, items);
     s.pageItems = nullptr;  // not the sprite's to free
     s.pageItemCount = 0;
+}
+
+TEST_F(SpriteObjects, FramesMadeAtRunTimeHandOutTextureIndices) {
+    Sprite_ClearTable();
+    const int32_t index = Sprite_CreateEmpty();
+    auto grab = Grab(8, 8);
+    ASSERT_TRUE(Sprite_Get(index)->AddFrame(grab.get(), false, false, true));
+    const RValue handle = libtest::Call(F_SpriteGetTexture, {RValue(index), RValue(0)});
+    EXPECT_EQ(intptr_t(handle.ptr), Sprite_Get(index)->textures[0]);
+    EXPECT_EQ(libtest::Call(F_TextureExists, {handle}).val, 1);
+    Sprite_ClearTable();
 }
 }  // namespace
