@@ -337,4 +337,30 @@ TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing background.");
     g_NewerMode = saved;
 }
+
+TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    g_SpriteKindHooks.drawShape = [](CSprite*, int32_t shape, int32_t, int32_t, float x, float, float, float, float,
+                                     uint32_t colour, uint32_t add, float alpha) {
+        calls.push_back(std::to_string(shape) + " " + std::to_string(int(x)) + " " + std::to_string(colour) + " " +
+                        std::to_string(add) + " " + std::to_string(alpha));
+    };
+    // The eleven registered arguments of the twelve it reads: drawn opaque, nothing refused.
+    std::vector<RValue> eleven = {RValue(index), RValue(-1), RValue(0), RValue(0), RValue(5), RValue(6), RValue(1),
+                                  RValue(1), RValue(0), RValue(255), RValue(7)};
+    Call(F_DrawShape, eleven);
+    eleven.push_back(RValue(0.25));
+    Call(F_DrawShape, eleven);
+    EXPECT_EQ(calls, (std::vector<std::string>{"-1 5 255 7 1.000000", "-1 5 255 7 0.250000"}));
+    std::vector<RValue> ten = {RValue(index), RValue(0), libtest::Str("t"), RValue(0), RValue(0), RValue(1),
+                               RValue(1), RValue(0), RValue(0), RValue(0)};
+    Call(F_DrawShapeString, ten);
+    EXPECT_EQ(errors.Last(), "");
+    // Without a vector module no shape holds a point.
+    EXPECT_EQ(Call(F_CollisionShape, {RValue(index), RValue(0), RValue(0), RValue(0), RValue(0), RValue(1), RValue(1),
+                                      RValue(0), RValue(0)}).val, 0);
+    Call(F_DrawShape, {RValue(index + 4), RValue(0)});
+    EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
+}
 }  // namespace
