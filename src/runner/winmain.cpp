@@ -75,8 +75,6 @@ void InstallHeadlessHandlers() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
-// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
-// families of the script library in their slots.
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
 // subsystems (asynchronous-event maps).
 void InstallSpritesAndBackgrounds() {
@@ -98,8 +96,12 @@ void InstallSpritesAndBackgrounds() {
     };
 }
 
+// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
+// families of the script library in their slots.
 void InstallSubsystems() {
     VM_Install();
+    // push.s reads the game file's string table.
+    VM_StringTableHook = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
     TKLFamily_Set(TKL_MISC, [] {
         DateFunctions_Register();
