@@ -150,6 +150,19 @@ public:
         entries[i] = Entry{};
         --count;
     }
+    // Grows the table (if needed) so that `n` entries fit without further growth.
+    void Reserve(int n) {
+        if (n <= growThreshold || n > (1 << 28)) return;
+        int cap = capacity;
+        while (static_cast<int32_t>(static_cast<float>(cap) * 0.6f) < n) cap <<= 1;
+        Entry* old = entries;
+        const int oldCap = capacity, oldCount = count;
+        Init(cap);
+        for (int i = 0; i < oldCap; ++i)
+            if (old[i].hash > 0) Place(old[i]);
+        count = oldCount;
+        MemoryManager_Free(old);
+    }
     // Every entry gone; the capacity is kept.
     void Clear() {
         std::memset(static_cast<void*>(entries), 0, sizeof(Entry) * size_t(capacity));

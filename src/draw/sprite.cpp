@@ -25,8 +25,9 @@ void CSprite::FreeOwnedPageItems() {
     if (ownsPageItems && pageItems) {
         for (int32_t i = 0; i < ownedPageItemCount; ++i) QD_FREE(pageItems[i]);
     }
-    // A table that points into the game file is only dropped.
-    QD_FREE(pageItems);
+    // A table that points into the game file is only dropped; one in the table's arena is not freed.
+    if (!pageItemTableBorrowed) QD_FREE(pageItems);
+    pageItemTableBorrowed = 0;
     pageItems = nullptr;
     pageItemCount = 0;
     ownsPageItems = 0;
@@ -102,6 +103,13 @@ struct RecordReader {
 };
 
 // A page-item offset: 0 gives null; otherwise the whole item must lie in the file.
+// A table for n page-item pointers: from the caller's room when it gives one.
+STexturePageItem** PointerTable(const SpriteRecordSource& rec, uint32_t n, uint8_t* borrowed) {
+    *borrowed = rec.pointerRoom != nullptr;
+    if (rec.pointerRoom) return rec.pointerRoom(n);
+    return static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * size_t(n), true));
+}
+
 bool PageItemAt(const uint8_t* file, uint32_t fileSize, uint32_t offset, STexturePageItem** out) {
     *out = nullptr;
     if (offset == 0) return true;
@@ -166,7 +174,7 @@ bool CSprite::LoadFromChunk(const SpriteRecordSource& rec) {
             }
             if (data + 4 * uint64_t(frameCount) > end) return false;
             if (frameCount > 0) {
-                pageItems = static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * size_t(frameCount), true));
+                pageItems = PointerTable(rec, uint32_t(frameCount), &pageItemTableBorrowed);
                 pageItemCount = frameCount;
                 for (int32_t i = 0; i < frameCount; ++i)
                     if (!PageItemAt(rec.file, rec.fileSize, asset::LoadU32(rec.file + data + 4 * uint64_t(i)), &pageItems[i]))
@@ -195,7 +203,7 @@ bool CSprite::LoadFromChunk(const SpriteRecordSource& rec) {
                 if (!r.U32(data, &n) || data + 4 + 4 * uint64_t(n) > end) return false;
                 data += 4;
                 if (n > 0) {
-                    pageItems = static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * size_t(n), true));
+                    pageItems = PointerTable(rec, n, &pageItemTableBorrowed);
                     pageItemCount = int32_t(n);
                     for (uint32_t i = 0; i < n; ++i)
                         if (!PageItemAt(rec.file, rec.fileSize, asset::LoadU32(rec.file + data + 4 * uint64_t(i)), &pageItems[i]))

@@ -61,6 +61,9 @@ struct SpriteRecordSource {
     uint32_t offset;
     uint32_t chunkEnd;
     bool newVersionMode;
+    // Room for the record's page-item pointers that outlives the sprite (the table's arena); null: the
+    // sprite allocates its own.
+    STexturePageItem** (*pointerRoom)(uint32_t count) = nullptr;
 };
 
 class CSprite {
@@ -104,6 +107,7 @@ public:
     int32_t vectorItemCount;
     VectorItem** vectorItems;
     VectorFrameList* vectorFrames;
+    uint8_t pageItemTableBorrowed;    // pageItems lies in the sprite table's arena: not freed here
 
     // ---- life and the SPRT chunk (sprite.cpp) ----------------------------------------------------
     // Frees everything the sprite owns and resets it: 1 x 1, box 0, transparent, not smooth, preload,

@@ -24,6 +24,33 @@ std::vector<char*> g_Names;  // owned copies, parallel to the slots
 StringIntHashMap* g_NameMap = nullptr;
 SpriteServiceHooks g_Hooks;
 
+// The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
+// loading then allocates one sprite and one name per record.
+constexpr size_t kRoomBlock = 4096;
+std::vector<STexturePageItem**> g_RoomBlocks;
+size_t g_RoomUsed = kRoomBlock;
+
+STexturePageItem** PointerRoom(uint32_t n) {
+    if (n > kRoomBlock / 4) {  // a large table gets a block of its own, kept before the current one
+        auto* own = static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * n, true));
+        g_RoomBlocks.insert(g_RoomBlocks.end() - (g_RoomBlocks.empty() ? 0 : 1), own);
+        return own;
+    }
+    if (g_RoomUsed + n > kRoomBlock) {
+        g_RoomBlocks.push_back(static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * kRoomBlock, true)));
+        g_RoomUsed = 0;
+    }
+    STexturePageItem** at = g_RoomBlocks.back() + g_RoomUsed;
+    g_RoomUsed += n;
+    return at;
+}
+
+void FreeRoom() {
+    for (STexturePageItem** b : g_RoomBlocks) QD_FREE(b);
+    g_RoomBlocks.clear();
+    g_RoomUsed = kRoomBlock;
+}
+
 StringIntHashMap& NameMap() {
     if (!g_NameMap) g_NameMap = new StringIntHashMap(128);
     return *g_NameMap;
@@ -157,10 +184,10 @@ bool Sprite_Load(const ChunkContext& c) {
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
-    for (char* n : g_Names) QD_FREE(n);
-    for (CSprite* s : g_Sprites) delete s;
+    Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
     g_Sprites.assign(count, nullptr);
     g_Names.assign(count, nullptr);
+    NameMap().Reserve(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
         if (offset == 0) continue;
@@ -169,7 +196,7 @@ bool Sprite_Load(const ChunkContext& c) {
         bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
                   file.String(nameOffset, &name);
         CSprite* s = new CSprite();
-        ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode});
+        ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode, PointerRoom});
         if (!ok) {
             delete s;
             MainConsole->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
@@ -189,6 +216,7 @@ void Sprite_ClearTable() {
     for (char* n : g_Names) QD_FREE(n);
     g_Sprites.clear();
     g_Names.clear();
+    FreeRoom();
 }
 
 void Sprite_InitTextures() {
@@ -213,6 +241,7 @@ void Sprite_FreeAll() {
     for (CSprite* s : g_Sprites) delete s;
     g_Sprites.clear();
     g_Names.clear();
+    FreeRoom();
 }
 
 CSprite* Sprite_Get(int32_t index) {

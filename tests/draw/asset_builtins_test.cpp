@@ -144,6 +144,13 @@ TEST_F(SpriteBuiltins, GrabsReadOnlyTheArgumentsGiven) {
     const int made = int(Call(F_SpriteCreateFromScreen, {N(0), N(0), N(6), N(5), N(0), N(0), N(1), N(1)}).val);
     EXPECT_EQ(Sprite_Get(made)->width, 6);
     EXPECT_EQ(Sprite_Get(made)->precise, 1);
+    // The legacy six-argument surface form likewise.
+    Sprite_Hooks().grabSurface = [](int32_t surface, int32_t, int32_t, int32_t w, int32_t h) {
+        return surface == 3 ? TBitmap::FromPixels32(Pattern(w, h).data(), w, h) : nullptr;
+    };
+    Call(F_SpriteAddFromSurface, {N(s), N(3), N(0), N(0), N(4), N(4)});
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(Sprite_Get(s)->frameCount, 3);
     // A surface that does not exist gives a new, empty sprite.
     const int none = int(Call(F_SpriteCreateFromSurface, {N(99), N(0), N(0), N(4), N(4), N(0), N(0), N(0), N(0)}).val);
     EXPECT_TRUE(Sprite_Exists(none));

@@ -295,6 +295,12 @@ TEST(RuntimeSprites, SavedPngLoadsBackAndNamesMayNotLeaveTheSaveArea) {
         Call(F_SpriteSave, {RValue(i), RValue(0), Str(name)});
         EXPECT_EQ(console.console.calls.back(), "sprite_save() failed - cannot write the file\n") << name;
     }
+    Call(F_SpriteSaveStrip, {RValue(i), Str("../escape.png")});
+    EXPECT_EQ(console.console.calls.back(), "sprite_save_strip() failed - cannot write the file\n");
+    const int bg = Background_CreateEmpty();
+    Background_Get(bg)->CreateColour(2, 2, 0xFF, true);
+    Call(F_BackgroundSave, {RValue(bg), Str("../escape.png")});
+    EXPECT_EQ(console.console.calls.back(), "background_save() failed - cannot write the file\n");
     EXPECT_FALSE(std::filesystem::exists(folders.root / "escape.png"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/qd_escape.png"));
     // A link inside the area that points out of it is not followed.

@@ -11,6 +11,8 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/draw_test_util.h"
+#include "draw/vector_shape.h"
+#include "packer/lib/vector_writer.h"
 
 using drawtest::LoadAssets;
 
@@ -125,6 +127,42 @@ TEST(SpriteChunk, SkeletonRecordHandsItsBlocksOverAndCountsMaxFrames) {
     EXPECT_EQ(seen[1], 3u);
     EXPECT_EQ(seen[2], 4u);
     Sprite_ClearTable();
+}
+
+TEST(SpriteChunk, VectorRecordsListTheirPageItemsForBitmapFills) {
+    for (const int pageIndex : {0, 1}) {
+        packer::AssetWriter w;
+        packer::SpriteSpec s = Bitmap("spr_vec", 0, 0, {});
+        s.kind = 1;
+        s.collision = 1;
+        s.vectorItems = {Item(w)};
+        packer::VectorDataSpec v;
+        packer::VectorItemSpec fill;
+        fill.type = 2;
+        fill.id = 9;
+        fill.pageItem = pageIndex;
+        v.items.push_back(fill);
+        v.bounds = {0, 12, 0, 6};
+        v.frames.push_back({{0, 12, 0, 6}, 0});
+        v.maskWidth = 12;
+        v.maskHeight = 6;
+        v.masks.push_back(packer::MaskRuns(std::vector<uint8_t>(72, 1)));
+        s.vectorData = packer::BuildVectorData(v);
+        w.AddSprite(s);
+        auto l = LoadAssets(w, true);
+        // The list holds one item: a fill that names a second one is refused with the whole chunk.
+        EXPECT_EQ(l.ok, pageIndex == 0);
+        if (l.ok) {
+            const CSprite* sp = Sprite_Get(0);
+            EXPECT_EQ(sp->kind, SPRITE_KIND_VECTOR);
+            EXPECT_EQ(sp->pageItemCount, 1);
+            EXPECT_EQ(sp->FindVectorItem(9)->bitmap.pageItem, 0);
+            EXPECT_EQ(sp->width, 12);
+            EXPECT_EQ(sp->maskCount, 1);  // precise: the run-length masks are built at load
+            EXPECT_EQ(sp->GetFrameTexture(0).texture, -1);
+        }
+        Sprite_ClearTable();
+    }
 }
 
 TEST(SpriteChunk, PackedMasksUnpackRowByRowAndTellMasksPerFrame) {

@@ -591,6 +591,12 @@ private:
                 sp.vectorItems.push_back(item);
             } else if (k == "vector_file") ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &sp.vectorData);
             else if (k == "skeleton_version") ok = Set(l, &sp.skeletonVersion);
+            else if (k == "frame_count_word" || k == "mask_count_word" || k == "frame_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "frame_count_word" ? sp.frameCountWord : k == "mask_count_word" ? sp.maskCountWord
+                                                                                       : sp.rawFrameOffset) = v;
+            }
             else if (k == "skeleton") {
                 long long w, h;
                 ok = Count(l, 5) && ReadFileBytes(l, l.values[0], &sp.skeletonJson) &&
@@ -631,6 +637,11 @@ private:
             } else if (k == "tile_columns") ok = Set(l, &bg.tileColumns);
             else if (k == "frames_per_tile") ok = Set(l, &bg.framesPerTile);
             else if (k == "frame_length") ok = Set(l, &bg.frameLength);
+            else if (k == "tile_count_word" || k == "item_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "tile_count_word" ? bg.tileCountWord : bg.rawItemOffset) = v;
+            }
             else if (k == "tiles") {
                 for (size_t i = 0; i < l.values.size() && ok; ++i) {
                     long long v;
