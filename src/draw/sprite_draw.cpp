@@ -9,6 +9,7 @@
 #include "gfx/frame.h"
 #include "gfx/quads.h"
 #include "gfx/texture_pages.h"
+#include "runner/gen8_header.h"
 
 namespace {
 constexpr float kDegToRad = 3.1415927f / 180.0f;
@@ -25,7 +26,7 @@ bool Visible(float x, float y, float r) {
     float b[4];
     CullRect(b);
     if (r >= b[1] - y && r >= y - b[3] && r >= b[0] - x && r >= x - b[2]) return true;
-    return g_QuadState.newVersionMode && g_QuadState.cameraIs3D;
+    return g_NewerMode && g_QuadState.cameraIs3D;
 }
 
 struct BitmapFrame {

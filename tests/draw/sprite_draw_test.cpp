@@ -163,6 +163,17 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     sprite->SpriteDrawSimple(0, -500, 10);
     EXPECT_EQ(Count(), 0);
     GR_3DMode = false;
+    // Under an active camera that is not two-dimensional, a new-version game draws what fails the test.
+    const bool savedMode = g_NewerMode;
+    g_QuadState.cameraIs3D = true;
+    for (bool mode : {false, true}) {
+        g_NewerMode = mode;
+        GR_Batch_Flush();
+        sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(Count() > 0, mode);
+    }
+    g_NewerMode = savedMode;
+    g_QuadState.cameraIs3D = false;
 }
 
 TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
