@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/test_clock.h"
 #include "core/code.h"
@@ -146,10 +147,11 @@ void App_Install() {
     InstallErrors();
     InstallFamilies();
     InstallGraphics();
-    World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     InstallTiming();
     InstallCollector();
     InstallReleaseSteps();
+    App_InstallDraw();              // after the release steps: it takes over the textures' step
+    World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }

@@ -23,6 +23,7 @@ int GR_TextureWhite = -1;
 int64_t GR_PresentTime = 0;
 bool GR_FrameEnded = false;
 bool GR_3DMode = false;
+uint8_t GR_NoCull = 0;
 
 namespace {
 int32_t g_ViewW = 0, g_ViewH = 0;

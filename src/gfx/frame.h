@@ -15,6 +15,9 @@ extern int GR_TextureWhite;             // texture index of the 1 x 1 white text
 extern int64_t GR_PresentTime;
 extern bool GR_FrameEnded;
 extern bool GR_3DMode;
+// Sprite culling is skipped while set: the orthographic legacy projection, the cursor sprite, and the
+// surface target stack saving and restoring it.
+extern uint8_t GR_NoCull;
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 bool Start_Frame();

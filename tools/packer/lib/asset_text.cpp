@@ -218,6 +218,8 @@ private:
         if (n == "TXTR") return Txtr(s);
         if (n == "OBJT") return Object(s);
         if (n == "ROOM") return Room(s);
+        if (n == "SPRT") return Sprite(s);
+        if (n == "BGND") return Background(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -590,6 +592,163 @@ private:
             if (l.values[2] != "-" && !ReadFileBytes(l, l.values[2], &p.image)) return false;
             w_->AddTexturePage(p);
         }
+        return true;
+    }
+
+    // Values of one key into a list of numbers.
+    template <typename T>
+    bool Numbers(const Line& l, size_t n, T* out) {
+        if (!Count(l, n)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            long long v;
+            if (!Num(l, i, &v)) return false;
+            out[i] = T(v);
+        }
+        return true;
+    }
+    bool Item(const Line& l, const std::string& v, int* out) {
+        if (v == "-") {
+            *out = -1;
+            return true;
+        }
+        char* end = nullptr;
+        const long n = strtol(v.c_str(), &end, 0);
+        if (v.empty() || *end || n < 0) return Fail(l.number, "'" + v + "' is not a TPAG item index or -");
+        *out = int(n);
+        return true;
+    }
+
+    bool Sprite(Section& s) {
+        SpriteSpec sp;
+        if (s.arg.empty()) return Fail(s.number, "SPRT section needs a name (or - for an empty slot)");
+        sp.present = s.arg != "-";
+        sp.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "size") {
+                int32_t v[2];
+                ok = Numbers(l, 2, v);
+                sp.width = v[0];
+                sp.height = v[1];
+            } else if (k == "bbox") {
+                int32_t v[4];
+                ok = Numbers(l, 4, v);
+                sp.bboxLeft = v[0];
+                sp.bboxTop = v[1];
+                sp.bboxRight = v[2];
+                sp.bboxBottom = v[3];
+            } else if (k == "origin") {
+                int32_t v[2];
+                ok = Numbers(l, 2, v);
+                sp.xOrigin = v[0];
+                sp.yOrigin = v[1];
+            } else if (k == "transparent") ok = Set(l, &sp.transparent);
+            else if (k == "smooth") ok = Set(l, &sp.smooth);
+            else if (k == "preload") ok = Set(l, &sp.preload);
+            else if (k == "bbox_mode") ok = Set(l, &sp.bboxMode);
+            else if (k == "collision") ok = Set(l, &sp.collision);
+            else if (k == "layout") {
+                if (!Count(l, 1)) return false;
+                if (l.values[0] != "extended" && l.values[0] != "plain") return Fail(l.number, "layout is extended or plain");
+                sp.extended = l.values[0] == "extended";
+            } else if (k == "layout_version") ok = Set(l, &sp.layoutVersion);
+            else if (k == "kind") {
+                if (!Count(l, 1)) return false;
+                const std::string& v = l.values[0];
+                if (v == "bitmap") sp.kind = 0;
+                else if (v == "vector") sp.kind = 1;
+                else if (v == "skeleton") sp.kind = 2;
+                else ok = Set(l, &sp.kind);
+            } else if (k == "speed") {
+                long long type;
+                if (!Count(l, 2) || !Num(l, 1, &type)) return false;
+                sp.speed = strtof(l.values[0].c_str(), nullptr);
+                sp.speedType = uint32_t(type);
+            } else if (k == "frame") {
+                for (const std::string& v : l.values) {
+                    int item;
+                    if (!Item(l, v, &item)) return false;
+                    sp.frames.push_back(item);
+                }
+            } else if (k == "mask") {
+                // One mask: its rows as strings of 0 and 1, each as wide as the sprite.
+                if (int(l.values.size()) != sp.height) return Fail(l.number, "mask takes one row per pixel row");
+                std::vector<uint8_t> pixels;
+                for (const std::string& row : l.values) {
+                    if (int(row.size()) != sp.width || row.find_first_not_of("01") != std::string::npos)
+                        return Fail(l.number, "mask rows are strings of 0 and 1 as wide as the sprite");
+                    for (char c : row) pixels.push_back(c == '1');
+                }
+                sp.masks.push_back(PackMask(sp.width, sp.height, pixels));
+            } else if (k == "vector_version") ok = Set(l, &sp.vectorVersion);
+            else if (k == "vector_item") {
+                int item;
+                if (!Count(l, 1) || !Item(l, l.values[0], &item)) return false;
+                sp.vectorItems.push_back(item);
+            } else if (k == "vector_file") ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &sp.vectorData);
+            else if (k == "skeleton_version") ok = Set(l, &sp.skeletonVersion);
+            else if (k == "frame_count_word" || k == "mask_count_word" || k == "frame_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "frame_count_word" ? sp.frameCountWord : k == "mask_count_word" ? sp.maskCountWord
+                                                                                       : sp.rawFrameOffset) = v;
+            }
+            else if (k == "skeleton") {
+                long long w, h;
+                ok = Count(l, 5) && ReadFileBytes(l, l.values[0], &sp.skeletonJson) &&
+                     ReadFileBytes(l, l.values[1], &sp.skeletonAtlas) && ReadFileBytes(l, l.values[2], &sp.skeletonPage) &&
+                     Num(l, 3, &w) && Num(l, 4, &h);
+                sp.skeletonPageWidth = uint32_t(w);
+                sp.skeletonPageHeight = uint32_t(h);
+            } else return Fail(l.number, "unknown SPRT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddSprite(sp);
+        return true;
+    }
+
+    bool Background(Section& s) {
+        BackgroundSpec bg;
+        if (s.arg.empty()) return Fail(s.number, "BGND section needs a name (or - for an empty slot)");
+        bg.present = s.arg != "-";
+        bg.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "transparent") ok = Set(l, &bg.transparent);
+            else if (k == "smooth") ok = Set(l, &bg.smooth);
+            else if (k == "preload") ok = Set(l, &bg.preload);
+            else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &bg.item);
+            else if (k == "tile_version") ok = Set(l, &bg.tileVersion);
+            else if (k == "tile_size") {
+                uint32_t v[2];
+                ok = Numbers(l, 2, v);
+                bg.tileWidth = v[0];
+                bg.tileHeight = v[1];
+            } else if (k == "tile_border") {
+                uint32_t v[2];
+                ok = Numbers(l, 2, v);
+                bg.tileBorderX = v[0];
+                bg.tileBorderY = v[1];
+            } else if (k == "tile_columns") ok = Set(l, &bg.tileColumns);
+            else if (k == "frames_per_tile") ok = Set(l, &bg.framesPerTile);
+            else if (k == "frame_length") ok = Set(l, &bg.frameLength);
+            else if (k == "tile_count_word" || k == "item_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "tile_count_word" ? bg.tileCountWord : bg.rawItemOffset) = v;
+            }
+            else if (k == "tiles") {
+                for (size_t i = 0; i < l.values.size() && ok; ++i) {
+                    long long v;
+                    ok = Num(l, i, &v);
+                    bg.tiles.push_back(uint32_t(v));
+                }
+            } else return Fail(l.number, "unknown BGND key " + k);
+            if (!ok) return false;
+        }
+        w_->AddBackground(bg);
         return true;
     }
 

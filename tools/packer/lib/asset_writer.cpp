@@ -73,7 +73,29 @@ int AssetWriter::AddTexturePage(const TexturePageSpec& page) {
 }
 int AssetWriter::AddTexturePageItem(const TexturePageItemSpec& item) {
     items_.push_back(item);
+    itemLabels_.push_back(NewLabel());
     return int(items_.size() - 1);
+}
+int AssetWriter::AddSprite(const SpriteSpec& sprite) {
+    sprites_.push_back(sprite);
+    return int(sprites_.size() - 1);
+}
+int AssetWriter::AddBackground(const BackgroundSpec& background) {
+    backgrounds_.push_back(background);
+    return int(backgrounds_.size() - 1);
+}
+Label AssetWriter::ItemLabel(int item) const {
+    return item >= 0 && size_t(item) < itemLabels_.size() ? itemLabels_[size_t(item)] : kNoLabel;
+}
+
+std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels) {
+    const size_t rowBytes = (size_t(std::max(width, 0)) + 7) / 8;
+    std::vector<uint8_t> out(rowBytes * size_t(std::max(height, 0)), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (size_t(y) * width + x < pixels.size() && pixels[size_t(y) * width + x])
+                out[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
+    return out;
 }
 
 Body& AssetWriter::AddChunk(const std::string& tag) {
@@ -341,15 +363,11 @@ void AssetWriter::BuildGlob(Body& b) {
 }
 
 void AssetWriter::BuildTpag(Body& b) {
-    std::vector<Label> labels;
     b.U32(uint32_t(items_.size()));
-    for (size_t i = 0; i < items_.size(); ++i) {
-        labels.push_back(NewLabel());
-        b.Ref(labels.back());
-    }
+    for (size_t i = 0; i < items_.size(); ++i) b.Ref(itemLabels_[i]);
     for (size_t i = 0; i < items_.size(); ++i) {
         const TexturePageItemSpec& t = items_[i];
-        b.Bind(labels[i]);
+        b.Bind(itemLabels_[i]);
         for (int16_t v : {t.sourceX, t.sourceY, t.sourceW, t.sourceH, t.targetX, t.targetY, t.targetW, t.targetH,
                           t.width, t.height, t.page})
             b.I16(v);
@@ -493,6 +511,107 @@ void AssetWriter::BuildTxtr(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildSprites(Body& b) {
+    using namespace sprt;
+    const bool newMode = header.majorVersion >= 2;
+    std::vector<Label> records;
+    b.U32(uint32_t(sprites_.size()));
+    for (const SpriteSpec& s : sprites_) {
+        records.push_back(s.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < sprites_.size(); ++i) {
+        const SpriteSpec& s = sprites_[i];
+        if (!s.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(s.name));
+        for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) b.I32(v);
+        for (uint32_t v : {s.transparent, s.smooth, s.preload}) b.U32(v);
+        b.I32(s.bboxMode);
+        b.U32(s.collision);
+        b.I32(s.xOrigin);
+        b.I32(s.yOrigin);
+        uint32_t kind = 0;
+        if (s.extended) {
+            b.I32(kExtended);
+            b.U32(s.layoutVersion);
+            b.U32(s.kind);
+            kind = s.kind;
+            if (newMode) {
+                b.F32(s.speed);
+                b.U32(s.speedType);
+            }
+        } else {
+            b.I32(int32_t(s.frames.size()));
+        }
+        if (kind == 0) {
+            const size_t countSoFar = s.extended ? 0 : s.frames.size();
+            size_t written = s.frames.size();
+            if (newMode && countSoFar == 0) b.U32(s.frameCountWord.value_or(uint32_t(s.frames.size())));
+            else if (s.extended) written = 0;  // outside new-version mode an extended record holds no frames
+            for (size_t f = 0; f < written; ++f) {
+                if (s.rawFrameOffset) b.U32(*s.rawFrameOffset);
+                else b.Ref(ItemLabel(s.frames[f]));
+            }
+            b.U32(s.maskCountWord.value_or(uint32_t(s.masks.size())));
+            for (const auto& m : s.masks) b.Raw(m.data(), m.size());
+        } else if (kind == 1) {
+            b.U32(s.vectorVersion);
+            if (s.vectorVersion >= kVectorPageItemsFrom) {
+                b.U32(uint32_t(s.vectorItems.size()));
+                for (int item : s.vectorItems) b.Ref(ItemLabel(item));
+            }
+            b.Raw(s.vectorData.data(), s.vectorData.size());
+        } else if (kind == 2) {
+            b.U32(s.skeletonVersion);
+            b.U32(uint32_t(s.skeletonJson.size()));
+            b.U32(uint32_t(s.skeletonAtlas.size()));
+            b.U32(uint32_t(s.skeletonPage.size()));
+            b.U32(s.skeletonPageWidth);
+            b.U32(s.skeletonPageHeight);
+            b.Raw(s.skeletonJson.data(), s.skeletonJson.size());
+            b.Raw(s.skeletonAtlas.data(), s.skeletonAtlas.size());
+            b.Raw(s.skeletonPage.data(), s.skeletonPage.size());
+        }
+    }
+    b.Align(4);
+}
+
+void AssetWriter::BuildBackgrounds(Body& b) {
+    using namespace bgnd;
+    const bool newMode = header.majorVersion >= 2;
+    std::vector<Label> records;
+    b.U32(uint32_t(backgrounds_.size()));
+    for (const BackgroundSpec& g : backgrounds_) {
+        records.push_back(g.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < backgrounds_.size(); ++i) {
+        const BackgroundSpec& g = backgrounds_[i];
+        if (!g.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(g.name));
+        b.U32(g.transparent);
+        b.U32(g.smooth);
+        b.U32(g.preload);
+        if (g.rawItemOffset) b.U32(*g.rawItemOffset);
+        else b.Ref(ItemLabel(g.item));
+        if (!newMode) continue;
+        b.U32(g.tileVersion);
+        if (g.tileVersion < kTileSetVersion) continue;
+        const uint32_t perTile = g.framesPerTile;
+        const uint32_t count = g.tileCountWord.value_or(perTile ? uint32_t(g.tiles.size() / perTile) : 0);
+        for (uint32_t v : {g.tileWidth, g.tileHeight, g.tileBorderX, g.tileBorderY, g.tileColumns, perTile, count})
+            b.U32(v);
+        b.U32(0);  // not read
+        b.U64(uint64_t(g.frameLength));
+        for (uint32_t t : g.tiles) b.U32(t);
+    }
+    b.Align(4);
+}
+
 void AssetWriter::BuildStrings(Body& b) {
     std::vector<Label> lengths;
     b.U32(uint32_t(strings_.size()));
@@ -547,6 +666,8 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (anyCode || !functions_.empty()) BuildFunc(add(kTagFUNC), funcChains);
     if (!items_.empty()) BuildTpag(add(kTagTPAG));
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
+    if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
+    if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));
     for (const Chunk& c : extra_) chunks.push_back(c);

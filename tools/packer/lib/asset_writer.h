@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +188,59 @@ struct RoomSpec {
     uint32_t format = 1;    // the record format (flags bits 16-31)
 };
 
+// One SPRT record. Layout rules follow the loader: the extended layout (frame count -1) carries a
+// layout version and a kind, and in new-version mode (GEN8 major version 2 or more) a playback speed and
+// speed type; bitmap kind data start with a frame-count word in new-version mode when the record has not
+// given a count (always so in the extended layout), and outside that mode an extended record holds no
+// frames.
+struct SpriteSpec {
+    bool present = true;  // false: an empty slot (record offset 0)
+    std::string name;
+    int32_t width = 0, height = 0;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    uint32_t transparent = 1, smooth = 0, preload = 1;
+    int32_t bboxMode = 0;
+    uint32_t collision = 0;  // 1 precise masks, 2 rotated rectangle
+    int32_t xOrigin = 0, yOrigin = 0;
+    bool extended = true;
+    uint32_t layoutVersion = 1;
+    uint32_t kind = 0;  // 0 bitmap, 1 vector, 2 skeleton
+    float speed = 30.0f;
+    uint32_t speedType = 0;
+    std::vector<int> frames;                  // TPAG item indices, -1 for a frame without an image
+    std::vector<std::vector<uint8_t>> masks;  // packed masks (PackMask)
+    uint32_t vectorVersion = 8;
+    std::vector<int> vectorItems;             // TPAG item indices of a version-8 vector sprite
+    std::vector<uint8_t> vectorData;          // vector-shape data (a ".qds" file's bytes)
+    uint32_t skeletonVersion = 1;
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonPage;
+    uint32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
+    // Fixtures of broken files: written in place of the real values when set.
+    std::optional<uint32_t> frameCountWord;  // the frame-count word of the bitmap kind data
+    std::optional<uint32_t> maskCountWord;
+    std::optional<uint32_t> rawFrameOffset;  // every frame's page-item offset
+};
+
+// One BGND record. In new-version mode the record carries a tile-data version, and from version 2 the
+// tile set with its table.
+struct BackgroundSpec {
+    bool present = true;
+    std::string name;
+    uint32_t transparent = 0, smooth = 0, preload = 1;
+    int item = -1;  // TPAG item index, -1 for none
+    uint32_t tileVersion = 2;
+    uint32_t tileWidth = 0, tileHeight = 0, tileBorderX = 0, tileBorderY = 0, tileColumns = 0;
+    uint32_t framesPerTile = 1;
+    int64_t frameLength = 0;
+    std::vector<uint32_t> tiles;            // tile count x frames per tile entries
+    std::optional<uint32_t> tileCountWord;  // written in place of tiles.size() / frames per tile
+    std::optional<uint32_t> rawItemOffset;
+};
+
+// A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
+// bytes, bit 7 of a row's first byte being column 0.
+std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
+
 class AssetWriter {
 public:
     HeaderSpec header;
@@ -219,6 +273,8 @@ public:
         rooms_.push_back(room);
         return int(rooms_.size() - 1);
     }
+    int AddSprite(const SpriteSpec& sprite);
+    int AddBackground(const BackgroundSpec& background);
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -249,6 +305,9 @@ private:
     void BuildGlob(Body& b);
     void BuildTpag(Body& b);
     void BuildTxtr(Body& b);
+    void BuildSprites(Body& b);
+    void BuildBackgrounds(Body& b);
+    Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
     void BuildRooms(Body& b);
@@ -266,6 +325,9 @@ private:
     std::vector<TexturePageItemSpec> items_;
     std::vector<ObjectSpec> objects_;
     std::vector<RoomSpec> rooms_;
+    std::vector<Label> itemLabels_;
+    std::vector<SpriteSpec> sprites_;
+    std::vector<BackgroundSpec> backgrounds_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };
