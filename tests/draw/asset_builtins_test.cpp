@@ -15,16 +15,17 @@
 #include "gfx/bitmap32.h"
 #include "gfx/frame.h"
 #include "gfx/textures.h"
-#include "lib/lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
 using drawtest::Folders;
 using drawtest::NullGraphics;
 using drawtest::Pattern;
 using drawtest::PngBytes;
-using libtest::Call;
-using libtest::ErrorsReturn;
-using libtest::Str;
-using libtest::TextOf;
+using testsupport::Call;
+using testsupport::ErrorsReturn;
+using testsupport::Str;
+using testsupport::TextOf;
 
 namespace {
 RValue N(double v) { return RValue(v); }
@@ -128,7 +129,7 @@ TEST_F(SpriteBuiltins, ArgumentCountsChooseTheForm) {
     // Replacing with an alpha image answers -1 even when it worked.
     EXPECT_EQ(Call(F_SpriteReplaceAlpha, {N(a), Str("a.png"), N(4), N(0), N(1), N(0), N(0)}).val, -1);
     EXPECT_EQ(Sprite_Get(a)->frameCount, 4);
-    EXPECT_EQ(Call(F_SpriteAddAlpha, {Str("a.png"), N(1), N(0), libtest::Bool(true), N(0), N(0)}).val, 2);
+    EXPECT_EQ(Call(F_SpriteAddAlpha, {Str("a.png"), N(1), N(0), testsupport::Bool(true), N(0), N(0)}).val, 2);
 }
 
 TEST_F(SpriteBuiltins, GrabsReadOnlyTheArgumentsGiven) {
@@ -280,7 +281,7 @@ TEST_F(BackgroundBuiltins, CreationGetterAndErrorTexts) {
         double result;
         const char* text;
     } cases[] = {
-        {F_BackgroundReplace, {N(55), Str("x.png"), libtest::Bool(false), libtest::Bool(false)}, 0, "Trying to replace non-existing background."},
+        {F_BackgroundReplace, {N(55), Str("x.png"), testsupport::Bool(false), testsupport::Bool(false)}, 0, "Trying to replace non-existing background."},
         {F_BackgroundDelete, {N(55)}, 0, "Trying to delete non-existing background."},
         {F_BackgroundDuplicate, {N(55)}, -1, "Trying to duplicate non-existing background."},
         {F_BackgroundAssign, {N(c), N(55)}, 0, "Error assigning a background."},

@@ -11,7 +11,8 @@
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/textures.h"
-#include "lib/lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
 using drawtest::LoadAssets;
 using drawtest::NullGraphics;
@@ -140,7 +141,7 @@ TEST(BackgroundImages, StretchedDrawingScalesToTheTarget) {
 
 TEST(BackgroundImages, ImagesWiderThanATextureBecomeRed) {
     NullGraphics gfx;
-    libtest::ConsoleCapture console;
+    testsupport::ConsoleCapture console;
     const int32_t max = GR_D3D_GetMaxTextureSize();
     ASSERT_GT(max, 0);
     std::vector<uint8_t> wide(size_t(max + 100) * 4, 0x40);
@@ -177,7 +178,7 @@ TEST(BackgroundImages, CopyOfAHalfSizeAssetBackgroundKeepsItsFullSize) {
     EXPECT_EQ(c->bitmap->Pixels()[3 * 16 + 5] & 0xFFFFFFu, 0x050307u);  // red 5, green 3, blue 7
     // Alpha from another background: only when both hold bitmaps.
     CBackground plain;
-    libtest::ConsoleCapture console;
+    testsupport::ConsoleCapture console;
     plain.SetAlphaFromBackground(c);
     EXPECT_EQ(console.console.calls.back(), "Both bitmaps need to be duplicated first\n");
 }

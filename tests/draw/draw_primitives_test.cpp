@@ -9,7 +9,7 @@
 #include "gfx/textures.h"
 
 using drawtest::NullDeviceTest;
-using libtest::Call;
+using testsupport::Call;
 
 namespace {
 class Primitives : public NullDeviceTest {};

@@ -16,14 +16,15 @@
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
-#include "lib/lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\n";
 }
 
 namespace {
-using libtest::Call;
+using testsupport::Call;
 constexpr int W = 48, H = 40;
 
 class DrawRoadGL : public ::testing::Test {
@@ -62,7 +63,7 @@ protected:
             for (int x = x0; x <= x1; ++x) img[y * W + x] = c;
     }
     SDL_Window* window = nullptr;
-    libtest::ErrorsReturn errors;
+    testsupport::ErrorsReturn errors;
 };
 
 TEST_F(DrawRoadGL, RectanglesExactlyAndProbesOfLinesPointsAndCircles) {

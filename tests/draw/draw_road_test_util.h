@@ -12,7 +12,8 @@
 #include "gfx/quads.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
-#include "lib/lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
 namespace drawtest {
 
@@ -45,7 +46,7 @@ protected:
         if (!v.empty()) memcpy(v.data(), GR_Batch_Memory(), v.size() * sizeof(V));
         return v;
     }
-    libtest::ErrorsReturn errors;
+    testsupport::ErrorsReturn errors;
 };
 
 }  // namespace drawtest

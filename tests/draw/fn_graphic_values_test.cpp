@@ -13,14 +13,14 @@
 #include "core/ref_array.h"
 
 using drawtest::NullDeviceTest;
-using libtest::Call;
-using libtest::Str;
+using testsupport::Call;
+using testsupport::Str;
 
 namespace {
 double Real(const RValue& v) { return v.val; }
 
 TEST(ColourBuiltIns, ResultsOfTheColourArithmetic) {
-    libtest::ErrorsReturn errors;
+    testsupport::ErrorsReturn errors;
     struct Case { BuiltinHandler h; std::vector<double> args; double want; } cases[] = {
         {F_MakeColourRgb, {255, 128, 0}, 33023}, {F_MakeColourRgb, {256, 0, 0}, 256},
         {F_MakeColourRgb, {-1, 0, 0}, -1}, {F_MakeColourRgb, {0, 0, 256}, 16777216},  // spills past 24 bits, unmasked
@@ -40,7 +40,7 @@ TEST(ColourBuiltIns, ResultsOfTheColourArithmetic) {
 }
 
 TEST(ColourBuiltIns, DrawColourAndAlpha) {
-    libtest::ErrorsReturn errors;
+    testsupport::ErrorsReturn errors;
     g_DrawState = DrawState{};
     g_QuadState = QuadDrawState{};
     Call(F_DrawSetColour, {RValue(-1)});
@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override { g_TextDrawer = nullptr; }
     RecordingText text;
-    libtest::ErrorsReturn errors;
+    testsupport::ErrorsReturn errors;
 };
 
 TEST_F(TextBuiltIns, DrawnValuesBecomeTheirText) {
@@ -244,7 +244,7 @@ TEST(GraphicHelpers, ArrayResultsTextsAndPixels) {
     MakeMixedArrayResult(r, 3, reals, texts);
     ASSERT_EQ(r.pRefArray->rows[0].length, 3);
     EXPECT_EQ(r.pRefArray->rows[0].cells[0].val, 1.5);
-    EXPECT_EQ(libtest::TextOf(r.pRefArray->rows[0].cells[1]), "two");
+    EXPECT_EQ(testsupport::TextOf(r.pRefArray->rows[0].cells[1]), "two");
     EXPECT_EQ(r.pRefArray->rows[0].cells[2].val, 3);
     // Texts longer than the starting capacity grow their block.
     RValue longText = Str(std::string(3000, 'x').c_str());

@@ -16,7 +16,7 @@
 #include "runner/gen8_header.h"
 
 using drawtest::NullDeviceTest;
-using libtest::Call;
+using testsupport::Call;
 
 namespace {
 // A stand-in instance: the hooks read its fields from here.
@@ -364,7 +364,7 @@ TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {
     eleven.push_back(RValue(0.25));
     Call(F_DrawShape, eleven);
     EXPECT_EQ(calls, (std::vector<std::string>{"-1 5 255 7 1.000000", "-1 5 255 7 0.250000"}));
-    std::vector<RValue> ten = {RValue(index), RValue(0), libtest::Str("t"), RValue(0), RValue(0), RValue(1),
+    std::vector<RValue> ten = {RValue(index), RValue(0), testsupport::Str("t"), RValue(0), RValue(0), RValue(1),
                                RValue(1), RValue(0), RValue(0), RValue(0)};
     Call(F_DrawShapeString, ten);
     EXPECT_EQ(errors.Last(), "");

@@ -18,16 +18,17 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
-#include "lib/lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 #include "packer/lib/vector_writer.h"
 
 using drawtest::Folders;
 using drawtest::NullGraphics;
 using drawtest::Pattern;
 using drawtest::PngBytes;
-using libtest::Call;
-using libtest::ConsoleCapture;
-using libtest::Str;
+using testsupport::Call;
+using testsupport::ConsoleCapture;
+using testsupport::Str;
 
 namespace {
 // The pixel (x, y) of a frame as R, G, B, A bytes.

@@ -110,9 +110,9 @@ TEST_F(SpriteObjects, FramesMadeAtRunTimeHandOutTextureIndices) {
     const int32_t index = Sprite_CreateEmpty();
     auto grab = Grab(8, 8);
     ASSERT_TRUE(Sprite_Get(index)->AddFrame(grab.get(), false, false, true));
-    const RValue handle = libtest::Call(F_SpriteGetTexture, {RValue(index), RValue(0)});
+    const RValue handle = testsupport::Call(F_SpriteGetTexture, {RValue(index), RValue(0)});
     EXPECT_EQ(intptr_t(handle.ptr), Sprite_Get(index)->textures[0]);
-    EXPECT_EQ(libtest::Call(F_TextureExists, {handle}).val, 1);
+    EXPECT_EQ(testsupport::Call(F_TextureExists, {handle}).val, 1);
     Sprite_ClearTable();
 }
 }  // namespace
