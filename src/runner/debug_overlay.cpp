@@ -136,6 +136,7 @@ void DrawPanel(int w) {
 
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks) { g_hooks = hooks; }
 void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_batch = batch; }
+IOverlayBatch* DebugOverlay_Batch() { return g_batch; }
 
 void DebugOverlay_BeginFrame() {
     g_rec.stackDepth = 0;

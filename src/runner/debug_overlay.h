@@ -78,6 +78,8 @@ struct DebugOverlayHooks {
 };
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks);
 void DebugOverlay_SetBatch(IOverlayBatch* batch);  // null: nothing is drawn
+// The batch, for other drawing over the picture in window pixels (the virtual keys); may be null.
+IOverlayBatch* DebugOverlay_Batch();
 
 // Timing bars.
 void DebugOverlay_BeginFrame();

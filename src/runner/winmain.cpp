@@ -18,6 +18,9 @@
 #include "runner/timing.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
+#include "input/gestures.h"
+#include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
@@ -86,6 +89,7 @@ void InstallSubsystems() {
     static FrameHooks frameHooks;
     frameHooks.newerMode = [] { return g_NewerMode; };
     GR_InstallHooks(&frameHooks);
+    InstallInput(frameHooks);
     FrameLoop_SetHooks(frameHooks);
     Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
         return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
@@ -119,6 +123,33 @@ void ConfigureConsoles() {
     Console_Configure(cs);
 }
 }  // namespace
+
+// Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the start and end
+// of a run, the main loop's pointer copy, the game loader's options.ini, the frame's virtual keys and
+// the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
+// IO_StartFrame and ProcessGestures, and the room end's IO_ClearVirtualKeys join the world's step.)
+void InstallInput(FrameHooks& frame) {
+    WindowHooks& wh = Window_Hooks();
+    wh.onKeyDown = IO_OnKeyDown;
+    wh.onKeyUp = IO_OnKeyUp;
+    wh.onChar = IO_OnChar;
+    wh.onMouseDown = IO_OnMouseDown;
+    wh.onMouseUp = IO_OnMouseUp;
+    wh.onMouseMove = IO_OnMouseMove;
+    wh.onWheelUp = IO_OnWheelUp;
+    wh.onWheelDown = IO_OnWheelDown;
+    wh.ioClear = IO_Clear;
+    StartupHooks& sh = Startup_Hooks();
+    sh.clearPointerEvents = IO_ClearPointerEvents;
+    sh.ioInit = IO_Init;
+    sh.copyPointerEvents = IO_CopyPointerEvents;
+    sh.inputShutdown = IO_Shutdown;
+    LoadGame_Hooks().virtualKeysFromIni = IO_LoadVirtualKeys;
+    frame.drawVirtualKeys = IO_DrawVirtualKeys;
+    frame.clearInput = IO_Clear;
+    g_ErrorHooks.clearInput = IO_Clear;
+    ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
+}
 
 int WinMain(int argc, char** argv) {
     MessagePump_SetMainThread();
