@@ -28,6 +28,7 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/window/platform_window.h"
+#include "runner/asset_file.h"
 #include "runner/command_line.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
@@ -77,6 +78,8 @@ void InstallHeadlessHandlers() {
 // families of the script library in their slots.
 void InstallSubsystems() {
     VM_Install();
+    // push.s reads the game file's string table.
+    VM_StringTableHook = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
     TKLFamily_Set(TKL_MISC, [] {
         DateFunctions_Register();

@@ -1,5 +1,7 @@
 #include "packer/lib/asset_text.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,10 @@
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/vm_opcodes.h"
+#include "runner/asset_format.h"
 
 namespace packer {
 namespace {
@@ -105,6 +111,15 @@ bool ParseSections(const std::string& text, std::vector<Section>* out, std::stri
     return true;
 }
 
+// A code entry as its section describes it; assembly source is assembled once every section is read.
+struct PendingCode {
+    CodeSpec spec;
+    int line = 0;
+    std::string asmPath;
+    int asmLine = 0;
+    bool localsGiven = false, argsGiven = false, flagsGiven = false;
+};
+
 class Reader {
 public:
     Reader(const std::string& baseDir, AssetWriter* w) : base_(baseDir), w_(w) {}
@@ -120,7 +135,13 @@ public:
             }
         for (Section& s : sections)
             if (!Section_(s)) return false;
-        for (auto& [name, code] : pendingCode_) w_->AddCode(code);
+        // Assembly comes after every other section, so that the string table's own order ([STRG])
+        // is settled before the assembled code interns its strings.
+        tables_.functionsByName = true;
+        for (auto& [name, code] : pendingCode_)
+            if (!AssembleEntry(code)) return false;
+        if (anyAsm_) DeriveVariableCounts();
+        for (auto& [name, code] : pendingCode_) w_->AddCode(code.spec);
         return true;
     }
 
@@ -295,16 +316,23 @@ private:
     }
 
     bool CodeSection(Section& s) {
-        CodeSpec c;
+        PendingCode p;
+        p.line = s.number;
+        CodeSpec& c = p.spec;
         c.name = s.arg;
         for (const Line& l : s.lines) {
             const std::string& k = l.key;
             bool ok = true;
             long long a;
-            if (k == "locals") ok = Set(l, &c.locals);
-            else if (k == "args") ok = Set(l, &c.argCount);
-            else if (k == "flags") ok = Set(l, &c.flags);
-            else if (k == "hex") ok = Hex(l, &c.bytecode);
+            if (k == "locals") ok = Set(l, &c.locals), p.localsGiven = true;
+            else if (k == "args") ok = Set(l, &c.argCount), p.argsGiven = true;
+            else if (k == "flags") ok = Set(l, &c.flags), p.flagsGiven = true;
+            else if (k == "asm") {
+                if (!Count(l, 1)) return false;
+                if (!p.asmPath.empty()) return Fail(l.number, "one asm file per code entry");
+                p.asmPath = l.values[0];
+                p.asmLine = l.number;
+            } else if (k == "hex") ok = Hex(l, &c.bytecode);
             else if (k == "file") {
                 std::vector<uint8_t> bytes;
                 ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &bytes);
@@ -321,16 +349,84 @@ private:
             } else return Fail(l.number, "unknown CODE key " + k);
             if (!ok) return false;
         }
-        pendingCode_.emplace_back(c.name, c);
+        if (!p.asmPath.empty() && !c.bytecode.empty())
+            return Fail(p.asmLine, "asm cannot be combined with hex or file in one code entry");
+        pendingCode_.emplace_back(c.name, p);
         return true;
+    }
+
+    // The VARI record of a variable the assembly names: built-ins are found by name when the game
+    // loads; slots of the global object, of the call's locals and of instances are given by kind.
+    static void TypeVariableRef(const bytecode::CodeReference& r, CodeRef* ref) {
+        ref->typed = true;
+        if (r.id < VM_FUNC_SCRIPT_BASE) {
+            ref->kind = ref->id = asset::vari::kResolveByName;
+            return;
+        }
+        ref->id = r.id - VM_FUNC_SCRIPT_BASE;
+        if (r.scope == VM_SCOPE_GLOBAL) ref->kind = VM_SCOPE_GLOBAL;
+        else if (r.scope == VM_SCOPE_LOCAL || r.scope == VM_SCOPE_ENCLOSING_LOCALS) ref->kind = VM_SCOPE_LOCAL;
+        else ref->kind = VM_SCOPE_SELF;
+    }
+
+    bool AssembleEntry(PendingCode& p) {
+        if (p.asmPath.empty()) return true;
+        anyAsm_ = true;
+        const Line at{p.asmLine, "asm", {p.asmPath}};
+        std::vector<uint8_t> bytes;
+        if (!ReadFileBytes(at, p.asmPath, &bytes)) return false;
+        CodeSpec& c = p.spec;
+        // The entry's name is the section's; a .code line in the file may not rename it.
+        const std::string source = ".code " + c.name + "\n" + std::string(bytes.begin(), bytes.end());
+        bytecode::AssembledCode a;
+        std::string why;
+        if (!bytecode::Assemble(source, tables_, a, &why)) {
+            // The line numbers of the file, not of the text with its .code line in front.
+            int n = 0;
+            if (sscanf(why.c_str(), "line %d:", &n) == 1 && n > 1) why = "line " + std::to_string(n - 1) + why.substr(why.find(':'));
+            return Fail(p.asmLine, p.asmPath + ": " + why);
+        }
+        if (a.name != c.name) return Fail(p.asmLine, p.asmPath + ": .code may not rename entry " + c.name);
+        c.bytecode = a.bytes;
+        // String operands carry the file's string-table index of their text.
+        for (const bytecode::CodeReference& r : a.strings)
+            asset::StoreU32(c.bytecode.data() + r.offset + asset::kRefOperand, w_->StringIndex(r.name));
+        if (!p.localsGiven) c.locals = a.locals;
+        if (!p.argsGiven) c.argCount = uint16_t(a.argumentWord & 0x1FFF);
+        if (!p.flagsGiven) c.flags = uint16_t(a.argumentWord >> 13);
+        for (const bytecode::CodeReference& r : a.variables) {
+            if (r.fixedId) continue;  // written with its id: not on a chain
+            CodeRef ref{r.offset, r.name};
+            TypeVariableRef(r, &ref);
+            c.varRefs.push_back(ref);
+        }
+        for (const bytecode::CodeReference& r : a.functions) {
+            if (r.name.empty()) return Fail(p.asmLine, p.asmPath + ": a call names no function");
+            c.funcRefs.push_back({r.offset, r.name});
+        }
+        auto names = tables_.locals.find(c.name);
+        if (names != tables_.locals.end())
+            for (size_t i = 0; i < names->second.size(); ++i) c.localNames.emplace_back(uint32_t(i), names->second[i]);
+        return true;
+    }
+
+    // VARI counts the description leaves out come from what the assembly named.
+    void DeriveVariableCounts() {
+        if (!globalsGiven_) w_->variGlobals = int(tables_.globals.size());
+        if (!instancesGiven_) w_->variInstances = int(tables_.instanceVars.size());
+        if (!localsGiven_) {
+            int most = 0;
+            for (auto& [name, p] : pendingCode_) most = std::max(most, int(p.spec.locals));
+            w_->variLocals = most;
+        }
     }
 
     bool Variables(Section& s) {
         for (const Line& l : s.lines) {
             bool ok = true;
-            if (l.key == "globals") ok = Set(l, &w_->variGlobals);
-            else if (l.key == "instances") ok = Set(l, &w_->variInstances);
-            else if (l.key == "locals") ok = Set(l, &w_->variLocals);
+            if (l.key == "globals") ok = Set(l, &w_->variGlobals), globalsGiven_ = true;
+            else if (l.key == "instances") ok = Set(l, &w_->variInstances), instancesGiven_ = true;
+            else if (l.key == "locals") ok = Set(l, &w_->variLocals), localsGiven_ = true;
             else if (l.key == "variable") {
                 long long kind = -1, id = -6;
                 if (l.values.empty() || l.values.size() > 3) return Fail(l.number, "variable takes NAME [KIND [ID]]");
@@ -444,7 +540,10 @@ private:
     std::string base_;
     AssetWriter* w_;
     std::map<std::string, int> codeIndex_;
-    std::vector<std::pair<std::string, CodeSpec>> pendingCode_;
+    std::vector<std::pair<std::string, PendingCode>> pendingCode_;
+    bytecode::SymbolTables tables_;  // shared by every assembled entry of the game
+    bool anyAsm_ = false;
+    bool globalsGiven_ = false, instancesGiven_ = false, localsGiven_ = false;
 };
 }  // namespace
 

@@ -221,24 +221,27 @@ void AssetWriter::BuildCode(Body& b) {
 }
 
 namespace {
-// References of every name, in file order (shared entries point into their owner's bytecode).
-std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> CollectRefs(
-    const std::vector<CodeSpec>& code, bool functions) {
-    std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> out;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const CodeSpec& c = code[i];
-        const bool shared = c.sharesWith >= 0 && size_t(c.sharesWith) < code.size();
-        for (const CodeRef& r : functions ? c.funcRefs : c.varRefs) {
-            const int owner = shared ? c.sharesWith : int(i);
-            const uint32_t off = shared ? c.startOffset + r.offset : r.offset;
+using RefList = std::vector<std::pair<int, uint32_t>>;  // code index, offset in its bytecode
+
+// Where a reference lies in file order (shared entries point into their owner's bytecode).
+std::pair<int, uint32_t> RefPlace(const std::vector<CodeSpec>& code, size_t i, const CodeRef& r) {
+    const CodeSpec& c = code[i];
+    const bool shared = c.sharesWith >= 0 && size_t(c.sharesWith) < code.size();
+    return shared ? std::make_pair(c.sharesWith, c.startOffset + r.offset) : std::make_pair(int(i), r.offset);
+}
+
+// References of every function name, in file order.
+std::vector<std::pair<std::string, RefList>> CollectFunctionRefs(const std::vector<CodeSpec>& code) {
+    std::vector<std::pair<std::string, RefList>> out;
+    for (size_t i = 0; i < code.size(); ++i)
+        for (const CodeRef& r : code[i].funcRefs) {
             auto it = std::find_if(out.begin(), out.end(), [&](auto& p) { return p.first == r.name; });
             if (it == out.end()) {
                 out.push_back({r.name, {}});
                 it = out.end() - 1;
             }
-            it->second.emplace_back(owner, off);
+            it->second.push_back(RefPlace(code, i, r));
         }
-    }
     for (auto& [name, refs] : out) std::sort(refs.begin(), refs.end());
     return out;
 }
@@ -246,35 +249,50 @@ std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> Colle
 
 void AssetWriter::BuildVari(Body& b, std::vector<Chain>& chains) {
     const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
-    auto refs = CollectRefs(code_, false);
-    std::vector<VariableSpec> vars = variables_;
-    for (auto& [name, list] : refs)
-        if (std::none_of(vars.begin(), vars.end(), [&](auto& v) { return v.name == name; }))
-            vars.push_back({name, vari::kResolveByName, vari::kResolveByName});
+    struct Record {
+        VariableSpec spec;
+        RefList refs;
+    };
+    // The declared variables first, then one record per name (older bytecode) or per name, kind
+    // and id (newer bytecode) that the code refers to.
+    std::vector<Record> records;
+    for (const VariableSpec& v : variables_) records.push_back({v, {}});
+    for (size_t i = 0; i < code_.size(); ++i)
+        for (const CodeRef& r : code_[i].varRefs) {
+            auto it = std::find_if(records.begin(), records.end(), [&](const Record& rec) {
+                if (rec.spec.name != r.name) return false;
+                return !newer || !r.typed || (rec.spec.kind == r.kind && rec.spec.id == r.id);
+            });
+            if (it == records.end()) {
+                records.push_back({{r.name, r.typed ? r.kind : vari::kResolveByName,
+                                    r.typed ? r.id : vari::kResolveByName},
+                                   {}});
+                it = records.end() - 1;
+            }
+            it->refs.push_back(RefPlace(code_, i, r));
+        }
     if (newer) {
         b.I32(variGlobals);
         b.I32(variInstances);
         b.I32(variLocals);
     }
-    for (const VariableSpec& v : vars) {
-        auto it = std::find_if(refs.begin(), refs.end(), [&](auto& p) { return p.first == v.name; });
-        const std::vector<std::pair<int, uint32_t>> none;
-        const auto& list = it == refs.end() ? none : it->second;
-        b.Ref(String(v.name));
+    for (Record& rec : records) {
+        std::sort(rec.refs.begin(), rec.refs.end());
+        b.Ref(String(rec.spec.name));
         if (newer) {
-            b.I32(v.kind);
-            b.I32(v.id);
+            b.I32(rec.spec.kind);
+            b.I32(rec.spec.id);
         }
-        b.U32(uint32_t(list.size()));
-        if (list.empty()) b.U32(0);
-        else b.Ref(codeBlob_[list[0].first], int32_t(list[0].second));
-        chains.push_back({v.name, list});
+        b.U32(uint32_t(rec.refs.size()));
+        if (rec.refs.empty()) b.U32(0);
+        else b.Ref(codeBlob_[rec.refs[0].first], int32_t(rec.refs[0].second));
+        chains.push_back({rec.spec.name, rec.refs});
     }
 }
 
 void AssetWriter::BuildFunc(Body& b, std::vector<Chain>& chains) {
     const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
-    auto refs = CollectRefs(code_, true);
+    auto refs = CollectFunctionRefs(code_);
     std::vector<std::string> names = functions_;
     for (auto& [name, list] : refs)
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);

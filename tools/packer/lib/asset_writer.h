@@ -99,10 +99,15 @@ struct LanguageSpec {
 };
 
 // One variable or function reference in a code entry's bytecode: the byte offset of the
-// instruction; its operand word follows it and carries the chain.
+// instruction; its operand word follows it and carries the chain. A typed variable reference
+// names its VARI record by kind and id as well (newer bytecode): two locals of one name in
+// different slots are two records. An untyped one joins the first record of its name.
 struct CodeRef {
     uint32_t offset;
     std::string name;
+    bool typed = false;
+    int32_t kind = -6;
+    int32_t id = -6;
 };
 
 struct CodeSpec {
