@@ -133,10 +133,12 @@ public:
     void Process(int64_t now) override;
     int32_t tapCount = 0;
 
+protected:
+    void QueueTap(int32_t x, int32_t y, int32_t ax, int32_t ay, int32_t bx, int32_t by, double count);
+
 private:
     void ProcessCounting(int64_t now);
     void ProcessSingle(int64_t now);
-    void QueueTap(int32_t x, int32_t y, int32_t ax, int32_t ay, int32_t bx, int32_t by, double count);
 };
 
 class CGestureDoubleTap : public CGestureTap {

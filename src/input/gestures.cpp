@@ -115,9 +115,10 @@ void CollectInstancesAtPoint(int subtype, int32_t x, int32_t y, std::vector<int3
 }
 
 int32_t Gesture_MakeMap(const GestureMapEntry* entries, int n) {
-    std::vector<DsMapPair> pairs(size_t(n));
-    for (int i = 0; i < n; ++i) pairs[size_t(i)] = DsMapPair{entries[i].key, entries[i].value, nullptr};
-    return DsMap_CreateFromPairs(n, pairs.data());
+    DsMapPair pairs[32];  // the largest event map has 23 keys
+    if (n > 32) n = 32;
+    for (int i = 0; i < n; ++i) pairs[i] = DsMapPair{entries[i].key, entries[i].value, nullptr};
+    return DsMap_CreateFromPairs(n, pairs);
 }
 
 void Gesture_AddToMap(int32_t map, const char* key, double value) { DsMap_AddRealDirect(map, key, value); }

@@ -243,12 +243,11 @@ int IO_AddVirtualKey(int x, int y, int width, int height, int key) {
 
 namespace {
 SVirtualKey* KeyOfHandle(int handle) {
-    const int index = handle - 1;
-    if (handle == INT32_MIN || index < 0 || index >= kVirtualKeySlots) {
+    if (handle < 1 || handle > kVirtualKeySlots) {
         Error_Report("Illegal virtual key handle", false);
         return nullptr;
     }
-    return &g_VirtualKeys[index];
+    return &g_VirtualKeys[handle - 1];
 }
 }  // namespace
 

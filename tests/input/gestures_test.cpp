@@ -157,7 +157,7 @@ TEST_F(GesturesTest, ATapIsReportedInTheFrameOfTheRelease) {
     Finger(0, false, 100, 100);
     Frame();
     ASSERT_EQ(world.OfSubtype(GESTURE_TAP).size(), 1u);
-    const Performed& tap = world.OfSubtype(GESTURE_TAP)[0];
+    const Performed tap = world.OfSubtype(GESTURE_TAP)[0];
     EXPECT_EQ(tap.id, under->id);
     EXPECT_EQ(tap.Get("tapcount"), 1.0);
     EXPECT_EQ(tap.Get("rawposX"), 100.0);
@@ -173,7 +173,7 @@ TEST_F(GesturesTest, ATapIsReportedInTheFrameOfTheRelease) {
 }
 
 TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
-    world.Add(1, 0, 0, 1000, 1000);
+    world.Add(1, 1000, 2000, 1100, 2100);
     world.handlers[1] = {GESTURE_TAP};
     // Room = window + (1000, 2000); GUI = window / 2.
     Input_Hooks().windowToRoom = [](int, int x, int y, int* rx, int* ry) {
@@ -336,15 +336,23 @@ TEST_F(GesturesTest, RotateFromTwoDevicesAfterTheyHeldStill) {
         const double r = degrees * M_PI / 180.0;
         Finger(1, true, int(std::lround(200 + 100 * std::sin(r))), int(std::lround(200 + 100 * std::cos(r))));
     };
+    // A pair younger than the rotate time never rotates, however far it turns.
     Finger(0, true, 200, 200);
     Place(0);
     Frame();
-    // A pair younger than the rotate time never rotates, however far it turns.
     Place(10);
     Frame();
     Place(20);
     Frame();
+    Finger(0, false, 200, 200);
+    Finger(1, false, 0, 0);
+    Frames(3);
     EXPECT_EQ(world.OfSubtype(GESTURE_ROTATE_START).size(), 0u);
+    world.log.clear();
+
+    Finger(0, true, 200, 200);
+    Place(20);
+    Frame();
     Frames(12);  // still for more than 0.16 s
     double angle = 20;
     int startedAt = -1;

@@ -15,7 +15,7 @@
 
 namespace inputtest {
 
-// No recording or playback, the state as IO_Init leaves it, an empty virtual-key table, no hooks.
+// No recording or playback, the state of a run after its first step, an empty virtual-key table, no hooks.
 inline void ResetInput() {
     g_StartupSettings.recordFile.clear();
     g_StartupSettings.playbackFile.clear();
@@ -23,6 +23,7 @@ inline void ResetInput() {
     IO_ClearPointerEvents();
     IO_Init();
     IO_FreeVirtualKeys();
+    UpdateInputState();  // the first merge adopts the frame side; messages from here on count
 }
 
 // One turn of the main loop as far as input goes: the pointer table copy, then the step's frame start.

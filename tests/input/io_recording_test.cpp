@@ -194,11 +194,13 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     DebugConsole = saved;
     ASSERT_EQ(debug.calls.size(), 1u);
     EXPECT_NE(debug.calls[0].find("missing.rec"), std::string::npos);
+    Step();
     IO_OnKeyDown('Q', false);
     Step();  // playback without a file: the live update does not run either
     EXPECT_FALSE(IO_KeyDown('Q'));
 
     Start(File("no/such/folder/out.rec"), "");
+    Step();
     IO_OnKeyDown('Q', false);
     Step();  // recording without a file still runs the live update
     EXPECT_TRUE(IO_KeyDown('Q'));

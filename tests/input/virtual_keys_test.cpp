@@ -34,8 +34,9 @@ protected:
     }
 };
 
-// The left button down at (x, y), or up.
+// The cursor moves to (x, y) and the left button goes down there, or up.
 void Pointer(bool down, int x, int y) {
+    IO_OnMouseMove(x, y);
     if (down) IO_OnMouseDown(1, x, y);
     else IO_OnMouseUp(1, x, y);
 }
@@ -110,10 +111,13 @@ TEST_F(VirtualKeysTest, AKeyBoundToACodeIsPressedHeldAndReleased) {
     Step();
     EXPECT_FALSE(IO_KeyReleased('J'));
 
-    // Leaving the rectangle with the button held releases the key too.
+    // Leaving the rectangle with the button held releases the key too. The merge moves the pointer
+    // record after the main loop copied it for this step, so the move is tested one step later.
     Pointer(true, 120, 110);
     Step();
     IO_OnMouseMove(10, 10);
+    Step();
+    EXPECT_TRUE(IO_KeyDown('J'));
     Step();
     EXPECT_TRUE(IO_KeyReleased('J'));
     EXPECT_FALSE(IO_KeyDown('J'));
