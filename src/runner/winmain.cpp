@@ -30,6 +30,7 @@
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -148,6 +149,11 @@ void InstallInput(FrameHooks& frame) {
     sh.copyPointerEvents = IO_CopyPointerEvents;
     sh.inputShutdown = IO_Shutdown;
     LoadGame_Hooks().virtualKeysFromIni = IO_LoadVirtualKeys;
+    DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
+    DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
+        *x = IO_GetDeviceWindowX(0);
+        *y = IO_GetDeviceWindowY(0);
+    };
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
     frame.clearInput = IO_Clear;
     g_ErrorHooks.clearInput = IO_Clear;
