@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/memory_manager.h"
 #include "input/gestures.h"
 #include "input/io_recording.h"
 #include "input/io_state.h"
@@ -104,6 +105,7 @@ void MoveDevices(int64_t frame) {
 }
 
 void GestureFrames(benchmark::State& state, bool gestures) {
+    MemoryManager_EnablePools();  // as the runner does at process start: event maps come from the pools
     g_StartupSettings.playbackFile.clear();
     g_StartupSettings.recordFile.clear();
     IO_Init();
@@ -112,6 +114,7 @@ void GestureFrames(benchmark::State& state, bool gestures) {
     g_NewerMode = true;
     BenchClock clock;
     int64_t frame = 0;
+    int64_t events = 0;
     for (auto _ : state) {
         clock.now += 16667;
         IO_StartFrame();
@@ -119,7 +122,9 @@ void GestureFrames(benchmark::State& state, bool gestures) {
         for (int d = 0; d < kIODeviceCount; ++d) g_IOState.mouseDown[3 * d] = 1;
         MoveDevices(frame++);
         if (gestures) ProcessGestures();
+        events += Gestures_QueuedCount();
     }
+    state.counters["events"] = double(events) / double(state.iterations());
     state.counters["gestures"] = Gestures_ActiveCount();
     Gestures_Reset();
     g_NewerMode = savedNewer;

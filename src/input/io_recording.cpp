@@ -1,7 +1,9 @@
 #include "input/io_recording.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/console.h"
 #include "input/io_state.h"
@@ -12,72 +14,43 @@ FILE* g_file = nullptr;
 bool g_recording = false;
 bool g_playback = false;
 
-// One field of the snapshot: count elements of size bytes each, little-endian.
-struct FieldRef {
-    void* data;
-    size_t size;
-    size_t count;
-};
-
-// The 17 fields in their order in the file.
+// The fields in their order in the file (the cursor's screen position is x, then y); f(pointer to the
+// first element, element count) for each.
 template <typename State, typename F>
 void ForEachField(State& s, F&& f) {
-    f(FieldRef{(void*)&s.keyboardLastChar, 2, 1});
-    f(FieldRef{(void*)s.keyboardString, 2, kIOStringUnits});
-    f(FieldRef{(void*)&s.keyboardLastKey, 4, 1});
-    f(FieldRef{(void*)&s.keyboardKey, 4, 1});
-    f(FieldRef{(void*)s.keyDown, 1, kIOKeyCount});
-    f(FieldRef{(void*)s.keyReleased, 1, kIOKeyCount});
-    f(FieldRef{(void*)s.keyPressed, 1, kIOKeyCount});
-    f(FieldRef{(void*)s.mouseLastButton, 4, kIODeviceCount});
-    f(FieldRef{(void*)s.mouseButton, 4, kIODeviceCount});
-    f(FieldRef{(void*)s.mouseDown, 1, kIODeviceCount * 3});
-    f(FieldRef{(void*)s.mouseReleased, 1, kIODeviceCount * 3});
-    f(FieldRef{(void*)s.mousePressed, 1, kIODeviceCount * 3});
-    f(FieldRef{(void*)s.wheelUp, 1, kIODeviceCount});
-    f(FieldRef{(void*)s.wheelDown, 1, kIODeviceCount});
-    f(FieldRef{(void*)&s.cursorScreenX, 4, 2});  // x then y
-    f(FieldRef{(void*)&s.windowX, 4, 1});
-    f(FieldRef{(void*)&s.windowY, 4, 1});
-}
-static_assert(offsetof(SIOState, cursorScreenY) == offsetof(SIOState, cursorScreenX) + 4);
-
-inline uint32_t LoadElement(const void* p, size_t size) {
-    if (size == 1) return *static_cast<const uint8_t*>(p);
-    if (size == 2) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void StoreElement(void* p, size_t size, uint32_t v) {
-    if (size == 1) {
-        *static_cast<uint8_t*>(p) = uint8_t(v);
-    } else if (size == 2) {
-        const uint16_t h = uint16_t(v);
-        std::memcpy(p, &h, 2);
-    } else {
-        std::memcpy(p, &v, 4);
-    }
+    f(&s.keyboardLastChar, 1);
+    f(s.keyboardString, kIOStringUnits);
+    f(&s.keyboardLastKey, 1);
+    f(&s.keyboardKey, 1);
+    f(s.keyDown, kIOKeyCount);
+    f(s.keyReleased, kIOKeyCount);
+    f(s.keyPressed, kIOKeyCount);
+    f(s.mouseLastButton, kIODeviceCount);
+    f(s.mouseButton, kIODeviceCount);
+    f(s.mouseDown, kIODeviceCount * 3);
+    f(s.mouseReleased, kIODeviceCount * 3);
+    f(s.mousePressed, kIODeviceCount * 3);
+    f(s.wheelUp, kIODeviceCount);
+    f(s.wheelDown, kIODeviceCount);
+    f(&s.cursorScreenX, 1);
+    f(&s.cursorScreenY, 1);
+    f(&s.windowX, 1);
+    f(&s.windowY, 1);
 }
 }  // namespace
 
 void IO_EncodeSnapshot(const SIOState& state, uint8_t out[kIOSnapshotSize]) {
     size_t at = 0;
-    ForEachField(state, [&](FieldRef f) {
-        const uint8_t* src = static_cast<const uint8_t*>(f.data);
-        if (f.size == 1) {
-            std::memcpy(out + at, src, f.count);
-            at += f.count;
+    ForEachField(state, [&](const auto* data, size_t count) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(data)>>;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out + at, data, sizeof(T) * count);
+            at += sizeof(T) * count;
             return;
         }
-        for (size_t i = 0; i < f.count; ++i) {
-            const uint32_t v = LoadElement(src + i * f.size, f.size);
-            for (size_t b = 0; b < f.size; ++b) out[at++] = uint8_t(v >> (8 * b));
+        for (size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<std::make_unsigned_t<T>>(data[i]);
+            for (size_t b = 0; b < sizeof(T); ++b) out[at++] = uint8_t(v >> (8 * b));
         }
     });
 }
@@ -85,23 +58,23 @@ void IO_EncodeSnapshot(const SIOState& state, uint8_t out[kIOSnapshotSize]) {
 size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
     size_t at = 0;
     bool stop = false;
-    ForEachField(*state, [&](FieldRef f) {
-        const size_t length = f.size * f.count;
-        if (stop || n - at < length) {
+    ForEachField(*state, [&](auto* data, size_t count) {
+        using T = std::remove_pointer_t<decltype(data)>;
+        using U = std::make_unsigned_t<T>;
+        if (stop || n - at < sizeof(T) * count) {
             stop = true;
             return;
         }
-        uint8_t* dst = static_cast<uint8_t*>(f.data);
-        if (f.size == 1) {
-            std::memcpy(dst, bytes + at, f.count);
-        } else {
-            for (size_t i = 0; i < f.count; ++i) {
-                uint32_t v = 0;
-                for (size_t b = 0; b < f.size; ++b) v |= uint32_t(bytes[at + i * f.size + b]) << (8 * b);
-                StoreElement(dst + i * f.size, f.size, v);
-            }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(data, bytes + at, sizeof(T) * count);
+            at += sizeof(T) * count;
+            return;
         }
-        at += length;
+        for (size_t i = 0; i < count; ++i) {
+            U v = 0;
+            for (size_t b = 0; b < sizeof(T); ++b) v = U(v | U(U(bytes[at++]) << (8 * b)));
+            data[i] = T(v);
+        }
     });
     return at;
 }
@@ -118,8 +91,8 @@ void IO_OpenRecording() {
         DebugConsole->Output("Unable to open the input %s file %s\n", g_playback ? "playback" : "recording", name);
         return;
     }
-    // Every snapshot reaches the disk as its step ends.
-    std::setvbuf(g_file, nullptr, _IONBF, 0);
+    // Every recorded snapshot reaches the disk as its step ends; playback reads ahead.
+    if (g_recording) std::setvbuf(g_file, nullptr, _IONBF, 0);
 }
 
 void IO_CloseRecording() {
