@@ -183,9 +183,23 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     Start(File("out.rec"), File("in.rec"));
     EXPECT_TRUE(IO_IsPlayingBack());
     EXPECT_FALSE(IO_IsRecording());
+    // Playback replaces the whole live update: no gamepad poll and no virtual keys either.
+    static int polls = 0;
+    Input_Hooks().pollGamepads = [] { ++polls; };
+    IO_AddVirtualKey(0, 0, 100, 100, 'V');
+    IO_OnMouseMove(5, 5);
+    IO_OnMouseDown(1, 5, 5);
     Step();
     EXPECT_TRUE(IO_KeyDown('K'));
+    EXPECT_FALSE(IO_KeyDown('V'));
+    EXPECT_EQ(polls, 0);
     EXPECT_FALSE(fs::exists(File("out.rec")));
+    Start("", "");  // the end of a run empties the virtual-key table
+    IO_AddVirtualKey(0, 0, 100, 100, 'V');
+    Step();
+    EXPECT_EQ(polls, 1);  // the live update polls once per step
+    EXPECT_TRUE(IO_KeyDown('V'));
+    Input_Hooks().pollGamepads = nullptr;
 
     libtest::CaptureConsole debug;
     tagIConsole* saved = DebugConsole;
