@@ -6,6 +6,7 @@
 
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
+#include "app/input_install.h"
 #include "app/test_clock.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -150,6 +151,7 @@ void App_Install() {
     InstallTiming();
     InstallCollector();
     InstallReleaseSteps();
+    App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     TestClock_InstallFromEnvironment(&g_FrameHooks);

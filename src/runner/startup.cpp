@@ -175,6 +175,7 @@ bool Runner_InitRuntime() {
     Call(g_Hooks.runtimePreInit);
     Timing_InitClock();
     CRC32_BuildTable();
+    Call(g_Hooks.clearPointerEvents);
     Code_Constant_Init();
     Run_InitState();
     Call(g_Hooks.registerBuiltinVariables);

@@ -93,6 +93,7 @@ struct StartupHooks {
     void (*profilerEndRun)() = nullptr;
     void (*setBoundsTesting)(bool on) = nullptr;  // re-binds ds_grid_get/set and the vertex writers
     void (*copyPointerEvents)() = nullptr;        // each frame of the main loop
+    void (*clearPointerEvents)() = nullptr;       // the runtime start clears the current table
 };
 StartupHooks& Startup_Hooks();
 

@@ -15,6 +15,7 @@
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
