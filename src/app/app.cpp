@@ -8,6 +8,7 @@
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/test_clock.h"
+#include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/gc.h"
@@ -154,6 +155,7 @@ void App_Install() {
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
+    App_LinkWorld();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }

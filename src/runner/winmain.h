@@ -11,4 +11,3 @@ int Runner_Main(int argc, char** argv);
 
 // The keyboard, mouse, recording, virtual-key and gesture services wired into the window, the start-up,
 // the loader, the frame and the error report (part of the process's one-time set-up).
-void InstallInput(FrameHooks& frame);

@@ -17,6 +17,7 @@ public:
     bool IsMarked(CInstance* inst) override { return inst->marked != 0; }
     bool IsDeactivated(CInstance* inst) override { return inst->deactivated != 0; }
     int32_t ObjectIndex(CInstance* inst) override { return inst->object_index; }
+    int32_t InstanceId(CInstance* inst) override { return inst->id; }
     bool ObjectExists(int32_t objectIndex) override { return Object_Exists(objectIndex); }
     const char* ObjectName(int32_t objectIndex) override {
         CObjectType* t = Object_Get(objectIndex);

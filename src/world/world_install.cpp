@@ -117,10 +117,6 @@ void World_Install(FrameHooks* frame) {
     ReleaseStep_Set(RELEASE_OBJECT_LISTS, ObjectLists_Free);
     ReleaseStep_Set(RELEASE_OBJECTS, Object_FreeAll);
 
-    g_ErrorHooks.objectName = [](int32_t index) -> const char* {
-        return Object_Exists(index) ? Object_GetName(index) : nullptr;
-    };
-    g_ErrorHooks.gameEnd = Direct_GameEnd;
     Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, WorldFunctions_Register);
 }

@@ -11,7 +11,7 @@
 #include "core/timing.h"
 #include "runner/frame_loop.h"
 #include "runner/window.h"
-#include "runner/winmain.h"
+#include "app/input_install.h"
 
 namespace inputtest {
 
@@ -49,7 +49,7 @@ struct TestClock {
 inline FrameHooks& WireInputAsTheRunnerDoes() {
     static FrameHooks frame;
     MessagePump_SetMainThread();
-    InstallInput(frame);
+    App_InstallInput(frame);
     return frame;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -254,7 +255,8 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;
     g_Display.clientHeight = 100;
-    GR_InstallHooks(nullptr);
+    static FrameHooks frame;
+    App_InstallGraphicsHooks(&frame);  // the overlay batch the keys draw through, as start-up sets it
     ASSERT_TRUE(GR_D3D_Init(nullptr, 200, 100, 0));
     GR_Batch_SetDrawObserver([](const BatchDraw& d) {
         if (d.stride != sizeof(SVertexTCP) || d.texture) return;
