@@ -7,6 +7,7 @@
 // software rasteriser's threads included) and main-thread CPU per frame; ratio = ours / peer in fps.
 // Also the CPU cost per quad on the null device.
 #include "peers/raw_gl_bunnymark.h"
+#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -52,7 +53,7 @@ void BM_QuadCpuNullDevice(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks(nullptr);
+    App_InstallGraphicsHooks(nullptr);
     GR_D3D_Init(nullptr, 800, 600, 0);
     const int tex = MakeImage();
     STexturePageItem item{0, 0, 26, 37, 0, 0, 26, 37, 26, 37, int16_t(tex)};
@@ -110,7 +111,7 @@ void BM_Bunnymark(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks(nullptr);
+    App_InstallGraphicsHooks(nullptr);
     if (!GR_D3D_Init(w, 800, 600, 0)) {
         raw.Shutdown();
         state.SkipWithError("no GL device");

@@ -11,7 +11,7 @@
 
 #include "runner/frame_loop.h"
 #include "runner/message_pump.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "lib/fn_string.h"
 #include "lib/math_direct.h"
 #include "lib/utf8.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 namespace {
 int32_t BuiltinIndex(const char* name) {

@@ -1,5 +1,5 @@
 // The game's generator beside the standard library's Mersenne Twister, one 32-bit number a call.
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -1,8 +1,8 @@
-// The interpreter against Lua 5.4 on four assembled programs: recursive fib(30), a 20-million-step float
-// loop, a string built from 20,000 pieces by repeated concatenation, and filling and summing a
-// 5-million-element array. Each interpreter benchmark reports its time as a ratio to the Lua peer
-// (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with a message when missing). Both
-// sides are timed in CPU seconds.
+// The interpreter against Lua 5.4 on five assembled programs: recursive fib(30), a script recursion
+// 100,000 calls deep, a 20-million-step float loop, a string built from 20,000 pieces by repeated
+// concatenation, and filling and summing a 5-million-element array. Each interpreter benchmark reports its
+// time as a ratio to the Lua peer (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with
+// a message when missing). Both sides are timed in CPU seconds.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -60,6 +60,12 @@ void Setup() {
                          "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf rec\npush.v $n$ scope=-13 id=0\nret.v\n"
                          "rec: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i fib argc=1\n"
                          "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i fib argc=1\nadd.v.v\nret.v");
+    g_tables.functions["depth"] = VM_FUNC_SCRIPT_BASE + 1;
+    CScript* depth = new CScript();
+    g_scripts.push_back(depth);
+    depth->code = Assemble("depth", "push.v $n$ scope=-13 id=0\npush.d 0\nset.d.v eq\nbf rec\npush.d 0\nconv.d.v\nret.v\n"
+                                    "rec: push.d 1\nconv.d.v\npush.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\n"
+                                    "call.i depth argc=1\nadd.v.v\nret.v");
 }
 
 // A counted loop around a body: local i from 0 while i < n.
@@ -79,6 +85,7 @@ std::map<std::string, Program>& Programs() {
     if (!p.empty()) return p;
     Setup();
     p["fib"] = {"fib.lua", Assemble("main_fib", "push.d 30\nconv.d.v\ncall.i fib argc=1\nret.v")};
+    p["deep"] = {"deep.lua", Assemble("main_deep", "push.d 100000\nconv.d.v\ncall.i depth argc=1\nret.v")};
     p["float_loop"] = {"float_loop.lua",
                        Assemble("main_float", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n" +
                                                   Loop("20000000", "push.v $x$ scope=local\npush.d 0.5\nadd.d.v\n"
@@ -155,6 +162,7 @@ void BM_VM(benchmark::State& state, const char* name) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_VM, fib30, "fib")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_VM, recursion_100000_deep, "deep")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_VM, float_loop_20M, "float_loop")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_VM, concat_20000, "concat")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_VM, array_5M, "array")->Unit(benchmark::kMillisecond)->Iterations(1);

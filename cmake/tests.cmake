@@ -2,10 +2,8 @@
 # Files named *_gl_test.cpp need a display and carry the label "gl".
 find_package(GTest REQUIRED)
 
-set(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
-if(NOT EXISTS ${QD_TESTDATA_DIR})
-  set(QD_TESTDATA_DIR "/work/shared/testdata")
-endif()
+# Test data lives beside the project: ../shared/testdata from the project root.
+get_filename_component(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
 
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -46,4 +44,20 @@ foreach(src ${test_srcs})
   endif()
   set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600
     ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+endforeach()
+
+# End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
+# the game with the packer program and runs the runner program on it (tests/e2e/README.md).
+add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
+set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(e2e_case runner packer)
+file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
+foreach(dir ${e2e_dirs})
+  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/game.txt)
+    get_filename_component(case ${dir} NAME)
+    add_test(NAME e2e_${case}
+      COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})
+    set_tests_properties(e2e_${case} PROPERTIES LABELS e2e TIMEOUT 300
+      ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
 endforeach()

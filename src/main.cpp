@@ -1,4 +1,4 @@
-// The runner program: everything happens in the runner shell.
-#include "runner/winmain.h"
+// The runner program: the composition root joins the subsystems, then the runner's process entry runs.
+#include "app/app.h"
 
-int main(int argc, char** argv) { return Runner_Main(argc, argv); }
+int main(int argc, char** argv) { return App_Main(argc, argv); }

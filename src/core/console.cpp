@@ -1,13 +1,15 @@
 #include "core/console.h"
 
 #include "core/memory_manager.h"
+#include "platform/os/os_backtrace.h"
+#include "platform/os/os_log.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
-#include <execinfo.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,14 @@ void Console_Configure(const ConsoleSettings& s) {
     MainConsole = &g_main.obj;
     DebugConsole = &g_debug.obj;
     QuietConsole = s.debugOutputFile ? static_cast<tagIConsole*>(&g_quietAsDebug.obj) : &g_dummy.obj;
+    Console_ConnectPlatformLog();
+}
+
+void Console_ConnectPlatformLog() {
+    OS_SetLogSink([](OsLogLevel level, const char* text) {
+        tagIConsole* c = level == OS_LOG_DEBUG ? DebugConsole : MainConsole;
+        if (c) c->Output("%s", text);
+    });
 }
 
 const ConsoleSettings& Console_Settings() { return Route().settings; }
@@ -217,16 +227,15 @@ const char* FormatBuffer::AppendFormatV(const char* fmt, va_list args) {
 // ---------------------------------------------------------------------------------------------
 
 char* StackTrace_Capture() {
-    void* frames[100];
-    int count = backtrace(frames, 100);
-    char** symbols = backtrace_symbols(frames, count);
+    const std::vector<OsStackFrame> frames = OS_Backtrace(100);
+    const int count = static_cast<int>(frames.size());
     std::string out;
     char line[512];
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < count; ++i) {  // frame 0 is this function
         // "module(mangled+offset) [address]": keep the symbol, demangled when possible.
         std::string name = "?";
-        if (symbols && symbols[i]) {
-            const char* s = symbols[i];
+        if (!frames[i].symbol.empty()) {
+            const char* s = frames[i].symbol.c_str();
             const char* open = std::strchr(s, '(');
             const char* plus = open ? std::strpbrk(open, "+)") : nullptr;
             if (open && plus && plus > open + 1) {
@@ -241,10 +250,9 @@ char* StackTrace_Capture() {
         }
         if (name.size() > 255) name.resize(255);
         std::snprintf(line, sizeof line, "%i: %s - 0x%0llX\r\n", count - 1 - i, name.c_str(),
-                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i])));
+                      static_cast<unsigned long long>(frames[i].address));
         out += line;
     }
-    std::free(symbols);
     char* copy = static_cast<char*>(std::malloc(out.size() + 1));
     if (!copy) MemoryManager_OutOfMemory(out.size() + 1);
     std::memcpy(copy, out.c_str(), out.size() + 1);

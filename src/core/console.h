@@ -23,7 +23,10 @@ struct ConsoleSettings {
 };
 // Copies the settings (file names included) and points QuietConsole at a debug-style console
 // when -debugoutput is given, at the silent one otherwise.
+// Also connects the platform layer's texts (Console_ConnectPlatformLog).
 void Console_Configure(const ConsoleSettings& settings);
+// Platform texts go to the main console, their debug texts to the debug console.
+void Console_ConnectPlatformLog();
 const ConsoleSettings& Console_Settings();
 // Where console texts go while the debugger link is connected; null when it is not.
 using Console_DebuggerSink = void (*)(const char* text);

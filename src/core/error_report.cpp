@@ -1,10 +1,10 @@
 // Runtime error reports: text layout, showing, logging, the last error and ending the run.
 #include "core/error_report.h"
 #include "core/console.h"
+#include "core/event_names.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "core/value.h"
-#include "runner/error_dialog.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -139,8 +139,8 @@ void Error_Show(const char* text, bool fatal) {
     if (g_ErrorsAlwaysFatal) fatal = true;
     if (!g_Headless) {
         if (g_ErrorHooks.beforeDialog) g_ErrorHooks.beforeDialog();
-        if (!g_NoErrors) {
-            const bool abort = ErrorDialog_Show(text, !fatal);
+        if (!g_NoErrors && g_ErrorHooks.showDialog) {
+            const bool abort = g_ErrorHooks.showDialog(text, !fatal);
             if (!fatal && abort) fatal = true;
         }
     }

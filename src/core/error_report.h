@@ -36,6 +36,9 @@ struct ErrorHooks {
     const char* (*objectName)(int32_t objectIndex);
     const char* (*timelineName)(int32_t timelineIndex);
     void (*beforeDialog)();
+    // Shows the error dialog (or hands the text to a connected debugger); true when the user chose
+    // Abort. Null: errors are only printed.
+    bool (*showDialog)(const char* text, bool canContinue);
     void (*clearInput)();                  // IO_Clear
     void (*setRoomChangeCode)(int32_t code);
     void (*postQuit)();

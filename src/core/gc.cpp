@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "core/thread.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
+#include "platform/os/os_clock.h"
 
 GCState g_GC;
 GCRootSource* g_GCRoots = nullptr;
@@ -23,11 +23,7 @@ GCRootSource* g_GCRoots = nullptr;
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
 
-uint64_t MonotonicMicros() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
+uint64_t MonotonicMicros() { return static_cast<uint64_t>(OS_MonotonicNanos()) / 1000u; }
 uint64_t (*g_clock)() = MonotonicMicros;
 
 // ---- hand-over with the collector thread ----

@@ -1,6 +1,7 @@
 // Open-addressing hash maps with Robin-Hood displacement: `HashMap` keyed by integers (slot numbers
 // from 0 up) and `StringIntHashMap` keyed by texts. Load limit 0.6, capacity doubles on growth,
-// entries come from the memory manager. Entries are never removed.
+// entries come from the memory manager. RemoveAt takes one entry out by shifting the displaced entries
+// after it one step back, so every remaining key is still found.
 //
 // An entry's hash is 0 when the entry is empty. Integer key k hashes to k + 1, so key -1 (and
 // 2147483647) cannot be stored and are refused. Text keys hash with MurmurHash3 x86_32, seed 0; the
@@ -133,6 +134,39 @@ public:
             }
         }
         return nullptr;
+    }
+    // Removes the entry at `index` (from Find): each following entry that is not at its home index moves
+    // one step back, until an empty entry or one at its home index.
+    void RemoveAt(int index) {
+        if (index < 0 || index >= capacity || entries[index].hash == 0) return;
+        int i = index;
+        for (;;) {
+            const int j = (i + 1) & mask;
+            const Entry& next = entries[j];
+            if (next.hash == 0 || ((capacity + j - (next.hash & mask)) & mask) == 0) break;
+            entries[i] = next;
+            i = j;
+        }
+        entries[i] = Entry{};
+        --count;
+    }
+    // Grows the table (if needed) so that `n` entries fit without further growth.
+    void Reserve(int n) {
+        if (n <= growThreshold || n > (1 << 28)) return;
+        int cap = capacity;
+        while (static_cast<int32_t>(static_cast<float>(cap) * 0.6f) < n) cap <<= 1;
+        Entry* old = entries;
+        const int oldCap = capacity, oldCount = count;
+        Init(cap);
+        for (int i = 0; i < oldCap; ++i)
+            if (old[i].hash > 0) Place(old[i]);
+        count = oldCount;
+        MemoryManager_Free(old);
+    }
+    // Every entry gone; the capacity is kept.
+    void Clear() {
+        std::memset(static_cast<void*>(entries), 0, sizeof(Entry) * size_t(capacity));
+        count = 0;
     }
     int Count() const { return count; }
     int Capacity() const { return capacity; }

@@ -3,13 +3,14 @@
 // The world fills `g_InstanceWorld`; tests install fakes.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 class CInstance;
 class QDObjectBase;
 
 enum class InstanceListKind {
     Room,               // the current room's active instance list, in list order
-    Object,             // one object type's own instance list
+    Object,             // one object type's list of its own and its descendants' instances
     PendingChange,      // the pending object-change list of the step
     PendingActivation,  // the pending activation list of the step
 };
@@ -24,16 +25,26 @@ public:
     virtual bool IsMarked(CInstance* inst) = 0;       // marked for destruction
     virtual bool IsDeactivated(CInstance* inst) = 0;
     virtual int32_t ObjectIndex(CInstance* inst) = 0;
+    // The instance's id (100000 and up): error texts print self as its id.
+    virtual int32_t InstanceId(CInstance* inst) = 0;
     // Object types: existence, name (null when none) and the parent chain test.
     virtual bool ObjectExists(int32_t objectIndex) = 0;
     virtual const char* ObjectName(int32_t objectIndex) = 0;
     // True when objectIndex is ancestor or equal to (through the parent chain of) the type instOb.
     virtual bool ObjectIsOrInherits(int32_t instObjectIndex, int32_t objectIndex) = 0;
-    // List walks: first and next instance of a list; objectIndex is used for InstanceListKind::Object.
-    virtual CInstance* First(InstanceListKind list, int32_t objectIndex) = 0;
-    virtual CInstance* Next(InstanceListKind list, CInstance* inst) = 0;
+    // Calls visit for the instances of a list in order, whatever their marks, until it returns false;
+    // objectIndex names the object for InstanceListKind::Object.
+    using Visitor = bool (*)(CInstance* inst, void* context);
+    virtual void Visit(InstanceListKind list, int32_t objectIndex, Visitor visit, void* context) = 0;
 
     bool IsActive(CInstance* inst) { return !IsMarked(inst) && !IsDeactivated(inst); }
 };
 
 extern InstanceWorld* g_InstanceWorld;
+
+// Walks a list with a callable: f(CInstance*) returns true to go on, false to stop.
+template <typename F>
+void InstanceWorld_Walk(InstanceWorld* w, InstanceListKind list, int32_t objectIndex, F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    w->Visit(list, objectIndex, [](CInstance* i, void* c) { return static_cast<bool>((*static_cast<Fn*>(c))(i)); }, &f);
+}

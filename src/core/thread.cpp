@@ -1,13 +1,10 @@
 #include "core/thread.h"
 
 #include "core/mutex.h"
+#include "platform/os/os_thread.h"
 
-#include <cerrno>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 Thread::Thread() : termMutex(new Mutex("TermMutex")) {}
 
@@ -45,18 +42,7 @@ void Thread::Join() {
 }
 
 void Thread::Entry(Thread* self) {
-    // Linux priorities are per-thread nice values. Below normal is one step nicer than the process;
-    // time-critical asks for the highest, which unprivileged users are refused: that is ignored.
-    if (self->m_priority == 0 || self->m_priority == 2) {
-        pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-        errno = 0;
-        int base = getpriority(PRIO_PROCESS, 0);
-        if (errno == 0) {
-            int nice = self->m_priority == 0 ? base + 1 : -20;
-            if (nice > 19) nice = 19;
-            setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
-        }
-    }
+    OS_SetCurrentThreadPriority(self->m_priority);
     self->m_exitCode = self->routine ? self->routine(self) : 0;
     self->running.store(0, std::memory_order_release);
 }

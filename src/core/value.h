@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <sys/single_threaded.h>
+#include "platform/os/os_thread.h"
 
 class QDObjectBase;  // script object (script_object.h)
 class CScriptRef;    // function object (script_object.h)
@@ -44,12 +44,12 @@ struct RValuePointee {
 // workers); before that plain arithmetic is enough and much cheaper. glibc clears the flag before any
 // second thread starts, so no count is ever touched non-atomically while another thread can see it.
 inline void RefCount_Add(int32_t& count) {
-    if (__libc_single_threaded) ++count;
+    if (OS_SingleThreaded()) ++count;
     else std::atomic_ref<int32_t>(count).fetch_add(1, std::memory_order_relaxed);
 }
 // Returns true when this was the last reference.
 inline bool RefCount_Drop(int32_t& count) {
-    if (__libc_single_threaded) return --count == 0;
+    if (OS_SingleThreaded()) return --count == 0;
     return std::atomic_ref<int32_t>(count).fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 

@@ -4,7 +4,7 @@
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/value_text.h"
-#include "script/conversions.h"
+#include "core/to_number.h"
 #include <charconv>
 #include <climits>
 #include <cmath>

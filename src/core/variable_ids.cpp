@@ -153,6 +153,8 @@ int32_t Variable_FindId(const char* name) {
     return VARIABLE_SLOT_BASE + static_cast<int32_t>(g_LegacyNames.size() - 1);
 }
 
+int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(g_LegacyNames.size()); }
+
 int32_t Variable_FindGlobalName(const char* name) { return name ? g_GlobalNames.Find(name) : -1; }
 
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
@@ -299,19 +301,26 @@ bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, R
 
 namespace {
 CInstance* FirstActive(InstanceWorld* w, InstanceListKind list, int32_t objectIndex) {
-    for (CInstance* i = w->First(list, objectIndex); i; i = w->Next(list, i))
-        if (w->IsActive(i)) return i;
-    return nullptr;
+    CInstance* found = nullptr;
+    InstanceWorld_Walk(w, list, objectIndex, [&](CInstance* i) {
+        if (w->IsActive(i)) found = i;
+        return found == nullptr;
+    });
+    return found;
 }
 // First active instance of the pending lists whose object matches (exactly, or through the parents).
 CInstance* FirstPending(InstanceWorld* w, int32_t target, bool inherit) {
-    for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i)) {
-            if (!w->IsActive(i)) continue;
+    CInstance* found = nullptr;
+    for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation}) {
+        InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
+            if (!w->IsActive(i)) return true;
             int32_t oi = w->ObjectIndex(i);
-            if (inherit ? w->ObjectIsOrInherits(oi, target) : oi == target) return i;
-        }
-    return nullptr;
+            if (inherit ? w->ObjectIsOrInherits(oi, target) : oi == target) found = i;
+            return found == nullptr;
+        });
+        if (found) break;
+    }
+    return found;
 }
 CInstance* LiveById(InstanceWorld* w, int32_t id) {
     CInstance* i = w->Find(id);
@@ -346,19 +355,25 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* v
     bool any = false, result = false;
     if (w) {
         if (target == -3) {
-            for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+            InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
                 if (w->IsActive(i)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
+                return true;
+            });
         } else if (IsInstanceId(target)) {
             if (CInstance* i = LiveById(w, target)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
         } else {
-            for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+            InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
                 if (w->IsActive(i)) { any = true; result = Variable_SetValue_Direct(i, id, arrayIndex, value); }
+                return true;
+            });
             for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-                for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+                InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
                     if (w->IsActive(i) && w->ObjectIsOrInherits(w->ObjectIndex(i), target)) {
                         any = true;
                         result = Variable_SetValue_Direct(i, id, arrayIndex, value);
                     }
+                    return true;
+                });
         }
     }
     if (!any) {
@@ -396,16 +411,21 @@ bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex,
     if (!w) return true;
     auto set = [&](CInstance* i) { Array_SetValue(ObjectOf(i)->GetSlot(slot), value, arrayIndex); };
     if (target == -3) {
-        for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+        InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
             if (w->IsActive(i)) set(i);
+            return true;
+        });
     } else if (IsInstanceId(target)) {
         if (CInstance* i = LiveById(w, target)) set(i);
     } else {
-        for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+        InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
             if (w->IsActive(i)) set(i);
-        for (CInstance* i = w->First(InstanceListKind::PendingChange, target); i;
-             i = w->Next(InstanceListKind::PendingChange, i))
+            return true;
+        });
+        InstanceWorld_Walk(w, InstanceListKind::PendingChange, target, [&](CInstance* i) {
             if (w->IsActive(i) && w->ObjectIndex(i) == target) set(i);
+            return true;
+        });
     }
     return true;
 }

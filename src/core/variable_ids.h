@@ -30,6 +30,8 @@ extern bool g_VariableGenerationalGC;
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount);
 int32_t Variable_Define(const char* name, int32_t scope, int32_t slot);
 int32_t Variable_FindId(const char* name);
+// Names Variable_FindId has numbered in this run (older bytecode: every variable, locals included).
+int32_t Variable_LegacyNameCount();
 int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name);
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name);

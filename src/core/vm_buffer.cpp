@@ -14,6 +14,10 @@ VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
     QD_FREE(slots);
+    QD_FREE(callees);
+    if (loopPlans)
+        for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
+    QD_FREE(loopPlans);
     if (ownsCode) QD_FREE(code);
 }
 
@@ -34,6 +38,28 @@ void VMBuffer::Predecode() {
     for (VMBreakpoint* bp : armed) std::memcpy(bp->address, &VM_BREAK_ARMED_WORD, 4);
 }
 
+namespace {
+bool LocalScope(int32_t scope) {
+    return scope == VM_SCOPE_LOCAL || scope == VM_SCOPE_LOCAL_OR_SELF || scope == VM_SCOPE_ENCLOSING_LOCALS;
+}
+
+// An instruction that reads or writes through the running call's locals object.
+bool ReachesLocals(uint32_t word, const uint8_t* operand) {
+    const uint8_t op = uint8_t(word >> 24);
+    if (op == VMOP_PUSHLOC) return true;
+    const bool access = op == VMOP_PUSH || op == VMOP_POP || op == VMOP_PUSHV || op == VMOP_POPV;
+    if (!access || ((word >> 16) & 0xF) == VMT_IMM) return false;  // constants and rotations
+    if (op == VMOP_PUSH && ((word >> 16) & 0xF) != VMT_VAR) return false;
+    const int16_t imm = int16_t(word & 0xFFFF);
+    if (!operand) return LocalScope(imm);
+    const uint32_t ref = VM_ReadU32(operand);
+    if (!(ref & VMREF_SCOPE_IMMEDIATE)) return true;  // the scope comes from the stack
+    if (ref & VMREF_SCOPE_INSTANCE) return false;
+    if (imm == VM_SCOPE_ARGUMENT) return (ref & 0xFF00) != 0;  // an enclosing call's argument
+    return LocalScope(imm);
+}
+}  // namespace
+
 void VMBuffer::PredecodeWords() {
     // Count whole instructions; one whose operand would run past the end is left out of the run.
     int32_t count = 0, offset = 0;
@@ -44,16 +70,19 @@ void VMBuffer::PredecodeWords() {
         ++count;
     }
     runSize = offset;
+    this->count = count;
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * size_t(count + 1), "VMBuffer", __LINE__, true));
     const int32_t words = size / 4 + 1;
     wordMap = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * size_t(words), "VMBuffer", __LINE__, true));
     slots = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(count + 1), "VMBuffer", __LINE__, true));
     for (int32_t i = 0; i < words; ++i) wordMap[i] = -1;
     offset = 0;
+    usesLocals = false;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = VM_ReadU32(code + offset);
         wordMap[offset >> 2] = i;
         const uint8_t* operand = (word & VM_WORD_HAS_OPERAND) ? code + offset + 4 : nullptr;
+        if (!usesLocals) usesLocals = ReachesLocals(word, operand);
         slots[i] = uint8_t(g_VMFastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
         handlers[i] = g_VMHandlers[slots[i]];
         offset += VM_InstructionSize(word);
@@ -63,7 +92,14 @@ void VMBuffer::PredecodeWords() {
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int slot = VM_SelectFastSlot(this, offset);
+        int slot = VM_SelectFastSlot(this, offset);
+        if (slot == VM_SLOT_FUSED_COMPARE_BRANCH) {
+            if (void* plan = VM_MakeLoopPlan(this, offset)) {
+                if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
+                loopPlans[i] = plan;
+                slot = VM_SLOT_FUSED_LOOP;
+            }
+        }
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
             handlers[i] = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST];

@@ -16,6 +16,17 @@ public:
     uint8_t* slots = nullptr;       // per instruction: the pre-decoding slot its handler came from
     // Bytes covered by whole instructions: a last instruction whose operand runs past the end is not run.
     int32_t runSize = 0;
+    // Whether any instruction reaches the running call's "Locals" object (local scopes, push.l, a scope
+    // taken from the stack, arguments of enclosing calls); a call of code that does not is made without one.
+    bool usesLocals = false;
+    // Per instruction: the code entry a call.i of a script resolved to (filled at its first run).
+    void** callees = nullptr;
+    // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
+    void** loopPlans = nullptr;
+    int32_t count = 0;  // instructions
+    // The start offset a code entry last entered this buffer at, checked, and its instruction index.
+    int32_t entryOffset = -1;
+    int32_t entryIndex = 0;
     bool ownsCode = false;
 
     VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);
@@ -42,3 +53,6 @@ extern VMHandler g_VMFastHandlers[];
 extern bool g_VMFastPaths;
 // The fast-path slot for the instruction at an offset of a buffer whose word map is filled, or -1.
 int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset);
+// The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer
+// frees), or null when the loop's body is not made of arithmetic stores alone.
+void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);

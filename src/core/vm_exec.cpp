@@ -3,7 +3,6 @@
 #include "core/vm_exec.h"
 
 #include <alloca.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -30,6 +29,7 @@
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 #include "core/vm_fast.h"
+#include "platform/os/os_thread.h"
 
 VMExecFrame* g_VMCurrentFrame = nullptr;
 bool g_VMInterrupt = false;
@@ -85,14 +85,7 @@ thread_local uintptr_t t_stackLow = 0;
 
 uintptr_t StackLow() {
     if (t_stackLow == 0) {
-        pthread_attr_t attr;
-        void* addr = nullptr;
-        size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        t_stackLow = reinterpret_cast<uintptr_t>(addr) + 1;
+        t_stackLow = OS_CurrentStackLow() + 1;
     }
     return t_stackLow - 1;
 }
@@ -144,9 +137,11 @@ void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
     if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
 }
 
-bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
-    if (code && (code->flags & 4)) {
-        *out = nullptr;
+// The call's "Locals": none when the code says it needs none (flag 4) or reaches no local (its buffer
+// was pre-decoded), the given ones, or new ones. True when the call does not own what it got.
+inline bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
+    if (code && ((code->flags & 4) || !code->code->usesLocals)) {
+        *out = given;
         return true;
     }
     if (given) {
@@ -155,6 +150,21 @@ bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
     }
     *out = VM_CreateLocals(std::max(code ? code->locals : 0, g_VMLocalVariableCount));
     return false;
+}
+
+// The frame's code state for a code entry whose buffer is pre-decoded (pc and next index apart).
+void SwitchCode(VMExecFrame* f, CCode* code) {
+    VMBuffer* b = code->code;
+    f->ccode = code;
+    f->buffer = b;
+    f->code = b->code;
+    f->codeSize = b->runSize;
+    f->handlers = b->handlers;
+    f->wordMap = b->wordMap;
+    f->slots = b->slots;
+    f->lineTable = code->lineTable;
+    f->source = code->sourceCopy ? code->sourceCopy : "";
+    f->name = code->name ? code->name : "";
 }
 
 inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code) {
@@ -211,11 +221,18 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     if (sp - f->stackBlock >= need) return sp;
-    int32_t add = VM_STACK_GROW_STEP;
-    while ((sp - f->stackBlock) + add < need) add += VM_STACK_GROW_STEP;
-    const int32_t newSize = f->blockSize + add;
-    uint8_t* block = static_cast<uint8_t*>(QD_ALLOC(size_t(newSize), true));
-    std::memcpy(block + add, f->stackBlock, size_t(f->blockSize));
+    // Geometric growth: deep recursion copies the stack a logarithmic number of times, and a factor of 4
+    // touches few new pages for it. Only the part in use is copied, to the new block's end, so distances
+    // from the end (call records, try records) stay valid.
+    const int32_t used = f->blockSize - int32_t(sp - f->stackBlock);
+    int64_t wanted = int64_t(f->blockSize) * 4;
+    while (wanted - used < need) wanted *= 4;
+    // Past a gigabyte the recursion runs away: the stack-overflow end, as for the native stack.
+    if (wanted > (int64_t(1) << 30)) StackOverflow(f->name);
+    int32_t newSize = int32_t(wanted);
+    uint8_t* block = VMStack_TakeGrown(&newSize);
+    const int32_t add = newSize - f->blockSize;
+    std::memcpy(block + newSize - used, sp, size_t(used));
     const ptrdiff_t delta = (block + add) - f->stackBlock;
     uint8_t* oldStart = f->stackBlock;
     uint8_t* oldEnd = BlockEnd(f);
@@ -225,7 +242,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     f->callRecord += delta;
     if (g_CurrentArgs && inOld(g_CurrentArgs)) g_CurrentArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArgs) + delta);
     if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
-    VMStack_GiveBlock(oldStart, f->blockFromPool);
+    if (f->builtinTop && inOld(f->builtinTop)) f->builtinTop += delta;
+    VMStack_GiveBlock(oldStart, f->blockFromPool, f->blockSize);
     f->blockFromPool = false;
     f->stackBlock = block;
     f->blockSize = newSize;
@@ -233,6 +251,88 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
 }
 
 // ---------------------------------------------------------------- calls and returns
+
+namespace {
+// Enters a script's code in the frame: the call record below the argc argument cells at sp, the callee's
+// code, arguments and locals. Returns the record's address, the new stack pointer. The caller checked
+// that the code has bytecode and that the stack has room for the record.
+inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode* code, int32_t argc, uint8_t* sp,
+                                                           QDObjectBase* locals, QDObjectBase* thisObject) {
+    uint8_t* at = sp - sizeof(VMCallRecord);
+    // Field by field into the stack: a record built aside and copied whole would be read back in pieces
+    // the size of the whole (a store-forwarding stall on every call and return).
+    RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
+    RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(f->callRecord - at) : -1);
+    RecordPut(at, offsetof(VMCallRecord, argsDistance),
+              g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - at) : -1);
+    RecordPut(at, offsetof(VMCallRecord, self), f->self);
+    RecordPut(at, offsetof(VMCallRecord, other), f->other);
+    RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
+    RecordPut(at, offsetof(VMCallRecord, locals), reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
+    g_CurrentArgs = reinterpret_cast<RValue*>(sp);
+    g_CurrentArgCount = argc;
+    f->callRecord = at;
+    SwitchTo(f, code);
+    QDObjectBase* newLocals = nullptr;
+    f->localsGiven = MakeLocals(code, locals, &newLocals) ? 1 : 0;
+    f->locals = newLocals;
+    if (locals) StoreThisInLocals(newLocals, thisObject);
+    ++f->callDepth;
+    return at;
+}
+
+// Leaves the frame's current call: the caller's state back, the callee's locals, try records and
+// arguments let go. Returns the stack pointer just above the callee's arguments.
+inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
+    uint8_t* recAt = f->callRecord;
+    --f->callDepth;
+    if (void* tries = RecordGet<void*>(recAt, offsetof(VMCallRecord, exceptionRecord))) {
+        VM_FreeTryRecords(tries);
+        RecordPut(recAt, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    }
+    CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
+    if (!code) return recAt + sizeof(VMCallRecord);
+#define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
+    f->self = QD_RECORD(self);
+    f->other = QD_RECORD(other);
+    const int32_t pc = QD_RECORD(pc);
+    const int32_t recordDistance = QD_RECORD(callRecordDistance);
+    f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
+    if (!f->localsGiven) FreeLocals(f->locals);
+    const uintptr_t locals = QD_RECORD(locals);
+    f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
+    f->localsGiven = int32_t(locals & 1);
+    VMBuffer* b = code->code;
+    f->ccode = code;
+    f->buffer = b;
+    f->code = b->code;
+    f->codeSize = b->runSize;
+    f->handlers = b->handlers;
+    f->wordMap = b->wordMap;
+    f->slots = b->slots;
+    f->lineTable = code->lineTable;
+    f->source = code->sourceCopy ? code->sourceCopy : "";
+    f->name = code->name ? code->name : "";
+    f->pc = pc;
+    f->nextIndex = QD_RECORD(nextIndex);
+    // The callee's arguments lose what they hold.
+    const int32_t argc = g_CurrentArgCount;
+    uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+    // (Plain values hold nothing to release, and their cells are popped with the call.)
+    for (int32_t i = 0; i < argc; ++i) {
+        uint8_t* cell = args + 16 * i;
+        if (!vm_fast::PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
+    }
+    const int32_t argsDistance = QD_RECORD(argsDistance);
+    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(recAt + argsDistance);
+    g_CurrentArgCount = QD_RECORD(argCount);
+#undef QD_RECORD
+    return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
+}
+}  // namespace
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* f, QDObjectBase* locals,
                        QDObjectBase* thisObject) {
@@ -247,41 +347,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
         return sp;
     }
     if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
-    const ptrdiff_t fromTop = sp - f->stackBlock;
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
-    (void)fromTop;
-    uint8_t* end = BlockEnd(f);
-    uint8_t* at = sp - sizeof(VMCallRecord);
-    // Field by field into the stack: a record built aside and copied whole would be read back in pieces
-    // the size of the whole (a store-forwarding stall on every call and return).
-    RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
-    RecordPut(at, offsetof(VMCallRecord, savedWord), f->savedWord);
-    RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
-    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(end - f->callRecord) : -1);
-    RecordPut(at, offsetof(VMCallRecord, self), f->self);
-    RecordPut(at, offsetof(VMCallRecord, other), f->other);
-    RecordPut(at, offsetof(VMCallRecord, buffer), f->buffer);
-    RecordPut(at, offsetof(VMCallRecord, lineTable), f->lineTable);
-    RecordPut(at, offsetof(VMCallRecord, source), f->source);
-    RecordPut(at, offsetof(VMCallRecord, name), f->name);
-    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
-    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
-    RecordPut(at, offsetof(VMCallRecord, argsDistance),
-              g_CurrentArgs ? int32_t(end - reinterpret_cast<uint8_t*>(g_CurrentArgs)) : -1);
-    g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-    sp = at;
-    f->callRecord = sp;
-    f->savedWord = 0;
-    SwitchTo(f, code);
-    g_CurrentArgCount = argc;
-    QDObjectBase* newLocals = nullptr;
-    f->localsGiven = MakeLocals(code, locals, &newLocals) ? 1 : 0;
-    f->locals = newLocals;
-    if (locals) StoreThisInLocals(newLocals, thisObject);
-    ++f->callDepth;
+    sp = EnterScript(f, code, argc, sp, locals, thisObject);
     if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
     return sp;
 }
@@ -289,52 +357,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     (void)sp;
     if (Code_ProfilerEndHook) Code_ProfilerEndHook();
-    uint8_t* recAt = f->callRecord;
-    --f->callDepth;
-    if (!RecordGet<VMBuffer*>(recAt, offsetof(VMCallRecord, buffer))) return recAt + sizeof(VMCallRecord);
-#define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
-    uint8_t* end = BlockEnd(f);
-    f->self = QD_RECORD(self);
-    f->other = QD_RECORD(other);
-    f->pc = QD_RECORD(pc);
-    f->savedWord = QD_RECORD(savedWord);
-    const int32_t recordDistance = QD_RECORD(callRecordDistance);
-    f->callRecord = recordDistance < 0 ? nullptr : end - recordDistance;
-    if (!f->localsGiven) FreeLocals(f->locals);
-    f->locals = QD_RECORD(locals);
-    f->localsGiven = QD_RECORD(localsGiven);
-    VMBuffer* b = QD_RECORD(buffer);
-    if (!b->handlers) b->Predecode();
-    f->buffer = b;
-    f->ccode = QD_RECORD(code);
-    f->code = b->code;
-    f->codeSize = b->runSize;
-    f->handlers = b->handlers;
-    f->wordMap = b->wordMap;
-    f->slots = b->slots;
-    f->lineTable = QD_RECORD(lineTable);
-    f->source = QD_RECORD(source);
-    f->name = QD_RECORD(name);
-    const int32_t idx = b->IndexAt(f->pc);
-    f->nextIndex = idx < 0 ? 0 : idx;
-    // The callee's arguments lose what they hold.
-    const int32_t argc = g_CurrentArgCount;
-    uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
-    for (int32_t i = 0; i < argc; ++i) {
-        uint8_t* cell = args + 16 * i;
-        if (vm_fast::PlainKind(VMCell_Kind(cell))) {
-            // What releasing a plain value leaves: undefined, payload and flags cleared.
-            std::memset(cell, 0, 12);
-            VMCell_SetI32(cell + 12, VALUE_UNDEFINED);
-        } else {
-            VMCell_ReleaseVar(cell);
-        }
-    }
-    const int32_t argsDistance = QD_RECORD(argsDistance);
-    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(end - argsDistance);
-    g_CurrentArgCount = QD_RECORD(argCount);
-#undef QD_RECORD
-    return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
+    return LeaveScript(f);
 }
 
 // ---------------------------------------------------------------- the loop
@@ -352,9 +375,16 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
             sp = UnwindCalls(sp, f);
             return true;
         }
-        sp = g_VMException.catchSp - 16;
-        VMCell_StoreVar(sp, &g_VMException.thrown);
+        // Back to the call that holds the try; its handler starts at the try's stack position with the
+        // thrown value on top (a copy: the value stays pending for a finally block).
+        while (f->callDepth > g_VMException.catchDepth) sp = VM_Return(sp, f);
+        sp = BlockEnd(f) - g_VMException.catchSpDistance - 16;
+        RValue copy(g_VMException.thrown);
+        VMCell_StoreVar(sp, &copy);
         g_VMException.unwinding = false;
+        g_VMException.catchFrame = nullptr;
+        f->self = g_VMException.catchSelf;
+        f->other = g_VMException.catchOther;
         f->pc = g_VMException.catchPc;
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
@@ -364,7 +394,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 }
 
 void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (result && !f->stopped && sp + 16 <= f->callRecord) {
+    if (result && !f->stopped && !g_VMException.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
             RValue_ReleaseToUndefined(result);
@@ -440,12 +470,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_COUNT];
+    // With the fast paths off every instruction goes to its handler: the loop's own forms too.
+    static void* plainTable[VM_SLOT_COUNT];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
+        table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
         table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
@@ -462,6 +495,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VMOP_RET & 0x1F] = &&L_RET;
+        table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
+        for (void*& t : plainTable) t = &&general;
         tableMade = true;
     }
 #define DISPATCH()                                                  \
@@ -469,11 +504,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         if (__builtin_expect(pc >= codeSize, 0)) goto end_of_code; \
         at = code + pc;                                             \
         word = VM_ReadU32(at);                                      \
-        goto* table[slots[idx]];                                    \
+        goto* dispatch[slots[idx]];                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
+    void* const* const dispatch = g_VMFastPaths ? table : plainTable;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
     uint32_t bc = g_VMBranchCount;
@@ -481,9 +517,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
         // read again after it (a call or return switches the code, a branch moves the counter).
+        // The running code entry and its buffer. Script calls and returns in the loop change these and the
+        // locals derived from them only; the frame's copy is brought up to date before anything else runs.
+        CCode* cur = f->ccode;
+        VMBuffer* curBuf = f->buffer;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
-        VMHandler* handlers = f->handlers;
         const int32_t* wordMap = f->wordMap;
         int32_t codeSize = f->codeSize;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
@@ -511,6 +550,37 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 } else {
                     pc += 28;
                     idx += 4;
+                }
+                DISPATCH();
+            }
+            L_VM_SLOT_FUSED_LOOP: {
+                // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
+                // reads, stores and branch counts). It runs only when every operand is a plain real in
+                // reach (a store's target plain): a pass stores reals and runs nothing else, so they stay
+                // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
+                // message pump is due, the runs take over.
+                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
+                uint8_t* xs[kLoopStoresMax];
+                RValue* ys[kLoopStoresMax];
+                const uint8_t* iv = LoopSlot(lslots, lcap, plan->i);
+                if (!iv || !RealKind(VMCell_Kind(iv))) goto general;
+                const int32_t count = plan->count;
+                for (int32_t k = 0; k < count; ++k) {
+                    const VMLoopStore& st = plan->stores[k];
+                    xs[k] = LoopSlot(lslots, lcap, st.x);
+                    ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
+                    if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
+                }
+                ClearReadErrors();
+                bool atBack = false;
+                if (RunLoop(plan, iv, xs, ys, bc, &atBack)) {
+                    pc = plan->exitPc;
+                    idx = plan->exitIdx;
+                } else if (atBack) {
+                    pc = plan->backPc;
+                    idx = plan->backIdx;
+                } else {
+                    goto general;
                 }
                 DISPATCH();
             }
@@ -676,31 +746,124 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_RET: {
-                // ret.v of a plain value from a script call: the value goes to the caller as it stands.
+                // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
+                // the caller's code state comes back into the loop's locals only (see `cur`).
                 if ((word >> 24) != VMOP_RET || ((word >> 16) & 0xFF) != VMT_VAR || f->callDepth <= 0 ||
-                    !PlainKind(VMCell_Kind(sp)))
+                    !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
                     goto general;
                 uint8_t value[16];
                 std::memcpy(value, sp, 16);
-                g_VMBranchCount = bc;
-                f->currentOffset = pc;
-                f->pc = pc + 4;
-                f->nextIndex = idx + 1;
-                sp = VM_Return(sp + 16, f);
-                sp -= 16;
+                uint8_t* rec = f->callRecord;
+                CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
+                const int32_t up = RecordGet<int32_t>(rec, offsetof(VMCallRecord, callRecordDistance));
+                if (!back || up < 0) goto general;
+                if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
+                --f->callDepth;
+                f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
+                f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                f->callRecord = rec + up;
+                if (!f->localsGiven) FreeLocals(f->locals);
+                const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
+                f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
+                f->localsGiven = int32_t(locals & 1);
+                pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
+                idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
+                const int32_t argc = g_CurrentArgCount;
+                uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+                for (int32_t i = 0; i < argc; ++i) {
+                    uint8_t* cell = args + 16 * i;
+                    if (!PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
+                }
+                const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
+                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
+                g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
-                goto after_handler;
+                cur = back;
+                curBuf = back->code;
+                code = curBuf->code;
+                slots = curBuf->slots;
+                wordMap = curBuf->wordMap;
+                codeSize = curBuf->runSize;
+                lslots = f->locals ? f->locals->slots : nullptr;
+                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                DISPATCH();
+            }
+            L_CALL_SCRIPT: {
+                // call.i of a script with bytecode: the callee starts here, no handler in between. The code
+                // state of the callee lives in the loop's locals only (see `cur`).
+                // The script table does not change while code runs: the entry is resolved once per call site.
+                CCode* callee = curBuf->callees ? static_cast<CCode*>(curBuf->callees[idx]) : nullptr;
+                if (__builtin_expect(!callee, 0)) {
+                    CScript* script = LookupScript(VM_ReadI32(at + 4) - VM_FUNC_SCRIPT_BASE);
+                    callee = script ? script->GetCode() : nullptr;
+                    if (!callee || !callee->code || callee->codeLength == 0) goto general;
+                    if (!curBuf->callees)
+                        curBuf->callees = static_cast<void**>(QD_ALLOC(sizeof(void*) * size_t(curBuf->count + 1), true));
+                    curBuf->callees[idx] = callee;
+                }
+                VMBuffer* cb = callee->code;
+                if (g_VMScriptTrace || Code_ProfilerBeginHook || !cb->handlers ||
+                    sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
+                    goto general;
+                const int32_t start = callee->startOffset;
+                int32_t startIdx = cb->entryIndex;
+                if (__builtin_expect(cb->entryOffset != start, 0)) {
+                    startIdx = cb->IndexAt(start);
+                    if (startIdx < 0 || start >= cb->runSize) goto general;
+                    cb->entryOffset = start;
+                    cb->entryIndex = startIdx;
+                }
+                uint8_t* rec = sp - sizeof(VMCallRecord);
+                RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
+                RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
+                RecordPut(rec, offsetof(VMCallRecord, argsDistance),
+                          g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - rec) : -1);
+                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                RecordPut(rec, offsetof(VMCallRecord, code), cur);
+                RecordPut(rec, offsetof(VMCallRecord, locals),
+                          reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+                RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+                RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
+                g_CurrentArgs = reinterpret_cast<RValue*>(sp);
+                g_CurrentArgCount = int32_t(word & 0xFFFF);
+                f->callRecord = rec;
+                ++f->callDepth;
+                if ((callee->flags & 4) || !cb->usesLocals) {
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    lslots = nullptr;
+                    lcap = 0;
+                } else {
+                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+                    f->localsGiven = 0;
+                    lslots = f->locals->slots;
+                    lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                }
+                sp = rec;
+                cur = callee;
+                curBuf = cb;
+                code = cb->code;
+                slots = cb->slots;
+                wordMap = cb->wordMap;
+                codeSize = cb->runSize;
+                pc = start;
+                idx = startIdx;
+                DISPATCH();
             }
         }
     general: {
+            // The fast calls and returns leave the frame's code state behind: the handlers find it there.
+            if (cur != f->ccode) SwitchCode(f, cur);
             g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
-            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : handlers[idx])(
+            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                 word, sp, at + 4, f);
-        after_handler:
             bc = g_VMBranchCount;
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
@@ -715,12 +878,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     goto done;
                 }
             }
+            limit = f->stackBlock + VM_STACK_MARGIN;
+            cur = f->ccode;
+            curBuf = f->buffer;
             code = f->code;
             slots = f->slots;
-            handlers = f->handlers;
             wordMap = f->wordMap;
             codeSize = f->codeSize;
-            limit = f->stackBlock + VM_STACK_MARGIN;
             pc = f->pc;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
@@ -728,6 +892,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             DISPATCH();
         }
     end_of_code:
+        if (cur != f->ccode) SwitchCode(f, cur);
         g_VMBranchCount = bc;
         f->pc = pc;
         f->nextIndex = idx;
@@ -805,11 +970,18 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     VM_Loop(&f, result);
 
+    // The frame's own try records sit on its bottom record (the loop returned from every call).
+    if (f.callDepth == 0) VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
+    // A handler in a frame that an error ended is gone with it.
+    if (g_VMException.unwinding && g_VMException.catchFrame == &f) {
+        g_VMException.unwinding = false;
+        g_VMException.catchFrame = nullptr;
+    }
     if (f.previous) f.previous->inner = nullptr;
     g_VMCurrentFrame = f.previous;
     g_CurrentArgs = savedArgs;
     g_CurrentArgCount = savedCount;
-    VMStack_GiveBlock(f.stackBlock, f.blockFromPool);
+    VMStack_GiveBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
 }
@@ -845,6 +1017,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     }
     const char* savedName = g_CurrentBuiltinName;
     const size_t scratch = QDGetString_ScratchMark();
+    f->builtinTop = sp + 16 * argc;
     g_CurrentBuiltinName = rec->name;
     rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     g_CurrentBuiltinName = savedName;
@@ -883,6 +1056,45 @@ bool IsFunctionObject(const RValue& v) {
     return (v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
 }
 
+// The elements of an Array object (its element store in slot 1, count = length); false for anything else.
+bool ArrayObjectElements(const RValue& v, QDObjectBase** store) {
+    if (v.Kind() != VALUE_OBJECT || !v.pObj || !v.pObj->className || std::strcmp(v.pObj->className, "Array") != 0)
+        return false;
+    RValue* s = v.pObj->GetSlot(1);
+    if (!s || s->Kind() != VALUE_OBJECT || !s->pObj) return false;
+    *store = s->pObj;
+    return true;
+}
+
+// The "Arguments" object of a call: "length", the arguments as elements of the store in slot 1 (declared
+// but missing ones present as undefined), "callee".
+QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* args, int32_t declared) {
+    RValue holder;
+    QDObjectBase* obj = RValue_NewObject(&holder);
+    obj->className = "Arguments";
+    obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    const int32_t count = std::max(argc, declared);
+    QDObjectBase* store = QDObjectBase_Alloc(uint32_t(count), VALUE_UNDEFINED, false);
+    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+    for (int32_t i = 0; i < argc; ++i) {
+        RValue raw;
+        std::memcpy(static_cast<void*>(&raw), args + 16 * i, 16);
+        RValue* e = store->GetSlot(i);
+        *e = raw;
+        e->flags = PROPERTY_ALL;
+        raw.kind = VALUE_UNDEFINED;  // the cell keeps what it holds
+    }
+    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    RValue* s1 = obj->GetSlot(1);
+    s1->kind = VALUE_OBJECT;
+    s1->pObj = store;
+    s1->flags = 0;
+    if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(obj, store);
+    obj->AddObject("callee", fn, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    holder.kind = VALUE_UNDEFINED;
+    return obj;
+}
+
 // callv: the function value on top, the value to call it on below it, then the arguments.
 uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     RValue fn, target;
@@ -899,7 +1111,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     CScriptRef* ref = static_cast<CScriptRef*>(fn.pObj);
     VMCell_LoadVar(&target, sp + 16);
     QDObjectBase* self = nullptr;
-    if ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj) {
+    const bool bound = (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj;
+    if (bound) {
         self = ref->boundThis.pObj;
     } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
         self = static_cast<QDObjectBase*>(target.ptr);
@@ -918,13 +1131,59 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     // The function and target cells go; the arguments stay where they are.
     RValue_ReleaseToUndefined(&target);
     sp += 32;
+    // A bound function's bound arguments come first, in order, before the call's own.
+    QDObjectBase* boundArgs = nullptr;
+    if (bound) {
+        if (RValue* ba = ref->FindValue("[[BoundArgs]]")) {
+            if (!ArrayObjectElements(*ba, &boundArgs)) boundArgs = nullptr;
+        }
+    }
+    if (boundArgs && boundArgs->slotCount > 0) {
+        const int32_t k = boundArgs->slotCount;
+        if (sp - f->stackBlock < 16 * k + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * k + VM_STACK_MARGIN);
+        sp -= 16 * k;
+        for (int32_t i = 0; i < k; ++i) {
+            RValue copy(*boundArgs->GetSlot(i));
+            if (copy.kind == VALUE_UNSET) copy.kind = VALUE_UNDEFINED;  // a hole passes undefined
+            VMCell_StoreVar(sp + 16 * i, &copy);
+        }
+        argc += k;
+    }
     CInstance* selfInst = reinterpret_cast<CInstance*>(self);
     if (ref->script || ref->code) {
         CCode* code = ref->code ? ref->code : (ref->script ? ref->script->GetCode() : nullptr);
+        // Declared arguments the call did not pass are there as undefined: the passed ones move down.
+        int32_t declared = 0;
+        if (RValue* len = ref->FindValue("length")) {
+            if (len->Kind() == VALUE_REAL || len->Kind() == VALUE_BOOL) declared = Double_ToInt32(len->val);
+            else if (len->Kind() == VALUE_INT32) declared = len->v32;
+            else if (len->Kind() == VALUE_INT64) declared = int32_t(len->v64);
+        }
+        if (declared > argc) {
+            const int32_t pad = declared - argc;
+            if (sp - f->stackBlock < 16 * pad + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * pad + VM_STACK_MARGIN);
+            std::memmove(sp - 16 * pad, sp, 16 * size_t(argc));
+            sp -= 16 * pad;
+            for (int32_t i = argc; i < declared; ++i) {
+                std::memset(sp + 16 * i, 0, 12);
+                VMCell_SetI32(sp + 16 * i + 12, VALUE_UNDEFINED);
+            }
+            argc = declared;
+        }
         QDObjectBase* locals = nullptr;
         if (code && !(code->flags & 4)) {
             locals = VM_CreateLocals(std::max(code->locals, g_VMLocalVariableCount));
             if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
+            // The body's arguments object lives in its locals under the name `arguments`, where the
+            // argument scope of nested functions finds it.
+            if (code->flags & 1) {
+                QDObjectBase* args = MakeArgumentsObject(ref, argc, sp, declared);
+                RValue* slot = locals->FindOrAllocSlot(VARIABLE_ID_ARGUMENTS - VARIABLE_SLOT_BASE);
+                slot->kind = VALUE_OBJECT;
+                slot->pObj = args;
+                slot->flags = 0;
+                if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, args);
+            }
         }
         if (ref->script) {
             sp = VM_CallScript(ref->script, argc, sp, f, locals, self);
@@ -947,6 +1206,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
         if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+        f->builtinTop = sp + 16 * argc;
         ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
         if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
@@ -1101,11 +1361,15 @@ void CollectObject(std::vector<CInstance*>& c, int32_t target) {
     auto add = [&](CInstance* i) {
         if (std::find(c.begin(), c.end(), i) == c.end()) c.push_back(i);
     };
-    for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+    InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
         if (w->IsActive(i)) add(i);
+        return true;
+    });
     for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+        InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
             if (w->IsActive(i) && w->ObjectIndex(i) == target) add(i);
+            return true;
+        });
 }
 
 // Installs the record for the collected instances; false when there are none (the caller branches).
@@ -1178,8 +1442,10 @@ static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFram
     case VM_SCOPE_ALL: {
         std::vector<CInstance*> c;
         if (w)
-            for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+            InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
                 if (w->IsActive(i)) c.push_back(i);
+                return true;
+            });
         sp = PushCollected(sp, f, c, &none);
         break;
     }

@@ -12,25 +12,22 @@ class CInstance;
 class QDObjectBase;
 
 // Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
-// native pointers here; links into the stack are kept as distances from the block's end so that growing
-// (moving) the block keeps them valid. Its size is a multiple of 16, so the argument cells above it keep
-// their alignment.
+// native pointers here; links into the stack (the caller's record, the caller's arguments) are kept as
+// distances from the record itself, so that growing (moving) the block keeps them valid. The caller's buffer, line table, source and name are those of its
+// code entry, so the record keeps the entry alone. Its size is a multiple of 16, so the argument cells
+// above it keep their alignment.
 struct VMCallRecord {
     int32_t pc;
-    int32_t savedWord;
     int32_t argCount;
     int32_t callRecordDistance;  // -1: none
+    int32_t argsDistance;        // -1: none
     CInstance* self;
     CInstance* other;
-    VMBuffer* buffer;            // null: the bottom record of a frame
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    void* exceptionRecord;       // the script-object runtime's handler record, deleted on return
-    QDObjectBase* locals;
-    CCode* code;
-    int32_t localsGiven;
-    int32_t argsDistance;
+    CCode* code;                 // null: the bottom record of a frame
+    uintptr_t locals;            // the caller's locals object, bit 0: the caller did not make them
+    void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
+    int32_t nextIndex;           // the caller's next instruction index, kept with its pc
+    int32_t reserved;            // keeps the size a multiple of 16
 };
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 
@@ -48,7 +45,6 @@ struct VMExecFrame {
     uint8_t* callRecord = nullptr;
     VMBuffer* buffer = nullptr;
     CCode* ccode = nullptr;  // the code entry running now (names, locals count)
-    int32_t savedWord = 0;
     const char* name = "";
     VMBuffer* lineTable = nullptr;
     const char* source = "";
@@ -64,6 +60,9 @@ struct VMExecFrame {
     VMHandler* handlers = nullptr;
     int32_t* wordMap = nullptr;
     const uint8_t* slots = nullptr;
+    // While a built-in called from this frame runs: the stack position above its arguments (where the
+    // call leaves the stack once its result is dropped). A try hook saves it.
+    uint8_t* builtinTop = nullptr;
 };
 
 // ---- globals ----
@@ -95,16 +94,49 @@ extern bool g_VMGenerationalGC;
 // debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
 extern bool g_VMBadRefsIgnore;
 
-// ---- exceptions of the script-object runtime ----
+// ---- exceptions ----
 enum class VMErrorKind { TypeError, ReferenceError };
+// A try region of one call, opened by @@try_hook@@ and closed by @@try_unhook@@ or by the call's return.
+// The stack position is a distance from the block's end, so growing (moving) the block keeps it; self and
+// other are those of the hook, given back to a catch reached from inside a with-environment.
+struct VMTryRecord {
+    VMTryRecord* previous;
+    int32_t catchOffset;    // -1: none
+    int32_t finallyOffset;  // -1: none
+    int32_t spDistance;
+    CInstance* self;
+    CInstance* other;
+};
+// The thrown value and where it is on its way to. A throw picks the innermost try record along the call
+// records of the running frame and then of the frames around it; every frame's loop that does not hold it
+// returns from its calls and ends, the one that holds it returns to the catching call's depth and goes on
+// at the handler with the thrown value on the stack.
 struct VMExceptionState {
     bool unwinding = false;
     VMExecFrame* catchFrame = nullptr;  // the frame holding the catching handler
-    uint8_t* catchSp = nullptr;
+    int32_t catchDepth = 0;             // the call depth of the catching call in that frame
+    int32_t catchSpDistance = 0;        // the try's stack position, from the block's end
     int32_t catchPc = 0;
-    RValue thrown;
+    CInstance* catchSelf = nullptr;
+    CInstance* catchOther = nullptr;
+    bool pending = false;  // thrown and not yet finished by a catch (a finally block re-throws it)
+    RValue thrown;         // the pending value
 };
 extern VMExceptionState g_VMException;
+// The try protocol on the running call of the current frame (nothing outside bytecode).
+void VM_TryHook(int32_t catchOffset, int32_t finallyOffset);
+void VM_TryUnhook();
+// Throws a counted copy of the value: the innermost handler takes it, or "Unable to find a handler for
+// exception" ends the game.
+void VM_Throw(const RValue* value);
+void VM_FinishCatch();
+// Throws the pending value again when there is one (out receives a copy); false when nothing was pending.
+bool VM_FinishFinally(RValue* out);
+// The five try-protocol built-ins (@@try_hook@@, @@try_unhook@@, @@throw@@, @@finish_catch@@,
+// @@finish_finally@@), registered with the other built-in families at start-up.
+void VM_RegisterTryBuiltins();
+// Frees a call record's try records (a call's return, the end of a frame).
+void VM_FreeTryRecords(void* records);
 
 // What the script-object runtime supplies. Conversions return false when they failed (having raised);
 // the raisers set g_VMException (or end the run). Any null entry: the conversion fails with the handler's

@@ -123,8 +123,10 @@ bool ReportOperand(VMExecFrame* f, const Texts& tx, OpdError e, bool left) {
         else VM_Fail(f, "%sillegal array use", prefix);
         return true;
     case E_PTR: VM_Fail(f, "%sillegal pointer use", prefix); return true;
-    case E_UNDEF: case E_UNSET: VM_Fail(f, "%sundefined value", prefix); return true;
-    default: VM_Fail(f, "%s%s", prefix, tx.malformed); return true;
+    case E_UNDEF: VM_Fail(f, "%sundefined value", prefix); return true;
+    default:  // an unset value is a kind outside the table: malformed, not undefined
+        VM_Fail(f, "%s%s", prefix, tx.malformed);
+        return true;
     }
 }
 

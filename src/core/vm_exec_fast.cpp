@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/value_convert.h"
@@ -231,6 +232,74 @@ bool IsCompareBranchRun(const VMBuffer* b, int32_t offset) {
 }
 }  // namespace
 
+namespace {
+// The operand of a push.v of a whole local or argument as a loop plan reads it; false for an argument of
+// an enclosing call (the runs take those to the general path).
+bool LoopOperand(const Insn& a, int32_t* out) {
+    const int32_t id = int32_t(a.ref & VMREF_ID_MASK);
+    if (int16_t(a.word & 0xFFFF) == VM_SCOPE_LOCAL) {
+        if (id < VARIABLE_SLOT_BASE) return false;
+        *out = id - VARIABLE_SLOT_BASE;
+        return true;
+    }
+    if (id & 0xFF00) return false;
+    *out = -(id & 0xFF) - 1;
+    return true;
+}
+
+// push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y at an offset.
+bool IsArithStoreRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
+    const Insn a = At(b, offset);
+    if (!IsPushVar(a)) return false;
+    const Insn c = At(b, Next(a));
+    if (!IsPushDouble(c)) return false;
+    const Insn d = At(b, Next(c));
+    if (!IsArithDV(d)) return false;
+    const Insn e = At(b, Next(d));
+    if (!IsPopLocal(e, false)) return false;
+    if (!LoopOperand(a, &out->x)) return false;
+    const int32_t y = int32_t(e.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (y < 0) return false;
+    out->y = uint32_t(y);
+    out->c = VM_ReadF64(b->code + c.offset + 4);
+    out->op = uint8_t(d.word >> 24);
+    out->pc = offset;
+    out->idx = b->wordMap[offset >> 2];
+    return true;
+}
+}  // namespace
+
+void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
+    if (!g_VMFastPaths || !IsCompareBranchRun(b, offset)) return nullptr;
+    VMLoopPlan plan{};
+    const Insn test = At(b, offset);
+    const Insn constant = At(b, Next(test));
+    const Insn set = At(b, Next(constant));
+    const Insn branch = At(b, Next(set));
+    if (!LoopOperand(test, &plan.i)) return nullptr;
+    plan.n = VM_ReadF64(b->code + constant.offset + 4);
+    plan.cmp = int((set.word >> 8) & 0xF);
+    plan.exitWhen = (branch.word >> 24) == VMOP_BT;
+    plan.exitPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+    plan.exitIdx = b->wordMap[plan.exitPc >> 2];
+    int32_t at = Next(branch);
+    for (;;) {
+        if (plan.count == kLoopStoresMax || !IsArithStoreRun(b, at, &plan.stores[plan.count])) return nullptr;
+        ++plan.count;
+        at += 32;
+        const Insn back = At(b, at);
+        if (back.valid && (back.word >> 24) == VMOP_B) {
+            if (back.offset + 4 * VMOpcode{back.word}.BranchOffset() != offset) return nullptr;
+            plan.backPc = back.offset;
+            plan.backIdx = b->wordMap[back.offset >> 2];
+            break;
+        }
+    }
+    auto* out = static_cast<VMLoopPlan*>(MemoryManager_Alloc(sizeof(VMLoopPlan), "VMBuffer", __LINE__, false));
+    *out = plan;
+    return out;
+}
+
 int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
     if (!g_VMFastPaths) return -1;
     const Insn a = At(b, offset);
@@ -285,4 +354,5 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH
     PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
     ArithStoreFast,        // VM_SLOT_FUSED_STORE_LOOP (the branch and the test keep their own handlers)
+    CompareBranchFast,     // VM_SLOT_FUSED_LOOP (the loop itself runs in the interpreter loop)
 };

@@ -29,9 +29,11 @@ QDObjectBase* ObjectOfInstance(CInstance* inst) {
 }
 
 int32_t InstanceIdOf(CInstance* inst) {
-    // Self and other stand for their instance ids in error texts.
-    (void)inst;
-    return VM_SCOPE_SELF;
+    // Self stands for its instance id in error texts; a self that is no room instance (the global
+    // object of global initialisation) keeps the scope number.
+    QDObjectBase* o = ObjectOfInstance(inst);
+    if (!o || o->kind != OBJECT_KIND_INSTANCE || !g_InstanceWorld) return VM_SCOPE_SELF;
+    return g_InstanceWorld->InstanceId(inst);
 }
 
 // The variable items of an access: index, then scope (then the stack objects of -9 and -10).
@@ -64,15 +66,32 @@ const uint8_t* ReadAccess(Access& a, uint32_t word, const uint8_t* operand, cons
     return sp;
 }
 
+// The element of an enclosing call's arguments object that scope -13 names with levels (bits 15-8 of the
+// id): that many steps out along the chain of locals objects, the arguments object kept there under the
+// name `arguments`, its element (id & 0xFF). Null when the chain, the object or the element is missing.
+RValue* EnclosingArgument(VMExecFrame* f, int32_t id, QDObjectBase** holder = nullptr) {
+    QDObjectBase* o = f->locals;
+    for (int32_t level = (id >> 8) & 0xFF; o && level > 0; --level) o = o->enclosing;
+    if (!o || !o->slotMap) return nullptr;
+    const RValue* a = o->slotMap->Find(VARIABLE_ID_ARGUMENTS - VARIABLE_SLOT_BASE);
+    if (!a || a->Kind() != VALUE_OBJECT || !a->pObj) return nullptr;
+    RValue* s = a->pObj->GetSlot(1);
+    if (!s || s->Kind() != VALUE_OBJECT || !s->pObj) return nullptr;
+    QDObjectBase* store = s->pObj;
+    const int32_t n = id & 0xFF;
+    if (n >= store->slotCount) return nullptr;
+    if (holder) *holder = store;
+    return store->GetSlot(n);
+}
+
 RValue* ArgumentCell(int32_t id, VMExecFrame* f, RValue* aligned) {
-    (void)f;
     const int32_t n = id & 0xFF;
     if ((id & 0xFF00) == 0) {
         if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
         VMCell_LoadVar(aligned, reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n);
         return aligned;
     }
-    return nullptr;  // arguments of enclosing calls live in the script-object runtime's argument objects
+    return EnclosingArgument(f, id);
 }
 
 QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
@@ -177,7 +196,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
         RValue* c = ArgumentCell(id, f, &cell);
         if (!c) return false;
         *out = *c;
-        cell.kind = VALUE_UNDEFINED;  // the cell's content stays where it is
+        if (c == &cell) cell.kind = VALUE_UNDEFINED;  // the stack cell's content stays where it is
         return true;
     }
     case VM_SCOPE_NONE: return true;
@@ -216,7 +235,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     if (!ok) {
         ReportReadFailure(f, a);
     } else if (checkUnset && v.kind == VALUE_UNSET && a.scope != VM_SCOPE_NONE && !g_VMGenerationalGC) {
-        const char* obj = Variable_GetTargetObjectName(a.scope);
+        const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
         VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
                 VarName(f, a.scope, a.id), a.id, a.index);
     }
@@ -260,8 +279,9 @@ uint8_t* PushSlot(QDObjectBase* obj, uint32_t word, uint8_t* sp, const uint8_t* 
     const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
     RValue v;
     v.kind = VALUE_UNSET;
+    // The slot as the stores write it: the dense slots when the object has them, else its sparse map.
     if (obj && id >= VARIABLE_SLOT_BASE) {
-        RValue* s = obj->FindOrAllocSlot(id - VARIABLE_SLOT_BASE);
+        RValue* s = obj->GetSlot(id - VARIABLE_SLOT_BASE);
         if (s) v = *s;
     }
     if (v.kind == VALUE_UNSET) {
@@ -365,7 +385,20 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     }
     case VM_SCOPE_ARGUMENT: {
         const int32_t n = id & 0xFF;
-        if ((id & 0xFF00) != 0 || !g_CurrentArgs || n >= g_CurrentArgCount) {
+        if ((id & 0xFF00) != 0) {
+            QDObjectBase* store = nullptr;
+            RValue* e = EnclosingArgument(f, id, &store);
+            if (!e) {
+                VM_Fail(f, "Unable to find any instance for argument scope '%d / %d'", n, (id >> 8) & 0xFF);
+                *reported = true;
+                return false;
+            }
+            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+            *e = *value;
+            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            return true;
+        }
+        if (!g_CurrentArgs || n >= g_CurrentArgCount) {
             VM_Fail(f, "Unable to find any instance for argument scope '%d / %d'", n, (id >> 8) & 0xFF);
             *reported = true;
             return false;

@@ -154,6 +154,147 @@ inline bool TestDiff(int kind, double d) {
     }
 }
 
+// A loop run as one fused step (VM_SLOT_FUSED_LOOP):
+//   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop)
+//      push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y   (zero or more body stores)
+//   S: push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b T   (the step and the branch back)
+// Each store keeps the offset and index of its run: when a value is not a plain real there, the loop
+// hands over to that run's own path.
+struct VMLoopStore {
+    int32_t x;  // 0 and up: the local slot read; below 0: argument -x - 1
+    uint32_t y; // the local slot written
+    uint8_t op;
+    double c;
+    int32_t pc, idx;
+};
+constexpr int kLoopStoresMax = 8;
+struct VMLoopPlan {
+    int32_t i;  // as VMLoopStore::x
+    double n;
+    int cmp;
+    bool exitWhen;  // the test's result that takes the branch out
+    int32_t exitPc, exitIdx;
+    int32_t backPc, backIdx;  // the b back to the test
+    int32_t count;            // stores, the step last
+    VMLoopStore stores[kLoopStoresMax];
+};
+
+// The cell of a loop plan's operand (a local slot, or a current argument -x - 1, which may lie 4 bytes
+// off a value's alignment: read it as a cell), or null when it is out of reach.
+inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, int32_t x) {
+    if (x >= 0) return uint32_t(x) < capacity ? reinterpret_cast<uint8_t*>(&slots[x]) : nullptr;
+    const int32_t n = -x - 1;
+    if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
+    return reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n;
+}
+
+// Passes of a loop plan whose operands were checked (LoopSlot, kinds) with a constant compare kind: until
+// the test leaves the loop (true) or the message pump is due before the test (false, *atBack clear) or
+// before the branch back (false, *atBack set). bc counts the branches as the runs count them.
+template <int Cmp, int Count>
+inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
+                          bool* atBack) {
+    const int32_t count = Count > 0 ? Count : plan->count;
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            *atBack = false;
+            return false;
+        }
+        ++bc;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n) == exitWhen) return true;
+        for (int32_t k = 0; k < count; ++k) {
+            const VMLoopStore& st = plan->stores[k];
+            const double x = VMCell_F64(xs[k]);
+            RValue* y = ys[k];
+            y->val = st.op == VMOP_ADD ? x + st.c : st.op == VMOP_SUB ? x - st.c : x * st.c;
+            y->flags = 0;
+            y->kind = VALUE_REAL;
+        }
+        if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
+            *atBack = true;
+            return false;
+        }
+        ++bc;
+    }
+}
+
+inline double LoopOp(uint8_t op, double x, double c) { return op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c; }
+
+// The same for loops whose stores each update their own slot (y op= c, distinct slots) with the test's
+// variable one of them (IAt) or none (-1): the values stay in registers, and every store is still
+// written through.
+template <int Cmp, int Count, int IAt>
+inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& bc, bool* atBack) {
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    const uint8_t op0 = plan->stores[0].op, op1 = Count > 1 ? plan->stores[1].op : 0;
+    const double c0 = plan->stores[0].c, c1 = Count > 1 ? plan->stores[1].c : 0;
+    RValue* y0 = ys[0];
+    RValue* y1 = Count > 1 ? ys[1] : nullptr;
+    double v0 = y0->val, v1 = Count > 1 ? y1->val : 0;
+    const double fixed = VMCell_F64(iv);
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            *atBack = false;
+            return false;
+        }
+        ++bc;
+        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n) == exitWhen) return true;
+        v0 = LoopOp(op0, v0, c0);
+        y0->val = v0;
+        y0->flags = 0;
+        y0->kind = VALUE_REAL;
+        if (Count > 1) {
+            v1 = LoopOp(op1, v1, c1);
+            y1->val = v1;
+            y1->flags = 0;
+            y1->kind = VALUE_REAL;
+        }
+        if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
+            *atBack = true;
+            return false;
+        }
+        ++bc;
+    }
+}
+
+template <int Cmp>
+inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys,
+                            uint32_t& bc, bool* atBack) {
+    const int32_t count = plan->count;
+    const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
+    if (count <= 2 && same(xs[0], ys[0]) && (count == 1 || (same(xs[1], ys[1]) && ys[0] != ys[1]))) {
+        const int iAt = same(iv, ys[0]) ? 0 : (count == 2 && same(iv, ys[1])) ? 1 : -1;
+        if (count == 1) {
+            return iAt == 0 ? RunSelfLoop<Cmp, 1, 0>(plan, iv, ys, bc, atBack)
+                            : RunSelfLoop<Cmp, 1, -1>(plan, iv, ys, bc, atBack);
+        }
+        return iAt == 0   ? RunSelfLoop<Cmp, 2, 0>(plan, iv, ys, bc, atBack)
+               : iAt == 1 ? RunSelfLoop<Cmp, 2, 1>(plan, iv, ys, bc, atBack)
+                          : RunSelfLoop<Cmp, 2, -1>(plan, iv, ys, bc, atBack);
+    }
+    switch (count) {
+    case 1: return RunLoopPasses<Cmp, 1>(plan, iv, xs, ys, bc, atBack);
+    case 2: return RunLoopPasses<Cmp, 2>(plan, iv, xs, ys, bc, atBack);
+    default: return RunLoopPasses<Cmp, 0>(plan, iv, xs, ys, bc, atBack);
+    }
+}
+
+inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
+                    bool* atBack) {
+    switch (plan->cmp) {
+    case VMCMP_LT: return RunLoopPassesOf<VMCMP_LT>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_LE: return RunLoopPassesOf<VMCMP_LE>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_EQ: return RunLoopPassesOf<VMCMP_EQ>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_NE: return RunLoopPassesOf<VMCMP_NE>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_GE: return RunLoopPassesOf<VMCMP_GE>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_GT: return RunLoopPassesOf<VMCMP_GT>(plan, iv, xs, ys, bc, atBack);
+    default: return RunLoopPassesOf<0>(plan, iv, xs, ys, bc, atBack);
+    }
+}
+
 inline void CountBranch() {
     if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
 }

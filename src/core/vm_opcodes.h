@@ -244,7 +244,8 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_FUSED_ARITH_PUSH = 47,       // push.v X; push.d C; add|sub|mul.d.v
     VM_SLOT_FUSED_PUSH_INDEX = 48,       // push.v X; conv.v.i
     VM_SLOT_FUSED_STORE_LOOP = 49,       // the arith-store run, then b to a compare-and-branch run
-    VM_SLOT_COUNT = 50,
+    VM_SLOT_FUSED_LOOP = 50,             // a compare-and-branch run heading a loop of arith-store runs
+    VM_SLOT_COUNT = 51,
 };
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.

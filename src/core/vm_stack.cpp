@@ -120,8 +120,31 @@ uint8_t* VMStack_TakeBlock() {
     return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false));
 }
 
-void VMStack_GiveBlock(uint8_t* block, bool fromPool) {
+namespace {
+uint8_t* g_spare = nullptr;
+int32_t g_spareSize = 0;
+}  // namespace
+
+void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
-    if (fromPool) MemoryManager_StackBlockPool().Free(block);
-    else QD_FREE(block);
+    if (fromPool) {
+        MemoryManager_StackBlockPool().Free(block);
+    } else if (size > g_spareSize) {
+        QD_FREE(g_spare);
+        g_spare = block;
+        g_spareSize = size;
+    } else {
+        QD_FREE(block);
+    }
+}
+
+uint8_t* VMStack_TakeGrown(int32_t* size) {
+    if (g_spare && g_spareSize >= *size) {
+        uint8_t* block = g_spare;
+        *size = g_spareSize;
+        g_spare = nullptr;
+        g_spareSize = 0;
+        return block;
+    }
+    return static_cast<uint8_t*>(QD_ALLOC(size_t(*size), false));
 }

@@ -77,5 +77,10 @@ constexpr int32_t VM_STACK_GROW_STEP = 16384;
 // Room every instruction may use without checking: the loop grows the block when less is left.
 constexpr int32_t VM_STACK_MARGIN = 1024;
 uint8_t* VMStack_TakeBlock();
-// Gives a block back: to the pool when it came from there, else to the memory manager.
-void VMStack_GiveBlock(uint8_t* block, bool fromPool);
+// Gives a block back: to the pool when it came from there. A grown block of size bytes is kept as the
+// spare for the next growth when it is the largest seen (deep recursion then finds its room without new
+// pages), else it goes to the memory manager.
+void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);
+// A grown block of at least *size bytes: the spare when it is large enough (*size becomes its size), else
+// a new one. Its contents are not cleared.
+uint8_t* VMStack_TakeGrown(int32_t* size);

@@ -56,8 +56,10 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     if (!w) return 0;
     if (target == -3) {
         std::vector<CInstance*> c;
-        for (CInstance* i = w->First(InstanceListKind::Room, 0); i; i = w->Next(InstanceListKind::Room, i))
+        InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
             if (w->IsActive(i)) c.push_back(i);
+            return true;
+        });
         return Install(it, self, other, c);
     }
     if (target >= 100000) {
@@ -71,11 +73,15 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     }
     if (!w->ObjectExists(target)) return 0;
     std::vector<CInstance*> c;
-    for (CInstance* i = w->First(InstanceListKind::Object, target); i; i = w->Next(InstanceListKind::Object, i))
+    InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
         if (w->IsActive(i)) Collect(c, i);
+        return true;
+    });
     for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-        for (CInstance* i = w->First(k, target); i; i = w->Next(k, i))
+        InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
             if (w->IsActive(i) && w->ObjectIndex(i) == target) Collect(c, i);
+            return true;
+        });
     return Install(it, self, other, c);
 }
 

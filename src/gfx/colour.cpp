@@ -1,4 +1,5 @@
 #include "gfx/colour.h"
+#include "core/value_convert.h"
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +13,14 @@ uint32_t Clamp255(float v) {
     if (!(v > 0.0f)) return 0;
     return v >= 255.0f ? 255u : uint32_t(v);
 }
+// The amount is not clamped: a channel outside 0..255 keeps only its low 8 bits (510 gives 254), and a
+// channel that is not a number or out of any integer range gives 0.
 uint32_t Mix(uint32_t a, uint32_t b, double amount) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
         double v = std::nearbyint(ca * (1.0 - amount) + cb * amount);  // halves to even
-        out |= (uint32_t(std::clamp(v, 0.0, 255.0)) & 0xFF) << shift;
+        out |= (uint32_t(uint64_t(Double_ToInt64(v))) & 0xFF) << shift;
     }
     return out;
 }

@@ -8,8 +8,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_display.h"
 #include "platform/window/platform_window.h"
-#include "runner/window.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,7 +371,7 @@ void GR_Window_SetFullscreen(bool on) {
         d.savedWindowedHeight = d.clientHeight;
     }
     d.fullScreenWanted = on;
-    g_MainWindow.displayResetCountdown = 1;
+    if (g_DisplayHooks.setDisplayResetCountdown) g_DisplayHooks.setDisplayResetCountdown(1);
 }
 
 void GR_Window_SetSize(int32_t w, int32_t h) {
@@ -381,8 +380,8 @@ void GR_Window_SetSize(int32_t w, int32_t h) {
     d.requestedWidth = w;
     d.requestedHeight = h;
     if ((w == d.clientWidth && h == d.clientHeight) || d.fullScreenWanted) return;
-    int32_t& c = g_MainWindow.displayResetCountdown;
-    if (c != 1 && c <= 10) c = 10;
+    const int c = g_DisplayHooks.displayResetCountdown ? g_DisplayHooks.displayResetCountdown() : 0;
+    if (c != 1 && c <= 10 && g_DisplayHooks.setDisplayResetCountdown) g_DisplayHooks.setDisplayResetCountdown(10);
 }
 
 int32_t GR_D3D_GetBackBufferWidth() { return g_Display.clientWidth; }

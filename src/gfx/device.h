@@ -37,13 +37,22 @@ struct DisplayState {
 };
 extern DisplayState g_Display;
 
-// What the present reads of the frame loop and the window; null entries read as 0 / do nothing.
+// What the back end reads of and asks of the frame loop, the window and the debug overlay (layers above
+// it); start-up fills them. Null entries read as 0 / do nothing.
 struct DisplayHooks {
     int (*displayResetCountdown)() = nullptr;
     int (*swapIntervalCount)() = nullptr;
     int64_t (*targetFps)() = nullptr;
     void (*showWindow)() = nullptr;
     void (*freeAllSurfaces)() = nullptr;
+    // The frame loop's display-reset countdown: window requests start it.
+    void (*setDisplayResetCountdown)(int count) = nullptr;
+    // A size the user gave the window since the last call (the mark is cleared); false when none.
+    bool (*takeUserWindowSize)(int32_t* width, int32_t* height) = nullptr;
+    // The debug overlay: set up with the device, begun with each frame, drawn over it before the present.
+    void (*overlayInit)() = nullptr;
+    void (*overlayBeginFrame)() = nullptr;
+    void (*overlayDraw)() = nullptr;
 };
 extern DisplayHooks g_DisplayHooks;
 

@@ -8,12 +8,7 @@
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
-#include "runner/asset_file.h"
-#include "runner/asset_format.h"
-#include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
-#include "runner/timing.h"
-#include "runner/window.h"
+#include "core/timing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +23,7 @@ int GR_TextureWhite = -1;
 int64_t GR_PresentTime = 0;
 bool GR_FrameEnded = false;
 bool GR_3DMode = false;
+uint8_t GR_NoCull = 0;
 
 namespace {
 int32_t g_ViewW = 0, g_ViewH = 0;
@@ -63,7 +59,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
         ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
     }
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
-    DebugOverlay_Init();
+    if (g_DisplayHooks.overlayInit) g_DisplayHooks.overlayInit();
     if (GR_TextureWhite < 0) {
         const uint32_t white = 0xFFFFFFFFu;
         GR_TextureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
@@ -78,7 +74,7 @@ bool Start_Frame() {
         GR_D3D_UnbindAllTextures();
         GR_D3D_SetRenderTarget(0, g_ScreenTexture);
         g_DrawingBegun = 1;
-        DebugOverlay_BeginFrame();
+        if (g_DisplayHooks.overlayBeginFrame) g_DisplayHooks.overlayBeginFrame();
     }
     return true;
 }
@@ -86,7 +82,7 @@ bool Start_Frame() {
 bool End_Frame(bool present) {
     if (!GR_D3D_Device) return false;
     if (g_DrawingBegun) {
-        DebugOverlay_Draw();
+        if (g_DisplayHooks.overlayDraw) g_DisplayHooks.overlayDraw();
         GR_Batch_Flush();
         GR_Batch_Reset();
         g_DrawingBegun = 0;
@@ -107,15 +103,12 @@ bool GR_D3D_ResetDisplay() {
 }
 
 void GR_D3D_ResizeStep() {
-    MainWindowState& w = g_MainWindow;
-    if (w.sizeChanged) {
-        w.sizeChanged = 0;
-        // The user placed and sized the window: the reset keeps it where it is.
-        if (w.pendingWidth > 0 && w.pendingHeight > 0) {
-            g_Display.requestedWidth = w.pendingWidth;
-            g_Display.requestedHeight = w.pendingHeight;
-            g_Display.keepPlacement = true;
-        }
+    int32_t w = -1, h = -1;
+    // The user placed and sized the window: the reset keeps it where it is.
+    if (g_DisplayHooks.takeUserWindowSize && g_DisplayHooks.takeUserWindowSize(&w, &h) && w > 0 && h > 0) {
+        g_Display.requestedWidth = w;
+        g_Display.requestedHeight = h;
+        g_Display.keepPlacement = true;
     }
     GR_Window_ApplyRequestedSize();
 }
@@ -236,99 +229,11 @@ uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
     return px[size_t(y) * g_ScreenTexture->width + x];
 }
 
-namespace {
-// The debug overlay draws through the vertex batch. It switches to its own view in window pixels only
-// when it draws something: most frames it draws nothing, and switching there and back would cost two
-// batch flushes and two matrix uploads per frame.
-class BatchOverlay : public IOverlayBatch {
-public:
-    void BeginDraw(int w, int h) override {
-        width = w;
-        height = h;
-        viewSet = false;
-        g_RenderStateCache.PushState();
-        GR_D3D_SetBlendMode(0);
-        if (!font) {
-            TextureInfo info;
-            font = GR_D3D_CreateTextureFromEmbedded(15, &info);
-        }
-    }
-    void EndDraw() override {
-        GR_Batch_Flush();
-        g_RenderStateCache.PopState();
-        if (viewSet) GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
-        viewSet = false;
-    }
-    void Rect(float x, float y, float w, float h, uint32_t c, float d, bool strip) override {
-        UseOverlayView();
-        const SVertexPC k[4] = {{x, y, d, c}, {x + w, y, d, c}, {x, y + h, d, c}, {x + w, y + h, d, c}};
-        if (strip) {
-            if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4)))
-                for (int i = 0; i < 4; ++i) v[i] = k[i];
-            return;
-        }
-        static const int order[6] = {0, 1, 2, 1, 3, 2};
-        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 16, 6)))
-            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
-    }
-    void Line(float x0, float y0, float x1, float y1, uint32_t c, float d) override {
-        UseOverlayView();
-        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_LINELIST, nullptr, 16, 2))) {
-            v[0] = SVertexPC{x0, y0, d, c};
-            v[1] = SVertexPC{x1, y1, d, c};
-        }
-    }
-    void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t c, float d) override {
-        UseOverlayView();
-        const SVertexTCP k[4] = {{u0, v0, c, x0, y0, d}, {u1, v0, c, x1, y0, d}, {u1, v1, c, x1, y1, d}, {u0, v1, c, x0, y1, d}};
-        static const int order[6] = {0, 1, 2, 2, 3, 0};
-        if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, font, 24, 6)))
-            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
-    }
-    CTexture* font = nullptr;
-    ViewArea saved{};
-
-private:
-    void UseOverlayView() {
-        if (viewSet) return;
-        saved = GR_ViewArea;
-        GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
-        viewSet = true;
-    }
-    int width = 0, height = 0;
-    bool viewSet = false;
-};
-BatchOverlay g_Overlay;
-
-int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
-    return GR_Texture_CreateFromPage(image, length);
-}
-}  // namespace
-
-void GR_InstallHooks(FrameHooks* frame) {
-    if (frame) {
-        frame->beginFrame = [] { Start_Frame(); };
-        frame->endFrame = [](bool present) { End_Frame(present); };
-        frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
-        frame->resizeWindowToPending = GR_D3D_ResizeStep;
-    }
-    g_DisplayHooks.displayResetCountdown = [] { return int(g_MainWindow.displayResetCountdown); };
-    WindowHooks& wh = Window_Hooks();
-    wh.isFullScreen = [] { return g_Display.fullScreenAchieved; };
-    wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
-    wh.inDisplayReset = [] { return g_Display.resizing; };
-    wh.setFullScreen = GR_Window_SetFullscreen;
+void GR_InstallHooks() {
     g_RenderStateHooks.batchFlush = GR_Batch_Flush;
     g_RenderStateHooks.setBatchTextureStageZero = [] { g_BatchTextureStage = 0; };
     g_RenderStateHooks.unbindBatchStageTexture = [] { GR_D3D_SetTexture(g_BatchTextureStage, nullptr); };
     g_RenderStateHooks.is3DMode = [] { return GR_3DMode; };
     g_RenderStateHooks.textureInterpolationOption = [] { return g_Display.textureInterpolation; };
     StateManager_CheckResult = GR_D3D_CheckHResult;
-    AssetFile_Hooks().createTexture = CreatePageTexture;
-    // A version the reader does not know leaves the table empty; the load goes on either way.
-    ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
-        EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
-        return true;
-    });
-    DebugOverlay_SetBatch(&g_Overlay);
 }

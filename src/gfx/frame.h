@@ -15,6 +15,9 @@ extern int GR_TextureWhite;             // texture index of the 1 x 1 white text
 extern int64_t GR_PresentTime;
 extern bool GR_FrameEnded;
 extern bool GR_3DMode;
+// Sprite culling is skipped while set: the orthographic legacy projection, the cursor sprite, and the
+// surface target stack saving and restoring it.
+extern uint8_t GR_NoCull;
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 bool Start_Frame();
@@ -35,6 +38,6 @@ void GR_D3D_UpdateCullBounds();
 bool Matrix_Invert(SMatrix* m);
 // A pixel of the screen texture (0xAABBGGRR), 0 when it cannot be read.
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y);
-// Fills the graphics entries of the frame hooks; connects the overlay, render-state restore and asset loader.
-struct FrameHooks;
-void GR_InstallHooks(FrameHooks* frame);
+// Connects the back end's own parts: the render-state restore through the batch, device result checks.
+// What layers above read of the back end (frame hooks, overlay, asset loader) start-up connects.
+void GR_InstallHooks();

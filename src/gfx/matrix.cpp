@@ -26,6 +26,13 @@ void Matrix_BuildIdentity(SMatrix* d) {
     d->m[0][0] = d->m[1][1] = d->m[2][2] = d->m[3][3] = 1.0f;
 }
 
+void Matrix_BuildTranslation(SMatrix* d, float x, float y, float z) {
+    Matrix_BuildIdentity(d);
+    d->m[3][0] = x;
+    d->m[3][1] = y;
+    d->m[3][2] = z;
+}
+
 SMatrix* Matrix_Multiply(SMatrix* d, const SMatrix* a, const SMatrix* b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {

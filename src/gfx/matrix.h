@@ -13,6 +13,8 @@ struct SVec3 {
 enum { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
 
 void Matrix_BuildIdentity(SMatrix* dst);
+// The identity with (x, y, z) in the first three cells of the last row.
+void Matrix_BuildTranslation(SMatrix* dst, float x, float y, float z);
 // dst = a x b; dst must not overlap a or b.
 SMatrix* Matrix_Multiply(SMatrix* dst, const SMatrix* a, const SMatrix* b);
 void Matrix_BuildOrtho(SMatrix* dst, float w, float h, float zn, float zf);

@@ -10,7 +10,7 @@
 #include "core/value_convert.h"
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 namespace {
 inline double AsNumber(const RValue& v) {

@@ -4,7 +4,7 @@
 
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 using ds_slots::Grow;
 using ds_slots::Move;

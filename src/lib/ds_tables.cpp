@@ -8,7 +8,7 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/crc_base64.h"
+#include "core/crc_base64.h"
 
 DsIndexTable<CDS_Map> g_DsMapTable;
 DsIndexTable<CDS_List> g_DsListTable;

@@ -7,8 +7,8 @@
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
 #include "lib/ds_tables.h"
-#include "runner/crc_base64.h"
-#include "runner/stream.h"
+#include "core/crc_base64.h"
+#include "core/stream.h"
 
 namespace {
 
@@ -17,8 +17,10 @@ inline int64_t Remaining(const CStream* s) {
     return r > 0 ? r : 0;
 }
 // A count of records fits when the bytes left could hold that many of the smallest record.
+// Divides rather than multiplies: a declared count near 2^62 (a grid of 2147483647 x 2147483647) must
+// not wrap round to a small byte count.
 inline bool Fits(const CStream* s, int64_t count, int64_t minBytes) {
-    return count >= 0 && count * minBytes <= Remaining(s);
+    return count >= 0 && count <= Remaining(s) / minBytes;
 }
 inline int64_t MinRecord(int mode) { return mode == 1 ? 16 : 4; }
 

@@ -1,15 +1,12 @@
 #include "lib/fn_date.h"
 
-#include <locale.h>
-#include <time.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "platform/os/os_clock.h"
 
 bool Date_UseLocalTime = true;
 
@@ -93,10 +90,7 @@ bool FieldsToSeconds(int64_t year1900, int64_t month0, int64_t mday, int64_t hou
         t.tm_min = static_cast<int>(minute);
         t.tm_sec = static_cast<int>(second);
         t.tm_isdst = -1;
-        errno = 0;
-        const time_t r = mktime(&t);
-        if (r == static_cast<time_t>(-1) && errno != 0) return false;
-        s = static_cast<int64_t>(r);
+        if (!OS_LocalTimeToSeconds(&t, &s)) return false;
     } else {
         s = (DaysFromCivil(year, month0 + 1, 1) + mday - 1) * 86400 + hour * 3600 + minute * 60 + second;
     }
@@ -171,16 +165,6 @@ void Span(RValue& result, int argc, RValue* args, double factor) {
 inline double ThreeWay(double a, double b) { return a > b ? 1.0 : (a == b ? 0.0 : -1.0); }
 inline double Fraction(double v) { return v - std::trunc(v); }
 
-// The user's locale for date texts, as its own object (the process locale is never switched).
-locale_t DateLocale() {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-        if (!l) l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-
 void DateText(RValue& result, int argc, RValue* args, const char* format) {
     std::tm t;
     if (!DecomposeValue(Real(args, 0, argc), Date_UseLocalTime, &t)) {
@@ -188,9 +172,7 @@ void DateText(RValue& result, int argc, RValue* args, const char* format) {
         return;
     }
     char buf[1024];
-    size_t n = 0;
-    if (const locale_t loc = DateLocale()) n = strftime_l(buf, sizeof buf, format, &t, loc);
-    else n = strftime(buf, sizeof buf, format, &t);
+    const size_t n = OS_FormatLocalDate(buf, sizeof buf, format, &t);
     buf[n < sizeof buf ? n : sizeof buf - 1] = 0;
     RValue_SetString(&result, buf);
 }
@@ -241,14 +223,13 @@ bool Date_Decompose(int64_t seconds, bool local, std::tm* out) {
         UtcFields(seconds, out);
         return true;
     }
-    const time_t t = static_cast<time_t>(seconds);
-    return localtime_r(&t, out) != nullptr;
+    return OS_LocalTime(seconds, out);
 }
 
 const std::tm* Date_GetNow() {
     thread_local std::tm now;
     const time_t t = time(nullptr);
-    if (Date_UseLocalTime) localtime_r(&t, &now);
+    if (Date_UseLocalTime) OS_LocalTime(static_cast<int64_t>(t), &now);
     else UtcFields(static_cast<int64_t>(t), &now);
     return &now;
 }

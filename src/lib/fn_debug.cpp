@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/gc.h"
 #include "core/memory_manager.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "core/vm_exec.h"
 #include "lib/fn_types.h"
 #include "runner/debug_overlay.h"
 
-bool VM_IgnoreBadRefs = false;
-bool GC_MultithreadRequested = true;
 void (*Debug_AddTagHook)(int type, const char* text) = nullptr;
 
 namespace {
@@ -80,10 +80,10 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     case 0: MemoryManager_DumpMemory(); break;
     case 1: g_VMTrace = true; break;
     case 2: g_VMTrace = false; break;
-    case 3: VM_IgnoreBadRefs = true; break;
-    case 4: VM_IgnoreBadRefs = false; break;
-    case 5: GC_MultithreadRequested = true; break;
-    case 6: GC_MultithreadRequested = false; break;
+    case 3: g_VMBadRefsIgnore = true; break;
+    case 4: g_VMBadRefsIgnore = false; break;
+    case 5: GC_SetBackground(true); break;
+    case 6: GC_SetBackground(false); break;
     default: break;  // SaveGif and any other text: nothing here
     }
     if (Debug_AddTagHook) Debug_AddTagHook(1, text);

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include "lib/fn_math.h"
 
-// Switches the command words of debug_event set. Defined here until the interpreter and the collector
-// carry their own (the trace switch is the script-object runtime's g_VMTrace).
-extern bool VM_IgnoreBadRefs;          // off at start
-extern bool GC_MultithreadRequested;   // on at start
+// debug_event's command words set the switches of their owners: the script-object runtime's
+// g_VMTrace, the interpreter's g_VMBadRefsIgnore and the collector's background mode.
 
 // The debugger tag hook: called with tag type 1 and the text (as data) when tags are allowed (new-version
 // mode and debug byte 0 of the general header). Null while no debugger link is there.
@@ -16,7 +14,8 @@ extern void (*Debug_AddTagHook)(int type, const char* text);
 // 1023 bytes, the last piece ending the line.
 void ShowDebugMessage(const RValue* value);
 
-// Registers show_debug_message, show_debug_overlay and debug_event (the misc group's debug run).
+// Registers show_debug_message, show_debug_overlay, debug_event and debug_get_callstack (the misc
+// group's debug run).
 void DebugFunctions_Register();
 
 QD_BUILTIN(F_ShowDebugMessage); QD_BUILTIN(F_ShowDebugOverlay); QD_BUILTIN(F_DebugEvent);

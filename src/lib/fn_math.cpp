@@ -7,9 +7,9 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "core/vm_exec.h"
 #include "lib/math_direct.h"
 
-double MathEpsilon = 0.0000000001;
 
 namespace {
 constexpr float kTrigSnap = 0.00001f;
@@ -306,8 +306,8 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, 
 
 void F_MathSetEpsilon(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const double e = Real(args, 0, argc);
-    if (e >= 0.0 && e < 1.0) MathEpsilon = (e == 0.0) ? 0.00000000001 : e;
+    if (e >= 0.0 && e < 1.0) g_CompareEpsilon = (e == 0.0) ? 0.00000000001 : e;
     SetReal(result, 0.0);
 }
 
-void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, MathEpsilon); }
+void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_CompareEpsilon); }

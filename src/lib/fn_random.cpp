@@ -1,23 +1,18 @@
 #include "lib/fn_random.h"
 
-#include <time.h>
-
 #include <cmath>
 
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "lib/math_direct.h"
-#include "runner/game_random.h"
-#include "runner/timing.h"
+#include "platform/os/os_clock.h"
+#include "core/game_random.h"
+#include "core/timing.h"
 
 namespace {
 // Timing_Time plus the raw clock reading of the moment the clock started (kept here at first use).
 int64_t DefaultClock() {
-    static const int64_t startStamp = [] {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-    }();
+    static const int64_t startStamp = OS_MonotonicNanos() / 1000;
     return Timing_Time() + startStamp;
 }
 

@@ -1,5 +1,6 @@
 // Registration of the maths family and of the date and debug runs of the misc group. The order of the
 // calls fixes the built-ins' registry indices.
+#include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
@@ -145,6 +146,7 @@ void DebugFunctions_Register() {
     Add("show_debug_message", F_ShowDebugMessage, 1);
     Add("show_debug_overlay", F_ShowDebugOverlay, 1);
     Add("debug_event", F_DebugEvent, 1);
+    Add("debug_get_callstack", F_DebugGetCallstack, 0);
 }
 
 void DateFunctions_Register() {

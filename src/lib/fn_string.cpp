@@ -1,9 +1,5 @@
 #include "lib/fn_string.h"
 
-#include <locale.h>
-#include <langinfo.h>
-#include <wctype.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +9,7 @@
 #include "core/value_convert.h"
 #include "lib/fn_types.h"
 #include "lib/utf8.h"
+#include "platform/os/os_locale.h"
 
 namespace {
 inline const char* Text(const RValue* args, int i, int argc) {
@@ -40,39 +37,13 @@ const char* FindFrom(const char* p, const char* sub, int32_t k) {
     return nullptr;
 }
 
-// The locale whose character classes drive case mapping: the user's default, or C.UTF-8 when the user's
-// default does not classify UTF-8 (our texts always are). Its own object: the process locale and other
-// threads are never touched.
-locale_t CaseLocale() {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-        if (l) {
-            const char* cs = nl_langinfo_l(CODESET, l);
-            if (cs && (strcmp(cs, "UTF-8") == 0 || strcmp(cs, "utf8") == 0)) return l;
-            freelocale(l);
-        }
-        l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!l) l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-
 template <bool kUpper>
 void ChangeCase(RValue& result, const char* s) {
-    const locale_t loc = CaseLocale();
     TextBuffer b;
     b.Reserve(static_cast<int32_t>(strlen(s)) + 1);
     for (const char* p = s; *p;) {
         uint32_t c = UTF8_DecodeChar(&p);
-        if (loc) {
-            const wint_t w = static_cast<wint_t>(c);
-            if (kUpper) {
-                if (iswlower_l(w, loc)) c = static_cast<uint32_t>(towupper_l(w, loc));
-            } else {
-                if (iswupper_l(w, loc)) c = static_cast<uint32_t>(towlower_l(w, loc));
-            }
-        }
+        c = kUpper ? OS_UpperCase(c) : OS_LowerCase(c);
         char* at = b.Reserve(5);
         char* cursor = at;
         UTF8_EncodeChar(&cursor, c);

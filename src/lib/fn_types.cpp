@@ -6,6 +6,7 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
+#include "core/vm_exec.h"
 
 #include <cstring>
 
@@ -242,7 +243,7 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         const ArrayRow& rb = b->rows[i];
         if (ra.length != rb.length) return;
         for (int32_t j = 0; j < ra.length; ++j)
-            if (RValue_Compare(&rb.cells[j], &ra.cells[j], MathEpsilon) != 0) return;
+            if (RValue_Compare(&rb.cells[j], &ra.cells[j], g_CompareEpsilon) != 0) return;
     }
     RValue_SetBool(&result, true);
 }

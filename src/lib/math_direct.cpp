@@ -4,7 +4,7 @@
 
 #include "core/value.h"
 #include "core/value_convert.h"
-#include "runner/game_random.h"
+#include "core/game_random.h"
 
 double Math_Abs(double x) { return std::fabs(x); }
 

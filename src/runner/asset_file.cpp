@@ -161,23 +161,26 @@ bool ReadCodeTable(const ChunkContext& c) {
     const uint32_t count = LoadU32(c.body);
     if (count > (c.length - 4) / 4) return false;
     const bool newer = g_NewBytecode;
+    // Entries and their bytecode lie inside the CODE chunk: the interpreter and the breakpoints write
+    // into that bytecode, and nothing else of the file may be taken for it.
+    const uint64_t chunkStart = c.bodyOffset, chunkEnd = uint64_t(c.bodyOffset) + c.length;
+    auto inChunk = [&](uint64_t at, uint64_t n) { return at >= chunkStart && at <= chunkEnd && n <= chunkEnd - at; };
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t e = LoadU32(c.body + 4 + 4 * i);
         // An entry offset of 0 would be a null entry: such files are refused.
         if (e == 0) return false;
         uint32_t nameOff = 0, len = 0;
         const char* name;
+        if (!inChunk(e, newer ? code::kNewHeaderSize : code::kOldHeaderSize)) return false;
         if (!v.U32(e + code::kName, &nameOff) || !v.String(nameOff, &name) || !v.U32(e + code::kLength, &len))
             return false;
         if (newer) {
             int32_t rel = 0;
             uint32_t start = 0;
-            if (!v.Holds(e, code::kNewHeaderSize) || !v.I32(e + code::kBytecodeRel, &rel) ||
-                !v.U32(e + code::kStartOffset, &start))
-                return false;
+            if (!v.I32(e + code::kBytecodeRel, &rel) || !v.U32(e + code::kStartOffset, &start)) return false;
             const int64_t bc = int64_t(e) + code::kBytecodeRel + rel;
-            if (bc < kFormHeaderSize || !v.Holds(uint64_t(bc), len) || start > len) return false;
-        } else if (!v.Holds(uint64_t(e) + code::kOldHeaderSize, len)) {
+            if (bc < 0 || !inChunk(uint64_t(bc), len) || start > len) return false;
+        } else if (!inChunk(uint64_t(e) + code::kOldHeaderSize, len)) {
             return false;
         }
     }
@@ -447,6 +450,8 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
                 kind = vari::kResolveByName;
             }
         }
+        // A global's slot must lie inside the global object the counts make.
+        if (kind == vari::kGlobalKind && (id < 0 || id >= globals)) return false;
         const int got = g_Hooks.defineVariable ? g_Hooks.defineVariable(name, kind, id) : -1;
         if (got < 0) {
             LoadFatal("Error on load\nUnable to find variable %s\n", name);

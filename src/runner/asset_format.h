@@ -241,6 +241,7 @@ constexpr uint32_t kOldEntrySize = 12;  // name, u32 ref count, u32 first ref
 constexpr uint32_t kMinimumBody = 32;   // smaller bodies are ignored
 constexpr int32_t kArgumentsId = 10000000;
 constexpr int32_t kResolveByName = -6;
+constexpr int32_t kGlobalKind = -5;  // an entry of the global object: its id is a slot below the global count
 }  // namespace vari
 
 // FUNC: (newer: u32 count) 12-byte entries {name, u32 ref count, u32 first ref};
@@ -277,6 +278,57 @@ constexpr uint32_t kName = 0;
 constexpr uint32_t kCodeOrText = 4;
 constexpr uint32_t kEntrySize = 8;
 }
+
+// SPRT: u32 count, count u32 record offsets (0 = empty slot). Record fields:
+namespace sprt {
+constexpr uint32_t kName = 0;         // string
+constexpr uint32_t kWidth = 4;        // i32
+constexpr uint32_t kHeight = 8;
+constexpr uint32_t kBBoxLeft = 12;
+constexpr uint32_t kBBoxRight = 16;
+constexpr uint32_t kBBoxBottom = 20;
+constexpr uint32_t kBBoxTop = 24;
+constexpr uint32_t kTransparent = 28;  // u32, non-zero = true
+constexpr uint32_t kSmooth = 32;
+constexpr uint32_t kPreload = 36;
+constexpr uint32_t kBBoxMode = 40;     // i32
+constexpr uint32_t kCollision = 44;    // u32: 1 precise masks, 2 rotated rectangle
+constexpr uint32_t kXOrigin = 48;
+constexpr uint32_t kYOrigin = 52;
+constexpr uint32_t kFrameCount = 56;   // i32; -1 marks the extended layout
+constexpr int32_t kExtended = -1;
+constexpr uint32_t kPlainKindData = 60;
+// Extended layout.
+constexpr uint32_t kLayoutVersion = 60;
+constexpr uint32_t kKind = 64;         // 0 bitmap, 1 vector, 2 skeleton
+constexpr uint32_t kSpeed = 68;        // f32, new-version mode only
+constexpr uint32_t kSpeedType = 72;    // u32, new-version mode only
+constexpr uint32_t kExtendedKindData = 68;
+constexpr uint32_t kExtendedNewKindData = 76;
+// Bitmap kind data: (new-version mode with no frames so far: u32 frame count), frame count u32 page-item
+// offsets, u32 mask count, masks of height rows of ceil(width / 8) bytes (bit 7 = first column).
+// Vector kind data: u32 version, (version >= 8: u32 n, n u32 page-item offsets), vector-shape data.
+// Skeleton kind data: u32 version, u32 description length, u32 atlas length, u32 page image length,
+// u32 page width, u32 page height, then the three blocks.
+constexpr uint32_t kSkeletonHeader = 24;
+constexpr uint32_t kVectorPageItemsFrom = 8;
+}  // namespace sprt
+
+// BGND: u32 count, count u32 record offsets (0 = empty slot). Record fields:
+namespace bgnd {
+constexpr uint32_t kName = 0;         // string
+constexpr uint32_t kTransparent = 4;  // u32
+constexpr uint32_t kSmooth = 8;
+constexpr uint32_t kPreload = 12;
+constexpr uint32_t kItem = 16;        // page-item offset, 0 = no image
+constexpr uint32_t kTileVersion = 20; // new-version mode only; the tile set follows from version 2
+constexpr uint32_t kTileFields = 24;  // 7 u32: tile width, height, border x, border y, columns, frames per tile, count
+constexpr uint32_t kTileFieldCount = 7;
+constexpr uint32_t kUnread = 52;
+constexpr uint32_t kFrameLength = 56; // i64 microseconds
+constexpr uint32_t kTiles = 64;       // count x frames per tile u32
+constexpr uint32_t kTileSetVersion = 2;
+}  // namespace bgnd
 
 // Operand bytes of an instruction by its first type code (bits 16-19 of the word).
 constexpr uint32_t OperandSize(uint32_t type) {

@@ -1,15 +1,21 @@
 #include "runner/command_line.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "core/code.h"
 #include "core/console.h"
 #include "core/runner_flags.h"
+#include "platform/os/os_env.h"
+#include "platform/os/os_files.h"
+#include "core/script_object.h"
+#include "core/vm_exec.h"
+#include "runner/debug_overlay.h"
 #include "runner/options.h"
+#include "core/timing.h"
 
 StartupSettings g_StartupSettings;
 std::string g_GameFilePath;
@@ -68,11 +74,11 @@ private:
 
 void ResetSettings() {
     StartupSettings& s = g_StartupSettings;
-    s.debugOverlayFlags = 0;
+    DebugOverlayFlags = 0;
     s.extTrace = false;
     s.recordFile.clear();
     s.playbackFile.clear();
-    s.codeExecution = true;
+    g_CodeExecutionEnabled = true;
     s.audio = true;
     s.inAWindow = false;
 }
@@ -94,14 +100,14 @@ void ApplyOptions(TokenSource& src) {
     while (src.Next(&tok)) {
         if (tok == "-debug") {
             if (g_GameFilePath.empty()) {
-                s.debugOverlayFlags = 2;
+                DebugOverlayFlags = OVERLAY_FPS;
                 s.physicsAssertErrors = true;
             }
-        } else if (tok == "-trace") s.trace = true;
-        else if (tok == "-vmtrace") s.vmTrace = true;
+        } else if (tok == "-trace") g_VMScriptTrace = true;
+        else if (tok == "-vmtrace") g_VMTrace = true;
         else if (tok == "-ext") s.extTrace = true;
         else if (tok == "-noerrors") s.noErrors = true;
-        else if (tok == "-oldexec") s.codeExecution = false;
+        else if (tok == "-oldexec") g_CodeExecutionEnabled = false;
         else if (tok == "-noaudio") s.audio = false;
         else if (tok == "-inawindow") s.inAWindow = true;
         else if (tok == "-game") g_GameFilePath = arg();
@@ -111,7 +117,7 @@ void ApplyOptions(TokenSource& src) {
         else if (tok == "-steam") s.steam = true;
         else if (tok == "-software") s.software = true;
         else if (tok == "-intel") { s.intel = true; s.intel2 = true; }
-        else if (tok == "-audiodebug") s.debugOverlayFlags |= 0x10;
+        else if (tok == "-audiodebug") DebugOverlayFlags |= OVERLAY_AUDIO;
         else if (tok == "-networkdebug") s.networkDebug = true;
         else if (tok == "-vanillaGFX") s.vanillaGFX = true;
         else if (tok == "-playback") s.playbackFile = arg();
@@ -126,9 +132,9 @@ void ApplyOptions(TokenSource& src) {
             if (!a.empty() && a.back() == '/') a.pop_back();
             s.launchArgs = a;
         } else if (tok == "-sleepmargin") {
-            s.sleepMargin = atoi(arg().c_str());
+            // A negative margin would make the coarse wait outlast the sleep: it reads as 0, as in options.ini.
+            Timing_SetSleepMargin(std::max(0, atoi(arg().c_str())));
             s.sleepMarginGiven = true;
-            g_SleepMargin = s.sleepMargin;
         } else if (tok == "-multivb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 1; }
         else if (tok == "-novb") { s.vertexBufferGiven = true; s.vertexBufferMethod = 2; }
         else if (tok == "-compresstextures") s.compressTextures = true;
@@ -221,14 +227,7 @@ bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
     return false;
 }
 
-const std::string& GetProgramPath() {
-    static const std::string path = [] {
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    }();
-    return path;
-}
+const std::string& GetProgramPath() { return OS_ProgramPath(); }
 
 std::string DefaultGameFilePath() {
     const std::string& prog = GetProgramPath();
@@ -263,15 +262,8 @@ std::string GetSavePrePend(const char* gameName, bool roaming) {
     // The game name becomes one folder name inside the save area; never a path that leaves it.
     if (!strcmp(gameName, ".") || !strcmp(gameName, "..") || strchr(gameName, '/') || strchr(gameName, '\\'))
         return g_SavePrePend;
-    std::string base;
-    const char* xdg = getenv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = getenv("HOME");
-        if (!home || !*home) return g_SavePrePend;
-        base = std::string(home) + (roaming ? "/.config" : "/.local/share");
-    }
+    const std::string base = OS_UserDataFolder(roaming);
+    if (base.empty()) return g_SavePrePend;
     g_SavePrePend = base + "/" + gameName + "/";
     QuietConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
     return g_SavePrePend;

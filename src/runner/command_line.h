@@ -9,13 +9,12 @@
 // Settings the options set. Those reset at the start of every parse are marked; the rest keep what
 // an earlier run of the process gave them.
 struct StartupSettings {
-    int debugOverlayFlags = 0;        // reset; -debug gives 2, -audiodebug adds 0x10
+    // Switches whose owners live elsewhere are written there by the parse: the debug overlay flags
+    // (reset to 0; -debug gives 2, -audiodebug adds 0x10), the script-call trace (-trace), VM
+    // tracing (-vmtrace), code execution (reset on; -oldexec switches it off) and the sleep margin.
     bool physicsAssertErrors = false; // -debug
-    bool trace = false;
-    bool vmTrace = false;
     bool extTrace = false;            // reset
     bool noErrors = false;
-    bool codeExecution = true;        // reset; -oldexec switches it off
     bool audio = true;                // reset; -noaudio
     bool inAWindow = false;           // reset
     std::string exitGame;             // -exit
@@ -34,8 +33,7 @@ struct StartupSettings {
     std::string profileDumpFile;
     int profileDumpFrames = 0;
     std::string launchArgs;           // from a tkplayer: token
-    bool sleepMarginGiven = false;
-    int sleepMargin = 10;
+    bool sleepMarginGiven = false;    // -sleepmargin: options.ini's SleepMargin is then ignored
     bool vertexBufferGiven = false;   // -multivb / -novb
     int vertexBufferMethod = 0;
     bool compressTextures = false;

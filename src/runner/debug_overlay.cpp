@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 
 uint32_t DebugOverlayFlags = OVERLAY_FPS;
 
@@ -135,7 +135,9 @@ void DrawPanel(int w) {
 }  // namespace
 
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks) { g_hooks = hooks; }
+DebugOverlayHooks& DebugOverlay_Hooks() { return g_hooks; }
 void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_batch = batch; }
+IOverlayBatch* DebugOverlay_Batch() { return g_batch; }
 
 void DebugOverlay_BeginFrame() {
     g_rec.stackDepth = 0;

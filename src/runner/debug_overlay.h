@@ -77,7 +77,11 @@ struct DebugOverlayHooks {
     void (*syncGroupDebugDraw)() = nullptr;
 };
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks);
+// The installed hooks, for a subsystem that fills only its own entries.
+DebugOverlayHooks& DebugOverlay_Hooks();
 void DebugOverlay_SetBatch(IOverlayBatch* batch);  // null: nothing is drawn
+// The batch, for other drawing over the picture in window pixels (the virtual keys); may be null.
+IOverlayBatch* DebugOverlay_Batch();
 
 // Timing bars.
 void DebugOverlay_BeginFrame();

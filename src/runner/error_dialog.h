@@ -1,6 +1,8 @@
-// The "Code Error" dialog and the display names of events used in error texts.
+// The "Code Error" dialog.
 #pragma once
 #include <string>
+
+#include "core/event_names.h"
 
 // Formats the text for the dialog and shows it (or hands it to a connected debugger).
 // Returns true when the user chose Abort.
@@ -17,6 +19,7 @@ struct ErrorForm {
     bool canContinue = false;
 };
 extern ErrorForm g_ErrorForm;
+// Start-up: errors are shown through this dialog (ErrorHooks::showDialog).
 void ErrorForm_Init();
 // Runs the dialog on g_ErrorForm: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
 // (or when the box cannot open) it takes the default answer: Ignore when allowed, else Abort.
@@ -30,9 +33,3 @@ struct ErrorFormPlatform {
     void (*sleepMs)(int ms);
 };
 extern ErrorFormPlatform g_ErrorFormPlatform;
-
-const char* Event_GetName(int type, int subtype);
-const char* Event_GetKeyName(int key);
-const char* Event_GetMouseName(int subtype);
-const char* Event_GetOtherName(int subtype);
-const char* Event_GetAsyncName(int subtype);

@@ -53,6 +53,7 @@ void ActOnRoomChange() {
 }  // namespace
 
 void FrameLoop_SetHooks(const FrameHooks& hooks) { g_hooks = hooks; }
+const FrameHooks& FrameLoop_GetHooks() { return g_hooks; }
 int64_t Run_StepTimeBase() { return g_stepTimeBase; }
 
 FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,
@@ -121,6 +122,8 @@ int64_t Run_Frame() {
     }
     t.targetFps = target;
 
+    if (g_hooks.verticalSync) t.verticalSync = g_hooks.verticalSync() ? 1 : 0;
+    if (g_hooks.refreshRate) t.refreshRate = g_hooks.refreshRate();
     t.elapsed = now - t.frameStart;
     if (g_hooks.profilerFrameTime) t.elapsed -= g_hooks.profilerFrameTime();
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/timing.h"
+#include "core/timing.h"
 
 // The single global through which scripts and the runtime ask for a room change; -1 when nothing is pending.
 extern int32_t RoomChangeCode;
@@ -62,9 +62,14 @@ struct FrameHooks {
     void (*clearInput)() = nullptr;
     void (*loadPendingSave)() = nullptr;
     void (*setSwapInterval)(int interval) = nullptr;
+    // The display's vertical sync and refresh rate (the graphics back end owns both); null: the
+    // frame timing's own values.
+    bool (*verticalSync)() = nullptr;
+    float (*refreshRate)() = nullptr;
     void (*sleep)(int64_t us) = nullptr;  // replaces the frame's sleep (tests); the clock's sleep otherwise
 };
 void FrameLoop_SetHooks(const FrameHooks& hooks);
+const FrameHooks& FrameLoop_GetHooks();
 
 // Sleep time and swap interval for a target rate and the time the frame already used (steps 5 and 6).
 struct FramePacing {

@@ -5,6 +5,7 @@
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
+#include "runner/frame_loop.h"
 
 using namespace asset;
 
@@ -93,6 +94,7 @@ bool ApplyGeneralHeader(const ChunkContext& c) {
         h.gameSpeed = LoadF32(b + gen8::GameSpeedAt(h.roomOrderCount));
         g_GameSpeed = h.gameSpeed;
         g_GameSpeedSet = true;
+        g_GameTimer.SetFPS(double(h.gameSpeed));
     }
     g_GeneralHeader = h;
     g_NewBytecode = h.bytecodeVersion >= kNewBytecodeVersion;

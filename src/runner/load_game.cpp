@@ -1,7 +1,5 @@
 #include "runner/load_game.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,8 @@
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
+#include "platform/os/os_files.h"
+#include "core/vm_exec.h"
 #include "platform/dialogs/message_box.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
@@ -42,8 +42,7 @@ CodeChunkInfo g_CodeInfo;
 constexpr uint32_t kInfoScriptObjects = 0x8000;
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return OS_IsRegularFile(path.c_str());
 }
 
 // A whole file in a memory-manager block; null when it cannot be read.
@@ -107,6 +106,9 @@ bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.fi
 void RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
     g_VariableBytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    // Every call's locals object gets the game's local count. Older files record none: their locals
+    // are numbered with every other variable name, so the locals object covers all those numbers.
+    g_VMLocalVariableCount = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
     if (!t.codePresent || !GameData_Data()) {
         g_CodeChunk = nullptr;
         return;

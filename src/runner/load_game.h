@@ -27,6 +27,7 @@ struct LoadGameHooks {
     bool (*soundPrepare)() = nullptr;
     void (*queueStartAudioGroups)() = nullptr;
     void (*freeAssetTables)() = nullptr;            // paths and time lines (their records point into the file)
+    void (*setDrawColour)(uint32_t colour) = nullptr;  // OPTN "@@DrawColour": the drawing colour (draw state)
 };
 LoadGameHooks& LoadGame_Hooks();
 

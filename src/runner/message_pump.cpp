@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/window.h"
 
@@ -37,6 +38,12 @@ void MessagePump_SetPoll(void (*poll)()) { g_poll = poll; }
 
 void Win32_ProcessMessages() {
     if (!MessagePump_IsMainThread()) return;
+    // Ctrl-C or SIGTERM: the run ends as on WM_QUIT.
+    if (OS_TerminationSignal()) {
+        Run_SetRunningState(0);
+        Run_SetQuitRequested(true);
+        return;
+    }
     if (g_poll) g_poll();
     WindowMessage m;
     while (PlatformWindow_PeekMessage(&m)) {

@@ -1,22 +1,26 @@
 #include "runner/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
 #include "runner/ini_file.h"
+#include "core/timing.h"
+#include "runner/load_game.h"
 #include "core/runner_flags.h"
 
 using namespace asset;
 
 GameOptions g_GameOptions;
-int g_SleepMargin = 10;
 bool g_SleepMarginFromGame = false;
 int g_VertexBufferMethod = 0;
 bool g_AlternateSync = false;
@@ -44,11 +48,13 @@ bool ReadConstants(const AssetView& v, const ChunkContext& c, uint32_t countAt, 
         if (!v.String(LoadU32(pairs + 8 * i), &name) || !v.String(LoadU32(pairs + 8 * i + 4), &value)) return false;
         if (!name) continue;
         if (!strcmp(name, "@@SleepMargin")) {
-            g_SleepMargin = value ? atoi(value) : 0;
+            Timing_SetSleepMargin(value ? std::max(0, atoi(value)) : 0);  // negative reads as 0
             g_SleepMarginFromGame = true;
             --remaining;
         } else if (!strcmp(name, "@@DrawColour")) {
             g_GameOptions.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
+            // The colour drawing uses is the draw state's; this copy is the OPTN record's.
+            if (LoadGame_Hooks().setDrawColour) LoadGame_Hooks().setDrawColour(g_GameOptions.drawColour);
             --remaining;
         }
     }
@@ -225,16 +231,16 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
         g_AlternateSync = OptionsIni_ReadInt(t) != 0;
     if (const char* t = ini.ReadString("Windows", "SleepMargin"); t && !s.sleepMarginGiven) {
         const int m = OptionsIni_ReadInt(t);
-        g_SleepMargin = m < 0 ? 0 : m;
+        Timing_SetSleepMargin(m < 0 ? 0 : m);
     }
     static const char* const kOrient[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
                                            "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) g_Orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Debug")) != 0) {
-        g_StartupSettings.debugOverlayFlags = 2;
+        DebugOverlayFlags = OVERLAY_FPS;
         g_StartupSettings.physicsAssertErrors = true;
     }
-    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) g_StartupSettings.trace = true;
+    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) g_VMScriptTrace = true;
 }
 
 char* OptionsIni_PathFor(const char* gamePath) {

@@ -22,7 +22,7 @@ struct GameOptions {
 };
 extern GameOptions g_GameOptions;
 
-extern int g_SleepMargin;         // milliseconds; 10 by default
+// The sleep margin itself is the clock's (Timing_SetSleepMargin); OPTN, options.ini and -sleepmargin set it.
 extern bool g_SleepMarginFromGame; // "@@SleepMargin" set it (it then wins over -sleepmargin)
 extern int g_VertexBufferMethod;  // recorded only
 extern bool g_AlternateSync;      // recorded only

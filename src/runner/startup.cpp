@@ -1,7 +1,5 @@
 #include "runner/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,12 +14,13 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
 #include "runner/c_random.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
-#include "runner/crc_base64.h"
+#include "core/crc_base64.h"
 #include "runner/debug_overlay.h"
 #include "runner/error_dialog.h"
 #include "runner/frame_loop.h"
@@ -29,7 +28,7 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
-#include "runner/timing.h"
+#include "core/timing.h"
 #include "runner/window.h"
 
 RunState g_RunState;
@@ -97,12 +96,18 @@ StartupHooks& Startup_Hooks() { return g_Hooks; }
 void TKLFamily_Set(TKLFamily family, void (*fn)()) {
     if (family >= 0 && family < TKL_FAMILY_COUNT) g_Families[family] = fn;
 }
+void (*TKLFamily_Get(TKLFamily family))() {
+    return family >= 0 && family < TKL_FAMILY_COUNT ? g_Families[family] : nullptr;
+}
 void TKLFamily_ResetAll() {
     for (auto& f : g_Families) f = nullptr;
 }
 
 void ReleaseStep_Set(ReleaseStep step, void (*fn)()) {
     if (step >= 0 && step < RELEASE_STEP_COUNT) g_ReleaseSteps[step] = fn;
+}
+void (*ReleaseStep_Get(ReleaseStep step))() {
+    return step >= 0 && step < RELEASE_STEP_COUNT ? g_ReleaseSteps[step] : nullptr;
 }
 void ReleaseStep_ResetAll() {
     for (auto& s : g_ReleaseSteps) s = nullptr;
@@ -170,6 +175,7 @@ bool Runner_InitRuntime() {
     Call(g_Hooks.runtimePreInit);
     Timing_InitClock();
     CRC32_BuildTable();
+    Call(g_Hooks.clearPointerEvents);
     Code_Constant_Init();
     Run_InitState();
     Call(g_Hooks.registerBuiltinVariables);
@@ -312,8 +318,7 @@ bool Runner_IsMainThread() { return t_MainThreadMarker == 1; }
 bool Splash_IsAvailable() {
     if (!g_Hooks.showSplash) return false;
     const std::string path = std::string(LoadGame_WorkingFolder()) + "splash.png";
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return OS_IsRegularFile(path.c_str());
 }
 
 SplashRect Splash_Fit(float W, float H, float w, float h) {

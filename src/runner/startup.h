@@ -43,6 +43,7 @@ enum TKLFamily : int {
     TKL_FAMILY_COUNT
 };
 void TKLFamily_Set(TKLFamily family, void (*registerFn)());
+void (*TKLFamily_Get(TKLFamily family))();  // null when the slot is empty
 void TKLFamily_ResetAll();
 
 // Steps of ReleaseAllSubsystems in their fixed order. The steps of this shell (constants, the
@@ -58,6 +59,7 @@ enum ReleaseStep : int {
     RELEASE_PROFILER, RELEASE_GRAPHICS, RELEASE_WINDOW, RELEASE_GDIPLUS, RELEASE_BUFFERS, RELEASE_STEP_COUNT
 };
 void ReleaseStep_Set(ReleaseStep step, void (*fn)());
+void (*ReleaseStep_Get(ReleaseStep step))();  // null when the slot is empty
 void ReleaseStep_ResetAll();
 // Names of the steps in order (tests check the order through a trace).
 const char* ReleaseStep_Name(ReleaseStep step);
@@ -91,6 +93,7 @@ struct StartupHooks {
     void (*profilerEndRun)() = nullptr;
     void (*setBoundsTesting)(bool on) = nullptr;  // re-binds ds_grid_get/set and the vertex writers
     void (*copyPointerEvents)() = nullptr;        // each frame of the main loop
+    void (*clearPointerEvents)() = nullptr;       // the runtime start clears the current table
 };
 StartupHooks& Startup_Hooks();
 

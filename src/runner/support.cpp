@@ -1,76 +1,15 @@
 #include "runner/support.h"
 #include "core/memory_manager.h"
+#include "platform/os/os_env.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-
-namespace {
-
-bool PlainExists(const char* name) {
-    struct stat st;
-    return name && *name && stat(name, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void* PlainRead(const char* name, int64_t* length) {
-    if (length) *length = 0;
-    if (!PlainExists(name)) return nullptr;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return nullptr;
-    void* block = nullptr;
-    long len = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
-    if (len >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-        // One spare zero byte so that text readers may treat the block as terminated.
-        block = MemoryManager_Alloc(static_cast<size_t>(len) + 1, __FILE__, __LINE__, true);
-        if (block && std::fread(block, 1, static_cast<size_t>(len), f) != static_cast<size_t>(len)) {
-            MemoryManager_Free(block);
-            block = nullptr;
-        }
-    }
-    std::fclose(f);
-    if (block && length) *length = len;
-    return block;
-}
-
-bool PlainWrite(const char* name, const void* data, int64_t length) {
-    if (!name || !*name || length < 0) return false;
-    // Create the missing folders of the path first.
-    std::string path(name);
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/' || path[i] == '\\') {
-            std::string dir = path.substr(0, i);
-            if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) break;
-        }
-    }
-    FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    bool ok = length == 0 || std::fwrite(data, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
-}
-
-SupportFileAccess g_access = {PlainExists, PlainExists, PlainRead, PlainRead, PlainWrite};
-
-}  // namespace
-
-void Support_SetFileAccess(const SupportFileAccess& access) { g_access = access; }
-const SupportFileAccess& Support_FileAccess() { return g_access; }
-
-void* Support_ReadGameFile(const char* name, int64_t* length) {
-    if (length) *length = 0;
-    if (!name) return nullptr;
-    if (g_access.saveFileExists(name)) return g_access.readSaveFile(name, length);
-    if (g_access.bundleFileExists(name)) return g_access.readBundleFile(name, length);
-    return nullptr;
-}
 
 char* Support_GetEnvironmentVariable(const char* name) {
     if (!name) return nullptr;
-    const char* value = std::getenv(name);
+    const char* value = OS_GetEnv(name);
     if (!value) return nullptr;
     size_t len = std::strlen(value);
     char* out = static_cast<char*>(MemoryManager_Alloc(len + 1, __FILE__, __LINE__, true));

@@ -1,23 +1,9 @@
-// Runner-wide support: environment variables, byte order, the older '#' line-break convention,
-// the CSV reader behind load_csv, and where the runner's readers find the game's files.
+// Runner-wide support: environment variables, byte order, the older '#' line-break convention and
+// the CSV reader behind load_csv. Where the readers find the game's files is core/game_files.h.
 #pragma once
 #include <cstdint>
 
-// File access: the save area first, then the game's own files. The file layer installs its
-// entry points; until it does, names are plain paths relative to the working folder.
-struct SupportFileAccess {
-    bool (*saveFileExists)(const char* name);
-    bool (*bundleFileExists)(const char* name);
-    // New memory-manager block with the whole file (caller frees), or null.
-    void* (*readSaveFile)(const char* name, int64_t* length);
-    void* (*readBundleFile)(const char* name, int64_t* length);
-    // Creates missing folders and writes the whole block into the save area.
-    bool (*writeSaveFile)(const char* name, const void* data, int64_t length);
-};
-void Support_SetFileAccess(const SupportFileAccess& access);
-const SupportFileAccess& Support_FileAccess();
-// Whole file from the save area when it exists there, else from the bundle; null when neither.
-void* Support_ReadGameFile(const char* name, int64_t* length);
+#include "core/game_files.h"
 
 // New block with the variable's value (caller frees), or null when it is not set.
 char* Support_GetEnvironmentVariable(const char* name);

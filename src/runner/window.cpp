@@ -227,6 +227,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
         case WM_MOUSEMOVE:
             s.mouseX = LowSigned(lp);
             s.mouseY = HighSigned(lp);
+            if (g_hooks.onMouseMove) g_hooks.onMouseMove(s.mouseX, s.mouseY);
             return Default(msg, wp, lp);
         case WM_LBUTTONDOWN: ButtonDown(1, lp); return Default(msg, wp, lp);
         case WM_RBUTTONDOWN: ButtonDown(2, lp); return Default(msg, wp, lp);

@@ -48,6 +48,7 @@ struct WindowHooks {
     void (*onChar)(uint32_t ch) = nullptr;
     void (*onMouseDown)(int button, int x, int y) = nullptr;
     void (*onMouseUp)(int button, int x, int y) = nullptr;
+    void (*onMouseMove)(int x, int y) = nullptr;  // client coordinates, signed 16-bit
     void (*onWheelUp)(uint32_t state, int x, int y, bool* handled) = nullptr;
     void (*onWheelDown)(uint32_t state, int x, int y, bool* handled) = nullptr;
     void (*ioClear)() = nullptr;

@@ -1,31 +1,21 @@
 #include "runner/winmain.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/value_convert.h"
 #include "core/console.h"
 #include "core/error_report.h"
-#include "core/vm_exec.h"
-#include "core/gc.h"
+#include "core/value_convert.h"
 #include "core/memory_manager.h"
-#include "core/variable_ids.h"
-#include "runner/timing.h"
-#include "gfx/frame.h"
-#include "gfx/texture_pages.h"
-#include "lib/ds_builtins.h"
-#include "lib/fn_date.h"
-#include "lib/fn_debug.h"
-#include "lib/fn_math.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
+#include "platform/os/os_crash.h"
+#include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -36,13 +26,11 @@
 #include "runner/window.h"
 
 namespace {
-void WriteOut(const char* text) {
-    if (text) (void)!write(STDOUT_FILENO, text, strlen(text));
-}
+void WriteOut(const char* text) { OS_WriteStdout(text); }
 
 // Under -headless a crash is reported on standard output and ends the process with 1; no system
 // dialog ever waits for a person.
-void HeadlessExceptionFilter(int sig, siginfo_t* info, void*) {
+void HeadlessExceptionReport(int sig, void* address) {
     WriteOut("\n");
     WriteOut("Exception detected during headless!\n");
     WriteOut("TKL stack frame is!\n");
@@ -56,58 +44,11 @@ void HeadlessExceptionFilter(int sig, siginfo_t* info, void*) {
         WriteOut("\n");
     }
     char text[96];
-    snprintf(text, sizeof text, "ERROR!!! :: Exception happened code=%08x address=%p\n", unsigned(sig),
-             info ? info->si_addr : nullptr);
+    snprintf(text, sizeof text, "ERROR!!! :: Exception happened code=%08x address=%p\n", unsigned(sig), address);
     WriteOut(text);
-    _exit(1);
 }
 
-void InstallHeadlessHandlers() {
-    struct sigaction sa {};
-    sa.sa_sigaction = HeadlessExceptionFilter;
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
-}
-
-// The subsystems on hand plug into the start-up once per process: the interpreter, and the built-in
-// families of the script library in their slots.
-void InstallSubsystems() {
-    VM_Install();
-    TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-    });
-    TKLFamily_Set(TKL_DS, DSFunctions_Register);
-
-    // Graphics: the device on the main window (the null device when there is none, as under
-    // -headless), and the frame's begin, end and display reset.
-    static FrameHooks frameHooks;
-    frameHooks.newerMode = [] { return g_NewerMode; };
-    GR_InstallHooks(&frameHooks);
-    FrameLoop_SetHooks(frameHooks);
-    Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
-        return GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
-    };
-    // The collector: on for games that use script objects (GEN8 info flag 0x8000).
-    LoadGame_Hooks().collectorSetGenerations = [] {
-        GC_SetClock([] { return uint64_t(Timing_Time()); });
-        GC_Init(g_GeneralHeader.infoFlags);
-    };
-    LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
-        GC_StartThread();
-    };
-    ReleaseStep_Set(RELEASE_COLLECTOR_SHUTDOWN, GC_FinalPass);
-    ReleaseStep_Set(RELEASE_COLLECTOR_RESET, [] {
-        GC_Reset();
-        GC_StopThread();
-    });
-    ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
-    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
-    ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
-}
+void InstallHeadlessHandlers() { OS_InstallCrashHandler(HeadlessExceptionReport); }
 
 void ConfigureConsoles() {
     ConsoleSettings cs;
@@ -125,7 +66,6 @@ int WinMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     UnpackAtSignPaths();
-    InstallSubsystems();
 
     bool videoStarted = false;
     int exitStatus = 0;
@@ -143,7 +83,7 @@ int WinMain(int argc, char** argv) {
         Runner_InitRuntime();
         const bool started = Runner_StartUp();
         Win32_BringToFront();
-        while (Run_GetRunningState() == 1) {
+        while (Run_GetRunningState() == 1 && !OS_TerminationSignal()) {
             if (Startup_Hooks().copyPointerEvents) Startup_Hooks().copyPointerEvents();
             Run_Frame();
             Win32_ProcessMessages();
@@ -156,6 +96,13 @@ int WinMain(int argc, char** argv) {
         // Messages of this run (its WM_QUIT included) do not reach the next one.
         PlatformWindow_ClearQueue();
 
+        if (const int sig = OS_TerminationSignal()) {
+            // Ctrl-C or SIGTERM: no further run, and the status says which signal ended the process.
+            exitStatus = 128 + sig;
+            LoadGame_ClearExitRequest();
+            Run_FreeState();
+            break;
+        }
         if (LoadGame_ExitRequested()) {
             // No game to run: the process ends here, with no relaunch.
             exitStatus = LoadGame_ExitCode();

@@ -10,6 +10,7 @@
 #include "support/fake_game.h"
 #include "core/error_report.h"
 #include "core/runner_flags.h"
+#include "support/subsystem_reset.h"
 #include <string>
 
 namespace {
@@ -40,10 +41,7 @@ protected:
     void TearDown() override {
         FakeGame_Reset();
         RValue_ReleaseToUndefined(&g_seenResult);
-        CompiledLink_Free();
-        Function_FreeAll();
-        BuiltinVariable_FreeAll();
-        Variable_FreeTables();
+        testsupport::ResetCoreRegistries();
     }
 };
 }  // namespace

@@ -8,20 +8,11 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "runner/error_dialog.h"
+#include "support/console_capture.h"
 
 namespace {
 // Collects what the main console prints.
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[65536];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 struct StderrConsole : tagIConsole {
     void Output(const char* fmt, ...) override {
@@ -48,6 +39,7 @@ struct ErrorTest : ::testing::Test {
         g_ErrorsAlwaysFatal = false;
         Error_ResetState();
         g_ErrorHooks = {};
+        ErrorForm_Init();
         g_ErrorHooks.objectName = ObjectName;
         g_ErrorHooks.setRoomChangeCode = [](int32_t c) { g_roomChange = c; };
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };

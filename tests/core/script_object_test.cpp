@@ -9,6 +9,7 @@
 #include "core/hash_map.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
+#include "support/subsystem_reset.h"
 
 namespace {
 class ScriptObjectTest : public ::testing::Test {
@@ -22,8 +23,7 @@ protected:
         g_ObjectDisposeEnabled = true;
     }
     void TearDown() override {
-        QDObjectBase_DeleteFreeList();
-        Variable_FreeTables();
+        testsupport::ResetCoreRegistries();
     }
 };
 

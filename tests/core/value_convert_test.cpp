@@ -10,8 +10,11 @@
 #include "core/ref_array.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "support/values.h"
 
 namespace {
+using namespace testsupport;
+
 struct ConvertTest : ::testing::Test {
     void SetUp() override {
         g_Headless = true;
@@ -27,12 +30,6 @@ struct ConvertTest : ::testing::Test {
     }
 };
 
-RValue Num(double d) { return RValue(d); }
-RValue Bool(double d) { RValue v; v.kind = VALUE_BOOL; v.val = d; return v; }
-RValue I32(int32_t i) { RValue v; v.v64 = 0x5555555500000000LL; v.kind = VALUE_INT32; v.v32 = i; return v; }  // stale high bytes
-RValue I64(int64_t i) { RValue v; RValue_SetInt64(&v, i); return v; }
-RValue Str(const char* t) { RValue v; RValue_SetString(&v, t); return v; }
-RValue Kind(uint32_t k) { RValue v; v.kind = k; v.ptr = nullptr; return v; }
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 

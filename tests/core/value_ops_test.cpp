@@ -12,8 +12,11 @@
 #include "core/value.h"
 #include "core/value_ops.h"
 #include "core/value_text.h"
+#include "support/values.h"
 
 namespace {
+using namespace testsupport;
+
 struct OpsTest : ::testing::Test {
     void SetUp() override { g_Headless = true; g_LaunchedByPlayer = true; Error_ResetState(); }
     void TearDown() override { Error_ResetState(); }
@@ -24,12 +27,6 @@ struct OpsTest : ::testing::Test {
     }
 };
 
-RValue Num(double d) { return RValue(d); }
-RValue Bool(double d) { RValue v; v.kind = VALUE_BOOL; v.val = d; return v; }
-RValue I32(int32_t i) { RValue v; v.v64 = 0x7777777700000000LL; v.kind = VALUE_INT32; v.v32 = i; return v; }
-RValue I64(int64_t i) { RValue v; RValue_SetInt64(&v, i); return v; }
-RValue Str(const char* t) { RValue v; RValue_SetString(&v, t); return v; }
-RValue Undef() { RValue v; RValue_SetUndefined(&v); return v; }
 
 std::string Text(const RValue& v) {
     char* t = RValue_ToNewText(&v);

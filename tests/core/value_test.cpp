@@ -7,17 +7,14 @@
 #include "core/ref_array.h"
 #include "core/value.h"
 #include "core/value_serialise.h"
+#include "support/values.h"
 
 namespace {
+using namespace testsupport;
+
 int32_t Count(const RValue& v) {
     if (v.Kind() == VALUE_STRING) return v.pRefString->refCount;
     return v.pRefArray->refCount;
-}
-
-RValue Str(const char* t) {
-    RValue v;
-    RValue_SetString(&v, t);
-    return v;
 }
 
 // An array value holding `cells` in row 0.

@@ -13,6 +13,7 @@
 #include "core/value_serialise.h"
 #include "core/variable_ids.h"
 #include "support/fake_game.h"
+#include "support/subsystem_reset.h"
 
 namespace {
 std::string g_message;
@@ -61,10 +62,7 @@ protected:
     void TearDown() override {
         if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
         g_GlobalObject = nullptr;
-        QDObjectBase_DeleteFreeList();
-        BuiltinVariable_FreeAll();
-        Function_FreeAll();
-        Variable_FreeTables();
+        testsupport::ResetCoreRegistries();
         g_LaunchedByPlayer = false;
         g_ErrorHooks.gameEnd = nullptr;
     }

@@ -253,7 +253,7 @@ TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
     EXPECT_TRUE(g_VMGenerationalGC);
     vm.AddBuiltin("remember_locals", RememberLocals);
-    vm.Script("scr_locals", ".locals 2\ncall.i remember_locals argc=0\nret.v");
+    vm.Script("scr_locals", ".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\ncall.i remember_locals argc=0\nret.v");
     CCode* code = vm.Code("call.i scr_locals argc=0\nret.v");
     RValue r;
     EXPECT_EQ(vm.Run(code, &r), "");

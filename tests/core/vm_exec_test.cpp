@@ -102,10 +102,61 @@ TEST_F(VMExec, ArithmeticErrors) {
         {"push.s \"ab\"\npush.i 1\nadd.i.s\nret.v", "DoAdd :: Execution Error"},
         {"push.s \"ab\"\npush.i 1\nsub.i.s\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
         {"push.s \"ab\"\nneg.s.s\nret.v", "DoNeg :: Execution Engine - Cannot operate on string type"},
-        {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: undefined value"},
+        {"push.v $u$ scope=-14\npush.i 1\ndiv.i.v\nret.v", "DoDiv :2: Malformed variable"},
         {"push.f 1\npush.i 1\nadd.i.f\nret.v", "DoAdd :: Execution Error"},
     };
     for (auto& c : cases) EXPECT_EQ(RunError(c.first), c.second) << c.first;
+}
+
+// The operand texts of the typed forms, one row per handler: an unset operand is a kind outside the
+// table (malformed), not an undefined one.
+TEST_F(VMExec, OperandErrorTexts) {
+    vm.Script("scr_undef", "ret.e");
+    const char* unset = "push.v $u$ scope=-14\n";
+    const char* undef = "call.i scr_undef argc=0\n";
+    const char* array = ".locals 2\npush.i 1\nconv.i.v\npush.i 0\npop.v.v $a$ scope=local index\npush.v $a$ scope=local\n";
+    struct Row {
+        const char* op;
+        const char* unsetRight;
+        const char* unsetLeft;
+        const char* undefRight;
+        const char* arrayLeft;
+    };
+    const Row rows[] = {
+        {"mul", "Variable is malformed", "Variable is malformed", "undefined value", "Variable is malformed"},
+        {"div", "DoDiv :1: Malformed variable", "DoDiv :2: Malformed variable", "DoDiv :1: undefined value",
+         "DoDiv :2: illegal array use"},
+        {"rem", "DoRem :1: Malformed variable", "DoRem :2: Malformed variable", "DoRem :1: undefined value",
+         "DoRem :2: illegal array use"},
+        {"mod", "DoMod :1: Malformed variable", "DoMod :2: Malformed variable", "DoMod :1: undefined value",
+         "DoMod :2: illegal array use"},
+        {"add", "DoAdd :1: Malformed variable", "DoAdd :2: Malformed variable", "DoAdd :1: undefined value",
+         "DoAdd :2: illegal array use"},
+        {"sub", "DoSub :1: Malformed variable", "DoSub :2: Malformed variable", "DoSub :1: undefined value",
+         "DoSub :2: illegal array use"},
+        {"and", "DoAnd :1: Malformed variable", "DoAnd :2: Malformed variable", "DoAnd :1: undefined value",
+         "DoAnd :2: illegal array use"},
+        {"or", "DoOr :1: Malformed variable", "DoOr :2: Malformed variable", "DoOr :1: undefined value",
+         "DoOr :2: illegal array use"},
+        {"xor", "DoXor :1: Malformed variable", "DoXor :2: Malformed variable", "DoXor :1: undefined value",
+         "DoXor :2: illegal array use"},
+        {"shl", "DoShl :: Malformed variable", "DoShl :2: Malformed variable", "DoShl :: undefined value",
+         "DoShl :2: illegal array use"},
+        {"shr", "DoShr :1: Malformed variable", "DoShr :2: Malformed variable", "DoShr :1: undefined value",
+         "DoShr :2: illegal array use"},
+    };
+    for (const Row& r : rows) {
+        const std::string op = r.op;
+        EXPECT_EQ(RunError(std::string("push.i 1\n") + unset + op + ".v.i\nret.v"), r.unsetRight) << op;
+        EXPECT_EQ(RunError(std::string(unset) + "push.i 1\n" + op + ".i.v\nret.v"), r.unsetLeft) << op;
+        EXPECT_EQ(RunError(std::string("push.i 1\n") + undef + op + ".v.i\nret.v"), r.undefRight) << op;
+        EXPECT_EQ(RunError(std::string(array) + "push.i 1\n" + op + ".i.v\nret.v"), r.arrayLeft) << op;
+    }
+    EXPECT_EQ(RunError(std::string(unset) + "neg.v.v\nret.v"), "DoNeg :1: Malformed variable");
+    EXPECT_EQ(RunError(std::string(undef) + "neg.v.v\nret.v"), "DoNeg :1: undefined value");
+    EXPECT_EQ(RunError(std::string(unset) + "not.v.v\nret.v"), "DoNot :: Malformed variable");
+    EXPECT_EQ(RunError(std::string(undef) + "not.v.v\nret.v"), "DoNot :: Malformed variable");
+    EXPECT_EQ(RunError(std::string(array) + "not.v.v\nret.v"), "DoNot :: illegal array use");
 }
 
 TEST_F(VMExec, StringRepeatAndConcat) {
@@ -326,6 +377,29 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
                         "end: push.v $i$ scope=local\nret.v"), 10000);
     EXPECT_EQ(g_VMBranchCount, 20001u);
     EXPECT_EQ(g_pumps, 4);
+    // A loop with a body store, started just below a pump: the fused loop counts and pumps as the
+    // instructions one by one do.
+    const std::string body = ".locals 2\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\npush.d 0\nconv.d.v\n"
+                             "pop.v.v $x$ scope=local\ntop: push.v $i$ scope=local\npush.d 3000\nset.d.v lt\nbf end\n"
+                             "push.v $x$ scope=local\npush.d 2\nadd.d.v\npop.v.v $x$ scope=local\n"
+                             "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                             "end: push.v $x$ scope=local\nret.v";
+    for (uint32_t start : {4090u, 4095u}) {
+        uint32_t counts[2];
+        int pumps[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            g_VMFastPaths = fast == 1;
+            g_VMBranchCount = start;
+            g_pumps = 0;
+            EXPECT_EQ(RunNumber(body), 6000);
+            counts[fast] = g_VMBranchCount;
+            pumps[fast] = g_pumps;
+        }
+        g_VMFastPaths = true;
+        EXPECT_EQ(counts[1], counts[0]) << start;
+        EXPECT_EQ(pumps[1], pumps[0]) << start;
+        EXPECT_EQ(pumps[1], 2) << start;
+    }
     VM_ProcessMessagesHook = nullptr;
 }
 
@@ -370,6 +444,15 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
     vm.Script("fast_str", "push.s \"r\"\nconv.s.v\nret.v");
+    // fast_sum(n) = n <= 0 ? 0 : n + fast_sum(n - 1), through a local.
+    vm.Script("fast_sum", ".locals 1\npush.v $a$ scope=-13 id=0\npush.d 0\nset.d.v le\nbf r\npush.d 0\nconv.d.v\nret.v\n"
+                          "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npop.v.v $m$ scope=local\n"
+                          "push.v $m$ scope=local\ncall.i fast_sum argc=1\npush.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
+    vm.Script("fast_loop_arg", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\n"
+                               "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
+                               "push.v $a$ scope=-13 id=0\npush.d 10\nmul.d.v\npop.v.v $s$ scope=local\n"
+                               "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                               "e: push.v $s$ scope=local\nret.v");
     const std::string programs[] = {
         loop + "push.v $x$ scope=local\nret.v",                                      // compare-branch, arith-store
         loop + "push.v $i$ scope=local\npush.d 2\nmul.d.v\nret.v",                   // arith-push
@@ -405,11 +488,32 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
         "call.i fast_str argc=0\nret.v",                                              // a string returned
+        "push.d 40\nconv.d.v\ncall.i fast_sum argc=1\nret.v",                        // locals across calls
+        "push.s \"w\"\nconv.s.v\npush.d 3\nconv.d.v\ncall.i fast_sum argc=2\nret.v",  // a string argument released
         "push.d 4\nconv.d.v\ncall.i fast_arg argc=1\ncall.i fast_str argc=0\nadd.v.v\nret.v",
         // The loop's step branches into a test whose variable the body turned into a string.
         ".locals 4\npush.d 0\nconv.d.v\npop.v.v $c$ scope=local\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n"
         "top: push.v $c$ scope=local\npush.d 5\nset.d.v lt\nbf e\npush.s \"q\"\nconv.s.v\npop.v.v $c$ scope=local\n"
         "push.v $x$ scope=local\npush.d 1\nadd.d.v\npop.v.v $x$ scope=local\nb top\ne: push.v $x$ scope=local\nret.v",
+        // Whole loops of arithmetic stores: a body store over a string local (handed to its run, which
+        // overwrites it), a body read of a string (an error), an argument read, a loop left by bt, a
+        // body of several stores whose later ones read what the earlier ones wrote.
+        ".locals 4\npush.s \"s\"\nconv.s.v\npop.v.v $y$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.d 6\nset.d.v lt\nbf e\npush.v $i$ scope=local\npush.d 3\nmul.d.v\n"
+        "pop.v.v $y$ scope=local\npush.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $y$ scope=local\nret.v",
+        str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 6\nset.d.v lt\nbf e\n"
+              "push.v $s$ scope=local\npush.d 3\nmul.d.v\npop.v.v $y$ scope=local\npush.v $i$ scope=local\n"
+              "push.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.i 0\nret.i",
+        "push.d 7\nconv.d.v\ncall.i fast_loop_arg argc=1\nret.v",
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 9\nset.d.v ge\n"
+        "bt e\npush.v $i$ scope=local\npush.d 2\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.v $i$ scope=local\nret.v",
+        ".locals 4\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "push.d 0\nconv.d.v\npop.v.v $z$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.d 30\nset.d.v lt\nbf e\npush.v $x$ scope=local\npush.d 1.5\nmul.d.v\n"
+        "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 0.25\nsub.d.v\npop.v.v $z$ scope=local\n"
+        "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $z$ scope=local\nret.v",
         // A step over a string local: the general path, and the branch after it.
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
@@ -429,7 +533,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         RValue_ReleaseToUndefined(&fast);
         RValue_ReleaseToUndefined(&slow);
     }
-    // The programs above do run the fast forms.
+    // The programs above do run the fast forms: the counted loop as one fused step, and the runs below.
+    CCode* counted = vm.Code(loop + "push.v $x$ scope=local\nret.v");
+    counted->code->Predecode();
+    EXPECT_EQ(counted->code->slots[6], VM_SLOT_FUSED_LOOP);
     CCode* code = vm.Code(fill + "push.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\npush.d 1\n"
                                  "mul.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\nret.v");
     code->code->Predecode();
@@ -440,6 +547,27 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
+}
+
+TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
+    // A call of code that reaches no local runs without a "Locals" object; one that does gets its own,
+    // and the caller's come back after the call.
+    static std::vector<bool> seen;
+    seen.clear();
+    vm.AddBuiltin("has_locals", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        seen.push_back(g_VMCurrentFrame->locals != nullptr);
+        result.val = 0;
+    });
+    vm.Script("scr_plain", ".locals 3\ncall.i has_locals argc=0\nret.v");
+    vm.Script("scr_local", ".locals 1\ncall.i has_locals argc=0\npop.v.v $x$ scope=local\npush.l.v $x$\nret.v");
+    // A scope taken from the stack may name the locals.
+    vm.Script("scr_dynamic", "call.i has_locals argc=0\npopz.v\npush.i -7\npush.v $y$ scope=stack\nret.v");
+    EXPECT_EQ(RunError(".locals 1\ncall.i scr_plain argc=0\npop.v.v $z$ scope=local\ncall.i scr_local argc=0\n"
+                       "popz.v\ncall.i has_locals argc=0\npopz.v\npush.l.v $z$\nret.v"), "");
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+    seen.clear();
+    EXPECT_NE(RunError("call.i scr_dynamic argc=0\nret.v"), "");  // y was never set
+    EXPECT_EQ(seen, (std::vector<bool>{true}));
 }
 
 TEST_F(VMExec, CallLocalsStartUnsetEveryCall) {

@@ -10,22 +10,11 @@
 
 #include "core/console.h"
 #include "core/vm_opcodes.h"
+#include "support/console_capture.h"
 
 namespace {
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    int calls = 0;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-        ++calls;
-    }
-};
+using testsupport::CaptureConsole;
 
 struct FixedNames : VMListNames {
     const char* String(int32_t index) override { return index == 1 ? "hello world" : nullptr; }
@@ -154,7 +143,7 @@ TEST_F(VmListTest, ListCodeWritesOneOutputPerInstructionAndStopsAtCutOffOperand)
     code.W(VM_MakeWord(VMOP_PUSHI, VMT_IMM, 0, 1)).W(VM_MakeWord(VMOP_PUSH, VMT_DOUBLE, 0, 0)).W(0);
     CaptureConsole console;
     VM_ListCode("x", code.bytes.data(), uint32_t(code.bytes.size()), &console);
-    EXPECT_EQ(console.calls, 2);
+    EXPECT_EQ(console.calls.size(), 2u);
     const std::string second = Prefix(code.bytes.data() + 4, 4) + "000000c000000000" + Sp(9) + "push.d" + Sp(4) + "\n";
     EXPECT_NE(console.text.find(second), std::string::npos) << console.text;
     // A trailing partial word lists its bytes alone.

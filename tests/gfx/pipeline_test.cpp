@@ -1,5 +1,6 @@
 // The frame pipeline on the null device: batches as they reach the device, quad writers, textures and
 // render targets, present and device loss.
+#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
 #include "gfx/device.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "support/console_capture.h"
 
 namespace {
 struct Draw {
@@ -35,17 +37,7 @@ void Observe(const BatchDraw& d) {
                            std::vector<uint8_t>(d.vertices, d.vertices + size_t(d.count) * d.stride)});
 }
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class PipelineTest : public ::testing::Test {
 protected:
@@ -55,7 +47,7 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
-        GR_InstallHooks(nullptr);
+        App_InstallGraphicsHooks(nullptr);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         ASSERT_NE(GR_D3D_Device, nullptr);
         GR_Batch_SetDrawObserver(Observe);

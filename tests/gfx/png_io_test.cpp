@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/console_capture.h"
 
 namespace {
 const std::string kSuite = std::string(QD_TESTDATA_DIR) + "/pngsuite/";
@@ -44,17 +45,7 @@ std::vector<std::string> SuiteNames() {
     return names;
 }
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[512];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class PngTest : public ::testing::Test {
 protected:

@@ -7,19 +7,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include "support/console_capture.h"
 
 namespace {
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[512];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 int32_t Bits(float f) { int32_t v; memcpy(&v, &f, 4); return v; }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -82,7 +83,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     static FrameHooks hooks;
     hooks = FrameHooks{};
     hooks.sleep = [](int64_t) {};
-    GR_InstallHooks(&hooks);
+    App_InstallGraphicsHooks(&hooks);
     FrameLoop_SetHooks(hooks);
     ASSERT_TRUE(GR_D3D_Init(win, 200, 150, 0));
     ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);

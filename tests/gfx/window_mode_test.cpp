@@ -1,5 +1,6 @@
 // Full-screen and window-size changes on the null device, driven through the frame loop's display-reset
 // countdown: what is recorded, when it is applied, and what the back buffer, screen texture and view become.
+#include "app/graphics_hooks.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/state_manager.h"
@@ -13,19 +14,10 @@
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <string>
+#include "support/console_capture.h"
 
 namespace {
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class WindowModeTest : public ::testing::Test {
 protected:
@@ -39,7 +31,7 @@ protected:
         g_Display = DisplayState{};
         hooks = FrameHooks{};
         hooks.sleep = [](int64_t) {};
-        GR_InstallHooks(&hooks);
+        App_InstallGraphicsHooks(&hooks);
         FrameLoop_SetHooks(hooks);
         Run_SetRunningState(1);
     }

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "lib/fn_date.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 double N(BuiltinHandler h, std::vector<RValue> args) { return Call(h, std::move(args)).val; }

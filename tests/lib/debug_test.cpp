@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "core/gc.h"
 #include "core/script_object.h"
+#include "core/vm_exec.h"
 #include "lib/fn_debug.h"
 #include "runner/debug_overlay.h"
 #include "lib/fn_math.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 TEST(DebugBuiltins, ShowDebugMessageSplitsLongTexts) {
     struct Case {
@@ -65,13 +68,13 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
     Call(F_DebugEvent, {Str("VMTraceOff")});
     EXPECT_FALSE(g_VMTrace);
     Call(F_DebugEvent, {Str("VMBadRefsIgnore")});
-    EXPECT_TRUE(VM_IgnoreBadRefs);
+    EXPECT_TRUE(g_VMBadRefsIgnore);  // what the interpreter's object reads consult
     Call(F_DebugEvent, {Str("VMBadRefsCrash")});
-    EXPECT_FALSE(VM_IgnoreBadRefs);
+    EXPECT_FALSE(g_VMBadRefsIgnore);
     Call(F_DebugEvent, {Str("MultithreadGCOff")});
-    EXPECT_FALSE(GC_MultithreadRequested);
+    EXPECT_FALSE(g_GC.backgroundSwitch);  // the collector's own switch
     Call(F_DebugEvent, {Str("MultithreadGCOn")});
-    EXPECT_TRUE(GC_MultithreadRequested);
+    EXPECT_TRUE(g_GC.backgroundSwitch);
     Call(F_DebugEvent, {Str("%s%s%n")});  // handed on as data, no effect
     {
         ConsoleCapture capture;
@@ -84,8 +87,10 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
 TEST(DebugBuiltins, RegisteredRunAndRegistryPath) {
     Function_FreeAll();
     DebugFunctions_Register();
-    ASSERT_EQ(g_FunctionCount, 3);
+    ASSERT_EQ(g_FunctionCount, 4);
     EXPECT_STREQ(g_FunctionRecords[2].name, "debug_event");
+    EXPECT_STREQ(g_FunctionRecords[3].name, "debug_get_callstack");  // the run ends with it
+    EXPECT_EQ(g_FunctionRecords[3].argc, 0);
     ConsoleCapture capture;
     CallByName("show_debug_message", {Str("via registry")});
     ASSERT_EQ(capture.console.calls.size(), 1u);

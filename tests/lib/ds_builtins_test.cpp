@@ -5,9 +5,9 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/stream.h"
+#include "core/stream.h"
 
-#include "ds_test_util.h"
+#include "lib/ds_test_util.h"
 
 using namespace dstest;
 
@@ -59,17 +59,17 @@ TEST_F(DsBuiltins, ListHandlers) {
     EXPECT_EQ(post.kind, VALUE_REAL);
     EXPECT_EQ(post.val, 0);
     EXPECT_EQ(Call(F_ds_list_size, {Num(e)}).val, 6);
-    EXPECT_EQ(Text(Call(F_ds_list_set_pre, {Num(e), Num(-1), Str("w")})), "w");
+    EXPECT_EQ(TextOf(Call(F_ds_list_set_pre, {Num(e), Num(-1), Str("w")})), "w");
 
     Call(F_ds_list_destroy, {Num(e)});
     RValue untouched = Str("keep");
     std::vector<RValue> args{Num(e), Num(0)};
     F_ds_list_find_value(untouched, nullptr, nullptr, 2, args.data());
     EXPECT_TRUE(ReportedBadIndex());
-    EXPECT_EQ(Text(untouched), "keep");
+    EXPECT_EQ(TextOf(untouched), "keep");
 
     // Readers with a non-text argument do nothing more.
-    const std::string text = Text(Call(F_ds_list_write, {Num(l)}));
+    const std::string text = TextOf(Call(F_ds_list_write, {Num(l)}));
     EXPECT_EQ(text.substr(0, 8), "2E010000");
     g_ErrorCaptureMode = true;  // the getter's refusal is fatal: record it instead of ending the test
     g_ErrorFlag = false;
@@ -220,7 +220,7 @@ TEST_F(DsBuiltins, StackQueuePriorityHandlers) {
     const std::string legacy = hex;
     MemoryManager_Free(hex);
     Call(F_ds_priority_read, {p, Str(legacy.c_str()), Num(0.7)});
-    EXPECT_EQ(Text(Call(F_ds_priority_find_max, {p})), "one");
+    EXPECT_EQ(TextOf(Call(F_ds_priority_find_max, {p})), "one");
     // The queue reader's flag is an integer: 0.7 truncates to 0, so a current text reads as such.
     const RValue qtext = Call(F_ds_queue_write, {q});
     const RValue q3 = Call(F_ds_queue_create, {});
@@ -320,8 +320,8 @@ TEST_F(DsBuiltins, CsvFillsARealGrid) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Width(), 3);
     EXPECT_EQ(g->Height(), 2);
-    EXPECT_EQ(Text(*g->Cell(1, 1)), "x,y");
-    EXPECT_EQ(Text(*g->Cell(2, 0)), "c");
+    EXPECT_EQ(TextOf(*g->Cell(1, 1)), "x,y");
+    EXPECT_EQ(TextOf(*g->Cell(2, 0)), "c");
 }
 
 TEST_F(DsBuiltins, RegistrationAndGridHandlerSwitch) {

@@ -2,12 +2,12 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/crc_base64.h"
-#include "runner/game_random.h"
+#include "core/crc_base64.h"
+#include "core/game_random.h"
 #include "core/ref_array.h"
 #include <algorithm>
 
-#include "ds_test_util.h"
+#include "lib/ds_test_util.h"
 
 using namespace dstest;
 
@@ -28,7 +28,7 @@ TEST_F(DsClasses, ListInsertDeleteSetAndStaleSlots) {
     ASSERT_EQ(l.Size(), 3);
     EXPECT_EQ(l.GetItem(0)->kind, VALUE_REAL);
     EXPECT_EQ(l.GetItem(1)->kind, VALUE_REAL);
-    EXPECT_EQ(Text(*l.GetItem(2)), "v");
+    EXPECT_EQ(TextOf(*l.GetItem(2)), "v");
 
     CDS_List c;
     c.Add(Num(1)); c.Add(Num(2)); c.Add(Num(3));
@@ -147,24 +147,24 @@ TEST_F(DsClasses, PriorityTiesAndRemoval) {
     EXPECT_EQ(out.val, 0);
     EXPECT_EQ(p.FindMax(), nullptr);
     p.Add(Str("a"), Num(5)); p.Add(Str("b"), Num(5)); p.Add(Str("c"), Num(1));
-    EXPECT_EQ(Text(*p.FindMax()), "a");
+    EXPECT_EQ(TextOf(*p.FindMax()), "a");
     p.DeleteMax(&out);
-    EXPECT_EQ(Text(out), "a");
-    EXPECT_EQ(Text(p.m_values[0]), "c");
-    EXPECT_EQ(Text(p.m_values[1]), "b");
-    EXPECT_EQ(Text(*p.FindMax()), "b");
-    EXPECT_EQ(Text(*p.FindMin()), "c");
+    EXPECT_EQ(TextOf(out), "a");
+    EXPECT_EQ(TextOf(p.m_values[0]), "c");
+    EXPECT_EQ(TextOf(p.m_values[1]), "b");
+    EXPECT_EQ(TextOf(*p.FindMax()), "b");
+    EXPECT_EQ(TextOf(*p.FindMin()), "c");
     // Strings beat numbers for the maximum, numbers win the minimum.
     p.Add(Str("s"), Str("zzz"));
-    EXPECT_EQ(Text(*p.FindMax()), "s");
-    EXPECT_EQ(Text(*p.FindMin()), "c");
+    EXPECT_EQ(TextOf(*p.FindMax()), "s");
+    EXPECT_EQ(TextOf(*p.FindMin()), "c");
     p.ChangePriority(Str("b"), Num(-3));
-    EXPECT_EQ(Text(*p.FindMin()), "b");
+    EXPECT_EQ(TextOf(*p.FindMin()), "b");
     EXPECT_EQ(p.FindPriority(Str("b"))->val, -3);
     EXPECT_EQ(p.FindPriority(Str("q")), nullptr);
     p.DeleteValue(Str("c"));
     EXPECT_EQ(p.Size(), 2);
-    EXPECT_EQ(Text(p.m_values[0]), "s");
+    EXPECT_EQ(TextOf(p.m_values[0]), "s");
 }
 
 TEST_F(DsClasses, MapHashAndWalkOrder) {
@@ -183,9 +183,9 @@ TEST_F(DsClasses, MapHashAndWalkOrder) {
     CDS_Map m;
     m.Add(Str("a"), Num(1)); m.Add(Str("b"), Num(2)); m.Add(Str("c"), Num(3));
     std::string order;
-    for (const RValue* k = m.FindFirst(); k; k = m.FindNext(*k)) order += Text(*k);
+    for (const RValue* k = m.FindFirst(); k; k = m.FindNext(*k)) order += TextOf(*k);
     EXPECT_EQ(order, "bca");
-    EXPECT_EQ(Text(*m.FindLast()), "a");
+    EXPECT_EQ(TextOf(*m.FindLast()), "a");
     EXPECT_EQ(m.FindPrevious(Str("b")), nullptr);
     EXPECT_EQ(m.FindNext(Str("a")), nullptr);
     EXPECT_EQ(m.FindNext(Str("zz")), nullptr);
@@ -205,7 +205,7 @@ TEST_F(DsClasses, MapKeysOfOneValue) {
     EXPECT_FALSE(m.Add(I64(1), Str("y")));
     EXPECT_TRUE(m.Add(Str("1"), Str("y")));
     EXPECT_EQ(m.Size(), 2);
-    EXPECT_EQ(Text(m.Find(I32(1))->value), "x");
+    EXPECT_EQ(TextOf(m.Find(I32(1))->value), "x");
     EXPECT_FALSE(m.Replace(Str("new"), Num(1)));
     EXPECT_TRUE(m.Replace(Str("new"), Num(2)));
     EXPECT_EQ(m.Find(Str("new"))->value.val, 2);
@@ -221,7 +221,7 @@ TEST_F(DsClasses, MapKeysOfOneValue) {
     const RValue* first = g.FindFirst();
     if (first->kind == VALUE_REAL) {
         ASSERT_NE(after, nullptr);
-        EXPECT_EQ(Text(*after), "z");
+        EXPECT_EQ(TextOf(*after), "z");
     } else {
         EXPECT_EQ(after, nullptr);
     }
@@ -259,9 +259,9 @@ TEST_F(DsClasses, GridResizeOpsAndStatistics) {
     CDS_Grid s(2, 2);
     s.SetCell(0, 0, Str("a"));
     DsGrid_ApplyOp(DS_GRID_ADD, s.Cell(0, 0), Str("b"));
-    EXPECT_EQ(Text(*s.Cell(0, 0)), "ab");
+    EXPECT_EQ(TextOf(*s.Cell(0, 0)), "ab");
     DsGrid_ApplyOp(DS_GRID_MULTIPLY, s.Cell(0, 0), Num(2));
-    EXPECT_EQ(Text(*s.Cell(0, 0)), "ab");
+    EXPECT_EQ(TextOf(*s.Cell(0, 0)), "ab");
     DsGrid_ApplyOp(DS_GRID_ADD, s.Cell(0, 0), Num(5));
     EXPECT_EQ(s.Cell(0, 0)->val, 5);
     DsGrid_ApplyOp(DS_GRID_MULTIPLY, s.Cell(0, 0), I32(3));
@@ -310,13 +310,13 @@ TEST_F(DsClasses, GridSearchesMinMaxAndSums) {
     EXPECT_EQ(out.flags, 1u);
     RValue untouched = Str("keep");
     m.GetMax(&untouched, 5, 5, 9, 9);
-    EXPECT_EQ(Text(untouched), "keep");
+    EXPECT_EQ(TextOf(untouched), "keep");
     EXPECT_EQ(mainOut.text, "");
 
     CDS_Grid mix(2, 1);
     mix.SetCell(0, 0, Num(1)); mix.SetCell(1, 0, Str("s"));
     mix.GetMax(&out, 0, 0, 1, 0);
-    EXPECT_EQ(Text(out), "s");
+    EXPECT_EQ(TextOf(out), "s");
     EXPECT_NE(mainOut.text.find("Warning:: ds_grid_get_max called on grid with mix"), std::string::npos);
     mainOut.text.clear();
     mix.GetDiskMin(&out, 0, 0, 5);
@@ -432,7 +432,7 @@ TEST_F(DsClasses, ListSlotsPastTheCountAfterAddsSetAndCopy) {
     EXPECT_EQ(l.GetItem(24)->v64, 0);
     l.Insert(0, Num(9));
     EXPECT_EQ(l.Size(), 27);
-    EXPECT_EQ(Text(*l.GetItem(20)), "s");
+    EXPECT_EQ(TextOf(*l.GetItem(20)), "s");
     EXPECT_EQ(l.GetItem(26)->val, 1);
 }
 
@@ -447,7 +447,7 @@ TEST_F(DsClasses, QueueCapacitySlotsNeverReached) {
     ASSERT_TRUE(r.Read(text, false));
     MemoryManager_Free(text);
     ASSERT_EQ(r.m_capacity, 16);
-    EXPECT_EQ(Text(r.m_items[2]), "x");
+    EXPECT_EQ(TextOf(r.m_items[2]), "x");
     for (int i = 3; i < 16; ++i) {
         EXPECT_EQ(r.m_items[i].kind, VALUE_REAL) << i;
         EXPECT_EQ(r.m_items[i].v64, 0) << i;
@@ -457,7 +457,7 @@ TEST_F(DsClasses, QueueCapacitySlotsNeverReached) {
     ASSERT_EQ(big.m_capacity, 32);
     big.Copy(&q);
     ASSERT_EQ(big.m_capacity, 16);
-    EXPECT_EQ(Text(big.m_items[0]), "x");
+    EXPECT_EQ(TextOf(big.m_items[0]), "x");
     for (int i = 3; i < 16; ++i) EXPECT_EQ(big.m_items[i].kind, VALUE_REAL) << i;
     q.Clear();
     q.Enqueue(Num(5));

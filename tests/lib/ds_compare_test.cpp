@@ -4,7 +4,7 @@
 #include <cmath>
 #include "core/ref_array.h"
 
-#include "ds_test_util.h"
+#include "lib/ds_test_util.h"
 
 using namespace dstest;
 

@@ -7,9 +7,9 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
-#include "runner/stream.h"
+#include "core/stream.h"
 
-#include "ds_test_util.h"
+#include "lib/ds_test_util.h"
 
 using namespace dstest;
 
@@ -49,7 +49,7 @@ TEST_F(DsText, GoldenTexts) {
     CDS_List back;
     ASSERT_TRUE(back.Read(Take(mixed.Write()).c_str(), false));
     ASSERT_EQ(back.Size(), 3);
-    EXPECT_EQ(Text(*back.GetItem(0)), "abc");
+    EXPECT_EQ(TextOf(*back.GetItem(0)), "abc");
     EXPECT_EQ(back.GetItem(1)->kind, VALUE_INT32);
     EXPECT_EQ(back.GetItem(1)->v32, 7);
     EXPECT_EQ(back.GetItem(2)->kind, VALUE_UNDEFINED);
@@ -86,13 +86,13 @@ TEST_F(DsText, RoundTripsOfEveryStructure) {
     CDS_Stack s2;
     ASSERT_TRUE(s2.Read(Take(s.Write()).c_str(), false));
     EXPECT_EQ(s2.Pop()->v64, 3);
-    EXPECT_EQ(Text(*s2.Pop()), "two");
+    EXPECT_EQ(TextOf(*s2.Pop()), "two");
 
     CDS_Priority p;
     p.Add(Str("a"), Num(5)); p.Add(Bool(true), Num(1));
     CDS_Priority p2;
     ASSERT_TRUE(p2.Read(Take(p.Write()).c_str(), false));
-    EXPECT_EQ(Text(*p2.FindMax()), "a");
+    EXPECT_EQ(TextOf(*p2.FindMax()), "a");
     EXPECT_EQ(p2.FindMin()->kind, VALUE_BOOL);
 
     CDS_Map m;
@@ -102,7 +102,7 @@ TEST_F(DsText, RoundTripsOfEveryStructure) {
     ASSERT_TRUE(m2.Read(Take(m.Write()).c_str(), false));
     EXPECT_EQ(m2.Size(), 3);
     EXPECT_FALSE(m2.Exists(Str("old")));
-    EXPECT_EQ(Text(m2.Find(Num(2))->value), "two");
+    EXPECT_EQ(TextOf(m2.Find(Num(2))->value), "two");
     CDS_Map empty;
     ASSERT_TRUE(m2.Read(Take(empty.Write()).c_str(), false));
     EXPECT_EQ(m2.Size(), 0);
@@ -123,7 +123,7 @@ TEST_F(DsText, RoundTripsOfEveryStructure) {
     ASSERT_EQ(a->pRefArray->rowCount, 2);
     EXPECT_EQ(a->pRefArray->rows[0].length, 1);
     EXPECT_EQ(a->pRefArray->rows[1].length, 3);
-    EXPECT_EQ(Text(a->pRefArray->rows[1].cells[2]), "x");
+    EXPECT_EQ(TextOf(a->pRefArray->rows[1].cells[2]), "x");
     const RValue& nested = a->pRefArray->rows[1].cells[0];
     ASSERT_EQ(nested.kind, VALUE_ARRAY);
     EXPECT_EQ(nested.pRefArray->rows[0].cells[1].val, 9);
@@ -145,7 +145,7 @@ TEST_F(DsText, UnwritableValuesAndPointers) {
     // A pointer read from text never points anywhere.
     EXPECT_EQ(r.GetItem(2)->kind, VALUE_PTR);
     EXPECT_EQ(r.GetItem(2)->ptr, nullptr);
-    EXPECT_EQ(Text(*r.GetItem(3)), "z");
+    EXPECT_EQ(TextOf(*r.GetItem(3)), "z");
 }
 
 TEST_F(DsText, OlderLayoutsAndCrossTypeReads) {
@@ -171,7 +171,7 @@ TEST_F(DsText, OlderLayoutsAndCrossTypeReads) {
     });
     CDS_Stack st;
     ASSERT_TRUE(st.Read(legacy.c_str(), true));
-    EXPECT_EQ(Text(*st.Top()), "four");
+    EXPECT_EQ(TextOf(*st.Top()), "four");
 
     // Old map entry text.
     CDS_Map m;
@@ -207,6 +207,11 @@ TEST_F(DsText, CountsBeyondTheTextAreRefused) {
     const std::string grid = Hex([](CStream& s) { s.WriteInteger(602); s.WriteInteger(65536); s.WriteInteger(65536); });
     EXPECT_FALSE(g.Read(grid.c_str(), false));
     EXPECT_EQ(g.Width(), 1);
+    // The largest declared size: its cell count times the record size passes 2^63.
+    const std::string widest = Hex([](CStream& s) { s.WriteInteger(602); s.WriteInteger(0x7FFFFFFF); s.WriteInteger(0x7FFFFFFF); });
+    EXPECT_FALSE(g.Read(widest.c_str(), false));
+    EXPECT_EQ(g.Width(), 1);
+    EXPECT_EQ(g.Height(), 1);
     CDS_Queue q;
     const std::string badHead = Hex([](CStream& s) {
         s.WriteInteger(202); s.WriteInteger(1); s.WriteInteger(5); s.WriteInteger(1);

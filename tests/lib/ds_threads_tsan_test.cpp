@@ -6,7 +6,7 @@
 
 #include "lib/ds_map.h"
 
-#include "ds_test_util.h"
+#include "lib/ds_test_util.h"
 
 using namespace dstest;
 

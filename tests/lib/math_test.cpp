@@ -6,13 +6,15 @@
 #include <limits>
 #include <random>
 
+#include "core/vm_exec.h"
 #include "lib/fn_math.h"
 #include "lib/fn_random.h"
 #include "lib/math_direct.h"
-#include "lib_test_util.h"
-#include "runner/game_random.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
+#include "core/game_random.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 double Num(BuiltinHandler h, std::vector<RValue> args) {
@@ -200,17 +202,17 @@ TEST(MathBuiltins, SinglePrecisionArgumentsRefuseStrings) {
 }
 
 TEST(MathBuiltins, EpsilonSetAndGet) {
-    const double saved = MathEpsilon;
+    const double saved = g_CompareEpsilon;
     EXPECT_EQ(Num(F_MathGetEpsilon, {}), 1e-10);
     Num(F_MathSetEpsilon, {RValue(0.0)});
-    EXPECT_EQ(MathEpsilon, 1e-11);
+    EXPECT_EQ(g_CompareEpsilon, 1e-11);  // the interpreter's comparisons read it
     Num(F_MathSetEpsilon, {RValue(1.0)});
     Num(F_MathSetEpsilon, {RValue(-0.5)});
     Num(F_MathSetEpsilon, {RValue(kNaN)});
-    EXPECT_EQ(MathEpsilon, 1e-11);
+    EXPECT_EQ(g_CompareEpsilon, 1e-11);
     Num(F_MathSetEpsilon, {RValue(0.25)});
     EXPECT_EQ(Num(F_MathGetEpsilon, {}), 0.25);
-    MathEpsilon = saved;
+    g_CompareEpsilon = saved;
 }
 
 // ---- registry ----

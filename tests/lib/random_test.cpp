@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "lib/fn_random.h"
-#include "lib_test_util.h"
-#include "runner/game_random.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
+#include "core/game_random.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 // WELL512a (Panneton, L'Ecuyer, Matsumoto) with the runner's LCG seeding, transcribed on its own here so

@@ -6,9 +6,10 @@
 #include "core/memory_manager.h"
 #include "lib/fn_string.h"
 #include "lib/utf8.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 std::string S(BuiltinHandler h, std::vector<RValue> args) { return TextOf(Call(h, std::move(args))); }

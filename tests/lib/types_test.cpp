@@ -3,9 +3,10 @@
 #include "core/ref_array.h"
 #include "lib/fn_math.h"
 #include "lib/fn_types.h"
-#include "lib_test_util.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
 
-using namespace libtest;
+using namespace testsupport;
 
 namespace {
 RValue MakeArray(std::initializer_list<double> items) {

@@ -4,12 +4,14 @@
 
 #include <cstring>
 
-#include "asset_test_support.h"
+#include "support/asset_test_support.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/language.h"
+#include "runner/load_game.h"
 #include "runner/options.h"
+#include "core/timing.h"
 
 using namespace asset_test;
 using packer::AssetWriter;
@@ -157,9 +159,14 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         w.options.optionText = "opt";
         w.options.constants = {{"@@SleepMargin", "4"}, {"VersionMajor", "2"}, {"@@DrawColour", "4294967295"},
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
-        g_SleepMargin = 10;
+        Timing_SetSleepMargin(10);
         g_GameOptions.drawColour = 0;
+        static uint32_t drawn = 0;
+        drawn = 0;
+        LoadGame_Hooks().setDrawColour = [](uint32_t c) { drawn = c; };
         ASSERT_TRUE(LoadBoth(w.Build()));
+        LoadGame_Hooks().setDrawColour = nullptr;
+        EXPECT_EQ(drawn, 0xFFFFFFFFu);  // the drawing colour itself, not only the OPTN copy
         const GameOptions& o = g_GameOptions;
         EXPECT_TRUE(o.Bit(2));
         EXPECT_TRUE(o.Bit(15));
@@ -170,7 +177,7 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         EXPECT_EQ(o.windowColour, 0x123456u);
         EXPECT_EQ(o.resolution, 3);
         EXPECT_STREQ(o.optionText, "opt");
-        EXPECT_EQ(g_SleepMargin, 4);
+        EXPECT_EQ(Timing_GetSleepMargin(), 4);
         EXPECT_TRUE(g_SleepMarginFromGame);
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         ASSERT_EQ(o.constantCount, 3);
@@ -397,6 +404,32 @@ TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
     EXPECT_FALSE(LoadBoth(file));
     // Nothing of the chain was written before the check failed.
     EXPECT_EQ(memcmp(GameData_Data() + first, before.data() + first, 16), 0);
+}
+
+TEST_F(AssetFileTest, BytecodeRunningPastTheCodeChunkIsRefused) {
+    // The recorded length reaches past the CODE body into the chunks after it: still inside the
+    // file, but not code. Newer and older entries alike; the true length loads.
+    for (int version : {17, 14})
+        for (int64_t length : {int64_t(-1), int64_t(40)}) {
+            AssetWriter w;
+            w.header.bytecodeVersion = uint8_t(version);
+            w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kPushVar}), .recordedLength = length});
+            w.AddVariable({"x", -1, 0});
+            w.SetChunkOrder({"GEN8", "CODE", "VARI", "FUNC", "STRG"});
+            EXPECT_EQ(LoadBoth(w.Build()), length < 0) << version << " " << length;
+            UnloadGameData();
+        }
+}
+
+TEST_F(AssetFileTest, GlobalSlotBeyondTheGlobalCountIsRefused) {
+    for (int slot : {0, 1, -2}) {
+        FakeRegistry::Install();
+        AssetWriter w;
+        w.variGlobals = 1;
+        w.AddVariable({"g", -5, slot});
+        EXPECT_EQ(LoadBoth(w.Build()), slot == 0) << slot;
+        UnloadGameData();
+    }
 }
 
 TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {

@@ -2,7 +2,7 @@
 // load, never read or write outside the file (run under the sanitizers).
 #include <gtest/gtest.h>
 
-#include "asset_test_support.h"
+#include "support/asset_test_support.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"

@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/code.h"
+#include "core/script_object.h"
+#include "core/vm_exec.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
+#include "core/timing.h"
 #include "runner/unpack_at.h"
 
 namespace fs = std::filesystem;
@@ -75,13 +80,31 @@ TEST_F(CommandLineTest, LongTokensAreCutAndTheListKeepsAHundred) {
 
 TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
     ParseCommandLine("-debug -game a.win");
-    EXPECT_EQ(g_StartupSettings.debugOverlayFlags, 2);
+    EXPECT_EQ(DebugOverlayFlags, 2u);
     EXPECT_EQ(g_GameFilePath, "a.win");
     g_StartupSettings = StartupSettings{};
     g_GameFilePath.clear();
+    DebugOverlayFlags = 2;  // the overlay's start value: every parse clears it
     ParseCommandLine("-game a.win -debug");
-    EXPECT_EQ(g_StartupSettings.debugOverlayFlags, 0);
+    EXPECT_EQ(DebugOverlayFlags, 0u);
     EXPECT_FALSE(g_StartupSettings.physicsAssertErrors);
+}
+
+TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
+    // Trace switches belong to the interpreter and keep what an earlier run gave them; code
+    // execution is switched on again by every parse.
+    g_VMScriptTrace = g_VMTrace = false;
+    ParseCommandLine("-trace -vmtrace -oldexec");
+    EXPECT_TRUE(g_VMScriptTrace);
+    EXPECT_TRUE(g_VMTrace);
+    EXPECT_FALSE(g_CodeExecutionEnabled);
+    ParseCommandLine("-headless");
+    EXPECT_TRUE(g_VMScriptTrace);
+    EXPECT_TRUE(g_CodeExecutionEnabled);
+    g_VMScriptTrace = g_VMTrace = false;
+    ParseCommandLine("-sleepmargin -5");
+    EXPECT_EQ(Timing_GetSleepMargin(), 0);  // a negative margin would lengthen every sleep
+    Timing_SetSleepMargin(10);
 }
 
 TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
@@ -91,9 +114,9 @@ TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
     EXPECT_TRUE(s.headless);
     EXPECT_EQ(s.outputFile, "out.txt");
     EXPECT_FALSE(s.audio);
-    EXPECT_EQ(s.debugOverlayFlags, 0x10);
+    EXPECT_EQ(DebugOverlayFlags, 0x10u);
     EXPECT_TRUE(s.sleepMarginGiven);
-    EXPECT_EQ(s.sleepMargin, 3);
+    EXPECT_EQ(Timing_GetSleepMargin(), 3);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
     EXPECT_EQ(s.profileDumpFrames, 20);
     EXPECT_EQ(s.vertexBufferMethod, 2);

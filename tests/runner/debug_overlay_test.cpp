@@ -6,7 +6,8 @@
 
 #include "core/console.h"
 #include "runner/debug_overlay.h"
-#include "runner/timing.h"
+#include "core/timing.h"
+#include "support/console_capture.h"
 
 namespace {
 
@@ -15,17 +16,7 @@ int64_t FakeNow(void*) { return g_now; }
 bool g_released = false;
 int g_mx = 0, g_my = 0;
 
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[1024];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class OverlayTest : public ::testing::Test {
 protected:

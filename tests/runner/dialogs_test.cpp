@@ -16,6 +16,7 @@
 #include "core/memory_manager.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "runner/dialogs.h"
+#include "support/console_capture.h"
 
 namespace {
 
@@ -98,17 +99,7 @@ public:
 };
 
 // Keeps everything the consoles print.
-struct CaptureConsole : tagIConsole {
-    std::string text;
-    void Output(const char* fmt, ...) override {
-        char buf[4096];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        text += buf;
-    }
-};
+using testsupport::CaptureConsole;
 
 class DialogsTest : public ::testing::Test {
 protected:

@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "runner/options.h"
+#include "core/timing.h"
 
 namespace {
 
@@ -13,7 +16,9 @@ class OptionsIniTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_StartupSettings = StartupSettings{};
-        g_SleepMargin = 10;
+        Timing_SetSleepMargin(10);
+        DebugOverlayFlags = 0;
+        g_VMScriptTrace = false;
         g_VertexBufferMethod = 0;
         g_AlternateSync = false;
         for (int& o : g_Orientations) o = 0;
@@ -30,19 +35,22 @@ TEST_F(OptionsIniTest, WindowsAndDefaultKeys) {
           "OrientPortraitFlipped=7\nDebug=1\nTrace=0\n");
     EXPECT_EQ(g_VertexBufferMethod, 2);
     EXPECT_TRUE(g_AlternateSync);
-    EXPECT_EQ(g_SleepMargin, 0);  // negative reads as 0
+    EXPECT_EQ(Timing_GetSleepMargin(), 0);  // negative reads as 0
     EXPECT_EQ(g_Orientations[0], 1);
     EXPECT_EQ(g_Orientations[1], 0);
     EXPECT_EQ(g_Orientations[2], 0);  // a word is not a number
     EXPECT_EQ(g_Orientations[3], 1);
-    EXPECT_EQ(g_StartupSettings.debugOverlayFlags, 2);
-    EXPECT_FALSE(g_StartupSettings.trace);
+    EXPECT_EQ(DebugOverlayFlags, 2u);  // the overlay's own flags, as -debug sets them
+    EXPECT_FALSE(g_VMScriptTrace);
+    Apply("[DEFAULT]\nTrace=1\n");
+    EXPECT_TRUE(g_VMScriptTrace);  // the interpreter's own switch
+    g_VMScriptTrace = false;
 }
 
 TEST_F(OptionsIniTest, CommandLineWinsOverItsKeys) {
     ParseCommandLine("-sleepmargin 6 -multivb -manualvsync");
     Apply("[Windows]\nSleepMargin=20\nVertexBufferMethod=2\nAlternateSyncMethod=1\n");
-    EXPECT_EQ(g_SleepMargin, 6);
+    EXPECT_EQ(Timing_GetSleepMargin(), 6);
     EXPECT_EQ(g_VertexBufferMethod, 0);
     EXPECT_FALSE(g_AlternateSync);
 }

@@ -143,3 +143,23 @@ TEST_F(RunnerE2E, MissingGameAndExitRelaunch) {
     EXPECT_NE(out.find(kBanner), out.rfind(kBanner));  // one banner per run
 }
 }  // namespace
+
+namespace {
+// -record and -playback through the program: the file is opened at start-up (one 3,034-byte snapshot
+// per game step is written to it), playback wins when both are given, and a missing playback file is
+// reported on the debug console while the game runs on.
+TEST_F(RunnerE2E, InputRecordingOptionsOpenTheirFiles) {
+    Save("min.win", MinGame());
+    Result r = Run({"-headless", "-game", "min.win", "-output", "out.txt", "-record", "steps.rec"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "steps.rec"));
+    EXPECT_EQ(fs::file_size(dir / "steps.rec") % 3034, 0u);
+
+    fs::remove(dir / "steps.rec");
+    r = Run({"-headless", "-game", "min.win", "-output", "out.txt", "-debugoutput", "dbg.txt", "-record", "steps.rec",
+             "-playback", "missing.rec"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "steps.rec"));
+    EXPECT_NE(ReadAll(dir / "dbg.txt").find("Unable to open the input playback file missing.rec\n"), std::string::npos);
+}
+}  // namespace

@@ -17,13 +17,14 @@
 #include "packer/lib/assembled_code.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
-#include "runner/asset_test_support.h"
+#include "support/asset_test_support.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/startup.h"
+#include "support/subsystem_reset.h"
 
 namespace fs = std::filesystem;
 using asset_test::CaptureConsole;
@@ -75,11 +76,8 @@ protected:
         QuietConsole = &quiet;
         DebugConsole = &main;
         g_Headless = true;
-        AssetFile_Hooks() = AssetLoadHooks{};
-        ChunkReader_ResetAll();
-        TKLFamily_ResetAll();
-        ReleaseStep_ResetAll();
-        Startup_Hooks() = StartupHooks{};
+        testsupport::ResetLoaderHooks();
+        testsupport::ResetStartupSlots();
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
     void TearDown() override {
@@ -88,8 +86,7 @@ protected:
         Run_FreeState();
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
-        AssetFile_Hooks() = AssetLoadHooks{};
-        ChunkReader_ResetAll();
+        testsupport::ResetLoaderHooks();
         MainConsole = savedMain;
         QuietConsole = savedQuiet;
         DebugConsole = savedDebug;

@@ -59,16 +59,10 @@ std::vector<FakeInstance*>* FakeWorld::ListOf(InstanceListKind list, int32_t obj
     return &room;
 }
 
-CInstance* FakeWorld::First(InstanceListKind list, int32_t objectIndex) {
-    auto* v = ListOf(list, objectIndex);
-    return v->empty() ? nullptr : v->front()->Inst();
-}
-
-CInstance* FakeWorld::Next(InstanceListKind list, CInstance* inst) {
-    auto* v = ListOf(list, FakeInstance::Of(inst)->objectIndex);
-    auto it = std::find(v->begin(), v->end(), FakeInstance::Of(inst));
-    if (it == v->end() || ++it == v->end()) return nullptr;
-    return (*it)->Inst();
+void FakeWorld::Visit(InstanceListKind list, int32_t objectIndex, Visitor visit, void* context) {
+    const std::vector<FakeInstance*> items = *ListOf(list, objectIndex);  // a visit may add to the list
+    for (FakeInstance* i : items)
+        if (!visit(i->Inst(), context)) return;
 }
 
 // ---------------------------------------------------------------- the compiled game

@@ -38,11 +38,11 @@ public:
     bool IsMarked(CInstance* inst) override { return FakeInstance::Of(inst)->marked; }
     bool IsDeactivated(CInstance* inst) override { return FakeInstance::Of(inst)->deactivated; }
     int32_t ObjectIndex(CInstance* inst) override { return FakeInstance::Of(inst)->objectIndex; }
+    int32_t InstanceId(CInstance* inst) override { return FakeInstance::Of(inst)->id; }
     bool ObjectExists(int32_t objectIndex) override { return objectNames.count(objectIndex) != 0; }
     const char* ObjectName(int32_t objectIndex) override;
     bool ObjectIsOrInherits(int32_t instObjectIndex, int32_t objectIndex) override;
-    CInstance* First(InstanceListKind list, int32_t objectIndex) override;
-    CInstance* Next(InstanceListKind list, CInstance* inst) override;
+    void Visit(InstanceListKind list, int32_t objectIndex, Visitor visit, void* context) override;
 
 private:
     std::vector<FakeInstance*>* ListOf(InstanceListKind list, int32_t objectIndex);

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/console.h"
+#include "platform/os/os_log.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/dialogs/zenity.h"
 
@@ -23,7 +23,7 @@ const char* Safe(const char* s) { return s ? s : ""; }
 void PrintDialog(const DialogText& d) {
     // Message and question texts only: a login's texts are never printed.
     if (d.kind == DialogKind::Login) return;
-    MainConsole->Output("%s: %s\n", Safe(d.caption), Safe(d.prompt));
+    OS_Log(OS_LOG_MAIN, "%s: %s\n", Safe(d.caption), Safe(d.prompt));
 }
 
 class HeadlessDriver : public IDialogDriver {

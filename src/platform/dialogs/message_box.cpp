@@ -1,7 +1,10 @@
 #include "platform/dialogs/message_box.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/os/os_signals.h"
 
 bool MessageBox_DisplayAvailable() {
     const char* x = getenv("DISPLAY");
@@ -16,6 +19,7 @@ struct VideoScope {
     bool started = false;
     VideoScope() {
         if (SDL_WasInit(SDL_INIT_VIDEO)) { ok = true; return; }
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the runner's own
         started = ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     ~VideoScope() { if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO); }
@@ -24,7 +28,8 @@ struct VideoScope {
 
 int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
                     MessageBoxKind kind) {
-    if (!MessageBox_DisplayAvailable()) return MESSAGEBOX_CANNOT_OPEN;
+    // Once the process was asked to end, no dialog waits for a person.
+    if (!MessageBox_DisplayAvailable() || OS_TerminationSignal()) return MESSAGEBOX_CANNOT_OPEN;
     VideoScope video;
     if (!video.ok) return MESSAGEBOX_CANNOT_OPEN;
 

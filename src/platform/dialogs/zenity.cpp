@@ -1,5 +1,7 @@
 #include "platform/dialogs/zenity.h"
 
+#include "platform/os/os_signals.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,7 @@ bool Zenity_Available() {
 
 bool Zenity_Start(const std::vector<std::string>& args, ZenityJob* job) {
     std::string exe;
+    if (OS_TerminationSignal()) return false;  // the process is ending: no dialog opens
     if (!Zenity_FindOnPath("zenity", &exe)) return false;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;

@@ -22,7 +22,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_pixels.h"
-#include "core/console.h"
+#include "platform/os/os_log.h"
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <algorithm>
@@ -414,19 +414,19 @@ bool GLDevice::Init(SDL_Window* window, uint32_t width, uint32_t height) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_context = SDL_GL_CreateContext(window);
     if (!m_context) {
-        MainConsole->Output("OpenGL: could not create a 3.3 core context: %s\n", SDL_GetError());
+        OS_Log(OS_LOG_MAIN, "OpenGL: could not create a 3.3 core context: %s\n", SDL_GetError());
         return false;
     }
     SDL_GL_MakeCurrent(window, m_context);
     if (!gl.Load()) {
-        MainConsole->Output("OpenGL: a required function is missing\n");
+        OS_Log(OS_LOG_MAIN, "OpenGL: a required function is missing\n");
         return false;
     }
     GLint major = 0, minor = 0;
     gl.glGetIntegerv(GL_MAJOR_VERSION, &major);
     gl.glGetIntegerv(GL_MINOR_VERSION, &minor);
     if (major * 10 + minor < 33) {
-        MainConsole->Output("OpenGL: version %d.%d is below 3.3\n", major, minor);
+        OS_Log(OS_LOG_MAIN, "OpenGL: version %d.%d is below 3.3\n", major, minor);
         return false;
     }
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
@@ -448,7 +448,7 @@ bool GLDevice::Init(SDL_Window* window, uint32_t width, uint32_t height) {
     }
     if (bufferStorage)
         gl.glBufferStorage = reinterpret_cast<decltype(gl.glBufferStorage)>(SDL_GL_GetProcAddress("glBufferStorage"));
-    MainConsole->Output("OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
+    OS_Log(OS_LOG_MAIN, "OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
                         reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
     gl.glGenVertexArrays(1, &m_vao);
     gl.glBindVertexArray(m_vao);
@@ -626,7 +626,7 @@ GLuint GLDevice::CompileShader(GLenum kind, const char* code, size_t size) {
     if (!ok) {
         char log[1024] = {};
         gl.glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-        DebugConsole->Output("OpenGL: shader compilation failed: %s\n", log);
+        OS_Log(OS_LOG_DEBUG, "OpenGL: shader compilation failed: %s\n", log);
         gl.glDeleteShader(s);
         return 0;
     }
@@ -674,7 +674,7 @@ GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
     if (!ok) {
         char log[1024] = {};
         gl.glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
-        DebugConsole->Output("OpenGL: program link failed: %s\n", log);
+        OS_Log(OS_LOG_DEBUG, "OpenGL: program link failed: %s\n", log);
         gl.glDeleteProgram(p);
         return 0;
     }

@@ -18,6 +18,8 @@ struct State {
     bool maximised = false;
     int overrideW = 0, overrideH = 0, overrideCaption = 0, overrideFrame = 0;
     int clientW = 0, clientH = 0;
+    uint8_t synthetic[256] = {};  // keys held by synthetic key-downs of this program
+    bool numLock = false;         // the Num Lock toggle without a display
 };
 State g;
 
@@ -72,6 +74,8 @@ bool PlatformWindow_Init(bool headless) {
     // The runner ends on its own WM_QUIT, not on SDL's idea of the last window closing.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Ctrl-C and SIGTERM are the runner's own (platform/os/os_signals.h), not a quit event of SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         g.headless = true;
         return false;
@@ -355,6 +359,11 @@ void PlatformWindow_TranslateEvent(const void* p, std::vector<WindowMessage>& ou
             if (down && ev.key.repeat) lp |= KEY_REPEAT_BIT;
             if (!down) lp |= KEY_REPEAT_BIT | (int64_t(1) << 31);
             Enqueue(out, down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), uint64_t(vk), lp);
+            // SDL's text input leaves out the control characters that the keyboard's own character
+            // messages carry: backspace, tab, return and escape come from their key-downs (repeats
+            // included, as held keys repeat their characters).
+            if (down && !sys && (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE))
+                Enqueue(out, WM_CHAR, uint64_t(vk), lp);
             break;
         }
         case SDL_TEXTINPUT: {
@@ -417,6 +426,59 @@ void PlatformWindow_TranslateEvent(const void* p, std::vector<WindowMessage>& ou
 }
 
 bool PlatformWindow_AltDown() { return g.videoUp && (SDL_GetModState() & KMOD_ALT) != 0; }
+
+bool PlatformWindow_IsVirtualKeyDown(int vk) {
+    if (vk < 0 || vk > 255) return false;
+    if (g.synthetic[vk]) return true;
+    if (!g.videoUp) return false;
+    if (vk == 1 || vk == 2 || vk == 4) {
+        const uint32_t buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+        return (buttons & (vk == 1 ? SDL_BUTTON_LMASK : vk == 2 ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK)) != 0;
+    }
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    switch (vk) {
+        case 0xA0: return state[SDL_SCANCODE_LSHIFT] != 0;
+        case 0xA1: return state[SDL_SCANCODE_RSHIFT] != 0;
+        case 0xA2: return state[SDL_SCANCODE_LCTRL] != 0;
+        case 0xA3: return state[SDL_SCANCODE_RCTRL] != 0;
+        case 0xA4: return state[SDL_SCANCODE_LALT] != 0;
+        case 0xA5: return state[SDL_SCANCODE_RALT] != 0;
+        default: break;
+    }
+    for (int sc = 0; sc < n; ++sc) {
+        if (!state[sc]) continue;
+        bool extended = false;
+        const SDL_Scancode code = static_cast<SDL_Scancode>(sc);
+        if (PlatformWindow_KeyToVirtualKey(sc, SDL_GetKeyFromScancode(code), &extended) == vk) return true;
+    }
+    return false;
+}
+
+void PlatformWindow_SendSyntheticKey(int vk, bool down) {
+    if (vk < 0 || vk > 255) return;
+    g.synthetic[vk] = down ? 1 : 0;
+    if (down && vk == VK_NUMLOCK) {
+        if (g.videoUp) SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() ^ KMOD_NUM));
+        else g.numLock = !g.numLock;
+    }
+    // Scan code 0; a key-up carries the previous-state and transition bits.
+    const int64_t lp = down ? 1 : (1 | KEY_REPEAT_BIT | (int64_t(1) << 31));
+    PlatformWindow_PostMessage(WindowMessage{down ? uint32_t(WM_KEYDOWN) : uint32_t(WM_KEYUP), uint64_t(vk), lp});
+}
+
+bool PlatformWindow_NumLockOn() {
+    const bool toggled = g.videoUp ? (SDL_GetModState() & KMOD_NUM) != 0 : g.numLock;
+    return toggled && !PlatformWindow_IsVirtualKeyDown(VK_NUMLOCK);
+}
+
+bool PlatformWindow_GetCursorScreenPosition(int* x, int* y) {
+    *x = 0;
+    *y = 0;
+    if (!g.videoUp) return false;
+    SDL_GetGlobalMouseState(x, y);
+    return true;
+}
 
 void* PlatformWindow_LoadSystemCursor(int slot) {
     if (!g.videoUp) return nullptr;

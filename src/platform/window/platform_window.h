@@ -97,6 +97,19 @@ void PlatformWindow_TranslateEvent(const void* sdlEvent, std::vector<WindowMessa
 // Whether an Alt key is down now (the wheel's state mask).
 bool PlatformWindow_AltDown();
 
+// The keyboard at this moment, by virtual key (1, 2 and 4 are the left, right and middle mouse buttons;
+// 160-165 the left and right Shift, Ctrl and Alt), independent of the message queue. Keys held by
+// PlatformWindow_SendSyntheticKey count as held.
+bool PlatformWindow_IsVirtualKeyDown(int vk);
+// A synthetic key-down or key-up of a virtual key for this program only: the key message joins the
+// runner's own queue (never another program's) and the key counts as held until its key-up. A Num Lock
+// key-down toggles the Num Lock state.
+void PlatformWindow_SendSyntheticKey(int vk, bool down);
+// Whether Num Lock is on and its key not held.
+bool PlatformWindow_NumLockOn();
+// The cursor's position on the desktop; (0, 0) and false without a display.
+bool PlatformWindow_GetCursorScreenPosition(int* x, int* y);
+
 // Cursors: slots 0-14 of the system cursor table (1 is the empty cursor).
 void* PlatformWindow_LoadSystemCursor(int slot);
 void PlatformWindow_SetCursor(void* cursor);  // null hides the cursor

@@ -1,5 +1,6 @@
 #include "bytecode/lib/bytecode_asm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -278,6 +279,13 @@ private:
             t_.functions[w[1]] = int32_t(NeedInt(w[2], INT32_MIN, INT32_MAX, "function id"));
         } else if (d == ".builtin" && w.size() == 3) {
             t_.builtinVariables[w[1]] = int32_t(NeedInt(w[2], 0, 9999, "built-in variable index"));
+        } else if (d == ".builtin" && w.size() == 2) {
+            if (!t_.builtinVariables.count(w[1])) {
+                int32_t next = 0;
+                for (const auto& [n, index] : t_.builtinVariables) next = std::max(next, index + 1);
+                if (next > 9999) throw Fail{"too many built-in variables"};
+                t_.builtinVariables[w[1]] = next;
+            }
         } else if (d == ".string" && w.size() >= 3) {
             size_t q = s.find('"');
             t_.namedStrings[w[1]] = Unescape(Trim(s.substr(q)));
@@ -478,6 +486,7 @@ private:
             if (flag("index")) ref &= ~VMREF_NO_INDEX;
             if (flag("nocfg")) ref |= VMREF_CLEAR_CONFIGURABLE;
             int32_t id;
+            const bool fixedId = keys.count("id") != 0;
             if (auto v = takeKey("id")) {
                 id = int32_t(NeedInt(*v, 0, VMREF_ID_MASK, "variable id"));
             } else {
@@ -493,7 +502,7 @@ private:
             }
             ref |= uint32_t(id) & VMREF_ID_MASK;
             PutU32(operand, ref);
-            out_.variables.push_back({at, head, id, (ref & VMREF_SCOPE_IMMEDIATE) ? scope : 0});
+            out_.variables.push_back({at, head, id, (ref & VMREF_SCOPE_IMMEDIATE) ? scope : 0, fixedId});
             noMore(0);
         } else if (info.opcode == VMOP_PUSH || info.opcode == VMOP_BREAK) {
             if (info.opcode == VMOP_BREAK) t1 = VMT_IMM;
@@ -528,8 +537,9 @@ private:
                 name = NameOfFunction(id);
             } else {
                 auto it = t_.functions.find(words[0]);
-                if (it == t_.functions.end()) throw Fail{"unknown function '" + words[0] + "'"};
-                id = it->second;
+                if (it != t_.functions.end()) id = it->second;
+                else if (t_.functionsByName) id = -1;
+                else throw Fail{"unknown function '" + words[0] + "'"};
                 name = words[0];
             }
             words.clear();

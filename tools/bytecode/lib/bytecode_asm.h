@@ -9,7 +9,7 @@
 //   .args N                       argument word of the code entry
 //   .locals N                     at least N local slots
 //   .function NAME ID             a function name for call.i (built-in index, 100000+script, ...)
-//   .builtin NAME INDEX           a built-in variable name
+//   .builtin NAME [INDEX]         a built-in variable name (no index: the next free one)
 //   .string NAME "C-escaped"      a named string constant, used as  push.s @NAME
 //
 //   push.d 1.5 | push.f 0.25 | push.i -3 | push.l 1234567890123 | push.b true | push.e 7
@@ -53,6 +53,9 @@ public:
     std::map<std::string, int32_t> builtinVariables;         // name -> index (below 10000)
     std::map<std::string, int32_t> functions;                // name -> function id
     std::map<std::string, std::string> namedStrings;         // .string NAME -> text
+    // Game files resolve function names when they load: with this set, a call.i naming a function
+    // that no .function declares assembles with id -1 and keeps its name for the FUNC chunk.
+    bool functionsByName = false;
 
     int32_t InternString(const std::string& text);
     int32_t InternDebugString(const std::string& text);
@@ -76,6 +79,7 @@ struct CodeReference {
     std::string name;   // text of a string, name of a variable or function
     int32_t id = 0;     // string index, variable id or function id as assembled
     int32_t scope = 0;  // variables: the scope the reference was written with
+    bool fixedId = false;  // variables: the id was written out (id=N) rather than found by name
 };
 
 struct AssembledCode {

@@ -1,5 +1,7 @@
 #include "packer/lib/asset_text.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,10 @@
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/vm_opcodes.h"
+#include "runner/asset_format.h"
 
 namespace packer {
 namespace {
@@ -105,6 +111,15 @@ bool ParseSections(const std::string& text, std::vector<Section>* out, std::stri
     return true;
 }
 
+// A code entry as its section describes it; assembly source is assembled once every section is read.
+struct PendingCode {
+    CodeSpec spec;
+    std::string asmPath;
+    int asmLine = 0;
+    int assembledLocals = 0;
+    bool localsGiven = false, argsGiven = false, flagsGiven = false;
+};
+
 class Reader {
 public:
     Reader(const std::string& baseDir, AssetWriter* w) : base_(baseDir), w_(w) {}
@@ -120,7 +135,13 @@ public:
             }
         for (Section& s : sections)
             if (!Section_(s)) return false;
-        for (auto& [name, code] : pendingCode_) w_->AddCode(code);
+        // Assembly comes after every other section, so that the string table's own order ([STRG])
+        // is settled before the assembled code interns its strings.
+        tables_.functionsByName = true;
+        for (auto& [name, code] : pendingCode_)
+            if (!AssembleEntry(code)) return false;
+        if (anyAsm_) DeriveVariableCounts();
+        for (auto& [name, code] : pendingCode_) w_->AddCode(code.spec);
         return true;
     }
 
@@ -195,6 +216,10 @@ private:
         if (n == "GLOB") return Glob(s);
         if (n == "TPAG") return Tpag(s);
         if (n == "TXTR") return Txtr(s);
+        if (n == "OBJT") return Object(s);
+        if (n == "ROOM") return Room(s);
+        if (n == "SPRT") return Sprite(s);
+        if (n == "BGND") return Background(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -295,16 +320,23 @@ private:
     }
 
     bool CodeSection(Section& s) {
-        CodeSpec c;
+        PendingCode p;
+        CodeSpec& c = p.spec;
         c.name = s.arg;
         for (const Line& l : s.lines) {
             const std::string& k = l.key;
             bool ok = true;
             long long a;
-            if (k == "locals") ok = Set(l, &c.locals);
-            else if (k == "args") ok = Set(l, &c.argCount);
-            else if (k == "flags") ok = Set(l, &c.flags);
-            else if (k == "hex") ok = Hex(l, &c.bytecode);
+            if (k == "locals") ok = p.localsGiven = Set(l, &c.locals);
+            else if (k == "args") ok = p.argsGiven = Set(l, &c.argCount);
+            else if (k == "flags") ok = p.flagsGiven = Set(l, &c.flags);
+            else if (k == "length") ok = Set(l, &c.recordedLength);
+            else if (k == "asm") {
+                if (!Count(l, 1)) return false;
+                if (!p.asmPath.empty()) return Fail(l.number, "one asm file per code entry");
+                p.asmPath = l.values[0];
+                p.asmLine = l.number;
+            } else if (k == "hex") ok = Hex(l, &c.bytecode);
             else if (k == "file") {
                 std::vector<uint8_t> bytes;
                 ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &bytes);
@@ -321,16 +353,86 @@ private:
             } else return Fail(l.number, "unknown CODE key " + k);
             if (!ok) return false;
         }
-        pendingCode_.emplace_back(c.name, c);
+        if (!p.asmPath.empty() && !c.bytecode.empty())
+            return Fail(p.asmLine, "asm cannot be combined with hex or file in one code entry");
+        pendingCode_.emplace_back(c.name, p);
         return true;
+    }
+
+    // The VARI record of a variable the assembly names: built-ins are found by name when the game
+    // loads; slots of the global object, of the call's locals and of instances are given by kind.
+    static void TypeVariableRef(const bytecode::CodeReference& r, CodeRef* ref) {
+        ref->typed = true;
+        if (r.id < VM_FUNC_SCRIPT_BASE) {
+            ref->kind = ref->id = asset::vari::kResolveByName;
+            return;
+        }
+        ref->id = r.id - VM_FUNC_SCRIPT_BASE;
+        if (r.scope == VM_SCOPE_GLOBAL) ref->kind = VM_SCOPE_GLOBAL;
+        else if (r.scope == VM_SCOPE_LOCAL || r.scope == VM_SCOPE_ENCLOSING_LOCALS) ref->kind = VM_SCOPE_LOCAL;
+        else ref->kind = VM_SCOPE_SELF;
+    }
+
+    bool AssembleEntry(PendingCode& p) {
+        if (p.asmPath.empty()) return true;
+        anyAsm_ = true;
+        const Line at{p.asmLine, "asm", {p.asmPath}};
+        std::vector<uint8_t> bytes;
+        if (!ReadFileBytes(at, p.asmPath, &bytes)) return false;
+        CodeSpec& c = p.spec;
+        // The entry's name is the section's; a .code line in the file may not rename it.
+        const std::string source = ".code " + c.name + "\n" + std::string(bytes.begin(), bytes.end());
+        bytecode::AssembledCode a;
+        std::string why;
+        if (!bytecode::Assemble(source, tables_, a, &why)) {
+            // The line numbers of the file, not of the text with its .code line in front.
+            int n = 0;
+            if (sscanf(why.c_str(), "line %d:", &n) == 1 && n > 1) why = "line " + std::to_string(n - 1) + why.substr(why.find(':'));
+            return Fail(p.asmLine, p.asmPath + ": " + why);
+        }
+        if (a.name != c.name) return Fail(p.asmLine, p.asmPath + ": .code may not rename entry " + c.name);
+        c.bytecode = a.bytes;
+        // String operands carry the file's string-table index of their text.
+        for (const bytecode::CodeReference& r : a.strings)
+            asset::StoreU32(c.bytecode.data() + r.offset + asset::kRefOperand, w_->StringIndex(r.name));
+        p.assembledLocals = a.locals;
+        if (!p.localsGiven) c.locals = a.locals;
+        if (!p.argsGiven) c.argCount = uint16_t(a.argumentWord & 0x1FFF);
+        if (!p.flagsGiven) c.flags = uint16_t(a.argumentWord >> 13);
+        for (const bytecode::CodeReference& r : a.variables) {
+            if (r.fixedId) continue;  // written with its id: not on a chain
+            CodeRef ref{r.offset, r.name};
+            TypeVariableRef(r, &ref);
+            c.varRefs.push_back(ref);
+        }
+        for (const bytecode::CodeReference& r : a.functions) {
+            if (r.name.empty()) return Fail(p.asmLine, p.asmPath + ": a call names no function");
+            c.funcRefs.push_back({r.offset, r.name});
+        }
+        auto names = tables_.locals.find(c.name);
+        if (names != tables_.locals.end())
+            for (size_t i = 0; i < names->second.size(); ++i) c.localNames.emplace_back(uint32_t(i), names->second[i]);
+        return true;
+    }
+
+    // VARI counts the description leaves out come from what the assembly named (the largest local
+    // count is what the code needs, even where a section records fewer locals for its entry).
+    void DeriveVariableCounts() {
+        if (!globalsGiven_) w_->variGlobals = int(tables_.globals.size());
+        if (!instancesGiven_) w_->variInstances = int(tables_.instanceVars.size());
+        if (!localsGiven_) {
+            int most = 0;
+            for (auto& [name, p] : pendingCode_) most = std::max({most, int(p.spec.locals), p.assembledLocals});
+            w_->variLocals = most;
+        }
     }
 
     bool Variables(Section& s) {
         for (const Line& l : s.lines) {
             bool ok = true;
-            if (l.key == "globals") ok = Set(l, &w_->variGlobals);
-            else if (l.key == "instances") ok = Set(l, &w_->variInstances);
-            else if (l.key == "locals") ok = Set(l, &w_->variLocals);
+            if (l.key == "globals") ok = globalsGiven_ = Set(l, &w_->variGlobals);
+            else if (l.key == "instances") ok = instancesGiven_ = Set(l, &w_->variInstances);
+            else if (l.key == "locals") ok = localsGiven_ = Set(l, &w_->variLocals);
             else if (l.key == "variable") {
                 long long kind = -1, id = -6;
                 if (l.values.empty() || l.values.size() > 3) return Fail(l.number, "variable takes NAME [KIND [ID]]");
@@ -358,16 +460,109 @@ private:
                 w_->AddScript("", -1);
                 continue;
             }
-            int c;
+            int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
             w_->AddScript(l.values[0], c);
         }
         return true;
     }
 
+    bool Flag(const Line& l, bool* out) {
+        long long v;
+        if (!Count(l, 1) || !Num(l, 0, &v)) return false;
+        *out = v != 0;
+        return true;
+    }
+    bool Float(const Line& l, size_t i, float* out) {
+        if (i >= l.values.size()) return Fail(l.number, l.key + ": missing number");
+        char* end = nullptr;
+        *out = strtof(l.values[i].c_str(), &end);
+        if (l.values[i].empty() || *end) return Fail(l.number, l.key + ": '" + l.values[i] + "' is not a number");
+        return true;
+    }
+
+    bool Object(Section& s) {
+        ObjectSpec o;
+        if (s.arg == "-") {
+            o.present = false;
+            w_->AddObject(o);
+            return true;
+        }
+        o.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "sprite") ok = Set(l, &o.sprite);
+            else if (k == "marker") ok = Flag(l, &o.marker);
+            else if (k == "visible") ok = Flag(l, &o.visible);
+            else if (k == "solid") ok = Flag(l, &o.solid);
+            else if (k == "persistent") ok = Flag(l, &o.persistent);
+            else if (k == "depth") ok = Set(l, &o.depth);
+            else if (k == "parent") ok = Set(l, &o.parent);
+            else if (k == "mask") ok = Set(l, &o.mask);
+            else if (k == "physics") {
+                long long uses, sensor, shape, group, awake, kinematic;
+                ok = Count(l, 11) && Num(l, 0, &uses) && Num(l, 1, &sensor) && Num(l, 2, &shape) &&
+                     Float(l, 3, &o.density) && Float(l, 4, &o.restitution) && Num(l, 5, &group) &&
+                     Float(l, 6, &o.linearDamping) && Float(l, 7, &o.angularDamping) && Float(l, 8, &o.friction) &&
+                     Num(l, 9, &awake) && Num(l, 10, &kinematic);
+                o.usesPhysics = uses != 0;
+                o.sensor = sensor != 0;
+                o.shape = int32_t(shape);
+                o.collisionGroup = int32_t(group);
+                o.awake = awake != 0;
+                o.kinematic = kinematic != 0;
+            } else if (k == "point") {
+                float x, y;
+                ok = Count(l, 2) && Float(l, 0, &x) && Float(l, 1, &y);
+                o.shapePoints.emplace_back(x, y);
+            } else if (k == "event") {
+                ObjectEventSpec e;
+                long long type, subtype;
+                if (l.values.size() < 2 || l.values.size() > 3)
+                    return Fail(l.number, "event takes TYPE SUBTYPE [CODE]");
+                ok = Num(l, 0, &type) && Num(l, 1, &subtype) && (l.values.size() < 3 || Code(l, l.values[2], &e.codeIndex));
+                e.type = int32_t(type);
+                e.subtype = int32_t(subtype);
+                o.events.push_back(e);
+            } else return Fail(l.number, "unknown OBJT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddObject(o);
+        return true;
+    }
+
+    bool Room(Section& s) {
+        RoomSpec r;
+        if (s.arg == "-") {
+            r.present = false;
+            w_->AddRoom(r);
+            return true;
+        }
+        r.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "caption") ok = Text(l, &r.caption);
+            else if (k == "width") ok = Set(l, &r.width);
+            else if (k == "height") ok = Set(l, &r.height);
+            else if (k == "speed") ok = Set(l, &r.speed);
+            else if (k == "persistent") ok = Flag(l, &r.persistent);
+            else if (k == "colour") ok = Set(l, &r.colour);
+            else if (k == "show_colour") ok = Flag(l, &r.showColour);
+            else if (k == "creation_code") ok = Count(l, 1) && Code(l, l.values[0], &r.creationCode);
+            else if (k == "flags") ok = Set(l, &r.flags);
+            else if (k == "format") ok = Set(l, &r.format);
+            else return Fail(l.number, "unknown ROOM key " + k);
+            if (!ok) return false;
+        }
+        w_->AddRoom(r);
+        return true;
+    }
+
     bool Glob(Section& s) {
         for (const Line& l : s.lines) {
-            int c;
+            int c = -1;
             if (l.key != "code" || !Count(l, 1)) return Fail(l.number, "GLOB takes code = NAME");
             if (!Code(l, l.values[0], &c)) return false;
             w_->AddGlobalInit(c);
@@ -397,6 +592,163 @@ private:
             if (l.values[2] != "-" && !ReadFileBytes(l, l.values[2], &p.image)) return false;
             w_->AddTexturePage(p);
         }
+        return true;
+    }
+
+    // Values of one key into a list of numbers.
+    template <typename T>
+    bool Numbers(const Line& l, size_t n, T* out) {
+        if (!Count(l, n)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            long long v;
+            if (!Num(l, i, &v)) return false;
+            out[i] = T(v);
+        }
+        return true;
+    }
+    bool Item(const Line& l, const std::string& v, int* out) {
+        if (v == "-") {
+            *out = -1;
+            return true;
+        }
+        char* end = nullptr;
+        const long n = strtol(v.c_str(), &end, 0);
+        if (v.empty() || *end || n < 0) return Fail(l.number, "'" + v + "' is not a TPAG item index or -");
+        *out = int(n);
+        return true;
+    }
+
+    bool Sprite(Section& s) {
+        SpriteSpec sp;
+        if (s.arg.empty()) return Fail(s.number, "SPRT section needs a name (or - for an empty slot)");
+        sp.present = s.arg != "-";
+        sp.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "size") {
+                int32_t v[2];
+                ok = Numbers(l, 2, v);
+                sp.width = v[0];
+                sp.height = v[1];
+            } else if (k == "bbox") {
+                int32_t v[4];
+                ok = Numbers(l, 4, v);
+                sp.bboxLeft = v[0];
+                sp.bboxTop = v[1];
+                sp.bboxRight = v[2];
+                sp.bboxBottom = v[3];
+            } else if (k == "origin") {
+                int32_t v[2];
+                ok = Numbers(l, 2, v);
+                sp.xOrigin = v[0];
+                sp.yOrigin = v[1];
+            } else if (k == "transparent") ok = Set(l, &sp.transparent);
+            else if (k == "smooth") ok = Set(l, &sp.smooth);
+            else if (k == "preload") ok = Set(l, &sp.preload);
+            else if (k == "bbox_mode") ok = Set(l, &sp.bboxMode);
+            else if (k == "collision") ok = Set(l, &sp.collision);
+            else if (k == "layout") {
+                if (!Count(l, 1)) return false;
+                if (l.values[0] != "extended" && l.values[0] != "plain") return Fail(l.number, "layout is extended or plain");
+                sp.extended = l.values[0] == "extended";
+            } else if (k == "layout_version") ok = Set(l, &sp.layoutVersion);
+            else if (k == "kind") {
+                if (!Count(l, 1)) return false;
+                const std::string& v = l.values[0];
+                if (v == "bitmap") sp.kind = 0;
+                else if (v == "vector") sp.kind = 1;
+                else if (v == "skeleton") sp.kind = 2;
+                else ok = Set(l, &sp.kind);
+            } else if (k == "speed") {
+                long long type;
+                if (!Count(l, 2) || !Num(l, 1, &type)) return false;
+                sp.speed = strtof(l.values[0].c_str(), nullptr);
+                sp.speedType = uint32_t(type);
+            } else if (k == "frame") {
+                for (const std::string& v : l.values) {
+                    int item;
+                    if (!Item(l, v, &item)) return false;
+                    sp.frames.push_back(item);
+                }
+            } else if (k == "mask") {
+                // One mask: its rows as strings of 0 and 1, each as wide as the sprite.
+                if (int(l.values.size()) != sp.height) return Fail(l.number, "mask takes one row per pixel row");
+                std::vector<uint8_t> pixels;
+                for (const std::string& row : l.values) {
+                    if (int(row.size()) != sp.width || row.find_first_not_of("01") != std::string::npos)
+                        return Fail(l.number, "mask rows are strings of 0 and 1 as wide as the sprite");
+                    for (char c : row) pixels.push_back(c == '1');
+                }
+                sp.masks.push_back(PackMask(sp.width, sp.height, pixels));
+            } else if (k == "vector_version") ok = Set(l, &sp.vectorVersion);
+            else if (k == "vector_item") {
+                int item;
+                if (!Count(l, 1) || !Item(l, l.values[0], &item)) return false;
+                sp.vectorItems.push_back(item);
+            } else if (k == "vector_file") ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &sp.vectorData);
+            else if (k == "skeleton_version") ok = Set(l, &sp.skeletonVersion);
+            else if (k == "frame_count_word" || k == "mask_count_word" || k == "frame_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "frame_count_word" ? sp.frameCountWord : k == "mask_count_word" ? sp.maskCountWord
+                                                                                       : sp.rawFrameOffset) = v;
+            }
+            else if (k == "skeleton") {
+                long long w, h;
+                ok = Count(l, 5) && ReadFileBytes(l, l.values[0], &sp.skeletonJson) &&
+                     ReadFileBytes(l, l.values[1], &sp.skeletonAtlas) && ReadFileBytes(l, l.values[2], &sp.skeletonPage) &&
+                     Num(l, 3, &w) && Num(l, 4, &h);
+                sp.skeletonPageWidth = uint32_t(w);
+                sp.skeletonPageHeight = uint32_t(h);
+            } else return Fail(l.number, "unknown SPRT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddSprite(sp);
+        return true;
+    }
+
+    bool Background(Section& s) {
+        BackgroundSpec bg;
+        if (s.arg.empty()) return Fail(s.number, "BGND section needs a name (or - for an empty slot)");
+        bg.present = s.arg != "-";
+        bg.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "transparent") ok = Set(l, &bg.transparent);
+            else if (k == "smooth") ok = Set(l, &bg.smooth);
+            else if (k == "preload") ok = Set(l, &bg.preload);
+            else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &bg.item);
+            else if (k == "tile_version") ok = Set(l, &bg.tileVersion);
+            else if (k == "tile_size") {
+                uint32_t v[2];
+                ok = Numbers(l, 2, v);
+                bg.tileWidth = v[0];
+                bg.tileHeight = v[1];
+            } else if (k == "tile_border") {
+                uint32_t v[2];
+                ok = Numbers(l, 2, v);
+                bg.tileBorderX = v[0];
+                bg.tileBorderY = v[1];
+            } else if (k == "tile_columns") ok = Set(l, &bg.tileColumns);
+            else if (k == "frames_per_tile") ok = Set(l, &bg.framesPerTile);
+            else if (k == "frame_length") ok = Set(l, &bg.frameLength);
+            else if (k == "tile_count_word" || k == "item_offset_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "tile_count_word" ? bg.tileCountWord : bg.rawItemOffset) = v;
+            }
+            else if (k == "tiles") {
+                for (size_t i = 0; i < l.values.size() && ok; ++i) {
+                    long long v;
+                    ok = Num(l, i, &v);
+                    bg.tiles.push_back(uint32_t(v));
+                }
+            } else return Fail(l.number, "unknown BGND key " + k);
+            if (!ok) return false;
+        }
+        w_->AddBackground(bg);
         return true;
     }
 
@@ -444,7 +796,10 @@ private:
     std::string base_;
     AssetWriter* w_;
     std::map<std::string, int> codeIndex_;
-    std::vector<std::pair<std::string, CodeSpec>> pendingCode_;
+    std::vector<std::pair<std::string, PendingCode>> pendingCode_;
+    bytecode::SymbolTables tables_;  // shared by every assembled entry of the game
+    bool anyAsm_ = false;
+    bool globalsGiven_ = false, instancesGiven_ = false, localsGiven_ = false;
 };
 }  // namespace
 

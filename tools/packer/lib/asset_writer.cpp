@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "runner/asset_format.h"
 
@@ -72,7 +73,29 @@ int AssetWriter::AddTexturePage(const TexturePageSpec& page) {
 }
 int AssetWriter::AddTexturePageItem(const TexturePageItemSpec& item) {
     items_.push_back(item);
+    itemLabels_.push_back(NewLabel());
     return int(items_.size() - 1);
+}
+int AssetWriter::AddSprite(const SpriteSpec& sprite) {
+    sprites_.push_back(sprite);
+    return int(sprites_.size() - 1);
+}
+int AssetWriter::AddBackground(const BackgroundSpec& background) {
+    backgrounds_.push_back(background);
+    return int(backgrounds_.size() - 1);
+}
+Label AssetWriter::ItemLabel(int item) const {
+    return item >= 0 && size_t(item) < itemLabels_.size() ? itemLabels_[size_t(item)] : kNoLabel;
+}
+
+std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels) {
+    const size_t rowBytes = (size_t(std::max(width, 0)) + 7) / 8;
+    std::vector<uint8_t> out(rowBytes * size_t(std::max(height, 0)), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (size_t(y) * width + x < pixels.size() && pixels[size_t(y) * width + x])
+                out[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
+    return out;
 }
 
 Body& AssetWriter::AddChunk(const std::string& tag) {
@@ -198,7 +221,7 @@ void AssetWriter::BuildCode(Body& b) {
         b.Ref(String(c.name));
         const bool shared = newer && c.sharesWith >= 0 && size_t(c.sharesWith) < code_.size();
         const size_t len = shared ? code_[c.sharesWith].bytecode.size() : c.bytecode.size();
-        b.U32(uint32_t(len));
+        b.U32(c.recordedLength >= 0 ? uint32_t(c.recordedLength) : uint32_t(len));
         if (newer) {
             b.U16(c.locals);
             b.U16(uint16_t((c.argCount & 0x1FFF) | (c.flags << 13)));
@@ -221,24 +244,27 @@ void AssetWriter::BuildCode(Body& b) {
 }
 
 namespace {
-// References of every name, in file order (shared entries point into their owner's bytecode).
-std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> CollectRefs(
-    const std::vector<CodeSpec>& code, bool functions) {
-    std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> out;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const CodeSpec& c = code[i];
-        const bool shared = c.sharesWith >= 0 && size_t(c.sharesWith) < code.size();
-        for (const CodeRef& r : functions ? c.funcRefs : c.varRefs) {
-            const int owner = shared ? c.sharesWith : int(i);
-            const uint32_t off = shared ? c.startOffset + r.offset : r.offset;
+using RefList = std::vector<std::pair<int, uint32_t>>;  // code index, offset in its bytecode
+
+// Where a reference lies in file order (shared entries point into their owner's bytecode).
+std::pair<int, uint32_t> RefPlace(const std::vector<CodeSpec>& code, size_t i, const CodeRef& r) {
+    const CodeSpec& c = code[i];
+    const bool shared = c.sharesWith >= 0 && size_t(c.sharesWith) < code.size();
+    return shared ? std::make_pair(c.sharesWith, c.startOffset + r.offset) : std::make_pair(int(i), r.offset);
+}
+
+// References of every function name, in file order.
+std::vector<std::pair<std::string, RefList>> CollectFunctionRefs(const std::vector<CodeSpec>& code) {
+    std::vector<std::pair<std::string, RefList>> out;
+    for (size_t i = 0; i < code.size(); ++i)
+        for (const CodeRef& r : code[i].funcRefs) {
             auto it = std::find_if(out.begin(), out.end(), [&](auto& p) { return p.first == r.name; });
             if (it == out.end()) {
                 out.push_back({r.name, {}});
                 it = out.end() - 1;
             }
-            it->second.emplace_back(owner, off);
+            it->second.push_back(RefPlace(code, i, r));
         }
-    }
     for (auto& [name, refs] : out) std::sort(refs.begin(), refs.end());
     return out;
 }
@@ -246,35 +272,50 @@ std::vector<std::pair<std::string, std::vector<std::pair<int, uint32_t>>>> Colle
 
 void AssetWriter::BuildVari(Body& b, std::vector<Chain>& chains) {
     const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
-    auto refs = CollectRefs(code_, false);
-    std::vector<VariableSpec> vars = variables_;
-    for (auto& [name, list] : refs)
-        if (std::none_of(vars.begin(), vars.end(), [&](auto& v) { return v.name == name; }))
-            vars.push_back({name, vari::kResolveByName, vari::kResolveByName});
+    struct Record {
+        VariableSpec spec;
+        RefList refs;
+    };
+    // The declared variables first, then one record per name (older bytecode) or per name, kind
+    // and id (newer bytecode) that the code refers to.
+    std::vector<Record> records;
+    for (const VariableSpec& v : variables_) records.push_back({v, {}});
+    for (size_t i = 0; i < code_.size(); ++i)
+        for (const CodeRef& r : code_[i].varRefs) {
+            auto it = std::find_if(records.begin(), records.end(), [&](const Record& rec) {
+                if (rec.spec.name != r.name) return false;
+                return !newer || !r.typed || (rec.spec.kind == r.kind && rec.spec.id == r.id);
+            });
+            if (it == records.end()) {
+                records.push_back({{r.name, r.typed ? r.kind : vari::kResolveByName,
+                                    r.typed ? r.id : vari::kResolveByName},
+                                   {}});
+                it = records.end() - 1;
+            }
+            it->refs.push_back(RefPlace(code_, i, r));
+        }
     if (newer) {
         b.I32(variGlobals);
         b.I32(variInstances);
         b.I32(variLocals);
     }
-    for (const VariableSpec& v : vars) {
-        auto it = std::find_if(refs.begin(), refs.end(), [&](auto& p) { return p.first == v.name; });
-        const std::vector<std::pair<int, uint32_t>> none;
-        const auto& list = it == refs.end() ? none : it->second;
-        b.Ref(String(v.name));
+    for (Record& rec : records) {
+        std::sort(rec.refs.begin(), rec.refs.end());
+        b.Ref(String(rec.spec.name));
         if (newer) {
-            b.I32(v.kind);
-            b.I32(v.id);
+            b.I32(rec.spec.kind);
+            b.I32(rec.spec.id);
         }
-        b.U32(uint32_t(list.size()));
-        if (list.empty()) b.U32(0);
-        else b.Ref(codeBlob_[list[0].first], int32_t(list[0].second));
-        chains.push_back({v.name, list});
+        b.U32(uint32_t(rec.refs.size()));
+        if (rec.refs.empty()) b.U32(0);
+        else b.Ref(codeBlob_[rec.refs[0].first], int32_t(rec.refs[0].second));
+        chains.push_back({rec.spec.name, rec.refs});
     }
 }
 
 void AssetWriter::BuildFunc(Body& b, std::vector<Chain>& chains) {
     const bool newer = header.bytecodeVersion >= kNewBytecodeVersion;
-    auto refs = CollectRefs(code_, true);
+    auto refs = CollectFunctionRefs(code_);
     std::vector<std::string> names = functions_;
     for (auto& [name, list] : refs)
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -322,20 +363,128 @@ void AssetWriter::BuildGlob(Body& b) {
 }
 
 void AssetWriter::BuildTpag(Body& b) {
-    std::vector<Label> labels;
     b.U32(uint32_t(items_.size()));
-    for (size_t i = 0; i < items_.size(); ++i) {
-        labels.push_back(NewLabel());
-        b.Ref(labels.back());
-    }
+    for (size_t i = 0; i < items_.size(); ++i) b.Ref(itemLabels_[i]);
     for (size_t i = 0; i < items_.size(); ++i) {
         const TexturePageItemSpec& t = items_[i];
-        b.Bind(labels[i]);
+        b.Bind(itemLabels_[i]);
         for (int16_t v : {t.sourceX, t.sourceY, t.sourceW, t.sourceH, t.targetX, t.targetY, t.targetW, t.targetH,
                           t.width, t.height, t.page})
             b.I16(v);
     }
     b.Align(4);
+}
+
+void AssetWriter::BuildObjects(Body& b) {
+    const int version = header.bytecodeVersion;
+    std::vector<Label> records;
+    b.U32(uint32_t(objects_.size()));
+    for (const ObjectSpec& o : objects_) {
+        records.push_back(o.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ObjectSpec& o = objects_[i];
+        if (!o.present) continue;
+        b.Bind(records[i]);
+        b.Ref(LabelOrNone(*this, o.name));
+        b.U32(uint32_t(o.sprite) | (o.marker ? 0x80000000u : 0u));
+        b.U32(o.visible);
+        b.U32(o.solid);
+        b.I32(o.depth);
+        b.U32(o.persistent);
+        b.I32(o.parent);
+        b.I32(o.mask);
+        if (version >= 6) {
+            b.U32(o.usesPhysics);
+            b.U32(o.sensor);
+            b.I32(o.shape);
+            b.F32(o.density);
+            b.F32(o.restitution);
+            b.I32(o.collisionGroup);
+            b.F32(o.linearDamping);
+            b.F32(o.angularDamping);
+            b.U32(uint32_t(o.shapePoints.size()));
+            if (version >= 9) {
+                b.F32(o.friction);
+                b.U32(o.awake);
+                b.U32(o.kinematic);
+            }
+            for (const auto& [x, y] : o.shapePoints) {
+                b.F32(x);
+                b.F32(y);
+            }
+        }
+        // Event list: one list per type up to the highest type used.
+        int32_t types = 0;
+        for (const ObjectEventSpec& e : o.events) types = std::max(types, e.type + 1);
+        b.U32(uint32_t(types));
+        std::vector<Label> lists;
+        for (int32_t t = 0; t < types; ++t) {
+            lists.push_back(NewLabel());
+            b.Ref(lists.back());
+        }
+        for (int32_t t = 0; t < types; ++t) {
+            b.Bind(lists[size_t(t)]);
+            std::vector<const ObjectEventSpec*> of;
+            for (const ObjectEventSpec& e : o.events)
+                if (e.type == t) of.push_back(&e);
+            b.U32(uint32_t(of.size()));
+            std::vector<Label> entries;
+            for (size_t k = 0; k < of.size(); ++k) {
+                entries.push_back(NewLabel());
+                b.Ref(entries.back());
+            }
+            for (size_t k = 0; k < of.size(); ++k) {
+                b.Bind(entries[k]);
+                b.I32(of[k]->subtype);
+                if (of[k]->codeIndex < 0) {
+                    b.U32(0);  // no action
+                    continue;
+                }
+                const Label action = NewLabel();
+                b.U32(1);
+                b.Ref(action);
+                // The action record: only its code index (+32) is read.
+                b.Bind(action);
+                b.Zeros(32);
+                b.I32(of[k]->codeIndex);
+            }
+        }
+    }
+}
+
+void AssetWriter::BuildRooms(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(rooms_.size()));
+    for (const RoomSpec& r : rooms_) {
+        records.push_back(r.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    const Label empty = NewLabel();  // one empty list serves every list of every room
+    for (size_t i = 0; i < rooms_.size(); ++i) {
+        const RoomSpec& r = rooms_[i];
+        if (!r.present) continue;
+        b.Bind(records[i]);
+        b.Ref(LabelOrNone(*this, r.name));
+        b.Ref(LabelOrNone(*this, r.caption));
+        b.I32(r.width);
+        b.I32(r.height);
+        b.I32(r.speed);
+        b.U32(r.persistent);
+        b.U32(r.colour);
+        b.U32(r.showColour);
+        b.I32(r.creationCode);
+        b.U32((r.flags & 0xFFFFu) | (r.format << 16));
+        for (int list = 0; list < 4; ++list) b.Ref(empty);  // backgrounds, views, instances, tiles
+        b.Zeros(20);                                        // no physics world; its area is not read
+        b.F32(0.0f);
+        b.F32(0.0f);
+        b.F32(0.1f);
+        if (r.format >= 2) b.Ref(empty);  // layers
+    }
+    b.Bind(empty);
+    b.U32(0);
 }
 
 void AssetWriter::BuildTxtr(Body& b) {
@@ -358,6 +507,107 @@ void AssetWriter::BuildTxtr(Body& b) {
         b.Bind(images[i]);
         b.Raw(pages_[i].image.data(), pages_[i].image.size());
         if (pages_[i].image.empty()) b.U8(0);  // an image offset always names a byte of the file
+    }
+    b.Align(4);
+}
+
+void AssetWriter::BuildSprites(Body& b) {
+    using namespace sprt;
+    const bool newMode = header.majorVersion >= 2;
+    std::vector<Label> records;
+    b.U32(uint32_t(sprites_.size()));
+    for (const SpriteSpec& s : sprites_) {
+        records.push_back(s.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < sprites_.size(); ++i) {
+        const SpriteSpec& s = sprites_[i];
+        if (!s.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(s.name));
+        for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) b.I32(v);
+        for (uint32_t v : {s.transparent, s.smooth, s.preload}) b.U32(v);
+        b.I32(s.bboxMode);
+        b.U32(s.collision);
+        b.I32(s.xOrigin);
+        b.I32(s.yOrigin);
+        uint32_t kind = 0;
+        if (s.extended) {
+            b.I32(kExtended);
+            b.U32(s.layoutVersion);
+            b.U32(s.kind);
+            kind = s.kind;
+            if (newMode) {
+                b.F32(s.speed);
+                b.U32(s.speedType);
+            }
+        } else {
+            b.I32(int32_t(s.frames.size()));
+        }
+        if (kind == 0) {
+            const size_t countSoFar = s.extended ? 0 : s.frames.size();
+            size_t written = s.frames.size();
+            if (newMode && countSoFar == 0) b.U32(s.frameCountWord.value_or(uint32_t(s.frames.size())));
+            else if (s.extended) written = 0;  // outside new-version mode an extended record holds no frames
+            for (size_t f = 0; f < written; ++f) {
+                if (s.rawFrameOffset) b.U32(*s.rawFrameOffset);
+                else b.Ref(ItemLabel(s.frames[f]));
+            }
+            b.U32(s.maskCountWord.value_or(uint32_t(s.masks.size())));
+            for (const auto& m : s.masks) b.Raw(m.data(), m.size());
+        } else if (kind == 1) {
+            b.U32(s.vectorVersion);
+            if (s.vectorVersion >= kVectorPageItemsFrom) {
+                b.U32(uint32_t(s.vectorItems.size()));
+                for (int item : s.vectorItems) b.Ref(ItemLabel(item));
+            }
+            b.Raw(s.vectorData.data(), s.vectorData.size());
+        } else if (kind == 2) {
+            b.U32(s.skeletonVersion);
+            b.U32(uint32_t(s.skeletonJson.size()));
+            b.U32(uint32_t(s.skeletonAtlas.size()));
+            b.U32(uint32_t(s.skeletonPage.size()));
+            b.U32(s.skeletonPageWidth);
+            b.U32(s.skeletonPageHeight);
+            b.Raw(s.skeletonJson.data(), s.skeletonJson.size());
+            b.Raw(s.skeletonAtlas.data(), s.skeletonAtlas.size());
+            b.Raw(s.skeletonPage.data(), s.skeletonPage.size());
+        }
+    }
+    b.Align(4);
+}
+
+void AssetWriter::BuildBackgrounds(Body& b) {
+    using namespace bgnd;
+    const bool newMode = header.majorVersion >= 2;
+    std::vector<Label> records;
+    b.U32(uint32_t(backgrounds_.size()));
+    for (const BackgroundSpec& g : backgrounds_) {
+        records.push_back(g.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < backgrounds_.size(); ++i) {
+        const BackgroundSpec& g = backgrounds_[i];
+        if (!g.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(g.name));
+        b.U32(g.transparent);
+        b.U32(g.smooth);
+        b.U32(g.preload);
+        if (g.rawItemOffset) b.U32(*g.rawItemOffset);
+        else b.Ref(ItemLabel(g.item));
+        if (!newMode) continue;
+        b.U32(g.tileVersion);
+        if (g.tileVersion < kTileSetVersion) continue;
+        const uint32_t perTile = g.framesPerTile;
+        const uint32_t count = g.tileCountWord.value_or(perTile ? uint32_t(g.tiles.size() / perTile) : 0);
+        for (uint32_t v : {g.tileWidth, g.tileHeight, g.tileBorderX, g.tileBorderY, g.tileColumns, perTile, count})
+            b.U32(v);
+        b.U32(0);  // not read
+        b.U64(uint64_t(g.frameLength));
+        for (uint32_t t : g.tiles) b.U32(t);
     }
     b.Align(4);
 }
@@ -391,6 +641,13 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
                     return fail("reference to " + r.name + " lies outside the bytecode of " + c.name);
             }
     }
+    for (const ObjectSpec& o : objects_)
+        for (const ObjectEventSpec& e : o.events) {
+            if (e.type < 0 || e.type > 14) return fail("object " + o.name + " has an event of type " + std::to_string(e.type));
+            if (e.codeIndex >= int(code_.size())) return fail("object " + o.name + " names an unknown code entry");
+        }
+    for (const RoomSpec& r : rooms_)
+        if (r.creationCode >= int(code_.size())) return fail("room " + r.name + " names an unknown code entry");
     std::vector<Chunk> chunks;
     std::vector<Chain> varChains, funcChains;
     auto add = [&chunks](uint32_t tag) -> Body& {
@@ -409,6 +666,10 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (anyCode || !functions_.empty()) BuildFunc(add(kTagFUNC), funcChains);
     if (!items_.empty()) BuildTpag(add(kTagTPAG));
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
+    if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
+    if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
+    if (!objects_.empty()) BuildObjects(add(kTagOBJT));
+    if (!rooms_.empty()) BuildRooms(add(kTagROOM));
     for (const Chunk& c : extra_) chunks.push_back(c);
     BuildStrings(add(kTagSTRG));
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,10 +100,15 @@ struct LanguageSpec {
 };
 
 // One variable or function reference in a code entry's bytecode: the byte offset of the
-// instruction; its operand word follows it and carries the chain.
+// instruction; its operand word follows it and carries the chain. A typed variable reference
+// names its VARI record by kind and id as well (newer bytecode): two locals of one name in
+// different slots are two records. An untyped one joins the first record of its name.
 struct CodeRef {
     uint32_t offset;
     std::string name;
+    bool typed = false;
+    int32_t kind = -6;
+    int32_t id = -6;
 };
 
 struct CodeSpec {
@@ -116,6 +122,7 @@ struct CodeSpec {
     int sharesWith = -1;            // code index whose bytecode this entry starts inside (newer bytecode)
     uint32_t startOffset = 0;       // start inside the shared bytecode
     std::vector<std::pair<uint32_t, std::string>> localNames;  // slot, name (FUNC code-locals)
+    int64_t recordedLength = -1;    // written in place of the bytecode's length (damaged files); -1: the length
 };
 
 struct VariableSpec {
@@ -136,6 +143,103 @@ struct TexturePageSpec {
     uint32_t mipLevels = 0;
     std::vector<uint8_t> image;  // PNG bytes
 };
+
+// One event of an object: its type (0..14), subtype and code entry; codeIndex -1 writes the event with
+// no action (no code).
+struct ObjectEventSpec {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    int codeIndex = -1;
+};
+
+// An OBJT record; the layout follows header.bytecodeVersion (below 6: no physics block; 6 to 8: no
+// friction, awake and kinematic words).
+struct ObjectSpec {
+    bool present = true;  // false: an empty slot (offset 0)
+    std::string name;
+    int32_t sprite = -1;
+    bool marker = false;  // bit 31 of the sprite field
+    bool visible = true, solid = false, persistent = false;
+    int32_t depth = 0;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    bool usesPhysics = false, sensor = false;
+    int32_t shape = 1;
+    float density = 0.5f, restitution = 0.1f;
+    int32_t collisionGroup = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
+    bool awake = true, kinematic = false;
+    std::vector<std::pair<float, float>> shapePoints;
+    std::vector<ObjectEventSpec> events;
+};
+
+// A ROOM record with its settings and creation code; its background, view, instance and tile lists
+// (and, from format 2, its layer list) are written empty.
+struct RoomSpec {
+    bool present = true;  // false: an empty slot (offset 0)
+    std::string name;
+    std::string caption;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int creationCode = -1;  // code index
+    uint32_t flags = 0;     // bit 0 views, bit 1 clear view background, bit 2 keep the display buffer
+    uint32_t format = 1;    // the record format (flags bits 16-31)
+};
+
+// One SPRT record. Layout rules follow the loader: the extended layout (frame count -1) carries a
+// layout version and a kind, and in new-version mode (GEN8 major version 2 or more) a playback speed and
+// speed type; bitmap kind data start with a frame-count word in new-version mode when the record has not
+// given a count (always so in the extended layout), and outside that mode an extended record holds no
+// frames.
+struct SpriteSpec {
+    bool present = true;  // false: an empty slot (record offset 0)
+    std::string name;
+    int32_t width = 0, height = 0;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    uint32_t transparent = 1, smooth = 0, preload = 1;
+    int32_t bboxMode = 0;
+    uint32_t collision = 0;  // 1 precise masks, 2 rotated rectangle
+    int32_t xOrigin = 0, yOrigin = 0;
+    bool extended = true;
+    uint32_t layoutVersion = 1;
+    uint32_t kind = 0;  // 0 bitmap, 1 vector, 2 skeleton
+    float speed = 30.0f;
+    uint32_t speedType = 0;
+    std::vector<int> frames;                  // TPAG item indices, -1 for a frame without an image
+    std::vector<std::vector<uint8_t>> masks;  // packed masks (PackMask)
+    uint32_t vectorVersion = 8;
+    std::vector<int> vectorItems;             // TPAG item indices of a version-8 vector sprite
+    std::vector<uint8_t> vectorData;          // vector-shape data (a ".qds" file's bytes)
+    uint32_t skeletonVersion = 1;
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonPage;
+    uint32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
+    // Fixtures of broken files: written in place of the real values when set.
+    std::optional<uint32_t> frameCountWord;  // the frame-count word of the bitmap kind data
+    std::optional<uint32_t> maskCountWord;
+    std::optional<uint32_t> rawFrameOffset;  // every frame's page-item offset
+};
+
+// One BGND record. In new-version mode the record carries a tile-data version, and from version 2 the
+// tile set with its table.
+struct BackgroundSpec {
+    bool present = true;
+    std::string name;
+    uint32_t transparent = 0, smooth = 0, preload = 1;
+    int item = -1;  // TPAG item index, -1 for none
+    uint32_t tileVersion = 2;
+    uint32_t tileWidth = 0, tileHeight = 0, tileBorderX = 0, tileBorderY = 0, tileColumns = 0;
+    uint32_t framesPerTile = 1;
+    int64_t frameLength = 0;
+    std::vector<uint32_t> tiles;            // tile count x frames per tile entries
+    std::optional<uint32_t> tileCountWord;  // written in place of tiles.size() / frames per tile
+    std::optional<uint32_t> rawItemOffset;
+};
+
+// A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
+// bytes, bit 7 of a row's first byte being column 0.
+std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
 
 class AssetWriter {
 public:
@@ -161,6 +265,16 @@ public:
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
+    int AddObject(const ObjectSpec& object) {
+        objects_.push_back(object);
+        return int(objects_.size() - 1);
+    }
+    int AddRoom(const RoomSpec& room) {
+        rooms_.push_back(room);
+        return int(rooms_.size() - 1);
+    }
+    int AddSprite(const SpriteSpec& sprite);
+    int AddBackground(const BackgroundSpec& background);
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -191,7 +305,12 @@ private:
     void BuildGlob(Body& b);
     void BuildTpag(Body& b);
     void BuildTxtr(Body& b);
+    void BuildSprites(Body& b);
+    void BuildBackgrounds(Body& b);
+    Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
+    void BuildObjects(Body& b);
+    void BuildRooms(Body& b);
 
     Label next_ = 1;
     std::vector<std::string> strings_;
@@ -204,6 +323,11 @@ private:
     std::vector<int> globInits_;
     std::vector<TexturePageSpec> pages_;
     std::vector<TexturePageItemSpec> items_;
+    std::vector<ObjectSpec> objects_;
+    std::vector<RoomSpec> rooms_;
+    std::vector<Label> itemLabels_;
+    std::vector<SpriteSpec> sprites_;
+    std::vector<BackgroundSpec> backgrounds_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };

@@ -1,0 +1,57 @@
+#include "app/draw_install.h"
+
+#include <vector>
+
+#include "draw/background_table.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/sprite_table.h"
+#include "gfx/texture_handles.h"
+#include "gfx/texture_pages.h"
+#include "lib/ds_map.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/load_game.h"
+#include "runner/startup.h"
+
+namespace {
+// The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
+// and the texture-page handles forgotten with the textures at its end.
+void InstallDrawRoad() {
+    TKLFamily_Set(TKL_GRAPHIC, GraphicFunctions_Register);
+    Startup_Hooks().runtimePreInit = [] {
+        GR_Text_ResetDrawState();
+        GR_Draw_InitCirclePrecision();
+    };
+    ReleaseStep_Set(RELEASE_TEXTURES, [] {
+        TextureHandle_Reset();
+        GR_Texture_FreeAll();
+    });
+}
+
+// Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
+// subsystems (asynchronous-event maps). The world chains its own tables onto emptyAssetTables later.
+void InstallSpritesAndBackgrounds() {
+    ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
+    ChunkReader_Set(asset::kTagBGND, Background_Load);
+    LoadGame_Hooks().emptyAssetTables = [] {
+        Sprite_ClearTable();
+        Background_ClearTable();
+    };
+    Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
+    Startup_Hooks().initBackgroundTextures = Background_InitTextures;
+    ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
+    ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
+    Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
+                                       const char* const* texts) {
+        std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));
+        for (int i = 0; i < count; ++i) pairs[size_t(i)] = DsMapPair{keys[i], numbers[i], texts[i]};
+        return DsMap_CreateFromPairs(count, pairs.data());
+    };
+}
+}  // namespace
+
+void App_InstallDraw() {
+    InstallDrawRoad();
+    InstallSpritesAndBackgrounds();
+}

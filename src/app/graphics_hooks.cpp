@@ -1,0 +1,119 @@
+#include "app/graphics_hooks.h"
+
+#include <cstdint>
+
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/render_state.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/debug_overlay.h"
+#include "runner/frame_loop.h"
+#include "runner/window.h"
+
+namespace {
+// The debug overlay draws through the vertex batch. It switches to its own view in window pixels only
+// when it draws something: most frames it draws nothing, and switching there and back would cost two
+// batch flushes and two matrix uploads per frame.
+class BatchOverlay : public IOverlayBatch {
+public:
+    void BeginDraw(int w, int h) override {
+        width = w;
+        height = h;
+        viewSet = false;
+        g_RenderStateCache.PushState();
+        GR_D3D_SetBlendMode(0);
+        if (!font) {
+            TextureInfo info;
+            font = GR_D3D_CreateTextureFromEmbedded(15, &info);
+        }
+    }
+    void EndDraw() override {
+        GR_Batch_Flush();
+        g_RenderStateCache.PopState();
+        if (viewSet) GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
+        viewSet = false;
+    }
+    void Rect(float x, float y, float w, float h, uint32_t c, float d, bool strip) override {
+        UseOverlayView();
+        const SVertexPC k[4] = {{x, y, d, c}, {x + w, y, d, c}, {x, y + h, d, c}, {x + w, y + h, d, c}};
+        if (strip) {
+            if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4)))
+                for (int i = 0; i < 4; ++i) v[i] = k[i];
+            return;
+        }
+        static const int order[6] = {0, 1, 2, 1, 3, 2};
+        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, 16, 6)))
+            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
+    }
+    void Line(float x0, float y0, float x1, float y1, uint32_t c, float d) override {
+        UseOverlayView();
+        if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_LINELIST, nullptr, 16, 2))) {
+            v[0] = SVertexPC{x0, y0, d, c};
+            v[1] = SVertexPC{x1, y1, d, c};
+        }
+    }
+    void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t c, float d) override {
+        UseOverlayView();
+        const SVertexTCP k[4] = {{u0, v0, c, x0, y0, d}, {u1, v0, c, x1, y0, d}, {u1, v1, c, x1, y1, d}, {u0, v1, c, x0, y1, d}};
+        static const int order[6] = {0, 1, 2, 2, 3, 0};
+        if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, font, 24, 6)))
+            for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
+    }
+    CTexture* font = nullptr;
+    ViewArea saved{};
+
+private:
+    void UseOverlayView() {
+        if (viewSet) return;
+        saved = GR_ViewArea;
+        GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
+        viewSet = true;
+    }
+    int width = 0, height = 0;
+    bool viewSet = false;
+};
+BatchOverlay g_Overlay;
+
+int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
+    return GR_Texture_CreateFromPage(image, length);
+}
+}  // namespace
+
+void App_InstallGraphicsHooks(FrameHooks* frame) {
+    GR_InstallHooks();
+    if (frame) {
+        frame->beginFrame = [] { Start_Frame(); };
+        frame->endFrame = [](bool present) { End_Frame(present); };
+        frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
+        frame->resizeWindowToPending = GR_D3D_ResizeStep;
+    }
+    g_DisplayHooks.displayResetCountdown = [] { return int(g_MainWindow.displayResetCountdown); };
+    g_DisplayHooks.setDisplayResetCountdown = [](int count) { g_MainWindow.displayResetCountdown = count; };
+    g_DisplayHooks.takeUserWindowSize = [](int32_t* w, int32_t* h) {
+        MainWindowState& mw = g_MainWindow;
+        if (!mw.sizeChanged) return false;
+        mw.sizeChanged = 0;
+        *w = mw.pendingWidth;
+        *h = mw.pendingHeight;
+        return true;
+    };
+    g_DisplayHooks.overlayInit = DebugOverlay_Init;
+    g_DisplayHooks.overlayBeginFrame = DebugOverlay_BeginFrame;
+    g_DisplayHooks.overlayDraw = DebugOverlay_Draw;
+    WindowHooks& wh = Window_Hooks();
+    wh.isFullScreen = [] { return g_Display.fullScreenAchieved; };
+    wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
+    wh.inDisplayReset = [] { return g_Display.resizing; };
+    wh.setFullScreen = GR_Window_SetFullscreen;
+    AssetFile_Hooks().createTexture = CreatePageTexture;
+    // A version the reader does not know leaves the table empty; the load goes on either way.
+    ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
+        EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
+        return true;
+    });
+    DebugOverlay_SetBatch(&g_Overlay);
+}

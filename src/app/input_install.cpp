@@ -1,0 +1,43 @@
+#include "app/input_install.h"
+
+#include "core/error_report.h"
+#include "input/gestures.h"
+#include "input/io_state.h"
+#include "input/virtual_keys.h"
+#include "runner/debug_overlay.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/startup.h"
+#include "runner/window.h"
+
+// Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the start and end
+// of a run, the main loop's pointer copy, the game loader's options.ini, the frame's virtual keys and
+// the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
+// IO_StartFrame and ProcessGestures, and the room end's IO_ClearVirtualKeys join the world's step.)
+void App_InstallInput(FrameHooks& frame) {
+    WindowHooks& wh = Window_Hooks();
+    wh.onKeyDown = IO_OnKeyDown;
+    wh.onKeyUp = IO_OnKeyUp;
+    wh.onChar = IO_OnChar;
+    wh.onMouseDown = IO_OnMouseDown;
+    wh.onMouseUp = IO_OnMouseUp;
+    wh.onMouseMove = IO_OnMouseMove;
+    wh.onWheelUp = IO_OnWheelUp;
+    wh.onWheelDown = IO_OnWheelDown;
+    wh.ioClear = IO_Clear;
+    StartupHooks& sh = Startup_Hooks();
+    sh.clearPointerEvents = IO_ClearPointerEvents;
+    sh.ioInit = IO_Init;
+    sh.copyPointerEvents = IO_CopyPointerEvents;
+    sh.inputShutdown = IO_Shutdown;
+    LoadGame_Hooks().virtualKeysFromIni = IO_LoadVirtualKeys;
+    DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
+    DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
+        *x = IO_GetDeviceWindowX(0);
+        *y = IO_GetDeviceWindowY(0);
+    };
+    frame.drawVirtualKeys = IO_DrawVirtualKeys;
+    frame.clearInput = IO_Clear;
+    g_ErrorHooks.clearInput = IO_Clear;
+    ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
+}

@@ -1,0 +1,21 @@
+// A clock for tests of the whole program, chosen by the environment: QD_TEST_CLOCK=SECONDS.
+//
+// The runner's clock (Timing_Time) then starts at 0 and moves only when the runner waits: a sleep
+// moves it by the time slept, and every reading moves it by 1 µs so that a wait that polls the clock
+// ends. The run lasts SECONDS on that clock: a game with no room to start keeps stepping, and the
+// first step at or after that time ends the game. When the game ends the runner prints on the main
+// console what a test compares:
+//
+//   test clock: N steps in SECONDS s
+//   test clock: fps F              (the fps value of the last whole second)
+//   test clock: debug overlay X    (the overlay flags)
+//   test clock: sleep margin M ms
+//
+// Without the variable nothing of this is installed.
+#pragma once
+
+struct FrameHooks;
+
+// Installs the clock and the run's end when QD_TEST_CLOCK is set; `frame` is the frame loop's hook
+// table before it is handed over (its step is wrapped). Returns true when installed.
+bool TestClock_InstallFromEnvironment(FrameHooks* frame);

@@ -1,0 +1,42 @@
+#include "core/game_random.h"
+
+namespace {
+constexpr void Seed(GameRandom& g, uint32_t seed) {
+    g.seed = seed;
+    uint32_t x = seed;
+    for (int i = 0; i < 16; ++i) {
+        // Signed 32-bit step with an arithmetic shift: a negative sum sets bits 16-30.
+        int32_t sum = static_cast<int32_t>(x * 214013u + 2531011u);
+        x = static_cast<uint32_t>(sum >> 16) & 0x7FFFFFFFu;
+        g.state[i] = x;
+    }
+    g.index = 0;
+}
+
+constexpr GameRandom SeededAtStart() {
+    GameRandom g{};
+    g.mask = kRandomMask;
+    Seed(g, 0);
+    return g;
+}
+}  // namespace
+
+// Seeded 0 at process start (constant-initialised, so ready before any static constructor).
+constinit GameRandom g_GameRandom = SeededAtStart();
+
+uint32_t Random_SetSeed(uint32_t seed) {
+    Seed(g_GameRandom, seed);
+    return seed;
+}
+
+uint32_t Random_GetSeed() { return g_GameRandom.seed; }
+
+void Random_UseOldVersion(bool old) { g_GameRandom.mask = old ? kRandomMaskOld : kRandomMask; }
+
+int32_t Random_Int(int32_t n) {
+    uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    if (m == 0) return 0;  // an empty range has only 0 to give
+    return static_cast<int32_t>(Random_Next() % m);
+}
+
+double Random_Real(double x) { return static_cast<double>(Random_Next()) * 2.3283064365386963e-10 * x; }

@@ -1,0 +1,76 @@
+#include "core/timing.h"
+
+#include "platform/os/os_clock.h"
+
+namespace {
+
+int64_t g_origin = 0;
+TimingClock g_clock;
+void (*g_pump)() = nullptr;
+int32_t g_sleepMargin = 10;
+
+}  // namespace
+
+void Timing_InitClock() { g_origin = OS_MonotonicNanos(); }
+
+int64_t Timing_Time() {
+    if (g_clock.now) return g_clock.now(g_clock.ctx);
+    if (g_origin == 0) Timing_InitClock();
+    return (OS_MonotonicNanos() - g_origin) / 1000;
+}
+
+void Timing_SetClock(const TimingClock& clock) { g_clock = clock; }
+void Timing_SetPumpHook(void (*pump)()) { g_pump = pump; }
+void Timing_SetSleepMargin(int32_t ms) { g_sleepMargin = ms; }
+int32_t Timing_GetSleepMargin() { return g_sleepMargin; }
+
+int64_t Timing_SleepFor(int64_t d) {
+    if (d <= 0) return Timing_Time();
+    if (d > 3000000) d = 3000000;
+    int64_t start = Timing_Time();
+    int64_t target = start + d;
+    int64_t ms = (d - int64_t(g_sleepMargin) * 1000) / 1000;
+    if (ms > 0) {
+        if (g_clock.now) {
+            if (g_clock.coarseSleep) g_clock.coarseSleep(ms * 1000, g_clock.ctx);
+        } else {
+            OS_SleepMicros(ms * 1000);
+        }
+    }
+    int64_t now;
+    for (;;) {
+        if (g_pump) g_pump();
+        now = Timing_Time();
+        if (now < start || now >= target) break;
+    }
+    return now;
+}
+
+int64_t Timing_Sleep(uint32_t low, uint32_t high) {
+    return Timing_SleepFor(int64_t((uint64_t(high) << 32) | low));
+}
+
+void CFrameTimer::Tick() {
+    int64_t tick = fps > 0.0 ? lastTick + int64_t(1000000.0 / fps) : Timing_Time();
+    lastDelta = tick - lastTick;
+    if (!paused) accumulated += lastDelta;
+    lastTick = tick;
+}
+
+double CFrameTimer::GetFPS() const {
+    if (fps > 0.0) return fps;
+    if (lastDelta > 0) return 1000000.0 / double(lastDelta);
+    return 30.0;
+}
+
+void CFrameTimer::Reset() {
+    accumulated = 0;
+    lastTick = fps > 0.0 ? Timing_Time() : 0;
+    lastDelta = 0;
+    paused = 0;
+}
+
+void CFrameTimer::SetFPS(double f) {
+    fps = f;
+    Reset();
+}

@@ -1,0 +1,173 @@
+// The interpreter's side of try, catch and finally: try records on the running call, the search for the
+// handler of a throw across calls and frames, and the five built-ins of the try protocol.
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/memory_manager.h"
+#include "core/script_object.h"
+#include "core/value_text.h"
+#include "core/vm_exec.h"
+
+namespace {
+template <typename T>
+T RecordGet(const uint8_t* record, size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+template <typename T>
+void RecordPut(uint8_t* record, size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof value);
+}
+
+VMTryRecord* TriesOf(const uint8_t* record) {
+    return static_cast<VMTryRecord*>(RecordGet<void*>(record, offsetof(VMCallRecord, exceptionRecord)));
+}
+
+// The text of an uncaught value and its "callstack" property.
+void ReportUncaught(const RValue& value) {
+    RValue text;
+    if (!g_VMScriptObjects.toString || !g_VMScriptObjects.toString(&value, &text) || text.Kind() != VALUE_STRING) {
+        char* printed = RValue_ToNewText(&value);
+        RValue_SetString(&text, printed ? printed : "");
+        MemoryManager_Free(printed);
+    }
+    std::string callstack = "NO CALLSTACK";
+    if (value.Kind() == VALUE_OBJECT && value.pObj) {
+        RValue cs;
+        bool found = false;
+        if (g_ScriptObjectServices.getProperty) {
+            found = g_ScriptObjectServices.getProperty(value.pObj, "callstack", &cs);
+        } else if (const RValue* v = value.pObj->FindValue("callstack")) {
+            cs = *v;
+            found = true;
+        }
+        if (found && cs.Kind() == VALUE_STRING && cs.pRefString && cs.pRefString->text) callstack = cs.pRefString->text;
+        RValue_ReleaseToUndefined(&cs);
+    }
+    const char* t = text.Kind() == VALUE_STRING && text.pRefString && text.pRefString->text ? text.pRefString->text : "";
+    Error_Fatal("Unable to find a handler for exception %s\n%s\n", t, callstack.c_str());
+    RValue_ReleaseToUndefined(&text);
+}
+
+// Sends the pending value to the innermost handler: along the running frame's call records from the
+// innermost call outwards, then the frames around it. False when none takes it.
+bool Dispatch() {
+    for (VMExecFrame* f = g_VMCurrentFrame; f; f = f->previous) {
+        if (!f->callRecord) continue;
+        const uint8_t* record = f->callRecord;
+        for (int32_t depth = f->callDepth;; --depth) {
+            for (const VMTryRecord* t = TriesOf(record); t; t = t->previous) {
+                const int32_t offset = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
+                if (offset == -1) continue;
+                VMExceptionState& e = g_VMException;
+                e.unwinding = true;
+                e.catchFrame = f;
+                e.catchDepth = depth;
+                e.catchSpDistance = t->spDistance;
+                e.catchPc = offset;
+                e.catchSelf = t->self;
+                e.catchOther = t->other;
+                g_VMInterrupt = true;
+                return true;
+            }
+            if (depth == 0) break;
+            const int32_t up = RecordGet<int32_t>(record, offsetof(VMCallRecord, callRecordDistance));
+            if (up < 0) break;
+            record += up;
+        }
+    }
+    return false;
+}
+
+void Raise() {
+    if (Dispatch()) return;
+    RValue value(g_VMException.thrown);
+    ReportUncaught(value);
+    RValue_ReleaseToUndefined(&value);
+    // When the error routine returns (a game run by the player), the running code stops.
+    if (VMExecFrame* f = g_VMCurrentFrame) {
+        f->stopped = true;
+        g_VMInterrupt = true;
+    }
+}
+
+int32_t ArgInt(int argc, RValue* args, int i) {
+    if (i >= argc) return -1;
+    const RValue& v = args[i];
+    switch (v.Kind()) {
+    case VALUE_REAL: case VALUE_BOOL: return int32_t(v.val);
+    case VALUE_INT32: return v.v32;
+    case VALUE_INT64: return int32_t(v.v64);
+    default: return -1;
+    }
+}
+
+void TryHookBuiltin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    VM_TryHook(ArgInt(argc, args, 0), ArgInt(argc, args, 1));
+}
+void TryUnhookBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) { VM_TryUnhook(); }
+void ThrowBuiltin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue undefined;
+    undefined.kind = VALUE_UNDEFINED;
+    VM_Throw(argc > 0 ? &args[0] : &undefined);
+}
+void FinishCatchBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) { VM_FinishCatch(); }
+void FinishFinallyBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) { VM_FinishFinally(&result); }
+}  // namespace
+
+void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
+    VMExecFrame* f = g_VMCurrentFrame;
+    if (!f || !f->callRecord || !f->builtinTop) return;
+    auto* t = static_cast<VMTryRecord*>(QD_ALLOC(sizeof(VMTryRecord), true));
+    t->previous = TriesOf(f->callRecord);
+    t->catchOffset = catchOffset;
+    t->finallyOffset = finallyOffset;
+    t->spDistance = int32_t(f->stackBlock + f->blockSize - f->builtinTop);
+    t->self = f->self;
+    t->other = f->other;
+    RecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t));
+}
+
+void VM_TryUnhook() {
+    VMExecFrame* f = g_VMCurrentFrame;
+    if (!f || !f->callRecord) return;
+    VMTryRecord* t = TriesOf(f->callRecord);
+    if (!t) return;
+    RecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t->previous));
+    QD_FREE(t);
+}
+
+void VM_FreeTryRecords(void* records) {
+    for (auto* t = static_cast<VMTryRecord*>(records); t;) {
+        VMTryRecord* previous = t->previous;
+        QD_FREE(t);
+        t = previous;
+    }
+}
+
+void VM_Throw(const RValue* value) {
+    g_VMException.thrown = *value;
+    g_VMException.pending = true;
+    Raise();
+}
+
+void VM_FinishCatch() { g_VMException.pending = false; }
+
+bool VM_FinishFinally(RValue* out) {
+    if (!g_VMException.pending) return false;
+    if (out) *out = g_VMException.thrown;
+    Raise();
+    return true;
+}
+
+void VM_RegisterTryBuiltins() {
+    Function_Add("@@try_hook@@", TryHookBuiltin, 2, 1);
+    Function_Add("@@try_unhook@@", TryUnhookBuiltin, 0, 1);
+    Function_Add("@@throw@@", ThrowBuiltin, 1, 1);
+    Function_Add("@@finish_catch@@", FinishCatchBuiltin, 0, 1);
+    Function_Add("@@finish_finally@@", FinishFinallyBuiltin, 0, 1);
+}

@@ -1,0 +1,46 @@
+// The two-dimensional draw settings every untextured drawing reads: the packed draw colour (0xAABBGGRR,
+// script colour in the low 24 bits), the draw alpha, the primitive offset, the circle precision with its
+// cosine and sine tables, and beside them the text settings (current font and alignment).
+//
+// One owner per setting: the draw alpha lives in the quad writers' state (gfx, the lowest layer that reads
+// it) as a float that is always exactly byte / 255; the setters here are its only writers. The packed colour
+// keeps its own high byte: a few writers (game options, the 3-D registration) store a packed colour
+// whose alpha byte differs from the draw alpha, and the shapes draw with it as it is.
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+struct DrawState {
+    uint32_t colour = 0xFF000000;
+    float offsetX = 1.0f, offsetY = 1.0f;  // added to shape coordinates; nothing changes them
+    int32_t circlePrecision = 24;
+    float cosTable[66] = {};
+    float sinTable[66] = {};
+    // Text settings: current font (-1 the default font), alignments 0 left/top, 1 centre/middle, 2 right/bottom.
+    int32_t font = -1;
+    int32_t halign = 0;
+    int32_t valign = 0;
+};
+extern DrawState g_DrawState;
+
+// Vector anti-aliasing of vector sprites: flag off, level 1.0 within 0..1.
+struct VectorAASettings {
+    bool enabled = false;
+    float level = 1.0f;
+};
+extern VectorAASettings g_VectorAA;
+
+void GR_Draw_SetColour(uint32_t colour);
+// The whole packed word, alpha byte included, as the game options and the 3-D registration store it.
+void GR_Draw_SetPackedColour(uint32_t packed);
+void GR_Draw_SetAlpha(float alpha);
+uint32_t GR_Draw_GetColour();
+float GR_Draw_GetAlpha();
+int32_t GR_Draw_GetAlphaByte();
+void GR_Draw_SetCirclePrecision(int32_t segments);
+void GR_Draw_InitCirclePrecision();
+
+void GR_Text_SetHAlign(int32_t align);
+void GR_Text_SetVAlign(int32_t align);
+// Font -1, both alignments 0, colour 0xFF000000, alpha 255: at game end and restart.
+void GR_Text_ResetDrawState();

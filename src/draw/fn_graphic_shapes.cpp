@@ -1,0 +1,302 @@
+// Shape, primitive and render-state built-ins: read the arguments, fill in defaults, call one routine.
+#include "core/error_report.h"
+#include "core/value.h"
+#include "draw/draw_hooks.h"
+#include "draw/draw_primitives.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+#include "gfx/colour.h"
+#include "gfx/quads.h"
+#include "gfx/render_state.h"
+#include "runner/startup.h"
+
+namespace {
+constexpr float kDefaultRadius = 10.0f;
+}  // namespace
+
+void F_DrawClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const uint32_t colour = uint32_t(a.I());
+    GR_Draw_Clear(colour | 0xFF000000u);
+}
+
+void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    GR_Draw_ClearAlpha(colour, alpha);
+}
+
+void F_DrawPoint(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    GR_Draw_Point(x, y);
+}
+
+void F_DrawPointColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    const uint32_t c = uint32_t(a.I());
+    GR_Draw_PointColour(x, y, c);
+}
+
+void F_DrawLine(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    GR_Draw_Line(x1, y1, x2, y2);
+}
+
+void F_DrawLineColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
+    GR_Draw_LineColour(x1, y1, x2, y2, c1, c2);
+}
+
+void F_DrawLineWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), w = a.F();
+    GR_Draw_LineWidth(x1, y1, x2, y2, w);
+}
+
+void F_DrawLineWidthColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), w = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
+    GR_Draw_LineWidthColour(x1, y1, x2, y2, w, c1, c2);
+}
+
+void F_DrawRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const bool outline = a.B();
+    GR_Draw_Rectangle(x1, y1, x2, y2, outline);
+}
+
+void F_DrawRectangleColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const bool outline = a.B();
+    GR_Draw_RectangleColour(x1, y1, x2, y2, c1, c2, c3, c4, outline);
+}
+
+void F_DrawRoundrect(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const bool outline = a.B();
+    GR_Draw_RoundRect(x1, y1, x2, y2, kDefaultRadius, kDefaultRadius, outline);
+}
+
+// Registered with 5 arguments but reads 7: a call with only the registered ones takes rx for ry and
+// draws filled, rather than reading past the arguments given.
+void F_DrawRoundrectExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), rx = a.F();
+    const float ry = a.Has() ? a.F() : rx;
+    const float outline = a.Has() ? a.F() : 0.0f;
+    GR_Draw_RoundRect(x1, y1, x2, y2, rx, ry, outline > 0.0f);
+}
+
+void F_DrawRoundrectColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
+    const bool outline = a.B();
+    GR_Draw_RoundRectColour(x1, y1, x2, y2, kDefaultRadius, kDefaultRadius, c1, c2, outline);
+}
+
+// Registered with 7 arguments but reads 9 (x1, y1, x2, y2, rx, ry, c1, c2, outline). With only the
+// registered ones given they are read as x1, y1, x2, y2, rx, ry, c1: the rim takes c1 and the shape is filled.
+void F_DrawRoundrectColourExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), rx = a.F(), ry = a.F();
+    const uint32_t c1 = uint32_t(a.I());
+    const uint32_t c2 = a.Has() ? uint32_t(a.I()) : c1;
+    const bool outline = a.Has() ? a.B() : false;
+    GR_Draw_RoundRectColour(x1, y1, x2, y2, rx, ry, c1, c2, outline);
+}
+
+void F_DrawTriangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), x3 = a.F(), y3 = a.F();
+    const float outline = a.F();
+    GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, outline > 0.0f);
+}
+
+void F_DrawTriangleColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), x3 = a.F(), y3 = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I());
+    const bool outline = a.B();
+    GR_Draw_TriangleColour(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline);
+}
+
+void F_DrawCircle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F(), r = a.F();
+    const bool outline = a.B();
+    GR_Draw_Circle(x, y, r, outline);
+}
+
+void F_DrawCircleColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F(), r = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
+    const bool outline = a.B();
+    GR_Draw_CircleColour(x, y, r, c1, c2, outline);
+}
+
+void F_DrawEllipse(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const bool outline = a.B();
+    GR_Draw_Ellipse(x1, y1, x2, y2, outline);
+}
+
+void F_DrawEllipseColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
+    const bool outline = a.B();
+    GR_Draw_EllipseColour(x1, y1, x2, y2, c1, c2, outline);
+}
+
+void F_DrawArrow(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), size = a.F();
+    GR_Draw_Arrow(x1, y1, x2, y2, size);
+}
+
+void F_DrawButton(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F();
+    const bool up = a.B();
+    GR_Draw_Button(x1, y1, x2, y2, up);
+}
+
+void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), amount = a.F();
+    const uint32_t back = uint32_t(a.I()), minCol = uint32_t(a.I()), maxCol = uint32_t(a.I());
+    const int32_t direction = a.I();
+    const bool showBack = a.B(), showBorder = a.B();
+    GR_Draw_Healthbar(x1, y1, x2, y2, amount, back, minCol, Colour_Merge(minCol, maxCol, 0.5), maxCol, direction,
+                      showBack, showBorder);
+}
+
+void F_DrawPath(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t path = QDGetInt32(args, 0, argc);
+    const DrawWorldHooks& h = g_DrawWorldHooks;
+    if (!h.pathExists || !h.pathExists(path)) {
+        Error_Report("Trying to drawn non-existing path.", false);
+        return;
+    }
+    if (QDGetBool(args, 3, argc)) {
+        if (h.pathDraw) h.pathDraw(path, 0, 0, true);
+        return;
+    }
+    const float x = QDGetFloat(args, 1, argc), y = QDGetFloat(args, 2, argc);
+    if (h.pathDraw) h.pathDraw(path, x, y, false);
+}
+
+void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Draw_SetCirclePrecision(QDGetInt32(args, 0, argc));
+}
+
+void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Draw_PrimitiveBegin(QDGetInt32(args, 0, argc), -1);
+}
+
+void F_DrawPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t kind = a.I();
+    const intptr_t texture = a.P();
+    GR_Draw_PrimitiveBegin(kind, int64_t(texture));
+}
+
+void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Draw_PrimitiveEnd(); }
+
+void F_DrawVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    GR_Draw_Vertex(x, y);
+}
+
+void F_DrawVertexColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    const uint32_t c = uint32_t(a.I());
+    const float alpha = a.F();
+    GR_Draw_VertexColour(x, y, c, alpha);
+}
+
+void F_DrawVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F(), u = a.F(), v = a.F();
+    GR_Draw_VertexTexture(x, y, u, v);
+}
+
+void F_DrawVertexTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F(), u = a.F(), v = a.F();
+    const uint32_t c = uint32_t(a.I());
+    const float alpha = a.F();
+    GR_Draw_VertexTextureColour(x, y, u, v, c, alpha);
+}
+
+void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetBlendMode(QDGetInt32(args, 0, argc));
+}
+
+void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t src = a.I(), dest = a.I();
+    GR_D3D_SetBlendModeExt(src, dest);
+}
+
+void F_DrawSetColourWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const bool r = a.B(), g = a.B(), b = a.B(), al = a.B();
+    GR_D3D_SetColourWriteEnable(r, g, b, al);
+}
+
+void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetAlphaTestEnable(QDGetBool(args, 0, argc));
+}
+
+void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetAlphaTestRef(QDGetInt32(args, 0, argc));
+}
+
+void F_DrawGetAlphaTest(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&result, GR_D3D_GetAlphaTestEnable() ? 1.0 : 0.0);
+}
+
+void F_DrawGetAlphaTestRefValue(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&result, double(uint32_t(GR_D3D_GetAlphaTestRef())));
+}
+
+void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_RunState.drawEventsEnabled = QDGetBool(args, 0, argc);
+}
+
+void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_QuadState.cornerIds = QDGetBool(args, 0, argc);
+}
+
+void F_DrawEnableSwfAa(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_VectorAA.enabled = QDGetBool(args, 0, argc);
+}
+
+void F_DrawSetSwfAaLevel(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    float level = QDGetFloat(args, 0, argc);
+    if (!(level >= 0.0f)) level = 0.0f;
+    if (level > 1.0f) level = 1.0f;
+    g_VectorAA.level = level;
+}
+
+void F_DrawGetSwfAaLevel(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&result, double(g_VectorAA.level));
+}

@@ -1,0 +1,397 @@
+// Sprite and background drawing built-ins, the vector-shape entries, and the texture handles of sprite
+// frames and backgrounds. The handlers choose the sprite operation and its defaults; drawing is the
+// sprite's (sprite_draw.cpp) or the background's.
+#include <cmath>
+
+#include "core/error_report.h"
+#include "core/value.h"
+#include "draw/background.h"
+#include "draw/background_table.h"
+#include "draw/draw_direct.h"
+#include "draw/draw_hooks.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "gfx/texture_handles.h"
+#include "runner/gen8_header.h"
+
+namespace {
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+void RoomSize(float* w, float* h) {
+    int32_t rw = 0, rh = 0;
+    if (!g_DrawWorldHooks.roomSize || !g_DrawWorldHooks.roomSize(&rw, &rh)) rw = rh = 0;
+    *w = float(rw);
+    *h = float(rh);
+}
+
+// The sprite of a draw_sprite built-in and its frame (GetSpriteAndFrameArgs with one table lookup), with
+// the argument reader placed after them.
+CSprite* SpriteArgs(CInstance* self, GraphicArgs& a, int32_t* frame) {
+    a.next = 1;
+    *frame = a.I();
+    if (*frame < 0) *frame = Instance_FloorImageIndex(self);
+    a.next = 0;
+    CSprite* s = Sprite_Get(a.I());
+    a.next = 2;
+    if (!s) Error_Report("Trying to draw non-existing sprite.", false);
+    return s;
+}
+
+// Vector and skeleton sprites are refused by the part, general and pos built-ins.
+bool KindSupported(const CSprite* s, const char* builtin) {
+    if (s->kind == SPRITE_KIND_BITMAP) return true;
+    char text[128];
+    snprintf(text, sizeof text, "%s: not supported for %s", builtin,
+             s->kind == SPRITE_KIND_VECTOR ? "vector sprites" : "skeleton based sprites");
+    Error_Report(text, false);
+    return false;
+}
+
+// The target of a draw_background built-in: in new-version mode frame 0 of the sprite of that index,
+// otherwise the background.
+struct BackgroundTarget {
+    CSprite* sprite = nullptr;
+    CBackground* background = nullptr;
+};
+bool BackgroundArg(GraphicArgs& a, BackgroundTarget* t) {
+    const int32_t index = a.I();
+    if (g_NewerMode) t->sprite = Sprite_Get(index);
+    else t->background = Background_Get(index);
+    if (t->sprite || t->background) return true;
+    Error_Report("Trying to draw non-existing background.", false);
+    return false;
+}
+
+void SetHandle(RValue& result, int64_t handle) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_PTR;
+    result.flags = 0;
+    result.ptr = reinterpret_cast<void*>(intptr_t(handle));
+}
+
+int64_t HandleOf(SpriteFrameTexture t) { return t.item ? TextureHandle_FromItem(t.item) : int64_t(t.texture); }
+int64_t HandleOf(BackgroundTexture t) { return t.item ? TextureHandle_FromItem(t.item) : int64_t(t.texture); }
+
+// sprite_get_texture and sprite_get_uvs: the sub-image first (negative: floor of self's image_index).
+CSprite* TextureSprite(CInstance* self, int argc, RValue* args, int32_t* frame) {
+    GraphicArgs a{args, argc};
+    a.next = 1;
+    *frame = a.I();
+    if (*frame < 0) *frame = Instance_FloorImageIndex(self);
+    a.next = 0;
+    CSprite* s = Sprite_Get(a.I());
+    if (!s) Error_Report("Trying to get texture from non-existing sprite.", false);
+    return s;
+}
+}  // namespace
+
+bool GetSpriteAndFrameArgs(CInstance* self, int argc, RValue* args, int32_t* sprite, int32_t* frame) {
+    *frame = QDGetInt32(args, 1, argc);
+    if (*frame < 0) *frame = Instance_FloorImageIndex(self);
+    *sprite = QDGetInt32(args, 0, argc);
+    if (Sprite_Exists(*sprite)) return true;
+    Error_Report("Trying to draw non-existing sprite.", false);
+    return false;
+}
+
+void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) { Instance_DrawSelf(self); }
+
+void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F();
+    s->SpriteDrawSimple(frame, x, y);
+}
+
+void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    s->SpriteDraw(frame, x, y, xs, ys, rot, colour, alpha);
+}
+
+void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    s->SpriteDrawStretched(frame, x, y, w, h, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    s->SpriteDrawStretched(frame, x, y, w, h, colour, alpha);
+}
+
+void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s || !KindSupported(s, "draw_sprite_part")) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    s->SpriteDrawPart(frame, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s || !KindSupported(s, "draw_sprite_part_ext")) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    s->SpriteDrawPart(frame, left, top, w, h, x, y, xs, ys, colour, alpha);
+}
+
+void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s || !KindSupported(s, "draw_sprite_general")) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F(),
+                rot = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    s->SpriteDrawGeneral(frame, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F();
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    s->SpriteDrawTiled(frame, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    int32_t frame = 0;
+    CSprite* s = SpriteArgs(self, a, &frame);
+    if (!s) return;
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    s->SpriteDrawTiled(frame, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
+}
+
+// The sub-image is passed on as given: the sprite wraps a negative one to its last frames.
+void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t sprite = a.I(), sub = a.I();
+    CSprite* s = Sprite_Get(sprite);
+    if (!s) {
+        Error_Report("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    if (!KindSupported(s, "draw_sprite_pos")) return;
+    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), x3 = a.F(), y3 = a.F(), x4 = a.F(), y4 = a.F();
+    const float alpha = a.F();
+    s->SpriteDrawPos(sub, x1, y1, x2, y2, x3, y3, x4, y4, 0xFFFFFFFF, alpha);
+}
+
+void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F();
+    if (t.sprite) t.sprite->SpriteDrawSimple(0, x, y);
+    else t.background->DrawSimple(x, y);
+}
+
+void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (t.sprite) t.sprite->SpriteDraw(0, x, y, xs, ys, rot, colour, alpha);
+    else t.background->Draw(x, y, xs, ys, rot, colour, alpha);
+}
+
+void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, kWhite, GR_Draw_GetAlpha());
+    else t.background->DrawStretched(x, y, w, h, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, colour, alpha);
+    else t.background->DrawStretched(x, y, w, h, colour, alpha);
+}
+
+void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
+    else t.background->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, xs, ys, colour, alpha);
+    else t.background->DrawPart(left, top, w, h, x, y, xs, ys, colour, alpha);
+}
+
+void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F(),
+                rot = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (t.sprite) t.sprite->SpriteDrawGeneral(0, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+    else t.background->DrawGeneral(left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F();
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
+    else t.background->DrawTiled(x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    BackgroundTarget t;
+    if (!BackgroundArg(a, &t)) return;
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
+    else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
+}
+
+// Registered with 11 arguments but reads 12: without the last one the shape is drawn opaque.
+void F_DrawShape(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    CSprite* s = Sprite_Get(a.I());
+    if (!s) {
+        Error_Report("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    const int32_t shape = a.I(), depth = a.I(), clip = a.I();
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
+    const uint32_t colour = uint32_t(a.I()), add = uint32_t(a.I());
+    const float alpha = a.Has() ? a.F() : 1.0f;
+    if (g_SpriteKindHooks.drawShape) g_SpriteKindHooks.drawShape(s, shape, depth, clip, x, y, xs, ys, rot, colour, add, alpha);
+}
+
+// Registered with 10 arguments but reads 11; the text shapes draw nothing, so only the given ones are checked.
+void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    if (!Sprite_Exists(a.I())) {
+        Error_Report("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    a.I();
+    a.S();
+    for (int i = 0; i < 5; ++i) a.F();
+    a.I();
+    a.I();
+    if (a.Has()) a.F();
+}
+
+void F_CollisionShape(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    CSprite* s = Sprite_Get(a.I());
+    if (!s) {
+        Error_Report("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    const int32_t shape = a.I();
+    const float x = a.F(), y = a.F(), rot = a.F(), xs = a.F(), ys = a.F(), px = a.F(), py = a.F();
+    const bool hit = g_SpriteKindHooks.collideShape && g_SpriteKindHooks.collideShape(s, shape, x, y, rot, xs, ys, px, py);
+    RValue_SetReal(&result, hit ? 1.0 : 0.0);
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    int32_t frame = 0;
+    CSprite* s = TextureSprite(self, argc, args, &frame);
+    if (!s) return;
+    if (s->kind != SPRITE_KIND_BITMAP) {
+        RValue_SetReal(&result, -1.0);
+        Error_Report(s->kind == SPRITE_KIND_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                                   : "sprite_get_texture: not supported for skeleton based sprites",
+                     false);
+        return;
+    }
+    SetHandle(result, HandleOf(s->GetFrameTexture(frame)));
+}
+
+void F_SpriteGetUvs(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    int32_t frame = 0;
+    CSprite* s = TextureSprite(self, argc, args, &frame);
+    if (!s) return;
+    if (s->kind != SPRITE_KIND_BITMAP) {
+        Error_Report("sprite_get_uvs: not supported for vector sprites", false);
+        return;
+    }
+    double uv[8];
+    TextureHandle_UVs(HandleOf(s->GetFrameTexture(frame)), uv);
+    MakeRealArrayResult(result, 8, uv);
+}
+
+void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    CBackground* b = Background_Get(QDGetInt32(args, 0, argc));
+    if (!b) {
+        Error_Report("Trying to get texture from non-existing background.", false);
+        return;
+    }
+    SetHandle(result, HandleOf(b->GetTexture()));
+}
+
+void F_BackgroundGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    CBackground* b = Background_Get(QDGetInt32(args, 0, argc));
+    if (!b) {
+        Error_Report("Trying to get texture from non-existing background.", false);
+        return;
+    }
+    double uv[8];
+    TextureHandle_UVs(HandleOf(b->GetTexture()), uv);
+    MakeRealArrayResult(result, 8, uv);
+}

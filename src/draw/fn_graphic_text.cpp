@@ -1,0 +1,138 @@
+// Text and font built-ins: the font and alignment setters, the measuring built-ins (the text read as a
+// string, measured on a private copy) and the drawing built-ins (any value drawn as its text). The text
+// module does the layout and drawing; without one nothing is drawn and every measure is 0.
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "draw/draw_hooks.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+
+namespace {
+constexpr size_t kTextCapacity = 1024;
+
+// The text of a drawing built-in: made from argument 2 before any other argument is read.
+struct DrawnText {
+    char* text;
+    explicit DrawnText(int argc, RValue* args)
+        : text(Value_ToNewText(kTextCapacity, argc > 2 ? &args[2] : nullptr)) {}
+    ~DrawnText() { MemoryManager_Free(text); }
+};
+
+double Measure(bool height, int argc, RValue* args, bool ext) {
+    GraphicArgs a{args, argc};
+    const char* text = a.S();
+    int32_t sep = -1, w = -1;
+    if (ext) {
+        sep = a.I();
+        w = a.I();
+    }
+    if (!text || !g_TextDrawer) return 0;
+    char* copy = String_Duplicate(text);
+    const int32_t v = height ? g_TextDrawer->Height(copy, sep, w) : g_TextDrawer->Width(copy, sep, w);
+    MemoryManager_Free(copy);
+    return double(v);
+}
+}  // namespace
+
+void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Text_SetFont(QDGetInt32(args, 0, argc));
+}
+void F_DrawSetHalign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Text_SetHAlign(QDGetInt32(args, 0, argc));
+}
+void F_DrawSetValign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Text_SetVAlign(QDGetInt32(args, 0, argc));
+}
+
+void F_StringWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, Measure(false, argc, args, false));
+}
+void F_StringHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, Measure(true, argc, args, false));
+}
+void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, Measure(false, argc, args, true));
+}
+void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, Measure(true, argc, args, true));
+}
+
+void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, -1, -1);
+}
+
+void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const int32_t sep = a.I(), w = a.I();
+    if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, sep, w);
+}
+
+void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const int32_t sep = a.I(), w = a.I();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const float xs = a.F(), ys = a.F(), angle = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
+}
+
+void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const int32_t sep = a.I(), w = a.I();
+    const float xs = a.F(), ys = a.F(), angle = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
+}
+
+void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const float xs = a.F(), ys = a.F(), angle = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    DrawnText t(argc, args);
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    a.Skip();
+    const int32_t sep = a.I(), w = a.I();
+    const float xs = a.F(), ys = a.F(), angle = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
+}

@@ -1,0 +1,133 @@
+// Texture-handle built-ins of fonts and whole textures, and the sampling options of the back end. A handle
+// is -1, a texture index, or a page-item id of the handle table (gfx/texture_handles.h).
+#include "core/error_report.h"
+#include "core/value.h"
+#include "draw/draw_hooks.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+#include "gfx/png_io.h"
+#include "gfx/render_state.h"
+#include "gfx/texture_handles.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+
+void TextureHandle_UVs(int64_t handle, double out[8]) {
+    static const double kDefault[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    for (int i = 0; i < 8; ++i) out[i] = kDefault[i];
+    const STexturePageItem* it = TextureHandle_Item(handle);
+    const CTexture* page = it ? GR_Texture_GetD3DTexture(it->page) : nullptr;
+    if (!page || page->width <= 0 || page->height <= 0) return;
+    const float rw = 1.0f / float(page->width), rh = 1.0f / float(page->height);
+    out[0] = float(it->x) * rw;
+    out[1] = float(it->y) * rh;
+    out[2] = float(it->x + it->cropW) * rw;
+    out[3] = float(it->y + it->cropH) * rh;
+    out[4] = it->xoffset;
+    out[5] = it->yoffset;
+    out[6] = it->origW ? double(it->w) / double(it->origW) : 1.0;
+    out[7] = it->origH ? double(it->h) / double(it->origH) : 1.0;
+}
+
+namespace {
+// A texture index named by a handle, or -1 for a page-item handle or a value no index can be.
+int32_t IndexOf(int64_t handle) {
+    if (TextureHandle_Item(handle) || handle < INT32_MIN || handle > INT32_MAX) return -1;
+    return int32_t(handle);
+}
+
+void SetHandle(RValue& result, int64_t handle) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_PTR;
+    result.flags = 0;
+    result.ptr = reinterpret_cast<void*>(intptr_t(handle));
+}
+}  // namespace
+
+void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t font = QDGetInt32(args, 0, argc);
+    int64_t handle = -1;
+    if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
+        Error_Report("trying to get texture from non-existing font", false);
+        return;
+    }
+    SetHandle(result, handle);
+}
+
+void F_FontGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t font = QDGetInt32(args, 0, argc);
+    int64_t handle = -1;
+    if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
+        Error_Report("trying to get texture from non-existing font", false);
+        return;
+    }
+    double uv[8];
+    TextureHandle_UVs(handle, uv);
+    MakeRealArrayResult(result, 4, uv);
+}
+
+void F_TextureGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double uv[8];
+    TextureHandle_UVs(int64_t(QDGetPtrOrInt(args, 0, argc)), uv);
+    MakeRealArrayResult(result, 8, uv);
+}
+
+void F_TextureExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t index = IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)));
+    RValue_SetReal(&result, GR_Texture_Exists(index) ? 1.0 : 0.0);
+}
+
+void F_TextureGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Texture_GetWidth(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)))));
+}
+
+void F_TextureGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Texture_GetHeight(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)))));
+}
+
+void F_TexturePreload(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Texture_Preload(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc))));
+}
+
+// Priorities mean nothing to this back end; the arguments are still checked.
+void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    a.P();
+    a.I();
+}
+
+void F_TextureSetInterpolation(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetTextureInterpolation(QDGetBool(args, 0, argc));
+}
+
+void F_TextureSetInterpolationExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t stage = a.I();
+    const bool on = a.B();
+    if (stage >= 0 && stage < 8) GR_D3D_SetTextureInterpolationExt(stage, on);
+}
+
+void F_TextureSetBlending(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetTextureBlending(QDGetBool(args, 0, argc));
+}
+
+void F_TextureSetRepeat(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_D3D_SetTextureRepeat(QDGetBool(args, 0, argc));
+}
+
+void F_TextureSetRepeatExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t stage = a.I();
+    const bool on = a.B();
+    if (stage >= 0 && stage < 8) GR_D3D_SetTextureRepeatExt(stage, on);
+}
+
+// A refused scale is not stored: the size read from an image header and the size of the decoded image
+// would disagree for a factor that is not a power of two.
+void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t scale = QDGetInt32(args, 0, argc);
+    if (scale <= 0 || (scale & (scale - 1)) != 0) {
+        Error_Fatal("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        return;
+    }
+    g_TextureGlobalScale = scale;
+}

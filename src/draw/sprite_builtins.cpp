@@ -1,0 +1,512 @@
+// The sprite_ built-ins. A sprite argument is looked up through the table; a missing one (outside the
+// table or an empty slot) gives -1, "<undefined>" or nothing, as each built-in says. Misuse is reported
+// through Error_Report (not fatal); paging and saving speak on the main console.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "draw/asset_builtins.h"
+#include "draw/builtin_args.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "gfx/batcher.h"
+#include "gfx/bitmap32.h"
+#include "gfx/png_io.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "runner/save_area.h"
+
+using namespace assetargs;
+
+namespace {
+CSprite* SpriteArg(const RValue* args, int argc, int i) { return Sprite_Get(Int(args, argc, i)); }
+
+bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
+
+void MarkDirty(const CSprite* s) { Sprite_MarkInstanceBoxesDirty(s->index); }
+
+// A getter of one sprite field: -1 when the sprite is missing.
+template <typename Fn>
+void Getter(RValue& result, int argc, RValue* args, Fn field) {
+    const CSprite* s = SpriteArg(args, argc, 0);
+    Number(result, s ? double(field(s)) : -1.0);
+}
+
+// The texture behind each frame (the page texture of a page item, or the run-time texture).
+template <typename Fn>
+void ForEachFrameTexture(const CSprite* s, Fn fn) {
+    for (int32_t f = 0; f < s->frameCount; ++f) {
+        const SpriteFrameTexture t = s->GetFrameTexture(f);
+        CTexture* tex = t.item ? GR_Texture_GetD3DTexture(t.item->page) : GR_Texture_GetD3DTexture(t.texture);
+        if (tex) fn(tex);
+    }
+}
+
+// A PNG of a 32-bit bitmap into the save area; false when the name is refused or nothing was written.
+bool WritePng(const char* name, const CBitmap32& b) {
+    char path[1024];
+    if (!LoadSave_PrepareSavePath(path, sizeof path, name)) return false;
+    std::vector<uint8_t> rgba(size_t(b.GetWidth()) * size_t(b.GetHeight()) * 4);
+    Bitmap32_ToRGBA(b, rgba.data());
+    return write_png_file(path, rgba.data(), b.GetWidth(), b.GetHeight());
+}
+
+void Unsupported(RValue& result) {
+    MainConsole->Output("unsupported function\n");
+    Number(result, -1);
+}
+}  // namespace
+
+// ---- getters ----------------------------------------------------------------------------------------------
+void F_SpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Number(result, SpriteArg(args, argc, 0) ? 1 : 0);
+}
+void F_SpriteGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetString(&result, Sprite_GetName(Int(args, argc, 0)));
+}
+void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->frameCount; });
+}
+void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->width; });
+}
+void F_SpriteGetHeight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->height; });
+}
+void F_SpriteGetXOffset(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->xOrigin; });
+}
+void F_SpriteGetYOffset(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->yOrigin; });
+}
+void F_SpriteGetBBoxMode(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->bboxMode; });
+}
+void F_SpriteGetBBoxLeft(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->bboxLeft; });
+}
+void F_SpriteGetBBoxRight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->bboxRight; });
+}
+void F_SpriteGetBBoxTop(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->bboxTop; });
+}
+void F_SpriteGetBBoxBottom(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->bboxBottom; });
+}
+void F_SpriteGetTransparent(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->transparent ? 1 : 0; });
+}
+void F_SpriteGetSmooth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->smooth ? 1 : 0; });
+}
+void F_SpriteGetPreload(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->preload ? 1 : 0; });
+}
+void F_SpriteGetPrecise(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    Getter(r, argc, a, [](const CSprite* s) { return s->precise ? 1 : 0; });
+}
+void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    const CSprite* s = Sprite_Get(id);
+    if (!s) MainConsole->Output("Sprite id %d not found\n", id);
+    Number(result, s ? double(s->playbackSpeed) : -1.0);
+}
+void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    const CSprite* s = Sprite_Get(id);
+    if (!s) MainConsole->Output("Sprite id %d not found\n", id);
+    Number(result, s ? double(s->speedType) : -1.0);
+}
+
+// ---- setters ---------------------------------------------------------------------------------------------
+void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    s->xOrigin = Int(args, argc, 1);
+    s->yOrigin = Int(args, argc, 2);
+    MarkDirty(s);
+}
+void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    s->SetBoundingBoxMode(Int(args, argc, 1));
+    MarkDirty(s);
+}
+void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    s->SetBoundingBox(Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3), Int(args, argc, 4));
+    MarkDirty(s);
+}
+void F_SpriteSetPrecise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    const bool on = Flag(args, argc, 1);
+    if (on && !IsBitmap(s) && !(s->masksUnpacked && s->maskCount > 0)) {
+        Error_Report("sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated",
+                     false);
+        return;
+    }
+    s->SetPrecise(on);
+    MarkDirty(s);
+}
+void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    CSprite* s = Sprite_Get(id);
+    if (!s) {
+        MainConsole->Output("Sprite id %d not found\n", id);
+        return;
+    }
+    s->playbackSpeed = Float(args, argc, 1);
+    s->speedType = Int(args, argc, 2);
+}
+void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s || s->frameCount <= 0) return;
+    if (!IsBitmap(s)) {
+        Error_Report("sprite_collision_mask: not supported for vector sprites", false);
+        return;
+    }
+    s->precise = 1;
+    const SpriteRect rect{Int(args, argc, 3), Int(args, argc, 4), Int(args, argc, 5), Int(args, argc, 6)};
+    s->BuildCollisionMasks(Flag(args, argc, 1), Int(args, argc, 2), rect, Int(args, argc, 7), Int(args, argc, 8));
+    MarkDirty(s);
+}
+void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    CSprite* src = SpriteArg(args, argc, 1);
+    if (!s || !src) return;
+    if (!IsBitmap(s)) {
+        Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite",
+                     false);
+        return;
+    }
+    if (!IsBitmap(src)) {
+        Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
+                     "from is a vector sprite",
+                     false);
+        return;
+    }
+    s->SetAlphaFromSprite(src);
+}
+void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
+void F_SpriteSetCacheSizeExt(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
+void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
+
+// ---- creation and loading ------------------------------------------------------------------------------------
+void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* file = Text(args, argc, 0);
+    const int32_t frames = Int(args, argc, 1);
+    int32_t index;
+    if (argc >= 8)  // legacy: (file, frames, precise, transparent, smooth, preload, x origin, y origin)
+        index = Sprite_Add(file, frames, Flag(args, argc, 2), Flag(args, argc, 3), Flag(args, argc, 4),
+                           Flag(args, argc, 5), Int(args, argc, 6), Int(args, argc, 7));
+    else  // (file, frames, remove back, smooth, x origin, y origin): never precise, not preloaded
+        index = Sprite_Add(file, frames, false, Flag(args, argc, 2), Flag(args, argc, 3), false, Int(args, argc, 4),
+                           Int(args, argc, 5));
+    Number(result, index);
+}
+void F_SpriteAddAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Number(result, Sprite_AddAlpha(Text(args, argc, 0), Int(args, argc, 1), Flag(args, argc, 2), Bool(args, argc, 3),
+                                   Int(args, argc, 4), Int(args, argc, 5)));
+}
+void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    if (!Sprite_Exists(id)) {
+        Number(result, -1);
+        return;
+    }
+    const char* file = Text(args, argc, 1);
+    const int32_t frames = Int(args, argc, 2);
+    bool ok;
+    if (argc >= 9)  // legacy: (sprite, file, frames, precise, transparent, smooth, preload, x origin, y origin)
+        ok = Sprite_Replace(id, file, frames, Flag(args, argc, 3), Flag(args, argc, 4), Flag(args, argc, 5),
+                            Flag(args, argc, 6), Int(args, argc, 7), Int(args, argc, 8));
+    else  // (sprite, file, frames, remove back, smooth, x origin, y origin): precise and preloaded
+        ok = Sprite_Replace(id, file, frames, true, Flag(args, argc, 3), Flag(args, argc, 4), true, Int(args, argc, 5),
+                            Int(args, argc, 6));
+    Number(result, ok ? 1 : 0);
+}
+void F_SpriteReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    if (Sprite_Exists(id))
+        Sprite_ReplaceAlpha(id, Text(args, argc, 1), Int(args, argc, 2), Flag(args, argc, 3), Flag(args, argc, 4),
+                            Int(args, argc, 5), Int(args, argc, 6));
+    Number(result, -1);
+}
+
+void F_SpriteCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t index = Sprite_CreateEmpty();
+    Number(result, index);
+    TBitmap* grab = GR_Screen_GrabBitmap(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3));
+    if (!grab) return;
+    CSprite* s = Sprite_Get(index);
+    if (argc >= 10) {  // legacy: (x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
+        s->CreateFromBitmap(grab, Flag(args, argc, 4), Flag(args, argc, 5), Flag(args, argc, 6), Flag(args, argc, 7),
+                            Int(args, argc, 8), Int(args, argc, 9), false);
+    } else {
+        const bool removeBack = Flag(args, argc, 4);
+        s->CreateFromBitmap(grab, true, removeBack, Flag(args, argc, 5), true, Int(args, argc, 6), Int(args, argc, 7),
+                            !removeBack);
+    }
+    delete grab;
+}
+
+void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t index = Sprite_CreateEmpty();
+    Number(result, index);
+    auto grabSurface = Sprite_Hooks().grabSurface;
+    TBitmap* grab = grabSurface ? grabSurface(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2),
+                                              Int(args, argc, 3), Int(args, argc, 4))
+                                : nullptr;
+    if (!grab) return;
+    CSprite* s = Sprite_Get(index);
+    if (argc >= 11) {  // legacy: (surface, x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
+        s->CreateFromBitmap(grab, Flag(args, argc, 5), Flag(args, argc, 6), Flag(args, argc, 7), Flag(args, argc, 8),
+                            Int(args, argc, 9), Int(args, argc, 10), true);
+    } else {
+        const bool removeBack = Flag(args, argc, 5);
+        s->CreateFromBitmap(grab, true, removeBack, Flag(args, argc, 6), false, Int(args, argc, 7), Int(args, argc, 8),
+                            !removeBack);
+    }
+    delete grab;
+}
+
+namespace {
+// Appends a grabbed rectangle to a sprite that holds its frames as bitmaps. `first` is the index of the
+// rectangle's x; the remove-background and smooth flags follow the rectangle (absent: false).
+void AddGrabbedFrame(const char* builtin, CSprite* s, int argc, RValue* args, int first, TBitmap* (*grab)(const RValue*, int, int)) {
+    if (!IsBitmap(s)) {
+        char text[128];
+        snprintf(text, sizeof text, "%s: not supported with vector sprites", builtin);
+        Error_Report(text, false);
+        return;
+    }
+    if (s->UsesFilePageItems() || s->bitmapCount != s->frameCount) {
+        char text[128];
+        snprintf(text, sizeof text, "%s() requires the destination sprite to have been duplicated", builtin);
+        Error_Report(text, false);
+        return;
+    }
+    TBitmap* b = grab(args, argc, first);
+    if (!b) return;
+    const bool removeBack = Flag(args, argc, first + 4);
+    s->AddFrame(b, removeBack, Flag(args, argc, first + 5), !removeBack);
+    delete b;
+}
+}  // namespace
+
+void F_SpriteAddFromScreen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    AddGrabbedFrame("sprite_add_from_screen", s, argc, args, 1, [](const RValue* a, int n, int i) {
+        return GR_Screen_GrabBitmap(Int(a, n, i), Int(a, n, i + 1), Int(a, n, i + 2), Int(a, n, i + 3));
+    });
+}
+
+void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    AddGrabbedFrame("sprite_add_from_surface", s, argc, args, 2, [](const RValue* a, int n, int i) -> TBitmap* {
+        auto grabSurface = Sprite_Hooks().grabSurface;
+        return grabSurface ? grabSurface(Int(a, n, 1), Int(a, n, i), Int(a, n, i + 1), Int(a, n, i + 2), Int(a, n, i + 3))
+                           : nullptr;
+    });
+}
+
+void F_SpriteAddSprite(RValue& result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
+void F_SpriteReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
+
+// ---- copying and deleting ---------------------------------------------------------------------------------------
+void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    if (!Sprite_Exists(id)) {
+        Number(result, -1);
+        return;
+    }
+    Sprite_Delete(id);
+    Number(result, 1);
+}
+
+void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = Int(args, argc, 0);
+    const CSprite* s = Sprite_Get(id);
+    if (!s) {
+        Number(result, -1);
+        return;
+    }
+    if (s->kind == SPRITE_KIND_VECTOR) {
+        Error_Report("sprite_duplicate: not supported for vector sprites", false);
+        return;
+    }
+    if (s->kind == SPRITE_KIND_SKELETON) {
+        Error_Report("sprite_duplicate: not supported for skeleton based sprites", false);
+        return;
+    }
+    Number(result, Sprite_Duplicate(id));
+}
+
+namespace {
+// The kind checks of sprite_assign and sprite_merge, in their order; false after a report.
+bool BothBitmaps(const char* builtin, const CSprite* d, const CSprite* s) {
+    const struct {
+        const CSprite* sprite;
+        int32_t kind;
+        const char* text;
+    } checks[] = {
+        {d, SPRITE_KIND_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {s, SPRITE_KIND_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {d, SPRITE_KIND_SKELETON, "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {s, SPRITE_KIND_SKELETON, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& c : checks)
+        if (c.sprite->kind == c.kind) {
+            char text[160];
+            snprintf(text, sizeof text, "%s: %s", builtin, c.text);
+            Error_Report(text, false);
+            return false;
+        }
+    return true;
+}
+}  // namespace
+
+void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t dest = Int(args, argc, 0), source = Int(args, argc, 1);
+    const CSprite* d = Sprite_Get(dest);
+    const CSprite* s = Sprite_Get(source);
+    if (!d || !s) {
+        Error_Report("Cannot assign to or from non-existing sprite", false);
+        return;
+    }
+    if (!BothBitmaps("sprite_assign", d, s)) return;
+    if (!Sprite_Assign(dest, source)) Error_Report("Error assigning a sprite.", false);
+}
+
+void F_SpriteMerge(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CSprite* d = SpriteArg(args, argc, 0);
+    const CSprite* s = SpriteArg(args, argc, 1);
+    if (!d || !s) {
+        Error_Report("Cannot merge to or from non-existing sprite", false);
+        return;
+    }
+    if (!BothBitmaps("sprite_merge", d, s)) return;
+    d->Merge(s);
+}
+
+// ---- saving ---------------------------------------------------------------------------------------------------------
+void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const CSprite* s = SpriteArg(args, argc, 0);
+    if (!s) return;
+    if (!IsBitmap(s)) {
+        Error_Report("sprite_save: not supported for vector sprites", false);
+        return;
+    }
+    const int32_t frame = Int(args, argc, 1);
+    const char* file = Text(args, argc, 2);
+    if (frame < 0 || frame >= s->frameCount || frame >= s->bitmapCount || !s->bitmaps[frame] ||
+        !s->bitmaps[frame]->IsValid()) {
+        MainConsole->Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    // The bitmap's own size: a frame read back from a scaled page is smaller than the sprite.
+    if (!file || !WritePng(file, *s->bitmaps[frame])) MainConsole->Output("sprite_save() failed - cannot write the file\n");
+}
+
+void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const CSprite* s = SpriteArg(args, argc, 0);
+    const char* file = Text(args, argc, 1);
+    if (!s || !file || !*file) return;
+    if (!IsBitmap(s)) {
+        Error_Report("sprite_save_strip: not supported for vector sprites", false);
+        return;
+    }
+    if (s->frameCount <= 0) return;
+    const int64_t w = s->width, h = s->height;
+    bool complete = s->bitmaps && s->bitmapCount >= s->frameCount && Bitmap_SizeFits(w * s->frameCount, h);
+    for (int32_t f = 0; complete && f < s->frameCount; ++f) complete = s->bitmaps[f] && s->bitmaps[f]->IsValid();
+    if (!complete) {
+        MainConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
+    CBitmap32 strip(int32_t(w * s->frameCount), int32_t(h), 0);  // opaque black
+    for (int32_t f = 0; f < s->frameCount; ++f) {
+        const CBitmap32& b = *s->bitmaps[f];
+        const int32_t cw = std::min<int32_t>(int32_t(w), b.GetWidth()), ch = std::min<int32_t>(int32_t(h), b.GetHeight());
+        for (int32_t y = 0; y < ch; ++y)
+            std::memcpy(strip.Pixels() + size_t(y) * size_t(strip.GetWidth()) + size_t(f) * size_t(w),
+                        b.Pixels() + size_t(y) * size_t(b.GetWidth()), size_t(cw) * 4);
+    }
+    if (!WritePng(file, strip)) MainConsole->Output("sprite_save_strip() failed - cannot write the file\n");
+}
+
+// ---- texture paging ------------------------------------------------------------------------------------------
+namespace {
+enum class Paging { Prefetch, Flush };
+
+// One sprite of the single forms: 0, or -1 for a sprite that is not a bitmap sprite.
+int32_t PageOne(Paging mode, int32_t id, const char* prefix) {
+    const CSprite* s = Sprite_Get(id);
+    if (!s) {
+        MainConsole->Output("%s: Sprite id %d not found\n", prefix, id);
+        return 0;
+    }
+    if (!IsBitmap(s)) {
+        MainConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
+        return -1;
+    }
+    ForEachFrameTexture(s, mode == Paging::Prefetch ? GR_D3D_PrefetchTexture : GR_D3D_FlushTexture);
+    return 0;
+}
+
+int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
+    if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
+        MainConsole->Output("%s: parameter should be array of sprite indices\n", prefix);
+        return -1;
+    }
+    const RefArray* a = arg->pRefArray;
+    if (a->rowCount != 1 || !a->rows) {
+        MainConsole->Output("%s: array parameter invalid\n", prefix);
+        return -1;
+    }
+    if (mode == Paging::Flush) GR_Batch_Flush();
+    const ArrayRow& row = a->rows[0];
+    for (int32_t i = 0; i < row.length; ++i) {
+        const RValue& v = row.cells[i];
+        if (v.Kind() != VALUE_REAL) {
+            MainConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            continue;
+        }
+        const int32_t id = int32_t(v.val);
+        const CSprite* s = Sprite_Get(id);
+        if (!s) {
+            MainConsole->Output("%s: Sprite id %d not found\n", prefix, id);
+            continue;
+        }
+        if (!IsBitmap(s)) {
+            MainConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
+            return -1;
+        }
+        ForEachFrameTexture(s, mode == Paging::Prefetch ? GR_D3D_PrefetchTexture : GR_D3D_FlushTexture);
+    }
+    return 0;
+}
+}  // namespace
+
+void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Number(result, PageOne(Paging::Prefetch, Int(args, argc, 0), "sprite_prefetch"));
+}
+void F_SpriteFlush(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Batch_Flush();
+    Number(result, PageOne(Paging::Flush, Int(args, argc, 0), "sprite_flush"));
+}
+void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Number(result, PageMany(Paging::Prefetch, argc > 0 ? &args[0] : nullptr, "sprite_prefetch_multi"));
+}
+void F_SpriteFlushMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Number(result, PageMany(Paging::Flush, argc > 0 ? &args[0] : nullptr, "sprite_flush_multi"));
+}

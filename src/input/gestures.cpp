@@ -1,0 +1,276 @@
+// The gesture driver, the touch histories, the event queue with its dispatch, and the lookups of
+// positions and instances that every recogniser uses.
+#include <algorithm>
+#include <cmath>
+
+#include "input/gesture_classes.h"
+#include "input/input_hooks.h"
+#include "input/io_state.h"
+#include "lib/ds_map.h"
+#include "lib/ds_tables.h"
+#include "runner/gen8_header.h"
+#include "core/timing.h"
+
+GestureSettings g_GestureSettings;
+GestureLists g_Gestures;
+
+CGesture::CGesture(GestureKind k) : id(g_Gestures.nextGestureId++), kind(k) {}
+
+// ---- touch histories ----
+
+const TouchSample* TouchRecord::Latest() const {
+    if (writeIndex == oldestIndex) return nullptr;
+    return &history[(writeIndex + kTouchHistory - 1) % kTouchHistory];
+}
+
+const TouchSample* TouchRecord::Before(const TouchSample* s) const {
+    const int index = int(s - history);
+    if (index == oldestIndex) return nullptr;
+    return &history[(index + kTouchHistory - 1) % kTouchHistory];
+}
+
+void AddSample(TouchRecord* r, int64_t time, int32_t x, int32_t y) {
+    TouchSample& s = r->history[r->writeIndex];
+    s.time = time;
+    s.x = x;
+    s.y = y;
+    s.nx = float(x) / kGestureDpi;
+    s.ny = float(y) / kGestureDpi;
+    s.vx = s.vy = 0.0f;
+    r->writeIndex = (r->writeIndex + 1) % kTouchHistory;
+    if (r->writeIndex == r->oldestIndex) r->oldestIndex = (r->oldestIndex + 1) % kTouchHistory;
+    if (const TouchSample* prev = r->Before(&s)) {
+        const float dt = float(time - prev->time) / 1000000.0f;
+        if (dt != 0.0f) {
+            s.vx = (s.nx - prev->nx) / dt;
+            s.vy = (s.ny - prev->ny) / dt;
+        }
+    }
+}
+
+// ---- services of the recognisers ----
+
+bool Gesture_DeviceDown(int32_t device) { return IO_MouseButtonDown(1, device); }
+
+void Gesture_DeviceRaw(int32_t device, int32_t* x, int32_t* y) {
+    *x = IO_GetDeviceWindowX(device);
+    *y = IO_GetDeviceWindowY(device);
+}
+
+float DistanceInInches(float dx, float dy) {
+    const float ix = dx / kGestureDpi, iy = dy / kGestureDpi;
+    return std::sqrt(ix * ix + iy * iy);
+}
+
+int Gesture_ViewAt(int32_t x, int32_t y) {
+    return Input_Hooks().viewAtPoint ? Input_Hooks().viewAtPoint(x, y) : -1;
+}
+
+void PointToRoomAndGui(int32_t x, int32_t y, int view, float* roomX, float* roomY, float* guiX, float* guiY) {
+    const InputHooks& h = Input_Hooks();
+    int rx = x, ry = y;
+    if (h.windowToRoom) h.windowToRoom(view, x, y, &rx, &ry);
+    *roomX = float(rx);
+    *roomY = float(ry);
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (h.windowToGuiMatrix) h.windowToGuiMatrix(m);
+    *guiX = m[0] * float(x) + m[4] * float(y) + m[12];
+    *guiY = m[1] * float(x) + m[5] * float(y) + m[13];
+}
+
+namespace {
+struct CollectContext {
+    std::vector<int32_t>* ids;
+    bool append;
+    size_t existing;  // ids present before this call: the repeats checked against
+    float roomX, roomY;
+};
+
+void CollectVisit(CInstance* inst, void* p) {
+    auto* c = static_cast<CollectContext*>(p);
+    const InputHooks& h = Input_Hooks();
+    if (!h.pointInInstance || !h.instanceId || !h.pointInInstance(inst, c->roomX, c->roomY)) return;
+    const int32_t id = h.instanceId(inst);
+    if (c->append) {
+        auto end = c->ids->begin() + ptrdiff_t(c->existing);
+        if (std::find(c->ids->begin(), end, id) != end) return;
+    }
+    c->ids->push_back(id);
+}
+
+void PerformVisit(CInstance* inst, void* p) { static_cast<std::vector<int32_t>*>(p)->push_back(Input_Hooks().instanceId(inst)); }
+
+uint64_t TakeStamp() { return Input_Hooks().takeEventStamp ? Input_Hooks().takeEventStamp() : 0; }
+}  // namespace
+
+void CollectInstancesAtPoint(int subtype, int32_t x, int32_t y, std::vector<int32_t>& ids, bool append) {
+    if (!append) ids.clear();
+    const InputHooks& h = Input_Hooks();
+    int rx = x, ry = y;
+    if (h.windowToRoom) h.windowToRoom(-1, x, y, &rx, &ry);
+    const uint64_t stamp = TakeStamp();
+    if (!h.forEachListener) return;
+    CollectContext c{&ids, append, ids.size(), float(rx), float(ry)};
+    h.forEachListener(kGestureEventType, subtype, stamp, CollectVisit, &c);
+}
+
+int32_t Gesture_MakeMap(const GestureMapEntry* entries, int n) {
+    DsMapPair pairs[32];  // the largest event map has 23 keys
+    if (n > 32) n = 32;
+    for (int i = 0; i < n; ++i) pairs[i] = DsMapPair{entries[i].key, entries[i].value, nullptr};
+    return DsMap_CreateFromPairs(n, pairs);
+}
+
+void Gesture_AddToMap(int32_t map, const char* key, double value) { DsMap_AddRealDirect(map, key, value); }
+
+void Gesture_Queue(int32_t type, int32_t map, const std::vector<int32_t>& ids) {
+    GestureEventRecord r;
+    r.type = type;
+    r.map = map;
+    r.mapObject = DsMap_Lookup(map);
+    r.instanceIds = ids;
+    g_Gestures.queue.push_back(std::move(r));
+}
+
+void Gesture_Append(std::unique_ptr<CGesture> gesture) { g_Gestures.active.push_back(std::move(gesture)); }
+
+TouchRecord* Gesture_FindTouch(int32_t touchId) {
+    for (auto& t : g_Gestures.touches)
+        if (t->id == touchId) return t.get();
+    return nullptr;
+}
+
+// ---- the driver ----
+
+namespace {
+// Each event's map lives until the next frame's gesture processing begins. A map that the script
+// destroyed itself (its slot emptied, or reused by a later map) is left alone.
+void EmptyQueue() {
+    if (!g_Gestures.queue.empty()) {
+        DsMutexHold hold;
+        for (const GestureEventRecord& r : g_Gestures.queue) {
+            if (r.map < 0 || !r.mapObject || g_DsMapTable.Get(r.map) != r.mapObject) continue;
+            g_DsMapTable.slots[r.map] = nullptr;
+            delete r.mapObject;
+        }
+    }
+    g_Gestures.queue.clear();
+}
+
+void UpdateTouches(int64_t now) {
+    auto& touches = g_Gestures.touches;
+    // Records released in an earlier frame go; a release stays visible for exactly one frame.
+    std::vector<std::unique_ptr<TouchRecord>> kept;
+    kept.reserve(touches.size());
+    for (auto& t : touches) {
+        if (t->released) continue;
+        if (Gesture_DeviceDown(t->device)) {
+            int32_t x, y;
+            Gesture_DeviceRaw(t->device, &x, &y);
+            AddSample(t.get(), now, x, y);
+        } else {
+            t->releaseTime = now;
+            t->released = true;
+        }
+        kept.push_back(std::move(t));
+    }
+    touches.swap(kept);
+    for (int32_t d = 0; d < kIODeviceCount; ++d) {
+        if (!Gesture_DeviceDown(d)) continue;
+        bool known = false;
+        for (auto& t : touches) known = known || t->device == d;
+        if (known) continue;
+        auto r = std::make_unique<TouchRecord>();
+        r->device = d;
+        r->id = g_Gestures.nextTouchId++;
+        int32_t x, y;
+        Gesture_DeviceRaw(d, &x, &y);
+        AddSample(r.get(), now, x, y);
+        r->start = *r->Latest();
+        touches.push_back(std::move(r));
+    }
+}
+
+void StartNewGestures(int64_t now) {
+    for (int32_t d = 0; d < kIODeviceCount; ++d) {
+        if (!Gesture_DeviceDown(d)) continue;
+        bool used = false;
+        for (auto& g : g_Gestures.active) used = used || g->UsesDevice(d);
+        if (used) continue;
+        auto g = std::make_unique<CGestureUnknown>();
+        int32_t x, y;
+        Gesture_DeviceRaw(d, &x, &y);
+        g->Begin(d, now, x, y, x, y);
+        Gesture_Append(std::move(g));
+    }
+}
+}  // namespace
+
+void ProcessGestures() {
+    if (!g_NewerMode) return;
+    EmptyQueue();
+    const int64_t now = Timing_Time();
+    UpdateTouches(now);
+    std::vector<CGesture*> finished;
+    // Gestures that a Process call appends are processed in the same pass.
+    for (size_t i = 0; i < g_Gestures.active.size(); ++i) {
+        CGesture* g = g_Gestures.active[i].get();
+        g->Process(now);
+        g->lastTime = now;
+        if (g->state == -1) finished.push_back(g);
+    }
+    DispatchGestureEvents();
+    if (!finished.empty()) {
+        auto& active = g_Gestures.active;
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](const std::unique_ptr<CGesture>& g) {
+                                        return std::find(finished.begin(), finished.end(), g.get()) != finished.end();
+                                    }),
+                     active.end());
+    }
+    StartNewGestures(now);
+    DetectPinches(now);
+    DetectRotations(now);
+}
+
+void DispatchGestureEvents() {
+    const InputHooks& h = Input_Hooks();
+    std::vector<int32_t> globals;
+    for (size_t i = 0; i < g_Gestures.queue.size(); ++i) {
+        // The record is copied out: nothing a handler does can move what is being walked.
+        const GestureEventRecord r = g_Gestures.queue[i];
+        const uint64_t stamp = TakeStamp();
+        if (h.setEventData) h.setEventData(r.map);
+        if (h.findLive && h.performEvent) {
+            for (int32_t id : r.instanceIds) {
+                CInstance* inst = h.findLive(id, stamp);
+                if (inst && (!h.hasEvent || h.hasEvent(inst, kGestureEventType, r.type)))
+                    h.performEvent(inst, kGestureEventType, r.type);
+            }
+            // The global variant: collected first, then each recipient checked again as it comes, so
+            // that one destroyed by an earlier handler is passed over.
+            const int subtype = kGestureGlobalBase + r.type;
+            globals.clear();
+            if (h.forEachListener && h.instanceId) h.forEachListener(kGestureEventType, subtype, stamp, PerformVisit, &globals);
+            for (int32_t id : globals)
+                if (CInstance* inst = h.findLive(id, stamp)) h.performEvent(inst, kGestureEventType, subtype);
+        }
+        if (h.setEventData) h.setEventData(-1);
+    }
+}
+
+void Gestures_Shutdown() {
+    g_Gestures.active.clear();
+    EmptyQueue();
+}
+
+int Gestures_ActiveCount() { return int(g_Gestures.active.size()); }
+int Gestures_TouchCount() { return int(g_Gestures.touches.size()); }
+int Gestures_QueuedCount() { return int(g_Gestures.queue.size()); }
+
+void Gestures_Reset() {
+    Gestures_Shutdown();
+    g_Gestures.touches.clear();
+    g_Gestures.nextTouchId = 0;
+    g_Gestures.nextGestureId = 0;
+}

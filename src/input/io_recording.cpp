@@ -1,0 +1,119 @@
+#include "input/io_recording.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "core/console.h"
+#include "input/io_state.h"
+#include "runner/command_line.h"
+
+namespace {
+FILE* g_file = nullptr;
+bool g_recording = false;
+bool g_playback = false;
+
+// The fields in their order in the file (the cursor's screen position is x, then y); f(pointer to the
+// first element, element count) for each.
+template <typename State, typename F>
+void ForEachField(State& s, F&& f) {
+    f(&s.keyboardLastChar, 1);
+    f(s.keyboardString, kIOStringUnits);
+    f(&s.keyboardLastKey, 1);
+    f(&s.keyboardKey, 1);
+    f(s.keyDown, kIOKeyCount);
+    f(s.keyReleased, kIOKeyCount);
+    f(s.keyPressed, kIOKeyCount);
+    f(s.mouseLastButton, kIODeviceCount);
+    f(s.mouseButton, kIODeviceCount);
+    f(s.mouseDown, kIODeviceCount * 3);
+    f(s.mouseReleased, kIODeviceCount * 3);
+    f(s.mousePressed, kIODeviceCount * 3);
+    f(s.wheelUp, kIODeviceCount);
+    f(s.wheelDown, kIODeviceCount);
+    f(&s.cursorScreenX, 1);
+    f(&s.cursorScreenY, 1);
+    f(&s.windowX, 1);
+    f(&s.windowY, 1);
+}
+}  // namespace
+
+void IO_EncodeSnapshot(const SIOState& state, uint8_t out[kIOSnapshotSize]) {
+    size_t at = 0;
+    ForEachField(state, [&](const auto* data, size_t count) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(data)>>;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out + at, data, sizeof(T) * count);
+            at += sizeof(T) * count;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<std::make_unsigned_t<T>>(data[i]);
+            for (size_t b = 0; b < sizeof(T); ++b) out[at++] = uint8_t(v >> (8 * b));
+        }
+    });
+}
+
+size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
+    size_t at = 0;
+    bool stop = false;
+    ForEachField(*state, [&](auto* data, size_t count) {
+        using T = std::remove_pointer_t<decltype(data)>;
+        using U = std::make_unsigned_t<T>;
+        if (stop || n - at < sizeof(T) * count) {
+            stop = true;
+            return;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(data, bytes + at, sizeof(T) * count);
+            at += sizeof(T) * count;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            U v = 0;
+            for (size_t b = 0; b < sizeof(T); ++b) v = U(v | U(U(bytes[at++]) << (8 * b)));
+            data[i] = T(v);
+        }
+    });
+    return at;
+}
+
+void IO_OpenRecording() {
+    IO_CloseRecording();
+    const StartupSettings& s = g_StartupSettings;
+    g_playback = !s.playbackFile.empty();
+    g_recording = !g_playback && !s.recordFile.empty();
+    if (!g_playback && !g_recording) return;
+    const char* name = g_playback ? s.playbackFile.c_str() : s.recordFile.c_str();
+    g_file = std::fopen(name, g_playback ? "rb" : "w+b");
+    if (!g_file) {
+        DebugConsole->Output("Unable to open the input %s file %s\n", g_playback ? "playback" : "recording", name);
+        return;
+    }
+    // Every recorded snapshot reaches the disk as its step ends; playback reads ahead.
+    if (g_recording) std::setvbuf(g_file, nullptr, _IONBF, 0);
+}
+
+void IO_CloseRecording() {
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+}
+
+bool IO_IsRecording() { return g_recording; }
+bool IO_IsPlayingBack() { return g_playback; }
+
+void IO_WriteSnapshot() {
+    if (!g_file) return;
+    uint8_t bytes[kIOSnapshotSize];
+    IO_EncodeSnapshot(g_IOState, bytes);
+    std::fwrite(bytes, 1, sizeof bytes, g_file);
+    std::fflush(g_file);
+}
+
+void IO_ReadSnapshot() {
+    if (!g_file || std::feof(g_file)) return;
+    uint8_t bytes[kIOSnapshotSize];
+    const size_t n = std::fread(bytes, 1, sizeof bytes, g_file);
+    IO_DecodeSnapshot(bytes, n, &g_IOState);
+}

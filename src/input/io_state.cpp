@@ -1,0 +1,396 @@
+#include "input/io_state.h"
+
+#include <cstring>
+#include <string>
+
+#include "input/input_hooks.h"
+#include "input/io_recording.h"
+#include "input/virtual_keys.h"
+#include "lib/utf8.h"
+#include "platform/window/platform_window.h"
+
+SIOState g_IOState;
+SIOPendingState g_IOPending;
+int32_t g_IOStringLength = 0;
+SPointerEvent g_PointerEvents[kIOPointerCount];
+SPointerEvent g_PointerEventsFrame[kIOPointerCount];
+
+namespace {
+constexpr int kLeftShift = 160, kRightShift = 161;
+// keyboard_string holds at most 1023 units before the next character cuts it back to one.
+constexpr int kStringCutLength = 1023;
+constexpr int kStringMaxText = 1024;
+
+InputHooks g_hooks;
+
+inline bool KeyInRange(int key) { return key >= 0 && key < kIOKeyCount; }
+inline bool ButtonInRange(int button) { return button >= 1 && button <= 3; }
+inline bool DeviceInRange(int device) { return device >= 0 && device < kIODeviceCount; }
+
+// The key a window message stands for after the key map; -1 when it is dropped.
+int MappedKey(int key) {
+    if (!KeyInRange(key)) return -1;
+    const int mapped = g_IOState.keyMap[key];
+    return KeyInRange(mapped) ? mapped : -1;
+}
+
+void OnCharUnit(uint16_t u) {
+    SIOPendingState& p = g_IOPending;
+    p.keyboardLastChar = u;
+    if (g_IOStringLength >= kStringCutLength) {
+        const uint16_t last = p.keyboardString[g_IOStringLength - 1];
+        std::memset(p.keyboardString, 0, sizeof p.keyboardString);
+        p.keyboardString[0] = last;
+        g_IOStringLength = 1;
+    }
+    if (u == 8) {
+        if (g_IOStringLength > 0) --g_IOStringLength;
+    } else if (u >= 32) {
+        p.keyboardString[g_IOStringLength++] = u;
+    }
+    p.keyboardString[g_IOStringLength] = 0;
+}
+
+// Shift is reported to the handlers only as the generic key; the side-specific keys are polled here.
+void PollShift(int vk) {
+    SIOPendingState& p = g_IOPending;
+    if (PlatformWindow_IsVirtualKeyDown(vk)) {
+        p.keyDown[vk] = 1;
+        p.keyReleased[vk] = 0;
+        if (!g_IOState.keyDown[vk]) p.keyPressed[vk] = 1;
+    } else {
+        p.keyDown[vk] = 0;
+        p.keyPressed[vk] = 0;
+        if (g_IOState.keyDown[vk]) p.keyReleased[vk] = 1;
+    }
+}
+
+void ClearFrameTransitions() {
+    SIOState& s = g_IOState;
+    std::memset(s.keyPressed, 0, sizeof s.keyPressed);
+    std::memset(s.keyReleased, 0, sizeof s.keyReleased);
+    std::memset(s.mousePressed, 0, sizeof s.mousePressed);
+    std::memset(s.mouseReleased, 0, sizeof s.mouseReleased);
+    std::memset(s.wheelUp, 0, sizeof s.wheelUp);
+    std::memset(s.wheelDown, 0, sizeof s.wheelDown);
+}
+}  // namespace
+
+InputHooks& Input_Hooks() { return g_hooks; }
+
+// ---- window messages ----
+
+void IO_OnKeyDown(int key, bool repeat) {
+    const int k = MappedKey(key);
+    if (k < 0) return;
+    SIOPendingState& p = g_IOPending;
+    p.keyboardLastKey = k;
+    p.previousKey = p.keyboardKey;
+    p.keyboardKey = k;
+    if (!p.keyDown[k] && !repeat) p.keyPressed[k] = 1;
+    p.keyDown[k] = 1;
+}
+
+void IO_OnKeyUp(int key) {
+    const int k = MappedKey(key);
+    if (k < 0) return;
+    SIOPendingState& p = g_IOPending;
+    if (k == p.keyboardKey) {
+        const int prev = p.previousKey;
+        p.keyboardKey = (KeyInRange(prev) && p.keyDown[prev] && prev != k) ? prev : 0;
+    }
+    p.keyDown[k] = 0;
+    p.keyReleased[k] = 1;
+}
+
+void IO_OnChar(uint32_t ch) {
+    if (ch > 0x10FFFF) return;
+    if (ch > 0xFFFF) {
+        ch -= 0x10000;
+        OnCharUnit(uint16_t(0xD800 + (ch >> 10)));
+        OnCharUnit(uint16_t(0xDC00 + (ch & 0x3FF)));
+        return;
+    }
+    OnCharUnit(uint16_t(ch));
+}
+
+void IO_OnMouseDown(int button, int x, int y) {
+    if (!ButtonInRange(button)) return;
+    SIOPendingState& p = g_IOPending;
+    p.mouseLastButton = button;
+    p.mouseButton = button;
+    if (!p.mouseDown[button - 1]) p.mousePressed[button - 1] = 1;
+    p.mouseDown[button - 1] = 1;
+    if (button == 1) {
+        SPointerEvent& e = g_PointerEvents[0];
+        e.flags = 0x80000003u;
+        e.x = x;
+        e.y = y;
+        e.unused1 = 0;
+    }
+}
+
+void IO_OnMouseUp(int button, int x, int y) {
+    SIOPendingState& p = g_IOPending;
+    p.mouseButton = 0;
+    if (!ButtonInRange(button)) return;
+    p.mouseDown[button - 1] = 0;
+    p.mousePressed[button - 1] = 0;
+    p.mouseReleased[button - 1] = 1;
+    if (button == 1) {
+        SPointerEvent& e = g_PointerEvents[0];
+        e.flags = 0;
+        e.x = x;
+        e.y = y;
+        e.unused1 = 0;
+    }
+}
+
+void IO_OnMouseMove(int x, int y) {
+    g_IOPending.windowX = int16_t(x);
+    g_IOPending.windowY = int16_t(y);
+}
+
+void IO_OnWheelUp(uint32_t, int, int, bool* handled) {
+    g_IOPending.wheelUp = 1;
+    if (handled) *handled = true;
+}
+
+void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
+    g_IOPending.wheelDown = 1;
+    if (handled) *handled = true;
+}
+
+// ---- life cycle ----
+
+void IO_Init() {
+    std::memset(g_PointerEventsFrame, 0, sizeof g_PointerEventsFrame);
+    std::memset(&g_IOState, 0, sizeof g_IOState);
+    std::memset(&g_IOPending, 0, sizeof g_IOPending);
+    g_IOPending.firstUpdate = true;
+    IO_Clear();
+    IO_ResetKeyMap();
+    IO_OpenRecording();
+    // The virtual-key table exists for the whole process: the keys options.ini gave while the game was
+    // loading, before this start-up step, stay in it.
+}
+
+void IO_StartFrame() {
+    ClearFrameTransitions();
+    if (IO_IsPlayingBack()) {
+        IO_ReadSnapshot();
+        // The snapshot carries the cursor's window position but not the per-device positions that
+        // mouse_x and mouse_y read: device 0 follows it as in the live update, so the replay moves them.
+        g_IOState.deviceX[0] = g_IOState.windowX;
+        g_IOState.deviceY[0] = g_IOState.windowY;
+    } else {
+        UpdateInputState();
+        if (g_hooks.pollGamepads) g_hooks.pollGamepads();
+        IO_UpdateVirtualKeys();
+    }
+    if (IO_IsRecording()) IO_WriteSnapshot();
+}
+
+void UpdateInputState() {
+    SIOState& s = g_IOState;
+    SIOPendingState& p = g_IOPending;
+    if (p.firstUpdate) {
+        p.keyboardLastChar = s.keyboardLastChar;
+        std::memcpy(p.keyboardString, s.keyboardString, sizeof p.keyboardString);
+        p.keyboardLastKey = s.keyboardLastKey;
+        p.keyboardKey = s.keyboardKey;
+        std::memcpy(p.keyDown, s.keyDown, sizeof p.keyDown);
+        std::memcpy(p.keyReleased, s.keyReleased, sizeof p.keyReleased);
+        std::memcpy(p.keyPressed, s.keyPressed, sizeof p.keyPressed);
+        p.mouseLastButton = s.mouseLastButton[0];
+        p.mouseButton = s.mouseButton[0];
+        std::memcpy(p.mouseDown, s.mouseDown, 3);
+        std::memcpy(p.mouseReleased, s.mouseReleased, 3);
+        std::memcpy(p.mousePressed, s.mousePressed, 3);
+        p.wheelUp = s.wheelUp[0];
+        p.wheelDown = s.wheelDown[0];
+        p.firstUpdate = false;
+    }
+
+    PlatformWindow_GetCursorScreenPosition(&s.cursorScreenX, &s.cursorScreenY);
+    s.windowX = p.windowX;
+    s.windowY = p.windowY;
+    s.deviceX[0] = p.windowX;
+    s.deviceY[0] = p.windowY;
+    g_PointerEvents[0].x = p.windowX;
+    g_PointerEvents[0].y = p.windowY;
+    g_PointerEvents[0].unused1 = 0;
+
+    PollShift(kLeftShift);
+    PollShift(kRightShift);
+
+    s.keyboardLastChar = p.keyboardLastChar;
+    std::memcpy(s.keyboardString, p.keyboardString, sizeof s.keyboardString);
+    s.keyboardLastKey = p.keyboardLastKey;
+    s.keyboardKey = p.keyboardKey;
+    std::memcpy(s.keyDown, p.keyDown, sizeof s.keyDown);
+    for (int k = 0; k < kIOKeyCount; ++k) {
+        s.keyPressed[k] |= p.keyPressed[k];
+        s.keyReleased[k] |= p.keyReleased[k];
+    }
+
+    s.mouseLastButton[0] = p.mouseLastButton;
+    s.mouseButton[0] = p.mouseButton;
+    for (int b = 0; b < 3; ++b) {
+        s.mouseDown[b] = p.mouseDown[b];
+        s.mousePressed[b] |= p.mousePressed[b];
+        s.mouseReleased[b] |= p.mouseReleased[b];
+    }
+    s.wheelUp[0] = p.wheelUp;
+    s.wheelDown[0] = p.wheelDown;
+
+    std::memset(p.keyPressed, 0, sizeof p.keyPressed);
+    std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+    std::memset(p.mousePressed, 0, sizeof p.mousePressed);
+    std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
+    p.wheelUp = 0;
+    p.wheelDown = 0;
+}
+
+void IO_Clear() {
+    SIOState& s = g_IOState;
+    SIOPendingState& p = g_IOPending;
+    std::memset(s.keyboardString, 0, sizeof s.keyboardString);
+    std::memcpy(p.keyboardString, s.keyboardString, sizeof p.keyboardString);
+    g_IOStringLength = 0;
+    s.keyboardLastKey = p.keyboardLastKey = 0;
+    s.keyboardKey = p.keyboardKey = 0;
+    s.keyboardLastChar = p.keyboardLastChar = 0;
+    std::memset(s.keyDown, 0, sizeof s.keyDown);
+    std::memset(s.keyPressed, 0, sizeof s.keyPressed);
+    std::memset(s.keyReleased, 0, sizeof s.keyReleased);
+    std::memset(p.keyDown, 0, sizeof p.keyDown);
+    std::memset(p.keyPressed, 0, sizeof p.keyPressed);
+    std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+    s.mouseLastButton[0] = p.mouseLastButton = 0;
+    s.mouseButton[0] = p.mouseButton = 0;
+    for (int b = 0; b < 3; ++b) {
+        s.mouseDown[b] = s.mousePressed[b] = s.mouseReleased[b] = 0;
+        p.mouseDown[b] = p.mousePressed[b] = p.mouseReleased[b] = 0;
+    }
+    s.wheelUp[0] = s.wheelDown[0] = 0;
+    p.wheelUp = p.wheelDown = 0;
+}
+
+void IO_Shutdown() {
+    if (g_hooks.shutdownGamepads) g_hooks.shutdownGamepads();
+    IO_CloseRecording();
+    IO_FreeVirtualKeys();
+}
+
+void IO_CopyPointerEvents() { std::memcpy(g_PointerEventsFrame, g_PointerEvents, sizeof g_PointerEvents); }
+void IO_ClearPointerEvents() { std::memset(g_PointerEvents, 0, sizeof g_PointerEvents); }
+
+// ---- frame-side accessors ----
+
+bool IO_KeyDown(int key) { return KeyInRange(key) && g_IOState.keyDown[key]; }
+bool IO_KeyPressed(int key) { return KeyInRange(key) && g_IOState.keyPressed[key]; }
+bool IO_KeyReleased(int key) { return KeyInRange(key) && g_IOState.keyReleased[key]; }
+
+void IO_ClearKey(int key) {
+    if (!KeyInRange(key)) return;
+    g_IOState.keyDown[key] = g_IOState.keyPressed[key] = g_IOState.keyReleased[key] = 0;
+    g_IOPending.keyDown[key] = g_IOPending.keyPressed[key] = g_IOPending.keyReleased[key] = 0;
+}
+
+int IO_GetKeyMap(int key) { return KeyInRange(key) ? g_IOState.keyMap[key] : key; }
+void IO_SetKeyMap(int key, int mapped) {
+    if (KeyInRange(key)) g_IOState.keyMap[key] = mapped;
+}
+void IO_ResetKeyMap() {
+    for (int k = 0; k < kIOKeyCount; ++k) g_IOState.keyMap[k] = k;
+}
+
+int IO_GetKeyboardKey() { return g_IOState.keyboardKey; }
+void IO_SetKeyboardKey(int key) {
+    if (key <= 255) g_IOState.keyboardKey = key;
+}
+int IO_GetKeyboardLastKey() { return g_IOState.keyboardLastKey; }
+void IO_SetKeyboardLastKey(int key) {
+    g_IOState.keyboardLastKey = key;
+    g_IOPending.keyboardLastKey = key;
+    g_IOPending.keyboardKey = 0;
+}
+int IO_GetKeyboardLastChar() { return g_IOState.keyboardLastChar; }
+void IO_SetKeyboardLastChar(char ch) {
+    const uint16_t u = uint16_t(int16_t(static_cast<signed char>(ch)));
+    g_IOState.keyboardLastChar = u;
+    g_IOPending.keyboardLastChar = u;
+}
+
+const char* IO_GetKeyboardString() {
+    static std::string text;
+    text.clear();
+    const uint16_t* units = g_IOState.keyboardString;
+    for (int i = 0; i < kIOStringUnits && units[i]; ++i) {
+        uint32_t c = units[i];
+        // A surrogate pair (a character above 0xFFFF typed as two units) becomes its one character.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < kIOStringUnits && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        char bytes[4];
+        char* cursor = bytes;
+        UTF8_EncodeChar(&cursor, c);
+        text.append(bytes, size_t(cursor - bytes));
+    }
+    return text.c_str();
+}
+
+void IO_SetKeyboardString(const char* utf8) {
+    uint16_t* units = g_IOState.keyboardString;
+    int n = 0;
+    if (utf8) {
+        const char* cursor = utf8;
+        while (*cursor && n < kStringMaxText) {
+            uint32_t c = UTF8_DecodeChar(&cursor);
+            if (c > 0xFFFF && c <= 0x10FFFF) {
+                if (n + 2 > kStringMaxText) break;
+                c -= 0x10000;
+                units[n++] = uint16_t(0xD800 + (c >> 10));
+                units[n++] = uint16_t(0xDC00 + (c & 0x3FF));
+            } else {
+                units[n++] = uint16_t(c);
+            }
+        }
+    }
+    g_IOStringLength = n;
+    units[n] = 0;
+    std::memcpy(g_IOPending.keyboardString, units, sizeof g_IOPending.keyboardString);
+}
+
+bool IO_MouseButtonDown(int button, int device) {
+    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mouseDown[3 * device + button - 1];
+}
+bool IO_MouseButtonPressed(int button, int device) {
+    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mousePressed[3 * device + button - 1];
+}
+bool IO_MouseButtonReleased(int button, int device) {
+    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mouseReleased[3 * device + button - 1];
+}
+
+void IO_ClearMouseButton(int button, int device) {
+    if (!ButtonInRange(button) || !DeviceInRange(device)) return;
+    const int i = 3 * device + button - 1;
+    g_IOState.mouseDown[i] = g_IOState.mousePressed[i] = g_IOState.mouseReleased[i] = 0;
+    if (device == 0) g_IOPending.mouseDown[i] = g_IOPending.mousePressed[i] = g_IOPending.mouseReleased[i] = 0;
+}
+
+int IO_GetMouseButton(int device) { return DeviceInRange(device) ? g_IOState.mouseButton[device] : 0; }
+void IO_SetMouseButton(int button, int device) {
+    if (ButtonInRange(button) && DeviceInRange(device)) g_IOState.mouseButton[device] = button;
+}
+int IO_GetMouseLastButton(int device) { return DeviceInRange(device) ? g_IOState.mouseLastButton[device] : 0; }
+void IO_SetMouseLastButton(int button, int device) {
+    if (ButtonInRange(button) && DeviceInRange(device)) g_IOState.mouseLastButton[device] = button;
+}
+bool IO_MouseWheelUp(int device) { return DeviceInRange(device) && g_IOState.wheelUp[device]; }
+bool IO_MouseWheelDown(int device) { return DeviceInRange(device) && g_IOState.wheelDown[device]; }
+
+int IO_GetDeviceWindowX(int device) { return DeviceInRange(device) ? g_IOState.deviceX[device] : 0; }
+int IO_GetDeviceWindowY(int device) { return DeviceInRange(device) ? g_IOState.deviceY[device] : 0; }

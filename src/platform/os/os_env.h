@@ -1,0 +1,10 @@
+// The process environment: variables, and the per-user folders the save area lives in.
+#pragma once
+#include <string>
+
+// Value of an environment variable, null when it is not set. Valid until the environment changes.
+const char* OS_GetEnv(const char* name);
+// The per-user data folder without a trailing '/': $XDG_DATA_HOME (default ~/.local/share), or for
+// roaming data $XDG_CONFIG_HOME (default ~/.config). A variable that is not an absolute path is
+// ignored; empty when no home folder is known either.
+std::string OS_UserDataFolder(bool roaming);

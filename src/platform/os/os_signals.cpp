@@ -1,0 +1,76 @@
+#include "platform/os/os_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> g_signal{0};
+pid_t g_mainPid = 0;
+
+// Builds "/proc/<pid>/task/<pid>/children" without the C library's formatting (signal context).
+void ChildrenPath(pid_t pid, char* out) {
+    char digits[16];
+    int n = 0;
+    for (unsigned v = unsigned(pid); v > 0 || n == 0; v /= 10) digits[n++] = char('0' + v % 10);
+    const char* parts[] = {"/proc/", nullptr, "/task/", nullptr, "/children"};
+    char* p = out;
+    for (const char* part : parts) {
+        if (part) {
+            while (*part) *p++ = *part++;
+        } else {
+            for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
+        }
+    }
+    *p = 0;
+}
+
+// Sends SIGTERM to every child of the main thread; only async-signal-safe calls.
+void EndChildren() {
+    char path[64];
+    ChildrenPath(g_mainPid, path);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buf[512];
+    pid_t child = 0;
+    bool inNumber = false;
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buf[i] >= '0' && buf[i] <= '9') {
+                child = child * 10 + (buf[i] - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                if (child > 0) kill(child, SIGTERM);
+                child = 0;
+                inNumber = false;
+            }
+        }
+    }
+    if (inNumber && child > 0) kill(child, SIGTERM);
+    close(fd);
+}
+
+void OnTerminate(int sig) {
+    // A forked helper (the child a message box runs in) inherits this handler: it just ends.
+    if (getpid() != g_mainPid || g_signal.load() != 0) _exit(128 + sig);
+    g_signal.store(sig);
+    EndChildren();
+}
+}  // namespace
+
+void OS_InstallTerminationSignals() {
+    if (g_mainPid != 0) return;
+    g_mainPid = getpid();
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int OS_TerminationSignal() { return g_signal.load(); }

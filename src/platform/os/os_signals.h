@@ -1,0 +1,13 @@
+// Ending the runner on request: SIGINT (Ctrl-C) and SIGTERM, at any time, dialogs included.
+//
+// The first signal is recorded and every child process of the main thread (the zenity helper, the
+// process a message box runs in) is asked to end, so a modal dialog returns at once; the runner ends
+// its run at the next message pump and exits with 128 + the signal number. Dialogs do not open once
+// a signal arrived. A second signal ends the process at once. A child that inherited the handler
+// (a forked helper) ends at once on its first signal.
+#pragma once
+
+// Installs the handlers (once per process; later calls do nothing).
+void OS_InstallTerminationSignals();
+// The signal that asked the process to end, or 0.
+int OS_TerminationSignal();

@@ -1,0 +1,170 @@
+#include "runner/save_area.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/memory_manager.h"
+#include "runner/asset_format.h"
+#include "runner/command_line.h"
+#include "runner/gen8_header.h"
+#include "runner/load_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string g_SaveFolder, g_BundleFolder;
+
+// The name as a relative path of plain components, or false when it may not be used.
+bool RelativeName(const char* name, std::string* out) {
+    if (!name || !*name) return false;
+    std::string s(name);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (s[0] == '/') return false;
+    if (s.size() >= 2 && s[1] == ':') return false;  // drive prefix
+    std::string rel;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('/', start);
+        if (end == std::string::npos) end = s.size();
+        const std::string part = s.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") {
+            if (!rel.empty()) rel += '/';
+            rel += part;
+        }
+        start = end + 1;
+    }
+    if (rel.empty()) return false;
+    *out = rel;
+    return true;
+}
+
+// True when `path`, with every symbolic link followed, still lies inside `folder`.
+bool StaysInside(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const fs::path full = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    auto r = root.begin(), f = full.begin();
+    for (; r != root.end(); ++r, ++f) {
+        if (r->empty()) continue;  // the trailing separator of the folder
+        if (f == full.end() || *r != *f) return false;
+    }
+    return true;
+}
+
+bool Resolve(const std::string& folder, const char* name, std::string* out) {
+    std::string rel;
+    if (folder.empty() || !RelativeName(name, &rel)) return false;
+    const std::string full = (folder.back() == '/' ? folder : folder + "/") + rel;
+    if (!StaysInside(folder, full)) return false;
+    *out = full;
+    return true;
+}
+
+bool CopyOut(const std::string& path, bool ok, char* out, size_t size) {
+    if (out && size) out[0] = 0;
+    if (!ok || !out || path.size() + 1 > size) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+}  // namespace
+
+void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
+    g_SaveFolder = saveFolder ? saveFolder : "";
+    g_BundleFolder = bundleFolder ? bundleFolder : "";
+}
+
+std::string LoadSave_SaveFolder() {
+    if (!g_SaveFolder.empty()) return g_SaveFolder;
+    return GetSavePrePend(g_GeneralHeader.gameName, (g_GeneralHeader.infoFlags & asset::gen8::kInfoRoamingSave) != 0);
+}
+
+std::string LoadSave_BundleFolder() {
+    if (!g_BundleFolder.empty()) return g_BundleFolder;
+    return LoadGame_WorkingFolder();
+}
+
+bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name) {
+    std::string p;
+    const bool ok = Resolve(LoadSave_SaveFolder(), name, &p);
+    return CopyOut(p, ok, out, size);
+}
+
+bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name) {
+    std::string p;
+    const bool ok = Resolve(LoadSave_BundleFolder(), name, &p);
+    return CopyOut(p, ok, out, size);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+    std::string p;
+    return Resolve(LoadSave_SaveFolder(), name, &p) && IsFile(p);
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+    std::string p;
+    return Resolve(LoadSave_BundleFolder(), name, &p) && IsFile(p);
+}
+
+uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size) {
+    if (size) *size = 0;
+    if (!path || !IsFile(path)) return nullptr;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const std::streamoff n = in.tellg();
+    if (n < 0 || n > 0x7FFFFFFF) return nullptr;
+    in.seekg(0);
+    uint8_t* data = static_cast<uint8_t*>(QD_ALLOC(size_t(n) + 1, false));
+    if (n > 0 && !in.read(reinterpret_cast<char*>(data), n)) {
+        QD_FREE(data);
+        return nullptr;
+    }
+    data[n] = 0;
+    if (size) *size = uint32_t(n);
+    return data;
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size) {
+    std::string p;
+    if (size) *size = 0;
+    return Resolve(LoadSave_SaveFolder(), name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size) {
+    std::string p;
+    if (size) *size = 0;
+    return Resolve(LoadSave_BundleFolder(), name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
+}
+
+bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name) {
+    const std::string folder = LoadSave_SaveFolder();
+    std::string p;
+    bool ok = Resolve(folder, name, &p);
+    if (ok) {
+        std::error_code ec;
+        fs::create_directories(fs::path(p).parent_path(), ec);
+        // The folders just made (or found) must not have led out of the area.
+        ok = StaysInside(folder, p);
+    }
+    return CopyOut(p, ok, out, size);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
+    char p[4096];
+    if (!LoadSave_PrepareSavePath(p, sizeof p, name)) return false;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    if (size) out.write(static_cast<const char*>(data), std::streamsize(size));
+    return bool(out);
+}

@@ -1,0 +1,297 @@
+// The world core's commands: event performing with inheritance and the nesting limit, instance creation,
+// change, destruction, counting and finding, and the room and game commands.
+#include "world/commands.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <string>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "runner/frame_loop.h"
+#include "runner/startup.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+
+int32_t g_DestroyCount = 0;
+int32_t g_EventDepth = 0;
+
+namespace {
+constexpr int32_t kMaxEventDepth = 32;
+
+std::string AppendNumber(const char* message, int32_t n) { return std::string(message) + std::to_string(n); }
+
+// ---- event performing ----
+bool DoPerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    const CObjectType* owner = nullptr;
+    CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
+    if (!e) return false;
+    if (++g_EventDepth > kMaxEventDepth) {
+        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                     true);
+        --g_EventDepth;
+        return false;
+    }
+    const int32_t savedObject = g_ErrorContext.objectIndex, savedType = g_ErrorContext.eventType,
+                  savedSubtype = g_ErrorContext.eventSubtype;
+    g_ErrorContext.objectIndex = owner->index;
+    g_ErrorContext.eventType = type;
+    g_ErrorContext.eventSubtype = subtype;
+    const bool result = e->Execute(self, other);
+    g_ErrorContext.objectIndex = savedObject;
+    g_ErrorContext.eventType = savedType;
+    g_ErrorContext.eventSubtype = savedSubtype;
+    --g_EventDepth;
+    return result;
+}
+
+bool DoEventPerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    if (type == 12) {
+        if (g_ErrorFlag) return false;
+    } else if (RoomChangeCode != ROOM_CHANGE_NONE) {
+        const CRoom* room = Room_Running();
+        if (!(self && self->persistent) && !(room && room->persistent)) return false;
+        if (type != 0 && type != 1 && type != 2 && type != 7 && type != 14) return false;
+    }
+    return PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+bool DoEventPerform(CInstance* inst, CInstance* other, int32_t type, int32_t subtype) {
+    if (!inst) return false;
+    return Event_PerformForObject(inst, other, inst->object_index, type, subtype);
+}
+
+void DoEventPerformAll(int32_t type, int32_t subtype) {
+    CRoom* room = Room_Running();
+    if (RoomChangeCode != ROOM_CHANGE_NONE || !room) return;
+    for (CInstance* inst = room->activeInstances.first; inst;) {
+        CInstance* next = inst->listNext;
+        if (inst->Live()) Event_PerformForObject(inst, inst, inst->object_index, type, subtype);
+        inst = next;
+    }
+}
+
+// ---- instances ----
+CInstance* Finish(CInstance* inst) {
+    if (!inst) return nullptr;
+    Event_Perform(inst, inst, 14, 0);
+    Event_Perform(inst, inst, 0, 0);
+    inst->created = 1;
+    return inst;
+}
+
+bool ObjectChecked(int32_t obj) {
+    if (Object_Exists(obj)) return true;
+    Error_Report(AppendNumber("Creating instance for non-existing object: ", obj).c_str(), false);
+    return false;
+}
+
+CInstance* DoInstanceCreate(int32_t obj, float x, float y) {
+    if (!ObjectChecked(obj)) return nullptr;
+    CRoom* room = Room_Running();
+    return room ? Finish(room->AddInstance(x, y, obj)) : nullptr;
+}
+
+CInstance* DoInstanceCreateDepth(int32_t obj, float x, float y, int32_t depth) {
+    if (!ObjectChecked(obj)) return nullptr;
+    CRoom* room = Room_Running();
+    return room ? Finish(room->AddInstanceAtDepth(x, y, float(depth), obj)) : nullptr;
+}
+
+CInstance* DoInstanceCreateLayer(int32_t obj, float x, float y, int32_t layerId) {
+    if (!ObjectChecked(obj)) return nullptr;
+    CRoom* room = Room_Running();
+    void* layer = room && g_WorldCommands.layerGetById ? g_WorldCommands.layerGetById(room, layerId) : nullptr;
+    if (!layer || !g_WorldCommands.roomAddInstanceOnLayer) {
+        DebugConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return Finish(g_WorldCommands.roomAddInstanceOnLayer(room, x, y, layer, obj));
+}
+
+CInstance* DoInstanceCreateLayerNamed(int32_t obj, float x, float y, const char* name) {
+    if (!ObjectChecked(obj)) return nullptr;
+    CRoom* room = Room_Running();
+    void* layer = room && g_WorldCommands.layerGetByName ? g_WorldCommands.layerGetByName(room, name) : nullptr;
+    if (!layer || !g_WorldCommands.roomAddInstanceOnLayer) {
+        Error_Fatal("instance_create_layer :: specified layer \"%s\" does not exist", name ? name : "");
+        return nullptr;
+    }
+    return Finish(g_WorldCommands.roomAddInstanceOnLayer(room, x, y, layer, obj));
+}
+
+void DoInstanceChange(CInstance* inst, int32_t obj, bool perf) {
+    if (!Object_Exists(obj)) {
+        Error_Report(AppendNumber("Asking to change into non-existing object: ", obj).c_str(), false);
+        return;
+    }
+    if (!inst || obj == inst->object_index) return;
+    if (perf && !inst->destroyed) {
+        Event_Perform(inst, inst, 1, 0);
+        Event_Perform(inst, inst, 12, 0);
+    }
+    inst->ChangeObject(obj);
+    if (perf) {
+        Event_Perform(inst, inst, 14, 0);
+        Event_Perform(inst, inst, 0, 0);
+    }
+}
+
+void DoInstanceDestroy(CInstance* inst) {
+    if (!inst || inst->destroyed) return;
+    inst->destroyed = 1;
+    Event_Perform(inst, inst, 1, 0);
+    Event_Perform(inst, inst, 12, 0);
+    inst->marked = 1;
+    ++g_DestroyCount;
+}
+
+void DoPositionDestroy(float x, float y) {
+    CRoom* room = Room_Running();
+    if (!room) return;
+    for (CInstance* inst = room->activeInstances.first; inst;) {
+        CInstance* next = inst->listNext;
+        if (!inst->destroyed && Collision_Point(inst, x, y, true)) Command_InstanceDestroy(inst);
+        inst = next;
+    }
+}
+
+void DoPositionChange(float x, float y, int32_t obj, bool perf) {
+    if (!Object_Exists(obj)) {
+        Error_Report(AppendNumber("Asking to change into non-existing object: ", obj).c_str(), false);
+        return;
+    }
+    CRoom* room = Room_Running();
+    if (!room) return;
+    for (CInstance* inst = room->activeInstances.first; inst;) {
+        CInstance* next = inst->listNext;
+        if (Collision_Point(inst, x, y, true)) Command_InstanceChange(inst, obj, perf);
+        inst = next;
+    }
+}
+
+template <typename Better>
+CInstance* Extreme(float x, float y, int32_t target, float start, Better better) {
+    float best = start;
+    CInstance* found = nullptr;
+    auto consider = [&](CInstance* inst) {
+        if (!inst->Live()) return;
+        const float dx = inst->x - x, dy = inst->y - y;
+        const float d = dx * dx + dy * dy;
+        if (better(d, best)) {
+            best = d;
+            found = inst;
+        }
+    };
+    if (target == -3) {
+        CRoom* room = Room_Running();
+        if (!room) return nullptr;
+        for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) consider(inst);
+    } else if (target >= 0 && target < 100000) {
+        CObjectType* t = Object_Get(target);
+        if (!t) return nullptr;
+        for (auto* n = t->allInstances.first; n; n = n->next) consider(n->item);
+    }
+    return found;
+}
+
+CInstance* DoInstanceNearest(float x, float y, int32_t target) {
+    return Extreme(x, y, target, FLT_MAX, [](float d, float best) { return d < best; });
+}
+CInstance* DoInstanceFurthest(float x, float y, int32_t target) {
+    return Extreme(x, y, target, -1.0f, [](float d, float best) { return d > best; });
+}
+
+int32_t DoInstanceNumber(int32_t target) {
+    if (target == -3) {
+        CRoom* room = Room_Running();
+        int32_t n = 0;
+        if (room)
+            for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) n += inst->Live();
+        return n;
+    }
+    if (target >= 100000) {
+        CInstance* inst = InstanceMap_Find(target);
+        return inst && inst->Live() ? 1 : 0;
+    }
+    CObjectType* t = Object_Get(target);
+    if (!t) return 0;
+    int32_t n = 0;
+    for (auto* node = t->allInstances.first; node; node = node->next) n += node->item->Live();
+    const PendingList& changes = g_PendingLists.objectChange;
+    for (int32_t i = 0; i < changes.count; ++i)
+        if (changes.items[i]->object_index == target && changes.items[i]->Live()) ++n;
+    return n;
+}
+
+void DoSetSprite(CInstance* inst, int32_t sprite) {
+    if (g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(sprite)) {
+        if (inst) inst->SetSpriteIndex(sprite);
+    } else {
+        Error_Report(AppendNumber("Setting instance to non-existing sprite: ", sprite).c_str(), false);
+    }
+}
+
+// ---- rooms ----
+void DoRoomGoto(int32_t room) {
+    RoomChangeCode = room;
+    g_RunState.transitionKind = 0;
+    if (!Room_Exists(room)) {
+        Error_Report(AppendNumber("Unexisting room number: ", room).c_str(), true);
+        RoomChangeCode = ROOM_CHANGE_QUIT;
+    }
+}
+
+void DoRoomGotoNext() {
+    const int32_t current = g_StepState.currentRoom;
+    if (current == Room_Last()) {
+        Error_Report("Moving to next room after the last room.", true);
+        RoomChangeCode = ROOM_CHANGE_QUIT;
+        return;
+    }
+    DoRoomGoto(Room_Next(current));
+}
+
+void DoRoomGotoPrevious() {
+    const int32_t current = g_StepState.currentRoom;
+    if (current == Room_First()) {
+        Error_Report("Moving to previous room before the first room.", true);
+        RoomChangeCode = ROOM_CHANGE_QUIT;
+        return;
+    }
+    DoRoomGoto(Room_Previous(current));
+}
+
+void DoRoomRestart() { DoRoomGoto(g_StepState.currentRoom); }
+}  // namespace
+
+WorldCommands WorldCommands_Defaults() {
+    WorldCommands c{};
+    c.performEvent = DoPerformEvent;
+    c.eventPerformForObject = DoEventPerformForObject;
+    c.eventPerform = DoEventPerform;
+    c.eventPerformAll = DoEventPerformAll;
+    c.instanceCreate = DoInstanceCreate;
+    c.instanceCreateDepth = DoInstanceCreateDepth;
+    c.instanceCreateLayer = DoInstanceCreateLayer;
+    c.instanceCreateLayerNamed = DoInstanceCreateLayerNamed;
+    c.instanceChange = DoInstanceChange;
+    c.instanceDestroy = DoInstanceDestroy;
+    c.positionDestroy = DoPositionDestroy;
+    c.positionChange = DoPositionChange;
+    c.instanceNearest = DoInstanceNearest;
+    c.instanceFurthest = DoInstanceFurthest;
+    c.instanceNumber = DoInstanceNumber;
+    c.setSprite = DoSetSprite;
+    c.roomGoto = DoRoomGoto;
+    c.roomGotoNext = DoRoomGotoNext;
+    c.roomGotoPrevious = DoRoomGotoPrevious;
+    c.roomRestart = DoRoomRestart;
+    return c;
+}
+
+WorldCommands g_WorldCommands = WorldCommands_Defaults();

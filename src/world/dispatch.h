@@ -1,0 +1,41 @@
+// The per-step event dispatchers. Each finds the object types that have its event through ObjectLists,
+// walks the own-instance list of each, and runs the event with the instance as self and other, skipping
+// marked and deactivated instances and those made during the pass (passStamp greater than the pass
+// value). The order of the dispatchers in a step belongs to DoAStep.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+
+void HandleAlarm();
+void HandleStep(int32_t subtype);  // 1 begin, 0 normal, 2 end
+void AdvanceTimelines();
+void DispatchKeyboardEvents();
+void HandleJoysticks();
+void Joystick_PollPresence();
+void HandleMouse();
+void HandleMouseEnterLeave();
+void HandleOther();
+void ProcessAsyncQueue();
+void PerformAsyncEvent(int32_t subtype);
+
+void PerformKeyboardEvent(int32_t key);
+void PerformKeyPressEvent(int32_t key);
+void PerformKeyReleaseEvent(int32_t key);
+void PerformMouseEvent(int32_t subtype);
+void PerformMouseEventUnderCursor(int32_t subtype);
+
+// Joystick presence: bit 0 joystick 1, bit 1 joystick 2, bit 16 poll again. The game-has-joystick-events
+// answer is decided once per process.
+struct JoystickState {
+    uint32_t presence = 0x10000;
+    uint8_t hasEvents = 0;
+    uint8_t computed = 0;
+};
+extern JoystickState g_JoystickState;
+
+// The mouse's room position, refreshed at the start of every mouse pass.
+struct MouseRoomPosition {
+    int32_t x = 0, y = 0, previousX = 0, previousY = 0;
+};
+extern MouseRoomPosition g_MouseRoom;

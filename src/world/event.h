@@ -1,0 +1,89 @@
+// Events and the per-event object lists. A CEvent holds the code entry that runs when an object's event
+// fires. ObjectLists says, for every event type and subtype, which object types have that event (with
+// inheritance), so that a dispatcher touches only those objects; the collision pair table lists the pairs
+// of object types with a Collision event between them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class CCode;
+class CInstance;
+class CObjectType;
+
+// The OBJT body as the loader sees it: offsets are file offsets and every record read must lie inside
+// [begin, end) of the chunk.
+struct ObjectChunkView {
+    const uint8_t* file;
+    uint32_t begin, end;
+    bool Holds(uint64_t offset, uint64_t length) const {
+        return offset >= begin && offset <= end && length <= end - offset;
+    }
+    bool U32(uint64_t offset, uint32_t* out) const;
+    bool I32(uint64_t offset, int32_t* out) const;
+    bool F32(uint64_t offset, float* out) const;
+};
+
+class CEvent {
+public:
+    CCode* code = nullptr;     // belongs to the global list of code entries
+    const char* name = nullptr;  // "" once loaded
+
+    CEvent() = default;
+    virtual ~CEvent();
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    // Reads the event body at bodyOffset (u32 action count, then action offsets; the first action's
+    // u32 at +32 is the code index). A body with no action, or a first offset of 0, leaves no code (the
+    // event then counts as absent). False when the body or the action lies outside the chunk.
+    bool Load(const ObjectChunkView& chunk, uint32_t bodyOffset);
+    // Binds the event to a code index directly (tests and run-time made events).
+    void SetCode(int32_t codeIndex);
+    bool Compile() { return true; }
+    // Runs the code with argument_relative held at 0.
+    bool Execute(CInstance* self, CInstance* other);
+    void Clear() {}
+    bool Present() const { return code != nullptr; }
+};
+
+// Read by the drag-and-drop action built-ins; held at 0 while an event runs.
+extern uint8_t g_ArgumentRelative;
+
+// ---- ObjectLists ----
+constexpr int OBJECT_LIST_SUBTYPES = 256;
+
+struct ObjectList {
+    int32_t capacity = 0;
+    int32_t* items = nullptr;
+};
+
+struct CollisionPair {
+    int32_t a, b;
+    CObjectType* typeA;
+    CObjectType* typeB;
+    uint8_t active;  // always 1
+};
+
+struct ObjectListsState {
+    int32_t counts[15][OBJECT_LIST_SUBTYPES] = {};
+    ObjectList lists[15][OBJECT_LIST_SUBTYPES] = {};
+    CollisionPair* pairs = nullptr;
+    int32_t pairCount = 0;
+    int32_t pairCapacity = 0;
+};
+extern ObjectListsState g_ObjectLists;
+
+// Rebuilds every list and the collision set-up from the object table. buildPairTable: whether the
+// pair table is made (feature bit 57, an object using physics, or the collision tree off); without it
+// only the collision flags are set.
+void ObjectLists_Rebuild();
+void ObjectLists_RebuildWith(bool buildPairTable);
+void ObjectLists_Free();
+// The count and items of (type, subtype); 0 outside the kept ranges.
+inline int32_t ObjectLists_Count(int type, int subtype) {
+    return type >= 0 && type < 15 && subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES
+               ? g_ObjectLists.counts[type][subtype] : 0;
+}
+inline const int32_t* ObjectLists_Items(int type, int subtype) { return g_ObjectLists.lists[type][subtype].items; }

@@ -1,0 +1,660 @@
+#include "world/instance.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/gc.h"
+#include "core/memory_manager.h"
+#include "core/object_table.h"
+#include "core/variable_ids.h"
+#include "runner/gen8_header.h"
+#include "world/commands.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+
+uint64_t g_EventPassCounter = 0;
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+// A value within 0.0001 of an integer becomes that integer (ties to even); never -0.
+float SnapToInteger(float v) {
+    const float r = std::nearbyint(v);
+    if (std::fabs(v - r) < 0.0001f) return r == 0.0f ? 0.0f : r;
+    return v;
+}
+
+bool SpriteExists(int32_t s) { return g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(s); }
+int32_t SpriteFrames(int32_t s) { return g_WorldHooks.spriteFrameCount ? g_WorldHooks.spriteFrameCount(s) : 0; }
+
+// ---- with-list ----
+struct WithListHead {
+    InstanceNode* first = nullptr;
+    InstanceNode* last = nullptr;
+    int32_t count = 0;
+} g_WithList;
+
+void WithList_Unlink(InstanceNode* n) {
+    if (n->list != &g_WithList) return;
+    if (n->prev) n->prev->next = n->next; else g_WithList.first = n->next;
+    if (n->next) n->next->prev = n->prev; else g_WithList.last = n->prev;
+    --g_WithList.count;
+    n->SelfLink();
+}
+
+// ---- recycled instance blocks (linked through their first word) ----
+// A build that routes every block to plain malloc keeps each instance its own block, so that the
+// sanitizers see every use after delete.
+#if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
+constexpr bool kRecycleBlocks = false;
+#else
+constexpr bool kRecycleBlocks = true;
+#endif
+void* g_FreeBlocks = nullptr;
+
+// ---- the id map ----
+struct IdBucket {
+    CInstance* first;
+    CInstance* last;
+};
+IdBucket* g_IdBuckets = nullptr;
+uint32_t g_IdMask = 0;
+int32_t g_IdCount = 0;
+
+IdBucket& BucketOf(int32_t id) { return g_IdBuckets[uint32_t(id) & g_IdMask]; }
+
+void IdMap_Grow() {
+    const uint32_t old = g_IdBuckets ? g_IdMask + 1 : 0;
+    const uint32_t size = old ? old * 2 : 8192;
+    auto* buckets = static_cast<IdBucket*>(
+        MemoryManager_Alloc(sizeof(IdBucket) * size, "Files\\Code\\Code_Instance.cpp", __LINE__, true));
+    IdBucket* from = g_IdBuckets;
+    g_IdBuckets = buckets;
+    g_IdMask = size - 1;
+    // Buckets in order, each from first to last, keep every bucket's order.
+    for (uint32_t b = 0; b < old; ++b)
+        for (CInstance* i = from[b].first; i;) {
+            CInstance* next = i->idNext;
+            i->idNext = nullptr;
+            IdBucket& to = BucketOf(i->id);
+            if (to.last) to.last->idNext = i; else to.first = i;
+            to.last = i;
+            i = next;
+        }
+    MemoryManager_Free(from);
+}
+}  // namespace
+
+float Instance_WrapDegrees(float d) {
+    if (!std::isfinite(d)) return 0.0f;
+    d = std::fmod(d, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    if (d >= 360.0f) d -= 360.0f;  // a tiny negative angle rounds up to 360 when 360 is added
+    return d;
+}
+
+// ---------------------------------------------------------------- construction
+
+void* CInstance::operator new(size_t size) {
+    if (kRecycleBlocks && size == sizeof(CInstance) && g_FreeBlocks) {
+        void* block = g_FreeBlocks;
+        g_FreeBlocks = *static_cast<void**>(block);
+        return block;  // the constructors set every field
+    }
+    return MemoryManager_Alloc(size, "Files\\Code\\Code_Instance.cpp", __LINE__, true);
+}
+
+void CInstance::operator delete(void* p, size_t size) {
+    if (!p) return;
+    if (!kRecycleBlocks || size != sizeof(CInstance)) {
+        MemoryManager_Free(p);
+        return;
+    }
+    *static_cast<void**>(p) = g_FreeBlocks;
+    g_FreeBlocks = p;
+}
+
+void Instance_ReleaseBlocks() {
+    while (void* block = g_FreeBlocks) {
+        g_FreeBlocks = *static_cast<void**>(block);
+        MemoryManager_Free(block);
+    }
+}
+
+CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
+    : QDObjectBase(g_InstanceVariableCount, VALUE_UNSET) {
+    movedNode.SelfLink();
+    boxDirtyNode.SelfLink();
+    withNode.SelfLink();
+    movedNode.owner = boxDirtyNode.owner = withNode.owner = this;
+    passStamp = g_EventPassCounter;
+    for (int32_t& a : alarm) a = -1;
+    SetObject(objectIndex, addToObjectLists);
+    x = xstart = xprevious = nx;
+    y = ystart = yprevious = ny;
+    id = newId;
+    tableIndex = QDObjectTable::Add(this);
+    generation = 0;
+    creationStamp = ScriptObject_CollectionCounter();
+    if (g_ScriptObjectServices.widenGeneration0 && tableIndex >= 0) g_ScriptObjectServices.widenGeneration0(tableIndex);
+    kind = OBJECT_KIND_INSTANCE;
+    MemoryManager_Free(traceStack);
+    MemoryManager_Free(traceSite);
+    traceStack = traceSite = nullptr;
+}
+
+CInstance::~CInstance() {
+    Run_RemovePendingInstance(this);
+    if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
+    physicsObject = nullptr;
+    // A pending object change leaves the instance on its former type's lists until the step applies it.
+    if (previousObject) Object_RemoveInstance(previousObject, this);
+    if (object) Object_RemoveInstance(object, this);
+    if (skeleton && g_WorldHooks.skeletonRelease) g_WorldHooks.skeletonRelease(this);
+    skeleton = nullptr;
+    if (tableIndex >= 0) QDObjectTable::Remove(tableIndex);
+    tableIndex = -1;
+    GC_ForgetObject(this);
+    RTree_RemoveInstance(this);
+    WithList_Unlink(&withNode);
+}
+
+void CInstance::SetObject(int32_t index, bool addToObjectLists) {
+    object_index = index;
+    if (object) {
+        Object_RemoveInstance(object, this);
+        object = nullptr;
+    }
+    if (object_index == -1) object_index = 0;
+    object = Object_Get(index);
+    if (!object) return;
+    if (addToObjectLists) Object_AddInstance(object, this);
+    mask_index = object->mask;
+    depth = float(object->depth);
+    solid = (object->flags & OBJECT_FLAG_SOLID) ? 1 : 0;
+    visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
+    persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
+    SetSpriteIndex(object->sprite);
+    MarkBoxDirty();
+}
+
+void CInstance::ChangeObject(int32_t index) {
+    g_PendingLists.objectChange.Add(this);
+    object_index = index;
+    if (!previousObject) previousObject = object;
+    object = Object_Get(index);
+    if (!object) return;
+    mask_index = object->mask;
+    if (!g_NewerMode) depth = float(object->depth);
+    solid = (object->flags & OBJECT_FLAG_SOLID) ? 1 : 0;
+    visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
+    persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
+    SetSpriteIndex(object->sprite);
+    if (!g_NewerMode) g_PendingLists.depthChange.Add(this);
+    if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
+    physicsObject = nullptr;
+    if (object->usesPhysics && g_WorldCommands.createPhysicsBody) g_WorldCommands.createPhysicsBody(this);
+    MarkBoxDirty();
+}
+
+void CInstance::ApplyObjectChange() {
+    if (previousObject) Object_RemoveInstance(previousObject, this);
+    previousObject = nullptr;
+    // A deactivated instance is off every object list; its reactivation puts it on the new type's.
+    if (deactivated) return;
+    Object_AddInstance(object, this);
+    if (CRoom* room = Room_Running()) {
+        room->activeInstances.Remove(this);
+        room->activeInstances.InsertByDepth(this);
+    }
+}
+
+void CInstance::CopyFrom(const CInstance* s, bool addToObjectLists) {
+    if (object) Object_RemoveInstance(object, this);
+    carriedOver = 0;
+    id = s->id;
+    sprite_index = s->sprite_index;
+    image_index = s->image_index;
+    image_speed = s->image_speed;
+    image_xscale = s->image_xscale;
+    image_yscale = s->image_yscale;
+    image_angle = s->image_angle;
+    image_alpha = s->image_alpha;
+    image_blend = s->image_blend;
+    mask_index = s->mask_index;
+    depth = s->depth;
+    preciseCollision = s->preciseCollision;
+    x = s->x;
+    y = s->y;
+    xstart = s->xstart;
+    ystart = s->ystart;
+    xprevious = s->xprevious;
+    yprevious = s->yprevious;
+    direction = s->direction;
+    speed = s->speed;
+    friction = s->friction;
+    gravity_direction = s->gravity_direction;
+    gravity = s->gravity;
+    hspeed = s->hspeed;
+    vspeed = s->vspeed;
+    bboxDirty = s->bboxDirty;
+    if (bboxDirty) RTree_MarkDirty(this);
+    bbox = s->bbox;
+    visible = s->visible;
+    solid = s->solid;
+    persistent = s->persistent;
+    object_index = s->object_index;
+    object = s->object;
+    if (object && addToObjectLists) Object_AddInstance(object, this);
+    memcpy(alarm, s->alarm, sizeof alarm);
+    if (s->slotMap) {
+        // The target's own variables are released before the source's copies replace them.
+        const int32_t keptCount = slotCount;
+        const uint32_t keptCapacity = capacity;
+        QDObjectBase::FreeSlots(this);
+        slotCount = keptCount;
+        capacity = keptCapacity;
+        CreateSlotMap();
+        int32_t cursor = 0, key = 0;
+        RValue* v = nullptr;
+        while (s->slotMap->Next(&cursor, &key, &v)) *FindOrAllocSlot(key) = *v;
+    }
+    marked = s->marked;
+    deactivated = s->deactivated;
+    path_index = s->path_index;
+    path_position = s->path_position;
+    path_positionprevious = s->path_positionprevious;
+    path_speed = s->path_speed;
+    path_scale = s->path_scale;
+    path_orientation = s->path_orientation;
+    path_endaction = s->path_endaction;
+    pathStartX = s->pathStartX;
+    pathStartY = s->pathStartY;
+    timeline_index = s->timeline_index;
+    timelinePrevPosition = s->timelinePrevPosition;
+    timeline_position = s->timeline_position;
+    timeline_speed = s->timeline_speed;
+    timeline_running = s->timeline_running;
+    timeline_loop = s->timeline_loop;
+    creationCode = s->creationCode;
+    preCreateCode = s->preCreateCode;
+    outsideRoom = s->outsideRoom;
+    layer = s->layer;
+}
+
+// ---------------------------------------------------------------- setters
+
+void CInstance::MarkBoxDirty() {
+    bboxDirty = 1;
+    RTree_MarkDirty(this);
+}
+
+void CInstance::SetPosition(float nx, float ny) {
+    if (nx == x && ny == y && skeleton == nullptr) return;
+    x = nx;
+    y = ny;
+    MarkBoxDirty();
+}
+
+void CInstance::SetHspeed(float v) {
+    if (v == hspeed) return;
+    hspeed = v;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::SetVspeed(float v) {
+    if (v == vspeed) return;
+    vspeed = v;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::SetSpeed(float v) {
+    if (v == speed) return;
+    speed = v;
+    UpdateHVSpeed();
+}
+
+void CInstance::SetDirection(float d) {
+    direction = Instance_WrapDegrees(d);
+    UpdateHVSpeed();
+}
+
+void CInstance::UpdateDirectionSpeed() {
+    if (hspeed == 0.0f) {
+        direction = vspeed > 0.0f ? 270.0f : (vspeed < 0.0f ? 90.0f : 0.0f);
+    } else {
+        const float d = std::atan2(vspeed, hspeed) * 180.0f / kPi;
+        direction = d <= 0.0f ? -d : 360.0f - d;
+    }
+    direction = SnapToInteger(direction);
+    direction = std::fmod(direction, 360.0f);
+    speed = SnapToInteger(std::sqrt(hspeed * hspeed + vspeed * vspeed));
+    MarkBoxDirty();
+}
+
+void CInstance::UpdateHVSpeed() {
+    const float a = direction * kPi / 180.0f;
+    hspeed = SnapToInteger(std::cos(a) * speed);
+    vspeed = SnapToInteger(-std::sin(a) * speed);
+    MarkBoxDirty();
+}
+
+void CInstance::AddMotion(float degrees, float amount) {
+    const float a = degrees * kPi / 180.0f;
+    hspeed += std::cos(a) * amount;
+    vspeed -= std::sin(a) * amount;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::ApplyFrictionGravity() {
+    if (friction != 0.0f) {
+        const float s = speed;
+        const float c = s > 0.0f ? s - friction : s + friction;
+        if ((s > 0.0f && c < 0.0f) || (s < 0.0f && c > 0.0f)) {
+            speed = 0.0f;
+            UpdateHVSpeed();
+        } else if (s != 0.0f && c != s) {
+            speed = c;
+            UpdateHVSpeed();
+        }
+    }
+    if (gravity != 0.0f) {
+        const float a = gravity_direction * kPi / 180.0f;
+        hspeed += std::cos(a) * gravity;
+        vspeed -= std::sin(a) * gravity;
+        UpdateDirectionSpeed();
+    }
+}
+
+void CInstance::SetImageXscale(float v) {
+    if (v == image_xscale) return;
+    image_xscale = v;
+    MarkBoxDirty();
+}
+void CInstance::SetImageYscale(float v) {
+    if (v == image_yscale) return;
+    image_yscale = v;
+    MarkBoxDirty();
+}
+void CInstance::SetImageAngle(float v) {
+    if (v == image_angle) return;
+    image_angle = v;
+    MarkBoxDirty();
+}
+void CInstance::SetMaskIndex(int32_t v) {
+    if (v == mask_index) return;
+    mask_index = v;
+    MarkBoxDirty();
+}
+
+void CInstance::SetSpriteIndex(int32_t s) {
+    sprite_index = s;
+    int32_t frames = 0;
+    if (SpriteExists(s)) {
+        frames = SpriteFrames(s);
+        if (skeleton && g_WorldHooks.skeletonRelease) g_WorldHooks.skeletonRelease(this);
+        skeleton = nullptr;  // made again on demand for a skeleton sprite
+    }
+    if (std::trunc(image_index) >= float(frames)) image_index = 0.0f;
+    MarkBoxDirty();
+}
+
+void CInstance::SetDeactivated(bool v) {
+    if (Collision_TreeOn() && deactivated && !v) RTree_MarkDirty(this);
+    deactivated = v ? 1 : 0;
+    if (g_NewerMode && onLayer && g_WorldCommands.layerUpdateInstanceActivation)
+        g_WorldCommands.layerUpdateInstanceActivation(Room_Running(), this);
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+    return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;
+}
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+void CInstance::SetPathPosition(float v) { path_position = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+void CInstance::SetPathPositionPrevious(float v) {
+    path_positionprevious = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+int32_t CInstance::GetImageNumber() const {
+    if (!SpriteExists(sprite_index)) return 0;
+    if (g_WorldHooks.spriteIsSkeleton && g_WorldHooks.spriteIsSkeleton(sprite_index))
+        return g_WorldHooks.skeletonFrameCount ? g_WorldHooks.skeletonFrameCount(const_cast<CInstance*>(this)) : 0;
+    return SpriteFrames(sprite_index);
+}
+
+void* CInstance::GetSkeletonAnimation() { return skeleton; }
+
+// ---------------------------------------------------------------- the save record
+
+void CInstance::Serialise(SaveStateWriter* out) {
+    if (bboxDirty) Compute_BoundingBox(this);
+    out->WriteS32(id);
+    out->WriteS32(deactivated ? 1 : 0);
+    out->WriteS32(object_index);
+    out->WriteS32(sprite_index);
+    for (float f : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) out->WriteF32(f);
+    out->WriteU32(image_blend);
+    out->WriteS32(mask_index);
+    out->WriteF32(depth);
+    out->WriteS32(preciseCollision ? 1 : 0);
+    for (float f : {x, y, xstart, ystart, xprevious, yprevious, direction, speed, friction, gravity_direction, gravity,
+                    hspeed, vspeed})
+        out->WriteF32(f);
+    out->WriteS32(bbox.left);
+    out->WriteS32(bbox.right);
+    out->WriteS32(bbox.top);
+    out->WriteS32(bbox.bottom);
+    out->WriteS32(visible ? 1 : 0);
+    out->WriteS32(solid ? 1 : 0);
+    out->WriteS32(persistent ? 1 : 0);
+    for (int32_t a : alarm) out->WriteS32(a);
+    out->WriteS32(marked ? 1 : 0);
+    out->WriteS32(path_index);
+    for (float f : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) out->WriteF32(f);
+    out->WriteS32(path_endaction);
+    out->WriteF32(pathStartX);
+    out->WriteF32(pathStartY);
+    out->WriteS32(timeline_index);
+    out->WriteF32(timelinePrevPosition);
+    out->WriteF32(timeline_position);
+    out->WriteF32(timeline_speed);
+    out->WriteS32(timeline_running ? 1 : 0);
+    out->WriteS32(timeline_loop ? 1 : 0);
+    out->WriteS32(outsideRoom ? 1 : 0);
+    out->WriteS32(layer);
+    if (slotCount != 0) {
+        out->WriteS32(g_InstanceVariableCount);
+        for (int32_t i = 0; i < g_InstanceVariableCount; ++i) RValue_Serialise(GetSlot(i), out);
+    }
+}
+
+bool CInstance::Deserialise(SaveStateReader* in, bool addToObjectLists) {
+    id = in->ReadS32();
+    deactivated = in->ReadS32() != 0;
+    const int32_t index = in->ReadS32();
+    SetObject(index, !deactivated && addToObjectLists);
+    sprite_index = in->ReadS32();
+    for (float* f : {&image_index, &image_speed, &image_xscale, &image_yscale, &image_angle, &image_alpha})
+        *f = in->ReadF32();
+    image_blend = in->ReadU32();
+    mask_index = in->ReadS32();
+    depth = in->ReadF32();
+    preciseCollision = in->ReadS32() != 0;
+    for (float* f : {&x, &y, &xstart, &ystart, &xprevious, &yprevious, &direction, &speed, &friction,
+                     &gravity_direction, &gravity, &hspeed, &vspeed})
+        *f = in->ReadF32();
+    bbox.left = in->ReadS32();
+    bbox.right = in->ReadS32();
+    bbox.top = in->ReadS32();
+    bbox.bottom = in->ReadS32();
+    visible = in->ReadS32() != 0;
+    solid = in->ReadS32() != 0;
+    persistent = in->ReadS32() != 0;
+    for (int32_t& a : alarm) a = in->ReadS32();
+    marked = in->ReadS32() != 0;
+    path_index = in->ReadS32();
+    for (float* f : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})
+        *f = in->ReadF32();
+    path_endaction = in->ReadS32();
+    pathStartX = in->ReadF32();
+    pathStartY = in->ReadF32();
+    timeline_index = in->ReadS32();
+    timelinePrevPosition = in->ReadF32();
+    timeline_position = in->ReadF32();
+    timeline_speed = in->ReadF32();
+    timeline_running = in->ReadS32() != 0;
+    timeline_loop = in->ReadS32() != 0;
+    outsideRoom = in->ReadS32() != 0;
+    layer = in->ReadS32();
+    if (in->Exhausted()) return false;
+    if (slotCount != 0) {
+        const int32_t stored = in->ReadS32();
+        if (in->Exhausted() || stored < 0) return false;
+        if (stored != g_InstanceVariableCount)
+            DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+        // Read one value at a time: the count only says how many follow, it sizes nothing. Values past
+        // this run's variables are read and dropped.
+        for (int32_t i = 0; i < stored; ++i) {
+            RValue v;
+            v.kind = VALUE_UNDEFINED;
+            const bool ok = RValue_Deserialise(&v, in);
+            if (!ok || in->Exhausted()) {
+                RValue_ReleaseToUndefined(&v);
+                return false;
+            }
+            if (i < g_InstanceVariableCount) {
+                RValue* slot = GetSlot(i);
+                RValue_ReleaseToUndefined(slot);
+                *slot = std::move(v);
+            } else {
+                RValue_ReleaseToUndefined(&v);
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- InstanceList
+
+void InstanceList::InsertByDepth(CInstance* inst) {
+    ++count;
+    inst->listDepth = inst->depth;
+    if (!first) {
+        first = last = inst;
+        inst->listNext = inst->listPrev = nullptr;
+        return;
+    }
+    CInstance* n = last;
+    while (n && inst->depth < n->listDepth) n = n->listPrev;
+    if (!n) {
+        inst->listPrev = nullptr;
+        inst->listNext = first;
+        first->listPrev = inst;
+        first = inst;
+        return;
+    }
+    inst->listPrev = n;
+    inst->listNext = n->listNext;
+    if (n->listNext) n->listNext->listPrev = inst; else last = inst;
+    n->listNext = inst;
+}
+
+void InstanceList::Append(CInstance* inst) {
+    ++count;
+    inst->listDepth = inst->depth;
+    inst->listNext = nullptr;
+    inst->listPrev = last;
+    if (last) last->listNext = inst; else first = inst;
+    last = inst;
+}
+
+bool InstanceList::Remove(CInstance* inst) {
+    if (inst->listPrev) inst->listPrev->listNext = inst->listNext; else if (first == inst) first = inst->listNext;
+    if (inst->listNext) inst->listNext->listPrev = inst->listPrev; else if (last == inst) last = inst->listPrev;
+    inst->listNext = inst->listPrev = nullptr;
+    --count;
+    return true;
+}
+
+// ---------------------------------------------------------------- the id map
+
+void InstanceMap_Add(CInstance* inst) {
+    if (!g_IdBuckets || uint32_t(g_IdCount) >= 2 * (g_IdMask + 1)) IdMap_Grow();
+    IdBucket& b = BucketOf(inst->id);
+    inst->idNext = nullptr;
+    if (b.last) b.last->idNext = inst; else b.first = inst;
+    b.last = inst;
+    ++g_IdCount;
+}
+
+void InstanceMap_Remove(CInstance* inst) {
+    if (!g_IdBuckets) return;
+    IdBucket& b = BucketOf(inst->id);
+    CInstance* prev = nullptr;
+    for (CInstance* i = b.first; i; prev = i, i = i->idNext) {
+        if (i != inst) continue;
+        if (prev) prev->idNext = i->idNext; else b.first = i->idNext;
+        if (b.last == i) b.last = prev;
+        i->idNext = nullptr;
+        --g_IdCount;
+        return;
+    }
+}
+
+CInstance* InstanceMap_Find(int32_t id) {
+    if (!g_IdBuckets) return nullptr;
+    for (CInstance* i = BucketOf(id).first; i; i = i->idNext)
+        if (i->id == id) return i;
+    return nullptr;
+}
+
+int32_t InstanceMap_Count() { return g_IdCount; }
+
+void CInstance_DeleteAll() {
+    if (!g_IdBuckets) return;
+    std::vector<CInstance*> all;
+    for (uint32_t b = 0; b <= g_IdMask; ++b)
+        for (CInstance* i = g_IdBuckets[b].first; i; i = i->idNext) all.push_back(i);
+    MemoryManager_Free(g_IdBuckets);
+    g_IdBuckets = nullptr;
+    g_IdMask = 0;
+    g_IdCount = 0;
+    for (CInstance* inst : all) delete inst;
+}
+
+// ---------------------------------------------------------------- with-list
+
+bool CInstance::AddToWithListWasPresent() {
+    const bool present = withNode.list == &g_WithList;
+    WithList_Unlink(&withNode);
+    withNode.list = &g_WithList;
+    withNode.next = nullptr;
+    withNode.prev = g_WithList.last;
+    if (g_WithList.last) g_WithList.last->next = &withNode; else g_WithList.first = &withNode;
+    g_WithList.last = &withNode;
+    ++g_WithList.count;
+    return present;
+}
+
+void CInstance::AddToWithList() { AddToWithListWasPresent(); }
+
+CInstance** WithList_TakeAll(CInstance** out, WithRecord* record) {
+    *out++ = nullptr;
+    record->pending = nullptr;
+    while (InstanceNode* n = g_WithList.first) {
+        CInstance* inst = n->owner;
+        WithList_Unlink(n);
+        if (g_WithList.first) *out++ = inst;
+        else record->pending = inst;
+    }
+    return out;
+}
+
+int32_t WithList_Count() { return g_WithList.count; }

@@ -1,0 +1,7 @@
+// The world's answer to the core runtime's instance interface (core/instance_fwd.h): start-up points
+// g_InstanceWorld at it.
+#pragma once
+
+class InstanceWorld;
+
+InstanceWorld* World_InstanceWorld();

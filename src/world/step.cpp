@@ -1,0 +1,476 @@
+#include "world/step.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/runner_flags.h"
+#include "core/variable_ids.h"
+#include "runner/debug_overlay.h"
+#include "runner/frame_loop.h"
+#include "runner/gen8_header.h"
+#include "runner/options.h"
+#include "runner/startup.h"
+#include "core/timing.h"
+#include "runner/window.h"
+#include "world/commands.h"
+#include "world/dispatch.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/world_hooks.h"
+
+PendingInstanceLists g_PendingLists;
+StepState g_StepState;
+WorldHooks g_WorldHooks;
+
+namespace {
+std::vector<CRoom*> g_RoomCopies;
+std::vector<CInstance*> g_Carried;
+
+template <typename F, typename... A>
+void Call(F f, A... a) {
+    if (f) f(a...);
+}
+
+bool RoomChangePending() { return RoomChangeCode != ROOM_CHANGE_NONE; }
+
+void RemoveMarked() {
+    if (CRoom* room = Room_Running()) room->RemoveDestroyedInstances();
+}
+
+void RunCode(CInstance* self, CCode* code) {
+    if (!code) return;
+    RValue result;
+    Code_ExecuteChecked(self, self, code, &result, 0);
+    RValue_ReleaseToUndefined(&result);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- pending lists
+
+bool PendingList::Contains(const CInstance* inst) const {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == inst) return true;
+    return false;
+}
+
+void PendingList::Add(CInstance* inst) {
+    if (Contains(inst)) return;
+    if (count >= capacity) {
+        capacity = capacity ? capacity * 2 : 32;
+        items = static_cast<CInstance**>(MemoryManager_Realloc(items, sizeof(CInstance*) * size_t(capacity),
+                                                               "Files\\Run\\Run_Step.cpp", __LINE__));
+    }
+    items[count++] = inst;
+}
+
+bool PendingList::Remove(CInstance* inst) {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == inst) {
+            for (int32_t k = i + 1; k < count; ++k) items[k - 1] = items[k];
+            --count;
+            return true;
+        }
+    return false;
+}
+
+void PendingList::Free() {
+    MemoryManager_Free(items);
+    items = nullptr;
+    capacity = count = 0;
+}
+
+void PendingLists_Free() {
+    g_PendingLists.activation.Free();
+    g_PendingLists.objectChange.Free();
+    g_PendingLists.depthChange.Free();
+}
+
+void Run_RemovePendingInstance(CInstance* inst) {
+    g_PendingLists.activation.Remove(inst);
+    g_PendingLists.objectChange.Remove(inst);
+    g_PendingLists.depthChange.Remove(inst);
+}
+
+void UpdateActiveLists() {
+    CRoom* room = Room_Running();
+    PendingInstanceLists& p = g_PendingLists;
+    if (p.activation.count > 0) {
+        if (room) room->ReactivateInstances();
+        p.activation.Clear();
+    }
+    if (p.objectChange.count > 0) {
+        // Applying may not add to the list; take the entries first.
+        std::vector<CInstance*> changed(p.objectChange.items, p.objectChange.items + p.objectChange.count);
+        p.objectChange.Clear();
+        for (CInstance* inst : changed) inst->ApplyObjectChange();
+    }
+    if (p.depthChange.count > 0) {
+        std::vector<CInstance*> moved;
+        for (int32_t i = 0; i < p.depthChange.count; ++i) {
+            CInstance* inst = p.depthChange.items[i];
+            if (inst->deactivated || !room) continue;
+            room->activeInstances.Remove(inst);
+            moved.push_back(inst);
+        }
+        p.depthChange.Clear();
+        for (CInstance* inst : moved) room->activeInstances.InsertByDepth(inst);
+    }
+}
+
+// ---------------------------------------------------------------- one step
+
+void AdvanceAnimation(CInstance* inst) {
+    if (g_NewerMode) {
+        if (inst->GetImageNumber() == 1) {
+            inst->image_index = 0.0f;
+            Event_Perform(inst, inst, 7, 7);
+            return;
+        }
+        const int32_t s = inst->sprite_index;
+        if (g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(s)) {
+            const float speed = g_WorldHooks.spriteSpeed ? g_WorldHooks.spriteSpeed(s) : 0.0f;
+            const int32_t type = g_WorldHooks.spriteSpeedType ? g_WorldHooks.spriteSpeedType(s) : 1;
+            if (type == 1) {
+                inst->image_index += inst->image_speed * speed;
+            } else {
+                const double fps = g_GameTimer.GetFPS();
+                if (fps != 0.0) inst->image_index += float(speed / fps) * inst->image_speed;
+            }
+        } else {
+            inst->image_index += inst->image_speed;
+        }
+    } else {
+        inst->image_index += inst->image_speed;
+    }
+    const float n = float(inst->GetImageNumber());
+    if (std::trunc(inst->image_index) >= n) {
+        inst->image_index -= n;
+        Event_Perform(inst, inst, 7, 7);
+    } else if (inst->image_index < 0.0f) {
+        inst->image_index += n;
+        Event_Perform(inst, inst, 7, 7);
+    }
+}
+
+bool HandleInstanceMovement(bool anyOnPath) {
+    CRoom* room = Room_Running();
+    if (!room) return false;
+    if (room->physicsWorld) {
+        const float speed = g_NewerMode ? std::trunc(float(g_GameTimer.GetFPS())) : float(room->speed);
+        Call(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
+        return true;
+    }
+    const uint64_t v = EventPass_Take();
+    for (CInstance* inst = room->activeInstances.first; inst;) {
+        CInstance* next = inst->listNext;
+        inst->ApplyFrictionGravity();
+        if (inst->path_index >= 0 && g_WorldCommands.advancePath && g_WorldCommands.advancePath(inst) &&
+            inst->passStamp <= v)
+            Event_Perform(inst, inst, 7, 8);
+        inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
+        inst = next;
+    }
+    return false;
+}
+
+void DoAStep() {
+    const int64_t now = Timing_Time();
+    g_StepState.delta = now - g_StepState.previousStepTime;
+    g_StepState.previousStepTime = now;
+
+    DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
+    Call(g_WorldHooks.garbageCollectorStep);
+    DebugOverlay_EndTiming();
+    Call(g_WorldHooks.resendRenderStates);
+    Game_DoQueuedLoad();
+
+    DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
+    Call(g_WorldHooks.inputFrameStart);
+    Call(g_WorldHooks.platformStep);
+    DebugOverlay_EndTiming();
+
+    if (g_GameOptions.Bit(15) && !g_MainWindow.windowActive) return;
+
+    DebugOverlay_BeginTiming(0xFF0000FFu, "Update");
+    bool anyTimeline = false, anyPath = false;
+    if (CRoom* room = Room_Running()) {
+        for (CInstance* inst = room->activeInstances.first; inst;) {
+            CInstance* next = inst->listNext;
+            inst->xprevious = inst->x;
+            inst->yprevious = inst->y;
+            inst->path_positionprevious = inst->path_position;
+            AdvanceAnimation(inst);
+            anyTimeline = anyTimeline || inst->timeline_running;
+            anyPath = anyPath || inst->path_index >= 0;
+            inst = next;
+        }
+        room->UpdateLayers();
+    }
+
+    // After each phase the pending changes are applied; a room change ends the step there.
+    bool physicsMoved = false;
+    auto phase = [](auto&& body) {
+        body();
+        UpdateActiveLists();
+        return !RoomChangePending();
+    };
+    const bool completed =
+        phase([] { HandleStep(1); }) &&
+        phase([] {
+            Call(g_WorldHooks.networkPoll);
+            Call(g_WorldHooks.steamCallbacks);
+        }) &&
+        phase([&] {
+            if (anyTimeline) AdvanceTimelines();
+        }) &&
+        phase([] { HandleAlarm(); }) && phase([] { DispatchKeyboardEvents(); }) &&
+        phase([] { HandleJoysticks(); }) && phase([] { HandleMouse(); }) && phase([] { HandleStep(0); }) &&
+        phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
+        phase([] { ProcessAsyncQueue(); }) &&
+        phase([&] {
+            if (!physicsMoved) Call(g_WorldCommands.handleCollision);
+        }) &&
+        phase([] { HandleStep(2); });
+    if (!completed) {
+        DebugOverlay_EndTiming();
+        return;
+    }
+    Call(g_WorldHooks.particlesUpdate);
+    DebugOverlay_EndTiming();
+
+    DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
+    RemoveMarked();
+    if (g_RunState.drawEventsEnabled) {
+        Call(g_WorldHooks.drawRoom);
+        UpdateActiveLists();
+    }
+    DebugOverlay_EndTiming();
+
+    DebugOverlay_BeginTiming(0xFF008080u, "Scroll");
+    if (CRoom* room = Room_Running()) room->ScrollBackgrounds();
+    UpdateActiveLists();
+    ++g_StepState.stepCount;
+    g_RunState.stepCount = g_StepState.stepCount;
+    DebugOverlay_EndTiming();
+}
+
+// ---------------------------------------------------------------- rooms and the game
+
+CRoom* RoomCopy_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_RoomCopies.size() ? g_RoomCopies[size_t(index)] : nullptr;
+}
+
+void RoomCopies_FreeAll() {
+    for (CRoom*& r : g_RoomCopies) {
+        if (r == Room_Running()) Room_SetRunning(nullptr);
+        delete r;
+        r = nullptr;
+    }
+    g_RoomCopies.clear();
+}
+
+void CarriedInstances_FreeAll() {
+    for (CInstance* c : g_Carried) delete c;
+    g_Carried.clear();
+}
+
+void Run_StartGame() {
+    if (g_NewerMode) Call(g_WorldHooks.drawColourFromOptions);
+    ObjectLists_Rebuild();
+    g_RunState.score = 0;
+    g_RunState.lives = -1;
+    g_RunState.cursorSprite = -1;
+    g_RunState.transitionKind = 0;
+    g_StepState.stepCount = 0;
+    g_RunState.stepCount = 0;
+    g_StepState.previousStepTime = Timing_Time();
+    if (g_WorldHooks.extensionInitAll && !g_WorldHooks.extensionInitAll()) return;
+    Call(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
+    RoomCopies_FreeAll();
+    CarriedInstances_FreeAll();
+
+    const int32_t first = Room_First();
+    if (first < 0) {
+        // An empty room order has no room to start: the game ends at the end of its first frame.
+        RoomChangeCode = ROOM_CHANGE_END_GAME;
+        return;
+    }
+    RoomChangeCode = first;
+    g_StepState.currentRoom = first;
+    Run_StartRoom(first, true);
+    if (RoomChangeCode >= 0) SwitchRoom(RoomChangeCode);
+    Call(g_WorldHooks.printMemoryStatistics);
+}
+
+void SwitchRoom(int32_t room) {
+    Run_EndRoom(false);
+    Run_StartRoom(room, false);
+}
+
+void Run_StartRoom(int32_t index, bool firstRoom) {
+    RoomChangeCode = ROOM_CHANGE_NONE;
+    if (firstRoom) Call(g_WorldHooks.clearInputState);
+    Call(g_WorldHooks.clearEffectSystems);
+
+    const CRoom* resource = Room_Get(index);
+    if (!resource) {
+        // The frame loop hands over only room indices; one that names no room ends the game.
+        Error_Report(("Unexisting room number: " + std::to_string(index)).c_str(), true);
+        RoomChangeCode = ROOM_CHANGE_QUIT;
+        return;
+    }
+    if (size_t(index) >= g_RoomCopies.size()) g_RoomCopies.resize(size_t(index) + 1, nullptr);
+    g_StepState.currentRoom = index;
+    CRoom* room = g_RoomCopies[size_t(index)];
+    const bool fresh = room == nullptr;
+    if (fresh) {
+        room = CRoom::CreateFromResource(resource);
+        g_RoomCopies[size_t(index)] = room;
+    } else {
+        for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
+            Object_AddInstance(inst->object, inst);
+            InstanceMap_Add(inst);
+        }
+        Call(g_WorldCommands.treeRebuild);
+    }
+    Room_SetRunning(room);
+
+    if (g_NewerMode) Call(g_WorldHooks.cameraRoomStart);
+    Call(g_WorldCommands.layersRoomStart, room);
+    Call(g_WorldHooks.particlesRoomStart);
+    Call(g_WorldHooks.sizeScreenToRoom);
+
+    for (CInstance* c : g_Carried) {
+        CInstance* inst = InstanceMap_Find(c->id);
+        if (inst) {
+            if (g_NewerMode) {
+                Call(g_WorldCommands.layerRemoveInstance, room, inst);
+                inst->depth = c->depth;
+            }
+            inst->CopyFrom(c, true);
+            if (inst->object && inst->object->usesPhysics) Call(g_WorldCommands.createPhysicsBody, inst);
+            inst->onLayer = 0;
+            Call(g_WorldCommands.layerAddInstance, room, inst);
+        } else {
+            inst = new CInstance(c->x, c->y, c->id, c->object_index, false);
+            inst->CopyFrom(c, true);
+            room->activeInstances.InsertByDepth(inst);
+            InstanceMap_Add(inst);
+            Call(g_WorldCommands.layerAddInstance, room, inst);
+        }
+        inst->carriedOver = 1;
+        delete c;
+    }
+    g_Carried.clear();
+
+    if (fresh) {
+        const std::vector<int32_t> ids = std::move(room->createdIds);
+        room->createdIds.clear();
+        for (int32_t id : ids) {
+            CInstance* inst = InstanceMap_Find(id);
+            if (!inst) continue;
+            if (inst->carriedOver) {
+                inst->carriedOver = 0;
+                continue;
+            }
+            if (inst->marked) continue;
+            Event_Perform(inst, inst, 14, 0);
+            RunCode(inst, inst->preCreateCode);
+            Event_Perform(inst, inst, 0, 0);
+            RunCode(inst, inst->creationCode);
+            inst->created = 1;
+        }
+    }
+    RemoveMarked();
+
+    if (firstRoom) {
+        Event_PerformAll(7, 2);
+        RemoveMarked();
+    }
+    if (fresh && room->creationCode) {
+        RValue result;
+        if (g_GeneralHeader.infoFlags & 0x8000) {
+            Code_ExecuteChecked(reinterpret_cast<CInstance*>(g_GlobalObject), reinterpret_cast<CInstance*>(g_GlobalObject),
+                                room->creationCode, &result, 0);
+        } else {
+            auto* host = new CInstance(0, 0, 0, 0, false);
+            Code_ExecuteChecked(host, host, room->creationCode, &result, 0);
+            delete host;
+        }
+        RValue_ReleaseToUndefined(&result);
+        if (g_Headless) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    }
+    Event_PerformAll(7, 4);
+    RemoveMarked();
+}
+
+void Run_EndRoom(bool gameEnding) {
+    if (g_NewerMode) Call(g_WorldHooks.cameraRoomEnd);
+    CRoom* room = Room_Running();
+    if (!room) return;
+    room->RemoveDestroyedInstances();
+    const int32_t savedCode = RoomChangeCode;
+    RoomChangeCode = ROOM_CHANGE_NONE;
+    Event_PerformAll(7, 5);
+    room->RemoveDestroyedInstances();
+    if (gameEnding) {
+        room->PerformCleanUpForPersistent();
+        Event_PerformAll(7, 3);
+        room->RemoveDestroyedInstances();
+    }
+    RoomChangeCode = savedCode;
+    Call(g_WorldHooks.particlesRoomEnd);
+    Call(g_WorldHooks.clearVirtualKeys);
+
+    CarriedInstances_FreeAll();
+    g_Carried.reserve(10);
+    for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
+        if (!inst->persistent || inst->marked || inst->deactivated) continue;
+        auto* copy = new CInstance(inst->x, inst->y, inst->id, inst->object_index, false);
+        copy->CopyFrom(inst, false);
+        g_Carried.push_back(copy);
+        inst->marked = 1;
+    }
+    room->RemoveDestroyedInstances();
+
+    const int32_t index = g_StepState.currentRoom;
+    if (room->persistent) {
+        for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
+            if (inst->marked || inst->deactivated || inst->persistent) continue;
+            Object_RemoveInstance(inst->object, inst);
+            Call(g_WorldCommands.layerRemoveInstance, room, inst);
+            InstanceMap_Remove(inst);
+        }
+        Call(g_WorldCommands.layersReleaseElements, room);
+        Call(g_WorldCommands.treeReset);
+    } else {
+        Call(g_WorldCommands.layersReleaseElements, room);
+        if (RoomCopy_Get(index) == room) g_RoomCopies[size_t(index)] = nullptr;
+        delete room;
+        Room_SetRunning(nullptr);
+    }
+    g_PendingLists.activation.Clear();
+}
+
+void World_EndGame() {
+    Run_EndRoom(true);
+    RoomCopies_FreeAll();
+    Room_SetRunning(nullptr);
+    g_StepState.currentRoom = -1;
+    if (g_WorldHooks.extensionFinaliseAll && !g_WorldHooks.extensionFinaliseAll()) return;
+    Call(g_WorldHooks.endGameReset);
+    Call(g_WorldCommands.treeReset);
+    Call(g_WorldHooks.fullGarbageCollection);
+}

@@ -1,0 +1,60 @@
+// The game step and the room changes. DoAStep runs one step's event phases in a fixed order, applies the
+// instance changes scripts asked for after each phase (PendingInstanceLists) and stops at once when a
+// phase asks for a room change. Run_StartGame, SwitchRoom and World_EndGame are the transitions the frame
+// loop triggers at the end of a frame: the first room of the room order, room changes that carry the
+// persistent instances along, and the end of the game.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// The three lists of one step; an instance is listed at most once per list.
+struct PendingList {
+    CInstance** items = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+
+    bool Contains(const CInstance* inst) const;
+    void Add(CInstance* inst);  // once
+    bool Remove(CInstance* inst);
+    void Clear() { count = 0; }
+    void Free();
+};
+struct PendingInstanceLists {
+    PendingList activation;  // activation and deactivation built-ins, instance_copy
+    PendingList objectChange;  // instance_change
+    PendingList depthChange;   // instance_change in the older mode, depth setter, instance_copy
+};
+extern PendingInstanceLists g_PendingLists;
+
+void UpdateActiveLists();
+void Run_RemovePendingInstance(CInstance* inst);
+void PendingLists_Free();
+
+void DoAStep();
+void AdvanceAnimation(CInstance* inst);
+bool HandleInstanceMovement(bool anyOnPath);
+
+void Run_StartGame();
+// The end of the game (the shell's Run_EndGame reaches it through the start-up hook).
+// The end of the game (the shell's Run_EndGame reaches it through the start-up hook).
+void World_EndGame();
+void SwitchRoom(int32_t room);
+void Run_StartRoom(int32_t room, bool firstRoom);
+void Run_EndRoom(bool gameEnding);
+
+// Per-run step values: steps run, the step delta (delta_time) and the previous step time, microseconds.
+struct StepState {
+    int64_t stepCount = 0;
+    int64_t delta = 0;
+    int64_t previousStepTime = 0;
+    int32_t currentRoom = -1;  // index of the running room
+};
+extern StepState g_StepState;
+
+// Runtime copies of the rooms by index (the kept copies of persistent rooms), and the carried
+// persistent instances between a room's end and the next start.
+CRoom* RoomCopy_Get(int32_t index);
+void RoomCopies_FreeAll();
+void CarriedInstances_FreeAll();

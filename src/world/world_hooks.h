@@ -1,0 +1,67 @@
+// What the game step and the room changes call in the neighbouring subsystems (input, drawing,
+// graphics, sprites, cameras, particles, network, extensions, physics, the asynchronous services).
+// The composition root fills the entries of the subsystems on hand; null entries do nothing, answer
+// no, 0 or "none" (sprites: none exists).
+#pragma once
+#include <cstdint>
+
+class CInstance;
+
+struct WorldHooks {
+    // ---- input and platform services ----
+    void (*inputFrameStart)() = nullptr;  // clear pressed/released, poll or replay a recorded frame
+    void (*platformStep)() = nullptr;
+    bool (*keyHeld)(int key) = nullptr;  // virtual-key codes
+    bool (*keyPressed)(int key) = nullptr;
+    bool (*keyReleased)(int key) = nullptr;
+    bool (*mouseHeld)(int button) = nullptr;  // 1 left, 2 right, 3 middle
+    bool (*mousePressed)(int button) = nullptr;
+    bool (*mouseReleased)(int button) = nullptr;
+    bool (*mouseWheelUp)() = nullptr;
+    bool (*mouseWheelDown)() = nullptr;
+    void (*mouseRoomPosition)(int* x, int* y) = nullptr;  // device 0 in room coordinates
+    void (*gestureFrame)() = nullptr;
+    void (*clearInputState)() = nullptr;   // every key and mouse state (first room)
+    void (*clearVirtualKeys)() = nullptr;  // room end
+    void (*runScriptCallbacks)() = nullptr;
+    void (*steamCallbacks)() = nullptr;
+
+    // ---- graphics and drawing ----
+    void (*resendRenderStates)() = nullptr;
+    void (*drawRoom)() = nullptr;
+    void (*drawColourFromOptions)() = nullptr;  // newer mode, game start
+    void (*cursorFromOptions)(bool show) = nullptr;
+    void (*sizeScreenToRoom)() = nullptr;
+    void (*endGameReset)() = nullptr;  // cursor, voices, draw and render states back to their defaults
+    // The view's corners in room space through its camera (newer mode): x0, y0 ... x3, y3 of the clip
+    // corners (-1,1), (1,1), (1,-1), (-1,-1). False when no camera has that id.
+    bool (*cameraViewCorners)(int32_t cameraId, float corners[8]) = nullptr;
+    void (*cameraRoomStart)() = nullptr;
+    void (*cameraRoomEnd)() = nullptr;
+    void (*particlesUpdate)() = nullptr;
+    void (*particlesRoomStart)() = nullptr;
+    void (*particlesRoomEnd)() = nullptr;
+    void (*clearEffectSystems)() = nullptr;
+
+    // ---- sprites ----
+    bool (*spriteExists)(int32_t sprite) = nullptr;
+    int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
+    float (*spriteSpeed)(int32_t sprite) = nullptr;
+    int32_t (*spriteSpeedType)(int32_t sprite) = nullptr;  // 1 frames per game frame, else per second
+    bool (*spriteIsSkeleton)(int32_t sprite) = nullptr;
+    int32_t (*skeletonFrameCount)(CInstance* inst) = nullptr;  // the current animation's frames
+    void (*skeletonRelease)(CInstance* inst) = nullptr;
+
+    // ---- other services ----
+    void (*networkPoll)() = nullptr;
+    void (*collectHttpThreads)() = nullptr;
+    // Walks the asynchronous request list under its locks, dispatching results with PerformAsyncEvent.
+    void (*processAsyncRequests)() = nullptr;
+    bool (*extensionInitAll)() = nullptr;  // null: nothing to initialise (success)
+    bool (*extensionFinaliseAll)() = nullptr;
+    void (*physicsWorldUpdate)(void* world, float gameSpeed, bool pathFlag) = nullptr;
+    void (*garbageCollectorStep)() = nullptr;
+    void (*fullGarbageCollection)() = nullptr;
+    void (*printMemoryStatistics)() = nullptr;
+};
+extern WorldHooks g_WorldHooks;

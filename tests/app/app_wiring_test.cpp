@@ -1,0 +1,113 @@
+// The program's own start-up, not a test harness: App_Main runs a packed game under -headless, then
+// every hook, family and release step the subsystems rely on must be in place.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "core/code.h"
+#include "core/error_report.h"
+#include "core/script.h"
+#include "core/vm_exec.h"
+#include "gfx/device.h"
+#include "packer/lib/asset_text.h"
+#include "platform/os/os_log.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
+    const fs::path dir = fs::temp_directory_path() / ("qd_app_wiring_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // The game names a built-in of each family the tests use: a name the registry lacks fails the load.
+    std::ofstream(dir / "main.asm") << "push.s \"wired\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n"
+                                       "call.i debug_get_callstack argc=0\npopz.v\n"
+                                       "call.i math_get_epsilon argc=0\npopz.v\n"
+                                       "call.i ds_list_create argc=0\npopz.v\n"
+                                       "call.i date_current_datetime argc=0\npopz.v\n";
+    std::string error;
+    ASSERT_TRUE(packer::PackFile(
+        [&] {
+            const fs::path d = dir / "game.txt";
+            std::ofstream(d) << "[GEN8]\nbytecode_version = 17\nmajor_version = 2\ngame_name = Wiring\n"
+                                "[CODE tkl_GlobalScript_main]\nasm = main.asm\n[GLOB]\ncode = tkl_GlobalScript_main\n";
+            return d.string();
+        }(),
+        (dir / "game.win").string(), &error))
+        << error;
+
+    const std::string game = (dir / "game.win").string(), out = (dir / "out.txt").string();
+    std::vector<std::string> args = {"runner", "-headless", "-game", game, "-output", out};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(App_Main(int(args.size()), argv.data()), 0);
+    EXPECT_NE(ReadAll(out).find("\nwired\n"), std::string::npos) << ReadAll(out);
+
+    const FrameHooks& frame = FrameLoop_GetHooks();
+    const std::vector<std::pair<const char*, bool>> installed = {
+        // interpreter
+        {"code execute", g_CodeVM.execute != nullptr},
+        {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
+        {"string table", VM_StringTableHook != nullptr},
+        {"message pump in long loops", VM_ProcessMessagesHook != nullptr},
+        {"stack overflow message", VM_StackOverflowMessageHook != nullptr},
+        {"error flag cleared per execution", Code_ClearErrorFlagHook != nullptr},
+        {"script compilation errors", Script_ShowFatalHook != nullptr && Script_LastErrorHook != nullptr},
+        // errors
+        {"error location", g_ErrorHooks.bytecodeLocation != nullptr},
+        {"error stop frame", g_ErrorHooks.stopFrame != nullptr},
+        {"error object name", g_ErrorHooks.objectName != nullptr},
+        {"error room change", g_ErrorHooks.setRoomChangeCode != nullptr},
+        {"error quit", g_ErrorHooks.postQuit != nullptr},
+        {"error game end", g_ErrorHooks.gameEnd != nullptr},
+        // frames and graphics
+        {"frame newer mode", frame.newerMode != nullptr},
+        {"frame begin", frame.beginFrame != nullptr},
+        {"frame end", frame.endFrame != nullptr},
+        {"frame display reset", frame.resetDisplay != nullptr},
+        {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
+        {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
+        {"present target rate", g_DisplayHooks.targetFps != nullptr},
+        {"graphics device", Startup_Hooks().initGraphicsDevice != nullptr},
+        // collector
+        {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},
+        {"collector thread", LoadGame_Hooks().collectorStartThread != nullptr},
+        // built-in families
+        {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
+        {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
+        {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
+        {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
+        // release steps
+        {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
+        {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
+        {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
+        {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
+        // calls upward that lower layers declare
+        {"error dialog", g_ErrorHooks.showDialog != nullptr},
+        {"display reset countdown", g_DisplayHooks.displayResetCountdown && g_DisplayHooks.setDisplayResetCountdown},
+        {"display user window size", g_DisplayHooks.takeUserWindowSize != nullptr},
+        {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
+        {"platform log", OS_GetLogSink() != nullptr},
+    };
+    for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
+    fs::remove_all(dir);
+}
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "runner/c_random.h"
+#include "core/timing.h"
+
+namespace {
+
+struct FakeClock {
+    int64_t now = 0;
+    int64_t stepPerRead = 0;
+    int64_t coarseTotal = 0;
+    int coarseCalls = 0;
+    int64_t jumpBackAt = -1;  // the clock goes back to 0 once it passes this
+};
+
+int64_t FakeNow(void* c) {
+    auto* f = static_cast<FakeClock*>(c);
+    f->now += f->stepPerRead;
+    if (f->jumpBackAt >= 0 && f->now > f->jumpBackAt) { f->now = 0; f->jumpBackAt = -1; }
+    return f->now;
+}
+void FakeSleep(int64_t us, void* c) {
+    auto* f = static_cast<FakeClock*>(c);
+    f->now += us;
+    f->coarseTotal += us;
+    ++f->coarseCalls;
+}
+
+int g_pumps = 0;
+void CountPump() { ++g_pumps; }
+
+class TimingTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    void SetUp() override {
+        TimingClock c;
+        c.now = FakeNow;
+        c.coarseSleep = FakeSleep;
+        c.ctx = &clock;
+        Timing_SetClock(c);
+        Timing_SetSleepMargin(10);
+        Timing_SetPumpHook(CountPump);
+        g_pumps = 0;
+    }
+    void TearDown() override {
+        Timing_SetClock(TimingClock());
+        Timing_SetPumpHook(nullptr);
+    }
+};
+
+TEST_F(TimingTest, SleepWaitsCoarselyThenPollsToTheTarget) {
+    clock.now = 1000;
+    clock.stepPerRead = 7;
+    int64_t end = Timing_SleepFor(33333);
+    // The coarse wait stops one sleep margin (10 ms) early, whole milliseconds only.
+    EXPECT_EQ(clock.coarseTotal, 23000);
+    EXPECT_GE(end, 1007 + 33333);
+    EXPECT_LT(end, 1007 + 33333 + 7 * 2);
+    EXPECT_GT(g_pumps, 0);  // the fine part pumps messages
+}
+
+TEST_F(TimingTest, SleepEdgeCases) {
+    clock.stepPerRead = 1;
+    Timing_SleepFor(0);
+    Timing_SleepFor(-5);
+    EXPECT_EQ(clock.coarseCalls, 0);
+    EXPECT_EQ(g_pumps, 0);
+
+    // Shorter than the margin: no coarse wait, only polling.
+    clock.now = 0;
+    Timing_SleepFor(9000);
+    EXPECT_EQ(clock.coarseCalls, 0);
+    EXPECT_GE(clock.now, 9000);
+
+    // Longer than 3 s is cut to 3 s.
+    clock.now = 0;
+    clock.stepPerRead = 1000;
+    int64_t end = Timing_SleepFor(10000000);
+    EXPECT_EQ(clock.coarseTotal, 2990000);
+    EXPECT_LT(end, 3002000);
+
+    // A clock that goes backwards ends the sleep.
+    clock.now = 5000;
+    clock.stepPerRead = 1;
+    clock.coarseTotal = 0;
+    Timing_SetSleepMargin(100);
+    clock.jumpBackAt = 6000;
+    end = Timing_SleepFor(50000);
+    EXPECT_LT(end, 5000);
+}
+
+TEST_F(TimingTest, FrameTimerFixedRateAndClockFollowing) {
+    clock.now = 500000;
+    CFrameTimer t;
+    t.SetFPS(60);
+    EXPECT_EQ(t.lastTick, 500000);
+    t.Tick();
+    EXPECT_EQ(t.lastDelta, 16666);
+    EXPECT_EQ(t.accumulated, 16666);
+    EXPECT_EQ(t.GetFPS(), 60.0);
+    t.paused = 1;
+    t.Tick();
+    EXPECT_EQ(t.accumulated, 16666);
+    EXPECT_EQ(t.lastTick, 500000 + 2 * 16666);
+
+    CFrameTimer f;
+    f.SetFPS(0);
+    EXPECT_EQ(f.lastTick, 0);
+    EXPECT_EQ(f.GetFPS(), 30.0);  // no delta yet
+    clock.now = 1000000;
+    f.Tick();
+    clock.now = 1020000;
+    f.Tick();
+    EXPECT_EQ(f.lastDelta, 20000);
+    EXPECT_DOUBLE_EQ(f.GetFPS(), 50.0);
+}
+
+TEST(CRandomTest, ClassicGeneratorSequence) {
+    CRandom_Seed(1);
+    EXPECT_EQ(CRandom_Rand(), 41);
+    EXPECT_EQ(CRandom_Rand(), 18467);
+    EXPECT_EQ(CRandom_Rand(), 6334);
+    CRandom_Seed(2101988);
+    int a = CRandom_Rand();
+    CRandom_Seed(2101988);
+    EXPECT_EQ(CRandom_Rand(), a);
+    EXPECT_GE(a, 0);
+    EXPECT_LE(a, 32767);
+}
+
+}  // namespace

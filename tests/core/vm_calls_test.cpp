@@ -1,0 +1,220 @@
+// Locals and globals read back by push.l and push.g, exceptions across calls and frames, callv with bound
+// and padded arguments, and arguments of enclosing calls (scope -13 with levels).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/error_report.h"
+#include "core/function_object.h"
+#include "core/script.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
+#include "core/vm_exec.h"
+#include "core/vm_stack.h"
+#include "support/vm_harness.h"
+
+namespace {
+
+class VMCalls : public ::testing::Test {
+protected:
+    VMHarness vm;
+    int32_t liveStrings = 0;
+    void SetUp() override {
+        liveStrings = VMString_LiveCount();
+        VM_RegisterTryBuiltins();
+        for (const char* n : {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@"}) {
+            int32_t id = -1;
+            ASSERT_TRUE(Function_Find(n, &id));
+            vm.tables.functions[n] = id;
+        }
+    }
+    void TearDown() override {
+        EXPECT_EQ(VMString_LiveCount(), liveStrings) << "string cells leaked";
+        RValue_ReleaseToUndefined(&g_VMException.thrown);
+        g_VMException = VMExceptionState{};
+    }
+    RValue Run(const std::string& src, std::string* error = nullptr) {
+        RValue r;
+        r.kind = VALUE_UNSET;
+        const std::string e = vm.Run(src, &r);
+        if (error) *error = e;
+        else EXPECT_EQ(e, "") << src;
+        return r;
+    }
+};
+
+std::string Num(double d) { return "push.d " + std::to_string(d) + "\nconv.d.v\n"; }
+// try_hook(catch, finally) with the offsets as numbers; its result is dropped.
+std::string Hook(int catchAt, int finallyAt) {
+    return "push.i " + std::to_string(finallyAt) + "\nconv.i.v\npush.i " + std::to_string(catchAt) +
+           "\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n";
+}
+const char* kUnhook = "call.i @@try_unhook@@ argc=0\npopz.v\n";
+
+TEST_F(VMCalls, PushLocalAndGlobalReadWhatStoresWrote) {
+    // Dense locals (the code's count, or the game's larger count) and the sparse map behind them.
+    for (int32_t gameLocals : {0, 8}) {
+        g_VMLocalVariableCount = gameLocals;
+        RValue r = Run(".locals 2\n" + Num(5) + "pop.v.v $a$ scope=local\n" + Num(3) +
+                       "pop.v.v $b$ scope=local\npush.l.v $a$\npush.l.v $b$\nsub.v.v\nret.v");
+        EXPECT_EQ(r.val, 2) << gameLocals;
+    }
+    g_VMLocalVariableCount = 0;
+    std::string error;
+    Run(".locals 2\npush.l.v $never$\nret.v", &error);
+    EXPECT_EQ(error.rfind("local variable ", 0), 0u) << error;
+    EXPECT_NE(error.find(", -2147483648) not set before reading it."), std::string::npos) << error;
+
+    g_GlobalObject = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    RValue r = Run(Num(9) + "pop.v.v $g$ scope=global\npush.g.v $g$\nret.v");
+    EXPECT_EQ(r.val, 9);
+    Run("push.g.v $other$\nret.v", &error);
+    EXPECT_NE(error.find("index (100001) not set before reading it."), std::string::npos) << error;
+    QDObjectBase_Free(g_GlobalObject);
+    g_GlobalObject = nullptr;
+}
+
+// The catch block sits right after the first branch (offset 4), the try's body below it.
+TEST_F(VMCalls, ThrowCaughtTwoCallsUp) {
+    vm.Script("scr_inner", Num(5) + "call.i @@throw@@ argc=1\npopz.v\n" + Num(1) + "ret.v");
+    vm.Script("scr_middle", Num(2) + "call.i scr_inner argc=0\nadd.v.v\nret.v");
+    // Stack below the try: 100; inside its body: 7 and the middle call's work. The handler finds 100 and
+    // the thrown 5 on top.
+    const std::string main = "b start\ncatch: " + std::string(kUnhook) + "add.v.v\nret.v\nstart: " + Num(100) +
+                             Hook(4, -1) + Num(7) + "call.i scr_middle argc=0\nadd.v.v\n" + kUnhook +
+                             "ret.v";
+    EXPECT_EQ(Run(main).val, 105);
+    EXPECT_FALSE(g_VMException.unwinding);
+    // Caught in the same call.
+    const std::string same = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) + Num(8) +
+                             "call.i @@throw@@ argc=1\npopz.v\n" + Num(0) + "ret.v";
+    EXPECT_EQ(Run(same).val, 8);
+}
+
+TEST_F(VMCalls, ThrowAfterTheStackGrewAndAcrossFrames) {
+    // count(n): n == 0 throws n + 1000, else count(n - 1); 4000 calls deep grow the stack past its first
+    // block between the try and the throw.
+    vm.Script("count", "push.v $a$ scope=-13 id=0\npush.d 0\nset.d.v eq\nbf rec\n" + Num(1000) +
+                           "call.i @@throw@@ argc=1\npopz.v\n"
+                           "rec: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i count argc=1\nret.v");
+    const std::string main = "b start\ncatch: " + std::string(kUnhook) + "add.v.v\nret.v\nstart: " + Num(20) +
+                             Hook(4, -1) + Num(4000) + "call.i count argc=1\nret.v";
+    EXPECT_EQ(Run(main).val, 1020);
+    // A built-in runs code in a frame of its own that throws: the try of the outer frame takes it.
+    static CCode* inner;
+    inner = vm.Code(Num(3) + "call.i count argc=1\nret.v", "inner_frame");
+    vm.AddBuiltin("run_inner", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        VM_Execute(inner, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    });
+    const std::string outer = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) +
+                              "call.i run_inner argc=0\nret.v";
+    EXPECT_EQ(Run(outer).val, 1000);
+    EXPECT_EQ(g_VMCurrentFrame, nullptr);
+}
+
+int g_finallyRuns = 0;
+TEST_F(VMCalls, FinallyRethrowsToTheNextTry) {
+    g_finallyRuns = 0;
+    vm.AddBuiltin("mark", [](RValue&, CInstance*, CInstance*, int, RValue*) { ++g_finallyRuns; });
+    // inner: try { throw 6 } finally { mark() }: the finally block re-throws to the caller's try.
+    vm.Script("scr_fin", "b start\nfin: " + std::string(kUnhook) + "popz.v\ncall.i mark argc=0\npopz.v\n"
+                         "call.i @@finish_finally@@ argc=0\npopz.v\n" + Num(0) + "ret.v\nstart: " + Hook(-1, 4) +
+                         Num(6) + "call.i @@throw@@ argc=1\npopz.v\n" + Num(0) + "ret.v");
+    const std::string main = "b start\ncatch: " + std::string(kUnhook) + "call.i @@finish_catch@@ argc=0\npopz.v\n"
+                             "ret.v\nstart: " + Hook(4, -1) + "call.i scr_fin argc=0\nret.v";
+    EXPECT_EQ(Run(main).val, 6);
+    EXPECT_EQ(g_finallyRuns, 1);
+    EXPECT_FALSE(g_VMException.pending);
+}
+
+TEST_F(VMCalls, UncaughtThrowReportsTheValue) {
+    std::string error;
+    RValue r = Run("push.s \"boom\"\nconv.s.v\ncall.i @@throw@@ argc=1\npopz.v\n" + Num(1) + "ret.v", &error);
+    EXPECT_EQ(std::string(Error_LastMessage()), "Unable to find a handler for exception boom\nNO CALLSTACK\n");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_UNSET)) << "the code stops at the throw";
+}
+
+// ---- callv ----
+CScriptRef* MakeFunction(RValue* holder, CScript* script, int32_t declared) {
+    CScriptRef* fn = RValue_NewScriptRef(holder);
+    fn->script = script;
+    fn->AddReal("length", declared, 0);
+    return fn;
+}
+
+QDObjectBase* MakeArrayObject(std::initializer_list<double> elements) {
+    QDObjectBase* store = QDObjectBase_Alloc(uint32_t(elements.size()), VALUE_UNSET, true);
+    int32_t i = 0;
+    for (double e : elements) *store->GetSlot(i++) = RValue(e);
+    RValue holder;
+    QDObjectBase* array = RValue_NewObject(&holder);
+    array->className = "Array";
+    RValue* s1 = array->GetSlot(1);
+    s1->kind = VALUE_OBJECT;
+    s1->pObj = store;
+    return array;
+}
+
+RValue g_fnValue;
+void PushFunction(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_fnValue; }
+
+TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
+    vm.AddBuiltin("fn", PushFunction);
+    // a0 * 100 + a1 * 10 + a2, and the kind of a3 (undefined when padded).
+    const int32_t digits = vm.Script("scr_digits", "push.v $a$ scope=-13 id=0\npush.d 100\nmul.d.v\n"
+                                                   "push.v $a$ scope=-13 id=1\npush.d 10\nmul.d.v\nadd.v.v\n"
+                                                   "push.v $a$ scope=-13 id=2\nadd.v.v\nret.v");
+    const int32_t fourth = vm.Script("scr_fourth", "push.v $a$ scope=-13 id=3\nret.v");
+    RValue selfValue;
+    RValue_NewObject(&selfValue);
+    // Bound this and bound arguments 1, 2 before the call's own 3.
+    CScriptRef* fn = MakeFunction(&g_fnValue, g_scripts[size_t(digits)], 0);
+    fn->boundThis = selfValue;
+    RValue bound;
+    bound.kind = VALUE_OBJECT;
+    bound.pObj = MakeArrayObject({1, 2});
+    fn->AddRValue("[[BoundArgs]]", &bound, 0);
+    const std::string callv = Num(3) + "push.i 0\nconv.i.v\ncall.i fn argc=0\ncall.v argc=1\nret.v";
+    EXPECT_EQ(Run(callv).val, 123);
+    // Declared four, passed one: the missing three are undefined.
+    g_fnValue.kind = VALUE_UNDEFINED;
+    MakeFunction(&g_fnValue, g_scripts[size_t(fourth)], 4);
+    RValue r = Run(Num(9) + "call.i fn argc=0\ncall.i fn argc=0\ncall.v argc=1\nret.v");
+    EXPECT_EQ(r.kind, uint32_t(VALUE_UNDEFINED));
+    g_fnValue.kind = VALUE_UNDEFINED;
+}
+
+// outer(a, b) makes a closure over its call and calls it; the closure reads and writes outer's b (scope
+// -13, one level out) through outer's arguments object.
+CScript* g_closureScript = nullptr;
+void MakeClosure(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_ReleaseToUndefined(&result);
+    CScriptRef* fn = MakeFunction(&result, g_closureScript, 0);
+    fn->scope.kind = VALUE_OBJECT;
+    fn->scope.pObj = g_VMCurrentFrame->locals;
+}
+
+TEST_F(VMCalls, ArgumentsOfEnclosingCalls) {
+    vm.AddBuiltin("fn", PushFunction);
+    vm.AddBuiltin("closure", MakeClosure);
+    // inner: b = b * 2 (one level out, argument 1); return b + 1000.
+    const int32_t inner = vm.Script("scr_inner", "push.v $b$ scope=-13 id=0x101\npush.d 2\nmul.d.v\n"
+                                                 "pop.v.v $b$ scope=-13 id=0x101\n"
+                                                 "push.v $b$ scope=-13 id=0x101\npush.d 1000\nadd.d.v\nret.v");
+    g_closureScript = g_scripts[size_t(inner)];
+    // outer (uses its arguments object, keeps its locals): closure()(); then its own b read back from the
+    // arguments object one level out is not what it reads at level 0: the stack argument stays.
+    const int32_t outer = vm.Script("scr_outer", ".args 0x6000\n.locals 1\ncall.i closure argc=0\n"
+                                                 "dup.v 0\ncall.v argc=0\nret.v");
+    MakeFunction(&g_fnValue, g_scripts[size_t(outer)], 2);
+    EXPECT_EQ(Run(Num(21) + Num(4) + "call.i fn argc=0\ncall.i fn argc=0\ncall.v argc=2\nret.v").val, 1042);
+    // Too many levels out: the write reports.
+    const int32_t far = vm.Script("scr_far", Num(1) + "pop.v.v $b$ scope=-13 id=0x301\n" + Num(0) + "ret.v");
+    g_closureScript = g_scripts[size_t(far)];
+    std::string error;
+    Run(Num(21) + Num(4) + "call.i fn argc=0\ncall.i fn argc=0\ncall.v argc=2\nret.v", &error);
+    EXPECT_EQ(error, "Unable to find any instance for argument scope '1 / 3'");
+    g_fnValue.kind = VALUE_UNDEFINED;
+}
+
+}  // namespace

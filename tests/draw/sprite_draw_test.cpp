@@ -1,0 +1,377 @@
+// Sprite drawing on the null device: frame wrapping, culling, the kinds each operation draws, the sprite
+// built-ins and direct entries with their frame rules and reports, and the texture handles of frames.
+#include "draw_road_test_util.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "draw/draw_direct.h"
+#include "draw/draw_hooks.h"
+#include "draw/fn_graphic.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "runner/gen8_header.h"
+
+using drawtest::NullDeviceTest;
+using testsupport::Call;
+
+namespace {
+// A stand-in instance: the hooks read its fields from here.
+DrawInstanceFields g_Self;
+CInstance* const kSelf = reinterpret_cast<CInstance*>(&g_Self);
+
+class SpriteDrawTest : public NullDeviceTest {
+protected:
+    void SetUp() override {
+        NullDeviceTest::SetUp();
+        savedDebug = DebugConsole;
+        DebugConsole = &debug;
+        savedHooks = g_DrawWorldHooks;
+        g_DrawWorldHooks.instanceFields = [](CInstance* inst, DrawInstanceFields* out) {
+            if (inst != kSelf) return false;
+            *out = g_Self;
+            return true;
+        };
+        g_DrawWorldHooks.roomSize = [](int32_t* w, int32_t* h) {
+            *w = 64;
+            *h = 48;
+            return true;
+        };
+        g_Self = DrawInstanceFields{};
+        // A 4 x 1 page of 32 x 32 frames, each frame its own page item.
+        std::vector<uint8_t> px(128 * 32 * 4, 255);
+        page = GR_Texture_CreateFromPixels(128, 32, px.data(), uint32_t(px.size()));
+        for (int i = 0; i < 4; ++i) {
+            items[i] = STexturePageItem{int16_t(32 * i), 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(page)};
+            itemTable[i] = &items[i];
+        }
+        Sprite_ClearTable();
+        index = Sprite_CreateEmpty();
+        sprite = Sprite_Get(index);
+        ASSERT_NE(sprite, nullptr);
+        MakeFileSprite(sprite, 16, 16);
+        GR_CullBounds[0] = 0;
+        GR_CullBounds[1] = 0;
+        GR_CullBounds[2] = 64;
+        GR_CullBounds[3] = 48;
+        GR_CullBoundsStale = false;
+    }
+    void TearDown() override {
+        for (CSprite* s : {sprite, Sprite_Get(index)})
+            if (s) Forget(s);
+        Sprite_ClearTable();
+        g_DrawWorldHooks = savedHooks;
+        g_SpriteKindHooks = SpriteKindHooks{};
+        DebugConsole = savedDebug;
+        GR_CullBoundsStale = true;
+        NullDeviceTest::TearDown();
+    }
+    // A sprite as the game file gives it: 4 frames of 32 x 32 drawn from page items it does not own.
+    void MakeFileSprite(CSprite* s, int ox, int oy) {
+        s->frameCount = 4;
+        s->width = s->height = 32;
+        s->xOrigin = ox;
+        s->yOrigin = oy;
+        s->pageItems = itemTable;
+        s->pageItemCount = 4;
+        s->ownsPageItems = 0;
+        s->ComputeCullRadius();
+    }
+    static void Forget(CSprite* s) {
+        s->pageItems = nullptr;
+        s->pageItemCount = 0;
+    }
+    // The frame a drawn quad shows: its left u on the 128-wide page over 32.
+    int FrameDrawn(size_t quad = 0) {
+        auto v = Verts<SVertexTCP>();
+        if (v.size() < 6 * (quad + 1)) return -1;
+        return int(v[6 * quad].u * 128.0f / 32.0f + 0.5f);
+    }
+    struct CaptureDebug : tagIConsole {
+        std::string text;
+        void Output(const char* fmt, ...) override {
+            char buf[512];
+            va_list ap;
+            va_start(ap, fmt);
+            vsnprintf(buf, sizeof buf, fmt, ap);
+            va_end(ap);
+            text += buf;
+        }
+    } debug;
+    tagIConsole* savedDebug = nullptr;
+    DrawWorldHooks savedHooks;
+    STexturePageItem items[4];
+    STexturePageItem* itemTable[4];
+    int page = -1;
+    int32_t index = -1;
+    CSprite* sprite = nullptr;
+};
+
+TEST_F(SpriteDrawTest, FramesWrapIntoTheFrameCount) {
+    struct Case { int asked, drawn; } cases[] = {{0, 0}, {5, 1}, {-1, 3}, {-5, 3}, {9, 1}, {3, 3}};
+    for (auto c : cases) {
+        GR_Batch_Flush();
+        sprite->SpriteDrawSimple(c.asked, 32, 24);
+        EXPECT_EQ(FrameDrawn(), c.drawn) << c.asked;
+        GR_Batch_Flush();
+        sprite->SpriteDrawStretched(c.asked, 0, 0, 10, 10, 0xFFFFFF, 1);
+        EXPECT_EQ(FrameDrawn(), c.drawn) << c.asked;
+    }
+    sprite->frameCount = 0;
+    GR_Batch_Flush();
+    sprite->SpriteDrawSimple(0, 32, 24);
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
+    EXPECT_EQ(sprite->cullRadius, 23);
+    MakeFileSprite(sprite, 0, 0);
+    EXPECT_EQ(sprite->cullRadius, 46);
+    MakeFileSprite(sprite, 16, 16);
+    // A sprite whose radius still reaches the rectangle is drawn; one pixel further it is not.
+    struct Case { float x, y; bool drawn; } cases[] = {{-23, 10}, {-24, 10, false}, {87, 10, true}, {88, 10, false},
+                                                       {10, -23, true}, {10, 72, false}, {NAN, 10, false}};
+    cases[0].drawn = true;
+    for (auto c : cases) {
+        for (float xs : {1.0f, -1.0f}) {  // a mirrored sprite culls as the unmirrored one
+            GR_Batch_Flush();
+            sprite->SpriteDraw(0, c.x, c.y, xs, 1, 0, 0xFFFFFF, 1);
+            EXPECT_EQ(Count() > 0, c.drawn) << c.x << "," << c.y << " xs " << xs;
+        }
+        GR_Batch_Flush();
+        sprite->SpriteDrawSimple(0, c.x, c.y);
+        EXPECT_EQ(Count() > 0, c.drawn) << c.x << "," << c.y;
+    }
+    // The larger absolute scale widens the radius.
+    GR_Batch_Flush();
+    sprite->SpriteDraw(0, -40, 10, 1, -2, 0, 0xFFFFFF, 1);
+    EXPECT_GT(Count(), 0);
+    // No culling while the no-cull flag is up, nor in legacy 3-D mode for the transformed draw.
+    GR_NoCull = 1;
+    GR_Batch_Flush();
+    sprite->SpriteDrawSimple(0, -500, 10);
+    EXPECT_GT(Count(), 0);
+    GR_NoCull = 0;
+    GR_3DMode = true;
+    GR_Batch_Flush();
+    sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_GT(Count(), 0);
+    GR_Batch_Flush();
+    sprite->SpriteDrawSimple(0, -500, 10);
+    EXPECT_EQ(Count(), 0);
+    GR_3DMode = false;
+    // Under an active camera that is not two-dimensional, a new-version game draws what fails the test.
+    const bool savedMode = g_NewerMode;
+    g_QuadState.cameraIs3D = true;
+    for (bool mode : {false, true}) {
+        g_NewerMode = mode;
+        GR_Batch_Flush();
+        sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(Count() > 0, mode);
+    }
+    g_NewerMode = savedMode;
+    g_QuadState.cameraIs3D = false;
+}
+
+TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
+    // Both scales negative: the part lies up and to the left of (70, 60), across the visible rectangle.
+    sprite->SpriteDrawGeneral(0, 0, 0, 32, 32, 70, 60, -1, -1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    EXPECT_EQ(Count(), 6);
+    GR_Batch_Flush();
+    // Mirrored: the part lies left of (-10, 10), outside by more than its radius.
+    sprite->SpriteDrawGeneral(0, 0, 0, 32, 32, -10, 10, -1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(SpriteDrawTest, KindsAndTheirDrawers) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    g_SpriteKindHooks.drawSkeleton = [](CSprite*, int32_t frame, float, float, float, float, float, uint32_t,
+                                        float alpha) { calls.push_back("skeleton " + std::to_string(frame)); };
+    g_SpriteKindHooks.drawVector = [](CSprite*, int32_t frame, float, float, float x, float y, float, float, float,
+                                      uint32_t, float alpha) {
+        calls.push_back("vector " + std::to_string(frame) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) +
+                        " " + std::to_string(alpha));
+    };
+    sprite->kind = SPRITE_KIND_SKELETON;
+    sprite->SpriteDraw(2, -900, 0, 1, 1, 0, 0xFFFFFF, 1);  // never culled
+    sprite->SpriteDrawStretched(0, 0, 0, 10, 10, 0xFFFFFF, 1);
+    sprite->SpriteDrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1);
+    sprite->SpriteDrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"skeleton 2"}));
+    EXPECT_EQ(Count(), 0);
+    calls.clear();
+    sprite->kind = SPRITE_KIND_VECTOR;
+    GR_Draw_SetAlpha(0.5f);
+    sprite->SpriteDrawSimple(1, 10, 10);  // opaque whatever the draw alpha
+    // Tiled over a 64 x 32 region with 32 x 32 tiles from x 8: columns start at -8.
+    sprite->SpriteDrawTiled(0, 8, 0, 1, 1, true, false, 0, 0, 64, 32, 0xFFFFFF, 1);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "vector 1 10 10 1.000000");
+    // Tiles at x 8, 40, 72 drawn about the origin (16, 16): the first covers -8..24. Not tiled
+    // vertically, the row stays at the y asked for.
+    EXPECT_EQ(calls[1], "vector 0 8 0 1.000000");
+    EXPECT_EQ(calls[3], "vector 0 72 0 1.000000");
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(SpriteDrawTest, FailedFramesAreReportedOncePerDraw) {
+    items[2].page = int16_t(page + 7);  // a page that does not exist
+    sprite->SpriteDrawSimple(2, 32, 24);
+    sprite->SpriteDraw(2, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(debug.text, std::string("Error attempting to draw sprite ") + (sprite->name ? sprite->name : "") + "\n" +
+                              "Error attempting to draw sprite " + (sprite->name ? sprite->name : "") + "\n");
+    debug.text.clear();
+    sprite->SpriteDrawStretched(0, 0, 0, 0, 10, 0xFFFFFF, 1);
+    sprite->SpriteDrawPos(0, 0, 0, 1, 0, 1, 1, 0, 1, 0xFFFFFF, 1);
+    Forget(sprite);
+    sprite->SpriteDrawPos(0, 0, 0, 1, 0, 1, 1, 0, 1, 0xFFFFFF, 1);  // no page items: nothing, silently
+    EXPECT_EQ(debug.text, "");
+}
+
+TEST_F(SpriteDrawTest, SpriteBuiltInsChooseFrameAndDefaults) {
+    g_Self.imageIndex = 3.9;
+    Call(F_DrawSprite, {RValue(index), RValue(-1), RValue(32), RValue(24)});  // not through self: no instance
+    EXPECT_EQ(FrameDrawn(), 0);
+    GR_Batch_Flush();
+    RValue r;
+    std::vector<RValue> args = {RValue(index), RValue(-1), RValue(32), RValue(24)};
+    F_DrawSprite(r, kSelf, nullptr, 4, args.data());
+    EXPECT_EQ(FrameDrawn(), 3);
+    GR_Batch_Flush();
+    GR_Draw_SetAlpha(0.5f);
+    Call(F_DrawSprite, {RValue(index), RValue(7), RValue(32), RValue(24)});
+    Call(F_DrawSpriteStretched, {RValue(index), RValue(0), RValue(0), RValue(0), RValue(64), RValue(64)});
+    Call(F_DrawSpriteExt, {RValue(index), RValue(0), RValue(32), RValue(24), RValue(1), RValue(1), RValue(0),
+                           RValue(0xFFFFFF), RValue(1)});
+    auto v = Verts<SVertexTCP>();
+    ASSERT_EQ(v.size(), 18u);
+    EXPECT_EQ(FrameDrawn(0), 3);
+    EXPECT_EQ(v[0].colour >> 24, 127u);
+    EXPECT_EQ(v[6].colour >> 24, 127u);
+    EXPECT_EQ(v[7].x - v[6].x, 64);  // stretched from 32 to 64, origin not applied
+    EXPECT_EQ(v[6].x, 0);
+    EXPECT_EQ(v[12].colour >> 24, 255u);
+    GR_Batch_Flush();
+    // Tiled over the room (64 x 48) whatever the view.
+    Call(F_DrawSpriteTiled, {RValue(index), RValue(0), RValue(0), RValue(0)});
+    EXPECT_GT(Count(), 0);
+    EXPECT_EQ(errors.Last(), "");
+    // Missing sprites, and the kinds the part, general and pos built-ins refuse.
+    Call(F_DrawSprite, {RValue(index + 5), RValue(0), RValue(0), RValue(0)});
+    EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
+    const struct { int kind; BuiltinHandler h; int argc; const char* text; } refusals[] = {
+        {1, F_DrawSpritePart, 8, "draw_sprite_part: not supported for vector sprites"},
+        {2, F_DrawSpritePart, 8, "draw_sprite_part: not supported for skeleton based sprites"},
+        {1, F_DrawSpritePartExt, 12, "draw_sprite_part_ext: not supported for vector sprites"},
+        {2, F_DrawSpriteGeneral, 16, "draw_sprite_general: not supported for skeleton based sprites"},
+        {1, F_DrawSpritePos, 11, "draw_sprite_pos: not supported for vector sprites"}};
+    for (const auto& c : refusals) {
+        errors.Clear();
+        GR_Batch_Flush();
+        sprite->kind = c.kind;
+        std::vector<RValue> a(size_t(c.argc), RValue(1));
+        a[0] = RValue(index);
+        Call(c.h, a);
+        EXPECT_EQ(errors.Last(), c.text);
+        EXPECT_EQ(Count(), 0);
+    }
+    sprite->kind = SPRITE_KIND_BITMAP;
+    // draw_sprite_pos passes a negative sub-image on: the sprite wraps it to its last frame.
+    GR_Batch_Flush();
+    Call(F_DrawSpritePos, {RValue(index), RValue(-1), RValue(0), RValue(0), RValue(9), RValue(0), RValue(9), RValue(9),
+                           RValue(0), RValue(9), RValue(1)});
+    EXPECT_EQ(FrameDrawn(), 3);
+}
+
+TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
+    g_Self.spriteIndex = index;
+    g_Self.imageIndex = -0.5;
+    g_Self.x = 32;
+    g_Self.y = 24;
+    int marker = 0;
+    CurrentDrawInstance = reinterpret_cast<CInstance*>(&marker);  // as the room drawer sets it
+    Call(F_DrawSelf, {});
+    RValue r;
+    F_DrawSelf(r, kSelf, nullptr, 0, nullptr);
+    EXPECT_EQ(FrameDrawn(), 3);  // floor(-0.5) = -1: the last frame
+    EXPECT_EQ(CurrentDrawInstance, nullptr);
+    GR_Batch_Flush();
+    Direct_DrawSprite(kSelf, index, -1, 32, 24);
+    EXPECT_EQ(FrameDrawn(), 0);  // trunc(-0.5) = 0
+    GR_Batch_Flush();
+    g_Self.imageIndex = 2.9;
+    Instance_DrawSelf(kSelf);
+    Direct_DrawSpriteExt(kSelf, index, -1, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(FrameDrawn(0), 2);
+    EXPECT_EQ(FrameDrawn(1), 2);
+    errors.Clear();
+    Direct_DrawSprite(kSelf, index + 9, 0, 0, 0);
+    EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
+    Direct_DrawSetHAlign(7);
+    EXPECT_EQ(g_DrawState.halign, 0);
+}
+
+TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
+    g_Self.imageIndex = 1.5;
+    RValue r;
+    std::vector<RValue> args = {RValue(index), RValue(-1)};
+    F_SpriteGetTexture(r, kSelf, nullptr, 2, args.data());
+    ASSERT_EQ(r.kind, uint32_t(VALUE_PTR));
+    ASSERT_NE(TextureHandle_Item(intptr_t(r.ptr)), nullptr);
+    EXPECT_EQ(TextureHandle_Item(intptr_t(r.ptr))->x, items[1].x);
+    EXPECT_EQ(intptr_t(Call(F_SpriteGetTexture, {RValue(index), RValue(5)}).ptr), intptr_t(r.ptr));
+    EXPECT_EQ(Call(F_TextureExists, {r}).val, 0);  // a page item, not a texture index
+    const RValue uv = Call(F_SpriteGetUvs, {RValue(index), RValue(2)});
+    ASSERT_EQ(uv.kind, uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(uv.pRefArray->rows[0].length, 8);
+    EXPECT_DOUBLE_EQ(uv.pRefArray->rows[0].cells[0].val, 0.5);
+    sprite->kind = SPRITE_KIND_SKELETON;
+    Call(F_SpriteGetUvs, {RValue(index), RValue(0)});
+    EXPECT_EQ(errors.Last(), "sprite_get_uvs: not supported for vector sprites");
+    EXPECT_EQ(Call(F_SpriteGetTexture, {RValue(index), RValue(0)}).val, -1);
+    EXPECT_EQ(errors.Last(), "sprite_get_texture: not supported for skeleton based sprites");
+    sprite->kind = SPRITE_KIND_BITMAP;
+    Call(F_SpriteGetTexture, {RValue(index + 3), RValue(0)});
+    EXPECT_EQ(errors.Last(), "Trying to get texture from non-existing sprite.");
+    // In new-version mode a background index names a sprite, and frame 0 is drawn.
+    const bool saved = g_NewerMode;
+    g_NewerMode = true;
+    errors.Clear();
+    GR_Batch_Flush();
+    Call(F_DrawBackground, {RValue(index), RValue(32), RValue(24)});
+    EXPECT_EQ(FrameDrawn(), 0);
+    Call(F_DrawBackground, {RValue(index + 3), RValue(0), RValue(0)});
+    EXPECT_EQ(errors.Last(), "Trying to draw non-existing background.");
+    g_NewerMode = saved;
+}
+
+TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    g_SpriteKindHooks.drawShape = [](CSprite*, int32_t shape, int32_t, int32_t, float x, float, float, float, float,
+                                     uint32_t colour, uint32_t add, float alpha) {
+        calls.push_back(std::to_string(shape) + " " + std::to_string(int(x)) + " " + std::to_string(colour) + " " +
+                        std::to_string(add) + " " + std::to_string(alpha));
+    };
+    // The eleven registered arguments of the twelve it reads: drawn opaque, nothing refused.
+    std::vector<RValue> eleven = {RValue(index), RValue(-1), RValue(0), RValue(0), RValue(5), RValue(6), RValue(1),
+                                  RValue(1), RValue(0), RValue(255), RValue(7)};
+    Call(F_DrawShape, eleven);
+    eleven.push_back(RValue(0.25));
+    Call(F_DrawShape, eleven);
+    EXPECT_EQ(calls, (std::vector<std::string>{"-1 5 255 7 1.000000", "-1 5 255 7 0.250000"}));
+    std::vector<RValue> ten = {RValue(index), RValue(0), testsupport::Str("t"), RValue(0), RValue(0), RValue(1),
+                               RValue(1), RValue(0), RValue(0), RValue(0)};
+    Call(F_DrawShapeString, ten);
+    EXPECT_EQ(errors.Last(), "");
+    // Without a vector module no shape holds a point.
+    EXPECT_EQ(Call(F_CollisionShape, {RValue(index), RValue(0), RValue(0), RValue(0), RValue(0), RValue(1), RValue(1),
+                                      RValue(0), RValue(0)}).val, 0);
+    Call(F_DrawShape, {RValue(index + 4), RValue(0)});
+    EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
+}
+}  // namespace

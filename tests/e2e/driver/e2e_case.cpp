@@ -1,0 +1,262 @@
+// Runs one end-to-end case folder (see tests/e2e/README.md):
+//   e2e_case PACKER RUNNER CASE_DIR WORK_DIR
+// packs CASE_DIR/game.txt into WORK_DIR/game.win with the packer program, runs
+//   RUNNER [args.txt words] -headless -game game.win -output out.txt -debugoutput debug.txt
+// in WORK_DIR as a child process with a time limit (env.txt adds environment variables, signal.txt
+// sends a signal once the output holds expected.txt's first line), and compares its exit status with
+// status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
+// the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
+// Exit status 0 when everything matches; otherwise what differs is printed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kTimeLimitSeconds = 120;  // the sanitizer build is slow; a hung runner still ends
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Words of args.txt: blanks separate, "..." keeps blanks.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size()) break;
+        std::string w;
+        if (text[i] == '"') {
+            const size_t close = text.find('"', i + 1);
+            w = text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            i = close == std::string::npos ? text.size() : close + 1;
+        } else {
+            while (i < text.size() && !isspace(static_cast<unsigned char>(text[i]))) w += text[i++];
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The banner block: an empty line, a line of stars, the runner's name and version, a line of stars.
+bool BannerAt(const std::vector<std::string>& l, size_t i) {
+    return i + 3 < l.size() && l[i].empty() && l[i + 1].rfind("*****", 0) == 0 &&
+           l[i + 2].rfind("*     Quendar Games Runner v", 0) == 0 && l[i + 3].rfind("*****", 0) == 0;
+}
+
+// The line the graphics start-up prints for the device it chose (under -headless: the null device).
+bool DeviceLine(const std::string& l) {
+    const std::string head = "DirectX11: Using ", tail = " device";
+    return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
+           l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The output of the game: every run's start-up lines (banner, graphics device) removed.
+std::vector<std::string> WithoutStartupLines(const std::vector<std::string>& l) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (BannerAt(l, i)) {
+            i += 3;
+            continue;
+        }
+        if (!DeviceLine(l[i])) out.push_back(l[i]);
+    }
+    return out;
+}
+
+struct Child {
+    int status = -1;  // exit status, 128 + signal, or -1 when it could not start or ran too long
+    bool timedOut = false;
+};
+
+// Sent to the runner once its output holds a given line (signal.txt).
+struct SignalPlan {
+    int signal = 0;
+    fs::path output;
+    std::string line;
+    bool sent = false;
+};
+
+bool OutputHolds(const fs::path& output, const std::string& line) {
+    for (const std::string& l : Lines(ReadAll(output)))
+        if (l == line) return true;
+    return false;
+}
+
+// Runs argv in `dir` with standard output and standard error in `console`, with the extra
+// environment variables `env` (NAME=VALUE).
+Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& console,
+          const std::vector<std::string>& env = {}, SignalPlan* plan = nullptr) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText(env);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its own group: a time-out ends all of it
+    posix_spawnattr_setpgroup(&attr, 0);
+    Child c;
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (failed) return c;
+    int st = 0;
+    for (int waited_ms = 0;; waited_ms += 20) {
+        const pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid) break;
+        if (plan && !plan->sent && OutputHolds(plan->output, plan->line)) {
+            kill(pid, plan->signal);
+            plan->sent = true;
+        }
+        if (waited_ms >= kTimeLimitSeconds * 1000) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            c.timedOut = true;
+            return c;
+        }
+        const timespec ts{0, 20 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return c;
+}
+
+void PrintLines(const char* title, const std::vector<std::string>& lines) {
+    printf("---- %s (%zu lines)\n", title, lines.size());
+    for (const std::string& l : lines) printf("%s\n", l.c_str());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        fprintf(stderr, "usage: e2e_case PACKER RUNNER CASE_DIR WORK_DIR\n");
+        return 2;
+    }
+    const std::string packer = argv[1], runner = argv[2];
+    const fs::path caseDir = argv[3], work = argv[4];
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    // Every file of the case goes beside the game (options.ini, data files the game reads).
+    for (const auto& e : fs::directory_iterator(caseDir))
+        if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
+
+    const Child pack = Run({packer, (caseDir / "game.txt").string(), (work / "game.win").string()}, work,
+                           work / "packer.txt");
+    if (pack.status != 0) {
+        printf("packer failed (status %d):\n%s", pack.status, ReadAll(work / "packer.txt").c_str());
+        return 1;
+    }
+
+    const std::string dir = work.string();
+    // The case's words come first: -debug counts only before the game file is named.
+    std::vector<std::string> args = {runner};
+    for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
+    for (const char* w : {"-headless", "-game", "game.win", "-output", "out.txt"}) args.push_back(w);
+    for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
+    std::vector<std::string> env;
+    for (const std::string& l : Lines(ReadAll(caseDir / "env.txt")))
+        if (!l.empty()) env.push_back(l);
+    const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
+    SignalPlan plan;
+    if (fs::exists(caseDir / "signal.txt")) {
+        const std::vector<std::string> w = Words(ReadAll(caseDir / "signal.txt"));
+        plan.signal = w.empty() ? 0 : w[0] == "INT" ? SIGINT : w[0] == "TERM" ? SIGTERM : 0;
+        if (!plan.signal || want.empty()) {
+            printf("signal.txt names INT or TERM, and expected.txt needs the line to wait for\n");
+            return 1;
+        }
+        plan.output = work / "out.txt";
+        plan.line = want[0];
+    }
+    const Child run = Run(args, work, work / "console.txt", env, plan.signal ? &plan : nullptr);
+
+    int wantStatus = 0;
+    if (fs::exists(caseDir / "status.txt")) wantStatus = atoi(ReadAll(caseDir / "status.txt").c_str());
+    const std::vector<std::string> got = WithoutStartupLines(Lines(ReadAll(work / "out.txt")));
+
+    bool ok = true;
+    if (run.timedOut) {
+        printf("the runner did not end within %d s\n", kTimeLimitSeconds);
+        ok = false;
+    } else if (run.status != wantStatus) {
+        printf("exit status %d, expected %d\n", run.status, wantStatus);
+        ok = false;
+    }
+    if (got != want) {
+        size_t i = 0;
+        while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+        printf("output differs from expected.txt at line %zu\n", i + 1);
+        if (i < want.size()) printf("  expected: %s\n", want[i].c_str());
+        if (i < got.size()) printf("  got:      %s\n", got[i].c_str());
+        PrintLines("output", got);
+        ok = false;
+    }
+    if (plan.signal && !plan.sent) {
+        printf("the output never held \"%s\": no signal was sent\n", plan.line.c_str());
+        ok = false;
+    }
+    // expected_debug.txt: lines that must appear in this order among the debug console's lines.
+    if (fs::exists(caseDir / "expected_debug.txt")) {
+        const std::vector<std::string> debug = Lines(ReadAll(work / "debug.txt"));
+        size_t at = 0;
+        for (const std::string& need : Lines(ReplaceAll(ReadAll(caseDir / "expected_debug.txt"), "@DIR@", dir))) {
+            while (at < debug.size() && debug[at] != need) ++at;
+            if (at == debug.size()) {
+                printf("the debug output lacks (in order): %s\n", need.c_str());
+                ok = false;
+                break;
+            }
+            ++at;
+        }
+    }
+    if (!ok) {
+        const std::string console = ReadAll(work / "console.txt");
+        if (!console.empty()) printf("---- standard output and error of the runner\n%s", console.c_str());
+    }
+    return ok ? 0 : 1;
+}

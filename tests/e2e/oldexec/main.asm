@@ -1,0 +1,2 @@
+call.i scr_hello argc=0
+popz.v

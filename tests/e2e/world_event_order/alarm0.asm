@@ -1,0 +1,10 @@
+.builtin id
+push.s "alarm0 "
+conv.s.v
+push.v $id$
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+call.i instance_destroy argc=0
+popz.v

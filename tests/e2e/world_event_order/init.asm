@@ -1,0 +1,21 @@
+; room_instance_add(0, 10, 10, oParent), then (0, 20, 20, oChild)
+push.i 0
+conv.i.v
+push.i 10
+conv.i.v
+push.i 10
+conv.i.v
+push.i 0
+conv.i.v
+call.i room_instance_add argc=4
+popz.v
+push.i 1
+conv.i.v
+push.i 20
+conv.i.v
+push.i 20
+conv.i.v
+push.i 0
+conv.i.v
+call.i room_instance_add argc=4
+popz.v

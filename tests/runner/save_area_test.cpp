@@ -1,0 +1,68 @@
+// Names in the save area and the program's folder: what resolves, what is refused, and what is written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/memory_manager.h"
+#include "runner/save_area.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Area {
+    fs::path root = fs::temp_directory_path() / ("qd_save_" + std::to_string(getpid()));
+    Area() {
+        fs::create_directories(root / "save");
+        fs::create_directories(root / "bundle");
+        LoadSave_SetFolders((root / "save/").c_str(), (root / "bundle/").c_str());
+    }
+    ~Area() {
+        LoadSave_SetFolders(nullptr, nullptr);
+        fs::remove_all(root);
+    }
+};
+}  // namespace
+
+TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
+    Area a;
+    char out[512];
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"a.png", true},       {"dir\\b.png", true},     {"./c.png", true},      {"", false},
+        {"..", false},         {"../x", false},          {"a/../../x", false},   {"/etc/passwd", false},
+        {"\\etc\\x", false},   {"C:\\x.png", false},     {"dir/..\\..\\x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadSave_ResolveSavePath(out, sizeof out, c.name), c.ok) << c.name;
+        if (!c.ok) EXPECT_STREQ(out, "");
+    }
+    ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, "dir\\b.png"));
+    EXPECT_EQ(std::string(out), (a.root / "save/dir/b.png").string());
+    char tiny[8];
+    EXPECT_FALSE(LoadSave_ResolveSavePath(tiny, sizeof tiny, "a.png"));
+    // A link that leads out of the area is refused for reading and writing.
+    fs::create_directory_symlink(a.root / "bundle", a.root / "save/out");
+    std::ofstream(a.root / "bundle/secret.txt") << "s";
+    EXPECT_FALSE(LoadSave_SaveFileExists("out/secret.txt"));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("out/new.txt", "x", 1));
+    EXPECT_FALSE(fs::exists(a.root / "bundle/new.txt"));
+}
+
+TEST(SaveArea, WritesMakeFoldersAndReadsComeBackWhole) {
+    Area a;
+    ASSERT_TRUE(LoadSave_WriteSaveFile("deep/er/f.bin", "abc", 3));
+    uint32_t n = 0;
+    uint8_t* d = LoadSave_ReadSaveFile("deep/er/f.bin", &n);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d), n), "abc");
+    QD_FREE(d);
+    EXPECT_FALSE(LoadSave_BundleFileExists("deep/er/f.bin"));
+    EXPECT_EQ(LoadSave_ReadBundleFile("missing", &n), nullptr);
+    EXPECT_EQ(n, 0u);
+}

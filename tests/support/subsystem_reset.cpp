@@ -1,0 +1,32 @@
+#include "support/subsystem_reset.h"
+
+#include "core/compiled_link.h"
+#include "core/function_registry.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
+#include "runner/asset_file.h"
+#include "runner/startup.h"
+
+namespace testsupport {
+
+void ResetCoreRegistries() {
+    QDObjectBase_DeleteFreeList();
+    CompiledLink_Free();
+    Function_FreeAll();
+    BuiltinVariable_FreeAll();
+    Variable_FreeTables();
+}
+
+void ResetLoaderHooks() {
+    AssetFile_Hooks() = AssetLoadHooks{};
+    ChunkReader_ResetAll();
+}
+
+void ResetStartupSlots() {
+    Startup_Hooks() = StartupHooks{};
+    TKLFamily_ResetAll();
+    ReleaseStep_ResetAll();
+}
+
+}  // namespace testsupport

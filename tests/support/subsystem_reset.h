@@ -1,0 +1,15 @@
+// Resets of the process-wide state that tests change, one per subsystem, so that every test puts a
+// subsystem back the same way.
+#pragma once
+
+namespace testsupport {
+
+// Core: the script objects' free list, the compiled link, the built-in and built-in variable
+// registries and the variable tables.
+void ResetCoreRegistries();
+// Runner: the asset loader's hooks and its chunk readers.
+void ResetLoaderHooks();
+// Runner: the start-up's hooks, built-in family slots and release steps.
+void ResetStartupSlots();
+
+}  // namespace testsupport

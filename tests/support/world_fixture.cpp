@@ -1,0 +1,180 @@
+#include "support/world_fixture.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/code.h"
+#include "core/compiled_link.h"
+#include "core/error_report.h"
+#include "core/instance_fwd.h"
+#include "core/runner_flags.h"
+#include "platform/pads/pads.h"
+#include "runner/asset_file.h"
+#include "runner/frame_loop.h"
+#include "runner/gen8_header.h"
+#include "runner/options.h"
+#include "runner/startup.h"
+#include "runner/window.h"
+#include "world/commands.h"
+#include "world/dispatch.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/instance_world.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+
+WorldFixture* WorldFixture::current_ = nullptr;
+
+void TapConsole::Output(const char* fmt, ...) {
+    char buf[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    text += buf;
+}
+
+namespace {
+CompiledFunctionEntry g_LogEntry{"world_test_event", nullptr};
+}
+
+void WorldFixture::Reset() {
+    RoomCopies_FreeAll();
+    Room_ResetTables();
+    Room_SetRunning(nullptr);
+    CarriedInstances_FreeAll();
+    CInstance_DeleteAll();
+    PendingLists_Free();
+    ObjectLists_Free();
+    memset(g_ObjectLists.counts, 0, sizeof g_ObjectLists.counts);
+    Object_FreeAll();
+    Object_Init();
+    g_StepState = StepState{};
+    g_WorldCommands = WorldCommands_Defaults();
+    g_WorldHooks = WorldHooks{};
+    g_JoystickState = JoystickState{};
+    g_MouseRoom = MouseRoomPosition{};
+    Pads_SetDriver(nullptr);
+    RoomChangeCode = ROOM_CHANGE_NONE;
+    g_DestroyCount = 0;
+    g_EventDepth = 0;
+    g_NewerMode = false;
+    g_GameOptions = GameOptions{};
+    g_MainWindow.windowActive = 1;
+    g_RunState = RunState{};
+    Room_SetMaxInstanceId(100000);
+    Error_ResetState();
+    g_ErrorFlag = false;
+}
+
+void WorldFixture::SetUp() {
+    current_ = this;
+    g_LogEntry.function = reinterpret_cast<void (*)()>(&WorldFixture::Body);
+    savedMain_ = MainConsole;
+    savedDebug_ = DebugConsole;
+    MainConsole = &mainTap;
+    DebugConsole = &debugTap;
+    g_Headless = true;
+    g_LaunchedByPlayer = true;  // a fatal error ends the game, not the test program
+    g_InstanceWorld = World_InstanceWorld();
+    Reset();
+}
+
+void WorldFixture::TearDown() {
+    Reset();
+    Object_FreeAll();
+    g_InstanceWorld = nullptr;
+    g_Headless = false;
+    g_LaunchedByPlayer = false;
+    MainConsole = savedMain_;
+    DebugConsole = savedDebug_;
+    current_ = nullptr;
+}
+
+int32_t WorldFixture::AddObject(const char* name, int32_t parent) {
+    const int32_t index = Object_Add();
+    CObjectType* t = Object_Get(index);
+    t->SetName(name);
+    t->parentIndex = parent;
+    Object_LinkParents();
+    return index;
+}
+
+CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::function<void(CInstance*)> action) {
+    ObjectEventTable& table = Object_Get(object)->events[type];
+    if (subtype >= table.count) {
+        table.events = static_cast<CEvent**>(MemoryManager_Realloc(table.events, sizeof(CEvent*) * size_t(subtype + 1),
+                                                                   __FILE__, __LINE__));
+        for (int32_t i = table.count; i <= subtype; ++i) table.events[i] = nullptr;
+        table.count = subtype + 1;
+    }
+    CEvent*& e = table.events[subtype];
+    if (!e) e = new CEvent();
+    delete e->code;
+    e->code = new CCode(-1, 0);
+    e->code->compiledEntry = &g_LogEntry;
+    actions_[{object, type, subtype}] = std::move(action);
+    return e;
+}
+
+void WorldFixture::Body(CInstance* self, CInstance*) {
+    WorldFixture* f = current_;
+    if (!f) return;
+    const ErrorEventContext& c = g_ErrorContext;
+    const char* name = self && self->object ? self->object->name : "?";
+    f->log.push_back(std::string(name ? name : "?") + " " + EventName(c.eventType, c.eventSubtype));
+    auto it = f->actions_.find({c.objectIndex, c.eventType, c.eventSubtype});
+    if (it != f->actions_.end() && it->second) it->second(self);
+}
+
+std::string WorldFixture::EventName(int32_t type, int32_t subtype) {
+    const std::string n = std::to_string(subtype);
+    switch (type) {
+    case 0: return "Create";
+    case 1: return "Destroy";
+    case 2: return "Alarm" + n;
+    case 3: return subtype == 1 ? "BeginStep" : subtype == 2 ? "EndStep" : "Step";
+    case 4: return "Collision" + n;
+    case 5: return "Key" + n;
+    case 6: return "Mouse" + n;
+    case 7: return "Other" + n;
+    case 8: return "Draw" + n;
+    case 9: return "Press" + n;
+    case 10: return "Release" + n;
+    case 12: return "CleanUp";
+    case 14: return "PreCreate";
+    default: return "Event" + std::to_string(type) + "." + n;
+    }
+}
+
+void WorldFixture::StartGame(int rooms) {
+    std::vector<int32_t> order;
+    for (int i = 0; i < rooms; ++i) order.push_back(Room_Add());
+    Room_SetOrder(order);
+    Run_StartGame();
+}
+
+CInstance* WorldFixture::Create(int32_t object, float x, float y) { return Command_InstanceCreate(object, x, y); }
+
+std::string WorldFixture::Joined() const {
+    std::string s;
+    for (const std::string& l : log) s += (s.empty() ? "" : ", ") + l;
+    return s;
+}
+
+bool WorldFixture::ReadChunk(std::vector<uint8_t>& file, const char* tag, bool (*reader)(const ChunkContext&)) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t length = 0;
+        memcpy(&length, file.data() + at + 4, 4);
+        if (memcmp(file.data() + at, tag, 4) == 0) {
+            ChunkContext c{file.data(), uint32_t(file.size()), file.data() + at + 8, length, uint32_t(at + 8), 0};
+            return reader(c);
+        }
+        at += 8 + length;
+    }
+    ADD_FAILURE() << "no chunk " << tag;
+    return false;
+}

@@ -1,0 +1,54 @@
+// A clean world for each test: object types made in memory, events whose code logs what ran (through
+// the real event path: ObjectLists, Event_Perform, PerformEvent, CEvent::Execute, Code_Execute with a
+// compiled body), a running room, the command table and the neighbour hooks back to their defaults.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/console.h"
+
+class CInstance;
+class CEvent;
+struct ChunkContext;
+
+// A console that keeps every line it is given.
+struct TapConsole : tagIConsole {
+    std::string text;
+    void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
+};
+
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new object type named `name` with an optional parent; events are added with On.
+    int32_t AddObject(const char* name, int32_t parent = -1);
+    // An event of the object whose code logs "<object of self> <event>" and then runs the action.
+    CEvent* On(int32_t object, int32_t type, int32_t subtype, std::function<void(CInstance*)> action = {});
+    // A room in the order and the game started in it (object lists rebuilt).
+    void StartGame(int rooms = 1);
+    CInstance* Create(int32_t object, float x = 0, float y = 0);
+    // Hands the chunk with that tag of a writer-made file to a chunk reader.
+    static bool ReadChunk(std::vector<uint8_t>& file, const char* tag, bool (*reader)(const ChunkContext&));
+
+    // The log: "A Create", "B Alarm1", "A Step", "A BeginStep", "A Other4" ...
+    std::vector<std::string> log;
+    std::string Joined() const;
+    TapConsole mainTap, debugTap;
+
+    static std::string EventName(int32_t type, int32_t subtype);
+
+private:
+    tagIConsole* savedMain_ = nullptr;
+    tagIConsole* savedDebug_ = nullptr;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, std::function<void(CInstance*)>> actions_;
+    static void Body(CInstance* self, CInstance* other);
+    static WorldFixture* current_;
+    void Reset();
+};

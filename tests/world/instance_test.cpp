@@ -1,0 +1,310 @@
+// Instances: motion setters, depth order, object changes, copies, the with-list and the save record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "core/value.h"
+#include "core/variable_ids.h"
+#include "support/world_fixture.h"
+#include "world/commands.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+
+namespace {
+class Instances : public WorldFixture {};
+
+// An in-memory buffer with the typed reads and writes of the save record.
+class MemoryState : public SaveStateWriter, public SaveStateReader {
+public:
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    bool exhausted = false;
+
+    void WriteS32(int32_t v) override { Put(&v, 4); }
+    void WriteF64(double v) override { Put(&v, 8); }
+    void WriteU64(uint64_t v) override { Put(&v, 8); }
+    void WriteString(const char* text) override {
+        const std::string s = text ? text : "";
+        WriteS32(int32_t(s.size()));
+        Put(s.data(), s.size());
+    }
+    void WriteF32(float v) override { Put(&v, 4); }
+    void WriteU32(uint32_t v) override { Put(&v, 4); }
+
+    int32_t ReadS32() override { return Get<int32_t>(); }
+    double ReadF64() override { return Get<double>(); }
+    uint64_t ReadU64() override { return Get<uint64_t>(); }
+    char* ReadString() override {
+        const int32_t n = ReadS32();
+        if (n < 0 || size_t(n) > bytes.size() - pos) {
+            exhausted = true;
+            return nullptr;
+        }
+        std::string s(reinterpret_cast<const char*>(bytes.data() + pos), size_t(n));
+        pos += size_t(n);
+        return String_Duplicate(s.c_str());
+    }
+    float ReadF32() override { return Get<float>(); }
+    uint32_t ReadU32() override { return Get<uint32_t>(); }
+    bool Exhausted() const override { return exhausted; }
+
+private:
+    void Put(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    template <typename T>
+    T Get() {
+        T v{};
+        if (sizeof(T) > bytes.size() - pos) {
+            exhausted = true;
+            return v;
+        }
+        memcpy(&v, bytes.data() + pos, sizeof(T));
+        pos += sizeof(T);
+        return v;
+    }
+};
+
+TEST_F(Instances, MotionSettersKeepDirectionAndSpeedConsistent) {
+    CInstance inst(0, 0, 100001, -1, false);
+    EXPECT_EQ(inst.object_index, 0);  // -1 becomes 0, with no object type
+    EXPECT_EQ(inst.object, nullptr);
+
+    inst.SetHspeed(3);
+    inst.SetVspeed(-4);
+    EXPECT_NEAR(inst.direction, 53.1301f, 1e-4);
+    EXPECT_EQ(inst.speed, 5.0f);
+
+    inst.SetHspeed(0);
+    inst.SetVspeed(5);
+    EXPECT_EQ(inst.direction, 270.0f);
+
+    inst.SetDirection(90);
+    inst.SetSpeed(2);
+    EXPECT_EQ(inst.hspeed, 0.0f);  // cos(90 degrees) in single precision is snapped
+    EXPECT_FALSE(std::signbit(inst.hspeed));
+    EXPECT_EQ(inst.vspeed, -2.0f);
+
+    struct Case {
+        float in, out;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case c : {Case{-30, 330}, Case{725, 5}, Case{360, 0}, Case{-360, 0}, Case{-1e-8f, 0}, Case{1e30f, std::fmod(1e30f, 360.0f)},
+                         Case{std::nanf(""), 0}, Case{inf, 0}, Case{-inf, 0}}) {
+        SCOPED_TRACE(c.in);
+        inst.SetDirection(c.in);  // every one ends at once, inside 0 <= d < 360
+        EXPECT_EQ(inst.direction, c.out);
+        EXPECT_TRUE(inst.direction >= 0 && inst.direction < 360);
+    }
+}
+
+TEST_F(Instances, FrictionStopsInsteadOfReversingAndGravityAddsMotion) {
+    CInstance inst(0, 0, 100001, -1, false);
+    inst.SetDirection(0);
+    inst.SetSpeed(0.5f);
+    inst.friction = 1;
+    inst.ApplyFrictionGravity();
+    EXPECT_EQ(inst.speed, 0.0f);
+    EXPECT_EQ(inst.hspeed, 0.0f);
+
+    inst.SetSpeed(3);
+    inst.ApplyFrictionGravity();
+    EXPECT_EQ(inst.speed, 2.0f);
+
+    CInstance falling(0, 0, 100002, -1, false);
+    falling.gravity = 0.5f;  // gravity_direction 270: down
+    falling.ApplyFrictionGravity();
+    falling.ApplyFrictionGravity();
+    EXPECT_EQ(falling.vspeed, 1.0f);
+    EXPECT_EQ(falling.direction, 270.0f);
+}
+
+TEST_F(Instances, EqualDepthsKeepInsertionOrderAndSmallerDepthsComeFirst) {
+    InstanceList list;
+    CInstance a(0, 0, 1, -1, false), b(0, 0, 2, -1, false), c(0, 0, 3, -1, false), d(0, 0, 4, -1, false);
+    a.depth = 5;
+    b.depth = 5;
+    c.depth = 1;
+    d.depth = 9;
+    for (CInstance* i : {&a, &b, &c, &d}) list.InsertByDepth(i);
+    std::vector<int32_t> order;
+    for (CInstance* i = list.first; i; i = i->listNext) order.push_back(i->id);
+    EXPECT_EQ(order, (std::vector<int32_t>{3, 1, 2, 4}));
+    b.depth = -100;  // a later depth change does not disturb the walk: the recorded depth counts
+    CInstance e(0, 0, 5, -1, false);
+    e.depth = 5;
+    list.InsertByDepth(&e);
+    EXPECT_EQ(b.listNext, &e);
+    for (CInstance* i : {&a, &b, &c, &d, &e}) list.Remove(i);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.first, nullptr);
+}
+
+TEST_F(Instances, SpriteChangesKeepAFrameInsideTheNewSprite) {
+    g_WorldHooks.spriteExists = [](int32_t s) { return s == 7; };
+    g_WorldHooks.spriteFrameCount = [](int32_t) { return 4; };
+    CInstance inst(0, 0, 100001, -1, false);
+    inst.image_index = 2.5f;
+    inst.SetSpriteIndex(7);
+    EXPECT_EQ(inst.image_index, 2.5f);
+    inst.image_index = 4.0f;
+    inst.SetSpriteIndex(7);
+    EXPECT_EQ(inst.image_index, 0.0f);
+    inst.image_index = 0.5f;
+    inst.SetSpriteIndex(99);  // no such sprite: no frames
+    EXPECT_EQ(inst.image_index, 0.0f);
+}
+
+TEST_F(Instances, AnObjectChangeTakesEffectOnTheListsWhenTheStepAppliesIt) {
+    const int32_t a = AddObject("A");
+    const int32_t b = AddObject("B");
+    Object_Get(b)->depth = -3;
+    StartGame();
+    CInstance* inst = Create(a);
+    Command_InstanceChange(inst, b, false);
+    EXPECT_EQ(inst->object_index, b);
+    EXPECT_EQ(Object_Get(a)->ownInstances.Count(), 1);  // still on its former type's list
+    EXPECT_EQ(Object_Get(b)->ownInstances.Count(), 0);
+    EXPECT_EQ(inst->depth, -3.0f);  // the older mode takes the new type's depth at once
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(a)->ownInstances.Count(), 0);
+    EXPECT_EQ(Object_Get(b)->ownInstances.Count(), 1);
+    EXPECT_EQ(inst->previousObject, nullptr);
+}
+
+TEST_F(Instances, ChangesAndActivationInOneStepLeaveOneEntryOnTheNewTypesLists) {
+    const int32_t a = AddObject("A");
+    const int32_t b = AddObject("B");
+    StartGame();
+    CInstance* inst = Create(a);
+    inst->SetDeactivated(true);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    // Changed while deactivated, then activated in the same step.
+    Command_InstanceChange(inst, b, false);
+    inst->SetDeactivated(false);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(a)->allInstances.Count(), 0);
+    EXPECT_EQ(Object_Get(b)->ownInstances.Count(), 1);
+    EXPECT_EQ(Object_Get(b)->allInstances.Count(), 1);
+    // Changed while active, then deactivated in the same step: off both types' lists.
+    Command_InstanceChange(inst, a, false);
+    inst->SetDeactivated(true);
+    g_PendingLists.activation.Add(inst);
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(a)->allInstances.Count() + Object_Get(b)->allInstances.Count(), 0);
+}
+
+TEST_F(Instances, ACopyTakesVariablesAndPathAndKeepsItsOwnBookkeeping) {
+    Variable_InitTables(0, 2);
+    const int32_t a = AddObject("A");
+    StartGame();
+    CInstance* src = Create(a, 10, 20);
+    RValue_SetReal(src->GetSlot(1), 42);
+    src->path_index = 3;
+    src->path_position = 0.25f;
+    src->passStamp = 99;
+    CInstance copy(0, 0, 7, -1, false);
+    RValue_SetString(copy.GetSlot(0), "replaced");
+    copy.CopyFrom(src, false);
+    EXPECT_EQ(copy.id, src->id);
+    EXPECT_EQ(copy.x, 10.0f);
+    EXPECT_EQ(copy.path_index, 3);
+    EXPECT_EQ(copy.path_position, 0.25f);
+    EXPECT_EQ(copy.GetSlot(1)->val, 42.0);
+    EXPECT_EQ(copy.GetSlot(0)->Kind(), VALUE_UNSET);  // the source never set it
+    EXPECT_NE(copy.passStamp, 99u);
+    EXPECT_EQ(Object_Get(a)->ownInstances.Count(), 1);  // not joined
+    Variable_FreeTables();
+}
+
+TEST_F(Instances, TheWithListKeepsOneEntryPerInstanceAtTheTail) {
+    CInstance a(0, 0, 1, -1, false), b(0, 0, 2, -1, false), c(0, 0, 3, -1, false);
+    EXPECT_FALSE(a.AddToWithListWasPresent());
+    b.AddToWithList();
+    c.AddToWithList();
+    EXPECT_TRUE(a.AddToWithListWasPresent());  // moves to the tail
+    EXPECT_EQ(WithList_Count(), 3);
+    CInstance* out[4] = {};
+    WithRecord record;
+    CInstance** end = WithList_TakeAll(out, &record);
+    EXPECT_EQ(end - out, 3);
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(out[1], &b);
+    EXPECT_EQ(out[2], &c);
+    EXPECT_EQ(record.pending, &a);
+    EXPECT_EQ(WithList_Count(), 0);
+}
+
+TEST_F(Instances, TheSaveRecordRoundTripsAndReadsOnlyWhatItHolds) {
+    Variable_InitTables(0, 3);
+    const int32_t a = AddObject("A");
+    StartGame();
+    CInstance* src = Create(a, 12.5f, -3);
+    src->SetHspeed(2);
+    src->SetAlarm(4, 17);
+    src->timeline_index = 2;
+    src->timeline_loop = 1;
+    src->layer = 9;
+    src->image_blend = 0x123456;
+    RValue_SetReal(src->GetSlot(0), 1.5);
+    RValue_SetString(src->GetSlot(2), "kept");
+    MemoryState state;
+    src->Serialise(&state);
+    const size_t recordSize = state.bytes.size();
+
+    CInstance back(0, 0, 0, -1, false);
+    ASSERT_TRUE(back.Deserialise(&state, false));
+    EXPECT_EQ(state.pos, recordSize);
+    EXPECT_EQ(back.id, src->id);
+    EXPECT_EQ(back.object_index, a);
+    EXPECT_EQ(back.x, 12.5f);
+    EXPECT_EQ(back.hspeed, 2.0f);
+    EXPECT_EQ(back.GetAlarm(4), 17);
+    EXPECT_EQ(back.timeline_index, 2);
+    EXPECT_EQ(back.timeline_loop, 1);
+    EXPECT_EQ(back.layer, 9);
+    EXPECT_EQ(back.image_blend, 0x123456u);
+    EXPECT_EQ(back.GetSlot(0)->val, 1.5);
+    EXPECT_STREQ(RValue_GetText(back.GetSlot(2)), "kept");
+    EXPECT_EQ(debugTap.text, "");
+
+    // A record from a game with more variables: the warning, the extra value read and dropped, and the
+    // data after the record still where it should be.
+    MemoryState more;
+    src->Serialise(&more);
+    const size_t countAt = 64 * 4;  // after the 64 four-byte fields
+    const int32_t four = 4;
+    memcpy(more.bytes.data() + countAt, &four, 4);
+    RValue extra;
+    RValue_SetReal(&extra, 8);
+    RValue_Serialise(&extra, &more);
+    more.WriteS32(0x51515151);
+    CInstance wide(0, 0, 0, -1, false);
+    ASSERT_TRUE(wide.Deserialise(&more, false));
+    EXPECT_EQ(more.ReadS32(), 0x51515151);
+    EXPECT_EQ(debugTap.text, "WARNING! game_load variable mismatch - unpredictable results!\n");
+
+    // A record that claims a billion values sizes nothing from it and fails when the data runs out.
+    MemoryState huge;
+    src->Serialise(&huge);
+    const int32_t billion = 1000000000;
+    memcpy(huge.bytes.data() + countAt, &billion, 4);
+    CInstance truncated(0, 0, 0, -1, false);
+    EXPECT_FALSE(truncated.Deserialise(&huge, false));
+    // And one cut inside its fixed fields.
+    MemoryState cut;
+    cut.bytes.assign(state.bytes.begin(), state.bytes.begin() + 40);
+    CInstance short1(0, 0, 0, -1, false);
+    EXPECT_FALSE(short1.Deserialise(&cut, false));
+    Variable_FreeTables();
+}
+}  // namespace

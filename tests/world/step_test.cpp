@@ -1,0 +1,179 @@
+// The game step and the room changes: the phase order, a room change cutting the step short, persistent
+// instances carried between rooms, the freeze of an inactive window, and the start-up wiring.
+#include <gtest/gtest.h>
+
+#include "core/error_report.h"
+#include "core/instance_fwd.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/options.h"
+#include "runner/startup.h"
+#include "runner/window.h"
+#include "support/world_fixture.h"
+#include "world/commands.h"
+#include "world/dispatch.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+#include "world/world_install.h"
+
+namespace {
+class Step : public WorldFixture {
+protected:
+    static Step* self_;
+    void SetUp() override {
+        WorldFixture::SetUp();
+        self_ = this;
+        g_WorldHooks.networkPoll = [] { self_->log.push_back("network"); };
+        g_WorldHooks.drawRoom = [] { self_->log.push_back("draw"); };
+        g_WorldHooks.processAsyncRequests = [] { PerformAsyncEvent(62); };
+        g_WorldCommands.handleCollision = [] { self_->log.push_back("collision"); };
+    }
+};
+Step* Step::self_ = nullptr;
+
+TEST_F(Step, PhasesRunInTheirOrder) {
+    const int32_t a = AddObject("A");
+    for (auto [type, subtype] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {5, 0}, {7, 0}, {7, 7}, {7, 62}})
+        On(a, type, subtype);
+    StartGame();
+    Create(a, -50, 10)->SetAlarm(0, 1);
+    log.clear();
+    g_RunState.drawEventsEnabled = true;
+    DoAStep();
+    // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
+    EXPECT_EQ(Joined(),
+              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other62, collision, A EndStep, draw");
+    EXPECT_EQ(g_StepState.stepCount, 1);
+}
+
+TEST_F(Step, ARoomChangeInBeginStepSkipsTheRestOfTheStepAndTheDrawing) {
+    const int32_t a = AddObject("A");
+    On(a, 3, 1, [](CInstance*) { Command_RoomGoto(1); });
+    On(a, 3, 0);
+    On(a, 3, 2);
+    StartGame(2);
+    Create(a);
+    DoAStep();
+    EXPECT_EQ(Joined(), "A BeginStep");
+    EXPECT_EQ(RoomChangeCode, 1);
+    EXPECT_EQ(g_StepState.stepCount, 0);
+    // With a change pending, only some events of a persistent instance or room would still run.
+    Room_Running()->persistent = 0;
+    log.clear();
+    Event_Perform(Room_Running()->activeInstances.first, nullptr, 3, 0);
+    EXPECT_EQ(Joined(), "");
+}
+
+TEST_F(Step, APersistentInstanceKeepsItsIdAcrossRoomsWithoutASecondCreate) {
+    const int32_t p = AddObject("P");
+    Object_Get(p)->flags |= OBJECT_FLAG_PERSISTENT;
+    const int32_t q = AddObject("Q");
+    On(p, 0, 0);
+    On(p, 7, 4);  // Room Start
+    On(p, 7, 5);  // Room End
+    On(q, 0, 0);
+    std::vector<int32_t> order = {Room_Add(), Room_Add()};
+    Room_SetOrder(order);
+    const int32_t id = Room_Get(0)->AddInstanceDefinition(10.9f, 20.2f, p);
+    Room_Get(0)->AddInstanceDefinition(0, 0, q);
+    Room_Get(1)->AddInstanceDefinition(0, 0, q);
+    Run_StartGame();
+    CInstance* first = InstanceMap_Find(id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->x, 10.0f);  // definitions keep whole positions
+    first->SetAlarm(3, 9);
+    EXPECT_EQ(Joined(), "P Create, Q Create, P Other4");
+    log.clear();
+    SwitchRoom(1);
+    CInstance* carried = InstanceMap_Find(id);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->GetAlarm(3), 9);
+    EXPECT_EQ(carried->x, 10.0f);
+    EXPECT_EQ(Room_Running()->activeInstances.count, 2);
+    EXPECT_EQ(Joined(), "P Other5, Q Create, P Other4");
+    EXPECT_EQ(g_StepState.currentRoom, 1);
+}
+
+TEST_F(Step, APersistentRoomIsNotCreatedTwice) {
+    const int32_t q = AddObject("Q");
+    On(q, 0, 0);
+    std::vector<int32_t> order = {Room_Add(), Room_Add()};
+    Room_SetOrder(order);
+    Room_Get(0)->persistent = 1;
+    const int32_t id = Room_Get(0)->AddInstanceDefinition(0, 0, q);
+    Run_StartGame();
+    SwitchRoom(1);
+    EXPECT_EQ(InstanceMap_Find(id), nullptr);  // a kept room's instances leave the id table
+    SwitchRoom(0);
+    EXPECT_EQ(InstanceMap_Find(id), Room_Running()->activeInstances.first);
+    EXPECT_EQ(Joined(), "Q Create");
+}
+
+TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
+    const int32_t a = AddObject("A");
+    On(a, 3, 0);
+    On(a, 7, 7);
+    StartGame();
+    Create(a);
+    log.clear();
+    g_GameOptions.SetBit(15, true);
+    g_MainWindow.windowActive = 0;
+    g_RunState.drawEventsEnabled = true;
+    DoAStep();
+    EXPECT_EQ(Joined(), "");
+    g_MainWindow.windowActive = 1;
+    DoAStep();
+    EXPECT_EQ(Joined(), "A Other7, network, A Step, collision, draw");
+}
+
+TEST_F(Step, TheGameEndsThroughItsRoomsEndAndGameEndEvents) {
+    const int32_t a = AddObject("A");
+    On(a, 7, 2);  // Game Start
+    On(a, 7, 3);  // Game End
+    On(a, 7, 5);  // Room End
+    const int32_t room = Room_Add();
+    Room_SetOrder({room});
+    Room_Get(room)->AddInstanceDefinition(0, 0, a);
+    Run_StartGame();
+    World_EndGame();
+    EXPECT_EQ(Joined(), "A Other2, A Other5, A Other3");
+    EXPECT_EQ(Room_Running(), nullptr);
+    EXPECT_EQ(InstanceMap_Count(), 0);
+}
+
+TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
+    Run_StartGame();
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    Room_SetOrder({4});
+    Run_StartGame();
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
+}
+
+TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
+    FrameHooks frame;
+    World_Install(&frame);
+    EXPECT_EQ(frame.doAStep, &DoAStep);
+    EXPECT_EQ(frame.switchRoom, &SwitchRoom);
+    EXPECT_EQ(frame.startGame, &Run_StartGame);
+    EXPECT_EQ(frame.endGame, &World_EndGame);
+    EXPECT_NE(frame.roomSpeed, nullptr);
+    EXPECT_EQ(Startup_Hooks().runStartGame, &Run_StartGame);
+    EXPECT_EQ(Startup_Hooks().runEndGame, &World_EndGame);
+    EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
+    EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
+    EXPECT_EQ(LoadGame_Hooks().objectPrepare, &Object_Prepare);
+    EXPECT_NE(LoadGame_Hooks().emptyAssetTables, nullptr);
+    EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
+    EXPECT_NE(g_InstanceWorld, nullptr);
+    ChunkReader_ResetAll();
+    Startup_Hooks() = StartupHooks{};
+    LoadGame_Hooks() = LoadGameHooks{};
+    g_InstanceWorld = nullptr;
+}
+}  // namespace
