@@ -597,6 +597,22 @@ inline void PushChildValue(const RValue& v) {
     if (IsObjectRef(v)) MarkPush(v.pObj, false);
 }
 
+// The objects visited last, by the low bits of their address: a child found there has been visited in
+// this collection, and is not pushed again without its memory being read. Links back to recently
+// visited objects (parents, predecessors, shared ones) are common; each would otherwise go through the
+// queues only for its visit to find its stamp current. Entries of earlier collections carry an older
+// counter and never match.
+struct RecentEntry {
+    QDObjectBase* obj;
+    uint32_t counter;
+};
+constexpr uint32_t kRecent = 256;
+RecentEntry g_recent[kRecent];
+inline uint32_t RecentSlot(const QDObjectBase* o) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(o);
+    return uint32_t((p >> 4) ^ (p >> 12)) & (kRecent - 1);
+}
+
 struct Marker {
     uint32_t counter;
     int32_t limit;
@@ -611,6 +627,14 @@ struct Marker {
         : counter(g_GC.collectionCounter), limit(g_GC.collectedGeneration), bitmap(bitmap_), bits(bits_),
           base(base_) {}
 
+    bool Recent(const QDObjectBase* o) const {
+        const RecentEntry& e = g_recent[RecentSlot(o)];
+        return e.obj == o && e.counter == counter;
+    }
+    void PushUnlessRecent(const RValue& v) {
+        if (IsObjectRef(v) && !Recent(v.pObj)) MarkPush(v.pObj, false);
+    }
+
     void ScanSlots(QDObjectBase* o) {
         if (const SlotMap* map = o->slotMap) {
             // The occupied places are counted: the scan ends at the last one, so a map whose keys sit
@@ -618,7 +642,7 @@ struct Marker {
             RValue* const* values = map->values;
             for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
                 if (const RValue* v = values[i]) {
-                    PushChildValue(*v);
+                    PushUnlessRecent(*v);
                     --left;
                 }
         }
@@ -626,7 +650,7 @@ struct Marker {
             if (o->slotCount > kDenseInline)
                 MarkPush(o, false, 0);
             else
-                for (int32_t i = 0; i < o->slotCount; ++i) PushChildValue(s[i]);
+                for (int32_t i = 0; i < o->slotCount; ++i) PushUnlessRecent(s[i]);
         }
     }
 
@@ -649,6 +673,7 @@ struct Marker {
         if (!item.force && o->generation > limit) return;
         if (o->visitStamp >= counter) return;
         o->visitStamp = counter;
+        g_recent[RecentSlot(o)] = RecentEntry{o, counter};
         ++marked;
         if (o->flags & OBJECT_FLAG_DISPOSED) o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
@@ -672,7 +697,7 @@ struct Marker {
                     // The next child of a wide dense array; the array's item stays until its last one.
                     const RValue& v = top.obj->slots[top.next];
                     if (++top.next >= top.obj->slotCount) --g_markCount;
-                    if (!IsObjectRef(v)) continue;
+                    if (!IsObjectRef(v) || Recent(v.pObj)) continue;
                     item = MarkItem{v.pObj, -1, false};
                 }
                 // The fields a visit reads and writes lie from `slots` to `kind`: one line, or two when
