@@ -15,9 +15,9 @@
 #include "runner/window.h"
 
 namespace {
-// The debug overlay draws through the vertex batch. It switches to its own view in window pixels only
-// when it draws something: most frames it draws nothing, and switching there and back would cost two
-// batch flushes and two matrix uploads per frame.
+// The debug overlay draws through the vertex batch. It switches to its own blend mode and view in window
+// pixels only when it draws something: most frames it draws nothing, and switching there and back would
+// cost two batch flushes, two blend-state changes and two matrix uploads per frame.
 class BatchOverlay : public IOverlayBatch {
 public:
     void BeginDraw(int w, int h) override {
@@ -25,7 +25,6 @@ public:
         height = h;
         viewSet = false;
         g_RenderStateCache.PushState();
-        GR_D3D_SetBlendMode(0);
         if (!font) {
             TextureInfo info;
             font = GR_D3D_CreateTextureFromEmbedded(15, &info);
@@ -69,6 +68,7 @@ public:
 private:
     void UseOverlayView() {
         if (viewSet) return;
+        GR_D3D_SetBlendMode(0);
         saved = GR_ViewArea;
         GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
         viewSet = true;

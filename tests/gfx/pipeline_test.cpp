@@ -382,7 +382,7 @@ TEST_F(PipelineTest, PresentAndDeviceLoss) {
 
 // Setting the matrices in force again changes nothing: the open batch goes on and no constants are
 // marked for upload. The debug overlay with nothing to show leaves the matrices alone (even hand-set
-// ones); drawing, it uses its own view and then puts the view area's back.
+// ones) and the render states untouched; drawing, it uses its own view and then puts the view area's back.
 TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
     STexturePageItem it = Item();
     SMatrix view, proj;
@@ -402,10 +402,14 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
     EXPECT_NE(g_StateManager.dirty & SM_DIRTY_MVP, 0u);
 
     SMatrix after;
+    GR_D3D_SetBlendMode(1);  // the game's own blend mode, applied
+    GR_Batch_Flush();
     DebugOverlayFlags = 0;
     DebugOverlay_Draw();
     GR_D3D_GetMatrix(MATRIX_VIEW, &after);
     EXPECT_EQ(memcmp(&after, &moved, sizeof after), 0);
+    EXPECT_FALSE(g_RenderStateCache.AnyDirty()) << "the overlay changed no render state on its way";
+    GR_D3D_SetBlendMode(0);
     DebugOverlayFlags = OVERLAY_FPS;
     g_Draws.clear();
     DebugOverlay_Draw();
