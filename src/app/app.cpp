@@ -7,6 +7,7 @@
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
+#include "app/interaction_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -156,6 +157,7 @@ void App_Install() {
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }

@@ -192,6 +192,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A recording.txt becomes input.rec, the input a -playback run replays (tools/iorecord).
+    if (fs::exists(caseDir / "recording.txt")) {
+        const std::string iorecord = (fs::path(packer).parent_path() / "iorecord").string();
+        const Child rec = Run({iorecord, (caseDir / "recording.txt").string(), (work / "input.rec").string()}, work,
+                              work / "iorecord.txt");
+        if (rec.status != 0) {
+            printf("iorecord failed (status %d):\n%s", rec.status, ReadAll(work / "iorecord.txt").c_str());
+            return 1;
+        }
+    }
+
     const std::string dir = work.string();
     // The case's words come first: -debug counts only before the game file is named.
     std::vector<std::string> args = {runner};
