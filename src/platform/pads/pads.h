@@ -45,3 +45,57 @@ public:
         return true;
     }
 };
+
+// ---- Gamepads: every attached joystick, by a stable device id ----
+
+#include <string>
+#include <vector>
+
+struct PadDevice {
+    int id = 0;                // stable while attached
+    bool xboxLayout = false;   // an SDL game controller of the Xbox type: read in the controller layout
+    std::string name;
+    std::string guid;          // SDL's joystick GUID text (32 hex digits)
+    int buttons = 0, axes = 0, hats = 0;
+};
+
+// Raw values of one device: buttons 0/1, axes -1..1, hats as masks (1 up, 2 right, 4 down, 8 left).
+// For an Xbox-layout device: 16 buttons in the XInput bit order (triggers 0..1 at 10 and 11) and the
+// four stick axes, y growing upward.
+struct PadReading {
+    std::vector<float> buttons, axes;
+    std::vector<int> hats;
+};
+
+class GamepadDriver {
+public:
+    virtual ~GamepadDriver() = default;
+    // Takes in attach and detach events; fills the devices attached now.
+    virtual void Refresh(std::vector<PadDevice>* devices) = 0;
+    // False when the device cannot be read now.
+    virtual bool Read(int id, PadReading* out) = 0;
+    // Motor speeds 0..65535.
+    virtual void Rumble(int id, uint16_t low, uint16_t high) = 0;
+};
+
+GamepadDriver* Gamepads_Driver();  // the SDL one unless a test installed another
+void Gamepads_SetDriver(GamepadDriver* driver);  // null: back to SDL
+void Gamepads_Shutdown();
+
+// A scripted set for tests: devices are attached while listed; readings are given per id.
+class ScriptedGamepads : public GamepadDriver {
+public:
+    std::vector<PadDevice> devices;
+    std::vector<std::pair<int, PadReading>> readings;
+    std::vector<std::pair<int, std::pair<uint16_t, uint16_t>>> rumbles;
+    void Refresh(std::vector<PadDevice>* out) override { *out = devices; }
+    bool Read(int id, PadReading* out) override {
+        for (auto& r : readings)
+            if (r.first == id) {
+                *out = r.second;
+                return true;
+            }
+        return false;
+    }
+    void Rumble(int id, uint16_t low, uint16_t high) override { rumbles.push_back({id, {low, high}}); }
+};
