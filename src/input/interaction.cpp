@@ -11,7 +11,10 @@
 #include "core/value_text.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
+#include "input/joystick_builtins.h"
+#include "core/runner_flags.h"
 #include "platform/dialogs/dialog_driver.h"
+#include "platform/dialogs/file_dialogs.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "runner/message_pump.h"
@@ -141,6 +144,23 @@ IB(F_GetLoginAsync) {
     const std::string password = ArgString(args, 1, argc);
     RValue_SetReal(&result, InputQuery_GetLoginAsync(user.c_str(), password.c_str()));
 }
+
+// File dialogs: the chosen path, or "" when cancelled or when no dialog can be shown (-headless).
+using FileDialog = bool (*)(const char*, const char*, const char*, const char*, std::string*);
+void FileDialogCall(RValue& result, int argc, RValue* args, FileDialog dialog, bool ext) {
+    const std::string filter = ArgString(args, 0, argc), name = ArgString(args, 1, argc);
+    const std::string dir = ext ? ArgString(args, 2, argc) : "", title = ext ? ArgString(args, 3, argc) : "";
+    std::string path;
+    if (g_Headless || !dialog(filter.c_str(), name.c_str(), ext ? dir.c_str() : nullptr,
+                              ext ? title.c_str() : nullptr, &path))
+        path.clear();
+    RValue_SetString(&result, path.c_str());
+    IO_Clear();
+}
+IB(F_GetOpenFilename) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, false); }
+IB(F_GetOpenFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, true); }
+IB(F_GetSaveFilename) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, false); }
+IB(F_GetSaveFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, true); }
 
 // ---- splash settings and displays (the displays show nothing and succeed) ----
 IB(F_SplashSetCaption) { g_Splash.caption = ArgString(args, 0, argc); }
@@ -325,7 +345,10 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
     Add("get_string_async", F_GetStringAsync, 2);
     Add("get_login_async", F_GetLoginAsync, 2);
     Add("get_color", F_GetColor, 1);
-    // The file dialogs join with their platform dialogs.
+    Add("get_open_filename", F_GetOpenFilename, 2);
+    Add("get_open_filename_ext", F_GetOpenFilenameExt, 4);
+    Add("get_save_filename", F_GetSaveFilename, 2);
+    Add("get_save_filename_ext", F_GetSaveFilenameExt, 4);
     Add("get_directory", F_GetDirectory, 1);
     Add("get_directory_alt", F_GetDirectoryAlt, 2);
     Add("keyboard_get_numlock", F_keyboard_get_numlock, 0);
@@ -349,8 +372,9 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
         Add("keyboard_virtual_hide", F_keyboard_virtual_hide, 0);
         Add("keyboard_virtual_status", F_keyboard_virtual_status, 0);
         Add("keyboard_virtual_height", F_keyboard_virtual_height, 0);
+    } else {
+        JoystickFunctions_Register();
     }
-    // Outside new-version mode the legacy joystick names join here once their handlers are built.
     Add("keyboard_clear", F_KeyboardClear, 1);
     Add("mouse_clear", F_MouseClear, 1);
     Add("io_clear", F_IoClear, 0);

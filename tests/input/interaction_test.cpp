@@ -8,7 +8,12 @@
 #include "core/function_registry.h"
 #include "input/interaction.h"
 #include "input_test_util.h"
+#include <cstdlib>
+
+#include "core/runner_flags.h"
 #include "platform/dialogs/dialog_driver.h"
+#include "platform/dialogs/file_dialogs.h"
+#include "platform/pads/pads.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "support/builtin_calls.h"
@@ -198,8 +203,12 @@ TEST_F(InteractionTest, RegistrationOrderAndModes) {
     Function_FreeAll();
     InteractionFunctions_RegisterFor(true);
     const std::vector<std::string> newer = RegisteredNames();
-    // The virtual keyboard (4) and the 22 gesture names only in new-version mode.
-    EXPECT_EQ(newer.size(), legacy.size() + 4 + 22);
+    // The virtual keyboard (4) and the 22 gesture names only in new-version mode, the 14 joystick
+    // names only outside it, in the virtual keyboard's place.
+    EXPECT_EQ(newer.size(), legacy.size() + 4 + 22 - 14);
+    EXPECT_EQ(IndexOf(newer, "joystick_exists"), newer.size());
+    EXPECT_EQ(IndexOf(legacy, "joystick_pov") + 1, IndexOf(legacy, "keyboard_clear"));
+    EXPECT_EQ(IndexOf(legacy, "mouse_wheel_down") + 1, IndexOf(legacy, "joystick_exists"));
     EXPECT_EQ(IndexOf(legacy, "keyboard_virtual_show"), legacy.size());
     EXPECT_EQ(IndexOf(legacy, "gesture_drag_time"), legacy.size());
     EXPECT_EQ(newer.front(), "splash_set_caption");
@@ -219,6 +228,75 @@ TEST_F(InteractionTest, RegistrationOrderAndModes) {
         ASSERT_LT(at, newer.size()) << name;
         EXPECT_GE(at, last) << name;
         last = at;
+    }
+}
+}  // namespace
+
+namespace {
+TEST_F(InteractionTest, JoysticksReadTheLegacyDriverOutsideNewVersionMode) {
+    ScriptedPads pads;
+    Pads_SetDriver(&pads);
+    pads.present[0] = true;
+    pads.caps[0].name = "Stick";
+    pads.caps[0].buttons = 4;
+    // The direction table: x and y in thirds, keypad codes 97-105.
+    struct Case { unsigned x, y; double key; };
+    const Case cases[] = {{0, 65535, 97}, {32767, 65535, 98}, {65535, 65535, 99}, {0, 32767, 100},
+                          {32767, 32767, 101}, {65535, 32767, 102}, {0, 0, 103}, {32767, 0, 104},
+                          {65535, 0, 105}, {20000, 44000, 101}, {19999, 44001, 97}};
+    for (const Case& c : cases) {
+        pads.state[0].x = c.x;
+        pads.state[0].y = c.y;
+        EXPECT_EQ(Num("joystick_direction", {RValue(1.0)}), c.key) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(Num("joystick_exists", {RValue(3.0)}), 1.0);  // any id but 2 is the first joystick
+    EXPECT_EQ(Num("joystick_exists", {RValue(2.0)}), 0.0);
+    EXPECT_EQ(Num("joystick_direction", {RValue(2.0)}), 101.0);
+    EXPECT_EQ(testsupport::TextOf(CallByName("joystick_name", {RValue(1.0)})), "Stick");
+    EXPECT_EQ(Num("joystick_buttons", {RValue(1.0)}), 4.0);
+    pads.state[0].pov = 0xFFFF;
+    EXPECT_EQ(Num("joystick_pov", {RValue(1.0)}), -1.0);
+    pads.state[0].pov = 9000;
+    EXPECT_EQ(Num("joystick_pov", {RValue(1.0)}), 90.0);
+    pads.state[0].x = 32767;
+    EXPECT_EQ(Num("joystick_xpos", {RValue(1.0)}), 0.0);
+    pads.state[0].x = 0;
+    EXPECT_EQ(Num("joystick_xpos", {RValue(1.0)}), -1.0);
+    pads.state[0].buttons = 0xFFFFFFFFu;
+    EXPECT_EQ(Num("joystick_check_button", {RValue(1.0), RValue(32.0)}), 1.0);
+    EXPECT_EQ(Num("joystick_check_button", {RValue(1.0), RValue(33.0)}), 0.0);
+    EXPECT_EQ(Num("joystick_check_button", {RValue(1.0), RValue(0.0)}), 0.0);
+    Pads_SetDriver(nullptr);
+}
+
+TEST(FileDialogs, SaveDefaultExtensionAndFilterPairs) {
+    struct Case { const char* filter; const char* ext; };
+    const Case cases[] = {{"Images|*.png", "png"}, {"Pictures|*.png;*.jpg|Text|*.txt", "png;*.jpg"},
+                          {"All|*", ""}, {"no bar", ""}, {nullptr, ""}};
+    for (const Case& c : cases) EXPECT_EQ(FileDialog_SaveDefaultExtension(c.filter), c.ext) << (c.filter ? c.filter : "null");
+    const auto pairs = FileDialog_FilterPairs("A|*.a|B|*.b;*.c");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[1].first, "B");
+    EXPECT_EQ(pairs[1].second, "*.b;*.c");
+    EXPECT_TRUE(FileDialog_FilterPairs(nullptr).empty());
+}
+
+TEST_F(InteractionTest, FileDialogsGiveAnEmptyTextWhenNoneCanBeShown) {
+    const bool saved = g_Headless;
+    g_Headless = true;
+    for (const char* name : {"get_open_filename", "get_save_filename"}) {
+        RValue r = CallByName(name, {testsupport::Str("Images|*.png"), testsupport::Str("a.png")});
+        ASSERT_EQ(r.kind, VALUE_STRING) << name;
+        EXPECT_EQ(testsupport::TextOf(r), "") << name;
+    }
+    g_Headless = saved;
+    // Without a display zenity cannot open either.
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (!display && !wayland) {
+        std::string path = "unchanged";
+        EXPECT_FALSE(Dialog_GetOpenFileName("A|*.a", "x", nullptr, nullptr, &path));
+        EXPECT_EQ(path, "unchanged");
     }
 }
 }  // namespace

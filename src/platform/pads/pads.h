@@ -3,6 +3,7 @@
 // time: SDL2 joysticks (joystick n is SDL's device n - 1), or a scripted set that tests fill.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct PadJoystickState {
     uint32_t x = 32767, y = 32767, z = 32767, r = 32767, u = 32767, v = 32767;
@@ -10,9 +11,17 @@ struct PadJoystickState {
     uint32_t pov = 0xFFFF;  // centred
 };
 
+struct PadJoystickCaps {
+    std::string name;
+    int axes = 0, buttons = 0;
+    bool hasPov = false;
+};
+
 class PadDriver {
 public:
     virtual ~PadDriver() = default;
+    // The device's name and its numbers of axes and buttons; false when it does not answer.
+    virtual bool Caps(int joystick, PadJoystickCaps* out) = 0;
     // Joystick 1 or 2 answers.
     virtual bool Present(int joystick) = 0;
     // Fills the state; false when the joystick cannot be read now.
@@ -31,9 +40,15 @@ public:
     PadJoystickState state[2];
     bool present[2] = {false, false};
     bool failRead[2] = {false, false};
+    PadJoystickCaps caps[2];
     int reads = 0;
     int presenceQueries = 0;
 
+    bool Caps(int joystick, PadJoystickCaps* out) override {
+        if (joystick < 1 || joystick > 2 || !present[joystick - 1]) return false;
+        *out = caps[joystick - 1];
+        return true;
+    }
     bool Present(int joystick) override {
         ++presenceQueries;
         return joystick >= 1 && joystick <= 2 && present[joystick - 1];
