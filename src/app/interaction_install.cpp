@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "input/dialog_events.h"
 #include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "input/interaction.h"
@@ -19,6 +20,7 @@ void (*g_previousAsync)() = nullptr;
 // The gamepad System events wait for the step's asynchronous phase; each map lives for its event.
 void ProcessAsync() {
     if (g_previousAsync) g_previousAsync();
+    DialogEvents_Process();
     for (int32_t map : Gamepad_TakeSystemEvents()) {
         PerformAsyncEvent(kSystemAsyncEvent);
         DsMap_Destroy(map);
@@ -36,6 +38,7 @@ void App_InstallInteraction() {
         Gamepad_Shutdown();
         Gamepads_Shutdown();
     };
+    DialogEvents_SetDispatch([](int subtype, int) { PerformAsyncEvent(subtype); });
     if (g_WorldHooks.processAsyncRequests != ProcessAsync) {
         g_previousAsync = g_WorldHooks.processAsyncRequests;
         g_WorldHooks.processAsyncRequests = ProcessAsync;
