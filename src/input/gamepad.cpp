@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -20,7 +21,7 @@ constexpr int kHalfAxis = 0x1000, kNegativeHalf = 0x2000, kHalfMaskBits = 0x1000
 constexpr int kInvertAxis = 0x8000;
 constexpr int kConstantBase = 32768;
 
-std::vector<CGamepad*> g_pads;
+std::vector<std::unique_ptr<CGamepad>> g_pads;  // owned here: a run that ends early frees them at exit
 std::vector<int32_t> g_events;
 bool g_directInput = true;
 
@@ -34,7 +35,7 @@ std::map<int, Assigned> g_devices;  // by device id
 
 int SlotIndex(const CGamepad* pad) {
     for (size_t i = 0; i < g_pads.size(); ++i)
-        if (g_pads[i] == pad) return int(i);
+        if (g_pads[i].get() == pad) return int(i);
     return -1;
 }
 
@@ -148,16 +149,12 @@ void CGamepad::Resize(int buttonCount, int axisCount) {
 // ---------------------------------------------------------------- the list
 
 int Gamepad_Count() { return int(g_pads.size()); }
-CGamepad* Gamepad_Get(int pad) { return pad >= 0 && pad < int(g_pads.size()) ? g_pads[size_t(pad)] : nullptr; }
+CGamepad* Gamepad_Get(int pad) { return pad >= 0 && pad < int(g_pads.size()) ? g_pads[size_t(pad)].get() : nullptr; }
 
 void Gamepad_SetCount(int count) {
     MainConsole->Output("Attempting to set gamepadcount to %d\n", count);
     if (count < 0) count = 0;
-    while (int(g_pads.size()) > count) {
-        delete g_pads.back();
-        g_pads.pop_back();
-    }
-    g_pads.resize(size_t(count), nullptr);
+    g_pads.resize(size_t(count));
 }
 
 namespace {
@@ -249,7 +246,7 @@ void Gamepad_Init(bool directInput) {
     g_directInput = directInput;
     Gamepad_SetCount(directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
     for (int s = 0; s < Gamepad_Count(); ++s)
-        g_pads[size_t(s)] = s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40);
+        g_pads[size_t(s)].reset(s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40));
     Refresh();
 }
 
@@ -278,7 +275,6 @@ void Gamepad_Poll() {
 }
 
 void Gamepad_Shutdown() {
-    for (CGamepad* p : g_pads) delete p;
     g_pads.clear();
     g_devices.clear();
 }

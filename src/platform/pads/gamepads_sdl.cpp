@@ -2,11 +2,16 @@
 // it as an Xbox-type pad, else as a raw joystick. The subsystems start on first use.
 #include <SDL.h>
 
+#include <cstdio>
 #include <map>
 
 #include "platform/pads/pads.h"
 
 namespace {
+// SDL_GAMECONTROLLERCONFIG belongs to the runner's own mapping database, which reads it as one line;
+// SDL must not take it in as well.
+void KeepOwnMappingVariable() { SDL_SetHintWithPriority(SDL_HINT_GAMECONTROLLERCONFIG, "", SDL_HINT_OVERRIDE); }
+
 struct Open {
     SDL_Joystick* joystick = nullptr;
     SDL_GameController* controller = nullptr;
@@ -127,6 +132,7 @@ private:
     bool Start() {
         if (!tried_) {
             tried_ = true;
+            KeepOwnMappingVariable();
             started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         }
         return started_;
@@ -142,3 +148,25 @@ GamepadDriver* g_padDriver = nullptr;
 GamepadDriver* Gamepads_Driver() { return g_padDriver ? g_padDriver : &g_sdlPads; }
 void Gamepads_SetDriver(GamepadDriver* driver) { g_padDriver = driver; }
 void Gamepads_Shutdown() { g_sdlPads.Shutdown(); }
+
+bool Gamepads_AttachVirtual(const char* spec) {
+    if (!spec) return false;
+    int axes = 0, buttons = 0, hats = 0, used = 0;
+    if (sscanf(spec, "%d %d %d%n", &axes, &buttons, &hats, &used) != 3) return false;
+    KeepOwnMappingVariable();
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
+    SDL_Joystick* j = device < 0 ? nullptr : SDL_JoystickOpen(device);  // stays open for the run
+    if (!j) return false;
+    const char* p = spec + used;
+    char kind = 0;
+    int index = 0, value = 0, n = 0;
+    while (sscanf(p, " %c%d=%d%n", &kind, &index, &value, &n) == 3) {
+        if (kind == 'b') SDL_JoystickSetVirtualButton(j, index, Uint8(value));
+        else if (kind == 'a') SDL_JoystickSetVirtualAxis(j, index, Sint16(value));
+        else if (kind == 'h') SDL_JoystickSetVirtualHat(j, index, Uint8(value));
+        else return false;
+        p += n;
+    }
+    return true;
+}

@@ -114,3 +114,8 @@ public:
     }
     void Rumble(int id, uint16_t low, uint16_t high) override { rumbles.push_back({id, {low, high}}); }
 };
+
+// For tests of the whole program: attaches an SDL virtual joystick described as
+// "AXES BUTTONS HATS [bN=0|1] [aN=VALUE] [hN=MASK]..." (values in SDL's ranges) and holds those
+// values. False when the text or SDL refuses.
+bool Gamepads_AttachVirtual(const char* spec);

@@ -81,6 +81,7 @@ bool BannerAt(const std::vector<std::string>& l, size_t i) {
 // The line the graphics start-up prints for the device it chose (under -headless: the null device).
 bool DeviceLine(const std::string& l) {
     const std::string head = "DirectX11: Using ", tail = " device";
+    if (l.rfind("Attempting to set gamepadcount to ", 0) == 0) return true;  // the gamepad slots' start-up
     return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
            l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
 }
