@@ -191,8 +191,12 @@ float BindingValue(const SGamepadBinding& b, const PadReading& r, bool forButton
 // The standard layout: buttons 0-15 the controls 0-15, button 16 back; axes the four stick controls;
 // raw controls the mapping leaves unused follow in their order.
 void ApplyMapping(const SGamepadMapping& m, const PadReading& r, CGamepad* pad) {
-    std::vector<bool> usedB(r.buttons.size()), usedA(r.axes.size());
-    std::vector<float> b, a;
+    static std::vector<bool> usedB, usedA;  // main thread only; their room is kept between steps
+    static std::vector<float> b, a;
+    usedB.assign(r.buttons.size(), false);
+    usedA.assign(r.axes.size(), false);
+    b.clear();
+    a.clear();
     for (int c = 0; c < 16; ++c) b.push_back(BindingValue(m.bindings[c], r, true, &usedB, &usedA));
     b.push_back(BindingValue(m.bindings[20], r, true, &usedB, &usedA));
     for (int c = 16; c < 20; ++c) a.push_back(BindingValue(m.bindings[c], r, false, &usedB, &usedA));
@@ -206,16 +210,17 @@ void ApplyMapping(const SGamepadMapping& m, const PadReading& r, CGamepad* pad) 
 
 // Raw: the buttons, then up, right, down, left of each hat.
 void ApplyRaw(const PadReading& r, CGamepad* pad) {
-    std::vector<float> b = r.buttons;
+    static std::vector<float> b;  // main thread only; its room is kept between steps
+    b.assign(r.buttons.begin(), r.buttons.end());
     for (int hat : r.hats)
         for (int bit : {1, 2, 4, 8}) b.push_back((hat & bit) ? 1.0f : 0.0f);
     pad->Resize(int(b.size()), int(r.axes.size()));
     pad->Update(b, r.axes);
 }
 
-void Refresh() {
+void Refresh(bool always) {
     std::vector<PadDevice> now;
-    Gamepads_Driver()->Refresh(&now);
+    if (!Gamepads_Driver()->Refresh(&now, always)) return;
     // Devices that went away give their slot back.
     for (auto it = g_devices.begin(); it != g_devices.end();) {
         const bool still = std::any_of(now.begin(), now.end(), [&](const PadDevice& d) { return d.id == it->first; });
@@ -247,17 +252,17 @@ void Gamepad_Init(bool directInput) {
     Gamepad_SetCount(directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
     for (int s = 0; s < Gamepad_Count(); ++s)
         g_pads[size_t(s)].reset(s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40));
-    Refresh();
+    Refresh(true);
 }
 
 void Gamepad_Poll() {
     if (g_pads.empty()) return;
-    Refresh();
+    Refresh(false);
     GamepadDriver* driver = Gamepads_Driver();
+    static PadReading r;  // its arrays keep their room from step to step
     for (auto& [id, a] : g_devices) {
         CGamepad* pad = Gamepad_Get(a.slot);
         if (!pad) continue;  // a ninth device has no slot
-        PadReading r;
         if (!driver->Read(id, &r)) {
             pad->SetConnected(false);
             continue;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "core/console.h"
@@ -16,34 +18,49 @@ const char* const kMappingControlNames[kMappingControlCount] = {
 namespace {
 SGamepadMapping* g_head = nullptr;
 
-int ControlNumber(const std::string& key) {
+bool SameText(std::string_view a, const char* b) {
+    const size_t n = strlen(b);
+    return a.size() == n && strncasecmp(a.data(), b, n) == 0;
+}
+
+int ControlNumber(std::string_view key) {
     for (int i = 0; i < kMappingControlCount; ++i)
-        if (strcasecmp(key.c_str(), kMappingControlNames[i]) == 0) return i;
+        if (SameText(key, kMappingControlNames[i])) return i;
     return -1;
 }
 
+// The decimal number at the start of the text (0 when none), as atoi reads it.
+int Number(std::string_view v) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
+    int n = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
+    return negative ? -n : n;
+}
+
 // "aN", "bN" or "hN.M"; anything else is reported and leaves the binding as it was.
-void ParseBinding(const std::string& value, SGamepadBinding* b) {
+void ParseBinding(std::string_view value, SGamepadBinding* b) {
     const char kind = value[0];
     if (kind == 'a' || kind == 'b') {
         b->kind = kind == 'a' ? BINDING_AXIS : BINDING_BUTTON;
-        b->index = atoi(value.c_str() + 1);
+        b->index = Number(value.substr(1));
         return;
     }
     if (kind == 'h') {
         b->kind = BINDING_HAT;
-        b->index = atoi(value.c_str() + 1);
+        b->index = Number(value.substr(1));
         // The mask follows the hat number's dot; a hat number of any length is read whole.
         const size_t dot = value.find('.');
-        b->hatMask = dot == std::string::npos ? 0 : atoi(value.c_str() + dot + 1);
+        b->hatMask = dot == std::string_view::npos ? 0 : Number(value.substr(dot + 1));
         return;
     }
-    MainConsole->Output("Unable to parse gamepad mapping value - %s", value.c_str());
+    MainConsole->Output("Unable to parse gamepad mapping value - %.*s", int(value.size()), value.data());
 }
 
-int PlatformCode(const std::string& value) {
-    if (strcasecmp(value.c_str(), "mac os x") == 0) return kPlatformMac;
-    if (strcasecmp(value.c_str(), "linux") == 0) return kPlatformLinux;
+int PlatformCode(std::string_view value) {
+    if (SameText(value, "mac os x")) return kPlatformMac;
+    if (SameText(value, "linux")) return kPlatformLinux;
     return kPlatformWindows;  // "windows" and anything unknown
 }
 
@@ -54,23 +71,23 @@ const char* PlatformName(int platform) {
 
 SGamepadMapping* Mapping_ParseString(const char* text) {
     if (!text) return nullptr;
-    const std::string line = text;
+    const std::string_view line = text;
     const size_t c1 = line.find(',');
-    if (c1 == std::string::npos) return nullptr;
+    if (c1 == std::string_view::npos) return nullptr;
     const size_t c2 = line.find(',', c1 + 1);
-    if (c2 == std::string::npos) return nullptr;
+    if (c2 == std::string_view::npos) return nullptr;
     auto* m = new SGamepadMapping;
     m->guid = line.substr(0, c1);
     m->name = line.substr(c1 + 1, c2 - c1 - 1);
     size_t pos = c2 + 1;
     while (pos < line.size()) {
         size_t end = line.find(',', pos);
-        if (end == std::string::npos) end = line.size();
-        const std::string field = line.substr(pos, end - pos);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view field = line.substr(pos, end - pos);
         const size_t colon = field.find(':');
-        if (colon == std::string::npos) break;  // a trailing comma ends the line here
-        const std::string key = field.substr(0, colon), value = field.substr(colon + 1);
-        if (strcasecmp(key.c_str(), "platform") == 0) {
+        if (colon == std::string_view::npos) break;  // a trailing comma ends the line here
+        const std::string_view key = field.substr(0, colon), value = field.substr(colon + 1);
+        if (SameText(key, "platform")) {
             m->platform = PlatformCode(value);
         } else if (const int control = ControlNumber(key); control >= 0 && !value.empty()) {
             ParseBinding(value, &m->bindings[control]);

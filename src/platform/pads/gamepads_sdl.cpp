@@ -26,16 +26,19 @@ bool IsXboxType(int index) {
 
 class SdlGamepads : public GamepadDriver {
 public:
-    void Refresh(std::vector<PadDevice>* out) override {
-        out->clear();
-        if (!Start()) return;
-        SDL_JoystickUpdate();
-        SDL_GameControllerUpdate();
+    bool Refresh(std::vector<PadDevice>* out, bool always) override {
+        if (!Start()) {
+            out->clear();
+            return always;
+        }
+        SDL_JoystickUpdate();  // the controllers read the joysticks' state
+        bool changed = always;
         // Closed devices go; newly attached ones are opened (SDL's instance ids are stable while attached).
         for (auto it = open_.begin(); it != open_.end();) {
             if (!SDL_JoystickGetAttached(it->second.joystick)) {
                 Close(it->second);
                 it = open_.erase(it);
+                changed = true;
             } else {
                 ++it;
             }
@@ -63,8 +66,12 @@ public:
             o.info.axes = SDL_JoystickNumAxes(o.joystick);
             o.info.hats = SDL_JoystickNumHats(o.joystick);
             open_[id] = o;
+            changed = true;
         }
+        if (!changed) return false;
+        out->clear();
         for (auto& [id, o] : open_) out->push_back(o.info);
+        return true;
     }
 
     bool Read(int id, PadReading* out) override {

@@ -85,8 +85,9 @@ struct PadReading {
 class GamepadDriver {
 public:
     virtual ~GamepadDriver() = default;
-    // Takes in attach and detach events; fills the devices attached now.
-    virtual void Refresh(std::vector<PadDevice>* devices) = 0;
+    // Takes in attach and detach events. When the attached set changed since the last call, or when
+    // `always`, fills the devices attached now and returns true; else leaves them and returns false.
+    virtual bool Refresh(std::vector<PadDevice>* devices, bool always) = 0;
     // False when the device cannot be read now.
     virtual bool Read(int id, PadReading* out) = 0;
     // Motor speeds 0..65535.
@@ -103,7 +104,15 @@ public:
     std::vector<PadDevice> devices;
     std::vector<std::pair<int, PadReading>> readings;
     std::vector<std::pair<int, std::pair<uint16_t, uint16_t>>> rumbles;
-    void Refresh(std::vector<PadDevice>* out) override { *out = devices; }
+    std::vector<int> reported;
+    bool Refresh(std::vector<PadDevice>* out, bool always) override {
+        std::vector<int> ids;
+        for (const PadDevice& d : devices) ids.push_back(d.id);
+        if (!always && ids == reported) return false;
+        reported = ids;
+        *out = devices;
+        return true;
+    }
     bool Read(int id, PadReading* out) override {
         for (auto& r : readings)
             if (r.first == id) {
