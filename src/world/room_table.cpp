@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "runner/asset_file.h"
@@ -277,7 +278,10 @@ bool Room_Load(const ChunkContext& chunk) {
     const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
     const AssetView file(chunk.file, chunk.fileSize);
     uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) return false;
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+        MainConsole->Output("Room_Load: the room count does not fit the file\n");
+        return false;
+    }
     std::vector<CRoom*> rooms(n, nullptr);
     bool ok = true;
     for (uint32_t i = 0; i < n && ok; ++i) {
@@ -286,6 +290,7 @@ bool Room_Load(const ChunkContext& chunk) {
         if (at == 0) continue;
         rooms[i] = new CRoom();
         ok = LoadRecord(v, file, at, rooms[i]);
+        if (!ok) MainConsole->Output("Room_Load: the record of room %u does not fit the file\n", i);
     }
     if (!ok) {
         for (CRoom* r : rooms) delete r;

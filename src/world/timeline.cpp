@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/script.h"
@@ -109,16 +110,21 @@ bool TimeLine_Load(const ChunkContext& chunk) {
     const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
     const AssetView file(chunk.file, chunk.fileSize);
     uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) return false;
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+        MainConsole->Output("TimeLine_Load: the time-line count does not fit the file\n");
+        return false;
+    }
     std::vector<Slot> slots(n);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0, nameAt = 0;
         v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
         if (at == 0) continue;
         const char* name = nullptr;
-        if (!v.U32(at, &nameAt) || !file.String(nameAt, &name)) return false;
         auto tl = std::make_unique<CTimeLine>();
-        if (!tl->Load(v, at)) return false;
+        if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) {
+            MainConsole->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
+            return false;
+        }
         slots[i].timeline = std::move(tl);
         slots[i].fileName = name;
     }
