@@ -102,6 +102,7 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
     const RoomDefinition& def = *r->definition;
 
     tileCount = int32_t(def.tiles.size());
+    tileCapacity = tileCount;
     tiles.clear();
     tiles.reserve(def.tiles.size());
     for (const RoomTileDefinition& d : def.tiles) {

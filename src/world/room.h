@@ -117,6 +117,7 @@ public:
     // Legacy tiles of a running room; a resource room has none (its tile count mirrors its definitions).
     std::vector<RoomTile> tiles;
     int32_t tileCount = 0;
+    int32_t tileCapacity = 0;    // grows by 10 (room_tiles.h)
     int32_t lastTileIndex = -1;  // search hint of the lookups by id
     // Ids of the instances the room's definitions created at its start, in definition order; the room
     // start runs their Create events and then empties it, so a kept room never creates twice.
