@@ -59,15 +59,17 @@ TEST(RoomTiles, FindAtTakesTheNearestCentreAndTheEarlierOfEquals) {
     EXPECT_EQ(RoomTiles_FindAt(&room, 7, 3, 3), -1);
     RoomTiles_DeleteLayer(&room, 9);  // no tiles at that depth: unchanged
     EXPECT_EQ(room.tileCount, 4);
-    RoomTiles_DeleteAt(&room, 5, 3, 3);
-    EXPECT_EQ(room.tileCount, 1);
+    RoomTiles_DeleteAt(&room, 5, 3, 3);  // tiles 0 and 2 cover the point; tile 1 starts at 4
+    ASSERT_EQ(room.tileCount, 2);
+    EXPECT_EQ(room.tiles[0].x, 4.0f);
     RoomTiles_ShiftLayer(&room, 6, 2, 3);
     RoomTiles_ShowLayer(&room, 6, false);
     RoomTiles_SetLayerDepth(&room, 6, 8);
-    EXPECT_EQ(room.tiles[0].x, 2.0f);
-    EXPECT_EQ(room.tiles[0].y, 3.0f);
-    EXPECT_EQ(room.tiles[0].visible, 0);
-    EXPECT_EQ(room.tiles[0].depth, 8.0f);
+    EXPECT_EQ(room.tiles[1].x, 2.0f);
+    EXPECT_EQ(room.tiles[1].y, 3.0f);
+    EXPECT_EQ(room.tiles[1].visible, 0);
+    EXPECT_EQ(room.tiles[1].depth, 8.0f);
+    EXPECT_EQ(room.tiles[0].visible, 1);  // other depths untouched
 }
 
 TEST(RoomTiles, SortIsHighestDepthFirstAndStable) {
