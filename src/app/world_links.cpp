@@ -1,5 +1,7 @@
 #include "app/world_links.h"
 
+#include "draw/background.h"
+#include "draw/background_table.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "input/gestures.h"
@@ -34,6 +36,14 @@ void App_LinkWorld() {
 
     // Sprites: image animation reads the frame count and playback speed of the instance's sprite.
     h.spriteExists = [](int32_t s) { return SpriteAt(s) != nullptr; };
+    // Rooms: a stretched background slot scales by its background's size.
+    h.backgroundSize = [](int32_t b, int32_t* w, int32_t* hgt) {
+        const CBackground* bg = Background_Get(b);
+        if (!bg) return false;
+        *w = bg->GetWidth();
+        *hgt = bg->GetHeight();
+        return true;
+    };
     h.spriteFrameCount = [](int32_t s) {
         const CSprite* sp = SpriteAt(s);
         return sp ? sp->frameCount : 0;

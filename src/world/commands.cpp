@@ -1,5 +1,6 @@
 // The world core's commands: event performing with inheritance and the nesting limit, instance creation,
 // change, destruction, counting and finding, and the room and game commands.
+#include "world/timeline.h"
 #include "world/commands.h"
 
 #include <cfloat>
@@ -291,6 +292,7 @@ WorldCommands WorldCommands_Defaults() {
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
+    TimeLine_FillCommands(&c);
     return c;
 }
 

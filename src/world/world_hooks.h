@@ -51,6 +51,8 @@ struct WorldHooks {
     bool (*spriteIsSkeleton)(int32_t sprite) = nullptr;
     int32_t (*skeletonFrameCount)(CInstance* inst) = nullptr;  // the current animation's frames
     void (*skeletonRelease)(CInstance* inst) = nullptr;
+    // A background's size in pixels (stretched room backgrounds); false when there is no such background.
+    bool (*backgroundSize)(int32_t background, int32_t* width, int32_t* height) = nullptr;
 
     // ---- other services ----
     void (*networkPoll)() = nullptr;
@@ -60,6 +62,10 @@ struct WorldHooks {
     bool (*extensionInitAll)() = nullptr;  // null: nothing to initialise (success)
     bool (*extensionFinaliseAll)() = nullptr;
     void (*physicsWorldUpdate)(void* world, float gameSpeed, bool pathFlag) = nullptr;
+    // A room's physics world: made with its scale, update speed and gravity, copied, destroyed.
+    void* (*physicsWorldCreate)(float pixelsToMetres, int32_t updateSpeed, float gravityX, float gravityY) = nullptr;
+    void* (*physicsWorldCopy)(const void* world) = nullptr;
+    void (*physicsWorldDestroy)(void* world) = nullptr;
     void (*garbageCollectorStep)() = nullptr;
     void (*fullGarbageCollection)() = nullptr;
     void (*printMemoryStatistics)() = nullptr;

@@ -19,6 +19,9 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/timeline.h"
+#include "core/error_report.h"
+#include "runner/constants.h"
 
 namespace {
 void (*g_PreviousEmptyTables)() = nullptr;
@@ -27,6 +30,7 @@ void EmptyAssetTables() {
     if (g_PreviousEmptyTables) g_PreviousEmptyTables();
     Object_Init();
     Room_ResetTables();
+    TimeLine_Init();
 }
 }  // namespace
 
@@ -102,6 +106,12 @@ void World_Install(FrameHooks* frame) {
     load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
+    ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
+    load.timelinePrepare = TimeLine_Prepare;
+    ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
+    g_ErrorHooks.timelineName = TimeLine_GetName;
+    Asset_Finders().timeline = TimeLine_Find;
+    Asset_Finders().room = Room_Find;
 
     ReleaseStep_Set(RELEASE_ROOMS, [] {
         RoomCopies_FreeAll();

@@ -218,6 +218,7 @@ private:
         if (n == "TXTR") return Txtr(s);
         if (n == "OBJT") return Object(s);
         if (n == "ROOM") return Room(s);
+        if (n == "TMLN") return Timeline(s);
         if (n == "SPRT") return Sprite(s);
         if (n == "BGND") return Background(s);
         if (n == "CHUNK") return RawChunk(s);
@@ -553,10 +554,94 @@ private:
             else if (k == "creation_code") ok = Count(l, 1) && Code(l, l.values[0], &r.creationCode);
             else if (k == "flags") ok = Set(l, &r.flags);
             else if (k == "format") ok = Set(l, &r.format);
-            else return Fail(l.number, "unknown ROOM key " + k);
+            else if (k == "background") {
+                RoomBackgroundSpec g;
+                int32_t v[10];
+                ok = Numbers(l, 10, v);
+                g = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
+                r.backgrounds.push_back(g);
+            } else if (k == "view") {
+                int32_t v[14];
+                ok = Numbers(l, 14, v);
+                r.views.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+            } else if (k == "instance") {
+                // X Y OBJECT ID [CREATION_CODE PRE_CREATE_CODE XSCALE YSCALE COLOUR ANGLE]; '-' for no code
+                RoomInstanceSpec d;
+                long long x, y, obj, id, colour = 0xFFFFFFFF;
+                if (l.values.size() != 4 && l.values.size() != 10)
+                    return Fail(l.number, "instance takes X Y OBJECT ID [CODE PRE_CODE XSCALE YSCALE COLOUR ANGLE]");
+                ok = Num(l, 0, &x) && Num(l, 1, &y) && Num(l, 2, &obj) && Num(l, 3, &id);
+                if (ok && l.values.size() == 10)
+                    ok = (l.values[4] == "-" || Code(l, l.values[4], &d.creationCode)) &&
+                         (l.values[5] == "-" || Code(l, l.values[5], &d.preCreateCode)) && Float(l, 6, &d.xscale) &&
+                         Float(l, 7, &d.yscale) && Num(l, 8, &colour) && Float(l, 9, &d.angle);
+                d.x = int32_t(x);
+                d.y = int32_t(y);
+                d.object = int32_t(obj);
+                d.id = int32_t(id);
+                d.colour = uint32_t(colour);
+                r.instances.push_back(d);
+            } else if (k == "tile") {
+                // X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH ID [XSCALE YSCALE COLOUR]
+                RoomTileSpec t;
+                long long v[9], colour = 0xFFFFFFFF;
+                if (l.values.size() != 9 && l.values.size() != 12)
+                    return Fail(l.number, "tile takes X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH ID [XSCALE YSCALE COLOUR]");
+                for (size_t i = 0; ok && i < 9; ++i) ok = Num(l, i, &v[i]);
+                if (ok && l.values.size() == 12) ok = Float(l, 9, &t.xscale) && Float(l, 10, &t.yscale) && Num(l, 11, &colour);
+                t.x = int32_t(v[0]), t.y = int32_t(v[1]), t.background = int32_t(v[2]), t.left = int32_t(v[3]);
+                t.top = int32_t(v[4]), t.width = int32_t(v[5]), t.height = int32_t(v[6]), t.depth = int32_t(v[7]);
+                t.id = int32_t(v[8]);
+                t.colour = uint32_t(colour);
+                r.tiles.push_back(t);
+            } else if (k == "physics") {
+                long long on;
+                ok = Count(l, 4) && Num(l, 0, &on) && Float(l, 1, &r.gravityX) && Float(l, 2, &r.gravityY) &&
+                     Float(l, 3, &r.pixelsToMetres);
+                r.physics = on != 0;
+            } else if (k == "instance_list_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.instanceListWord = v;
+            } else if (k == "instance_count_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.instanceCountWord = v;
+            } else if (k == "layer_list_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.layerListWord = v;
+            } else return Fail(l.number, "unknown ROOM key " + k);
             if (!ok) return false;
         }
         w_->AddRoom(r);
+        return true;
+    }
+
+    bool Timeline(Section& s) {
+        TimelineSpec t;
+        if (s.arg == "-") {
+            t.present = false;
+            w_->AddTimeline(t);
+            return true;
+        }
+        t.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "moment") {
+                long long time;
+                int code = -1;
+                ok = Count(l, 2) && Num(l, 0, &time) && (l.values[1] == "-" || Code(l, l.values[1], &code));
+                t.moments.emplace_back(int32_t(time), code);
+            } else if (k == "moment_count_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                t.momentCountWord = v;
+            } else return Fail(l.number, "unknown TMLN key " + k);
+            if (!ok) return false;
+        }
+        w_->AddTimeline(t);
         return true;
     }
 

@@ -173,8 +173,30 @@ struct ObjectSpec {
     std::vector<ObjectEventSpec> events;
 };
 
-// A ROOM record with its settings and creation code; its background, view, instance and tile lists
-// (and, from format 2, its layer list) are written empty.
+// A ROOM record: settings, creation code, the background, view, instance and tile lists, the physics
+// block (read by the runner from bytecode version 6) and, from record format 2, the layer-list word
+// (its list is written empty: the layer records are not written here).
+struct RoomBackgroundSpec {
+    int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0, htiled = 1, vtiled = 1, hspeed = 0, vspeed = 0,
+            stretch = 0;
+};
+struct RoomViewSpec {
+    int32_t enabled = 0, xview = 0, yview = 0, wview = 640, hview = 480, xport = 0, yport = 0, wport = 640,
+            hport = 480, hborder = 32, vborder = 32, hspeed = -1, vspeed = -1, object = -1;
+};
+struct RoomInstanceSpec {
+    int32_t x = 0, y = 0, object = 0, id = 0;
+    int creationCode = -1;  // code indices, -1 none
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top byte alpha
+    float angle = 0.0f;
+    int preCreateCode = -1;
+};
+struct RoomTileSpec {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 0, height = 0, depth = 0, id = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
 struct RoomSpec {
     bool present = true;  // false: an empty slot (offset 0)
     std::string name;
@@ -186,6 +208,24 @@ struct RoomSpec {
     int creationCode = -1;  // code index
     uint32_t flags = 0;     // bit 0 views, bit 1 clear view background, bit 2 keep the display buffer
     uint32_t format = 1;    // the record format (flags bits 16-31)
+    std::vector<RoomBackgroundSpec> backgrounds;
+    std::vector<RoomViewSpec> views;
+    std::vector<RoomInstanceSpec> instances;
+    std::vector<RoomTileSpec> tiles;
+    bool physics = false;
+    float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
+    // Fixtures of broken files: written in place of the real values when set.
+    std::optional<uint32_t> instanceListWord;   // the record's instance-list offset
+    std::optional<uint32_t> instanceCountWord;  // the instance list's count
+    std::optional<uint32_t> layerListWord;      // the record's layer-list offset
+};
+
+// One TMLN record: moments in the order given, each a time and the code its event runs.
+struct TimelineSpec {
+    bool present = true;
+    std::string name;
+    std::vector<std::pair<int32_t, int>> moments;  // time, code index (-1: an event without action)
+    std::optional<uint32_t> momentCountWord;
 };
 
 // One SPRT record. Layout rules follow the loader: the extended layout (frame count -1) carries a
@@ -273,6 +313,10 @@ public:
         rooms_.push_back(room);
         return int(rooms_.size() - 1);
     }
+    int AddTimeline(const TimelineSpec& timeline) {
+        timelines_.push_back(timeline);
+        return int(timelines_.size() - 1);
+    }
     int AddSprite(const SpriteSpec& sprite);
     int AddBackground(const BackgroundSpec& background);
     // A chunk with a hand-built body, written after the structured chunks in the order added.
@@ -311,6 +355,8 @@ private:
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
     void BuildRooms(Body& b);
+    void BuildTimelines(Body& b);
+    void BuildAction(Body& b, int codeIndex);
 
     Label next_ = 1;
     std::vector<std::string> strings_;
@@ -325,6 +371,7 @@ private:
     std::vector<TexturePageItemSpec> items_;
     std::vector<ObjectSpec> objects_;
     std::vector<RoomSpec> rooms_;
+    std::vector<TimelineSpec> timelines_;
     std::vector<Label> itemLabels_;
     std::vector<SpriteSpec> sprites_;
     std::vector<BackgroundSpec> backgrounds_;
