@@ -1,0 +1,248 @@
+// The resource family: which names the registration adds for each kind of game, script_execute's
+// argument passing and its missing-script report, the two asset lookups' orders, and the object
+// built-ins' parent walk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/function_registry.h"
+#include "core/script.h"
+#include "core/value.h"
+#include "draw/asset_builtins.h"
+#include "game/resource_builtins.h"
+#include "runner/constants.h"
+#include "runner/gen8_header.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
+#include "support/vm_harness.h"
+#include "support/world_fixture.h"
+#include "world/object_type.h"
+
+using testsupport::Call;
+
+namespace {
+
+// The names the registration adds, in order, for the given settings.
+std::vector<std::string> Registered(int format, bool newVersion) {
+    const int savedFormat = g_HeaderFormat;
+    const bool savedMode = g_NewerMode;
+    g_HeaderFormat = format;
+    g_NewerMode = newVersion;
+    const int32_t before = g_FunctionCount;
+    ResourceFunctions_Register();
+    std::vector<std::string> names;
+    for (int32_t id = before; id < g_FunctionCount; ++id) {
+        const char* name = nullptr;
+        Function_Get(id, &name, nullptr, nullptr, nullptr);
+        names.push_back(name);
+    }
+    Function_FreeAll();
+    g_HeaderFormat = savedFormat;
+    g_NewerMode = savedMode;
+    return names;
+}
+
+int IndexOf(const std::vector<std::string>& v, const std::string& s) {
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == s) return int(i);
+    return -1;
+}
+
+TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
+    Function_FreeAll();
+    const auto new800 = Registered(800, true);
+    const auto old800 = Registered(800, false);
+    const auto new700 = Registered(700, true);
+    const auto old700 = Registered(700, false);
+
+    // The built rows of the table, every one applying to some game: no row is dropped by accident.
+    int built = 0;
+    for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
+    EXPECT_EQ(built, 121);
+    EXPECT_EQ(new800.size(), 102u);
+    EXPECT_EQ(old800.size(), 101u);  // two legacy object names in, three new-version sprite names out
+    EXPECT_EQ(new700.size(), 101u);  // one fewer background name below 800
+    EXPECT_EQ(old700.size(), 100u);
+
+    // The order of the list: sprites first, the asset lookups last.
+    EXPECT_EQ(new800.front(), "sprite_name");
+    EXPECT_EQ(new800.back(), "asset_get_type");
+    EXPECT_LT(IndexOf(new800, "sprite_flush_multi"), IndexOf(new800, "sprite_set_speed"));
+    EXPECT_LT(IndexOf(new800, "background_flush_multi"), IndexOf(new800, "script_exists"));
+    EXPECT_LT(IndexOf(new800, "script_execute"), IndexOf(new800, "object_name"));
+
+    const struct {
+        const char* name;
+        bool in800new, in800old, in700new, in700old;
+    } cases[] = {
+        {"sprite_save_strip", true, true, false, false},     {"sprite_add_alpha", false, false, true, true},
+        {"background_add_background", true, true, false, false},
+        {"background_replace_alpha", false, false, true, true}, {"sprite_get_speed", true, false, true, false},
+        {"object_get_depth", false, true, false, true},       {"object_set_depth", false, true, false, true},
+        {"asset_get_index", true, true, true, true},
+        // not built yet: never registered, so a game calling them fails its load
+        {"font_exists", false, false, false, false},          {"path_add", false, false, false, false},
+        {"room_instance_add", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IndexOf(new800, c.name) >= 0, c.in800new) << c.name;
+        EXPECT_EQ(IndexOf(old800, c.name) >= 0, c.in800old) << c.name;
+        EXPECT_EQ(IndexOf(new700, c.name) >= 0, c.in700new) << c.name;
+        EXPECT_EQ(IndexOf(old700, c.name) >= 0, c.in700old) << c.name;
+    }
+}
+
+TEST(ResourceRegistration, CountsAndSharedHandlers) {
+    Function_FreeAll();
+    const int savedFormat = g_HeaderFormat;
+    g_HeaderFormat = 700;
+    ResourceFunctions_Register();
+    const struct {
+        const char* name;
+        int32_t argc;
+    } counts[] = {{"sprite_add", 8}, {"background_create_colour", 4}, {"script_execute", -1},
+                  {"sprite_collision_mask", 9}, {"object_event_add", 4}, {"room_add", 0}};
+    for (const auto& c : counts) {
+        int32_t id = -1, argc = -2;
+        ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
+        Function_Get(id, nullptr, nullptr, &argc, nullptr);
+        EXPECT_EQ(argc, c.argc) << c.name;
+    }
+    const char* pairs[][2] = {{"sprite_name", "sprite_get_name"},
+                              {"background_create_color", "background_create_colour"},
+                              {"object_name", "object_get_name"},
+                              {"room_name", "room_get_name"}};
+    for (auto& p : pairs) {
+        int32_t a = -1, b = -1;
+        BuiltinHandler ha = nullptr, hb = nullptr;
+        ASSERT_TRUE(Function_Find(p[0], &a) && Function_Find(p[1], &b));
+        Function_Get(a, nullptr, &ha, nullptr, nullptr);
+        Function_Get(b, nullptr, &hb, nullptr, nullptr);
+        EXPECT_EQ(ha, hb) << p[0];
+    }
+    Function_FreeAll();
+    g_HeaderFormat = savedFormat;
+}
+
+// What the script saw: its argument count and its arguments as text.
+int32_t g_SeenCount = -1;
+std::vector<double> g_SeenArgs;
+void Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_SeenCount = g_CurrentArgCount;
+    g_SeenArgs.clear();
+    for (int32_t i = 0; i < g_CurrentArgCount; ++i) g_SeenArgs.push_back(g_CurrentArgs[i].val);
+    RValue_SetReal(&result, 42);
+}
+
+class ScriptExecute : public ::testing::Test {
+protected:
+    VMHarness vm;
+    testsupport::ErrorsReturn errors;
+    int32_t script = -1;
+    void SetUp() override {
+        vm.AddBuiltin("probe", Probe);
+        script = vm.Script("scr_probe", "call.i probe argc=0\nret.v\n");
+        g_SeenCount = -1;
+    }
+    RValue Execute(std::vector<RValue> args) { return Call(F_ScriptExecute, std::move(args)); }
+};
+
+TEST_F(ScriptExecute, PassesUpToFifteenArgumentsAndReturnsTheResult) {
+    const struct {
+        int given, passed;
+    } cases[] = {{0, 0}, {2, 2}, {15, 15}, {20, 15}};
+    for (const auto& c : cases) {
+        std::vector<RValue> args{RValue(double(script))};
+        for (int i = 0; i < c.given; ++i) args.emplace_back(double(i + 1));
+        const RValue r = Execute(args);
+        EXPECT_EQ(g_SeenCount, c.passed) << c.given;
+        ASSERT_EQ(int(g_SeenArgs.size()), c.passed);
+        for (int i = 0; i < c.passed; ++i) EXPECT_EQ(g_SeenArgs[size_t(i)], i + 1);
+        EXPECT_EQ(r.val, 42);
+        EXPECT_EQ(errors.Last(), "");
+    }
+}
+
+TEST_F(ScriptExecute, AMissingScriptOrNoArgumentReportsAndRunsNothing) {
+    for (std::vector<RValue> args : {std::vector<RValue>{RValue(-1.0)}, std::vector<RValue>{RValue(99.0)},
+                                     std::vector<RValue>{}}) {
+        errors.Clear();
+        const RValue r = Execute(args);
+        EXPECT_EQ(errors.Last(), "Trying to execute non-existing script.");
+        EXPECT_EQ(g_SeenCount, -1);
+        EXPECT_EQ(r.Kind(), VALUE_REAL);  // the handler's result stays as it came
+    }
+}
+
+TEST_F(ScriptExecute, ScriptBuiltinsReadTheTable) {
+    EXPECT_EQ(Call(F_ScriptExists, {RValue(double(script))}).val, 1);
+    EXPECT_EQ(Call(F_ScriptExists, {RValue(double(script + 1))}).val, 0);
+    EXPECT_EQ(Call(F_ScriptExists, {}).val, 0);
+    RValue name = Call(F_ScriptGetName, {RValue(double(script + 1))});
+    EXPECT_STREQ(QDGetString(&name, 0, 1), "<undefined>");
+    RValue text = Call(F_ScriptGetText, {RValue(-5.0)});
+    EXPECT_EQ(text.Kind(), VALUE_STRING);
+    EXPECT_STREQ(QDGetString(&text, 0, 1), "");
+}
+
+class ResourceObjects : public WorldFixture {};
+
+TEST_F(ResourceObjects, AncestorWalkComparesBeforeLookingUp) {
+    const int32_t grand = AddObject("grand");
+    const int32_t parent = AddObject("parent", grand);
+    const int32_t child = AddObject("child", parent);
+    const struct {
+        int32_t object, ancestor;
+        double expected;
+    } cases[] = {{child, grand, 1}, {child, parent, 1}, {parent, child, 0}, {child, child, 0},
+                 {grand, -1, 1},    {child, -1, 1},     {99, -1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(F_ObjectIsAncestor, {RValue(double(c.object)), RValue(double(c.ancestor))}).val, c.expected)
+            << c.object << " " << c.ancestor;
+    // A parent chain that loops back on itself ends.
+    Object_Get(grand)->parentIndex = child;
+    EXPECT_EQ(Call(F_ObjectIsAncestor, {RValue(double(child)), RValue(-7.0)}).val, 0);
+}
+
+TEST_F(ResourceObjects, GettersSettersAndMissingValues) {
+    const int32_t o = AddObject("o");
+    Call(F_ObjectSetSolid, {RValue(double(o)), RValue(1.0)});
+    Call(F_ObjectSetVisible, {RValue(double(o)), RValue(0.0)});
+    Call(F_ObjectSetSprite, {RValue(double(o)), RValue(7.0)});
+    EXPECT_EQ(Call(F_ObjectGetSolid, {RValue(double(o))}).val, 1);
+    EXPECT_EQ(Call(F_ObjectGetVisible, {RValue(double(o))}).val, 0);
+    EXPECT_EQ(Call(F_ObjectGetSprite, {RValue(double(o))}).val, 7);
+    for (BuiltinHandler h : {F_ObjectGetSprite, F_ObjectGetMask, F_ObjectGetParent, F_ObjectGetDepth})
+        EXPECT_EQ(Call(h, {RValue(-3.0)}).val, -1);
+    EXPECT_EQ(Call(F_ObjectGetSolid, {RValue(-3.0)}).val, 0);
+    RValue missing = Call(F_ObjectGetName, {RValue(50.0)});
+    EXPECT_STREQ(QDGetString(&missing, 0, 1), "<undefined>");
+    const double added = Call(F_ObjectAdd, {}).val;
+    RValue name = Call(F_ObjectGetName, {RValue(added)});
+    EXPECT_EQ(std::string(QDGetString(&name, 0, 1)), "__newobject" + std::to_string(int(added)));
+    Call(F_ObjectEventAdd, {RValue(double(o)), RValue(0.0), RValue(0.0), RValue(0.0)});
+    EXPECT_NE(mainTap.text.find("object_event_add :: deprecated function\n"), std::string::npos);
+}
+
+TEST_F(ResourceObjects, TypeAndIndexLookupsSearchInTheirOwnOrders) {
+    const AssetFinders saved = Asset_Finders();
+    AssetFinders& f = Asset_Finders();
+    const int32_t obj = AddObject("shared");
+    f.object = Object_FindByName;
+    f.sprite = [](const char* n) { return std::string(n) == "shared" ? 3 : -1; };
+    f.shader = [](const char* n) { return std::string(n) == "sh" ? 0 : -1; };
+    auto type = [](const char* n) { return Call(F_AssetGetType, {testsupport::Str(n)}).val; };
+    auto index = [](const char* n) { return Call(F_AssetGetIndex, {testsupport::Str(n)}).val; };
+    EXPECT_EQ(type("shared"), 0);   // the object comes first here
+    EXPECT_EQ(index("shared"), 3);  // the sprite first here
+    EXPECT_EQ(type("sh"), 10);
+    EXPECT_EQ(type("none"), -1);
+    EXPECT_EQ(index("none"), -1);
+    EXPECT_EQ(Call(F_AssetGetType, {}).val, -1);
+    (void)obj;
+    f = saved;
+}
+
+}  // namespace
