@@ -3,20 +3,22 @@
 // built-ins' parent walk.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/code.h"
+#include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/script.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
 #include "game/resource_builtins.h"
+#include "packer/lib/asset_writer.h"
 #include "runner/constants.h"
 #include "runner/gen8_header.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "support/vm_harness.h"
 #include "support/world_fixture.h"
 #include "world/object_type.h"
 
@@ -42,6 +44,16 @@ std::vector<std::string> Registered(int format, bool newVersion) {
     g_HeaderFormat = savedFormat;
     g_NewerMode = savedMode;
     return names;
+}
+
+// The record of a name (Function_Find answers the interpreter's own id for script_execute).
+int32_t FindRecord(const char* name) {
+    for (int32_t id = 0; id < g_FunctionCount; ++id) {
+        const char* n = nullptr;
+        Function_Get(id, &n, nullptr, nullptr, nullptr);
+        if (n && strcmp(n, name) == 0) return id;
+    }
+    return -1;
 }
 
 int IndexOf(const std::vector<std::string>& v, const std::string& s) {
@@ -105,8 +117,9 @@ TEST(ResourceRegistration, CountsAndSharedHandlers) {
     } counts[] = {{"sprite_add", 8}, {"background_create_colour", 4}, {"script_execute", -1},
                   {"sprite_collision_mask", 9}, {"object_event_add", 4}, {"room_add", 0}};
     for (const auto& c : counts) {
-        int32_t id = -1, argc = -2;
-        ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
+        const int32_t id = FindRecord(c.name);
+        int32_t argc = -2;
+        ASSERT_GE(id, 0) << c.name;
         Function_Get(id, nullptr, nullptr, &argc, nullptr);
         EXPECT_EQ(argc, c.argc) << c.name;
     }
@@ -126,25 +139,50 @@ TEST(ResourceRegistration, CountsAndSharedHandlers) {
     g_HeaderFormat = savedFormat;
 }
 
-// What the script saw: its argument count and its arguments as text.
+// What the script saw: its argument count and its arguments.
 int32_t g_SeenCount = -1;
 std::vector<double> g_SeenArgs;
-void Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    g_SeenCount = g_CurrentArgCount;
+RValue& tkl_Script_scr_probe(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    g_SeenCount = argc;
     g_SeenArgs.clear();
-    for (int32_t i = 0; i < g_CurrentArgCount; ++i) g_SeenArgs.push_back(g_CurrentArgs[i].val);
+    for (int i = 0; i < argc; ++i) g_SeenArgs.push_back(args[i]->val);
+    EXPECT_EQ(g_CurrentArgCount, argc);
     RValue_SetReal(&result, 42);
+    return result;
 }
+CompiledFunctionEntry g_Entries[] = {{"tkl_Script_scr_probe", reinterpret_cast<void (*)()>(tkl_Script_scr_probe)}};
 
+// One compiled script, scr_probe, in the script table, its SCPT chunk written by the asset writer.
 class ScriptExecute : public ::testing::Test {
 protected:
-    VMHarness vm;
     testsupport::ErrorsReturn errors;
-    int32_t script = -1;
+    std::vector<uint8_t> file;
+    int32_t script = 0;
     void SetUp() override {
-        vm.AddBuiltin("probe", Probe);
-        script = vm.Script("scr_probe", "call.i probe argc=0\nret.v\n");
+        CompiledLink_Load([](CompiledLinkRecord* r) {
+            r->entryCount = 1;
+            r->functions = g_Entries;
+        });
+        packer::AssetWriter w;
+        w.AddScript("scr_probe", 0);
+        file = w.Build();
+        // Walk the FORM container to the SCPT chunk's body.
+        size_t at = 8;
+        while (at + 8 <= file.size() && memcmp(&file[at], "SCPT", 4) != 0) {
+            uint32_t len;
+            memcpy(&len, &file[at + 4], 4);
+            at += 8 + len;
+        }
+        ASSERT_LE(at + 8, file.size());
+        uint32_t len;
+        memcpy(&len, &file[at + 4], 4);
+        ASSERT_TRUE(Script_Load(&file[at + 8], len, file.data(), file.size()));
+        ASSERT_TRUE(Script_Prepare());
         g_SeenCount = -1;
+    }
+    void TearDown() override {
+        Script_FreeAll();
+        CompiledLink_Free();
     }
     RValue Execute(std::vector<RValue> args) { return Call(F_ScriptExecute, std::move(args)); }
 };
