@@ -4,6 +4,7 @@
 // the _color and _colour forms and sound_delete with audio_delete.
 #include "core/function_registry.h"
 #include "draw/asset_builtins.h"
+#include "draw/font.h"
 #include "game/resource_builtins.h"
 #include "runner/gen8_header.h"
 
@@ -126,15 +127,15 @@ const ResourceFunctionRow g_ResourceFunctions[] = {
     {"sound_delete", 1, nullptr, A},
     {"audio_delete", 1, nullptr, A},
     // fonts
-    {"font_name", 1, nullptr, A},
-    {"font_exists", 1, nullptr, A},
-    {"font_get_name", 1, nullptr, A},
-    {"font_get_fontname", 1, nullptr, A},
-    {"font_get_size", 1, nullptr, A},
-    {"font_get_bold", 1, nullptr, A},
-    {"font_get_italic", 1, nullptr, A},
-    {"font_get_first", 1, nullptr, A},
-    {"font_get_last", 1, nullptr, A},
+    {"font_name", 1, F_FontGetName, A},
+    {"font_exists", 1, F_FontExists, A},
+    {"font_get_name", 1, F_FontGetName, A},
+    {"font_get_fontname", 1, F_FontGetFontname, A},
+    {"font_get_size", 1, F_FontGetSize, A},
+    {"font_get_bold", 1, F_FontGetBold, A},
+    {"font_get_italic", 1, F_FontGetItalic, A},
+    {"font_get_first", 1, F_FontGetFirst, A},
+    {"font_get_last", 1, F_FontGetLast, A},
     {"font_add_enable_aa", 1, nullptr, A},
     {"font_add_get_enable_aa", 0, nullptr, A},
     {"font_add", 6, nullptr, A},
