@@ -190,3 +190,39 @@ void F_RoomGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     RValue_SetString(&result, argc >= 1 ? Room_GetName(IntArg(args, argc, 0)) : "<undefined>");
 }
 void F_RoomAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Room_Add()); }
+
+namespace {
+CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(IntArg(a, argc, 0)) : nullptr; }
+// A view slot 0..7 of the room, else null.
+RoomView* ViewArg(const RValue* a, int argc) {
+    CRoom* room = RoomArg(a, argc);
+    const int32_t slot = IntArg(a, argc, 1);
+    return room && argc >= 2 && slot >= 0 && slot < 8 ? &room->views[slot] : nullptr;
+}
+}  // namespace
+
+void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->width = IntArg(args, argc, 1);
+}
+void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->height = IntArg(args, argc, 1);
+}
+void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->persistent = BoolArg(args, argc, 1);
+}
+void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 3) {
+        r->colour = uint32_t(IntArg(args, argc, 1));
+        r->showColour = BoolArg(args, argc, 2);
+    }
+}
+void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->enableViews = BoolArg(args, argc, 1);
+}
+void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const RoomView* v = ViewArg(args, argc);
+    RValue_SetReal(&result, v ? v->cameraId : -1);
+}
+void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (RoomView* v = ViewArg(args, argc); v && argc >= 3) v->cameraId = IntArg(args, argc, 2);
+}

@@ -21,6 +21,7 @@
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/object_type.h"
+#include "world/room.h"
 
 using testsupport::Call;
 
@@ -72,11 +73,11 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     // The built rows of the table, every one applying to some game: no row is dropped by accident.
     int built = 0;
     for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
-    EXPECT_EQ(built, 130);
-    EXPECT_EQ(new800.size(), 111u);
-    EXPECT_EQ(old800.size(), 110u);  // two legacy object names in, three new-version sprite names out
-    EXPECT_EQ(new700.size(), 110u);  // one fewer background name below 800
-    EXPECT_EQ(old700.size(), 109u);
+    EXPECT_EQ(built, 138);
+    EXPECT_EQ(new800.size(), 119u);
+    EXPECT_EQ(old800.size(), 116u);  // two legacy object names in, three sprite and two camera names out
+    EXPECT_EQ(new700.size(), 118u);  // one fewer background name below 800
+    EXPECT_EQ(old700.size(), 115u);
 
     // The order of the list: sprites first, the asset lookups last.
     EXPECT_EQ(new800.front(), "sprite_name");
@@ -281,6 +282,30 @@ TEST_F(ResourceObjects, TypeAndIndexLookupsSearchInTheirOwnOrders) {
     EXPECT_EQ(Call(F_AssetGetType, {}).val, -1);
     (void)obj;
     f = saved;
+}
+
+TEST_F(ResourceObjects, RoomsAddedAndChangedByIndex) {
+    StartGame(5);
+    ASSERT_EQ(Room_Count(), 5);
+    const double added = Call(F_RoomAdd, {}).val;
+    EXPECT_EQ(added, 5);
+    RValue name = Call(F_RoomGetName, {RValue(added)});
+    EXPECT_STREQ(QDGetString(&name, 0, 1), "__newroom5");
+    EXPECT_EQ(Call(F_RoomExists, {RValue(added)}).val, 1);
+    EXPECT_EQ(Call(F_RoomExists, {RValue(6.0)}).val, 0);
+
+    Call(F_RoomSetWidth, {RValue(1.0), RValue(320.0)});
+    Call(F_RoomSetBackgroundColour, {RValue(1.0), RValue(255.0), RValue(0.0)});
+    EXPECT_EQ(Room_Get(1)->width, 320);
+    EXPECT_EQ(Room_Get(1)->colour, 255u);
+    EXPECT_EQ(Room_Get(1)->showColour, 0);
+    Call(F_RoomSetCamera, {RValue(1.0), RValue(3.0), RValue(12.0)});
+    EXPECT_EQ(Call(F_RoomGetCamera, {RValue(1.0), RValue(3.0)}).val, 12);
+    // Slots outside 0..7 and missing rooms: nothing changes, the getter answers -1.
+    Call(F_RoomSetCamera, {RValue(1.0), RValue(9.0), RValue(12.0)});
+    EXPECT_EQ(Call(F_RoomGetCamera, {RValue(1.0), RValue(9.0)}).val, -1);
+    EXPECT_EQ(Call(F_RoomGetCamera, {RValue(40.0), RValue(0.0)}).val, -1);
+    Call(F_RoomSetWidth, {RValue(40.0), RValue(1.0)});
 }
 
 }  // namespace
