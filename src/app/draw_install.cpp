@@ -4,6 +4,7 @@
 
 #include "draw/background_table.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/fn_graphic.h"
 #include "draw/sprite_table.h"
 #include "gfx/texture_handles.h"
@@ -40,14 +41,17 @@ void InstallDrawRoad() {
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
+    ChunkReader_Set(asset::kTagFONT, Font_Load);
     LoadGame_Hooks().emptyAssetTables = [] {
         Sprite_ClearTable();
         Background_ClearTable();
+        Font_FreeAll();
     };
     Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
     Startup_Hooks().initBackgroundTextures = Background_InitTextures;
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
+    ReleaseStep_Set(RELEASE_FONTS, Font_FreeAll);
     Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
                                        const char* const* texts) {
         std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));

@@ -221,6 +221,7 @@ private:
         if (n == "TMLN") return Timeline(s);
         if (n == "SPRT") return Sprite(s);
         if (n == "BGND") return Background(s);
+        if (n == "FONT") return Font(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -834,6 +835,52 @@ private:
             if (!ok) return false;
         }
         w_->AddBackground(bg);
+        return true;
+    }
+
+    bool Font(Section& s) {
+        FontSpec f;
+        if (s.arg.empty()) return Fail(s.number, "FONT section needs a name (or - for an empty slot)");
+        f.present = s.arg != "-";
+        f.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "face") {
+                for (const std::string& v : l.values) f.face += (f.face.empty() ? "" : " ") + v;
+            }
+            else if (k == "size") ok = Set(l, &f.size);
+            else if (k == "bold") ok = Set(l, &f.bold);
+            else if (k == "italic") ok = Set(l, &f.italic);
+            else if (k == "range") ok = Set(l, &f.range);
+            else if (k == "last") ok = Set(l, &f.last);
+            else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &f.item);
+            else if (k == "item_offset_word" || k == "glyph_count_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "item_offset_word" ? f.rawItemOffset : f.glyphCountWord) = v;
+            } else if (k == "scale") {
+                long long v[2];
+                ok = Count(l, 2) && Num(l, 0, &v[0]) && Num(l, 1, &v[1]);
+                f.scaleX = float(v[0]);
+                f.scaleY = float(v[1]);
+            } else if (k == "glyph") {
+                // code x y width height shift offset [other amount]...
+                if (l.values.size() < 7 || (l.values.size() - 7) % 2) return Fail(l.number, "glyph needs 7 numbers and kerning pairs");
+                long long v[7];
+                for (int i = 0; i < 7 && ok; ++i) ok = Num(l, size_t(i), &v[i]);
+                FontGlyphSpec g{uint16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]), int16_t(v[4]),
+                                int16_t(v[5]), int16_t(v[6]), {}, {}};
+                for (size_t i = 7; i + 1 < l.values.size() && ok; i += 2) {
+                    long long o, a;
+                    ok = Num(l, i, &o) && Num(l, i + 1, &a);
+                    g.kerning.emplace_back(uint16_t(o), int16_t(a));
+                }
+                f.glyphs.push_back(g);
+            } else return Fail(l.number, "unknown FONT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddFont(f);
         return true;
     }
 

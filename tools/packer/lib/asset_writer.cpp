@@ -721,6 +721,48 @@ void AssetWriter::BuildBackgrounds(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildFonts(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(fonts_.size()));
+    for (const FontSpec& f : fonts_) {
+        records.push_back(f.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        const FontSpec& f = fonts_[i];
+        if (!f.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(f.name));
+        b.Ref(String(f.face));
+        for (uint32_t v : {f.size, f.bold, f.italic, f.range, f.last}) b.U32(v);
+        if (f.rawItemOffset) b.U32(*f.rawItemOffset);
+        else b.Ref(ItemLabel(f.item));
+        b.F32(f.scaleX);
+        b.F32(f.scaleY);
+        b.U32(f.glyphCountWord.value_or(uint32_t(f.glyphs.size())));
+        std::vector<Label> glyphs;
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            glyphs.push_back(NewLabel());
+            b.Ref(glyphs.back());
+        }
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            const FontGlyphSpec& gl = f.glyphs[g];
+            b.Bind(glyphs[g]);
+            b.U16(gl.code);
+            for (int16_t v : {gl.x, gl.y, gl.width, gl.height, gl.shift, gl.offset}) b.I16(v);
+            b.U16(uint16_t(gl.kerningCountWord.value_or(uint32_t(gl.kerning.size()))));
+            for (const auto& k : gl.kerning) {
+                b.U16(k.first);
+                b.I16(k.second);
+            }
+        }
+    }
+    // The character map and the closing word the format carries after the records (not read).
+    for (int c = 0; c < 256; ++c) b.U16(uint16_t(c < 128 ? c : 63));
+    b.U32(0);
+}
+
 void AssetWriter::BuildStrings(Body& b) {
     std::vector<Label> lengths;
     b.U32(uint32_t(strings_.size()));
@@ -784,6 +826,7 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
     if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
     if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
+    if (!fonts_.empty()) BuildFonts(add(kTagFONT));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!timelines_.empty()) BuildTimelines(add(kTagTMLN));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));

@@ -277,6 +277,28 @@ struct BackgroundSpec {
     std::optional<uint32_t> rawItemOffset;
 };
 
+// A FONT record: the range word is written as given (bits 0-15 first character, 16-23 character set,
+// 24-31 antialiasing level + 1); each glyph is {code, x, y, width, height, shift, offset} with its
+// kerning pairs {other character, amount}.
+struct FontGlyphSpec {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+    std::vector<std::pair<uint16_t, int16_t>> kerning;
+    std::optional<uint32_t> kerningCountWord;  // written in place of kerning.size()
+};
+struct FontSpec {
+    bool present = true;
+    std::string name, face;
+    uint32_t size = 12, bold = 0, italic = 0;
+    uint32_t range = 32;
+    uint32_t last = 127;
+    int item = -1;  // TPAG item index, -1 for none
+    float scaleX = 1, scaleY = 1;
+    std::vector<FontGlyphSpec> glyphs;
+    std::optional<uint32_t> glyphCountWord;  // written in place of glyphs.size()
+    std::optional<uint32_t> rawItemOffset;
+};
+
 // A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
 // bytes, bit 7 of a row's first byte being column 0.
 std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
@@ -319,6 +341,10 @@ public:
     }
     int AddSprite(const SpriteSpec& sprite);
     int AddBackground(const BackgroundSpec& background);
+    int AddFont(const FontSpec& font) {
+        fonts_.push_back(font);
+        return int(fonts_.size() - 1);
+    }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -340,6 +366,7 @@ private:
         std::vector<std::pair<int, uint32_t>> refs;  // code index, offset in bytecode
     };
     void BuildHeader(Body& b);
+    void BuildFonts(Body& b);
     void BuildOptions(Body& b);
     void BuildLanguages(Body& b);
     void BuildCode(Body& b);
@@ -375,6 +402,7 @@ private:
     std::vector<Label> itemLabels_;
     std::vector<SpriteSpec> sprites_;
     std::vector<BackgroundSpec> backgrounds_;
+    std::vector<FontSpec> fonts_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };
