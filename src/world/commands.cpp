@@ -1,6 +1,7 @@
 // The world core's commands: event performing with inheritance and the nesting limit, instance creation,
 // change, destruction, counting and finding, and the room and game commands.
 #include "world/commands.h"
+#include "world/collision_install.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -291,6 +292,7 @@ WorldCommands WorldCommands_Defaults() {
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
+    Collision_FillCommands(&c);
     return c;
 }
 

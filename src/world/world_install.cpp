@@ -17,6 +17,8 @@
 #include "world/instance.h"
 #include "world/instance_world.h"
 #include "world/object_type.h"
+#include "world/path.h"
+#include "world/collision_tree.h"
 #include "world/room.h"
 #include "world/step.h"
 
@@ -27,6 +29,7 @@ void EmptyAssetTables() {
     if (g_PreviousEmptyTables) g_PreviousEmptyTables();
     Object_Init();
     Room_ResetTables();
+    Path_FreeAll();
 }
 }  // namespace
 
@@ -102,6 +105,7 @@ void World_Install(FrameHooks* frame) {
     load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
+    ChunkReader_Set(asset::kTagPATH, Path_Load);
 
     ReleaseStep_Set(RELEASE_ROOMS, [] {
         RoomCopies_FreeAll();
@@ -115,7 +119,11 @@ void World_Install(FrameHooks* frame) {
     });
     ReleaseStep_Set(RELEASE_PERSISTENT, CarriedInstances_FreeAll);
     ReleaseStep_Set(RELEASE_OBJECT_LISTS, ObjectLists_Free);
-    ReleaseStep_Set(RELEASE_OBJECTS, Object_FreeAll);
+    ReleaseStep_Set(RELEASE_OBJECTS, [] {
+        Object_FreeAll();
+        Path_FreeAll();
+        RTree_Free();
+    });
 
     Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, WorldFunctions_Register);
