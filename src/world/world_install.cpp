@@ -73,6 +73,12 @@ void WorldFunctions_Register() {
     Function_Add("sleep", F_Sleep, 1, 0);
     // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
+    Function_Add("motion_set", F_MotionSet, 2, 0);
+    Function_Add("motion_add", F_MotionAdd, 2, 0);
+    Function_Add("move_wrap", F_MoveWrap, 3, 0);
+    Function_Add("path_start", F_PathStart, 4, 0);
+    Function_Add("path_end", F_PathEnd, 0, 0);
+    Function_Add("mp_linear_path", F_MpLinearPath, 5, 1);
 }
 
 void World_Install(FrameHooks* frame) {

@@ -612,6 +612,28 @@ void AssetWriter::BuildBackgrounds(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildPaths(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(paths_.size()));
+    for (const PathSpec& p : paths_) {
+        records.push_back(p.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        const PathSpec& p = paths_[i];
+        if (!p.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(p.name));
+        b.U32(uint32_t(p.kind));
+        b.U32(p.closed);
+        b.U32(uint32_t(p.precision));
+        b.U32(p.pointCountWord.value_or(uint32_t(p.points.size() / 3)));
+        for (float v : p.points) b.F32(v);
+    }
+    b.Align(4);
+}
+
 void AssetWriter::BuildStrings(Body& b) {
     std::vector<Label> lengths;
     b.U32(uint32_t(strings_.size()));
@@ -668,6 +690,7 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
     if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
     if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
+    if (!paths_.empty()) BuildPaths(add(kTagPATH));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));
     for (const Chunk& c : extra_) chunks.push_back(c);
