@@ -121,10 +121,15 @@ void TableMode() {
 }  // namespace
 
 void HandleCollision() {
-    if (Collision_TreeIsOn())
+    if (Collision_TreeIsOn()) {
+        // A room start builds the tree whenever none exists yet; a room whose start left it out
+        // (instances entering without being filed) gets it here, before its first pass.
+        if (!g_RTree) RTree_Rebuild();
         TreeMode();
-    else
+    }
+    else {
         TableMode();
+    }
 }
 
 const CollisionPassStats& CollisionPass_Stats() { return g_Stats; }
