@@ -35,10 +35,12 @@ tsan: setup
 	@cmake --build build/tsan -j $(JOBS) $(if $(TSAN_TARGETS),--target $(TSAN_TARGETS),)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 
+# Builds and runs the benchmark programs (BENCH="gc_bench bunnymark" runs only those).
 bench: 
 	@scripts/setup.sh --bench
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
 	@cmake --build build/release -j $(JOBS)
+	@scripts/run_benches.sh $(BENCH)
 
 clean:
 	rm -rf build

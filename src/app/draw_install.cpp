@@ -12,7 +12,9 @@
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/load_game.h"
+#include "runner/options.h"
 #include "runner/startup.h"
+#include "world/world_hooks.h"
 
 namespace {
 // The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
@@ -27,6 +29,10 @@ void InstallDrawRoad() {
         TextureHandle_Reset();
         GR_Texture_FreeAll();
     });
+    // OPTN "@@DrawColour" is stored whole into the packed draw colour when the options are read, and
+    // game start puts it back in newer mode.
+    LoadGame_Hooks().setDrawColour = GR_Draw_SetPackedColour;
+    g_WorldHooks.drawColourFromOptions = [] { GR_Draw_SetPackedColour(g_GameOptions.drawColour); };
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other

@@ -15,14 +15,17 @@
 #include "runner/window.h"
 
 namespace {
-// The debug overlay draws through the vertex batch.
+// The debug overlay draws through the vertex batch. It switches to its own view in window pixels only
+// when it draws something: most frames it draws nothing, and switching there and back would cost two
+// batch flushes and two matrix uploads per frame.
 class BatchOverlay : public IOverlayBatch {
 public:
     void BeginDraw(int w, int h) override {
-        saved = GR_ViewArea;
+        width = w;
+        height = h;
+        viewSet = false;
         g_RenderStateCache.PushState();
         GR_D3D_SetBlendMode(0);
-        GR_D3D_SetViewArea(0, 0, float(w), float(h), 0);
         if (!font) {
             TextureInfo info;
             font = GR_D3D_CreateTextureFromEmbedded(15, &info);
@@ -31,9 +34,11 @@ public:
     void EndDraw() override {
         GR_Batch_Flush();
         g_RenderStateCache.PopState();
-        GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
+        if (viewSet) GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
+        viewSet = false;
     }
     void Rect(float x, float y, float w, float h, uint32_t c, float d, bool strip) override {
+        UseOverlayView();
         const SVertexPC k[4] = {{x, y, d, c}, {x + w, y, d, c}, {x, y + h, d, c}, {x + w, y + h, d, c}};
         if (strip) {
             if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4)))
@@ -45,12 +50,14 @@ public:
             for (int i = 0; i < 6; ++i) v[i] = k[order[i]];
     }
     void Line(float x0, float y0, float x1, float y1, uint32_t c, float d) override {
+        UseOverlayView();
         if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_LINELIST, nullptr, 16, 2))) {
             v[0] = SVertexPC{x0, y0, d, c};
             v[1] = SVertexPC{x1, y1, d, c};
         }
     }
     void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t c, float d) override {
+        UseOverlayView();
         const SVertexTCP k[4] = {{u0, v0, c, x0, y0, d}, {u1, v0, c, x1, y0, d}, {u1, v1, c, x1, y1, d}, {u0, v1, c, x0, y1, d}};
         static const int order[6] = {0, 1, 2, 2, 3, 0};
         if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, font, 24, 6)))
@@ -58,6 +65,16 @@ public:
     }
     CTexture* font = nullptr;
     ViewArea saved{};
+
+private:
+    void UseOverlayView() {
+        if (viewSet) return;
+        saved = GR_ViewArea;
+        GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
+        viewSet = true;
+    }
+    int width = 0, height = 0;
+    bool viewSet = false;
 };
 BatchOverlay g_Overlay;
 

@@ -52,8 +52,11 @@ int32_t g_deferredCapacity = 0;
 // Objects whose dispose call the current sweep makes after it has swept the rest.
 GCObjectList g_disposeCandidates;
 // Work list of marking (no recursion: long chains of objects must not exhaust the stack).
+// An item is an object to visit, or (next >= 0) the rest of a wide dense slot array from slot `next`,
+// handed out a few children at a time instead of pushing them all at once.
 struct MarkItem {
     QDObjectBase* obj;
+    int32_t next;
     bool force;
 };
 MarkItem* g_markStack = nullptr;
@@ -62,13 +65,13 @@ int32_t g_markCapacity = 0;
 
 void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits);
 
-void MarkPush(QDObjectBase* obj, bool force) {
+void MarkPush(QDObjectBase* obj, bool force, int32_t next = -1) {
     if (g_markCount == g_markCapacity) {
         int32_t cap = g_markCapacity ? g_markCapacity * 2 : 64;
         g_markStack = static_cast<MarkItem*>(QD_REALLOC(g_markStack, sizeof(MarkItem) * static_cast<size_t>(cap)));
         g_markCapacity = cap;
     }
-    g_markStack[g_markCount++] = {obj, force};
+    g_markStack[g_markCount++] = {obj, next, force};
 }
 
 inline bool IsObjectRef(const RValue& v) {
@@ -562,13 +565,14 @@ void GC_ForgetObject(QDObjectBase* obj) {
 // ---------------------------------------------------------------- marking
 
 namespace {
-// Marking is bound by cache misses: an object, its slot map, the map's entries and the slot records each
-// sit in their own block. The work list is therefore drained through three short queues, each of which
-// prefetches what the next step reads, so that the misses of several objects overlap instead of being
-// taken one after another. The set of marked objects does not depend on the order of the visits.
-constexpr int32_t kObjectQueue = 16;  // popped objects, their header being fetched
-constexpr int32_t kSlotQueue = 8;     // visited objects, their slot map and dense slots being fetched
-constexpr int32_t kEntryQueue = 8;    // slot maps, their entries being fetched
+// Marking is bound by cache misses: an object's first line, its slot map's block (header and record
+// pointers) and the slot records each sit elsewhere. The work list is therefore drained through two
+// short queues, each of which prefetches what the next step reads, so that the misses of several objects
+// overlap instead of being taken one after another (the records of one map, read together, overlap by
+// themselves). The set of marked objects does not depend on the order of the visits.
+constexpr int32_t kObjectQueue = 16;  // popped objects, their first line being fetched
+constexpr int32_t kSlotQueue = 8;     // visited objects, their slot map block and dense slots being fetched
+constexpr int32_t kDenseInline = 16;  // dense arrays up to this length push their children at once
 
 template <typename T, int32_t N>
 struct MarkQueue {
@@ -602,41 +606,40 @@ struct Marker {
     int32_t marked = 0;
     MarkQueue<MarkItem, kObjectQueue> objects;
     MarkQueue<QDObjectBase*, kSlotQueue> slotsOf;
-    MarkQueue<const SlotMap*, kEntryQueue> entriesOf;
 
     Marker(uint32_t* bitmap_, int32_t bits_, int32_t base_)
         : counter(g_GC.collectionCounter), limit(g_GC.collectedGeneration), bitmap(bitmap_), bits(bits_),
           base(base_) {}
 
-    // Children are pushed unread: reading a wide object's children here and again when they are
-    // popped would fetch each one twice.
-    void ScanEntries(const SlotMap* map) {
-        const SlotMapEntry* e = map->entries;
-        for (int32_t i = 0; i < map->capacity; ++i)
-            if (e[i].hash) PushChildValue(*e[i].value);
-    }
-
-    void QueueEntries(const SlotMap* map) {
-        if (entriesOf.Full()) ScanEntries(entriesOf.Take());
-        const char* first = reinterpret_cast<const char*>(map->entries);
-        // The first lines only: a wide map's scan soon runs ahead of any prefetch.
-        const size_t bytes = sizeof(SlotMapEntry) * static_cast<size_t>(map->capacity);
-        const char* last = first + (bytes < 256 ? bytes : 256) - 1;
-        for (const char* p = first; p < last; p += 64) Prefetch(p);
-        Prefetch(last);
-        entriesOf.Put(map);
-    }
-
     void ScanSlots(QDObjectBase* o) {
-        if (const SlotMap* map = o->slotMap) QueueEntries(map);
-        if (const RValue* s = o->slots)
-            for (int32_t i = 0; i < o->slotCount; ++i) PushChildValue(s[i]);
+        if (const SlotMap* map = o->slotMap) {
+            // The occupied places are counted: the scan ends at the last one, so a map whose keys sit
+            // low reads only its first line.
+            RValue* const* values = map->values;
+            for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+                if (const RValue* v = values[i]) {
+                    PushChildValue(*v);
+                    --left;
+                }
+        }
+        if (const RValue* s = o->slots) {
+            if (o->slotCount > kDenseInline)
+                MarkPush(o, false, 0);
+            else
+                for (int32_t i = 0; i < o->slotCount; ++i) PushChildValue(s[i]);
+        }
     }
 
     void QueueSlots(QDObjectBase* o) {
         if (!o->slotMap && !o->slots) return;
         if (slotsOf.Full()) ScanSlots(slotsOf.Take());
-        if (o->slotMap) Prefetch(o->slotMap);
+        if (const SlotMap* map = o->slotMap) {
+            // The header and the record pointers of a map's own block (the pointers of a grown map lie
+            // elsewhere and are read on the scan).
+            const char* block = reinterpret_cast<const char*>(map);
+            Prefetch(block);
+            Prefetch(block + sizeof(SlotMap) + 8 * sizeof(RValue*) - 1);
+        }
         if (o->slots) Prefetch(o->slots);
         slotsOf.Put(o);
     }
@@ -647,7 +650,7 @@ struct Marker {
         if (o->visitStamp >= counter) return;
         o->visitStamp = counter;
         ++marked;
-        o->flags &= ~OBJECT_FLAG_DISPOSED;
+        if (o->flags & OBJECT_FLAG_DISPOSED) o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
             auto* f = static_cast<CScriptRef*>(o);
             PushChildValue(f->scope);
@@ -661,19 +664,27 @@ struct Marker {
     void Run() {
         for (;;) {
             while (!objects.Full() && g_markCount > base) {
-                const MarkItem& item = g_markStack[--g_markCount];
-                // The three lines a visit reads: the links, the stamps and the slot map pointer.
-                Prefetch(&item.obj->prototype);
-                PrefetchForWrite(&item.obj->visitStamp);
-                Prefetch(&item.obj->slotMap);
+                MarkItem& top = g_markStack[g_markCount - 1];
+                MarkItem item = top;
+                if (top.next < 0) {
+                    --g_markCount;
+                } else {
+                    // The next child of a wide dense array; the array's item stays until its last one.
+                    const RValue& v = top.obj->slots[top.next];
+                    if (++top.next >= top.obj->slotCount) --g_markCount;
+                    if (!IsObjectRef(v)) continue;
+                    item = MarkItem{v.pObj, -1, false};
+                }
+                // The fields a visit reads and writes lie from `slots` to `kind`: one line, or two when
+                // the object straddles a line boundary.
+                PrefetchForWrite(&item.obj->slots);
+                PrefetchForWrite(&item.obj->kind);
                 objects.Put(item);
             }
             if (!objects.Empty())
                 Visit(objects.Take());
             else if (!slotsOf.Empty())
                 ScanSlots(slotsOf.Take());
-            else if (!entriesOf.Empty())
-                ScanEntries(entriesOf.Take());
             else
                 break;
         }

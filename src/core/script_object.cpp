@@ -83,61 +83,78 @@ RValue* SlotPool_Take() {
 
 // ---------------------------------------------------------------- SlotMap
 
+namespace {
+// Bytes of an array block of `capacity` places: the record pointers, then the keys.
+inline size_t SlotArrayBytes(int32_t capacity) {
+    return (sizeof(RValue*) + sizeof(int32_t)) * static_cast<size_t>(capacity);
+}
+// The place a key probes from (its hash & mask) and the distance of the key at `idx` from there.
+inline uint32_t SlotHome(int32_t key, uint32_t mask) { return SlotHash(key) & mask; }
+}  // namespace
+
 SlotMap* SlotMap_Create(int32_t capacity) {
-    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap), true));
+    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), true));
     m->capacity = capacity;
     m->mask = static_cast<uint32_t>(capacity - 1);
     m->growThreshold = static_cast<int32_t>(capacity * 0.6f);
-    m->entries = static_cast<SlotMapEntry*>(QD_ALLOC(sizeof(SlotMapEntry) * capacity, true));
+    m->values = reinterpret_cast<RValue**>(m + 1);
     return m;
 }
 
 void SlotMap_Destroy(SlotMap* map) {
     if (!map) return;
-    QD_FREE(map->entries);
+    if (!map->Inline()) QD_FREE(map->values);
     QD_FREE(map);
 }
 
 RValue* SlotMap::Find(int32_t key) const {
-    uint32_t h = SlotHash(key);
-    uint32_t idx = h & mask;
+    const int32_t* keys = Keys();
+    uint32_t idx = SlotHome(key, mask);
     for (uint32_t dist = 0;; ++dist) {
-        const SlotMapEntry& e = entries[idx];
-        if (e.hash == 0) return nullptr;
-        if (e.hash == h && e.key == key) return e.value;
-        uint32_t resident = (idx - (e.hash & mask)) & mask;
+        RValue* v = values[idx];
+        if (v == nullptr) return nullptr;
+        if (keys[idx] == key) return v;
+        uint32_t resident = (idx - SlotHome(keys[idx], mask)) & mask;
         if (dist > resident) return nullptr;
         idx = (idx + 1) & mask;
     }
 }
 
 void SlotMap::Insert(int32_t key, RValue* value) {
+    if (value == nullptr) return;  // null marks an empty place
     if (count > growThreshold) {
-        SlotMapEntry* old = entries;
-        int32_t oldCap = capacity;
+        RValue** oldValues = values;
+        const int32_t* oldKeys = Keys();
+        const int32_t oldCap = capacity;
+        const bool wasInline = Inline();
         capacity *= 2;
         mask = static_cast<uint32_t>(capacity - 1);
         growThreshold = static_cast<int32_t>(capacity * 0.6f);
-        entries = static_cast<SlotMapEntry*>(QD_ALLOC(sizeof(SlotMapEntry) * capacity, true));
+        values = static_cast<RValue**>(QD_ALLOC(SlotArrayBytes(capacity), true));
         count = 0;
         for (int32_t i = 0; i < oldCap; ++i)
-            if (old[i].hash) Insert(old[i].key, old[i].value);
-        QD_FREE(old);
+            if (oldValues[i]) Insert(oldKeys[i], oldValues[i]);
+        if (!wasInline) QD_FREE(oldValues);
     }
-    SlotMapEntry cur{key, SlotHash(key), value};
-    uint32_t idx = cur.hash & mask;
+    int32_t* keys = Keys();
+    int32_t curKey = key;
+    RValue* curValue = value;
+    uint32_t idx = SlotHome(key, mask);
     for (uint32_t dist = 0;; ++dist) {
-        SlotMapEntry& e = entries[idx];
-        if (e.hash == 0) {
-            e = cur;
+        if (values[idx] == nullptr) {
+            keys[idx] = curKey;
+            values[idx] = curValue;
             ++count;
             return;
         }
-        uint32_t resident = (idx - (e.hash & mask)) & mask;
+        uint32_t resident = (idx - SlotHome(keys[idx], mask)) & mask;
         if (resident < dist) {
-            SlotMapEntry t = e;
-            e = cur;
-            cur = t;
+            const int32_t k = keys[idx];
+            RValue* v = values[idx];
+            keys[idx] = curKey;
+            values[idx] = curValue;
+            curKey = k;
+            curValue = v;
             dist = resident;
         }
         idx = (idx + 1) & mask;
@@ -146,10 +163,10 @@ void SlotMap::Insert(int32_t key, RValue* value) {
 
 bool SlotMap::Next(int32_t* cursor, int32_t* key, RValue** value) const {
     while (*cursor < capacity) {
-        const SlotMapEntry& e = entries[(*cursor)++];
-        if (e.hash) {
-            *key = e.key;
-            *value = e.value;
+        const int32_t i = (*cursor)++;
+        if (values[i]) {
+            *key = Keys()[i];
+            *value = values[i];
             return true;
         }
     }

@@ -24,24 +24,27 @@ enum PropertyAttributes : uint32_t {
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
 
-// Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing, power-of-two capacity.
-struct SlotMapEntry {
-    int32_t key;
-    uint32_t hash;  // 0: empty
-    RValue* value;
-};
+// Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing from hash & mask with
+// hash = key + 1 masked to 31 bits, power-of-two capacity, doubling before an insertion past 0.6 of it.
+// Layout, chosen for the collector's marking (which reads only the header and the record pointers):
+// the record pointers (null where a place is empty) and then the keys lie in one array block; a map
+// keeps its first block inside its own allocation, right after the header, so a young map is one block
+// whose header and pointers share its first lines. The hash is not stored: it follows from the key.
 struct SlotMap {
     int32_t capacity;
     int32_t count;
     uint32_t mask;
     int32_t growThreshold;
-    SlotMapEntry* entries;
+    RValue** values;  // capacity record pointers; the capacity keys follow them
 
+    int32_t* Keys() const { return reinterpret_cast<int32_t*>(values + capacity); }
+    bool Inline() const { return values == reinterpret_cast<RValue* const*>(this + 1); }
     RValue* Find(int32_t key) const;
-    void Insert(int32_t key, RValue* value);
+    void Insert(int32_t key, RValue* value);  // value never null
     // Storage-order walk: start with cursor 0; false at the end.
     bool Next(int32_t* cursor, int32_t* key, RValue** value) const;
 };
+static_assert(sizeof(SlotMap) % alignof(RValue*) == 0);
 SlotMap* SlotMap_Create(int32_t capacity);
 void SlotMap_Destroy(SlotMap* map);
 
@@ -57,28 +60,29 @@ public:
 
 class QDObjectBase : public CInstanceBase {
 public:
+    // What marking reads and writes comes first, so that it lies in the object's first line.
     RValue* slots = nullptr;
+    SlotMap* slotMap = nullptr;
+    QDObjectBase* prototype = nullptr;
+    int32_t slotCount = 0;
+    uint32_t flags = 0;
+    uint32_t visitStamp = 0;
+    int32_t generation = 0;
+    int32_t tableIndex = -1;
+    int32_t kind = OBJECT_KIND_PLAIN;
+    uint32_t capacity = 0;
+    uint32_t creationStamp = 0;
     QDObjectBase* next = nullptr;
     QDObjectBase* enclosing = nullptr;
     char* traceStack = nullptr;
     char* traceSite = nullptr;
-    QDObjectBase* prototype = nullptr;
     void* regexCode = nullptr;
     void* regexExtra = nullptr;
-    int32_t slotCount = 0;
-    uint32_t flags = 0;
-    uint32_t capacity = 0;
-    uint32_t visitStamp = 0;
-    int32_t generation = 0;
-    uint32_t creationStamp = 0;
     const char* className = nullptr;
-    int32_t tableIndex = -1;
-    int32_t kind = OBJECT_KIND_PLAIN;
     ScriptObjectHook getOwnPropertyHook = nullptr;
     ScriptObjectHook deleteHook = nullptr;
     ScriptObjectHook defineOwnPropertyHook = nullptr;
     uint32_t defaultKind = VALUE_UNSET;
-    SlotMap* slotMap = nullptr;
 
     QDObjectBase(int32_t slotCount, uint32_t defaultKind);
     ~QDObjectBase() override;

@@ -9,6 +9,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,20 @@ GpuInputLayout* g_Layouts[SHADER_PAIRS] = {};
 
 BatchDrawObserver g_Observer = nullptr;
 uint64_t g_Draws = 0;
+bool g_WhiteShaders = true;
+
+// Whether every vertex of a built-in textured batch has opaque white colour, so that its pixel shader may
+// leave out the multiply by the vertex colour (a software rasteriser pays for it at every pixel).
+bool AllWhite(const uint8_t* vertices, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint32_t c;
+        memcpy(&c, vertices + size_t(i) * sizeof(SVertexTCP) + offsetof(SVertexTCP, colour), sizeof c);
+        if (c != 0xFFFFFFFFu) return false;
+    }
+    return true;
+}
+
+void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white);
 
 uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     *usage = 0;
@@ -151,7 +166,8 @@ void GR_Batch_Flush() {
                 g_Observer(BatchDraw{kind, v, stride, g_Texture, static_cast<uint8_t*>(m.data) + g_RingOffset});
             dev->Unmap(buf);
             GR_D3D_SetTexture(g_BatchTextureStage, g_Texture);
-            GR_Batch_Draw(kind, v, g_RingOffset, g_Layout, buf);
+            const bool white = g_WhiteShaders && g_Layout == sizeof(SVertexTCP) && AllWhite(g_Memory, g_Count);
+            DrawBatch(kind, v, g_RingOffset, g_Layout, buf, white);
         }
     } else if (!dev && g_Observer && v > 0 && !fan) {
         g_Observer(BatchDraw{kind, v, stride, g_Texture, g_Memory});
@@ -164,7 +180,14 @@ void GR_Batch_Flush() {
     g_RenderStateCache.Flush();
 }
 
+void GR_Batch_AllowWhiteShaders(bool allowed) { g_WhiteShaders = allowed; }
+
 void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer) {
+    DrawBatch(kind, count, offset, layout, buffer, false);
+}
+
+namespace {
+void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return;
     uint32_t usage;
@@ -192,17 +215,27 @@ void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, G
     dev->IASetInputLayout(il);
     dev->VSSetShader(g_VS[pair]);
     const D3DStateBlock& b = g_StateManager.block;
-    dev->PSSetShader(g_PS[pair][(b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0)]);
+    const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
+                        (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
+    dev->PSSetShader(g_PS[pair][variant]);
     g_StateManager.Apply(true);
     dev->Draw(count, 0);
 }
+}  // namespace
 
 void GR_D3D_GetMatrix(int kind, SMatrix* out) {
     if (kind >= 0 && kind < 5) *out = GR_D3D_Matrices[kind];
 }
 
+namespace {
+// A matrix given equal to the one in force changes nothing: setting it flushes no batch and uploads no
+// constants (the debug overlay and the present set the same view every frame).
+bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &GR_D3D_Matrices[kind], sizeof(SMatrix)) == 0; }
+}  // namespace
+
 void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix* projection) {
     if (!GR_D3D_Device) return;
+    if (Unchanged(world, MATRIX_WORLD) && Unchanged(view, MATRIX_VIEW) && Unchanged(projection, MATRIX_PROJECTION)) return;
     GR_Batch_Flush();
     if (world) GR_D3D_Matrices[MATRIX_WORLD] = *world;
     if (view) GR_D3D_Matrices[MATRIX_VIEW] = *view;
@@ -215,7 +248,7 @@ void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix
 }
 
 void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
-    if (!GR_D3D_Device || kind < 0 || kind > 2) return;
+    if (!GR_D3D_Device || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
     GR_Batch_Flush();
     GR_D3D_Matrices[kind] = m;
     Matrix_Multiply(&GR_D3D_Matrices[MATRIX_WORLD_VIEW], &GR_D3D_Matrices[MATRIX_WORLD], &GR_D3D_Matrices[MATRIX_VIEW]);

@@ -34,6 +34,9 @@ void GR_Batch_Reset();
 inline int GR_Batch_MaxVerts() { return kBatchMaxVerts; }
 inline uint32_t GR_Batch_MaxBytes() { return kBatchMaxBytes; }
 void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer);
+// Whether a batch whose every vertex is opaque white may use the textured pixel shader without the
+// multiply by the vertex colour (on unless a test compares the two shaders).
+void GR_Batch_AllowWhiteShaders(bool allowed);
 // The batch forgets a texture that is being freed or flushed.
 void GR_Batch_ForgetTexture(CTexture* texture);
 extern int g_BatchTextureStage;

@@ -118,8 +118,39 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
     return true;
 }
 
+namespace {
+bool g_PresentCopy = true;
+
+// The present pass draws the screen texture over the whole back buffer with blending, alpha test, depth
+// test and culling off and every colour channel written, the vertices white. When the two are the same
+// size and the back buffer is shown unscaled, every pixel lands on its texel's centre, so whatever the
+// sampler, the draw is a plain copy unless a state it leaves alone changes texels on the way (fog,
+// wireframe fill, stencil). The device then copies instead: a software rasteriser copies rows instead of
+// shading the whole screen.
+bool PresentIsPlainCopy() {
+    GpuDevice* dev = GR_D3D_Device;
+    const CTextureDevice* screen = g_ScreenTexture->device;
+    GpuTexture* back = dev->BackBuffer();
+    if (!g_PresentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
+    const GpuTextureDesc& s = screen->texture->desc;
+    if (s.width != back->desc.width || s.height != back->desc.height || s.format != back->desc.format) return false;
+    uint32_t shownW = 0, shownH = 0;
+    dev->ShownSize(&shownW, &shownH);
+    if (shownW != back->desc.width || shownH != back->desc.height) return false;
+    const D3DStateBlock& b = g_StateManager.block;
+    return !b.fogenable && !b.stencilenable && StateManager_Fill(b.fillmode) == GpuFill::Solid;
+}
+}  // namespace
+
+void GR_D3D_SetPresentCopy(bool allowed) { g_PresentCopy = allowed; }
+
 void GR_D3D_BlitScreenTexture() {
     if (!g_ScreenTexture || !GR_D3D_Device) return;
+    GR_Batch_Flush();  // also brings the render states asked for into the state block
+    if (PresentIsPlainCopy()) {
+        GR_D3D_Device->CopyResource(GR_D3D_Device->BackBuffer(), g_ScreenTexture->device->texture);
+        return;
+    }
     GR_D3D_PushRenderTargets();
     for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
     SMatrix saved[3], id;

@@ -61,7 +61,10 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
 int32_t GR_D3D_CreateDevice();
 void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t flags);
 void GR_D3D_PresentFrame();
+// Draws the screen texture into the back buffer, or copies it when that draw would be a plain copy.
 void GR_D3D_BlitScreenTexture();
+// Whether the present may copy instead of drawing (on unless a test compares the two ways).
+void GR_D3D_SetPresentCopy(bool allowed);
 void GR_D3D_Present();
 // What a present result leads to (device loss rebuilds the device).
 void GR_D3D_HandlePresentResult(int32_t result);

@@ -131,15 +131,23 @@ const char kLit3DVS[] = QD_VS_COMMON
 
 #define QD_PS_VARIANTS(name, body) \
     const char* const name[PS_VARIANTS] = { \
-        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 0\n") body, \
-        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 0\n") body, \
-        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 1\n") body, \
-        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 1\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 0\n#define QD_WHITE 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 0\n#define QD_WHITE 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 1\n#define QD_WHITE 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 1\n#define QD_WHITE 0\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 0\n#define QD_WHITE 1\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 0\n#define QD_WHITE 1\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 0\n#define QD_FOG 1\n#define QD_WHITE 1\n") body, \
+        QD_PS_COMMON("#define QD_ALPHATEST 1\n#define QD_FOG 1\n#define QD_WHITE 1\n") body, \
     };
 
 QD_PS_VARIANTS(kTexturedPS,
     "uniform sampler2D simpleTexture_ps0;\n"
-    "void main() { o_colour = Finish(texture(simpleTexture_ps0, v_uv) * v_colour); }\n")
+    "#if QD_WHITE\n"
+    "void main() { o_colour = Finish(texture(simpleTexture_ps0, v_uv)); }\n"
+    "#else\n"
+    "void main() { o_colour = Finish(texture(simpleTexture_ps0, v_uv) * v_colour); }\n"
+    "#endif\n")
 
 QD_PS_VARIANTS(kUntexturedPS, "void main() { o_colour = Finish(v_colour); }\n")
 

@@ -22,6 +22,7 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +64,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 
     const FrameHooks& frame = FrameLoop_GetHooks();
     const std::vector<std::pair<const char*, bool>> installed = {
+        // game options that reach other subsystems
+        {"OPTN draw colour", LoadGame_Hooks().setDrawColour != nullptr},
+        {"draw colour at game start", g_WorldHooks.drawColourFromOptions != nullptr},
         // interpreter
         {"code execute", g_CodeVM.execute != nullptr},
         {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},

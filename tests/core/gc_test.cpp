@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -497,7 +498,8 @@ TEST_F(GCTest, DeepChainsAreMarkedWithoutRecursion) {
 }
 
 // Marking runs through prefetch queues and takes the roots in one run: on a mixed graph (sparse maps
-// wide and narrow, dense arrays, prototypes, function scopes, older objects reached only through the
+// wide, grown and narrow, dense arrays short and wide (a wide one hands out its children a few at a
+// time, nested in one another), prototypes, function scopes, older objects reached only through the
 // remembered set, shared and cyclic links) it must mark exactly what a plain traversal reaches.
 TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
     constexpr int kCount = 3000;
@@ -510,7 +512,7 @@ TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
     };
     for (int i = 0; i < kCount; ++i) {
         switch (i % 5) {
-            case 0: objs.push_back(QDObjectBase_Alloc(6, VALUE_UNSET, true)); break;  // dense
+            case 0: objs.push_back(QDObjectBase_Alloc(i % 10 ? 40 : 6, VALUE_UNSET, true)); break;  // dense
             case 1: {
                 RValue fv;
                 objs.push_back(RValue_NewScriptRef(&fv));  // function object
@@ -529,7 +531,10 @@ TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
             f->scope.pObj = objs[static_cast<size_t>(to)];
             link(to);
         } else if (o->slots) {
-            for (int s = 0; s < 6; s += 2) {
+            static const int kShort[] = {0, 2, 4}, kWide[] = {1, 17, 30, 38, 39};
+            const bool wide = o->slotCount > 6;
+            for (int s : wide ? std::vector<int>(std::begin(kWide), std::end(kWide))
+                              : std::vector<int>(std::begin(kShort), std::end(kShort))) {
                 const int to = static_cast<int>(rnd(kCount));
                 o->slots[s].kind = VALUE_OBJECT;
                 o->slots[s].pObj = objs[static_cast<size_t>(to)];

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "core/function_object.h"
+#include "core/hash_map.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
 #include "support/subsystem_reset.h"
@@ -82,6 +86,43 @@ TEST_F(ScriptObjectTest, DenseAndSparseSlots) {
     for (int i = 0; i < 5; ++i) EXPECT_NE(sp->slotMap->Find(i * 7), nullptr);
     EXPECT_NE(sp->slotMap->Find(99), nullptr);
     EXPECT_EQ(sp->slotMap->Find(98), nullptr);
+}
+
+// The sparse map keeps its own storage layout (record pointers and keys in one block, the first block
+// inside the map's allocation) but the integer map's rules: the same places, so the same walk order, the
+// same growth points and the same look-ups, before and after it outgrows its first block.
+TEST_F(ScriptObjectTest, SparseMapKeepsTheIntegerMapsPlacesAcrossGrowth) {
+    std::mt19937 rng(11);
+    for (int32_t range : {12, 40, 5000}) {
+        SlotMap* map = SlotMap_Create(8);
+        HashMap<int32_t, RValue*> ref;
+        std::vector<RValue> records(300);
+        for (size_t n = 0; n < records.size(); ++n) {
+            const int32_t key = static_cast<int32_t>(rng() % static_cast<uint32_t>(range));
+            if (map->Find(key)) {
+                ASSERT_EQ(map->Find(key), *ref.FindValue(key));
+                continue;
+            }
+            map->Insert(key, &records[n]);
+            ref.Insert(key, &records[n]);
+            ASSERT_EQ(map->capacity, ref.Capacity()) << "after " << n << " insertions, range " << range;
+            ASSERT_EQ(map->count, ref.Count());
+            // Walk orders agree, key and record alike.
+            int32_t cur = 0, key2 = 0, refCur = 0, refKey = 0;
+            RValue* v = nullptr;
+            while (map->Next(&cur, &key2, &v)) {
+                RValue** rv = ref.Next(refCur, &refKey);
+                ASSERT_NE(rv, nullptr);
+                ASSERT_EQ(key2, refKey);
+                ASSERT_EQ(v, *rv);
+                ASSERT_EQ(cur, refCur);
+            }
+            ASSERT_EQ(ref.Next(refCur, &refKey), nullptr);
+        }
+        EXPECT_EQ(map->Inline(), map->capacity == 8) << "the first block is the map's own until it grows";
+        for (int32_t k = range; k < range + 50; ++k) EXPECT_EQ(map->Find(k), nullptr);
+        SlotMap_Destroy(map);
+    }
 }
 
 TEST_F(ScriptObjectTest, FindValueCreatesHasValueDoesNot) {

@@ -54,14 +54,73 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     for (int i = 0; i < 32 * 32; ++i)
         if (got[i] != want[i] && bad++ < 5) ADD_FAILURE() << "pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
     EXPECT_EQ(bad, 0);
-    // The present's strip draws the screen texture into the window's back buffer unchanged.
-    GR_D3D_BlitScreenTexture();
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), got.data()));
-    bad = 0;
-    for (int i = 0; i < 32 * 32; ++i)
-        if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
-            ADD_FAILURE() << "window pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
-    EXPECT_EQ(bad, 0);
+    // The present puts the screen texture into the window's back buffer unchanged, copied (the strip
+    // would be a plain copy here) and drawn alike. The window keeps no alpha of its own.
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copied" : "drawn");
+        GR_D3D_SetPresentCopy(copy);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+        GR_D3D_Device->ClearRenderTarget(GR_D3D_Device->BackBuffer(), grey);
+        GR_D3D_BlitScreenTexture();
+        ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), got.data()));
+        bad = 0;
+        for (int i = 0; i < 32 * 32; ++i)
+            if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
+                ADD_FAILURE() << "window pixel " << i % 32 << "," << i / 32 << std::hex << " got " << got[i] << " want " << want[i];
+        EXPECT_EQ(bad, 0);
+    }
+    GR_D3D_SetPresentCopy(true);
+    GR_Texture_FreeAll();
+    GR_D3D_Close();
+    SDL_DestroyWindow(window);
+}
+
+// A batch whose every vertex is opaque white uses the textured shader without the multiply by the vertex
+// colour: the frame must come out bit for bit as with the general shader, with blending, alpha test and
+// fog (the shader variants) alike; a batch with one tinted sprite keeps the general shader.
+TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
+    static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!video) GTEST_SKIP() << "no display";
+    SDL_Window* window = SDL_CreateWindow("white", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    g_Display = DisplayState{};
+    g_Display.clientWidth = 32;
+    g_Display.clientHeight = 32;
+    GR_InstallHooks();
+    ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
+    // Texels of every alpha, so that blending and the alpha test both matter.
+    std::vector<uint32_t> page(64);
+    for (int i = 0; i < 64; ++i)
+        page[i] = (uint32_t(i * 4 + 3) << 24) | uint32_t(i * 37 % 256) | (uint32_t(255 - i * 3) << 8) | (uint32_t(i * 11 % 256) << 16);
+    const int tex = GR_Texture_CreateFromPixels(8, 8, reinterpret_cast<uint8_t*>(page.data()), 256);
+    STexturePageItem item{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(tex)};
+    auto frame = [&](bool white, bool tinted) {
+        GR_Batch_AllowWhiteShaders(white);
+        EXPECT_TRUE(Start_Frame());
+        GR_D3D_Clear(0xFF402010u, 1.0f, 0, 1);
+        for (int k = 0; k < 6; ++k) GR_Texture_DrawItemSimple(&item, float(k * 5), float(k * 4));  // overlapping
+        if (tinted) GR_Texture_DrawItem(&item, 0, 0, 20, 2, 1, 1, 0, 0x80FF40, 1);
+        GR_Batch_Flush();
+        std::vector<uint32_t> px(32 * 32);
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, px.data()));
+        EXPECT_TRUE(End_Frame(false));
+        return px;
+    };
+    struct Case { const char* what; int state; int32_t value; };
+    const Case cases[] = {{"blending", 0, 0}, {"alpha test", RS_ALPHATESTENABLE, 1}, {"fog", RS_FOGENABLE, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.state) GR_D3D_SetRenderState(c.state, c.value);
+        if (c.state == RS_ALPHATESTENABLE) GR_D3D_SetRenderState(RS_ALPHATESTREF, 100);
+        if (c.state == RS_FOGENABLE) GR_D3D_SetRenderState(RS_FOGCOLOR, 0x00FF00);
+        const auto general = frame(false, false);
+        EXPECT_EQ(frame(true, false), general);
+        const auto tintedGeneral = frame(false, true);
+        EXPECT_NE(tintedGeneral, general);
+        EXPECT_EQ(frame(true, true), tintedGeneral);
+        if (c.state) GR_D3D_SetRenderState(c.state, 0);
+    }
+    GR_Batch_AllowWhiteShaders(true);
     GR_Texture_FreeAll();
     GR_D3D_Close();
     SDL_DestroyWindow(window);

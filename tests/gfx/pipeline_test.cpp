@@ -14,6 +14,7 @@
 #include "platform/gpu/gpu_null.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
+#include "runner/debug_overlay.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdarg>
@@ -313,16 +314,56 @@ TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
     GR_D3D_SetTexture(1, nullptr);
 }
 
+// The present draws the screen texture into the back buffer with one strip; where that draw is a plain
+// copy (same size, shown unscaled, no fog, solid fill, no stencil) the device copies instead. Either way
+// the back buffer ends up holding the screen texture's bytes.
+TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
+    auto* screen = static_cast<GpuNullTexture*>(g_ScreenTexture->device->texture);
+    struct Case {
+        const char* what;
+        int state;
+        int32_t value;
+        bool copyAllowed;
+        uint32_t backW, backH;
+        bool strip;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, true, 64, 48, false},
+        {"fog", RS_FOGENABLE, 1, true, 64, 48, true},
+        {"wireframe", RS_FILLMODE, 2, true, 64, 48, true},
+        {"stencil", RS_STENCILENABLE, 1, true, 64, 48, true},
+        {"back buffer of another size", 0, 0, true, 32, 24, true},
+        {"copy not allowed", 0, 0, false, 64, 48, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GR_D3D_SetPresentCopy(c.copyAllowed);
+        const int32_t saved = c.state ? g_RenderStateCache.GetRenderState(c.state) : 0;
+        if (c.state) GR_D3D_SetRenderState(c.state, c.value);
+        ASSERT_EQ(GR_D3D_Device->ResizeBackBuffer(c.backW, c.backH), GPU_OK);
+        auto* back = static_cast<GpuNullTexture*>(GR_D3D_Device->BackBuffer());
+        std::vector<uint8_t> image(screen->levels[0].size());
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 5);
+        screen->levels[0] = image;
+        g_Draws.clear();
+        End_Frame(true);
+        const bool strip = !g_Draws.empty() && g_Draws.back().texture == g_ScreenTexture &&
+                           g_Draws.back().kind == PRIM_TRIANGLESTRIP && g_Draws.back().count == 4;
+        EXPECT_EQ(strip, c.strip);
+        if (!c.strip) EXPECT_EQ(back->levels[0], image);
+        if (c.state) GR_D3D_SetRenderState(c.state, saved);
+        Start_Frame();
+    }
+    GR_D3D_SetPresentCopy(true);
+    ASSERT_EQ(GR_D3D_Device->ResizeBackBuffer(64, 48), GPU_OK);
+}
+
 TEST_F(PipelineTest, PresentAndDeviceLoss) {
     STexturePageItem it = Item();
     GR_Texture_DrawItemSimple(&it, 0, 0);
     g_Draws.clear();
     End_Frame(true);
-    // The frame's batch, then the screen strip into the back buffer.
-    ASSERT_GE(g_Draws.size(), 2u);
-    EXPECT_EQ(g_Draws.back().texture, g_ScreenTexture);
-    EXPECT_EQ(g_Draws.back().kind, PRIM_TRIANGLESTRIP);
-    EXPECT_EQ(g_Draws.back().count, 4u);
+    ASSERT_GE(g_Draws.size(), 1u);  // the frame's batch (the present copies the screen texture)
     EXPECT_TRUE(GR_FrameEnded);
     GpuDevice* before = GR_D3D_Device;
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
@@ -337,6 +378,41 @@ TEST_F(PipelineTest, PresentAndDeviceLoss) {
     GR_Batch_Flush();
     ASSERT_EQ(g_Draws.size(), 1u);
     ASSERT_NE(t->device, nullptr);
+}
+
+// Setting the matrices in force again changes nothing: the open batch goes on and no constants are
+// marked for upload. The debug overlay with nothing to show leaves the matrices alone (even hand-set
+// ones); drawing, it uses its own view and then puts the view area's back.
+TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
+    STexturePageItem it = Item();
+    SMatrix view, proj;
+    GR_D3D_GetMatrix(MATRIX_VIEW, &view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, &proj);
+    GR_Texture_DrawItemSimple(&it, 0, 0);
+    g_StateManager.dirty = 0;
+    GR_D3D_SetMatrix(MATRIX_VIEW, view);
+    GR_D3D_SetMatrices(nullptr, &view, &proj);
+    EXPECT_TRUE(g_Draws.empty());
+    EXPECT_EQ(GR_Batch_Count(), 6);
+    EXPECT_EQ(g_StateManager.dirty & SM_DIRTY_MVP, 0u);
+    SMatrix moved = view;
+    moved.m[3][0] += 1;
+    GR_D3D_SetMatrix(MATRIX_VIEW, moved);
+    EXPECT_EQ(g_Draws.size(), 1u);
+    EXPECT_NE(g_StateManager.dirty & SM_DIRTY_MVP, 0u);
+
+    SMatrix after;
+    DebugOverlayFlags = 0;
+    DebugOverlay_Draw();
+    GR_D3D_GetMatrix(MATRIX_VIEW, &after);
+    EXPECT_EQ(memcmp(&after, &moved, sizeof after), 0);
+    DebugOverlayFlags = OVERLAY_FPS;
+    g_Draws.clear();
+    DebugOverlay_Draw();
+    EXPECT_FALSE(g_Draws.empty());
+    GR_D3D_GetMatrix(MATRIX_VIEW, &after);
+    EXPECT_EQ(memcmp(&after, &view, sizeof after), 0);
+    DebugOverlayFlags = 0;
 }
 
 TEST_F(PipelineTest, ViewSetUp) {

@@ -259,6 +259,93 @@ TEST_F(GLDeviceTest, ClipDepthRangeIsZeroToW) {
     EXPECT_EQ(Read(target)[5], 0xFF00FF00u);
 }
 
+// The depth-stencil texture joins the framebuffer only once a draw tests depth or stencil (a software
+// rasteriser keeps its 2-D fast paths otherwise): draws with the tests off neither read nor write it, and
+// what earlier draws wrote is there for later tests, also after the targets are set again.
+TEST_F(GLDeviceTest, DepthBufferIsKeptWhileItsTestsAreOff) {
+    GpuTexture* depth = MakeDepth(kSize, kSize);
+    Bind(target, depth);
+    dev->ClearDepthStencil(depth, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+    GpuDepthStencilDesc on;
+    on.depthEnable = true;
+    on.depthFunc = GpuComparison::Less;
+    GpuDepthStencilDesc off;
+    off.depthEnable = false;
+    SetDepth(off, 0);
+    Quad(-1, -1, 0, 1, 0xFF0000FF, 0.1f);  // left half, depth untouched
+    SetDepth(on, 0);
+    Quad(-1, -1, 1, 1, 0xFF00FF00, 0.5f);  // passes everywhere against the cleared 1.0
+    auto px = Read(target);
+    EXPECT_EQ(px[5 * kSize + 2], 0xFF00FF00u);
+    EXPECT_EQ(px[5 * kSize + kSize - 3], 0xFF00FF00u);
+    Bind(target, depth);
+    SetDepth(off, 0);
+    Quad(-1, -1, 1, 1, 0xFFFF0000, 0.9f);
+    SetDepth(on, 0);
+    Quad(-1, -1, 1, 1, 0xFFFFFFFF, 0.7f);  // behind the 0.5 written before the targets were set again
+    EXPECT_EQ(Read(target)[5 * kSize + 5], 0xFFFF0000u);
+    Quad(-1, -1, 1, 1, 0xFFFFFFFF, 0.3f);
+    EXPECT_EQ(Read(target)[5 * kSize + 5], 0xFFFFFFFFu);
+    SetDepth(off, 0);
+}
+
+// A dynamic vertex buffer keeps the map rules whatever the device does underneath (persistent mapping with
+// copies where the driver has it): a discarding map never changes what draws already made read, a map
+// that promises not to overwrite keeps what was written since the discard, and updates and copies reach
+// the copy the next draw reads. Each column of the target is drawn from a different map.
+TEST_F(GLDeviceTest, DynamicBufferMapsKeepTheirRules) {
+    auto column = [](int i, uint32_t colour) {
+        const float x0 = -1 + 0.25f * float(i), x1 = x0 + 0.25f;
+        return std::vector<VertexPC>{{x0, 1, 0.5f, colour}, {x1, 1, 0.5f, colour}, {x0, -1, 0.5f, colour},
+                                     {x1, 1, 0.5f, colour}, {x1, -1, 0.5f, colour}, {x0, -1, 0.5f, colour}};
+    };
+    auto colourOf = [](int i) { return 0xFF000000u | uint32_t(40 * i + 20) | (uint32_t(255 - 30 * i) << 8); };
+    auto draw = [&](uint32_t firstVertex, uint32_t count) {
+        dev->IASetVertexBuffer(vbuf, sizeof(VertexPC), 0);
+        dev->IASetInputLayout(layout[SHADER_UNTEXTURED]);
+        dev->IASetPrimitiveTopology(GpuTopology::TriangleList);
+        dev->VSSetShader(vs[SHADER_UNTEXTURED]);
+        dev->PSSetShader(ps[SHADER_UNTEXTURED]);
+        dev->Draw(count, firstVertex);
+    };
+    GpuMapped m;
+    // Columns 0 and 1: one discard, then an append that must not disturb the first.
+    ASSERT_GE(dev->Map(vbuf, GpuMap::WriteDiscard, &m), 0);
+    memcpy(m.data, column(0, colourOf(0)).data(), 6 * sizeof(VertexPC));
+    dev->Unmap(vbuf);
+    draw(0, 6);
+    ASSERT_GE(dev->Map(vbuf, GpuMap::WriteNoOverwrite, &m), 0);
+    memcpy(static_cast<uint8_t*>(m.data) + 6 * sizeof(VertexPC), column(1, colourOf(1)).data(), 6 * sizeof(VertexPC));
+    dev->Unmap(vbuf);
+    draw(0, 12);
+    // Columns 2 to 5: a discard each, more of them than the device keeps copies.
+    for (int i = 2; i < 6; ++i) {
+        ASSERT_GE(dev->Map(vbuf, GpuMap::WriteDiscard, &m), 0);
+        memcpy(m.data, column(i, colourOf(i)).data(), 6 * sizeof(VertexPC));
+        dev->Unmap(vbuf);
+        draw(0, 6);
+    }
+    // Column 6 through an update, column 7 through a copy from a static buffer.
+    const auto c6 = column(6, colourOf(6));
+    GpuBox box{0, 0, uint32_t(6 * sizeof(VertexPC)), 1};
+    dev->UpdateSubresource(vbuf, 0, &box, c6.data(), 0);
+    draw(0, 6);
+    std::vector<VertexPC> whole(64 * 1024 / sizeof(VertexPC));
+    const auto c7 = column(7, colourOf(7));
+    std::copy(c7.begin(), c7.end(), whole.begin());
+    GpuBufferDesc d;
+    d.byteWidth = 64 * 1024;
+    d.bindFlags = GPU_BIND_VERTEX_BUFFER;
+    GpuBuffer* fixed = nullptr;
+    ASSERT_GE(dev->CreateBuffer(d, whole.data(), &fixed), 0);
+    dev->CopyResource(vbuf, fixed);
+    draw(0, 6);
+    const auto px = Read(target);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(px[10 * kSize + uint32_t(i) * kSize / 8 + 2], colourOf(i)) << "column " << i;
+    dev->Release(fixed);
+}
+
 TEST_F(GLDeviceTest, EveryBlendModeMatchesTheFormula) {
     const float dst[4] = {0.2f, 0.6f, 0.8f, 0.4f};
     const uint8_t srcBytes[4] = {200, 50, 120, 160};

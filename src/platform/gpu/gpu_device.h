@@ -235,6 +235,13 @@ public:
     virtual int32_t ResizeBackBuffer(uint32_t width, uint32_t height) = 0;
     virtual GpuTexture* BackBuffer() = 0;
     virtual int32_t Present(uint32_t syncInterval) = 0;
+    // The size the back buffer is shown at, stretched if it differs from its own (the OpenGL device
+    // answers the window's drawable size); by default the back buffer's own size.
+    virtual void ShownSize(uint32_t* width, uint32_t* height) {
+        GpuTexture* b = BackBuffer();
+        *width = b ? b->desc.width : 0;
+        *height = b ? b->desc.height : 0;
+    }
 
     // Every call above counts one; a test reads it to see whether a routine touched the device at all.
     uint64_t CallCount() const { return m_calls; }

@@ -56,12 +56,15 @@ namespace {
     X(glBlendFuncSeparate) X(glBlendEquationSeparate) X(glBlendColor) X(glSampleMaski) X(glDepthFunc) \
     X(glStencilFuncSeparate) X(glStencilOpSeparate) X(glPolygonMode) X(glCullFace) X(glFrontFace) \
     X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf) \
-    X(glSamplerParameterfv) X(glDrawArrays) X(glDrawElementsBaseVertex)
+    X(glSamplerParameterfv) X(glDrawArrays) X(glDrawElementsBaseVertex) \
+    X(glFenceSync) X(glClientWaitSync) X(glDeleteSync)
 
 struct GLApi {
 #define QD_DECL(name) decltype(&::name) name = nullptr;
     QD_GL_FUNCS(QD_DECL)
 #undef QD_DECL
+    // OpenGL 4.4 / ARB_buffer_storage, used where the driver has it.
+    decltype(&::glBufferStorage) glBufferStorage = nullptr;
     bool Load() {
         bool ok = true;
 #define QD_LOAD(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress(#name)); ok = ok && name;
@@ -176,10 +179,19 @@ struct GLTexture : GpuTexture {
     bool window = false;         // the back buffer: the window's default framebuffer, no GL name
 };
 bool IsStaging(const GLTexture* t) { return !t->name && !t->window; }
+// Dynamic vertex and index buffers, where the driver has persistent mapping, are mapped once for their
+// lifetime: their storage holds kRegions copies of the buffer and a discarding map moves on to the next
+// copy (waiting on the fence of its last use), so maps cost no driver call and never orphan storage. A
+// map without discard or overwrite promise first waits for the device to finish.
+constexpr uint32_t kRegions = 3;
 struct GLBuffer : GpuBuffer {
     GLuint name = 0;
     GLenum usage = GL_STATIC_DRAW;
     bool mapped = false;
+    uint8_t* persistent = nullptr;  // the mapping of all regions; null for ordinary buffers
+    uint32_t region = 0;
+    GLsync fence[kRegions] = {};
+    uint32_t Base() const { return persistent ? region * desc.byteWidth : 0; }
 };
 struct GLVertexShader : GpuVertexShader {
     GLuint shader = 0;
@@ -308,6 +320,12 @@ public:
     int32_t ResizeBackBuffer(uint32_t width, uint32_t height) override;
     GpuTexture* BackBuffer() override { return m_backBuffer; }
     int32_t Present(uint32_t syncInterval) override;
+    void ShownSize(uint32_t* width, uint32_t* height) override {
+        int w, h;
+        WindowSize(w, h);
+        *width = uint32_t(w);
+        *height = uint32_t(h);
+    }
 
 private:
     GLApi gl;
@@ -324,6 +342,11 @@ private:
     // Bound state.
     GLTexture* m_targets[kTargets] = {};
     GLTexture* m_depth = nullptr;
+    // The bound depth-stencil texture is attached only once a draw tests depth or stencil (it stays
+    // attached until the targets are set again): unattached, it is neither read nor written, exactly
+    // as a bound buffer with both tests off, and a software rasteriser keeps its fast paths for
+    // plain 2-D drawing.
+    bool m_depthInUse = false;
     bool m_fboDirty = true;
     GLBuffer* m_vb = nullptr;
     uint32_t m_stride = 0, m_offset = 0;
@@ -375,6 +398,7 @@ private:
     void Blit(GLTexture* src, const GpuBox& box, GLTexture* dst, uint32_t dx, uint32_t dy, GLint srcLevel,
               GLint dstLevel);
     void ReadLevel(GLTexture* src, GLint level, void* out);
+    void WaitFence(GLsync& fence);
     void Unbind(GpuResource* o);
     int32_t MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* init, GLTexture*& out);
 };
@@ -417,6 +441,13 @@ bool GLDevice::Init(SDL_Window* window, uint32_t width, uint32_t height) {
         if (e && (strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 || strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
             m_anisotropy = true;
     }
+    bool bufferStorage = major * 10 + minor >= 44;
+    for (GLint i = 0; i < ext && !bufferStorage; ++i) {
+        const char* e = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        bufferStorage = e && strcmp(e, "GL_ARB_buffer_storage") == 0;
+    }
+    if (bufferStorage)
+        gl.glBufferStorage = reinterpret_cast<decltype(gl.glBufferStorage)>(SDL_GL_GetProcAddress("glBufferStorage"));
     OS_Log(OS_LOG_MAIN, "OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
                         reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
     gl.glGenVertexArrays(1, &m_vao);
@@ -510,9 +541,12 @@ int32_t GLDevice::MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceDa
             bool upload = m == 0 && init && init->data;
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, init->rowPitch ? GLint(init->rowPitch / bpp) : 0);
             // Render targets are stored in the window's byte order where the driver chooses storage by the
-            // data's layout: drawing and the present's copy then need no swizzle. Contents are unchanged.
-            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.format == GL_RGBA && !f.integer;
-            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), w, h, 0, bgra ? GL_BGRA : f.format, f.type,
+            // data's layout (it does so for an unsized internal format only): drawing and the present's
+            // copy then need no swizzle, and a software rasteriser keeps its fast paths, which write that
+            // order only. Contents and precision are unchanged (8-bit channels either way).
+            const bool bgra = !upload && (desc.bindFlags & GPU_BIND_RENDER_TARGET) && f.internal == GL_RGBA8;
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(m), bgra ? GL_RGBA : GLint(f.internal), w, h, 0,
+                            bgra ? GL_BGRA : f.format, f.type,
                             upload ? init->data : nullptr);
             if (upload) gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
@@ -551,7 +585,19 @@ int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuB
     GLenum usage = desc.usage == GpuUsage::Dynamic ? GL_STREAM_DRAW
                  : desc.usage == GpuUsage::Staging ? GL_STREAM_READ : GL_STATIC_DRAW;
     b->usage = usage;
-    gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);
+    const bool persistent = gl.glBufferStorage && desc.usage == GpuUsage::Dynamic && (desc.cpuAccess & GPU_CPU_WRITE) &&
+                            (desc.bindFlags & (GPU_BIND_VERTEX_BUFFER | GPU_BIND_INDEX_BUFFER)) &&
+                            !(desc.bindFlags & GPU_BIND_CONSTANT_BUFFER);
+    if (persistent) {
+        const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        const GLsizeiptr total = GLsizeiptr(desc.byteWidth) * kRegions;
+        gl.glBufferStorage(GL_COPY_WRITE_BUFFER, total, nullptr, flags | GL_DYNAMIC_STORAGE_BIT);
+        b->persistent = static_cast<uint8_t*>(gl.glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, total, flags));
+        if (b->persistent && init) memcpy(b->persistent, init, desc.byteWidth);
+        if (!b->persistent) gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);  // fall back
+    } else {
+        gl.glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, init, usage);
+    }
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (gl.glGetError() != GL_NO_ERROR) {
         gl.glDeleteBuffers(1, &b->name);
@@ -779,7 +825,9 @@ void GLDevice::Release(GpuResource* o) {
         if (t->name) gl.glDeleteTextures(1, &t->name);
     } else if (auto* b = dynamic_cast<GLBuffer*>(o)) {
         if (b->name == m_attribBuffer) m_attribLayout = 0;
-        gl.glDeleteBuffers(1, &b->name);
+        for (GLsync& f : b->fence)
+            if (f) gl.glDeleteSync(f);
+        gl.glDeleteBuffers(1, &b->name);  // also ends a persistent mapping
     } else if (auto* v = dynamic_cast<GLVertexShader*>(o)) {
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->vs == v) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
@@ -957,6 +1005,7 @@ void GLDevice::OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, Gp
         if (m_targets[i] != t) { m_targets[i] = t; m_fboDirty = true; }
     }
     if (m_depth != depth) { m_depth = static_cast<GLTexture*>(depth); m_fboDirty = true; }
+    if (m_depthInUse) { m_depthInUse = false; m_fboDirty = true; }
     UpdateWindowBinding();
 }
 
@@ -991,7 +1040,7 @@ void GLDevice::ApplyFramebuffer() {
         bufs[i] = m_targets[i] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
     }
     gl.glDrawBuffers(kTargets, bufs);
-    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, m_depth, 0);
+    AttachColour(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, m_depthInUse ? m_depth : nullptr, 0);
     m_fboDirty = false;
 }
 
@@ -1010,14 +1059,19 @@ bool GLDevice::PrepareDraw() {
         if (prog->flipLoc >= 0) gl.glUniform1f(prog->flipLoc, flip);
         prog->flip = flip;
     }
+    if (!m_depthInUse && m_depth && (m_ds.depthEnable || m_ds.stencilEnable)) {
+        m_depthInUse = true;
+        m_fboDirty = true;
+    }
     ApplyFramebuffer();
     GLuint vbName = m_vb ? m_vb->name : 0;
+    const uint32_t offset = m_offset + (m_vb ? m_vb->Base() : 0);
     if (m_attribLayout != m_layout->id || m_attribBuffer != vbName || m_attribStride != m_stride ||
-        m_attribOffset != m_offset) {
+        m_attribOffset != offset) {
         gl.glBindBuffer(GL_ARRAY_BUFFER, vbName);
         uint32_t enabled = 0;
         for (const auto& a : m_layout->attrs) {
-            const void* ptr = reinterpret_cast<const void*>(uintptr_t(m_offset + a.offset));
+            const void* ptr = reinterpret_cast<const void*>(uintptr_t(offset + a.offset));
             if (a.integer) gl.glVertexAttribIPointer(GLuint(a.location), a.size, a.type, GLsizei(m_stride), ptr);
             else gl.glVertexAttribPointer(GLuint(a.location), a.size, a.type, a.normalised, GLsizei(m_stride), ptr);
             enabled |= 1u << a.location;
@@ -1031,7 +1085,7 @@ bool GLDevice::PrepareDraw() {
         m_attribLayout = m_layout->id;
         m_attribBuffer = vbName;
         m_attribStride = m_stride;
-        m_attribOffset = m_offset;
+        m_attribOffset = offset;
     }
     return vbName != 0;
 }
@@ -1045,7 +1099,7 @@ void GLDevice::DrawIndexed(uint32_t n, uint32_t start, int32_t base) {
     ++m_calls;
     if (!n || !m_ib || !PrepareDraw()) return;
     bool wide = m_indexFormat == GpuFormat::R32_UInt;
-    uintptr_t off = m_indexOffset + uintptr_t(start) * (wide ? 4 : 2);
+    uintptr_t off = m_ib->Base() + m_indexOffset + uintptr_t(start) * (wide ? 4 : 2);
     gl.glDrawElementsBaseVertex(m_topology, GLsizei(n), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                 reinterpret_cast<const void*>(off), base);
 }
@@ -1106,7 +1160,7 @@ void GLDevice::UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuBox* b
         uint32_t lo = box ? box->left : 0, hi = box ? box->right : b->desc.byteWidth;
         if (lo >= hi || hi > b->desc.byteWidth) return;
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
-        gl.glBufferSubData(GL_COPY_WRITE_BUFFER, lo, hi - lo, data);
+        gl.glBufferSubData(GL_COPY_WRITE_BUFFER, b->Base() + lo, hi - lo, data);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         return;
     }
@@ -1150,6 +1204,24 @@ int32_t GLDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     }
     auto* b = dynamic_cast<GLBuffer*>(res);
     if (!b || b->mapped) return GPU_E_INVALIDARG;
+    if (b->persistent) {
+        if (kind == GpuMap::WriteDiscard) {
+            // Draws already made read the current copy: fence it, then move to the copy least recently used.
+            GLsync& done = b->fence[b->region];
+            if (done) gl.glDeleteSync(done);
+            done = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            b->region = (b->region + 1) % kRegions;
+            WaitFence(b->fence[b->region]);
+        } else if (kind != GpuMap::WriteNoOverwrite) {
+            gl.glFinish();
+            for (GLsync& f : b->fence)
+                if (f) { gl.glDeleteSync(f); f = nullptr; }
+        }
+        b->mapped = true;
+        out->data = b->persistent + b->Base();
+        out->rowPitch = b->desc.byteWidth;
+        return GPU_OK;
+    }
     GLbitfield access = 0;
     switch (kind) {
     case GpuMap::Read: access = GL_MAP_READ_BIT; break;
@@ -1171,10 +1243,25 @@ int32_t GLDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     return GPU_OK;
 }
 
+// Waits until the commands before the fence are done, then forgets it.
+void GLDevice::WaitFence(GLsync& fence) {
+    if (!fence) return;
+    for (;;) {
+        const GLenum r = gl.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000);
+        if (r != GL_TIMEOUT_EXPIRED) break;
+    }
+    gl.glDeleteSync(fence);
+    fence = nullptr;
+}
+
 void GLDevice::Unmap(GpuResource* res) {
     ++m_calls;
     auto* b = dynamic_cast<GLBuffer*>(res);
     if (!b || !b->mapped) return;
+    if (b->persistent) {  // coherent: the writes are visible to the next draw as they are
+        b->mapped = false;
+        return;
+    }
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
     gl.glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -1254,7 +1341,7 @@ void GLDevice::CopyResource(GpuResource* dst, GpuResource* src) {
         if (bd->desc.byteWidth != bs->desc.byteWidth) return;
         gl.glBindBuffer(GL_COPY_READ_BUFFER, bs->name);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, bd->name);
-        gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bs->desc.byteWidth);
+        gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, bs->Base(), bd->Base(), bs->desc.byteWidth);
         gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         return;
