@@ -2,6 +2,7 @@
 // change, destruction, counting and finding, and the room and game commands.
 #include "world/timeline.h"
 #include "world/commands.h"
+#include "world/collision_install.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -293,6 +294,7 @@ WorldCommands WorldCommands_Defaults() {
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
     TimeLine_FillCommands(&c);
+    Collision_FillCommands(&c);
     return c;
 }
 

@@ -57,9 +57,46 @@ bool SetTimelineIndex(CInstance* self, int32_t, RValue* value) {
     self->timeline_index = RValue_ToInt32(value);
     return true;
 }
+// Position and motion: what the collision and path code moves, read and set through the setters that
+// keep the box and the derived motion fields consistent.
+template <float CInstance::*Field>
+bool GetFloat(CInstance* self, int32_t, RValue* out) {
+    self = Instance_Of(self);
+    if (!self) return false;
+    RValue_SetReal(out, self->*Field);
+    return true;
+}
+bool SetX(CInstance* self, int32_t, RValue* value) {
+    self = Instance_Of(self);
+    if (!self) return false;
+    self->SetPosition(float(RValue_ToReal(value)), self->y);
+    return true;
+}
+bool SetY(CInstance* self, int32_t, RValue* value) {
+    self = Instance_Of(self);
+    if (!self) return false;
+    self->SetPosition(self->x, float(RValue_ToReal(value)));
+    return true;
+}
+bool SetHspeed(CInstance* self, int32_t, RValue* value) {
+    self = Instance_Of(self);
+    if (!self) return false;
+    self->SetHspeed(float(RValue_ToReal(value)));
+    return true;
+}
+bool SetVspeed(CInstance* self, int32_t, RValue* value) {
+    self = Instance_Of(self);
+    if (!self) return false;
+    self->SetVspeed(float(RValue_ToReal(value)));
+    return true;
+}
 }  // namespace
 
 void WorldVariables_Register() {
+    BuiltinVariable_Add("x", GetFloat<&CInstance::x>, SetX);
+    BuiltinVariable_Add("y", GetFloat<&CInstance::y>, SetY);
+    BuiltinVariable_Add("hspeed", GetFloat<&CInstance::hspeed>, SetHspeed);
+    BuiltinVariable_Add("vspeed", GetFloat<&CInstance::vspeed>, SetVspeed);
     BuiltinVariable_Add("id", GetId, nullptr);
     BuiltinVariable_Add("object_index", GetObjectIndex, nullptr);
     BuiltinVariable_Add("alarm", GetAlarm, SetAlarm);

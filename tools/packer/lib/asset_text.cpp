@@ -222,6 +222,7 @@ private:
         if (n == "SPRT") return Sprite(s);
         if (n == "BGND") return Background(s);
         if (n == "FONT") return Font(s);
+        if (n == "PATH") return Path(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -881,6 +882,31 @@ private:
             if (!ok) return false;
         }
         w_->AddFont(f);
+    bool Path(Section& s) {
+        PathSpec p;
+        if (s.arg.empty()) return Fail(s.number, "PATH section needs a name (or - for an empty slot)");
+        p.present = s.arg != "-";
+        p.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "kind") ok = Set(l, &p.kind);
+            else if (k == "closed") ok = Set(l, &p.closed);
+            else if (k == "precision") ok = Set(l, &p.precision);
+            else if (k == "point") {
+                float x = 0, y = 0, speed = 100;
+                ok = (l.values.size() == 2 || l.values.size() == 3) && Float(l, 0, &x) && Float(l, 1, &y) &&
+                     (l.values.size() == 2 || Float(l, 2, &speed));
+                if (!ok) return Fail(l.number, "point needs X Y [SPEED]");
+                p.points.insert(p.points.end(), {x, y, speed});
+            } else if (k == "point_count_word") {
+                uint32_t w;
+                ok = Set(l, &w);
+                p.pointCountWord = w;
+            } else return Fail(l.number, "unknown PATH key " + k);
+            if (!ok) return false;
+        }
+        w_->AddPath(p);
         return true;
     }
 

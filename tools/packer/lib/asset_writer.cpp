@@ -761,6 +761,26 @@ void AssetWriter::BuildFonts(Body& b) {
     // The character map and the closing word the format carries after the records (not read).
     for (int c = 0; c < 256; ++c) b.U16(uint16_t(c < 128 ? c : 63));
     b.U32(0);
+void AssetWriter::BuildPaths(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(paths_.size()));
+    for (const PathSpec& p : paths_) {
+        records.push_back(p.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        const PathSpec& p = paths_[i];
+        if (!p.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(p.name));
+        b.U32(uint32_t(p.kind));
+        b.U32(p.closed);
+        b.U32(uint32_t(p.precision));
+        b.U32(p.pointCountWord.value_or(uint32_t(p.points.size() / 3)));
+        for (float v : p.points) b.F32(v);
+    }
+    b.Align(4);
 }
 
 void AssetWriter::BuildStrings(Body& b) {
@@ -827,6 +847,7 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
     if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
     if (!fonts_.empty()) BuildFonts(add(kTagFONT));
+    if (!paths_.empty()) BuildPaths(add(kTagPATH));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!timelines_.empty()) BuildTimelines(add(kTagTMLN));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));

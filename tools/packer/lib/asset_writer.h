@@ -297,6 +297,15 @@ struct FontSpec {
     std::vector<FontGlyphSpec> glyphs;
     std::optional<uint32_t> glyphCountWord;  // written in place of glyphs.size()
     std::optional<uint32_t> rawItemOffset;
+// One PATH record: kind (1 smooth), closed flag, precision and the control points {x, y, speed}.
+struct PathSpec {
+    bool present = true;
+    std::string name;
+    int32_t kind = 0;
+    uint32_t closed = 0;
+    int32_t precision = 4;
+    std::vector<float> points;                // x, y, speed per point
+    std::optional<uint32_t> pointCountWord;   // written in place of the point count (broken files)
 };
 
 // A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
@@ -344,6 +353,9 @@ public:
     int AddFont(const FontSpec& font) {
         fonts_.push_back(font);
         return int(fonts_.size() - 1);
+    int AddPath(const PathSpec& path) {
+        paths_.push_back(path);
+        return int(paths_.size() - 1);
     }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
@@ -378,6 +390,7 @@ private:
     void BuildTxtr(Body& b);
     void BuildSprites(Body& b);
     void BuildBackgrounds(Body& b);
+    void BuildPaths(Body& b);
     Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
@@ -403,6 +416,7 @@ private:
     std::vector<SpriteSpec> sprites_;
     std::vector<BackgroundSpec> backgrounds_;
     std::vector<FontSpec> fonts_;
+    std::vector<PathSpec> paths_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };
