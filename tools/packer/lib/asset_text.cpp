@@ -882,6 +882,9 @@ private:
             if (!ok) return false;
         }
         w_->AddFont(f);
+        return true;
+    }
+
     bool Path(Section& s) {
         PathSpec p;
         if (s.arg.empty()) return Fail(s.number, "PATH section needs a name (or - for an empty slot)");

@@ -761,6 +761,8 @@ void AssetWriter::BuildFonts(Body& b) {
     // The character map and the closing word the format carries after the records (not read).
     for (int c = 0; c < 256; ++c) b.U16(uint16_t(c < 128 ? c : 63));
     b.U32(0);
+}
+
 void AssetWriter::BuildPaths(Body& b) {
     std::vector<Label> records;
     b.U32(uint32_t(paths_.size()));

@@ -297,6 +297,8 @@ struct FontSpec {
     std::vector<FontGlyphSpec> glyphs;
     std::optional<uint32_t> glyphCountWord;  // written in place of glyphs.size()
     std::optional<uint32_t> rawItemOffset;
+};
+
 // One PATH record: kind (1 smooth), closed flag, precision and the control points {x, y, speed}.
 struct PathSpec {
     bool present = true;
@@ -353,6 +355,7 @@ public:
     int AddFont(const FontSpec& font) {
         fonts_.push_back(font);
         return int(fonts_.size() - 1);
+    }
     int AddPath(const PathSpec& path) {
         paths_.push_back(path);
         return int(paths_.size() - 1);
