@@ -50,7 +50,7 @@ endforeach()
 # the game with the packer program and runs the runner program on it (tests/e2e/README.md).
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_dependencies(e2e_case runner packer)
+add_dependencies(e2e_case runner packer iorecord)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
   if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/game.txt)

@@ -7,6 +7,8 @@
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
+#include "app/interaction_install.h"
+#include "app/resource_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -154,8 +156,10 @@ void App_Install() {
     InstallReleaseSteps();
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
+    App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }

@@ -4,6 +4,7 @@
 
 #include "draw/background_table.h"
 #include "draw/draw_state.h"
+#include "draw/font.h"
 #include "draw/fn_graphic.h"
 #include "draw/sprite_table.h"
 #include "gfx/texture_handles.h"
@@ -12,7 +13,9 @@
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/load_game.h"
+#include "runner/options.h"
 #include "runner/startup.h"
+#include "world/world_hooks.h"
 
 namespace {
 // The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
@@ -27,6 +30,10 @@ void InstallDrawRoad() {
         TextureHandle_Reset();
         GR_Texture_FreeAll();
     });
+    // OPTN "@@DrawColour" is stored whole into the packed draw colour when the options are read, and
+    // game start puts it back in newer mode.
+    LoadGame_Hooks().setDrawColour = GR_Draw_SetPackedColour;
+    g_WorldHooks.drawColourFromOptions = [] { GR_Draw_SetPackedColour(g_GameOptions.drawColour); };
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
@@ -34,14 +41,17 @@ void InstallDrawRoad() {
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
+    ChunkReader_Set(asset::kTagFONT, Font_Load);
     LoadGame_Hooks().emptyAssetTables = [] {
         Sprite_ClearTable();
         Background_ClearTable();
+        Font_FreeAll();
     };
     Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
     Startup_Hooks().initBackgroundTextures = Background_InitTextures;
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
+    ReleaseStep_Set(RELEASE_FONTS, Font_FreeAll);
     Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
                                        const char* const* texts) {
         std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));

@@ -61,3 +61,11 @@ void F_GameLoadBuffer(RValue& result, CInstance* self, CInstance* other, int arg
 void F_TransitionDefine(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TransitionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_Sleep(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// ---- motion (motion_builtins.cpp) ----
+void F_MotionSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MotionAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MoveWrap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PathStart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PathEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MpLinearPath(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,6 +1,8 @@
 // The world core's commands: event performing with inheritance and the nesting limit, instance creation,
 // change, destruction, counting and finding, and the room and game commands.
+#include "world/timeline.h"
 #include "world/commands.h"
+#include "world/collision_install.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -291,6 +293,8 @@ WorldCommands WorldCommands_Defaults() {
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
+    TimeLine_FillCommands(&c);
+    Collision_FillCommands(&c);
     return c;
 }
 

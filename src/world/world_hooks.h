@@ -7,6 +7,23 @@
 
 class CInstance;
 
+// What instance geometry reads of a collision sprite: its box (inclusive frame pixels), origin, frame
+// count and collision kind.
+struct SpriteCollisionInfo {
+    int32_t left, top, right, bottom;
+    int32_t xOrigin, yOrigin;
+    int32_t frameCount;
+    bool precise;
+    bool rotatedRect;
+};
+// A sprite frame placed in the room for a per-pixel test: the instance's box and rounded position.
+struct SpritePose {
+    int32_t sprite, frame;
+    int32_t box[4];  // left, top, right, bottom
+    int32_t x, y;
+    float xscale, yscale, angle;
+};
+
 struct WorldHooks {
     // ---- input and platform services ----
     void (*inputFrameStart)() = nullptr;  // clear pressed/released, poll or replay a recorded frame
@@ -51,6 +68,16 @@ struct WorldHooks {
     bool (*spriteIsSkeleton)(int32_t sprite) = nullptr;
     int32_t (*skeletonFrameCount)(CInstance* inst) = nullptr;  // the current animation's frames
     void (*skeletonRelease)(CInstance* inst) = nullptr;
+    // A background's size in pixels (stretched room backgrounds); false when there is no such background.
+    bool (*backgroundSize)(int32_t background, int32_t* width, int32_t* height) = nullptr;
+    // False when no sprite has that index.
+    bool (*spriteCollisionInfo)(int32_t sprite, SpriteCollisionInfo* out) = nullptr;
+    // The per-pixel tests of a placed frame (rectangles {left, top, right, bottom}, inclusive).
+    bool (*spriteCollidePoint)(const SpritePose& pose, int32_t px, int32_t py) = nullptr;
+    bool (*spriteCollideRectangle)(const SpritePose& pose, const int32_t rect[4]) = nullptr;
+    bool (*spriteCollideEllipse)(const SpritePose& pose, const int32_t rect[4]) = nullptr;
+    bool (*spriteCollideLine)(const SpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2) = nullptr;
+    bool (*spritePreciseCollision)(const SpritePose& a, const SpritePose& b) = nullptr;
 
     // ---- other services ----
     void (*networkPoll)() = nullptr;
@@ -60,6 +87,10 @@ struct WorldHooks {
     bool (*extensionInitAll)() = nullptr;  // null: nothing to initialise (success)
     bool (*extensionFinaliseAll)() = nullptr;
     void (*physicsWorldUpdate)(void* world, float gameSpeed, bool pathFlag) = nullptr;
+    // A room's physics world: made with its scale, update speed and gravity, copied, destroyed.
+    void* (*physicsWorldCreate)(float pixelsToMetres, int32_t updateSpeed, float gravityX, float gravityY) = nullptr;
+    void* (*physicsWorldCopy)(const void* world) = nullptr;
+    void (*physicsWorldDestroy)(void* world) = nullptr;
     void (*garbageCollectorStep)() = nullptr;
     void (*fullGarbageCollection)() = nullptr;
     void (*printMemoryStatistics)() = nullptr;

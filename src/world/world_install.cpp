@@ -17,8 +17,13 @@
 #include "world/instance.h"
 #include "world/instance_world.h"
 #include "world/object_type.h"
+#include "world/path.h"
+#include "world/collision_tree.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/timeline.h"
+#include "core/error_report.h"
+#include "runner/constants.h"
 
 namespace {
 void (*g_PreviousEmptyTables)() = nullptr;
@@ -27,6 +32,8 @@ void EmptyAssetTables() {
     if (g_PreviousEmptyTables) g_PreviousEmptyTables();
     Object_Init();
     Room_ResetTables();
+    TimeLine_Init();
+    Path_FreeAll();
 }
 }  // namespace
 
@@ -70,6 +77,12 @@ void WorldFunctions_Register() {
     Function_Add("sleep", F_Sleep, 1, 0);
     // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
+    Function_Add("motion_set", F_MotionSet, 2, 0);
+    Function_Add("motion_add", F_MotionAdd, 2, 0);
+    Function_Add("move_wrap", F_MoveWrap, 3, 0);
+    Function_Add("path_start", F_PathStart, 4, 0);
+    Function_Add("path_end", F_PathEnd, 0, 0);
+    Function_Add("mp_linear_path", F_MpLinearPath, 5, 1);
 }
 
 void World_Install(FrameHooks* frame) {
@@ -102,6 +115,13 @@ void World_Install(FrameHooks* frame) {
     load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
+    ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
+    load.timelinePrepare = TimeLine_Prepare;
+    ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
+    g_ErrorHooks.timelineName = TimeLine_GetName;
+    Asset_Finders().timeline = TimeLine_Find;
+    Asset_Finders().room = Room_Find;
+    ChunkReader_Set(asset::kTagPATH, Path_Load);
 
     ReleaseStep_Set(RELEASE_ROOMS, [] {
         RoomCopies_FreeAll();
@@ -115,7 +135,11 @@ void World_Install(FrameHooks* frame) {
     });
     ReleaseStep_Set(RELEASE_PERSISTENT, CarriedInstances_FreeAll);
     ReleaseStep_Set(RELEASE_OBJECT_LISTS, ObjectLists_Free);
-    ReleaseStep_Set(RELEASE_OBJECTS, Object_FreeAll);
+    ReleaseStep_Set(RELEASE_OBJECTS, [] {
+        Object_FreeAll();
+        Path_FreeAll();
+        RTree_Free();
+    });
 
     Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, WorldFunctions_Register);

@@ -19,9 +19,13 @@
 #include "gfx/device.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/constants.h"
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +67,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 
     const FrameHooks& frame = FrameLoop_GetHooks();
     const std::vector<std::pair<const char*, bool>> installed = {
+        // game options that reach other subsystems
+        {"OPTN draw colour", LoadGame_Hooks().setDrawColour != nullptr},
+        {"draw colour at game start", g_WorldHooks.drawColourFromOptions != nullptr},
         // interpreter
         {"code execute", g_CodeVM.execute != nullptr},
         {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
@@ -94,11 +101,15 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
+        {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
+        {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
         {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
+        {"release fonts", ReleaseStep_Get(RELEASE_FONTS) != nullptr},
         {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},

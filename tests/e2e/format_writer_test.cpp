@@ -303,7 +303,9 @@ std::vector<std::string> RunGame(const std::vector<uint8_t>& file, const std::st
     std::istringstream out(ReadAll(dir / "out.txt"));
     std::string line;
     while (std::getline(out, line))
-        if (!line.empty() && line[0] != '*' && line.rfind("DirectX11:", 0) != 0) lines.push_back(line);
+        if (!line.empty() && line[0] != '*' && line.rfind("DirectX11:", 0) != 0 &&
+            line.rfind("Attempting to set gamepadcount to ", 0) != 0)  // the gamepad slots' start-up
+            lines.push_back(line);
     fs::remove_all(dir);
     return lines;
 }

@@ -16,6 +16,8 @@
 #include "runner/options.h"
 #include "runner/startup.h"
 #include "runner/window.h"
+#include "world/collision_tree.h"
+#include "world/path.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
 #include "world/event.h"
@@ -47,6 +49,8 @@ void WorldFixture::Reset() {
     Room_SetRunning(nullptr);
     CarriedInstances_FreeAll();
     CInstance_DeleteAll();
+    RTree_Free();
+    Path_FreeAll();
     PendingLists_Free();
     ObjectLists_Free();
     memset(g_ObjectLists.counts, 0, sizeof g_ObjectLists.counts);

@@ -12,6 +12,17 @@ public:
         SDL_JoystickUpdate();
         return joystick >= 1 && joystick <= 2 && SDL_NumJoysticks() >= joystick;
     }
+    bool Caps(int joystick, PadJoystickCaps* out) override {
+        if (joystick < 1 || joystick > 2 || !Start()) return false;
+        SDL_Joystick* j = Open(joystick);
+        if (!j) return false;
+        const char* name = SDL_JoystickName(j);
+        out->name = name ? name : "";
+        out->axes = SDL_JoystickNumAxes(j);
+        out->buttons = SDL_JoystickNumButtons(j);
+        out->hasPov = SDL_JoystickNumHats(j) > 0;
+        return true;
+    }
     bool Read(int joystick, PadJoystickState* out) override {
         if (joystick < 1 || joystick > 2 || !Start()) return false;
         SDL_Joystick* j = Open(joystick);

@@ -81,6 +81,7 @@ bool BannerAt(const std::vector<std::string>& l, size_t i) {
 // The line the graphics start-up prints for the device it chose (under -headless: the null device).
 bool DeviceLine(const std::string& l) {
     const std::string head = "DirectX11: Using ", tail = " device";
+    if (l.rfind("Attempting to set gamepadcount to ", 0) == 0) return true;  // the gamepad slots' start-up
     return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
            l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -190,6 +191,17 @@ int main(int argc, char** argv) {
     if (pack.status != 0) {
         printf("packer failed (status %d):\n%s", pack.status, ReadAll(work / "packer.txt").c_str());
         return 1;
+    }
+
+    // A recording.txt becomes input.rec, the input a -playback run replays (tools/iorecord).
+    if (fs::exists(caseDir / "recording.txt")) {
+        const std::string iorecord = (fs::path(packer).parent_path() / "iorecord").string();
+        const Child rec = Run({iorecord, (caseDir / "recording.txt").string(), (work / "input.rec").string()}, work,
+                              work / "iorecord.txt");
+        if (rec.status != 0) {
+            printf("iorecord failed (status %d):\n%s", rec.status, ReadAll(work / "iorecord.txt").c_str());
+            return 1;
+        }
     }
 
     const std::string dir = work.string();

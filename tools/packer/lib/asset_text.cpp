@@ -218,8 +218,11 @@ private:
         if (n == "TXTR") return Txtr(s);
         if (n == "OBJT") return Object(s);
         if (n == "ROOM") return Room(s);
+        if (n == "TMLN") return Timeline(s);
         if (n == "SPRT") return Sprite(s);
         if (n == "BGND") return Background(s);
+        if (n == "FONT") return Font(s);
+        if (n == "PATH") return Path(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -553,10 +556,94 @@ private:
             else if (k == "creation_code") ok = Count(l, 1) && Code(l, l.values[0], &r.creationCode);
             else if (k == "flags") ok = Set(l, &r.flags);
             else if (k == "format") ok = Set(l, &r.format);
-            else return Fail(l.number, "unknown ROOM key " + k);
+            else if (k == "background") {
+                RoomBackgroundSpec g;
+                int32_t v[10];
+                ok = Numbers(l, 10, v);
+                g = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
+                r.backgrounds.push_back(g);
+            } else if (k == "view") {
+                int32_t v[14];
+                ok = Numbers(l, 14, v);
+                r.views.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+            } else if (k == "instance") {
+                // X Y OBJECT ID [CREATION_CODE PRE_CREATE_CODE XSCALE YSCALE COLOUR ANGLE]; '-' for no code
+                RoomInstanceSpec d;
+                long long x, y, obj, id, colour = 0xFFFFFFFF;
+                if (l.values.size() != 4 && l.values.size() != 10)
+                    return Fail(l.number, "instance takes X Y OBJECT ID [CODE PRE_CODE XSCALE YSCALE COLOUR ANGLE]");
+                ok = Num(l, 0, &x) && Num(l, 1, &y) && Num(l, 2, &obj) && Num(l, 3, &id);
+                if (ok && l.values.size() == 10)
+                    ok = (l.values[4] == "-" || Code(l, l.values[4], &d.creationCode)) &&
+                         (l.values[5] == "-" || Code(l, l.values[5], &d.preCreateCode)) && Float(l, 6, &d.xscale) &&
+                         Float(l, 7, &d.yscale) && Num(l, 8, &colour) && Float(l, 9, &d.angle);
+                d.x = int32_t(x);
+                d.y = int32_t(y);
+                d.object = int32_t(obj);
+                d.id = int32_t(id);
+                d.colour = uint32_t(colour);
+                r.instances.push_back(d);
+            } else if (k == "tile") {
+                // X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH ID [XSCALE YSCALE COLOUR]
+                RoomTileSpec t;
+                long long v[9], colour = 0xFFFFFFFF;
+                if (l.values.size() != 9 && l.values.size() != 12)
+                    return Fail(l.number, "tile takes X Y BACKGROUND LEFT TOP WIDTH HEIGHT DEPTH ID [XSCALE YSCALE COLOUR]");
+                for (size_t i = 0; ok && i < 9; ++i) ok = Num(l, i, &v[i]);
+                if (ok && l.values.size() == 12) ok = Float(l, 9, &t.xscale) && Float(l, 10, &t.yscale) && Num(l, 11, &colour);
+                t.x = int32_t(v[0]), t.y = int32_t(v[1]), t.background = int32_t(v[2]), t.left = int32_t(v[3]);
+                t.top = int32_t(v[4]), t.width = int32_t(v[5]), t.height = int32_t(v[6]), t.depth = int32_t(v[7]);
+                t.id = int32_t(v[8]);
+                t.colour = uint32_t(colour);
+                r.tiles.push_back(t);
+            } else if (k == "physics") {
+                long long on;
+                ok = Count(l, 4) && Num(l, 0, &on) && Float(l, 1, &r.gravityX) && Float(l, 2, &r.gravityY) &&
+                     Float(l, 3, &r.pixelsToMetres);
+                r.physics = on != 0;
+            } else if (k == "instance_list_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.instanceListWord = v;
+            } else if (k == "instance_count_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.instanceCountWord = v;
+            } else if (k == "layer_list_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                r.layerListWord = v;
+            } else return Fail(l.number, "unknown ROOM key " + k);
             if (!ok) return false;
         }
         w_->AddRoom(r);
+        return true;
+    }
+
+    bool Timeline(Section& s) {
+        TimelineSpec t;
+        if (s.arg == "-") {
+            t.present = false;
+            w_->AddTimeline(t);
+            return true;
+        }
+        t.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "moment") {
+                long long time;
+                int code = -1;
+                ok = Count(l, 2) && Num(l, 0, &time) && (l.values[1] == "-" || Code(l, l.values[1], &code));
+                t.moments.emplace_back(int32_t(time), code);
+            } else if (k == "moment_count_word") {
+                uint32_t v;
+                ok = Set(l, &v);
+                t.momentCountWord = v;
+            } else return Fail(l.number, "unknown TMLN key " + k);
+            if (!ok) return false;
+        }
+        w_->AddTimeline(t);
         return true;
     }
 
@@ -749,6 +836,80 @@ private:
             if (!ok) return false;
         }
         w_->AddBackground(bg);
+        return true;
+    }
+
+    bool Font(Section& s) {
+        FontSpec f;
+        if (s.arg.empty()) return Fail(s.number, "FONT section needs a name (or - for an empty slot)");
+        f.present = s.arg != "-";
+        f.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "face") {
+                for (const std::string& v : l.values) f.face += (f.face.empty() ? "" : " ") + v;
+            }
+            else if (k == "size") ok = Set(l, &f.size);
+            else if (k == "bold") ok = Set(l, &f.bold);
+            else if (k == "italic") ok = Set(l, &f.italic);
+            else if (k == "range") ok = Set(l, &f.range);
+            else if (k == "last") ok = Set(l, &f.last);
+            else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &f.item);
+            else if (k == "item_offset_word" || k == "glyph_count_word") {
+                uint32_t v;
+                if (!Set(l, &v)) return false;
+                (k == "item_offset_word" ? f.rawItemOffset : f.glyphCountWord) = v;
+            } else if (k == "scale") {
+                long long v[2];
+                ok = Count(l, 2) && Num(l, 0, &v[0]) && Num(l, 1, &v[1]);
+                f.scaleX = float(v[0]);
+                f.scaleY = float(v[1]);
+            } else if (k == "glyph") {
+                // code x y width height shift offset [other amount]...
+                if (l.values.size() < 7 || (l.values.size() - 7) % 2) return Fail(l.number, "glyph needs 7 numbers and kerning pairs");
+                long long v[7];
+                for (int i = 0; i < 7 && ok; ++i) ok = Num(l, size_t(i), &v[i]);
+                FontGlyphSpec g{uint16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]), int16_t(v[4]),
+                                int16_t(v[5]), int16_t(v[6]), {}, {}};
+                for (size_t i = 7; i + 1 < l.values.size() && ok; i += 2) {
+                    long long o, a;
+                    ok = Num(l, i, &o) && Num(l, i + 1, &a);
+                    g.kerning.emplace_back(uint16_t(o), int16_t(a));
+                }
+                f.glyphs.push_back(g);
+            } else return Fail(l.number, "unknown FONT key " + k);
+            if (!ok) return false;
+        }
+        w_->AddFont(f);
+        return true;
+    }
+
+    bool Path(Section& s) {
+        PathSpec p;
+        if (s.arg.empty()) return Fail(s.number, "PATH section needs a name (or - for an empty slot)");
+        p.present = s.arg != "-";
+        p.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "kind") ok = Set(l, &p.kind);
+            else if (k == "closed") ok = Set(l, &p.closed);
+            else if (k == "precision") ok = Set(l, &p.precision);
+            else if (k == "point") {
+                float x = 0, y = 0, speed = 100;
+                ok = (l.values.size() == 2 || l.values.size() == 3) && Float(l, 0, &x) && Float(l, 1, &y) &&
+                     (l.values.size() == 2 || Float(l, 2, &speed));
+                if (!ok) return Fail(l.number, "point needs X Y [SPEED]");
+                p.points.insert(p.points.end(), {x, y, speed});
+            } else if (k == "point_count_word") {
+                uint32_t w;
+                ok = Set(l, &w);
+                p.pointCountWord = w;
+            } else return Fail(l.number, "unknown PATH key " + k);
+            if (!ok) return false;
+        }
+        w_->AddPath(p);
         return true;
     }
 

@@ -461,10 +461,27 @@ void AssetWriter::BuildRooms(Body& b) {
         records.push_back(r.present ? NewLabel() : kNoLabel);
         b.Ref(records.back());
     }
-    const Label empty = NewLabel();  // one empty list serves every list of every room
+    const Label empty = NewLabel();  // one empty list serves every empty list of every room
+    // A list: count, then one offset per entry; each entry's record follows the list.
+    auto list = [&](size_t n, const std::optional<uint32_t>& countWord, auto&& entry) {
+        b.U32(countWord ? *countWord : uint32_t(n));
+        std::vector<Label> entries;
+        for (size_t k = 0; k < n; ++k) {
+            entries.push_back(NewLabel());
+            b.Ref(entries.back());
+        }
+        for (size_t k = 0; k < n; ++k) {
+            b.Bind(entries[k]);
+            entry(k);
+        }
+    };
     for (size_t i = 0; i < rooms_.size(); ++i) {
         const RoomSpec& r = rooms_[i];
         if (!r.present) continue;
+        const Label bgs = r.backgrounds.empty() ? empty : NewLabel();
+        const Label views = r.views.empty() ? empty : NewLabel();
+        const Label insts = r.instances.empty() && !r.instanceCountWord ? empty : NewLabel();
+        const Label tiles = r.tiles.empty() ? empty : NewLabel();
         b.Bind(records[i]);
         b.Ref(LabelOrNone(*this, r.name));
         b.Ref(LabelOrNone(*this, r.caption));
@@ -476,15 +493,107 @@ void AssetWriter::BuildRooms(Body& b) {
         b.U32(r.showColour);
         b.I32(r.creationCode);
         b.U32((r.flags & 0xFFFFu) | (r.format << 16));
-        for (int list = 0; list < 4; ++list) b.Ref(empty);  // backgrounds, views, instances, tiles
-        b.Zeros(20);                                        // no physics world; its area is not read
-        b.F32(0.0f);
-        b.F32(0.0f);
-        b.F32(0.1f);
-        if (r.format >= 2) b.Ref(empty);  // layers
+        b.Ref(bgs);
+        b.Ref(views);
+        if (r.instanceListWord) b.U32(*r.instanceListWord);
+        else b.Ref(insts);
+        b.Ref(tiles);
+        b.U32(r.physics);
+        b.Zeros(16);  // physics top, left, right, bottom: not read
+        b.F32(r.gravityX);
+        b.F32(r.gravityY);
+        b.F32(r.pixelsToMetres);
+        if (r.format >= 2) {
+            if (r.layerListWord) b.U32(*r.layerListWord);
+            else b.Ref(empty);
+        }
+        if (bgs != empty) {
+            b.Bind(bgs);
+            list(r.backgrounds.size(), std::nullopt, [&](size_t k) {
+                const RoomBackgroundSpec& g = r.backgrounds[k];
+                for (int32_t v : {g.visible, g.foreground, g.index, g.x, g.y, g.htiled, g.vtiled, g.hspeed, g.vspeed,
+                                  g.stretch})
+                    b.I32(v);
+            });
+        }
+        if (views != empty) {
+            b.Bind(views);
+            list(r.views.size(), std::nullopt, [&](size_t k) {
+                const RoomViewSpec& v = r.views[k];
+                for (int32_t x : {v.enabled, v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport,
+                                  v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
+                    b.I32(x);
+            });
+        }
+        if (insts != empty) {
+            b.Bind(insts);
+            list(r.instances.size(), r.instanceCountWord, [&](size_t k) {
+                const RoomInstanceSpec& d = r.instances[k];
+                b.I32(d.x);
+                b.I32(d.y);
+                b.I32(d.object);
+                b.I32(d.id);
+                b.I32(d.creationCode);
+                b.F32(d.xscale);
+                b.F32(d.yscale);
+                b.U32(d.colour);
+                b.F32(d.angle);
+                b.I32(d.preCreateCode);
+            });
+        }
+        if (tiles != empty) {
+            b.Bind(tiles);
+            list(r.tiles.size(), std::nullopt, [&](size_t k) {
+                const RoomTileSpec& t = r.tiles[k];
+                for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) b.I32(v);
+                b.F32(t.xscale);
+                b.F32(t.yscale);
+                b.U32(t.colour);
+            });
+        }
     }
     b.Bind(empty);
     b.U32(0);
+}
+
+void AssetWriter::BuildAction(Body& b, int codeIndex) {
+    if (codeIndex < 0) {
+        b.U32(0);  // no action
+        return;
+    }
+    const Label action = NewLabel();
+    b.U32(1);
+    b.Ref(action);
+    // The action record: only its code index (+32) is read.
+    b.Bind(action);
+    b.Zeros(32);
+    b.I32(codeIndex);
+}
+
+void AssetWriter::BuildTimelines(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(timelines_.size()));
+    for (const TimelineSpec& t : timelines_) {
+        records.push_back(t.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < timelines_.size(); ++i) {
+        const TimelineSpec& t = timelines_[i];
+        if (!t.present) continue;
+        b.Bind(records[i]);
+        b.Ref(LabelOrNone(*this, t.name));
+        b.U32(t.momentCountWord ? *t.momentCountWord : uint32_t(t.moments.size()));
+        std::vector<Label> events;
+        for (const auto& m : t.moments) {
+            events.push_back(NewLabel());
+            b.I32(m.first);
+            b.Ref(events.back());
+        }
+        for (size_t k = 0; k < t.moments.size(); ++k) {
+            b.Bind(events[k]);
+            BuildAction(b, t.moments[k].second);
+        }
+    }
 }
 
 void AssetWriter::BuildTxtr(Body& b) {
@@ -612,6 +721,70 @@ void AssetWriter::BuildBackgrounds(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildFonts(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(fonts_.size()));
+    for (const FontSpec& f : fonts_) {
+        records.push_back(f.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        const FontSpec& f = fonts_[i];
+        if (!f.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(f.name));
+        b.Ref(String(f.face));
+        for (uint32_t v : {f.size, f.bold, f.italic, f.range, f.last}) b.U32(v);
+        if (f.rawItemOffset) b.U32(*f.rawItemOffset);
+        else b.Ref(ItemLabel(f.item));
+        b.F32(f.scaleX);
+        b.F32(f.scaleY);
+        b.U32(f.glyphCountWord.value_or(uint32_t(f.glyphs.size())));
+        std::vector<Label> glyphs;
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            glyphs.push_back(NewLabel());
+            b.Ref(glyphs.back());
+        }
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            const FontGlyphSpec& gl = f.glyphs[g];
+            b.Bind(glyphs[g]);
+            b.U16(gl.code);
+            for (int16_t v : {gl.x, gl.y, gl.width, gl.height, gl.shift, gl.offset}) b.I16(v);
+            b.U16(uint16_t(gl.kerningCountWord.value_or(uint32_t(gl.kerning.size()))));
+            for (const auto& k : gl.kerning) {
+                b.U16(k.first);
+                b.I16(k.second);
+            }
+        }
+    }
+    // The character map and the closing word the format carries after the records (not read).
+    for (int c = 0; c < 256; ++c) b.U16(uint16_t(c < 128 ? c : 63));
+    b.U32(0);
+}
+
+void AssetWriter::BuildPaths(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(paths_.size()));
+    for (const PathSpec& p : paths_) {
+        records.push_back(p.present ? NewLabel() : kNoLabel);
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        const PathSpec& p = paths_[i];
+        if (!p.present) continue;
+        b.Align(4);
+        b.Bind(records[i]);
+        b.Ref(String(p.name));
+        b.U32(uint32_t(p.kind));
+        b.U32(p.closed);
+        b.U32(uint32_t(p.precision));
+        b.U32(p.pointCountWord.value_or(uint32_t(p.points.size() / 3)));
+        for (float v : p.points) b.F32(v);
+    }
+    b.Align(4);
+}
+
 void AssetWriter::BuildStrings(Body& b) {
     std::vector<Label> lengths;
     b.U32(uint32_t(strings_.size()));
@@ -646,8 +819,15 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
             if (e.type < 0 || e.type > 14) return fail("object " + o.name + " has an event of type " + std::to_string(e.type));
             if (e.codeIndex >= int(code_.size())) return fail("object " + o.name + " names an unknown code entry");
         }
-    for (const RoomSpec& r : rooms_)
-        if (r.creationCode >= int(code_.size())) return fail("room " + r.name + " names an unknown code entry");
+    for (const RoomSpec& r : rooms_) {
+        bool bad = r.creationCode >= int(code_.size());
+        for (const RoomInstanceSpec& d : r.instances)
+            bad = bad || d.creationCode >= int(code_.size()) || d.preCreateCode >= int(code_.size());
+        if (bad) return fail("room " + r.name + " names an unknown code entry");
+    }
+    for (const TimelineSpec& t : timelines_)
+        for (const auto& m : t.moments)
+            if (m.second >= int(code_.size())) return fail("time line " + t.name + " names an unknown code entry");
     std::vector<Chunk> chunks;
     std::vector<Chain> varChains, funcChains;
     auto add = [&chunks](uint32_t tag) -> Body& {
@@ -668,7 +848,10 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!pages_.empty()) BuildTxtr(add(kTagTXTR));
     if (!sprites_.empty()) BuildSprites(add(kTagSPRT));
     if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
+    if (!fonts_.empty()) BuildFonts(add(kTagFONT));
+    if (!paths_.empty()) BuildPaths(add(kTagPATH));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
+    if (!timelines_.empty()) BuildTimelines(add(kTagTMLN));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));
     for (const Chunk& c : extra_) chunks.push_back(c);
     BuildStrings(add(kTagSTRG));

@@ -173,8 +173,30 @@ struct ObjectSpec {
     std::vector<ObjectEventSpec> events;
 };
 
-// A ROOM record with its settings and creation code; its background, view, instance and tile lists
-// (and, from format 2, its layer list) are written empty.
+// A ROOM record: settings, creation code, the background, view, instance and tile lists, the physics
+// block (read by the runner from bytecode version 6) and, from record format 2, the layer-list word
+// (its list is written empty: the layer records are not written here).
+struct RoomBackgroundSpec {
+    int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0, htiled = 1, vtiled = 1, hspeed = 0, vspeed = 0,
+            stretch = 0;
+};
+struct RoomViewSpec {
+    int32_t enabled = 0, xview = 0, yview = 0, wview = 640, hview = 480, xport = 0, yport = 0, wport = 640,
+            hport = 480, hborder = 32, vborder = 32, hspeed = -1, vspeed = -1, object = -1;
+};
+struct RoomInstanceSpec {
+    int32_t x = 0, y = 0, object = 0, id = 0;
+    int creationCode = -1;  // code indices, -1 none
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top byte alpha
+    float angle = 0.0f;
+    int preCreateCode = -1;
+};
+struct RoomTileSpec {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 0, height = 0, depth = 0, id = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
 struct RoomSpec {
     bool present = true;  // false: an empty slot (offset 0)
     std::string name;
@@ -186,6 +208,24 @@ struct RoomSpec {
     int creationCode = -1;  // code index
     uint32_t flags = 0;     // bit 0 views, bit 1 clear view background, bit 2 keep the display buffer
     uint32_t format = 1;    // the record format (flags bits 16-31)
+    std::vector<RoomBackgroundSpec> backgrounds;
+    std::vector<RoomViewSpec> views;
+    std::vector<RoomInstanceSpec> instances;
+    std::vector<RoomTileSpec> tiles;
+    bool physics = false;
+    float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
+    // Fixtures of broken files: written in place of the real values when set.
+    std::optional<uint32_t> instanceListWord;   // the record's instance-list offset
+    std::optional<uint32_t> instanceCountWord;  // the instance list's count
+    std::optional<uint32_t> layerListWord;      // the record's layer-list offset
+};
+
+// One TMLN record: moments in the order given, each a time and the code its event runs.
+struct TimelineSpec {
+    bool present = true;
+    std::string name;
+    std::vector<std::pair<int32_t, int>> moments;  // time, code index (-1: an event without action)
+    std::optional<uint32_t> momentCountWord;
 };
 
 // One SPRT record. Layout rules follow the loader: the extended layout (frame count -1) carries a
@@ -237,6 +277,39 @@ struct BackgroundSpec {
     std::optional<uint32_t> rawItemOffset;
 };
 
+// A FONT record: the range word is written as given (bits 0-15 first character, 16-23 character set,
+// 24-31 antialiasing level + 1); each glyph is {code, x, y, width, height, shift, offset} with its
+// kerning pairs {other character, amount}.
+struct FontGlyphSpec {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+    std::vector<std::pair<uint16_t, int16_t>> kerning;
+    std::optional<uint32_t> kerningCountWord;  // written in place of kerning.size()
+};
+struct FontSpec {
+    bool present = true;
+    std::string name, face;
+    uint32_t size = 12, bold = 0, italic = 0;
+    uint32_t range = 32;
+    uint32_t last = 127;
+    int item = -1;  // TPAG item index, -1 for none
+    float scaleX = 1, scaleY = 1;
+    std::vector<FontGlyphSpec> glyphs;
+    std::optional<uint32_t> glyphCountWord;  // written in place of glyphs.size()
+    std::optional<uint32_t> rawItemOffset;
+};
+
+// One PATH record: kind (1 smooth), closed flag, precision and the control points {x, y, speed}.
+struct PathSpec {
+    bool present = true;
+    std::string name;
+    int32_t kind = 0;
+    uint32_t closed = 0;
+    int32_t precision = 4;
+    std::vector<float> points;                // x, y, speed per point
+    std::optional<uint32_t> pointCountWord;   // written in place of the point count (broken files)
+};
+
 // A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
 // bytes, bit 7 of a row's first byte being column 0.
 std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
@@ -273,8 +346,20 @@ public:
         rooms_.push_back(room);
         return int(rooms_.size() - 1);
     }
+    int AddTimeline(const TimelineSpec& timeline) {
+        timelines_.push_back(timeline);
+        return int(timelines_.size() - 1);
+    }
     int AddSprite(const SpriteSpec& sprite);
     int AddBackground(const BackgroundSpec& background);
+    int AddFont(const FontSpec& font) {
+        fonts_.push_back(font);
+        return int(fonts_.size() - 1);
+    }
+    int AddPath(const PathSpec& path) {
+        paths_.push_back(path);
+        return int(paths_.size() - 1);
+    }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -296,6 +381,7 @@ private:
         std::vector<std::pair<int, uint32_t>> refs;  // code index, offset in bytecode
     };
     void BuildHeader(Body& b);
+    void BuildFonts(Body& b);
     void BuildOptions(Body& b);
     void BuildLanguages(Body& b);
     void BuildCode(Body& b);
@@ -307,10 +393,13 @@ private:
     void BuildTxtr(Body& b);
     void BuildSprites(Body& b);
     void BuildBackgrounds(Body& b);
+    void BuildPaths(Body& b);
     Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
     void BuildRooms(Body& b);
+    void BuildTimelines(Body& b);
+    void BuildAction(Body& b, int codeIndex);
 
     Label next_ = 1;
     std::vector<std::string> strings_;
@@ -325,9 +414,12 @@ private:
     std::vector<TexturePageItemSpec> items_;
     std::vector<ObjectSpec> objects_;
     std::vector<RoomSpec> rooms_;
+    std::vector<TimelineSpec> timelines_;
     std::vector<Label> itemLabels_;
     std::vector<SpriteSpec> sprites_;
     std::vector<BackgroundSpec> backgrounds_;
+    std::vector<FontSpec> fonts_;
+    std::vector<PathSpec> paths_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };

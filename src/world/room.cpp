@@ -1,8 +1,6 @@
-// The world core's minimal rooms, until the rooms issue replaces this file: the ROOM reader takes each
-// record's name, size, speed, persistence, colour and creation code (the background, view, instance,
-// tile and layer lists are not read), the room order comes from the general header, and a runtime copy
-// starts with no instances of its own. A game makes its instances in a room's creation code, or in code
-// that runs in a room (events of instances made there).
+// The room class: copying a room and building its instances and tiles from its definitions, instance
+// creation and removal at the room level, and the per-step list upkeep. The table, the order and the
+// ROOM reader are in room_table.cpp.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +20,6 @@
 #include "world/world_hooks.h"
 
 namespace {
-std::vector<CRoom*> g_Rooms;
-std::vector<int32_t> g_Order;
-int32_t g_InstanceIdCounter = 100000;
-
 void DeleteList(CRoom* room, InstanceList& list) {
     for (CInstance* inst = list.first; inst;) {
         CInstance* next = inst->listNext;
@@ -58,26 +52,81 @@ CRoom::~CRoom() {
     }
     DeleteList(this, activeInstances);
     DeleteList(this, deactivatedInstances);
+    if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
     delete creationCode;
+    MemoryManager_Free(caption);
     MemoryManager_Free(name);
 }
 
-CRoom* CRoom::CreateFromResource(const CRoom* r) {
-    auto* room = new CRoom();
-    room->name = String_Duplicate(r->name);
-    room->width = r->width;
-    room->height = r->height;
-    room->speed = r->speed;
-    room->persistent = r->persistent;
-    room->colour = r->colour;
-    room->showColour = r->showColour;
-    room->enableViews = r->enableViews;
+void CRoom::Assign(const CRoom* r, bool buildInstances) {
+    if (!r) return;
+    MemoryManager_Free(caption);
+    caption = r->caption ? String_Duplicate(r->caption) : nullptr;
+    if (!name && r->name) name = String_Duplicate(r->name);
+    width = r->width;
+    height = r->height;
+    speed = r->speed;
+    persistent = r->persistent;
+    colour = r->colour;
+    showColour = r->showColour;
+    enableViews = r->enableViews;
+    clearViewBackground = r->clearViewBackground;
+    clearDisplayBuffer = r->clearDisplayBuffer;
     for (int i = 0; i < 8; ++i) {
-        room->views[i] = r->views[i];
-        room->backgrounds[i] = r->backgrounds[i];
+        backgrounds[i] = r->backgrounds[i];
+        const int32_t surface = views[i].surfaceId;
+        views[i] = r->views[i];
+        views[i].surfaceId = surface;
+        // Cameras belong to the camera manager; until it clones them a copy has none.
+        views[i].cameraId = -1;
     }
-    if (r->creationCode) room->creationCode = new CCode(r->creationCode->codeIndex, 0);
-    for (const RoomInstanceDefinition& d : r->instanceDefinitions) {
+    delete creationCode;
+    creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;
+    physicsWorldEnabled = r->physicsWorldEnabled;
+    gravityX = r->gravityX;
+    gravityY = r->gravityY;
+    pixelsToMetres = r->pixelsToMetres;
+    if (r->physicsWorld && g_WorldHooks.physicsWorldCopy) {
+        if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
+        physicsWorld = g_WorldHooks.physicsWorldCopy(r->physicsWorld);
+    }
+    layerListOffset = r->layerListOffset;
+    if (ownsDefinitions) {
+        definition = std::make_shared<RoomDefinition>(r->definition ? *r->definition : RoomDefinition{});
+        definition->speed = r->definition ? r->definition->speed : r->speed;
+        tileCount = int32_t(definition->tiles.size());
+    } else {
+        definition = r->definition;
+    }
+    if (!r->definition) return;
+    const RoomDefinition& def = *r->definition;
+
+    tileCount = int32_t(def.tiles.size());
+    tileCapacity = tileCount;
+    tiles.clear();
+    tiles.reserve(def.tiles.size());
+    for (const RoomTileDefinition& d : def.tiles) {
+        RoomTile t;
+        t.x = float(d.x);
+        t.y = float(d.y);
+        t.background = d.background;
+        t.left = d.left;
+        t.top = d.top;
+        t.width = d.width;
+        t.height = d.height;
+        t.depth = float(d.depth);
+        t.id = d.id;
+        t.xscale = d.xscale;
+        t.yscale = d.yscale;
+        t.blend = int32_t(d.colour & 0xFFFFFFu);
+        t.alpha = float(d.colour >> 24) / 255.0f;
+        tiles.push_back(t);
+    }
+    lastTileIndex = -1;
+    if (!buildInstances) return;
+
+    createdIds.reserve(def.instances.size());
+    for (const RoomInstanceDefinition& d : def.instances) {
         if (d.objectIndex < 0) continue;
         auto* inst = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
         inst->creationCode = Code_GetCode(d.creationCode);
@@ -87,14 +136,54 @@ CRoom* CRoom::CreateFromResource(const CRoom* r) {
         inst->image_blend = d.colour & 0xFFFFFFu;
         inst->image_alpha = float(d.colour >> 24) / 255.0f;
         inst->image_angle = d.angle;
-        if (inst->object && inst->object->usesPhysics && room->physicsWorld && g_WorldCommands.createPhysicsBody)
+        if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
             g_WorldCommands.createPhysicsBody(inst);
-        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
-        room->activeInstances.InsertByDepth(inst);
+        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
+        activeInstances.InsertByDepth(inst);
         InstanceMap_Add(inst);
-        room->createdIds.push_back(d.id);
+        RTree_MarkDirty(inst);
+        createdIds.push_back(d.id);
     }
+}
+
+CRoom* CRoom::CreateFromResource(const CRoom* r) {
+    auto* room = new CRoom();
+    room->Assign(r, true);
     return room;
+}
+
+void CRoom::CreateOwnedDefinitions() {
+    ownsDefinitions = 1;
+    definition = std::make_shared<RoomDefinition>();
+    definition->speed = 30;
+    speed = 30;
+    tileCount = 0;
+}
+
+int32_t CRoom::AddTileDefinition(int32_t background, int32_t left, int32_t top, int32_t w, int32_t h, float x,
+                                 float y, float depth, float xscale, float yscale, uint32_t tileColour) {
+    if (!definition) definition = std::make_shared<RoomDefinition>();
+    RoomTileDefinition d;
+    d.x = int32_t(std::trunc(x));
+    d.y = int32_t(std::trunc(y));
+    d.background = background;
+    d.left = left;
+    d.top = top;
+    d.width = w;
+    d.height = h;
+    d.depth = int32_t(std::trunc(depth));
+    d.id = Room_NextTileId();
+    d.xscale = xscale;
+    d.yscale = yscale;
+    d.colour = tileColour;
+    definition->tiles.push_back(d);
+    tileCount = int32_t(definition->tiles.size());
+    return d.id;
+}
+
+void CRoom::ClearTileDefinitions() {
+    if (definition) definition->tiles.clear();
+    tileCount = 0;
 }
 
 int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
@@ -103,7 +192,8 @@ int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
     d.y = int32_t(std::trunc(y));
     d.objectIndex = objectIndex;
     d.id = Room_NextInstanceId();
-    instanceDefinitions.push_back(d);
+    if (!definition) definition = std::make_shared<RoomDefinition>();
+    definition->instances.push_back(d);
     return d.id;
 }
 
@@ -203,116 +293,3 @@ void CRoom::UpdateLayers() {
     if (g_NewerMode && g_WorldCommands.roomUpdateLayers) g_WorldCommands.roomUpdateLayers(this);
 }
 
-// ---------------------------------------------------------------- the table
-
-CRoom* Room_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_Rooms.size() ? g_Rooms[size_t(index)] : nullptr;
-}
-int32_t Room_Count() { return int32_t(g_Rooms.size()); }
-bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
-const char* Room_GetName(int32_t index) {
-    const CRoom* r = Room_Get(index);
-    return r && r->name ? r->name : "<undefined>";
-}
-int32_t Room_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Rooms.size(); ++i)
-        if (g_Rooms[i] && g_Rooms[i]->name && strcmp(g_Rooms[i]->name, name) == 0) return int32_t(i);
-    return -1;
-}
-
-int32_t Room_First() { return g_Order.empty() ? -1 : g_Order.front(); }
-int32_t Room_Last() { return g_Order.empty() ? -1 : g_Order.back(); }
-int32_t Room_Next(int32_t room) {
-    if (g_Order.size() < 2) return -1;
-    for (size_t i = g_Order.size() - 1; i-- > 0;)
-        if (g_Order[i] == room) return g_Order[i + 1];
-    return -1;
-}
-int32_t Room_Previous(int32_t room) {
-    if (g_Order.size() < 2) return -1;
-    for (size_t i = 1; i < g_Order.size(); ++i)
-        if (g_Order[i] == room) return g_Order[i - 1];
-    return -1;
-}
-void Room_SetOrder(const std::vector<int32_t>& order) { g_Order = order; }
-
-int32_t Room_Add() {
-    const int32_t index = int32_t(g_Rooms.size());
-    auto* room = new CRoom();
-    char name[128];
-    snprintf(name, sizeof name, "__newroom%d", index);
-    room->name = String_Duplicate(name);
-    g_Rooms.push_back(room);
-    return index;
-}
-
-void Room_ResetTables() {
-    for (CRoom* r : g_Rooms) delete r;
-    g_Rooms.clear();
-    g_Order.clear();
-}
-
-bool Room_Load(const ChunkContext& chunk) {
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
-    const AssetView file(chunk.file, chunk.fileSize);
-    uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) return false;
-    std::vector<CRoom*> rooms(n, nullptr);
-    bool ok = true;
-    for (uint32_t i = 0; i < n && ok; ++i) {
-        uint32_t at = 0;
-        v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
-        if (at == 0) continue;
-        uint32_t nameOffset = 0, colour = 0, flags = 0;
-        int32_t width = 0, height = 0, speed = 0, persistent = 0, showColour = 0, code = -1;
-        const char* name = nullptr;
-        ok = v.Holds(at, 40) && file.String((v.U32(at, &nameOffset), nameOffset), &name);
-        if (!ok) break;
-        v.I32(uint64_t(at) + 8, &width);
-        v.I32(uint64_t(at) + 12, &height);
-        v.I32(uint64_t(at) + 16, &speed);
-        v.I32(uint64_t(at) + 20, &persistent);
-        v.U32(uint64_t(at) + 24, &colour);
-        v.I32(uint64_t(at) + 28, &showColour);
-        v.I32(uint64_t(at) + 32, &code);
-        v.U32(uint64_t(at) + 36, &flags);
-        auto* room = new CRoom();
-        room->name = String_Duplicate(name ? name : "");
-        room->width = width;
-        room->height = height;
-        room->speed = speed;
-        room->persistent = persistent != 0;
-        room->colour = colour;
-        room->showColour = showColour != 0;
-        room->enableViews = (flags & 1) != 0;
-        if (code >= 0) room->creationCode = new CCode(code, 0);
-        rooms[i] = room;
-    }
-    if (!ok) {
-        for (CRoom* r : rooms) delete r;
-        return false;
-    }
-    for (CRoom* r : g_Rooms) delete r;
-    g_Rooms = std::move(rooms);
-    return true;
-}
-
-bool Room_Prepare() {
-    std::vector<int32_t> order;
-    for (uint32_t i = 0; i < g_GeneralHeader.roomOrderCount; ++i) order.push_back(int32_t(GeneralHeader_RoomOrder(i)));
-    Room_SetOrder(order);
-    Room_SetMaxInstanceId(int32_t(g_GeneralHeader.lastInstanceId));
-    return true;
-}
-
-void Room_FreeAll() {
-    Room_SetRunning(nullptr);
-    Room_ResetTables();
-}
-
-void Room_SetMaxInstanceId(int32_t id) { g_InstanceIdCounter = id; }
-int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
-
-CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
-void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }

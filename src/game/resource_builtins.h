@@ -1,0 +1,43 @@
+// The resource family: the built-ins that query and change the game's assets at run time (sprites,
+// backgrounds, scripts, objects, rooms and the asset lookups by name), registered in one step.
+#pragma once
+#include <cstdint>
+
+#include "core/builtin_handler.h"
+
+// Which games register a row: every game, by the game file's format version (800 and later, or below
+// 800), or by new-version mode.
+enum class ResourceRowWhen : uint8_t { Always, Format800, FormatBelow800, NewVersionOnly, LegacyOnly };
+
+struct ResourceFunctionRow {
+    const char* name;
+    int32_t argc;  // -1: any count
+    BuiltinHandler handler;  // null: not built yet, not registered
+    ResourceRowWhen when;
+};
+extern const ResourceFunctionRow g_ResourceFunctions[];
+extern const int32_t kResourceFunctionCount;
+
+// Registers the rows that apply to the loaded game (format version and new-version mode as the general
+// header set them), in table order. Runs after the first pass over the chunks.
+void ResourceFunctions_Register();
+// The same choice for given settings (the registration and its tests).
+bool ResourceRow_Applies(const ResourceFunctionRow& row, int formatVersion, bool newVersionMode);
+
+// The script, asset and object built-ins of the family (the sprite and background ones are in
+// draw/asset_builtins.h).
+#define QD_RESOURCE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+QD_RESOURCE_BUILTIN(F_ScriptExists); QD_RESOURCE_BUILTIN(F_ScriptGetName); QD_RESOURCE_BUILTIN(F_ScriptGetText);
+QD_RESOURCE_BUILTIN(F_ScriptExecute); QD_RESOURCE_BUILTIN(F_AssetGetIndex); QD_RESOURCE_BUILTIN(F_AssetGetType);
+QD_RESOURCE_BUILTIN(F_ObjectExists); QD_RESOURCE_BUILTIN(F_ObjectGetName); QD_RESOURCE_BUILTIN(F_ObjectGetSprite);
+QD_RESOURCE_BUILTIN(F_ObjectGetSolid); QD_RESOURCE_BUILTIN(F_ObjectGetVisible); QD_RESOURCE_BUILTIN(F_ObjectGetDepth);
+QD_RESOURCE_BUILTIN(F_ObjectSetDepth); QD_RESOURCE_BUILTIN(F_ObjectGetPersistent); QD_RESOURCE_BUILTIN(F_ObjectGetMask);
+QD_RESOURCE_BUILTIN(F_ObjectGetParent); QD_RESOURCE_BUILTIN(F_ObjectGetPhysics); QD_RESOURCE_BUILTIN(F_ObjectIsAncestor);
+QD_RESOURCE_BUILTIN(F_ObjectSetSprite); QD_RESOURCE_BUILTIN(F_ObjectSetSolid); QD_RESOURCE_BUILTIN(F_ObjectSetVisible);
+QD_RESOURCE_BUILTIN(F_ObjectSetPersistent); QD_RESOURCE_BUILTIN(F_ObjectSetMask);
+QD_RESOURCE_BUILTIN(F_ObjectSetCollisions); QD_RESOURCE_BUILTIN(F_ObjectAdd); QD_RESOURCE_BUILTIN(F_ObjectEventAdd);
+QD_RESOURCE_BUILTIN(F_RoomExists); QD_RESOURCE_BUILTIN(F_RoomGetName); QD_RESOURCE_BUILTIN(F_RoomAdd);
+QD_RESOURCE_BUILTIN(F_RoomSetWidth); QD_RESOURCE_BUILTIN(F_RoomSetHeight); QD_RESOURCE_BUILTIN(F_RoomSetPersistent);
+QD_RESOURCE_BUILTIN(F_RoomSetBackgroundColour); QD_RESOURCE_BUILTIN(F_RoomSetViewEnabled);
+QD_RESOURCE_BUILTIN(F_RoomGetCamera); QD_RESOURCE_BUILTIN(F_RoomSetCamera);
+#undef QD_RESOURCE_BUILTIN

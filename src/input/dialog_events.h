@@ -1,0 +1,9 @@
+// The asynchronous dialogs' results as script maps: each closed dialog's map is handed to the
+// asynchronous Dialog event and destroyed after it. A login's password is overwritten before its map
+// is freed, and no result map is ever written to a log.
+#pragma once
+
+// Delivers every finished asynchronous dialog; the number of events dispatched.
+int DialogEvents_Process();
+// The event of a map (the world's asynchronous dispatcher in the runner; tests replace it).
+void DialogEvents_SetDispatch(void (*dispatch)(int subtype, int map));

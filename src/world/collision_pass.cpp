@@ -1,0 +1,135 @@
+#include "world/collision_pass.h"
+
+#include <vector>
+
+#include "world/collision_tree.h"
+#include "world/commands.h"
+#include "world/event.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/world_hooks.h"
+
+namespace {
+struct FoundPair {
+    CInstance* first;
+    CInstance* second;
+};
+std::vector<FoundPair> g_Pairs;  // reused between passes
+CollisionPassStats g_Stats{0, 0, 0};
+
+void PutBack(CInstance* inst) {
+    inst->SetPosition(inst->xprevious, inst->yprevious);
+    inst->SetPathPosition(inst->path_positionprevious);
+}
+
+void Resolve(CInstance* i, CInstance* j) {
+    if (i->solid || j->solid) {
+        PutBack(i);
+        PutBack(j);
+    }
+    Event_Perform(i, j, 4, j->object_index);
+    Event_Perform(j, i, 4, i->object_index);
+    if (i->solid || j->solid) {
+        for (CInstance* k : {i, j}) {
+            if (k->path_index >= 0 && g_WorldCommands.advancePath) g_WorldCommands.advancePath(k);
+            k->SetPosition(k->x + k->hspeed, k->y + k->vspeed);
+        }
+        if (Collision_Instance(i, j, true)) {
+            PutBack(i);
+            PutBack(j);
+        }
+    }
+}
+
+bool HasEventEitherWay(const CInstance* a, const CInstance* b) {
+    return (a->object && Object_GetEvent(a->object, 4, b->object_index)) ||
+           (b->object && Object_GetEvent(b->object, 4, a->object_index));
+}
+
+struct FinderContext {
+    CInstance* query;
+};
+bool FindPairs(CInstance* found, void* context) {
+    CInstance* q = static_cast<FinderContext*>(context)->query;
+    ++g_Stats.treeHits;
+    if (found == q) return true;
+    if (HasEventEitherWay(found, q) && found->collisionStamp != g_Stats.pass) g_Pairs.push_back({q, found});
+    return true;
+}
+
+bool MaskAnimates(const CInstance* q) {
+    if (!q->preciseCollision) return false;
+    const int32_t sprite = Instance_CollisionSprite(q);
+    return g_WorldHooks.spriteFrameCount && g_WorldHooks.spriteFrameCount(sprite) > 1;
+}
+
+void TreeMode() {
+    g_Pairs.clear();
+    std::vector<CInstance*> again;
+    if (g_RTree) {
+        RTree_Refresh();
+        FinderContext ctx{nullptr};
+        for (CInstance* q = CollisionCheck_First(); q;) {
+            CInstance* next = CollisionCheck_Next(q);
+            if (q->marked || q->deactivated) {
+                CollisionCheck_Unlink(q);
+                q = next;
+                continue;
+            }
+            ctx.query = q;
+            RTree_Search(g_RTree->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
+            CollisionCheck_Unlink(q);
+            if (MaskAnimates(q)) again.push_back(q);
+            q->collisionStamp = g_Stats.pass;
+            q = next;
+        }
+    }
+    ++g_Stats.pass;
+    g_Stats.treeHits = 0;
+    g_Stats.collisions = 0;
+    while (CInstance* q = CollisionCheck_First()) CollisionCheck_Unlink(q);
+    for (auto it = again.rbegin(); it != again.rend(); ++it) RTree_QueueForCheck(*it);
+    for (size_t k = 0; k < g_Pairs.size(); ++k) {
+        CInstance* q = g_Pairs[k].first;
+        CInstance* f = g_Pairs[k].second;
+        if (!Collision_Instance(q, f, true) || q->deactivated || f->deactivated) continue;
+        ++g_Stats.collisions;
+        RTree_QueueForCheck(f);
+        Resolve(q, f);
+    }
+}
+
+bool Skip(const CInstance* inst, uint64_t stamp) { return inst->marked || inst->deactivated || inst->passStamp > stamp; }
+
+void TableMode() {
+    for (int32_t e = 0; e < g_ObjectLists.pairCount; ++e) {
+        const CollisionPair p = g_ObjectLists.pairs[e];
+        if (!p.active || !p.typeA || !p.typeB || !p.typeA->ownInstances.first) continue;
+        const uint64_t stamp = EventPass_Take();
+        for (auto* ni = p.typeA->ownInstances.first; ni && ni->item; ni = ni->next) {
+            CInstance* i = ni->item;
+            if (Skip(i, stamp)) continue;
+            for (auto* nj = p.typeB->ownInstances.first; nj && nj->item; nj = nj->next) {
+                CInstance* j = nj->item;
+                if (Skip(j, stamp) || Skip(i, stamp)) continue;
+                if (Collision_Instance(i, j, true)) Resolve(i, j);
+            }
+        }
+    }
+}
+}  // namespace
+
+void HandleCollision() {
+    if (Collision_TreeIsOn()) {
+        // A room start builds the tree whenever none exists yet; a room whose start left it out
+        // (instances entering without being filed) gets it here, before its first pass.
+        if (!g_RTree) RTree_Rebuild();
+        TreeMode();
+    }
+    else {
+        TableMode();
+    }
+}
+
+const CollisionPassStats& CollisionPass_Stats() { return g_Stats; }

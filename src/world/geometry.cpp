@@ -1,0 +1,296 @@
+#include "world/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runner/gen8_header.h"
+#include "runner/options.h"
+#include "world/collision_tree.h"
+#include "world/instance.h"
+#include "world/world_hooks.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+bool SpriteInfo(int32_t sprite, SpriteCollisionInfo* out) {
+    return sprite >= 0 && g_WorldHooks.spriteCollisionInfo && g_WorldHooks.spriteCollisionInfo(sprite, out);
+}
+bool HasFrames(int32_t sprite, SpriteCollisionInfo* info) { return SpriteInfo(sprite, info) && info->frameCount > 0; }
+
+int32_t RoundToInt(float v) { return int32_t(std::lrintf(v)); }
+
+SpritePose PoseOf(const CInstance* inst, int32_t sprite, bool truncatePosition) {
+    SpritePose p{};
+    p.sprite = sprite;
+    p.frame = int32_t(std::trunc(inst->image_index));
+    p.box[0] = inst->bbox.left;
+    p.box[1] = inst->bbox.top;
+    p.box[2] = inst->bbox.right;
+    p.box[3] = inst->bbox.bottom;
+    p.x = truncatePosition ? int32_t(std::trunc(inst->x)) : RoundToInt(inst->x);
+    p.y = truncatePosition ? int32_t(std::trunc(inst->y)) : RoundToInt(inst->y);
+    p.xscale = inst->image_xscale;
+    p.yscale = inst->image_yscale;
+    p.angle = inst->image_angle;
+    return p;
+}
+
+void Refresh(CInstance* inst) {
+    if (inst->bboxDirty) Geometry_ComputeBoundingBox(inst, true);
+}
+
+// Shared by the point, rectangle, ellipse and segment tests.
+bool BoxRejects(const CInstance* inst, float x1, float y1, float x2, float y2) {
+    const float mnx = std::min(x1, x2), mxx = std::max(x1, x2);
+    const float mny = std::min(y1, y2), mxy = std::max(y1, y2);
+    const InstanceBox& b = inst->bbox;
+    return mnx >= float(b.right + 1) || float(b.left) > mxx || mny >= float(b.bottom + 1) || float(b.top) > mxy ||
+           inst->marked;
+}
+
+// Scaled sprite-box extents about the origin (step 4 of the box computation).
+void ScaledExtents(const CInstance* inst, const SpriteCollisionInfo& s, float* x1, float* x2, float* y1, float* y2) {
+    *x1 = float(std::min(s.left, s.right) - s.xOrigin) * inst->image_xscale;
+    *x2 = float(std::max(s.left, s.right) - s.xOrigin + 1) * inst->image_xscale;
+    *y1 = float(std::min(s.top, s.bottom) - s.yOrigin) * inst->image_yscale;
+    *y2 = float(std::max(s.top, s.bottom) - s.yOrigin + 1) * inst->image_yscale;
+}
+}  // namespace
+
+bool Geometry_TruncateEdges() { return !g_NewerMode && g_GameOptions.Bit(26) && !g_GameOptions.Bit(27); }
+
+int32_t Geometry_Edge(float v) { return Geometry_TruncateEdges() ? int32_t(std::trunc(v)) : RoundToInt(v); }
+
+int32_t Instance_CollisionSprite(const CInstance* inst) {
+    return inst->mask_index >= 0 ? inst->mask_index : inst->sprite_index;
+}
+
+void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
+    const InstanceBox old = inst->bbox;
+    SpriteCollisionInfo s{};
+    InstanceBox& b = inst->bbox;
+    if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) {
+        inst->preciseCollision = 0;
+        b.left = b.right = int32_t(std::trunc(inst->x));
+        b.top = b.bottom = int32_t(std::trunc(inst->y));
+    } else {
+        if (inst->image_angle == 0.0f) {
+            const int32_t w = s.right - s.left + 1, h = s.bottom - s.top + 1;
+            b.left = Geometry_Edge(float(s.left - s.xOrigin) * inst->image_xscale + inst->x);
+            b.right = Geometry_Edge(float(w) * inst->image_xscale + float(b.left));
+            if (b.left > b.right) std::swap(b.left, b.right);
+            b.top = Geometry_Edge(float(s.top - s.yOrigin) * inst->image_yscale + inst->y);
+            b.bottom = Geometry_Edge(float(h) * inst->image_yscale + float(b.top));
+            if (b.top > b.bottom) std::swap(b.top, b.bottom);
+        } else {
+            float x1, x2, y1, y2;
+            ScaledExtents(inst, s, &x1, &x2, &y1, &y2);
+            const float a = inst->image_angle * kPi / 180.0f;
+            const float c = std::cos(a), sn = std::sin(a);
+            b.left = Geometry_Edge(inst->x + std::min(c * x1, c * x2) + std::min(sn * y1, sn * y2));
+            b.right = Geometry_Edge(inst->x + std::max(c * x1, c * x2) + std::max(sn * y1, sn * y2));
+            b.top = Geometry_Edge(inst->y + std::min(c * y1, c * y2) - std::max(sn * x1, sn * x2));
+            b.bottom = Geometry_Edge(inst->y + std::max(c * y1, c * y2) - std::min(sn * x1, sn * x2));
+        }
+        b.right -= 1;
+        b.bottom -= 1;
+        inst->preciseCollision = s.precise ? 1 : 0;
+    }
+    inst->bboxDirty = 0;
+    if (updateTree) RTree_UpdateInstance(inst, old);
+}
+
+const InstanceBox& Instance_Box(CInstance* inst) {
+    Refresh(inst);
+    return inst->bbox;
+}
+
+bool Geometry_CollisionPoint(CInstance* inst, float x, float y, bool precise) {
+    Refresh(inst);
+    if (BoxRejects(inst, x, y, x, y)) return false;
+    SpriteCollisionInfo s{};
+    const int32_t sprite = Instance_CollisionSprite(inst);
+    if (!HasFrames(sprite, &s)) return false;
+    if (!precise || !s.precise) return true;
+    if (!g_WorldHooks.spriteCollidePoint) return true;
+    return g_WorldHooks.spriteCollidePoint(PoseOf(inst, sprite, false), RoundToInt(x), RoundToInt(y));
+}
+
+bool Collision_Rectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
+    Refresh(inst);
+    if (BoxRejects(inst, x1, y1, x2, y2)) return false;
+    if (!precise || inst->preciseCollision != 1) return true;
+    SpriteCollisionInfo s{};
+    const int32_t sprite = Instance_CollisionSprite(inst);
+    if (!HasFrames(sprite, &s)) return false;
+    const int32_t rect[4] = {RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2)), RoundToInt(std::max(x1, x2)),
+                             RoundToInt(std::max(y1, y2))};
+    if (!g_WorldHooks.spriteCollideRectangle) return true;
+    return g_WorldHooks.spriteCollideRectangle(PoseOf(inst, sprite, false), rect);
+}
+
+bool EllipseContains(const InstanceBox& r, double px, double py) {
+    const int32_t cx = (r.left + r.right) / 2, rx = (r.right - r.left) / 2;
+    const int32_t cy = (r.top + r.bottom) / 2, ry = (r.bottom - r.top) / 2;
+    const double dx = (px - cx) / double(rx), dy = (py - cy) / double(ry);
+    return dx * dx + dy * dy <= 1.0;
+}
+
+bool Collision_Ellipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
+    Refresh(inst);
+    if (BoxRejects(inst, x1, y1, x2, y2)) return false;
+    if (RoundToInt(x1) == RoundToInt(x2) || RoundToInt(y1) == RoundToInt(y2))
+        return Collision_Rectangle(inst, x1, y1, x2, y2, precise);
+    const InstanceBox e{RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2)), RoundToInt(std::max(x1, x2)),
+                        RoundToInt(std::max(y1, y2))};
+    const InstanceBox& b = inst->bbox;
+    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
+    const bool centreInside = (cx >= float(b.left) && cx <= float(b.right)) || (cy >= float(b.top) && cy <= float(b.bottom));
+    if (!centreInside && !EllipseContains(e, b.left, b.top) && !EllipseContains(e, b.left, b.bottom) &&
+        !EllipseContains(e, b.right, b.top) && !EllipseContains(e, b.right, b.bottom))
+        return false;
+    if (!precise || inst->preciseCollision != 1) return true;
+    SpriteCollisionInfo s{};
+    const int32_t sprite = Instance_CollisionSprite(inst);
+    if (!HasFrames(sprite, &s)) return false;
+    if (!g_WorldHooks.spriteCollideEllipse) return true;
+    const int32_t rect[4] = {e.left, e.top, e.right, e.bottom};
+    return g_WorldHooks.spriteCollideEllipse(PoseOf(inst, sprite, false), rect);
+}
+
+bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
+    Refresh(inst);
+    if (BoxRejects(inst, x1, y1, x2, y2)) return false;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const InstanceBox& b = inst->bbox;
+    float k = (y2 - y1 + 1.0f) / (x2 - x1 + 1.0f);
+    if (x1 < float(b.left)) {
+        y1 += k * (float(b.left) - x1);
+        x1 = float(b.left);
+    }
+    k = (y2 - y1 + 1.0f) / (x2 - x1 + 1.0f);
+    if (x2 > float(b.right + 1)) {
+        y2 += k * (float(b.right + 1) - x2);
+        x2 = float(b.right + 1);
+    }
+    if ((y1 < float(b.top) && y2 < float(b.top)) || (y1 >= float(b.bottom + 1) && y2 >= float(b.bottom + 1)))
+        return false;
+    SpriteCollisionInfo s{};
+    const int32_t sprite = Instance_CollisionSprite(inst);
+    if (!HasFrames(sprite, &s)) return false;
+    if ((s.rotatedRect || s.precise) && !Instance_CollideRotatedBoxSegment(inst, x1, y1, x2, y2)) return false;
+    if (!precise || inst->preciseCollision != 1) return true;
+    if (!g_WorldHooks.spriteCollideLine) return true;
+    return g_WorldHooks.spriteCollideLine(PoseOf(inst, sprite, false), RoundToInt(x1), RoundToInt(y1), RoundToInt(x2),
+                                          RoundToInt(y2));
+}
+
+bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
+    if (a == b || !a || !b || a->marked || b->marked) return false;
+    Refresh(b);
+    Refresh(a);
+    const InstanceBox &ba = a->bbox, &bb = b->bbox;
+    if (!(bb.left < ba.right + 1 && bb.right >= ba.left && bb.top < ba.bottom + 1 && bb.bottom >= ba.top)) return false;
+    SpriteCollisionInfo sa{}, sb{};
+    const int32_t spa = Instance_CollisionSprite(a), spb = Instance_CollisionSprite(b);
+    if (!HasFrames(spa, &sa) || !HasFrames(spb, &sb)) return false;
+    if ((sa.rotatedRect || sa.precise || sb.rotatedRect || sb.precise) && !Instance_CollideRotatedBoxes(a, b))
+        return false;
+    if (!precise || (!sa.precise && !sb.precise)) return true;
+    if (!g_WorldHooks.spritePreciseCollision) return true;
+    const bool truncate = Collision_TreeIsOn();
+    return g_WorldHooks.spritePreciseCollision(PoseOf(a, spa, truncate), PoseOf(b, spb, truncate));
+}
+
+// ---- rotated boxes ----
+bool Instance_GetRotatedBox(CInstance* inst, RotatedBox* out) {
+    SpriteCollisionInfo s{};
+    if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) return false;
+    float x1, x2, y1, y2;
+    ScaledExtents(inst, s, &x1, &x2, &y1, &y2);
+    const double a = -double(inst->image_angle) * double(kPi) / 180.0;
+    const double c = std::cos(a), sn = std::sin(a);
+    const double dx[4] = {x1, x2, x2, x1}, dy[4] = {y1, y1, y2, y2};
+    for (int i = 0; i < 4; ++i) {
+        out->x[i] = std::nearbyint(inst->x + dx[i] * c - dy[i] * sn);
+        out->y[i] = std::nearbyint(inst->y + dx[i] * sn + dy[i] * c);
+    }
+    return true;
+}
+
+void RotatedBox_EdgeNormals(const RotatedBox& b, double n[4]) {
+    for (int e = 0; e < 2; ++e) {
+        const double dx = b.x[e + 1] - b.x[e], dy = b.y[e + 1] - b.y[e];
+        const double len = std::sqrt(dx * dx + dy * dy);
+        n[2 * e] = len > 0 ? -dy / len : 0.0;
+        n[2 * e + 1] = len > 0 ? dx / len : 0.0;
+    }
+}
+
+namespace {
+void Project(const double* xs, const double* ys, int count, double nx, double ny, double* mn, double* mx) {
+    *mn = *mx = xs[0] * nx + ys[0] * ny;
+    for (int i = 1; i < count; ++i) {
+        const double p = xs[i] * nx + ys[i] * ny;
+        *mn = std::min(*mn, p);
+        *mx = std::max(*mx, p);
+    }
+}
+bool ApartOn(const double* ax, const double* ay, int an, const double* bx, const double* by, int bn, double nx,
+             double ny) {
+    double amin, amax, bmin, bmax;
+    Project(ax, ay, an, nx, ny, &amin, &amax);
+    Project(bx, by, bn, nx, ny, &bmin, &bmax);
+    return amax <= bmin || amin >= bmax;
+}
+}  // namespace
+
+// The separation tests project on the edge normals before they are made unit length: the corners are
+// whole numbers, so the projections are exact and boxes that only touch stay apart (unit normals leave
+// rounding errors that can make a touching pair overlap).
+namespace {
+void RawNormals(const RotatedBox& b, double n[4]) {
+    for (int e = 0; e < 2; ++e) {
+        n[2 * e] = -(b.y[e + 1] - b.y[e]);
+        n[2 * e + 1] = b.x[e + 1] - b.x[e];
+    }
+}
+}  // namespace
+
+bool RotatedBox_Overlap(const RotatedBox& a, const RotatedBox& b) {
+    double na[4], nb[4];
+    RawNormals(a, na);
+    RawNormals(b, nb);
+    for (const double* n : {na, na + 2, nb, nb + 2}) {
+        if (n[0] == 0.0 && n[1] == 0.0) continue;
+        if (ApartOn(a.x, a.y, 4, b.x, b.y, 4, n[0], n[1])) return false;
+    }
+    return true;
+}
+
+bool RotatedBox_OverlapSegment(const RotatedBox& a, double x1, double y1, double x2, double y2) {
+    double na[4];
+    RawNormals(a, na);
+    const double sx[2] = {x1, x2}, sy[2] = {y1, y2};
+    double sn[2] = {-(y2 - y1), x2 - x1};
+    for (const double* n : {na, na + 2, sn}) {
+        if (n[0] == 0.0 && n[1] == 0.0) continue;  // a one-point segment or a flat box has no axis there
+        if (ApartOn(a.x, a.y, 4, sx, sy, 2, n[0], n[1])) return false;
+    }
+    return true;
+}
+
+bool Instance_CollideRotatedBoxes(CInstance* a, CInstance* b) {
+    RotatedBox ra, rb;
+    if (!Instance_GetRotatedBox(a, &ra) || !Instance_GetRotatedBox(b, &rb)) return false;
+    return RotatedBox_Overlap(ra, rb);
+}
+
+bool Instance_CollideRotatedBoxSegment(CInstance* inst, double x1, double y1, double x2, double y2) {
+    RotatedBox r;
+    if (!Instance_GetRotatedBox(inst, &r)) return false;
+    return RotatedBox_OverlapSegment(r, x1, y1, x2, y2);
+}

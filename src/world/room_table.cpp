@@ -1,0 +1,324 @@
+// The room table (resources and rooms added at run time, each with its name), the room order from the
+// general header, the id counters of new instances and tiles, and the ROOM chunk reader.
+//
+// The reader checks every offset, count and list entry of a record against the chunk before it keeps
+// anything: a damaged record fails the load and leaves the table as it was.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "runner/asset_file.h"
+#include "runner/gen8_header.h"
+#include "runner/startup.h"
+#include "world/event.h"
+#include "world/room.h"
+#include "world/world_hooks.h"
+
+namespace {
+std::vector<CRoom*> g_Rooms;
+std::vector<int32_t> g_Order;
+int32_t g_InstanceIdCounter = 100000;
+int32_t g_TileIdCounter = 10000000;
+
+// A list of the record: count, then count file offsets, all inside the chunk. Offset 0 is an empty list.
+bool ReadList(const ObjectChunkView& v, uint32_t at, std::vector<uint32_t>* out) {
+    out->clear();
+    if (at == 0) return true;
+    uint32_t n = 0;
+    if (!v.U32(at, &n) || !v.Holds(uint64_t(at) + 4, uint64_t(n) * 4)) return false;
+    out->resize(n);
+    for (uint32_t i = 0; i < n; ++i) v.U32(uint64_t(at) + 4 + 4ull * i, &(*out)[i]);
+    return true;
+}
+
+bool I32s(const ObjectChunkView& v, uint32_t at, int32_t* out, int n) {
+    if (!v.Holds(at, uint64_t(n) * 4)) return false;
+    for (int i = 0; i < n; ++i) v.I32(uint64_t(at) + 4ull * i, &out[i]);
+    return true;
+}
+
+int32_t TruncToInt(float f) {
+    // Gravity and the like are small; out-of-range values saturate instead of overflowing.
+    if (!(f == f)) return 0;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return int32_t(std::trunc(f));
+}
+
+// One room record at `at`. False when any part of it lies outside the chunk.
+bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CRoom* room) {
+    int32_t f[14];
+    if (!I32s(v, at, f, 14)) return false;
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    if (!file.String(uint32_t(f[0]), &name) || !file.String(uint32_t(f[1]), &caption)) return false;
+    const uint32_t flags = uint32_t(f[9]);
+    const uint32_t format = flags >> 16;
+    const int version = g_GeneralHeader.bytecodeVersion;
+    const uint64_t recordSize = format >= 2 ? 92 : version >= 6 ? 88 : 56;
+    if (!v.Holds(at, recordSize)) return false;
+
+    room->name = String_Duplicate(name ? name : "");
+    room->caption = caption ? String_Duplicate(caption) : nullptr;
+    room->width = f[2];
+    room->height = f[3];
+    room->speed = f[4];
+    room->persistent = f[5] != 0;
+    room->colour = uint32_t(f[6]);
+    room->showColour = f[7] != 0;
+    if (f[8] >= 0) room->creationCode = new CCode(f[8], 0);
+    room->enableViews = (flags & 1) != 0;
+    room->clearViewBackground = (flags & 2) != 0;
+    room->clearDisplayBuffer = (flags & 4) == 0;
+
+    if (version >= 6) {
+        int32_t enabled = 0;
+        float gx = 0, gy = 0, ptm = 0;
+        v.I32(uint64_t(at) + 56, &enabled);
+        v.F32(uint64_t(at) + 76, &gx);
+        v.F32(uint64_t(at) + 80, &gy);
+        v.F32(uint64_t(at) + 84, &ptm);
+        room->physicsWorldEnabled = enabled != 0;
+        room->gravityX = TruncToInt(gx);
+        room->gravityY = TruncToInt(gy);
+        room->pixelsToMetres = ptm;
+    }
+
+    std::vector<uint32_t> list;
+    if (!ReadList(v, uint32_t(f[10]), &list)) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        int32_t b[10];
+        if (!I32s(v, list[i], b, 10)) return false;
+        if (i >= 8) continue;  // a room has eight background slots
+        RoomBackground& s = room->backgrounds[i];
+        s = RoomBackground{};
+        s.visible = b[0] != 0;
+        s.foreground = b[1] != 0;
+        s.index = b[2];
+        s.x = float(b[3]);
+        s.y = float(b[4]);
+        s.htiled = b[5] != 0;
+        s.vtiled = b[6] != 0;
+        s.hspeed = float(b[7]);
+        s.vspeed = float(b[8]);
+        int32_t bw = 0, bh = 0;
+        if (b[9] && g_WorldHooks.backgroundSize && g_WorldHooks.backgroundSize(s.index, &bw, &bh)) {
+            if (bw > 0) s.xscale = float(room->width) / float(bw);
+            if (bh > 0) s.yscale = float(room->height) / float(bh);
+        }
+    }
+    if (!ReadList(v, uint32_t(f[11]), &list)) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        int32_t w[14];
+        if (!I32s(v, list[i], w, 14)) return false;
+        if (i >= 8) continue;  // eight view slots
+        RoomView& s = room->views[i];
+        s.visible = w[0] != 0;
+        s.xview = float(w[1]);
+        s.yview = float(w[2]);
+        s.wview = float(w[3]);
+        s.hview = float(w[4]);
+        s.xport = w[5];
+        s.yport = w[6];
+        s.wport = w[7];
+        s.hport = w[8];
+        s.angle = 0;
+        s.hborder = w[9];
+        s.vborder = w[10];
+        s.hspeed = w[11];
+        s.vspeed = w[12];
+        s.object = w[13];
+    }
+
+    auto def = std::make_shared<RoomDefinition>();
+    def->speed = room->speed;
+    if (!ReadList(v, uint32_t(f[12]), &list)) return false;
+    def->instances.reserve(list.size());
+    for (uint32_t entry : list) {
+        int32_t w[10];
+        if (!I32s(v, entry, w, 10)) return false;
+        RoomInstanceDefinition d;
+        d.x = w[0];
+        d.y = w[1];
+        d.objectIndex = w[2];
+        d.id = w[3];
+        d.creationCode = Code_AddEntry(w[4], 0);
+        std::memcpy(&d.xscale, &w[5], 4);
+        std::memcpy(&d.yscale, &w[6], 4);
+        d.colour = uint32_t(w[7]);
+        std::memcpy(&d.angle, &w[8], 4);
+        d.preCreateCode = Code_AddEntry(w[9], 0);
+        def->instances.push_back(d);
+    }
+    if (!ReadList(v, uint32_t(f[13]), &list)) return false;
+    def->tiles.reserve(list.size());
+    for (uint32_t entry : list) {
+        int32_t w[12];
+        if (!I32s(v, entry, w, 12)) return false;
+        RoomTileDefinition d;
+        d.x = w[0];
+        d.y = w[1];
+        d.background = w[2];
+        d.left = w[3];
+        d.top = w[4];
+        d.width = w[5];
+        d.height = w[6];
+        d.depth = w[7];
+        d.id = w[8];
+        std::memcpy(&d.xscale, &w[9], 4);
+        std::memcpy(&d.yscale, &w[10], 4);
+        d.colour = uint32_t(w[11]);
+        def->tiles.push_back(d);
+    }
+    room->tileCount = int32_t(def->tiles.size());
+    room->definition = std::move(def);
+
+    if (format >= 2) {
+        uint32_t layers = 0;
+        v.U32(uint64_t(at) + 88, &layers);
+        if (!ReadList(v, layers, &list)) return false;
+        room->layerListOffset = layers;
+    }
+
+    // The physics world comes last: a record that fails above leaves none behind.
+    if (room->physicsWorldEnabled && g_WorldHooks.physicsWorldCreate) {
+        const int32_t updateSpeed = g_NewerMode ? int32_t(g_GeneralHeader.gameSpeed) : room->speed;
+        room->physicsWorld = g_WorldHooks.physicsWorldCreate(room->pixelsToMetres, updateSpeed, float(room->gravityX),
+                                                             float(room->gravityY));
+    }
+    return true;
+}
+
+std::string NewRoomName(size_t index) {
+    char name[128];
+    snprintf(name, sizeof name, "__newroom%zu", index);
+    return name;
+}
+}  // namespace
+
+CRoom* Room_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_Rooms.size() ? g_Rooms[size_t(index)] : nullptr;
+}
+int32_t Room_Count() { return int32_t(g_Rooms.size()); }
+bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
+const char* Room_GetName(int32_t index) {
+    const CRoom* r = Room_Get(index);
+    return r && r->name ? r->name : "<undefined>";
+}
+int32_t Room_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_Rooms.size(); ++i)
+        if (g_Rooms[i] && g_Rooms[i]->name && strcmp(g_Rooms[i]->name, name) == 0) return int32_t(i);
+    return -1;
+}
+
+int32_t Room_First() { return g_Order.empty() ? -1 : g_Order.front(); }
+int32_t Room_Last() { return g_Order.empty() ? -1 : g_Order.back(); }
+int32_t Room_Next(int32_t room) {
+    if (g_Order.size() < 2) return -1;
+    for (size_t i = g_Order.size() - 1; i-- > 0;)
+        if (g_Order[i] == room) return g_Order[i + 1];
+    return -1;
+}
+int32_t Room_Previous(int32_t room) {
+    if (g_Order.size() < 2) return -1;
+    for (size_t i = 1; i < g_Order.size(); ++i)
+        if (g_Order[i] == room) return g_Order[i - 1];
+    return -1;
+}
+void Room_SetOrder(const std::vector<int32_t>& order) { g_Order = order; }
+
+int32_t Room_Add() {
+    const size_t index = g_Rooms.size();
+    auto* room = new CRoom();
+    room->name = String_Duplicate(NewRoomName(index).c_str());
+    room->CreateOwnedDefinitions();
+    g_Rooms.push_back(room);
+    return int32_t(index);
+}
+
+bool Room_Assign(int32_t index, int32_t source) {
+    if (!Room_Exists(index) || !Room_Exists(source)) return false;
+    CRoom* src = g_Rooms[size_t(source)];
+    auto* room = new CRoom();
+    room->name = String_Duplicate(g_Rooms[size_t(index)]->name ? g_Rooms[size_t(index)]->name : "");
+    // The table holds resources, never the running room: live instances are made when it starts.
+    room->Assign(src, false);
+    delete g_Rooms[size_t(index)];
+    g_Rooms[size_t(index)] = room;
+    return true;
+}
+
+int32_t Room_Duplicate(int32_t source) {
+    if (!Room_Exists(source)) return -1;
+    const size_t index = g_Rooms.size();
+    auto* room = new CRoom();
+    room->name = String_Duplicate(NewRoomName(index).c_str());
+    room->ownsDefinitions = 1;
+    room->Assign(g_Rooms[size_t(source)], false);
+    room->tiles.clear();  // a resource holds definitions only
+    g_Rooms.push_back(room);
+    return int32_t(index);
+}
+
+void Room_ResetTables() {
+    for (CRoom* r : g_Rooms) delete r;
+    g_Rooms.clear();
+    g_Order.clear();
+}
+
+bool Room_Load(const ChunkContext& chunk) {
+    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
+    const AssetView file(chunk.file, chunk.fileSize);
+    uint32_t n = 0;
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+        MainConsole->Output("Room_Load: the room count does not fit the file\n");
+        return false;
+    }
+    std::vector<CRoom*> rooms(n, nullptr);
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; ++i) {
+        uint32_t at = 0;
+        v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
+        if (at == 0) continue;
+        rooms[i] = new CRoom();
+        ok = LoadRecord(v, file, at, rooms[i]);
+        if (!ok) MainConsole->Output("Room_Load: the record of room %u does not fit the file\n", i);
+    }
+    if (!ok) {
+        for (CRoom* r : rooms) delete r;
+        return false;
+    }
+    for (CRoom* r : g_Rooms) delete r;
+    g_Rooms = std::move(rooms);
+    return true;
+}
+
+bool Room_Prepare() {
+    std::vector<int32_t> order;
+    for (uint32_t i = 0; i < g_GeneralHeader.roomOrderCount; ++i) order.push_back(int32_t(GeneralHeader_RoomOrder(i)));
+    Room_SetOrder(order);
+    Room_SetMaxInstanceId(int32_t(g_GeneralHeader.lastInstanceId));
+    Room_SetTileCounter(int32_t(g_GeneralHeader.lastTileId));
+    return true;
+}
+
+void Room_FreeAll() {
+    Room_SetRunning(nullptr);
+    Room_ResetTables();
+}
+
+void Room_SetMaxInstanceId(int32_t id) { g_InstanceIdCounter = id; }
+int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
+void Room_SetTileCounter(int32_t id) { g_TileIdCounter = id; }
+int32_t Room_NextTileId() { return ++g_TileIdCounter; }
+
+CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
+void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }

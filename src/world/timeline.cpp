@@ -1,0 +1,225 @@
+#include "world/timeline.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/script.h"
+#include "core/value.h"
+#include "runner/asset_file.h"
+#include "runner/frame_loop.h"
+#include "world/commands.h"
+#include "world/event.h"
+
+namespace {
+struct Slot {
+    std::unique_ptr<CTimeLine> timeline;  // null: an empty slot
+    std::string ownedName;                // names made at run time
+    const char* fileName = nullptr;       // names read from the file stay in it
+    const char* Name() const { return fileName ? fileName : ownedName.empty() ? nullptr : ownedName.c_str(); }
+};
+std::vector<Slot> g_Slots;
+}  // namespace
+
+void TimeLineEventDeleter::operator()(CEvent* e) const { delete e; }
+
+bool CTimeLine::Load(const ObjectChunkView& chunk, uint32_t record) {
+    Clear();
+    uint32_t m = 0;
+    if (!chunk.U32(uint64_t(record) + 4, &m) || !chunk.Holds(uint64_t(record) + 8, uint64_t(m) * 8)) return false;
+    times_.resize(m);
+    events_.resize(m);
+    for (uint32_t j = 0; j < m; ++j) {
+        uint32_t at = 0;
+        chunk.I32(uint64_t(record) + 8 + 8ull * j, &times_[j]);
+        chunk.U32(uint64_t(record) + 12 + 8ull * j, &at);
+        TimeLineEvent e(new CEvent());
+        if (!e->Load(chunk, at)) {
+            Clear();
+            return false;
+        }
+        events_[j] = std::move(e);
+    }
+    return true;
+}
+
+void CTimeLine::Clear() {
+    times_.clear();
+    events_.clear();
+}
+
+const TimeLineEntry* CTimeLine::GetEvent(int32_t i) const {
+    return i >= 0 && i < GetCount() ? &events_[size_t(i)] : nullptr;
+}
+
+int32_t CTimeLine::GetMomentTime(int32_t i) const { return i >= 0 && i < GetCount() ? times_[size_t(i)] : 0; }
+
+int32_t CTimeLine::FindTime(int32_t t) const {
+    for (size_t i = 0; i < times_.size(); ++i)
+        if (times_[i] == t) return int32_t(i);
+    return -1;
+}
+
+int32_t CTimeLine::FindMoment(double t) const {
+    for (size_t i = 0; i < times_.size(); ++i)
+        if (double(times_[i]) >= t) return int32_t(i);
+    return GetCount();
+}
+
+int32_t CTimeLine::FindLastMoment(double t) const {
+    for (size_t i = times_.size(); i-- > 0;)
+        if (double(times_[i]) <= t) return int32_t(i);
+    return -1;
+}
+
+void CTimeLine::AddMomentScript(int32_t t, int32_t script) {
+    const int32_t last = FindLastMoment(t);
+    if (last >= 0 && times_[size_t(last)] == t) return;
+    const size_t at = size_t(last + 1);
+    times_.insert(times_.begin() + ptrdiff_t(at), t);
+    events_.insert(events_.begin() + ptrdiff_t(at), TimeLineEntry{TimeLineScript{script}});
+}
+
+void CTimeLine::DeleteMoment(int32_t t) {
+    if (times_.empty()) return;  // nothing to find, nothing to remove
+    int32_t i = FindMoment(t);
+    if (i >= GetCount()) i = GetCount() - 1;
+    if (times_[size_t(i)] != t) return;
+    times_.erase(times_.begin() + i);
+    events_.erase(events_.begin() + i);
+}
+
+bool CTimeLine::Prepare() {
+    g_ErrorContext.eventType = 100000;
+    for (size_t i = 0; i < times_.size(); ++i) {
+        g_ErrorContext.eventSubtype = times_[i];
+        if (auto* e = std::get_if<TimeLineEvent>(&events_[i]); e && *e && !(*e)->Compile()) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the table
+
+void TimeLine_Init() { g_Slots.clear(); }
+
+bool TimeLine_Load(const ChunkContext& chunk) {
+    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
+    const AssetView file(chunk.file, chunk.fileSize);
+    uint32_t n = 0;
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+        MainConsole->Output("TimeLine_Load: the time-line count does not fit the file\n");
+        return false;
+    }
+    std::vector<Slot> slots(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t at = 0, nameAt = 0;
+        v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
+        if (at == 0) continue;
+        const char* name = nullptr;
+        auto tl = std::make_unique<CTimeLine>();
+        if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) {
+            MainConsole->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
+            return false;
+        }
+        slots[i].timeline = std::move(tl);
+        slots[i].fileName = name;
+    }
+    g_Slots = std::move(slots);
+    return true;
+}
+
+bool TimeLine_Prepare() {
+    for (size_t i = 0; i < g_Slots.size(); ++i) {
+        if (!g_Slots[i].timeline) continue;
+        g_ErrorContext.objectIndex = int32_t(i);
+        if (!g_Slots[i].timeline->Prepare()) return false;
+    }
+    return true;
+}
+
+CTimeLine* TimeLine_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_Slots.size() ? g_Slots[size_t(index)].timeline.get() : nullptr;
+}
+bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
+
+int32_t TimeLine_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_Slots.size(); ++i) {
+        const char* n = g_Slots[i].Name();
+        if (g_Slots[i].timeline && n && strcmp(n, name) == 0) return int32_t(i);
+    }
+    return -1;
+}
+
+const char* TimeLine_GetName(int32_t index) {
+    if (!TimeLine_Exists(index)) return "<undefined>";
+    const char* n = g_Slots[size_t(index)].Name();
+    return n ? n : "<undefined>";
+}
+
+int32_t TimeLine_Count() { return int32_t(g_Slots.size()); }
+
+int32_t TimeLine_Add() {
+    const size_t index = g_Slots.size();
+    char name[64];
+    snprintf(name, sizeof name, "__newtimeline%zu", index);
+    Slot s;
+    s.timeline = std::make_unique<CTimeLine>();
+    s.ownedName = name;
+    g_Slots.push_back(std::move(s));
+    return int32_t(index);
+}
+
+bool TimeLine_Delete(int32_t index) {
+    if (!TimeLine_Exists(index)) return false;
+    g_Slots.erase(g_Slots.begin() + index);
+    return true;
+}
+
+void TimeLine_Free() { g_Slots.clear(); }
+
+void TimeLine_DoPerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment) {
+    if (RoomChangeCode != ROOM_CHANGE_NONE) return;
+    const CTimeLine* tl = TimeLine_Get(timeline);
+    const TimeLineEntry* entry = tl ? tl->GetEvent(moment) : nullptr;
+    if (!entry || std::holds_alternative<std::monostate>(*entry)) return;
+    const ErrorEventContext saved = g_ErrorContext;
+    g_ErrorContext.objectIndex = timeline;
+    g_ErrorContext.eventType = 100000;
+    g_ErrorContext.eventSubtype = tl->GetMomentTime(moment);
+    if (const auto* s = std::get_if<TimeLineScript>(entry)) {
+        RValue result;
+        Script_Perform(s->index, inst, other, 0, &result, nullptr);
+        RValue_ReleaseToUndefined(&result);
+    } else if (const auto* e = std::get_if<TimeLineEvent>(entry); e && *e) {
+        (*e)->Execute(inst, other);
+    }
+    g_ErrorContext.objectIndex = saved.objectIndex;
+    g_ErrorContext.eventType = saved.eventType;
+    g_ErrorContext.eventSubtype = saved.eventSubtype;
+}
+
+void TimeLine_FillCommands(WorldCommands* commands) {
+    WorldCommands& c = *commands;
+    c.timelinePerformMoment = TimeLine_DoPerformMoment;
+    c.timelineMomentCount = [](int32_t t) {
+        const CTimeLine* tl = TimeLine_Get(t);
+        return tl ? tl->GetCount() : -1;
+    };
+    c.timelineMomentTime = [](int32_t t, int32_t m) {
+        const CTimeLine* tl = TimeLine_Get(t);
+        return tl ? float(tl->GetMomentTime(m)) : 0.0f;
+    };
+    c.timelineFindMoment = [](int32_t t, float p) {
+        const CTimeLine* tl = TimeLine_Get(t);
+        return tl ? tl->FindMoment(p) : 0;
+    };
+    c.timelineFindLastMoment = [](int32_t t, float p) {
+        const CTimeLine* tl = TimeLine_Get(t);
+        return tl ? tl->FindLastMoment(p) : -1;
+    };
+}

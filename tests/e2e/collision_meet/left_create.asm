@@ -1,0 +1,3 @@
+.builtin hspeed
+push.i 2
+pop.v.i $hspeed$

@@ -1,0 +1,4 @@
+push.v $steps$ scope=global
+push.i 1
+add.i.v
+pop.v.v $steps$ scope=global

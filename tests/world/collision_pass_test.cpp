@@ -1,0 +1,98 @@
+// The collision pass in both modes: solid put-back, one-sided events, instances destroyed by an event,
+// and a resting pair over many steps.
+#include <gtest/gtest.h>
+
+#include "runner/gen8_header.h"
+#include "runner/options.h"
+#include "support/world_fixture.h"
+#include "world/collision_pass.h"
+#include "world/collision_tree.h"
+#include "world/commands.h"
+#include "world/instance.h"
+#include "world/world_hooks.h"
+
+namespace {
+class CollisionPass : public WorldFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        g_NewerMode = GetParam();  // newer projects use the tree
+        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+            if (s != 0) return false;
+            *out = SpriteCollisionInfo{0, 0, 15, 15, 8, 8, 1, false, false};
+            return true;
+        };
+        a = AddObject("A");
+        b = AddObject("B");
+    }
+    void Start() {
+        StartGame();
+        RTree_Rebuild();
+    }
+    CInstance* At(int32_t obj, float x, float y) {
+        CInstance* inst = Create(obj, x, y);
+        inst->SetSpriteIndex(0);
+        inst->xprevious = x;
+        inst->yprevious = y;
+        return inst;
+    }
+    // One step's movement as the motion phase makes it.
+    static void Move(CInstance* inst, float x) {
+        inst->xprevious = inst->x;
+        inst->yprevious = inst->y;
+        inst->SetPosition(x, inst->y);
+    }
+    int32_t a = 0, b = 0;
+};
+
+TEST_P(CollisionPass, ASolidMoverIsPutBackMovedAndPutBackAgain) {
+    std::vector<float> seen;
+    On(a, 4, b, [&](CInstance* self) { seen.push_back(self->x); });
+    Start();
+    CInstance* wall = At(b, 100, 50);
+    wall->solid = 1;
+    CInstance* mover = At(a, 80, 50);
+    mover->SetHspeed(12);
+    Move(mover, 92);  // meets the wall (box 92..107)
+    HandleCollision();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 80);    // put back before the event
+    EXPECT_EQ(mover->x, 80);   // moved to 92 again after it, still meeting: put back
+    mover->SetHspeed(4);
+    Move(mover, 92);
+    HandleCollision();
+    EXPECT_EQ(mover->x, 84);  // put back, then moved clear of the wall
+    EXPECT_EQ(wall->x, 100);
+}
+
+TEST_P(CollisionPass, APairWithAnEventOnOneSideIsResolved) {
+    On(b, 4, a);
+    Start();
+    At(a, 100, 50);
+    At(b, 110, 50);
+    HandleCollision();
+    EXPECT_EQ(Joined(), "B Collision0");
+}
+
+TEST_P(CollisionPass, AnInstanceDestroyedInAnEventTakesPartInNoLaterPair) {
+    On(a, 4, b, [](CInstance* self) { Command_InstanceDestroy(self); });
+    On(a, 1, 0);
+    Start();
+    At(a, 100, 50);
+    At(b, 105, 50);
+    At(b, 95, 50);
+    HandleCollision();
+    EXPECT_EQ(Joined(), "A Collision1, A Destroy");
+}
+
+TEST_P(CollisionPass, ARestingPairMeetsEveryStep) {
+    On(a, 4, b);
+    Start();
+    At(a, 100, 50);
+    At(b, 104, 50);
+    for (int step = 0; step < 100; ++step) HandleCollision();
+    EXPECT_EQ(log.size(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TreeAndTable, CollisionPass, ::testing::Bool());
+}  // namespace
