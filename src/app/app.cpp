@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/commands_install.h"
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
@@ -159,6 +160,7 @@ void App_Install() {
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
