@@ -108,36 +108,6 @@ bool TreeVisit(CInstance* inst, void* context) {
     return Take(inst, q.hits, &q.found);
 }
 
-// The segment walk: a branch is entered when the segment, clipped to the branch's columns with a
-// conservative slope, can reach its rows.
-bool SegmentSearch(const RTreeNode* n, int32_t x, int32_t y, int32_t dx, int32_t dy, TreeQuery* q) {
-    for (int32_t i = 0; i < n->count; ++i) {
-        const RTreeBranch& b = n->branches[i];
-        const RTreeRect& r = b.rect;
-        if (int64_t(x) >= int64_t(r.maxX) + 1 || int64_t(r.minX) > int64_t(x) + dx) continue;
-        float y1 = float(y), y2 = float(y) + float(dy);
-        if (std::min(y1, y2) >= float(r.maxY) + 1 || float(r.minY) > std::max(y1, y2)) continue;
-        float left = float(x);
-        const float right = float(x) + float(dx);
-        if (float(r.minX) > left) {
-            y1 = float(y1 + double(float(r.minX) - left) * 0.5 * double(y2 - y1 + 1) / double(right - left + 1));
-            left = float(r.minX);
-        }
-        if (right > float(r.maxX)) {
-            y2 = float(y2 + double(float(r.maxX) - right) * 0.5 * double(y2 - y1 + 1) / double(right - left + 1));
-        }
-        if ((y1 < float(r.minY) && y2 < float(r.minY)) ||
-            (y1 >= float(r.maxY) + 1 && y2 >= float(r.maxY) + 1))
-            continue;
-        if (n->level == 0) {
-            if (!TreeVisit(b.instance, q)) return false;
-        } else if (!SegmentSearch(b.child, x, y, dx, dy, q)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // ---- the shape queries ----
 CInstance* ShapeQuery(CInstance* self, const Shape& s, int32_t target, bool notme, InstanceHits* hits,
                       bool treeAllowed) {
@@ -149,18 +119,11 @@ CInstance* ShapeQuery(CInstance* self, const Shape& s, int32_t target, bool notm
     const RTreeNode* root = TreeRoot();
     if (!root) return nullptr;
     TreeQuery q{target, self, notme && self, false, hits, nullptr, &s, s.precise};
-    if (s.kind == Shape::Line) {
-        int32_t x1 = Coord_Trunc(s.x1), y1 = Coord_Trunc(s.y1), x2 = Coord_Trunc(s.x2), y2 = Coord_Trunc(s.y2);
-        if (x1 >= x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        SegmentSearch(root, x1, y1, int32_t(int64_t(x2) - x1), int32_t(int64_t(y2) - y1), &q);
-    } else {
-        const RTreeRect r{Coord_Trunc(std::min(s.x1, s.x2)), Coord_Trunc(std::min(s.y1, s.y2)),
-                          Coord_Trunc(std::max(s.x1, s.x2)), Coord_Trunc(std::max(s.y1, s.y2))};
-        RTree_Search(root, r, nullptr, TreeVisit, &q);
-    }
+    // Rectangles and segments search the box they span (a segment's box holds every pixel the exact
+    // test can accept). Bounds are floored, so a fractional or negative coordinate never narrows it.
+    const RTreeRect r{Coord_Floor(std::min(s.x1, s.x2)), Coord_Floor(std::min(s.y1, s.y2)),
+                      Coord_Floor(std::max(s.x1, s.x2)), Coord_Floor(std::max(s.y1, s.y2))};
+    RTree_Search(root, r, nullptr, TreeVisit, &q);
     return hits ? nullptr : q.found;
 }
 
@@ -261,6 +224,8 @@ int32_t Coord_Trunc(float v) {
     if (v <= -2147483648.0f) return INT32_MIN;
     return int32_t(v);
 }
+
+int32_t Coord_Floor(float v) { return Coord_Trunc(std::floor(v)); }
 
 int32_t Command_CollisionMode(int32_t target) {
     const bool objectTarget = target != kAll && target < kFirstInstanceId;

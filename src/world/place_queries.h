@@ -21,6 +21,7 @@ int32_t Command_CollisionMode(int32_t target);
 // Integer truncation toward zero of a coordinate for the tree's integer rectangles (NaN gives 0, huge
 // values are clamped).
 int32_t Coord_Trunc(float v);
+int32_t Coord_Floor(float v);
 
 // position_meeting: the tree with the point truncated to whole pixels, or the lists with the exact
 // point.
