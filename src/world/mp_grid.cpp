@@ -128,10 +128,14 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
         if (u) reach(i - 1);
         if (d) reach(i + 1);
         if (diagonal) {
-            if (dl && d && l) reach(i - V + 1);
-            if (ul && u && l) reach(i - V - 1);
-            if (dr && d && r) reach(i + V + 1);
-            if (ur && u && r) reach(i + V - 1);
+            // The corners need only be open, reached or not: a corner reached earlier must not hide a
+            // diagonal step, or the route found would not be the shortest.
+            const bool lo = hasL && c[i - V] != -1, ro = hasR && c[i + V] != -1;
+            const bool uo = hasU && c[i - 1] != -1, dO = hasD && c[i + 1] != -1;
+            if (dl && dO && lo) reach(i - V + 1);
+            if (ul && uo && lo) reach(i - V - 1);
+            if (dr && dO && ro) reach(i + V + 1);
+            if (ur && uo && ro) reach(i + V - 1);
         }
     }
     if (found) {
