@@ -1,12 +1,11 @@
 #include "app/app.h"
 
-#include "app/collector_roots.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/collector_roots.h"
+#include "app/commands_install.h"
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
@@ -163,6 +162,7 @@ void App_Install() {
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
+    App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);

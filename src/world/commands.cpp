@@ -3,6 +3,9 @@
 #include "world/timeline.h"
 #include "world/commands.h"
 #include "world/collision_install.h"
+#include "world/motion_planning.h"
+#include "world/movement.h"
+#include "world/place_queries.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -295,6 +298,9 @@ WorldCommands WorldCommands_Defaults() {
     c.roomRestart = DoRoomRestart;
     TimeLine_FillCommands(&c);
     Collision_FillCommands(&c);
+    PlaceQueries_FillCommands(&c);
+    Movement_FillCommands(&c);
+    MotionPlanning_FillCommands(&c);
     return c;
 }
 
