@@ -14,6 +14,7 @@
 #include "runner/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
@@ -295,6 +296,7 @@ WorldCommands WorldCommands_Defaults() {
     c.roomRestart = DoRoomRestart;
     TimeLine_FillCommands(&c);
     Collision_FillCommands(&c);
+    Layer_FillCommands(&c);
     return c;
 }
 
