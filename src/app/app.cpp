@@ -10,6 +10,7 @@
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
+#include "app/layers_install.h"
 #include "app/resource_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
@@ -160,6 +161,7 @@ void App_Install() {
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
+    App_InstallLayers();
     App_LinkWorld();
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing

@@ -17,6 +17,7 @@
 #include "runner/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
@@ -301,6 +302,7 @@ WorldCommands WorldCommands_Defaults() {
     PlaceQueries_FillCommands(&c);
     Movement_FillCommands(&c);
     MotionPlanning_FillCommands(&c);
+    Layer_FillCommands(&c);
     return c;
 }
 
