@@ -10,6 +10,7 @@
 #include "app/interaction_install.h"
 #include "app/resource_install.h"
 #include "app/test_clock.h"
+#include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -89,11 +90,6 @@ void InstallErrors() {
 // The built-in families of the script library, in the slots InitTKLFunctions walks.
 void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-        VM_RegisterTryBuiltins();  // the interpreter's try protocol
-    });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
     Startup_Hooks().setBoundsTesting = DS_SelectGridHandlers;
@@ -159,6 +155,7 @@ void App_Install() {
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallVariables();  // after the world: the misc family and the variables' services
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
