@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
     std::vector<std::string> env;
     for (const std::string& l : Lines(ReadAll(caseDir / "env.txt")))
-        if (!l.empty()) env.push_back(l);
+        if (!l.empty()) env.push_back(ReplaceAll(l, "@DIR@", dir));
     const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
     SignalPlan plan;
     if (fs::exists(caseDir / "signal.txt")) {
