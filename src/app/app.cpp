@@ -13,6 +13,7 @@
 #include "app/layers_install.h"
 #include "app/resource_install.h"
 #include "app/test_clock.h"
+#include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -92,11 +93,6 @@ void InstallErrors() {
 // The built-in families of the script library, in the slots InitTKLFunctions walks.
 void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-        VM_RegisterTryBuiltins();  // the interpreter's try protocol
-    });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
     Startup_Hooks().setBoundsTesting = DS_SelectGridHandlers;
@@ -165,6 +161,7 @@ void App_Install() {
     App_LinkWorld();
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
+    App_InstallVariables();  // after the world: the misc family and the variables' services
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
