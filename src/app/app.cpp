@@ -9,6 +9,7 @@
 #include "app/input_install.h"
 #include "app/interaction_install.h"
 #include "app/resource_install.h"
+#include "app/surfaces_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -157,6 +158,7 @@ void App_Install() {
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallResources();
+    App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase

@@ -1,0 +1,160 @@
+#include "gfx/image_decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "core/memory_manager.h"
+#include "gfx/bitmap32.h"
+
+namespace {
+struct GifSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+// giflib's read callback: never past the end of the data.
+int GifRead(GifFileType* gif, GifByteType* out, int count) {
+    GifSource* s = static_cast<GifSource*>(gif->UserData);
+    if (count <= 0) return 0;
+    size_t n = s->size - s->pos;
+    if (size_t(count) < n) n = size_t(count);
+    std::memcpy(out, s->data + s->pos, n);
+    s->pos += n;
+    return int(n);
+}
+
+int GifTransparentIndex(const SavedImage& image) {
+    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& e = image.ExtensionBlocks[i];
+        if (e.Function == GRAPHICS_EXT_FUNC_CODE && e.ByteCount == 4 && e.Bytes && (e.Bytes[0] & 1))
+            return e.Bytes[3];
+    }
+    return -1;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+// Never exits: control goes back to the decoder's caller, which returns null.
+[[noreturn]] void JpegErrorExit(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+void JpegSilent(j_common_ptr) {}
+}  // namespace
+
+uint8_t* Image_DecodeGIF(const void* data, size_t size, int32_t* width, int32_t* height) {
+    if (!data || size == 0) return nullptr;
+    GifSource src{static_cast<const uint8_t*>(data), size, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&src, GifRead, &error);
+    if (!gif) return nullptr;
+    uint8_t* out = nullptr;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && Bitmap_SizeFits(gif->SWidth, gif->SHeight)) {
+        const SavedImage& image = gif->SavedImages[0];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const int transparent = GifTransparentIndex(image);
+        const int32_t sw = gif->SWidth, sh = gif->SHeight;
+        const GifImageDesc& d = image.ImageDesc;
+        out = static_cast<uint8_t*>(QD_ALLOC(size_t(sw) * size_t(sh) * 4, true));
+        // The image's rectangle, clipped to the screen; the raster holds Width x Height indices.
+        for (int32_t y = 0; y < d.Height && image.RasterBits; ++y) {
+            const int64_t sy = int64_t(d.Top) + y;
+            if (sy < 0 || sy >= sh) continue;
+            for (int32_t x = 0; x < d.Width; ++x) {
+                const int64_t sx = int64_t(d.Left) + x;
+                if (sx < 0 || sx >= sw) continue;
+                const int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+                uint8_t* p = out + (size_t(sy) * size_t(sw) + size_t(sx)) * 4;
+                if (!map || index >= map->ColorCount) continue;  // no colour: left transparent
+                const GifColorType& c = map->Colors[index];
+                p[0] = c.Blue;
+                p[1] = c.Green;
+                p[2] = c.Red;
+                p[3] = index == transparent ? 0 : 0xFF;
+            }
+        }
+        *width = sw;
+        *height = sh;
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+uint8_t* Image_DecodeJPEG(const void* data, size_t size, int32_t* width, int32_t* height) {
+    if (!data || size == 0) return nullptr;
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.output_message = JpegSilent;
+    uint8_t* volatile out = nullptr;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (out) QD_FREE(out);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    // The memory source ends truncated data with an end-of-image marker rather than waiting for more.
+    jpeg_mem_src(&info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+    int r;
+    while ((r = jpeg_read_header(&info, TRUE)) == JPEG_HEADER_TABLES_ONLY) {}
+    if (r != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    const int comps = info.num_components;
+    if (comps == 4) info.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&info);
+    const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
+    const int n = info.output_components;
+    if (!Bitmap_SizeFits(w, h) || (n != 1 && n != 3 && n != 4)) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    out = static_cast<uint8_t*>(QD_ALLOC(size_t(w) * size_t(h) * 4, true));
+    const bool inverted = info.saw_Adobe_marker;
+    std::vector<uint8_t> row(size_t(w) * size_t(n));
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION y = info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        uint8_t* dst = out + size_t(y) * size_t(w) * 4;
+        const uint8_t* s = row.data();
+        if (n == 1) {
+            for (int32_t x = 0; x < w; ++x, dst += 4) dst[0] = dst[1] = dst[2] = s[x], dst[3] = 0xFF;
+        } else if (n == 3) {
+            for (int32_t x = 0; x < w; ++x, dst += 4, s += 3) dst[0] = s[0], dst[1] = s[1], dst[2] = s[2], dst[3] = 0xFF;
+        } else {
+            // CMYK (stored inverted by Adobe writers) to RGB.
+            for (int32_t x = 0; x < w; ++x, dst += 4, s += 4) {
+                const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1];
+                const unsigned yy = inverted ? s[2] : 255u - s[2], k = inverted ? s[3] : 255u - s[3];
+                dst[0] = uint8_t(c * k / 255);
+                dst[1] = uint8_t(m * k / 255);
+                dst[2] = uint8_t(yy * k / 255);
+                dst[3] = 0xFF;
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    *width = w;
+    *height = h;
+    return out;
+}
+
+ImageKind Image_Detect(const void* data, size_t size) {
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    if (!b || size < 3) return ImageKind::Unknown;
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageKind::JPEG;
+    if (size >= 4 && b[0] == 0x47 && b[1] == 0x49 && b[2] == 0x46 && b[3] == 0x38) return ImageKind::GIF;
+    if (size >= 4 && b[0] == 0x89 && b[1] == 0x50 && b[2] == 0x4E && b[3] == 0x47) return ImageKind::PNG;
+    return ImageKind::Unknown;
+}
