@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "core/memory_manager.h"
 #include "gfx/bitmap32.h"
@@ -28,15 +29,6 @@ int GifRead(GifFileType* gif, GifByteType* out, int count) {
     return int(n);
 }
 
-int GifTransparentIndex(const SavedImage& image) {
-    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& e = image.ExtensionBlocks[i];
-        if (e.Function == GRAPHICS_EXT_FUNC_CODE && e.ByteCount == 4 && e.Bytes && (e.Bytes[0] & 1))
-            return e.Bytes[3];
-    }
-    return -1;
-}
-
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
@@ -47,6 +39,63 @@ struct JpegError {
     longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 void JpegSilent(j_common_ptr) {}
+// Data that ends early is a failure, not an image padded out by the library.
+void JpegEmit(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+}
+}  // namespace
+
+namespace {
+// Reads records up to the first image and places it on the w x h screen in `out`. Sizes are checked
+// before anything is allocated: a few bytes may claim an image of 65535 x 65535.
+bool GifReadFirstImage(GifFileType* gif, uint8_t* out, int32_t sw, int32_t sh) {
+    int transparent = -1;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
+            // The graphic control extension: 4 data bytes; bit 0 of the first marks the fourth as the
+            // transparent index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] == 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+            while (ext)
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        const GifImageDesc& d = gif->Image;
+        if (!Bitmap_SizeFits(d.Width, d.Height)) return false;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        std::vector<GifPixelType> row(size_t(d.Width));
+        // Interlaced images arrive in four passes of rows.
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        const int passes = d.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int32_t y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
+                if (DGifGetLine(gif, row.data(), d.Width) == GIF_ERROR) return false;
+                const int64_t sy = int64_t(d.Top) + y;
+                if (sy < 0 || sy >= sh) continue;
+                for (int32_t x = 0; x < d.Width; ++x) {
+                    const int64_t sx = int64_t(d.Left) + x;
+                    const int index = row[size_t(x)];
+                    // Pixels off the screen, or with no colour in the map, stay transparent.
+                    if (sx < 0 || sx >= sw || !map || index >= map->ColorCount) continue;
+                    const GifColorType& c = map->Colors[index];
+                    uint8_t* p = out + (size_t(sy) * size_t(sw) + size_t(sx)) * 4;
+                    p[0] = c.Blue;
+                    p[1] = c.Green;
+                    p[2] = c.Red;
+                    p[3] = index == transparent ? 0 : 0xFF;
+                }
+            }
+        }
+        return true;
+    }
+}
 }  // namespace
 
 uint8_t* Image_DecodeGIF(const void* data, size_t size, int32_t* width, int32_t* height) {
@@ -55,33 +104,17 @@ uint8_t* Image_DecodeGIF(const void* data, size_t size, int32_t* width, int32_t*
     int error = 0;
     GifFileType* gif = DGifOpen(&src, GifRead, &error);
     if (!gif) return nullptr;
+    const int32_t sw = gif->SWidth, sh = gif->SHeight;
     uint8_t* out = nullptr;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && Bitmap_SizeFits(gif->SWidth, gif->SHeight)) {
-        const SavedImage& image = gif->SavedImages[0];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const int transparent = GifTransparentIndex(image);
-        const int32_t sw = gif->SWidth, sh = gif->SHeight;
-        const GifImageDesc& d = image.ImageDesc;
+    if (Bitmap_SizeFits(sw, sh)) {
         out = static_cast<uint8_t*>(QD_ALLOC(size_t(sw) * size_t(sh) * 4, true));
-        // The image's rectangle, clipped to the screen; the raster holds Width x Height indices.
-        for (int32_t y = 0; y < d.Height && image.RasterBits; ++y) {
-            const int64_t sy = int64_t(d.Top) + y;
-            if (sy < 0 || sy >= sh) continue;
-            for (int32_t x = 0; x < d.Width; ++x) {
-                const int64_t sx = int64_t(d.Left) + x;
-                if (sx < 0 || sx >= sw) continue;
-                const int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-                uint8_t* p = out + (size_t(sy) * size_t(sw) + size_t(sx)) * 4;
-                if (!map || index >= map->ColorCount) continue;  // no colour: left transparent
-                const GifColorType& c = map->Colors[index];
-                p[0] = c.Blue;
-                p[1] = c.Green;
-                p[2] = c.Red;
-                p[3] = index == transparent ? 0 : 0xFF;
-            }
+        if (GifReadFirstImage(gif, out, sw, sh)) {
+            *width = sw;
+            *height = sh;
+        } else {
+            QD_FREE(out);
+            out = nullptr;
         }
-        *width = sw;
-        *height = sh;
     }
     DGifCloseFile(gif, &error);
     return out;
@@ -94,6 +127,7 @@ uint8_t* Image_DecodeJPEG(const void* data, size_t size, int32_t* width, int32_t
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegErrorExit;
     err.mgr.output_message = JpegSilent;
+    err.mgr.emit_message = JpegEmit;
     uint8_t* volatile out = nullptr;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
@@ -101,7 +135,7 @@ uint8_t* Image_DecodeJPEG(const void* data, size_t size, int32_t* width, int32_t
         return nullptr;
     }
     jpeg_create_decompress(&info);
-    // The memory source ends truncated data with an end-of-image marker rather than waiting for more.
+    // The memory source never waits for more data: at its end it reports the end, which fails here.
     jpeg_mem_src(&info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
     int r;
     while ((r = jpeg_read_header(&info, TRUE)) == JPEG_HEADER_TABLES_ONLY) {}
@@ -120,13 +154,14 @@ uint8_t* Image_DecodeJPEG(const void* data, size_t size, int32_t* width, int32_t
     }
     out = static_cast<uint8_t*>(QD_ALLOC(size_t(w) * size_t(h) * 4, true));
     const bool inverted = info.saw_Adobe_marker;
-    std::vector<uint8_t> row(size_t(w) * size_t(n));
+    // The row lives in the decoder's own pool: an error's jump out of this function leaks nothing.
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               JDIMENSION(w) * JDIMENSION(n), 1);
     while (info.output_scanline < info.output_height) {
         const JDIMENSION y = info.output_scanline;
-        JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        if (jpeg_read_scanlines(&info, row, 1) != 1) break;
         uint8_t* dst = out + size_t(y) * size_t(w) * 4;
-        const uint8_t* s = row.data();
+        const uint8_t* s = row[0];
         if (n == 1) {
             for (int32_t x = 0; x < w; ++x, dst += 4) dst[0] = dst[1] = dst[2] = s[x], dst[3] = 0xFF;
         } else if (n == 3) {
