@@ -143,39 +143,45 @@ uint8_t* Image_DecodeJPEG(const void* data, size_t size, int32_t* width, int32_t
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
+    // Grey and colour images decode straight into R, G, B, A rows (the library sets alpha 255); CMYK
+    // comes out as stored and is converted below.
     const int comps = info.num_components;
-    if (comps == 4) info.out_color_space = JCS_CMYK;
-    jpeg_start_decompress(&info);
-    const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
-    const int n = info.output_components;
-    if (!Bitmap_SizeFits(w, h) || (n != 1 && n != 3 && n != 4)) {
+    const bool cmyk = comps == 4;
+    if (comps != 1 && comps != 3 && comps != 4) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
-    out = static_cast<uint8_t*>(QD_ALLOC(size_t(w) * size_t(h) * 4, true));
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
+    if (!Bitmap_SizeFits(w, h) || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    // Not zeroed: every row is written, and data that ends early fails in jpeg_finish_decompress.
+    out = static_cast<uint8_t*>(QD_ALLOC(size_t(w) * size_t(h) * 4, false));
     const bool inverted = info.saw_Adobe_marker;
-    // The row lives in the decoder's own pool: an error's jump out of this function leaks nothing.
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               JDIMENSION(w) * JDIMENSION(n), 1);
+    // The CMYK row lives in the decoder's own pool: an error's jump out of this function leaks nothing.
+    JSAMPARRAY row = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                      JDIMENSION(w) * 4, 1)
+                          : nullptr;
     while (info.output_scanline < info.output_height) {
-        const JDIMENSION y = info.output_scanline;
+        uint8_t* dst = out + size_t(info.output_scanline) * size_t(w) * 4;
+        if (!cmyk) {
+            JSAMPROW r = dst;
+            if (jpeg_read_scanlines(&info, &r, 1) != 1) break;
+            continue;
+        }
         if (jpeg_read_scanlines(&info, row, 1) != 1) break;
-        uint8_t* dst = out + size_t(y) * size_t(w) * 4;
+        // CMYK (stored inverted by Adobe writers) to RGB.
         const uint8_t* s = row[0];
-        if (n == 1) {
-            for (int32_t x = 0; x < w; ++x, dst += 4) dst[0] = dst[1] = dst[2] = s[x], dst[3] = 0xFF;
-        } else if (n == 3) {
-            for (int32_t x = 0; x < w; ++x, dst += 4, s += 3) dst[0] = s[0], dst[1] = s[1], dst[2] = s[2], dst[3] = 0xFF;
-        } else {
-            // CMYK (stored inverted by Adobe writers) to RGB.
-            for (int32_t x = 0; x < w; ++x, dst += 4, s += 4) {
-                const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1];
-                const unsigned yy = inverted ? s[2] : 255u - s[2], k = inverted ? s[3] : 255u - s[3];
-                dst[0] = uint8_t(c * k / 255);
-                dst[1] = uint8_t(m * k / 255);
-                dst[2] = uint8_t(yy * k / 255);
-                dst[3] = 0xFF;
-            }
+        for (int32_t x = 0; x < w; ++x, dst += 4, s += 4) {
+            const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1];
+            const unsigned yy = inverted ? s[2] : 255u - s[2], k = inverted ? s[3] : 255u - s[3];
+            dst[0] = uint8_t(c * k / 255);
+            dst[1] = uint8_t(m * k / 255);
+            dst[2] = uint8_t(yy * k / 255);
+            dst[3] = 0xFF;
         }
     }
     jpeg_finish_decompress(&info);
