@@ -3,10 +3,12 @@
 #include "core/script.h"
 #include "core/value.h"
 #include "draw/fn_camera.h"
+#include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
+#include "input/input_hooks.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
@@ -89,6 +91,12 @@ void App_InstallSurfaces() {
     g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
     g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
+    // The mouse in room coordinates (mouse_x, mouse_y) and the letterbox the overlay keys are placed in.
+    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
+    Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
+        int32_t r, b;
+        GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
+    };
     Startup_Hooks().registerCameraFunctions = CameraFunctions_Register;
     // Cameras of an earlier run (or game) are gone before the new game's chunks are read.
     LoadGame_Hooks().resetCameras = [] { g_CameraManager.Clear(); };
