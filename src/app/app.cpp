@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/collector_roots.h"
+#include "app/commands_install.h"
 #include "app/draw_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
+#include "app/layers_install.h"
 #include "app/resource_install.h"
 #include "app/surfaces_install.h"
 #include "app/test_clock.h"
@@ -160,7 +163,10 @@ void App_Install() {
     App_InstallResources();
     App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
+    App_InstallLayers();
     App_LinkWorld();
+    App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
+    App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
