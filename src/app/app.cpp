@@ -12,6 +12,7 @@
 #include "app/interaction_install.h"
 #include "app/layers_install.h"
 #include "app/resource_install.h"
+#include "app/surfaces_install.h"
 #include "app/test_clock.h"
 #include "app/variables_install.h"
 #include "app/world_links.h"
@@ -156,6 +157,7 @@ void App_Install() {
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallResources();
+    App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_InstallLayers();
     App_LinkWorld();
