@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/draw_install.h"
+#include "app/game_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
@@ -160,6 +161,7 @@ void App_Install() {
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
+    App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }
