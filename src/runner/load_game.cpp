@@ -204,6 +204,8 @@ bool RunnerLoadGame() {
     // program's own game.
     if (g_Hooks.compiledLinkFill && g_GameFilePath.empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
     const bool embedded = g_CompiledLink && g_CompiledLink->assetFile && g_CompiledLink->assetFileLength > 0;
+    // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
+    if (!embedded) CompiledLink_Free();
 
     // Choose the file.
     std::string name;
