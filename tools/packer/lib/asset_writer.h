@@ -324,6 +324,9 @@ public:
     std::vector<LanguageSpec> languages;
     bool writeLanguages = false;
     int variGlobals = 0, variInstances = 0, variLocals = 0;
+    // Code entries compiled into the program instead of the CODE chunk: code indices below this count
+    // are valid references without an entry of their own.
+    int compiledCodeCount = 0;
 
     Label NewLabel();
     // File offset of an interned string's characters (the text is placed in STRG).
@@ -334,7 +337,8 @@ public:
     int AddCode(const CodeSpec& code);  // returns the code index
     void AddVariable(const VariableSpec& v) { variables_.push_back(v); }
     void AddFunction(const std::string& name);  // declared even without references
-    int AddScript(const std::string& name, int codeIndex);  // -1 code index: absent entry (offset 0)
+    // A script without code has code index -1; an empty name with -1 is an absent entry (offset 0).
+    int AddScript(const std::string& name, int codeIndex);
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
