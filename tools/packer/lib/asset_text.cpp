@@ -475,7 +475,7 @@ private:
             }
             int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
-            w_->AddScript(l.values[0], c);
+            w_->AddScript(l.values[0], c, l.values[1] == "#-1");
         }
         return true;
     }

@@ -62,8 +62,9 @@ void AssetWriter::AddFunction(const std::string& name) {
     if (std::find(functions_.begin(), functions_.end(), name) == functions_.end()) functions_.push_back(name);
 }
 
-int AssetWriter::AddScript(const std::string& name, int codeIndex) {
+int AssetWriter::AddScript(const std::string& name, int codeIndex, bool keepRecord) {
     scripts_.emplace_back(name, codeIndex);
+    scriptRecordKept_.push_back(keepRecord);
     return int(scripts_.size() - 1);
 }
 
@@ -346,8 +347,8 @@ void AssetWriter::BuildScripts(Body& b) {
     std::vector<Label> entries;
     b.U32(uint32_t(scripts_.size()));
     for (const auto& s : scripts_) {
-        // A named script without code keeps its record (code index -1); only a nameless one is absent.
-        entries.push_back(s.second < 0 && s.first.empty() ? kNoLabel : NewLabel());
+        const bool kept = scriptRecordKept_[entries.size()];
+        entries.push_back(s.second < 0 && !kept ? kNoLabel : NewLabel());
         b.Ref(entries.back());
     }
     for (size_t i = 0; i < scripts_.size(); ++i) {

@@ -337,8 +337,8 @@ public:
     int AddCode(const CodeSpec& code);  // returns the code index
     void AddVariable(const VariableSpec& v) { variables_.push_back(v); }
     void AddFunction(const std::string& name);  // declared even without references
-    // A script without code has code index -1; an empty name with -1 is an absent entry (offset 0).
-    int AddScript(const std::string& name, int codeIndex);
+    // Code index -1: an absent entry (offset 0), or with `keepRecord` a named script asset without code.
+    int AddScript(const std::string& name, int codeIndex, bool keepRecord = false);
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
@@ -413,6 +413,7 @@ private:
     std::vector<VariableSpec> variables_;
     std::vector<std::string> functions_;
     std::vector<std::pair<std::string, int>> scripts_;
+    std::vector<bool> scriptRecordKept_;
     std::vector<int> globInits_;
     std::vector<TexturePageSpec> pages_;
     std::vector<TexturePageItemSpec> items_;
