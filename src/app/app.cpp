@@ -1,9 +1,12 @@
 #include "app/app.h"
 
+#include "app/collector_roots.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/collector_roots.h"
 #include "app/draw_install.h"
 #include "app/game_install.h"
 #include "app/graphics_hooks.h"
@@ -160,6 +163,7 @@ void App_Install() {
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
