@@ -7,6 +7,7 @@
 #include "app/collector_roots.h"
 #include "app/commands_install.h"
 #include "app/draw_install.h"
+#include "app/game_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
@@ -165,6 +166,7 @@ void App_Install() {
     App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
     App_InstallVariables();  // after the world: the misc family and the variables' services
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
+    App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }
