@@ -9,6 +9,7 @@
 #include "app/input_install.h"
 #include "app/interaction_install.h"
 #include "app/resource_install.h"
+#include "app/room_draw_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -159,6 +160,7 @@ void App_Install() {
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
+    App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
