@@ -14,6 +14,7 @@
 #include "app/layers_install.h"
 #include "app/resource_install.h"
 #include "app/surfaces_install.h"
+#include "app/room_draw_install.h"
 #include "app/test_clock.h"
 #include "app/variables_install.h"
 #include "app/world_links.h"
@@ -165,6 +166,7 @@ void App_Install() {
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
     App_InstallVariables();  // after the world: the misc family and the variables' services
+    App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
