@@ -17,9 +17,11 @@
 #include "runner/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/game_save.h"
 #include "world/world_hooks.h"
 
 int32_t g_DestroyCount = 0;
@@ -293,6 +295,9 @@ WorldCommands WorldCommands_Defaults() {
     c.instanceNumber = DoInstanceNumber;
     c.setSprite = DoSetSprite;
     c.roomGoto = DoRoomGoto;
+    c.gameSave = Command_GameSaveImpl;
+    c.gameLoad = Command_GameLoadImpl;
+    c.gameDoQueuedLoad = Command_ApplyQueuedLoad;
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
@@ -301,6 +306,7 @@ WorldCommands WorldCommands_Defaults() {
     PlaceQueries_FillCommands(&c);
     Movement_FillCommands(&c);
     MotionPlanning_FillCommands(&c);
+    Layer_FillCommands(&c);
     return c;
 }
 

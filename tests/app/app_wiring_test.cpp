@@ -16,6 +16,7 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/sprite_table.h"
 #include "gfx/device.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
@@ -105,6 +106,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
+        {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
