@@ -25,6 +25,7 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/layers.h"
 #include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
+        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
