@@ -3,7 +3,11 @@
 #include "draw/background.h"
 #include "draw/background_table.h"
 #include "runner/startup.h"
+#include "world/game_save.h"
+#include "world/instance.h"
+#include "world/layer_state.h"
 #include "world/layers.h"
+#include "world/room.h"
 
 void App_InstallLayers() {
     TKLFamily_Set(TKL_LAYERS, LayerFunctions_Register);
@@ -18,4 +22,12 @@ void App_InstallLayers() {
         out->frameLength = bg->frameLength;
         return true;
     };
+    // A saved room keeps its layers: the count, then each layer's record in list order.
+    g_GameSaveHooks.writeLayers = [](CRoom* room, SaveStateWriter* out) {
+        RoomLayers* s = Layer_RoomState(room);
+        out->WriteS32(s ? s->count : 0);
+        if (s)
+            for (const CRoomLayer* l = s->first; l; l = l->next) Layer_WriteState(l, out);
+    };
+    g_GameSaveHooks.readLayer = Layer_ReadState;
 }

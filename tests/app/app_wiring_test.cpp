@@ -27,6 +27,7 @@
 #include "runner/load_game.h"
 #include "runner/startup.h"
 #include "world/command_hooks.h"
+#include "world/game_save.h"
 #include "world/layers.h"
 #include "world/world_hooks.h"
 
@@ -108,6 +109,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
         {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
+        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
