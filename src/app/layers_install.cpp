@@ -3,6 +3,7 @@
 #include "draw/background.h"
 #include "draw/background_table.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/layer_state.h"
@@ -30,4 +31,12 @@ void App_InstallLayers() {
             for (const CRoomLayer* l = s->first; l; l = l->next) Layer_WriteState(l, out);
     };
     g_GameSaveHooks.readLayer = Layer_ReadState;
+    // The depth and layer variables: a new depth moves the instance to the layer of that depth, a
+    // layer the runtime made for a depth reads as no layer, and assigning a layer id joins that layer.
+    BuiltinVariableHooks& v = g_BuiltinVariableHooks;
+    v.layerUpdateInstanceDepth = Layer_SyncInstanceDepth;
+    v.layerIsDepthLayer = [](void* layer) { return layer && static_cast<CRoomLayer*>(layer)->dynamic != 0; };
+    v.layerAddInstanceToLayer = [](CRoom* room, void* layer, CInstance* inst) {
+        Layer_AttachInstance(room, static_cast<CRoomLayer*>(layer), inst);
+    };
 }

@@ -26,6 +26,7 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
 #include "world/command_hooks.h"
 #include "world/game_save.h"
 #include "world/layers.h"
@@ -110,6 +111,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
         {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
         {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
+        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
+                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
