@@ -26,7 +26,10 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
 #include "world/command_hooks.h"
+#include "world/game_save.h"
+#include "world/layers.h"
 #include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +108,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
+        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
+        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
+        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
+                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
