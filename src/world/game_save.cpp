@@ -365,7 +365,8 @@ void Commit(StagedGame& g, SaveBuffer& in) {
         if (r == running) Room_SetRunning(nullptr);
         delete r;
     }
-    CInstance_DeleteAll();
+    // Whatever is still in the id table belongs to no room (the table itself stays: it is large).
+    if (InstanceMap_Count() > 0) CInstance_DeleteAll();
     Object_ClearAllInstanceLists();
     if (g.cameras && g_GameSaveHooks.commitCameras) {
         g_GameSaveHooks.commitCameras(g.cameras);
