@@ -3,6 +3,9 @@
 #include "world/timeline.h"
 #include "world/commands.h"
 #include "world/collision_install.h"
+#include "world/motion_planning.h"
+#include "world/movement.h"
+#include "world/place_queries.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "runner/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
@@ -299,6 +303,10 @@ WorldCommands WorldCommands_Defaults() {
     c.roomRestart = DoRoomRestart;
     TimeLine_FillCommands(&c);
     Collision_FillCommands(&c);
+    PlaceQueries_FillCommands(&c);
+    Movement_FillCommands(&c);
+    MotionPlanning_FillCommands(&c);
+    Layer_FillCommands(&c);
     return c;
 }
 

@@ -18,6 +18,7 @@
 #include "runner/gen8_header.h"
 #include "runner/startup.h"
 #include "world/event.h"
+#include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -185,6 +186,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         v.U32(uint64_t(at) + 88, &layers);
         if (!ReadList(v, layers, &list)) return false;
         room->layerListOffset = layers;
+        if (!Layer_LoadRoomLayers(room, v, file, layers)) return false;
     }
 
     // The physics world comes last: a record that fails above leaves none behind.
