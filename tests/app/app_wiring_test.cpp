@@ -28,6 +28,7 @@
 #include "runner/startup.h"
 #include "world/builtin_variables.h"
 #include "world/command_hooks.h"
+#include "world/commands.h"
 #include "world/game_save.h"
 #include "world/layers.h"
 #include "world/world_hooks.h"
@@ -51,6 +52,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i math_get_epsilon argc=0\npopz.v\n"
                                        "call.i ds_list_create argc=0\npopz.v\n"
                                        "call.i date_current_datetime argc=0\npopz.v\n"
+                                       "push.i 0\nconv.i.v\ncall.i game_get_speed argc=1\npopz.v\n"
+                                       ".builtin os_type\npush.v $os_type$\npopz.v\n"
                                        "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
@@ -134,6 +137,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display user window size", g_DisplayHooks.takeUserWindowSize != nullptr},
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
+        // built-in variables and saved games
+        {"built-in variable table", Startup_Hooks().registerBuiltinVariables == Variable_BuiltIn_Init},
+        {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
+        {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
+        {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
+                                              g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
     fs::remove_all(dir);
