@@ -148,6 +148,10 @@ TEST_F(SurfaceBuiltins, DisplaySettings) {
     EXPECT_EQ(g_Display.antiAliasLevel, 0);  // 8 samples not supported
     g_MainWindow.displayResetCountdown = 0;
     EXPECT_EQ(R(CallByName("display_get_orientation", {})), 0);
+    // A mode change the system refuses still resets the display, which frees every surface.
+    const double id = R(CallByName("surface_create", {Num(4), Num(4)}));
+    EXPECT_EQ(R(CallByName("display_set_size", {Num(0), Num(0)})), 0);
+    EXPECT_EQ(R(CallByName("surface_exists", {Num(id)})), 0);
     EXPECT_EQ(R(CallByName("display_get_windows_alternate_sync", {})), 0);
 }
 
