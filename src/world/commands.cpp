@@ -21,6 +21,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/game_save.h"
 #include "world/world_hooks.h"
 
 int32_t g_DestroyCount = 0;
@@ -294,6 +295,9 @@ WorldCommands WorldCommands_Defaults() {
     c.instanceNumber = DoInstanceNumber;
     c.setSprite = DoSetSprite;
     c.roomGoto = DoRoomGoto;
+    c.gameSave = Command_GameSaveImpl;
+    c.gameLoad = Command_GameLoadImpl;
+    c.gameDoQueuedLoad = Command_ApplyQueuedLoad;
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;

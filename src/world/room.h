@@ -199,6 +199,9 @@ void Room_SetMaxInstanceId(int32_t id);
 int32_t Room_NextInstanceId();
 void Room_SetTileCounter(int32_t id);
 int32_t Room_NextTileId();
+// The counters themselves (saved games keep them).
+int32_t Room_InstanceIdCounter();
+int32_t Room_TileIdCounter();
 
 // The running room (the runner keeps the pointer); null before the first room.
 CRoom* Room_Running();

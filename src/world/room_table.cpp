@@ -321,6 +321,8 @@ void Room_SetMaxInstanceId(int32_t id) { g_InstanceIdCounter = id; }
 int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
 void Room_SetTileCounter(int32_t id) { g_TileIdCounter = id; }
 int32_t Room_NextTileId() { return ++g_TileIdCounter; }
+int32_t Room_InstanceIdCounter() { return g_InstanceIdCounter; }
+int32_t Room_TileIdCounter() { return g_TileIdCounter; }
 
 CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }

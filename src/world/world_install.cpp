@@ -10,6 +10,7 @@
 #include "runner/load_game.h"
 #include "runner/startup.h"
 #include "runner/window.h"
+#include "world/builtin_variables.h"
 #include "world/builtins.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -57,7 +58,7 @@ void World_Install(FrameHooks* frame) {
     StartupHooks& startup = Startup_Hooks();
     startup.runStartGame = Run_StartGame;
     startup.runEndGame = World_EndGame;
-    if (!startup.registerBuiltinVariables) startup.registerBuiltinVariables = WorldVariables_Register;
+    startup.registerBuiltinVariables = Variable_BuiltIn_Init;
 
     LoadGameHooks& load = LoadGame_Hooks();
     if (load.emptyAssetTables != EmptyAssetTables) {

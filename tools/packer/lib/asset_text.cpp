@@ -177,6 +177,16 @@ private:
         return true;
     }
     bool Code(const Line& l, const std::string& name, int* out) {
+        // "#N": code index N of code that is not in the file (a game whose code is compiled into the
+        // program); "#-1" is no code.
+        if (!name.empty() && name[0] == '#') {
+            char* end = nullptr;
+            const long v = strtol(name.c_str() + 1, &end, 10);
+            if (name.size() < 2 || *end || v < -1) return Fail(l.number, "bad code index " + name);
+            *out = int(v);
+            w_->compiledCodeCount = std::max(w_->compiledCodeCount, *out + 1);
+            return true;
+        }
         auto it = codeIndex_.find(name);
         if (it == codeIndex_.end()) return Fail(l.number, "no code entry named " + name);
         *out = it->second;
@@ -465,7 +475,7 @@ private:
             }
             int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
-            w_->AddScript(l.values[0], c);
+            w_->AddScript(l.values[0], c, l.values[1] == "#-1");
         }
         return true;
     }

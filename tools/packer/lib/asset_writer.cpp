@@ -62,8 +62,9 @@ void AssetWriter::AddFunction(const std::string& name) {
     if (std::find(functions_.begin(), functions_.end(), name) == functions_.end()) functions_.push_back(name);
 }
 
-int AssetWriter::AddScript(const std::string& name, int codeIndex) {
+int AssetWriter::AddScript(const std::string& name, int codeIndex, bool keepRecord) {
     scripts_.emplace_back(name, codeIndex);
+    scriptRecordKept_.push_back(keepRecord);
     return int(scripts_.size() - 1);
 }
 
@@ -346,7 +347,8 @@ void AssetWriter::BuildScripts(Body& b) {
     std::vector<Label> entries;
     b.U32(uint32_t(scripts_.size()));
     for (const auto& s : scripts_) {
-        entries.push_back(s.second < 0 ? kNoLabel : NewLabel());
+        const bool kept = scriptRecordKept_[entries.size()];
+        entries.push_back(s.second < 0 && !kept ? kNoLabel : NewLabel());
         b.Ref(entries.back());
     }
     for (size_t i = 0; i < scripts_.size(); ++i) {
@@ -877,20 +879,21 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
                     return fail("reference to " + r.name + " lies outside the bytecode of " + c.name);
             }
     }
+    const int codeLimit = std::max(int(code_.size()), compiledCodeCount);
     for (const ObjectSpec& o : objects_)
         for (const ObjectEventSpec& e : o.events) {
             if (e.type < 0 || e.type > 14) return fail("object " + o.name + " has an event of type " + std::to_string(e.type));
-            if (e.codeIndex >= int(code_.size())) return fail("object " + o.name + " names an unknown code entry");
+            if (e.codeIndex >= codeLimit) return fail("object " + o.name + " names an unknown code entry");
         }
     for (const RoomSpec& r : rooms_) {
-        bool bad = r.creationCode >= int(code_.size());
+        bool bad = r.creationCode >= codeLimit;
         for (const RoomInstanceSpec& d : r.instances)
-            bad = bad || d.creationCode >= int(code_.size()) || d.preCreateCode >= int(code_.size());
+            bad = bad || d.creationCode >= codeLimit || d.preCreateCode >= codeLimit;
         if (bad) return fail("room " + r.name + " names an unknown code entry");
     }
     for (const TimelineSpec& t : timelines_)
         for (const auto& m : t.moments)
-            if (m.second >= int(code_.size())) return fail("time line " + t.name + " names an unknown code entry");
+            if (m.second >= codeLimit) return fail("time line " + t.name + " names an unknown code entry");
     std::vector<Chunk> chunks;
     std::vector<Chain> varChains, funcChains;
     auto add = [&chunks](uint32_t tag) -> Body& {

@@ -359,6 +359,9 @@ public:
     std::vector<LanguageSpec> languages;
     bool writeLanguages = false;
     int variGlobals = 0, variInstances = 0, variLocals = 0;
+    // Code entries compiled into the program instead of the CODE chunk: code indices below this count
+    // are valid references without an entry of their own.
+    int compiledCodeCount = 0;
 
     Label NewLabel();
     // File offset of an interned string's characters (the text is placed in STRG).
@@ -369,7 +372,8 @@ public:
     int AddCode(const CodeSpec& code);  // returns the code index
     void AddVariable(const VariableSpec& v) { variables_.push_back(v); }
     void AddFunction(const std::string& name);  // declared even without references
-    int AddScript(const std::string& name, int codeIndex);  // -1 code index: absent entry (offset 0)
+    // Code index -1: an absent entry (offset 0), or with `keepRecord` a named script asset without code.
+    int AddScript(const std::string& name, int codeIndex, bool keepRecord = false);
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
@@ -444,6 +448,7 @@ private:
     std::vector<VariableSpec> variables_;
     std::vector<std::string> functions_;
     std::vector<std::pair<std::string, int>> scripts_;
+    std::vector<bool> scriptRecordKept_;
     std::vector<int> globInits_;
     std::vector<TexturePageSpec> pages_;
     std::vector<TexturePageItemSpec> items_;
