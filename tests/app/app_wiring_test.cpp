@@ -17,7 +17,9 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/sprite_table.h"
+#include "gfx/cameras.h"
 #include "gfx/device.h"
+#include "gfx/view_mapping.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
 #include "runner/asset_file.h"
@@ -144,6 +146,16 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
                                               g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
         {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
+        // surfaces, cameras and the window-view table
+        {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
+        {"camera built-ins", Startup_Hooks().registerCameraFunctions != nullptr},
+        {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
+        {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
+                                           g_CameraHooks.viewCamera && g_CameraHooks.runScript},
+        {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
+                                              g_WorldHooks.cameraViewCorners},
+        {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
     fs::remove_all(dir);
