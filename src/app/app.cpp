@@ -11,6 +11,7 @@
 #include "app/resource_install.h"
 #include "app/room_draw_install.h"
 #include "app/test_clock.h"
+#include "app/test_screenshot.h"
 #include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -163,6 +164,7 @@ void App_Install() {
     App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     TestClock_InstallFromEnvironment(&g_FrameHooks);
+    TestScreenshot_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }
 
