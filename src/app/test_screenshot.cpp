@@ -3,8 +3,7 @@
 #include <string>
 
 #include "core/memory_manager.h"
-#include "gfx/batcher.h"
-#include "gfx/bitmap32.h"
+#include "gfx/surfaces.h"
 #include "gfx/png_io.h"
 #include "gfx/textures.h"
 #include "platform/os/os_env.h"
@@ -16,9 +15,8 @@ void (*g_RealEnd)(bool present) = nullptr;
 
 void EndFrame(bool present) {
     if (g_ScreenTexture) {
-        GR_Batch_Flush();
         const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
-        if (uint8_t* px = GR_Texture_ReadPixels(g_ScreenTexture, 0, 0, w, h)) {
+        if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
             write_png_file(g_File.c_str(), px, w, h);
             QD_FREE(px);
         }

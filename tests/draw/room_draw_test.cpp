@@ -12,6 +12,7 @@
 #include "draw/room_views.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "gfx/surfaces.h"
 #include "draw_road_test_util.h"
 #include "runner/gen8_header.h"
 
@@ -279,20 +280,20 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
 TEST_F(RoomDrawTest, ApplicationSurfaceKeepsItsSizeAcrossDisableAndIsFreedWithForce) {
     InstallFakeSurfaces();
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, 5);
-    EXPECT_EQ(g_ApplicationSurface.width, 64);
-    g_ApplicationSurface.resizePending = true;
-    g_ApplicationSurface.requestedWidth = 32;
-    g_ApplicationSurface.requestedHeight = 16;
+    EXPECT_EQ(g_AppSurface.id, 5);
+    EXPECT_EQ(g_AppSurface.width, 64);
+    g_AppSurface.resizePending = true;
+    g_AppSurface.requestedWidth = 32;
+    g_AppSurface.requestedHeight = 16;
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.width, 32);
+    EXPECT_EQ(g_AppSurface.width, 32);
     ApplicationSurface_Enable(false);
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, kNoSurface);
-    EXPECT_EQ(g_ApplicationSurface.width, 64);  // the window's size meanwhile
+    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_EQ(g_AppSurface.width, 64);  // the window's size meanwhile
     ApplicationSurface_Enable(true);
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, 6);
+    EXPECT_EQ(g_AppSurface.id, 6);
     EXPECT_EQ(surfaces.w, 32);
     EXPECT_EQ(surfaces.h, 16);
     std::string calls;

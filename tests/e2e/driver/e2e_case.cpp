@@ -114,6 +114,7 @@ std::string ComparePng(const fs::path& got, const fs::path& want) {
 bool DeviceLine(const std::string& l) {
     const std::string head = "DirectX11: Using ", tail = " device";
     if (l.rfind("Attempting to set gamepadcount to ", 0) == 0) return true;  // the gamepad slots' start-up
+    if (l.rfind("OpenGL: ", 0) == 0) return true;  // the renderer a windowed run found
     return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
            l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -255,7 +256,12 @@ int main(int argc, char** argv) {
         if (!l.empty()) env.push_back(ReplaceAll(l, "@DIR@", dir));
     env.push_back("XDG_DATA_HOME=" + dir + "/save");
     env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
-    if (golden) env.push_back("QD_TEST_SCREENSHOT=frame.png");
+    if (golden) {
+        env.push_back("QD_TEST_SCREENSHOT=frame.png");
+        // The display's GL driver is loaded and unloaded at run time; its blocks cannot be told apart from
+        // ours, so a windowed run is not checked for leaks (the headless cases are).
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+    }
     const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
     SignalPlan plan;
     if (fs::exists(caseDir / "signal.txt")) {
