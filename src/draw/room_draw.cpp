@@ -269,10 +269,9 @@ void DrawTheRoom(const int32_t rect[4]) {
     } else {
         g_QuadState.depth = 12000;
         DrawRoom_DrawBackgrounds(rect, false);
-        std::vector<CInstance*> list;
         const bool anyParticles = g_RoomDrawHooks.particlesAnyAutomatic && g_RoomDrawHooks.particlesAnyAutomatic();
-        scene->DrawList(&list);
-        if (scene->TileCount() == 0 && !list.empty()) {
+        scene->DrawList(&g_EventList);
+        if (scene->TileCount() == 0 && !g_EventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
