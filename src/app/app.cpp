@@ -16,6 +16,7 @@
 #include "app/surfaces_install.h"
 #include "app/room_draw_install.h"
 #include "app/test_clock.h"
+#include "app/test_screenshot.h"
 #include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -170,6 +171,7 @@ void App_Install() {
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
+    TestScreenshot_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }
 

@@ -16,6 +16,8 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/draw_hooks.h"
+#include "draw/room_draw.h"
 #include "draw/sprite_table.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
@@ -98,6 +100,12 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error game end", g_ErrorHooks.gameEnd != nullptr},
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
+        {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
+        {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
+        {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
+                                           g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
+        {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
+        {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
         {"frame display reset", frame.resetDisplay != nullptr},
