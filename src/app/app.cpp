@@ -8,6 +8,7 @@
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
+#include "app/particle_install.h"
 #include "app/resource_install.h"
 #include "app/test_clock.h"
 #include "app/world_links.h"
@@ -156,6 +157,7 @@ void App_Install() {
     InstallReleaseSteps();
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
+    App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_LinkWorld();
