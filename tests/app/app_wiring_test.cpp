@@ -45,7 +45,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i debug_get_callstack argc=0\npopz.v\n"
                                        "call.i math_get_epsilon argc=0\npopz.v\n"
                                        "call.i ds_list_create argc=0\npopz.v\n"
-                                       "call.i date_current_datetime argc=0\npopz.v\n";
+                                       "call.i date_current_datetime argc=0\npopz.v\n"
+                                       "call.i part_system_create argc=0\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
         [&] {
@@ -102,6 +103,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
+        {"particle textures", Startup_Hooks().particleTextures != nullptr},
+        {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
+                                        g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
@@ -110,6 +115,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
         {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
         {"release fonts", ReleaseStep_Get(RELEASE_FONTS) != nullptr},
+        {"release particles", ReleaseStep_Get(RELEASE_PARTICLES) != nullptr},
         {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
