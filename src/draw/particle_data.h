@@ -4,6 +4,7 @@
 // removal never allocate per particle.
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 struct ParticleType {
@@ -61,6 +62,13 @@ struct ParticleSystem {
 // Null for an index outside the table or an empty slot.
 ParticleType* ParticleType_Get(int32_t type);
 ParticleSystem* ParticleSystem_Get(int32_t ps);
+
+// Truncation toward zero that saturates instead of overflowing (scripts may give any value); NaN gives 0.
+inline int32_t Particle_Trunc(float f) {
+    if (f >= 2147483520.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return f == f ? int32_t(f) : 0;
+}
 
 // tri(h): a triangle wave in [-1, 1] over h in [0, 4).
 inline float Particle_Tri(float h) { return (h > 2.0f ? 4.0f - h : h) - 1.0f; }

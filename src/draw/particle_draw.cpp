@@ -30,7 +30,7 @@ constexpr float kDegToRad = 0.017453292f;
 void DrawShapeTexture(CTexture* tex, const Particle& p, float ox, float oy, float xs, float ys, float angle) {
     auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, sizeof(SVertexTCP), 6));
     if (!v) return;
-    const float cx = float(int32_t(p.x + ox)), cy = float(int32_t(p.y + oy));
+    const float cx = float(Particle_Trunc(p.x + ox)), cy = float(Particle_Trunc(p.y + oy));
     const float dx = 32.0f * xs, dy = 32.0f * ys;
     // Corners top-left, top-right, bottom-right, bottom-left.
     const float off[4][2] = {{-dx, -dy}, {dx, -dy}, {dx, dy}, {-dx, dy}};
@@ -48,7 +48,7 @@ void DrawShapeTexture(CTexture* tex, const Particle& p, float ox, float oy, floa
             pos[k][1] = cy - s * off[k][0] + c * off[k][1];
         }
     }
-    int32_t a = int32_t(p.alpha * 255.0f);
+    int32_t a = Particle_Trunc(p.alpha * 255.0f);
     a = a < 0 ? 0 : a > 255 ? 255 : a;
     const uint32_t colour = (uint32_t(a) << 24) | (p.colour & 0xFFFFFF);
     const float z = g_QuadState.depth;

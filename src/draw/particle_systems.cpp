@@ -48,21 +48,23 @@ float RangeF(float min, float max) {
     if (max - min > 0.0f) return float(double(min) + Random_Real(1.0) * (double(max) - double(min)));
     return min;
 }
-int32_t RangeI(float min, float max) { return int32_t(RangeF(min, max)); }
+int32_t RangeI(float min, float max) { return Particle_Trunc(RangeF(min, max)); }
+// Colour slots hold script integers: a negative channel stays negative (its low byte is used).
+float Slot(uint32_t v) { return float(int32_t(v)); }
 
 uint32_t InitColour(const ParticleType& t) {
     switch (t.colourMode) {
     case 3: {
-        const int32_t r = RangeI(float(t.colour[0]), float(t.colour[1]));
-        const int32_t g = RangeI(float(t.colour[2]), float(t.colour[3]));
-        const int32_t b = RangeI(float(t.colour[4]), float(t.colour[5]));
+        const int32_t r = RangeI(Slot(t.colour[0]), Slot(t.colour[1]));
+        const int32_t g = RangeI(Slot(t.colour[2]), Slot(t.colour[3]));
+        const int32_t b = RangeI(Slot(t.colour[4]), Slot(t.colour[5]));
         return (uint32_t(r) & 0xFF) | ((uint32_t(g) & 0xFF) << 8) | ((uint32_t(b) & 0xFF) << 16);
     }
     case 4: {
         SColourTriplet hsv;
-        hsv.c[0] = uint8_t(RangeI(float(t.colour[0]), float(t.colour[1])));
-        hsv.c[1] = uint8_t(RangeI(float(t.colour[2]), float(t.colour[3])));
-        hsv.c[2] = uint8_t(RangeI(float(t.colour[4]), float(t.colour[5])));
+        hsv.c[0] = uint8_t(RangeI(Slot(t.colour[0]), Slot(t.colour[1])));
+        hsv.c[1] = uint8_t(RangeI(Slot(t.colour[2]), Slot(t.colour[3])));
+        hsv.c[2] = uint8_t(RangeI(Slot(t.colour[4]), Slot(t.colour[5])));
         return Colour_HSVToRGB(&hsv);
     }
     case 5: {

@@ -266,6 +266,10 @@ TEST_F(Particles, ColourAndAlphaOverLife) {
     EXPECT_FLOAT_EQ(P(ps, 0).alpha, 0.5f);
     for (int k = 0; k < 4; ++k) ParticleSystem_Update(ps);
     EXPECT_FLOAT_EQ(P(ps, 0).alpha, 0.1f);
+    // Channels outside 0..255 give their low byte.
+    ParticleType_ColourRGB(t, -1, -1, 300, 300, 0, 0);
+    ParticleSystem_CreateParticles(ps, 0, 0, t, 1);
+    EXPECT_EQ(P(ps, 1).colour, 0x2CFFu);
 }
 
 TEST_F(Particles, EmittersSlotsRegionsAndStreams) {
