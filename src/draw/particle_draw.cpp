@@ -114,6 +114,12 @@ void ParticleSystem_DrawIfAutomatic(int32_t ps) {
     if (const ParticleSystem* s = ParticleSystem_Get(ps); s && s->autoDraw) DrawSystem(*s);
 }
 
+bool ParticleSystem_AnyAutomaticDraw() {
+    for (int32_t i = 0; i < ParticleSystem_Count(); ++i)
+        if (const ParticleSystem* s = ParticleSystem_Get(i); s && s->autoDraw) return true;
+    return false;
+}
+
 void ParticleSystem_DrawAtDepth(float depth) {
     for (int32_t i = 0; i < ParticleSystem_Count(); ++i) {
         const ParticleSystem* s = ParticleSystem_Get(i);

@@ -39,6 +39,7 @@ bool TargetRoomHasLayer(int32_t layer) {
     if (g_ParticleHooks.targetRoomExists && !g_ParticleHooks.targetRoomExists()) return false;
     return g_ParticleHooks.targetRoomLayerById && g_ParticleHooks.targetRoomLayerById(layer) != -1;
 }
+bool RoomRunning() { return !g_ParticleHooks.roomRunning || g_ParticleHooks.roomRunning(); }
 bool CurrentRoomHasLayer(int32_t layer) {
     return g_ParticleHooks.currentRoomHasLayer && g_ParticleHooks.currentRoomHasLayer(layer);
 }
@@ -211,19 +212,19 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
     const int32_t ps = int32_t(slot);
     int32_t element = -1;
     float depth = 0;
+    // Made before any room runs (the game's start-up code), a system gets its element at the first room
+    // start instead of failing.
     if (LayersOn()) {
-        if (layerId == -1) {
-            element = AddAtDepth(ps, 0);
-        } else {
-            if (!TargetRoomHasLayer(layerId)) return -1;
-            if (TargetRoomIsCurrent()) {
+        if (layerId != -1 && !TargetRoomHasLayer(layerId)) return -1;
+        if (RoomRunning()) {
+            if (layerId != -1 && TargetRoomIsCurrent()) {
                 element = AddToLayer(ps, layerId);
                 if (element != -1 && g_ParticleHooks.layerDepth) depth = float(g_ParticleHooks.layerDepth(layerId));
             } else {
                 element = AddAtDepth(ps, 0);
             }
+            if (element == -1) return -1;
         }
-        if (element == -1) return -1;
     }
     if (slot == g_Systems.size()) g_Systems.emplace_back();
     g_Systems[slot] = std::make_unique<ParticleSystem>();

@@ -24,6 +24,8 @@ struct ParticleHooks {
     // added (the layer refused it or does not exist).
     int32_t (*addElementAtDepth)(int32_t system, int32_t depth) = nullptr;
     int32_t (*addElementToLayer)(int32_t system, int32_t layerId) = nullptr;
+    // Whether a room runs: with none (the game's start-up code), systems get their elements at room start.
+    bool (*roomRunning)() = nullptr;
     // Deletes the element from the current room (a dynamic layer left empty goes with it).
     void (*deleteElement)(int32_t elementId) = nullptr;
     // The room the layer built-ins aim at: whether it exists, whether it is the current room, and a layer
@@ -115,6 +117,7 @@ int32_t Effect_System(bool below);  // -1 until the first request
 // ---- drawing -------------------------------------------------------------------------------------
 void ParticleSystem_Draw(int32_t ps);
 void ParticleSystem_DrawIfAutomatic(int32_t ps);
+bool ParticleSystem_AnyAutomaticDraw();  // some system is drawn with the room
 void ParticleSystem_DrawAtDepth(float depth);
 float ParticleSystem_MaxDrawDepth();
 float ParticleSystem_NextDrawDepthBelow(float depth);

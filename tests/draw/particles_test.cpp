@@ -442,6 +442,19 @@ TEST_F(Particles, LayerElementsInNewVersionMode) {
     EXPECT_TRUE(ParticleSystem_Exists(b));
     EXPECT_FALSE(ParticleSystem_Exists(c));  // made on a layer without persistence
     EXPECT_EQ(ParticleSystem_Get(a)->elementId, -1);
+
+    // Made before any room runs: no element yet, and no failure; the room start places it.
+    static bool running;
+    running = false;
+    Particle_Hooks().roomRunning = [] { return running; };
+    const int32_t early = ParticleSystem_Create(-1, true);
+    ASSERT_NE(early, -1);
+    EXPECT_EQ(ParticleSystem_Get(early)->elementId, -1);
+    running = true;
+    FakeLayers::log.clear();
+    ParticleSystem_RoomStart();
+    EXPECT_NE(FakeLayers::log.find("depth(" + std::to_string(early) + ",0)"), std::string::npos);
+    EXPECT_NE(ParticleSystem_Get(early)->elementId, -1);
 }
 
 }  // namespace
