@@ -16,6 +16,7 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/room_draw.h"
 #include "draw/sprite_table.h"
 #include "gfx/device.h"
 #include "packer/lib/asset_text.h"
@@ -110,6 +111,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"particle textures", Startup_Hooks().particleTextures != nullptr},
         {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
                                         g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
+        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
+                                              g_RoomDrawHooks.particlesAnyAutomatic &&
+                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
+                                              g_RoomDrawHooks.particlesDrawAtDepth &&
+                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
