@@ -10,9 +10,11 @@
 //   ParticleSystem_DrawIfAutomatic(element's system); otherwise it interleaves systems with the other
 //   content by depth with ParticleSystem_MaxDrawDepth / ParticleSystem_NextDrawDepthBelow /
 //   ParticleSystem_DrawAtDepth;
+//   (ParticleSystem_AnyAutomaticDraw tells whether there is anything to interleave);
 // - room start and end call ParticleSystem_RoomStart / ParticleSystem_RoomEnd (elements of systems) and
 //   Effect_ClearAll (room start).
-// Layer elements and the room's speed live in the world: ParticleHooks below.
+// The step's and the room drawing's hooks are filled with these by app/particle_install.cpp. Layer
+// elements and the room's speed live in the world: ParticleHooks below.
 // Internal records: draw/particle_data.h.
 #pragma once
 #include <cstdint>
