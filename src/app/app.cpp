@@ -12,6 +12,7 @@
 #include "app/input_install.h"
 #include "app/interaction_install.h"
 #include "app/layers_install.h"
+#include "app/particle_install.h"
 #include "app/resource_install.h"
 #include "app/surfaces_install.h"
 #include "app/room_draw_install.h"
@@ -159,6 +160,7 @@ void App_Install() {
     InstallReleaseSteps();
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
+    App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family

@@ -58,7 +58,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i date_current_datetime argc=0\npopz.v\n"
                                        "push.i 0\nconv.i.v\ncall.i game_get_speed argc=1\npopz.v\n"
                                        ".builtin os_type\npush.v $os_type$\npopz.v\n"
-                                       "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n";
+                                       "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n"
+                                       "call.i part_system_create argc=0\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
         [&] {
@@ -126,6 +127,15 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
+        {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
+        {"particle textures", Startup_Hooks().particleTextures != nullptr},
+        {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
+                                        g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
+        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
+                                              g_RoomDrawHooks.particlesAnyAutomatic &&
+                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
+                                              g_RoomDrawHooks.particlesDrawAtDepth &&
+                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
@@ -140,6 +150,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
         {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
         {"release fonts", ReleaseStep_Get(RELEASE_FONTS) != nullptr},
+        {"release particles", ReleaseStep_Get(RELEASE_PARTICLES) != nullptr},
         {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
