@@ -67,6 +67,10 @@ inline RValue& Game_Call(CInstance* self, CInstance* other, RValue& result, int 
     return Function_CallByIndex(self, other, result, int(args.size()), GameFn_Index(fn),
                                 const_cast<RValue**>(args.begin()));
 }
+// Calls a built-in through its own entry point (the game's direct calls: abs, min, draw_self ...), with
+// the same contract: result emptied first, arguments lent, the built-in named in its errors.
+RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* self, CInstance* other,
+                        RValue& result, std::initializer_list<RValue*> args = {});
 // Calls a script body directly with the caller's self and other.
 inline RValue& Game_CallScript(CompiledScriptBody script, CInstance* self, CInstance* other, RValue& result,
                                std::initializer_list<RValue*> args = {}) {
