@@ -81,6 +81,8 @@ double Game_Real(const RValue& v) {
 
 bool Game_Truth(const RValue& v) { return Game_Truth(Game_Real(v)); }
 
+bool Game_AndOperand(const RValue& v) { return Double_ToInt64(Game_Real(v)) > 0; }
+
 int64_t Game_IntDiv(const RValue& a, const RValue& b) {
     const int64_t l = RValue_ToInt64(&a), r = RValue_ToInt64(&b);
     if (r == 0) {

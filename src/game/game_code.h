@@ -114,6 +114,8 @@ int Game_Compare(const RValue& a, const RValue& b);
 // A condition: the value as a real above 0.5. An undefined value is 0 and so false.
 inline bool Game_Truth(double d) { return d > 0.5; }
 bool Game_Truth(const RValue& v);
+// The left operand of && when it is a plain value rather than a comparison: truncated, then above 0.
+bool Game_AndOperand(const RValue& v);
 // The real of a value (undefined reads as 0).
 double Game_Real(const RValue& v);
 // Integer division: the left operand truncated to 64 bits, divided toward zero.

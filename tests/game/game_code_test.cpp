@@ -27,6 +27,11 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_TRUE(Game_Truth(0.5000001));
     EXPECT_FALSE(Game_Truth(testsupport::Undef()));  // an unread variable is 0
     EXPECT_TRUE(Game_Truth(Num(1)));
+    // A plain left operand of && is truncated first: 0.9 passes a condition but not that test.
+    EXPECT_TRUE(Game_Truth(Num(0.9)));
+    EXPECT_FALSE(Game_AndOperand(Num(0.9)));
+    EXPECT_TRUE(Game_AndOperand(Num(1.2)));
+    EXPECT_FALSE(Game_AndOperand(Num(-3)));
 
     const double saved = g_CompareEpsilon;
     g_CompareEpsilon = 1e-10;
