@@ -6,7 +6,9 @@
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/fn_graphic.h"
+#include "draw/draw_hooks.h"
 #include "draw/sprite_table.h"
+#include "draw/text_draw.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "lib/ds_map.h"
@@ -22,6 +24,7 @@ namespace {
 // and the texture-page handles forgotten with the textures at its end.
 void InstallDrawRoad() {
     TKLFamily_Set(TKL_GRAPHIC, GraphicFunctions_Register);
+    g_TextDrawer = TextModule_Get();
     Startup_Hooks().runtimePreInit = [] {
         GR_Text_ResetDrawState();
         GR_Draw_InitCirclePrecision();
@@ -45,13 +48,17 @@ void InstallSpritesAndBackgrounds() {
     LoadGame_Hooks().emptyAssetTables = [] {
         Sprite_ClearTable();
         Background_ClearTable();
-        Font_FreeAll();
+        Font_Reset();
     };
     Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
     Startup_Hooks().initBackgroundTextures = Background_InitTextures;
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
-    ReleaseStep_Set(RELEASE_FONTS, Font_FreeAll);
+    Startup_Hooks().initFontTextures = Font_InitTextures;
+    ReleaseStep_Set(RELEASE_FONTS, [] {
+        Font_FreeAll();
+        GR_Text_Shutdown();
+    });
     Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
                                        const char* const* texts) {
         std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "draw/font.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -86,7 +87,11 @@ int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
 void App_InstallGraphicsHooks(FrameHooks* frame) {
     GR_InstallHooks();
     if (frame) {
-        frame->beginFrame = [] { Start_Frame(); };
+        // Glyph-cache slots are stamped with the frame they were last drawn in.
+        frame->beginFrame = [] {
+            Start_Frame();
+            Font_NextFrame();
+        };
         frame->endFrame = [](bool present) { End_Frame(present); };
         frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
         frame->resizeWindowToPending = GR_D3D_ResizeStep;

@@ -1,1 +1,2 @@
 target_link_libraries(${QD_LIB} PUBLIC ZLIB::ZLIB)
+target_link_libraries(${QD_LIB} PUBLIC Freetype::Freetype)

@@ -1,11 +1,17 @@
 #include "draw/font.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "core/error_report.h"
 #include "core/value_convert.h"
+#include "draw/font_freetype.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_file.h"
 
@@ -13,6 +19,10 @@ namespace {
 CFontTK** g_Fonts = nullptr;
 char** g_Names = nullptr;
 int32_t g_Count = 0;
+int32_t g_Capacity = 0;
+bool g_AddAntialiased = true;
+int32_t g_DynamicTextureSize = 1024;
+uint32_t g_FrameNumber = 1;
 
 // Record fields.
 constexpr uint32_t kName = 0, kFace = 4, kSize = 8, kBold = 12, kItalic = 16, kRange = 20, kLast = 24,
@@ -54,13 +64,13 @@ bool LoadFromChunk(CFontTK* f, const AssetView& v, uint32_t rec, const char** re
     f->last = int32_t(last);
     f->scaleX = sx;
     f->scaleY = sy;
-    f->glyphs = static_cast<const FontGlyph**>(QD_ALLOC(sizeof(FontGlyph*) * (count ? count : 1), true));
+    f->glyphs = static_cast<FontGlyph**>(QD_ALLOC(sizeof(FontGlyph*) * (count ? count : 1), true));
     f->glyphCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at;
         if (!v.U32(rec + kGlyphTable + 4 * uint64_t(i), &at)) return false;
         if ((at & 1) || !v.Holds(at, sizeof(FontGlyph))) return false;
-        const auto* g = reinterpret_cast<const FontGlyph*>(v.data() + at);
+        auto* g = reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(v.data()) + at);
         // The kerning pairs that follow must lie in the file too.
         if (g->kerningCount < 0 || !v.Holds(uint64_t(at) + sizeof(FontGlyph), uint64_t(g->kerningCount) * 4))
             return false;
@@ -81,7 +91,48 @@ void FreeTable() {
     g_Fonts = nullptr;
     g_Names = nullptr;
     g_Count = 0;
+    g_Capacity = 0;
 }
+
+// A new slot at the end (the tables grow by 5 when full), named "__newfont<index>".
+int32_t AppendSlot(CFontTK* font) {
+    if (g_Count == g_Capacity) {
+        const int32_t cap = g_Count + 5;
+        g_Fonts = static_cast<CFontTK**>(QD_REALLOC(g_Fonts, sizeof(CFontTK*) * size_t(cap)));
+        g_Names = static_cast<char**>(QD_REALLOC(g_Names, sizeof(char*) * size_t(cap)));
+        for (int32_t i = g_Count; i < cap; ++i) {
+            g_Fonts[i] = nullptr;
+            g_Names[i] = nullptr;
+        }
+        g_Capacity = cap;
+    }
+    const int32_t index = g_Count++;
+    g_Fonts[index] = font;
+    char name[32];
+    snprintf(name, sizeof name, "__newfont%d", index);
+    g_Names[index] = String_Duplicate(name);
+    return index;
+}
+
+// The characters of a UTF-8 map (1 to 3 bytes each; a sequence cut short ends at the zero).
+int32_t DecodeMap(const char* text, uint32_t** out) {
+    int32_t n = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(text ? text : "");
+    for (const uint8_t* q = p; *q; ++q)
+        if ((*q & 0xC0) != 0x80) ++n;
+    *out = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * size_t(n ? n : 1), true));
+    int32_t k = 0;
+    while (*p && k < n) {
+        uint32_t c = *p++;
+        int more = c < 0x80 ? 0 : c >= 0xE0 ? 2 : 1;
+        c &= more == 0 ? 0x7F : more == 1 ? 0x1F : 0x0F;
+        for (; more > 0 && *p; --more) c = (c << 6) | (*p++ & 0x3F);
+        for (; more > 0; --more) c <<= 6;
+        (*out)[k++] = c;
+    }
+    return k;
+}
+
 }  // namespace
 
 CFontTK::~CFontTK() { Clear(); }
@@ -89,9 +140,24 @@ CFontTK::~CFontTK() { Clear(); }
 void CFontTK::Clear() {
     QD_FREE(fontName);
     fontName = nullptr;
+    if (cache) GlyphCache_Free(cache);  // the face with it, before the file bytes it reads
+    cache = nullptr;
+    QD_FREE(fileBytes);
+    fileBytes = nullptr;
+    fileSize = 0;
+    if (ownsGlyphs)
+        for (int32_t i = 0; i < glyphCount; ++i) QD_FREE(glyphs[i]);
+    ownsGlyphs = false;
     QD_FREE(glyphs);
     glyphs = nullptr;
     glyphCount = 0;
+    QD_FREE(slots);
+    slots = nullptr;
+    if (ownTexture >= 0) GR_Texture_Free(ownTexture);
+    ownTexture = -1;
+    QD_FREE(bitmap);
+    bitmap = nullptr;
+    bitmapSize = 0;
     pageItem = nullptr;
     size = 12;
     bold = italic = false;
@@ -105,23 +171,65 @@ void CFontTK::Clear() {
     texelMargin = 0.0f;
 }
 
-const FontGlyph* CFontTK::FindGlyph(uint32_t c) const {
+namespace {
+int32_t Search(FontGlyph* const* glyphs, int32_t count, uint32_t c) {
     for (uint32_t wanted : {c, uint32_t(kFontFallbackGlyph)}) {
-        int32_t lo = 0, hi = glyphCount - 1;
+        int32_t lo = 0, hi = count - 1;
         while (lo <= hi) {
             const int32_t mid = lo + (hi - lo) / 2;
             const uint32_t code = glyphs[mid]->code;
-            if (code == wanted) return glyphs[mid];
+            if (code == wanted) return mid;
             if (code < wanted) lo = mid + 1;
             else hi = mid - 1;
         }
     }
-    return nullptr;
+    return -1;
+}
+}  // namespace
+
+const FontGlyph* CFontTK::PeekGlyph(uint32_t c) const {
+    const int32_t i = Search(glyphs, glyphCount, c);
+    return i < 0 ? nullptr : glyphs[i];
+}
+
+const FontGlyph* CFontTK::FindGlyph(uint32_t c) {
+    const int32_t i = Search(glyphs, glyphCount, c);
+    if (i < 0) return nullptr;
+    FontGlyph* g = glyphs[i];
+    if (slots && cache) {
+        if (g->x == -1 && g->y == -1) slots[i] = GlyphCache_Acquire(cache, g, g_FrameNumber, antialias != 0);
+        if (slots[i]) slots[i]->frame = g_FrameNumber;
+    }
+    return g;
 }
 
 int32_t CFontTK::GetAdvance(uint32_t c) const {
-    const FontGlyph* g = FindGlyph(c);
+    const FontGlyph* g = PeekGlyph(c);
     return g ? g->shift : 0;
+}
+
+int32_t CFontTK::TextWidth(const uint16_t* text) const {
+    int32_t w = 0;
+    for (; text && *text; ++text) w += GetAdvance(*text);
+    return w;
+}
+
+int64_t CFontTK::GetTextureHandle() const {
+    if (pageItem) return TextureHandle_FromItem(pageItem);
+    return ownTexture;
+}
+
+void CFontTK::InitTexture() {
+    if (ownTexture >= 0) GR_Texture_Free(ownTexture);
+    ownTexture = -1;
+    if (sprite >= 0 || !fontName || !fontName[0] || !bitmap || imageWidth <= 0 || imageHeight <= 0 ||
+        int64_t(imageWidth) * imageHeight > bitmapSize)
+        return;
+    const size_t n = size_t(imageWidth) * size_t(imageHeight);
+    auto* px = static_cast<uint32_t*>(QD_ALLOC(n * 4, false));
+    for (size_t i = 0; i < n; ++i) px[i] = (uint32_t(bitmap[i]) << 24) | 0xFFFFFFu;
+    ownTexture = GR_Texture_CreateFromPixels(imageWidth, imageHeight, reinterpret_cast<uint8_t*>(px), uint32_t(n * 4));
+    QD_FREE(px);
 }
 
 bool Font_Load(const ChunkContext& c) {
@@ -135,6 +243,7 @@ bool Font_Load(const ChunkContext& c) {
     g_Fonts = static_cast<CFontTK**>(QD_ALLOC(sizeof(CFontTK*) * (n ? n : 1), true));
     g_Names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
     g_Count = int32_t(n);
+    g_Capacity = int32_t(n ? n : 1);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t rec;
         v.U32(c.bodyOffset + 4 + 4 * uint64_t(i), &rec);
@@ -152,7 +261,96 @@ bool Font_Load(const ChunkContext& c) {
     return true;
 }
 
+void Font_Reset() {
+    FreeType_Init();
+    FreeTable();
+}
+
 void Font_FreeAll() { FreeTable(); }
+
+void Font_InitTextures() {
+    for (int32_t i = 0; i < g_Count; ++i)
+        if (g_Fonts[i]) g_Fonts[i]->InitTexture();
+}
+
+int32_t Font_AddFreeType(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
+    auto* f = new CFontTK();
+    const int32_t index = AppendSlot(f);
+    f->InitFreeType(fileName, size, bold, italic, first, last);
+    return index;
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    const CSprite* s = Sprite_Get(sprite);
+    const int32_t n = s && s->frameCount > 0 ? s->frameCount : 0;
+    auto* map = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * size_t(n ? n : 1), true));
+    for (int32_t i = 0; i < n; ++i) map[i] = uint32_t(first + i);
+    auto* f = new CFontTK();
+    const int32_t index = AppendSlot(f);
+    f->InitFromSprite(sprite, map, n, proportional, separation);
+    QD_FREE(map);
+    return index;
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* mapText, bool proportional, int32_t separation) {
+    uint32_t* map = nullptr;
+    const int32_t n = DecodeMap(mapText, &map);
+    auto* f = new CFontTK();
+    const int32_t index = AppendSlot(f);
+    f->InitFromSprite(sprite, map, n, proportional, separation);
+    QD_FREE(map);
+    return index;
+}
+
+namespace {
+bool ReplaceWith(int32_t index, int32_t sprite, const uint32_t* map, int32_t n, bool proportional, int32_t separation) {
+    if (index < 0 || index >= g_Count) return false;
+    delete g_Fonts[index];
+    g_Fonts[index] = nullptr;
+    auto* f = new CFontTK();
+    f->InitFromSprite(sprite, map, n, proportional, separation);
+    g_Fonts[index] = f;
+    if (!g_Names[index]) {
+        char name[32];
+        snprintf(name, sizeof name, "__newfont%d", index);
+        g_Names[index] = String_Duplicate(name);
+    }
+    return true;
+}
+}  // namespace
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    const CSprite* s = Sprite_Get(sprite);
+    const int32_t n = s && s->frameCount > 0 ? s->frameCount : 0;
+    auto* map = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * size_t(n ? n : 1), true));
+    for (int32_t i = 0; i < n; ++i) map[i] = uint32_t(first + i);
+    const bool ok = ReplaceWith(index, sprite, map, n, proportional, separation);
+    QD_FREE(map);
+    return ok;
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* mapText, bool proportional, int32_t separation) {
+    uint32_t* map = nullptr;
+    const int32_t n = DecodeMap(mapText, &map);
+    const bool ok = ReplaceWith(index, sprite, map, n, proportional, separation);
+    QD_FREE(map);
+    return ok;
+}
+
+void Font_Delete(int32_t index) {
+    if (index < 0 || index >= g_Count) return;
+    delete g_Fonts[index];
+    g_Fonts[index] = nullptr;
+    QD_FREE(g_Names[index]);
+    g_Names[index] = nullptr;
+}
+
+void Font_SetAntialiasing(bool on) { g_AddAntialiased = on; }
+bool Font_GetAntialiasing() { return g_AddAntialiased; }
+void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
+int32_t Font_GetDynamicTextureSize() { return g_DynamicTextureSize; }
+void Font_NextFrame() { ++g_FrameNumber; }
+uint32_t Font_FrameNumber() { return g_FrameNumber; }
 
 CFontTK* Font_Get(int32_t index) { return index >= 0 && index < g_Count ? g_Fonts[index] : nullptr; }
 bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
@@ -203,4 +401,88 @@ void F_FontGetFirst(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 void F_FontGetLast(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const CFontTK* f = FontArg(argc, a);
     RValue_SetReal(&r, f ? f->last : -1);
+}
+
+void F_FontAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const char* name = argc >= 1 ? QDGetString(a, 0, argc) : nullptr;
+    const int32_t size = argc >= 2 ? QDGetInt32(a, 1, argc) : 0;
+    const bool bold = argc >= 3 && QDGetBool(a, 2, argc);
+    const bool italic = argc >= 4 && QDGetBool(a, 3, argc);
+    const int32_t first = argc >= 5 ? QDGetInt32(a, 4, argc) : 0;
+    const int32_t last = argc >= 6 ? QDGetInt32(a, 5, argc) : 0;
+    RValue_SetReal(&r, Font_AddFreeType(name ? name : "", size, bold, italic, first, last));
+}
+void F_FontAddEnableAA(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (argc >= 1) Font_SetAntialiasing(QDGetBool(a, 0, argc));
+}
+void F_FontAddGetEnableAA(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&r, Font_GetAntialiasing() ? 1.0 : 0.0);
+}
+
+namespace {
+struct SpriteFontArgs {
+    int32_t sprite, first;
+    const char* map;
+    bool proportional;
+    int32_t separation;
+};
+// (sprite, first or map, proportional, separation) from argument `at` on.
+SpriteFontArgs ReadSpriteFontArgs(int argc, RValue* a, int at, bool withMap) {
+    SpriteFontArgs s{};
+    s.sprite = argc > at ? QDGetInt32(a, at, argc) : -1;
+    if (withMap) s.map = argc > at + 1 ? QDGetString(a, at + 1, argc) : nullptr;
+    else s.first = argc > at + 1 ? QDGetInt32(a, at + 1, argc) : 0;
+    s.proportional = argc > at + 2 && QDGetBool(a, at + 2, argc);
+    s.separation = argc > at + 3 ? QDGetInt32(a, at + 3, argc) : 0;
+    return s;
+}
+
+void AddSprite(RValue& r, int argc, RValue* a, bool withMap) {
+    const SpriteFontArgs s = ReadSpriteFontArgs(argc, a, 0, withMap);
+    if (!Sprite_Exists(s.sprite)) {
+        Error_Report("Trying to create font from non-existing sprite.", false);
+        RValue_SetReal(&r, -1.0);
+        return;
+    }
+    RValue_SetReal(&r, withMap ? Font_AddSpriteExt(s.sprite, s.map, s.proportional, s.separation)
+                               : Font_AddSprite(s.sprite, s.first, s.proportional, s.separation));
+}
+
+void ReplaceSprite(RValue& r, int argc, RValue* a, bool withMap) {
+    const int32_t font = argc >= 1 ? QDGetInt32(a, 0, argc) : -1;
+    if (!Font_Exists(font)) Error_Report("Trying to replace non-existing font.", false);
+    const SpriteFontArgs s = ReadSpriteFontArgs(argc, a, 1, withMap);
+    if (!Sprite_Exists(s.sprite)) {
+        Error_Report("Trying to replace font from non-existing sprite.", false);
+        RValue_SetReal(&r, 0.0);
+        return;
+    }
+    const bool ok = withMap ? Font_ReplaceSpriteExt(font, s.sprite, s.map, s.proportional, s.separation)
+                            : Font_ReplaceSprite(font, s.sprite, s.first, s.proportional, s.separation);
+    RValue_SetReal(&r, ok ? 1.0 : 0.0);
+}
+}  // namespace
+
+void F_FontAddSprite(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { AddSprite(r, argc, a, false); }
+void F_FontAddSpriteExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { AddSprite(r, argc, a, true); }
+void F_FontReplaceSprite(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { ReplaceSprite(r, argc, a, false); }
+void F_FontReplaceSpriteExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    ReplaceSprite(r, argc, a, true);
+}
+void F_FontDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const int32_t font = argc >= 1 ? QDGetInt32(a, 0, argc) : -1;
+    if (!Font_Exists(font)) {
+        Error_Report("Trying to delete non-existing font.", false);
+        RValue_SetReal(&r, 0.0);
+        return;
+    }
+    Font_Delete(font);
+    RValue_SetReal(&r, 1.0);
+}
+void F_FontSetCacheSize(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 0.0); }
+void F_FontSetDynamicTextureSize(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (argc >= 1) Font_SetDynamicTextureSize(QDGetInt32(a, 0, argc));
+}
+void F_FontGetDynamicTextureSize(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&r, Font_GetDynamicTextureSize());
 }

@@ -91,7 +91,7 @@ TEST_F(FontChunk, GlyphSearchFallbackAndLineHeight) {
     EXPECT_EQ(f->GetAdvance(66), 9);  // missing: the fallback glyph
     EXPECT_EQ(f->GetLineHeight(), 14);
     const CFontTK* g = Font_Get(1);
-    EXPECT_EQ(g->FindGlyph(66), nullptr);  // no fallback glyph either
+    EXPECT_EQ(g->PeekGlyph(66), nullptr);  // no fallback glyph either
     EXPECT_EQ(g->GetAdvance(66), 0);
     EXPECT_EQ(g->GetAdvance(32), 4);
 }

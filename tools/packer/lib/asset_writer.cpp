@@ -484,6 +484,7 @@ void AssetWriter::BuildRooms(Body& b) {
         const Label views = r.views.empty() ? empty : NewLabel();
         const Label insts = r.instances.empty() && !r.instanceCountWord ? empty : NewLabel();
         const Label tiles = r.tiles.empty() ? empty : NewLabel();
+        const Label layers = r.layers.empty() ? empty : NewLabel();
         b.Bind(records[i]);
         b.Ref(LabelOrNone(*this, r.name));
         b.Ref(LabelOrNone(*this, r.caption));
@@ -507,7 +508,7 @@ void AssetWriter::BuildRooms(Body& b) {
         b.F32(r.pixelsToMetres);
         if (r.format >= 2) {
             if (r.layerListWord) b.U32(*r.layerListWord);
-            else b.Ref(empty);
+            else b.Ref(layers);
         }
         if (bgs != empty) {
             b.Bind(bgs);
@@ -551,6 +552,68 @@ void AssetWriter::BuildRooms(Body& b) {
                 b.F32(t.xscale);
                 b.F32(t.yscale);
                 b.U32(t.colour);
+            });
+        }
+        if (layers != empty) {
+            b.Bind(layers);
+            list(r.layers.size(), std::nullopt, [&](size_t k) {
+                const RoomLayerSpec& L = r.layers[k];
+                b.Ref(LabelOrNone(*this, L.name));
+                b.I32(L.id);
+                b.I32(L.type);
+                b.I32(L.depth);
+                b.F32(L.x);
+                b.F32(L.y);
+                b.F32(L.hspeed);
+                b.F32(L.vspeed);
+                b.U32(L.visible);
+                if (L.type == 1) {
+                    b.U32(L.bgVisible);
+                    b.U32(L.bgForeground);
+                    b.I32(L.bgSprite);
+                    b.U32(L.bgHtiled);
+                    b.U32(L.bgVtiled);
+                    b.U32(L.bgStretch);
+                    b.U32(L.bgColour);
+                    b.F32(L.bgIndex);
+                    b.F32(L.bgSpeed);
+                    b.I32(L.bgSpeedType);
+                } else if (L.type == 2) {
+                    b.U32(uint32_t(L.instances.size()));
+                    for (int32_t id : L.instances) b.I32(id);
+                } else if (L.type == 3) {
+                    const Label tl = NewLabel(), sl = NewLabel();
+                    b.Ref(tl);
+                    b.Ref(sl);
+                    b.Bind(tl);
+                    list(L.tiles.size(), std::nullopt, [&](size_t t) {
+                        const RoomLayerTileSpec& e = L.tiles[t];
+                        for (int32_t v : {e.x, e.y, e.sprite, e.left, e.top, e.width, e.height, 0, 0}) b.I32(v);
+                        b.F32(e.xscale);
+                        b.F32(e.yscale);
+                        b.U32(e.colour);
+                    });
+                    b.Bind(sl);
+                    list(L.sprites.size(), std::nullopt, [&](size_t t) {
+                        const RoomLayerSpriteSpec& e = L.sprites[t];
+                        b.Ref(LabelOrNone(*this, e.name));
+                        b.I32(e.sprite);
+                        b.I32(e.x);
+                        b.I32(e.y);
+                        b.F32(e.xscale);
+                        b.F32(e.yscale);
+                        b.U32(e.colour);
+                        b.F32(e.speed);
+                        b.I32(e.speedType);
+                        b.F32(e.index);
+                        b.F32(e.angle);
+                    });
+                } else if (L.type == 4) {
+                    b.I32(L.tileset);
+                    b.I32(L.mapWidth);
+                    b.I32(L.mapHeight);
+                    for (uint32_t c : L.cells) b.U32(c);
+                }
             });
         }
     }
