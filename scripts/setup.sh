@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
   libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4)

@@ -4,12 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/collector_roots.h"
+#include "app/commands_install.h"
 #include "app/draw_install.h"
+#include "app/game_install.h"
 #include "app/graphics_hooks.h"
 #include "app/input_install.h"
 #include "app/interaction_install.h"
+#include "app/layers_install.h"
 #include "app/resource_install.h"
+#include "app/surfaces_install.h"
+#include "app/room_draw_install.h"
 #include "app/test_clock.h"
+#include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -89,11 +96,6 @@ void InstallErrors() {
 // The built-in families of the script library, in the slots InitTKLFunctions walks.
 void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_MISC, [] {
-        DateFunctions_Register();
-        DebugFunctions_Register();
-        VM_RegisterTryBuiltins();  // the interpreter's try protocol
-    });
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
     Startup_Hooks().setBoundsTesting = DS_SelectGridHandlers;
@@ -157,9 +159,16 @@ void App_Install() {
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallResources();
+    App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
+    App_InstallLayers();
     App_LinkWorld();
+    App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
+    App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
+    App_InstallVariables();  // after the world: the misc family and the variables' services
+    App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
+    App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }

@@ -8,12 +8,21 @@
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
+#include "world/instance.h"
+#include "world/room.h"
 #include "world/world_hooks.h"
 
 namespace {
 const CSprite* SpriteAt(int32_t index) { return Sprite_Exists(index) ? Sprite_Get(index) : nullptr; }
 CSprite* SpriteOf(const SpritePose& p) { return Sprite_Exists(p.sprite) ? Sprite_Get(p.sprite) : nullptr; }
 SpriteRect BoxOf(const int32_t b[4]) { return SpriteRect{b[0], b[1], b[2], b[3]}; }
+
+// A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
+// collide with it are out of date.
+void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
+    for (CInstance* inst = list.first; inst; inst = inst->listNext)
+        if (inst->sprite_index == sprite || inst->mask_index == sprite) inst->MarkBoxDirty();
+}
 }  // namespace
 
 void App_LinkWorld() {
@@ -35,6 +44,13 @@ void App_LinkWorld() {
     };
     h.clearInputState = IO_Clear;
     h.clearVirtualKeys = IO_ClearVirtualKeys;
+
+    Sprite_Hooks().markInstanceBoxesDirty = [](int32_t sprite) {
+        CRoom* room = Room_Running();
+        if (!room) return;
+        MarkBoxesDirty(room->activeInstances, sprite);
+        MarkBoxesDirty(room->deactivatedInstances, sprite);
+    };
 
     // Sprites: image animation reads the frame count and playback speed of the instance's sprite.
     h.spriteExists = [](int32_t s) { return SpriteAt(s) != nullptr; };

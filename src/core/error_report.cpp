@@ -62,6 +62,12 @@ int ActionFromLineName(const char* name) {
 }  // namespace
 
 RefString* Error_LastHolder() { return g_lastError; }
+void Error_SetLastHolder(RefString* holder) {
+    if (holder) holder->Retain();
+    RefString* old = g_lastError;
+    g_lastError = holder;
+    RefString_Release(old);
+}
 const char* Error_LastText() { return g_lastError ? g_lastError->text : nullptr; }
 const char* Error_LastMessage() { return g_lastMessage.c_str(); }
 

@@ -56,6 +56,7 @@ extern bool g_ErrorOccurred;   // error_occurred
 extern bool g_ErrorFlag;       // set by VM_Error and by Error_Fatal in capture mode
 extern bool g_ErrorCaptureMode;  // the debugger evaluates an expression
 RefString* Error_LastHolder();   // error_last; may be null
+void Error_SetLastHolder(RefString* holder);  // shares the holder (one more reference)
 const char* Error_LastText();
 // The message of the last report (before the header was added).
 const char* Error_LastMessage();

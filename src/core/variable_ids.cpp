@@ -569,33 +569,48 @@ void Variable_SaveGlobals(RValueWriter* out) {
     for (int32_t i = 0; i < g_GlobalMarkCount; ++i) out->WriteS32(g_GlobalMarks[i]);
 }
 
-bool Variable_LoadGlobals(RValueReader* in) {
+struct SavedGlobals {
+    std::vector<RValue> values;
+    std::vector<uint8_t> marks;
+};
+
+SavedGlobals* Variable_ReadGlobals(RValueReader* in, bool* formatChanged) {
+    if (formatChanged) *formatChanged = false;
     int32_t count = in->ReadS32();
     if (count != g_GlobalVariableCount || (count > 0 && !g_GlobalObject)) {
-        Error_Fatal("Save game format has changed");
-        return false;
+        if (formatChanged) *formatChanged = true;
+        return nullptr;
     }
     // Read the whole section before touching the game, so a broken one changes nothing.
-    std::vector<RValue> values(static_cast<size_t>(count));
+    auto* saved = new SavedGlobals;
+    saved->values.resize(static_cast<size_t>(count));
     bool ok = true;
     for (int32_t i = 0; i < count && ok; ++i) {
-        RValue& v = values[static_cast<size_t>(i)];
+        RValue& v = saved->values[static_cast<size_t>(i)];
         v.v64 = 0;
         ok = RValue_Deserialise(&v, in);
     }
     int32_t markCount = ok ? in->ReadS32() : 0;
     if (ok && (markCount < 0 || markCount > GLOBAL_MARK_COUNT)) ok = false;
-    std::vector<uint8_t> marks(ok ? static_cast<size_t>(markCount) : 0);
-    for (int32_t i = 0; ok && i < markCount; ++i) marks[static_cast<size_t>(i)] = in->ReadS32() != 0;
+    if (ok) saved->marks.resize(static_cast<size_t>(markCount));
+    for (int32_t i = 0; ok && i < markCount; ++i) saved->marks[static_cast<size_t>(i)] = in->ReadS32() != 0;
     if (!ok) {
-        Error_Fatal("Save game format has changed");
-        return false;  // the values vector releases what was read
+        delete saved;  // the vector releases what was read
+        return nullptr;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    return saved;
+}
+
+void Variable_DropGlobals(SavedGlobals* saved) { delete saved; }
+
+void Variable_CommitGlobals(SavedGlobals* saved) {
+    if (!saved) return;
+    const int32_t count = static_cast<int32_t>(saved->values.size());
+    for (int32_t i = 0; i < count && g_GlobalObject; ++i) {
         RValue* slot = g_GlobalObject->GetSlot(i);
         uint32_t flags = slot->flags;
         RValue_ReleaseToUndefined(slot);
-        RValue& v = values[static_cast<size_t>(i)];
+        RValue& v = saved->values[static_cast<size_t>(i)];
         memcpy(static_cast<void*>(slot), &v, sizeof(RValue));  // take the content over as it stands
         if (slot->Kind() == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->owner == &v)
             slot->pRefArray->owner = slot;
@@ -604,12 +619,23 @@ bool Variable_LoadGlobals(RValueReader* in) {
         v.kind = VALUE_UNDEFINED;
         v.v64 = 0;
     }
+    const int32_t markCount = static_cast<int32_t>(saved->marks.size());
     if (markCount == 0) {
         Variable_FreeGlobalMarks();
     } else {
         g_GlobalMarks = static_cast<uint8_t*>(QD_REALLOC(g_GlobalMarks, static_cast<size_t>(markCount)));
-        memcpy(g_GlobalMarks, marks.data(), static_cast<size_t>(markCount));
+        memcpy(g_GlobalMarks, saved->marks.data(), static_cast<size_t>(markCount));
         g_GlobalMarkCount = markCount;
     }
+    delete saved;
+}
+
+bool Variable_LoadGlobals(RValueReader* in) {
+    SavedGlobals* saved = Variable_ReadGlobals(in, nullptr);
+    if (!saved) {
+        Error_Fatal("Save game format has changed");
+        return false;
+    }
+    Variable_CommitGlobals(saved);
     return true;
 }

@@ -81,3 +81,10 @@ void Variable_SaveGlobals(RValueWriter* buffer);
 // False, with nothing changed, when the section does not match this run's tables or does not read whole
 // (a global count that differs reports "Save game format has changed").
 bool Variable_LoadGlobals(RValueReader* buffer);
+// The same in two halves, for a load that commits only once every section has been read: the section
+// read whole into a holder (null when it does not read whole; formatChanged set when the global count
+// differs), then taken over or dropped.
+struct SavedGlobals;
+SavedGlobals* Variable_ReadGlobals(RValueReader* buffer, bool* formatChanged);
+void Variable_CommitGlobals(SavedGlobals* saved);
+void Variable_DropGlobals(SavedGlobals* saved);

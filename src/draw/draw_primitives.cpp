@@ -167,6 +167,17 @@ void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t c1, uin
     PutPC(v + 1, OX() + x2, OY() + y2, Packed(c2));
 }
 
+void GR_Draw_LineStrip(const float* xy, int count) {
+    if (count < 2) return;
+    // As segments: strips that follow each other in one batch would be joined.
+    SVertexPC* v = AllocPC(PRIM_LINELIST, 2 * (count - 1));
+    if (!v) return;
+    for (int i = 0; i + 1 < count; ++i) {
+        PutPC(v + 2 * i, OX() + xy[2 * i], OY() + xy[2 * i + 1], Col());
+        PutPC(v + 2 * i + 1, OX() + xy[2 * i + 2], OY() + xy[2 * i + 3], Col());
+    }
+}
+
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float w) {
     LineWidthCore(x1, y1, x2, y2, w, Col(), Col());
 }

@@ -17,6 +17,8 @@ void GR_Draw_Point(float x, float y);
 void GR_Draw_PointColour(float x, float y, uint32_t colour);
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
 void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2);
+// A line strip through count points (x, y pairs) in the draw colour (paths).
+void GR_Draw_LineStrip(const float* xy, int count);
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float w);
 void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float w, uint32_t c1, uint32_t c2);
 void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size);

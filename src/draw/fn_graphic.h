@@ -90,3 +90,34 @@ QD_GRAPHIC(F_DrawSetColour); QD_GRAPHIC(F_DrawSetAlpha); QD_GRAPHIC(F_DrawGetCol
 QD_GRAPHIC(F_MakeColourRgb); QD_GRAPHIC(F_MakeColourHsv); QD_GRAPHIC(F_ColourGetRed); QD_GRAPHIC(F_ColourGetGreen);
 QD_GRAPHIC(F_ColourGetBlue); QD_GRAPHIC(F_ColourGetHue); QD_GRAPHIC(F_ColourGetSaturation);
 QD_GRAPHIC(F_ColourGetValue); QD_GRAPHIC(F_MergeColour);
+
+// Surfaces and screen read-back.
+QD_GRAPHIC(F_ScreenSave); QD_GRAPHIC(F_ScreenSavePart); QD_GRAPHIC(F_DrawGetpixel); QD_GRAPHIC(F_DrawGetpixelExt);
+QD_GRAPHIC(F_SurfaceCreate); QD_GRAPHIC(F_SurfaceCreateExt); QD_GRAPHIC(F_SurfaceCreateSpecial);
+QD_GRAPHIC(F_SurfaceResize); QD_GRAPHIC(F_SurfaceFree); QD_GRAPHIC(F_SurfaceExists); QD_GRAPHIC(F_SurfaceGetWidth);
+QD_GRAPHIC(F_SurfaceGetHeight); QD_GRAPHIC(F_SurfaceGetTexture); QD_GRAPHIC(F_SurfaceSetTarget);
+QD_GRAPHIC(F_SurfaceSetTargetExt); QD_GRAPHIC(F_SurfaceResetTarget); QD_GRAPHIC(F_SurfaceDepthDisable);
+QD_GRAPHIC(F_SurfaceGetDepthDisable); QD_GRAPHIC(F_DrawSurface); QD_GRAPHIC(F_DrawSurfaceExt);
+QD_GRAPHIC(F_DrawSurfaceStretched); QD_GRAPHIC(F_DrawSurfaceStretchedExt); QD_GRAPHIC(F_DrawSurfacePart);
+QD_GRAPHIC(F_DrawSurfacePartExt); QD_GRAPHIC(F_DrawSurfaceGeneral); QD_GRAPHIC(F_DrawSurfaceTiled);
+QD_GRAPHIC(F_DrawSurfaceTiledExt); QD_GRAPHIC(F_SurfaceSave); QD_GRAPHIC(F_SurfaceSavePart);
+QD_GRAPHIC(F_SurfaceGetpixel); QD_GRAPHIC(F_SurfaceGetpixelExt); QD_GRAPHIC(F_SurfaceCopy);
+QD_GRAPHIC(F_SurfaceCopyPart);
+
+// Display and window.
+QD_GRAPHIC(F_DisplayGetColordepth); QD_GRAPHIC(F_DisplayGetFrequency); QD_GRAPHIC(F_DisplayGetHeight);
+QD_GRAPHIC(F_DisplayGetOrientation); QD_GRAPHIC(F_DisplayGetSleepMargin); QD_GRAPHIC(F_DisplayGetTimingMethod);
+QD_GRAPHIC(F_DisplayGetWidth); QD_GRAPHIC(F_DisplayMouseGetX); QD_GRAPHIC(F_DisplayMouseGetY);
+QD_GRAPHIC(F_DisplayMouseSet); QD_GRAPHIC(F_DisplayReset); QD_GRAPHIC(F_DisplayReturnsZero);
+QD_GRAPHIC(F_DisplaySetAll); QD_GRAPHIC(F_DisplaySetColordepth); QD_GRAPHIC(F_DisplaySetFrequency);
+QD_GRAPHIC(F_DisplaySetSize); QD_GRAPHIC(F_DisplaySetSleepMargin); QD_GRAPHIC(F_DisplaySetTimingMethod);
+QD_GRAPHIC(F_DisplayTestAll); QD_GRAPHIC(F_WindowCenter); QD_GRAPHIC(F_WindowGetCaption);
+QD_GRAPHIC(F_WindowGetColour); QD_GRAPHIC(F_WindowGetCursor); QD_GRAPHIC(F_WindowGetFullscreen);
+QD_GRAPHIC(F_WindowGetHeight); QD_GRAPHIC(F_WindowGetVisible); QD_GRAPHIC(F_WindowGetVisibleRects);
+QD_GRAPHIC(F_WindowGetWidth); QD_GRAPHIC(F_WindowGetX); QD_GRAPHIC(F_WindowGetY); QD_GRAPHIC(F_WindowMouseGetX);
+QD_GRAPHIC(F_WindowMouseGetY); QD_GRAPHIC(F_WindowMouseSet); QD_GRAPHIC(F_WindowNothing);
+QD_GRAPHIC(F_WindowSetCaption); QD_GRAPHIC(F_WindowSetColour); QD_GRAPHIC(F_WindowSetCursor);
+QD_GRAPHIC(F_WindowSetFullscreen); QD_GRAPHIC(F_WindowSetMaxHeight); QD_GRAPHIC(F_WindowSetMaxWidth);
+QD_GRAPHIC(F_WindowSetMinHeight); QD_GRAPHIC(F_WindowSetMinWidth); QD_GRAPHIC(F_WindowSetPosition);
+QD_GRAPHIC(F_WindowSetRectangle); QD_GRAPHIC(F_WindowSetSize); QD_GRAPHIC(F_WindowViewMouseGetX);
+QD_GRAPHIC(F_WindowViewMouseGetY); QD_GRAPHIC(F_WindowViewsMouseGetX); QD_GRAPHIC(F_WindowViewsMouseGetY);

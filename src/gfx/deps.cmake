@@ -1,1 +1,1 @@
-target_link_libraries(${QD_LIB} PUBLIC PNG::PNG)
+target_link_libraries(${QD_LIB} PUBLIC PNG::PNG GIF::GIF JPEG::JPEG)

@@ -87,8 +87,7 @@ CDS_Map::CDS_Map(int32_t buckets) {
 }
 
 CDS_Map::~CDS_Map() {
-    Clear();
-    RemoveAllNodes();
+    Clear();  // leaves no node behind
     MemoryManager_Free(m_buckets);
     m_buckets = nullptr;
 }
@@ -253,17 +252,20 @@ const RValue* CDS_Map::FindPrevious(const RValue& key) const {
 }
 
 void CDS_Map::RemoveAllNodes() {
-    for (int32_t b = m_mask; b >= 0; --b) {
+    // The nodes live in the chunks released below: only their values need letting go, and the walk
+    // ends once every counted node has been seen (an empty map walks no bucket).
+    int32_t left = m_count;
+    for (int32_t b = m_mask; b >= 0 && left > 0; --b) {
         Node* n = m_buckets[b].first;
+        if (!n) continue;
         m_buckets[b].first = m_buckets[b].last = nullptr;
-        while (n) {
-            Node* next = n->next;
-            FreeNode(n);
-            n = next;
+        for (; n; n = n->next, --left) {
+            RValue_ReleaseToUndefined(&n->entry.key);
+            RValue_ReleaseToUndefined(&n->entry.value);
         }
     }
     m_count = 0;
-    ReleaseChunks();  // every node is free now
+    ReleaseChunks();
 }
 
 void CDS_Map::Copy(const CDS_Map* source) {
@@ -273,14 +275,20 @@ void CDS_Map::Copy(const CDS_Map* source) {
 }
 
 void CDS_Map::Clear() {
-    DsClearScope scope(this);
-    for (int32_t b = 0; b <= m_mask; ++b)
-        for (Node* n = m_buckets[b].first; n; n = n->next) {
+    DsClearScope scope(this);  // marked structures are destroyed when the outermost clear ends
+    int32_t left = m_count;
+    for (int32_t b = 0; b <= m_mask && left > 0; ++b) {
+        Node* n = m_buckets[b].first;
+        if (!n) continue;
+        m_buckets[b].first = m_buckets[b].last = nullptr;
+        for (; n; n = n->next, --left) {
             if (n->entry.value.kind & (KIND_MARK_MAP | KIND_MARK_LIST)) Ds_DestroyMarked(n->entry.value);
             RValue_ReleaseToUndefined(&n->entry.key);
             RValue_ReleaseToUndefined(&n->entry.value);
         }
-    RemoveAllNodes();
+    }
+    m_count = 0;
+    ReleaseChunks();
 }
 
 void CDS_Map::VisitValues(DsValueVisitor fn, void* ctx) {

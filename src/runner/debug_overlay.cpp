@@ -203,6 +203,15 @@ void DebugOverlay_Draw() {
     int bw, bh;
     BackBuffer(&bw, &bh);
     int w = Width();
+    // An idle overlay leaves the frame's batch and render state alone.
+    const bool drawing =
+        (DebugOverlayFlags & (OVERLAY_FPS | OVERLAY_INFO_PANEL)) ||
+        ((DebugOverlayFlags & OVERLAY_AUDIO) && g_hooks.audioDebugDraw) ||
+        ((DebugOverlayFlags & OVERLAY_SYNC_GROUP) && g_hooks.syncGroupDebugDraw);
+    if (!drawing) {
+        g_rec.begun = false;
+        return;
+    }
     if (g_batch) g_batch->BeginDraw(bw, bh);
     if (DebugOverlayFlags & OVERLAY_FPS) {
         if (!(g_hooks.debuggerPaused && g_hooks.debuggerPaused())) DrawBars(w);

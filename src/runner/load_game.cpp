@@ -200,8 +200,12 @@ void LoadGame_InstallHooks() {
 
 bool RunnerLoadGame() {
     QuietConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
-    if (g_Hooks.compiledLinkFill) CompiledLink_Load(g_Hooks.compiledLinkFill);
+    // A game file named on the command line (or data.win beside the program) runs in place of the
+    // program's own game.
+    if (g_Hooks.compiledLinkFill && g_GameFilePath.empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
     const bool embedded = g_CompiledLink && g_CompiledLink->assetFile && g_CompiledLink->assetFileLength > 0;
+    // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
+    if (!embedded) CompiledLink_Free();
 
     // Choose the file.
     std::string name;

@@ -373,8 +373,8 @@ void RTree_Refresh() {
     }
 }
 
+// Whatever the option says now, an instance leaving leaves no entry behind in the tree or the lists.
 void CollisionTree_RemoveInstance(CInstance* inst) {
-    if (!Collision_TreeIsOn()) return;
     if (g_RTree) g_RTree->Remove(RTree_RectOf(inst->bbox), inst, true);
     Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead);
     Unlink(&inst->movedNode, &g_CheckHead);

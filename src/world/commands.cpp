@@ -3,6 +3,9 @@
 #include "world/timeline.h"
 #include "world/commands.h"
 #include "world/collision_install.h"
+#include "world/motion_planning.h"
+#include "world/movement.h"
+#include "world/place_queries.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -14,9 +17,11 @@
 #include "runner/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/game_save.h"
 #include "world/world_hooks.h"
 
 int32_t g_DestroyCount = 0;
@@ -290,11 +295,18 @@ WorldCommands WorldCommands_Defaults() {
     c.instanceNumber = DoInstanceNumber;
     c.setSprite = DoSetSprite;
     c.roomGoto = DoRoomGoto;
+    c.gameSave = Command_GameSaveImpl;
+    c.gameLoad = Command_GameLoadImpl;
+    c.gameDoQueuedLoad = Command_ApplyQueuedLoad;
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;
     c.roomRestart = DoRoomRestart;
     TimeLine_FillCommands(&c);
     Collision_FillCommands(&c);
+    PlaceQueries_FillCommands(&c);
+    Movement_FillCommands(&c);
+    MotionPlanning_FillCommands(&c);
+    Layer_FillCommands(&c);
     return c;
 }
 

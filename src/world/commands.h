@@ -15,6 +15,7 @@
 class CInstance;
 class CRoom;
 struct RValue;
+struct InstanceHits;
 
 struct WorldCommands {
     // ---- event performing ----
@@ -50,17 +51,18 @@ struct WorldCommands {
     bool (*gameLoadBuffer)(int32_t buffer);
     bool (*gameDoQueuedLoad)();
 
-    // ---- collision and placement queries (hits: a ds_list index, or -1 for the first hit only) ----
+    // ---- collision and placement queries (hits: the list every hit is appended to, or null
+    // for the first hit only) ----
     CInstance* (*collisionPoint)(CInstance* inst, float x, float y, int32_t target, bool prec, bool notme,
-                                 int32_t hits);
+                                 InstanceHits* hits);
     CInstance* (*collisionRectangle)(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
-                                     bool prec, bool notme, int32_t hits);
+                                     bool prec, bool notme, InstanceHits* hits);
     CInstance* (*collisionEllipse)(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
-                                   bool prec, bool notme, int32_t hits);
+                                   bool prec, bool notme, InstanceHits* hits);
     CInstance* (*collisionLine)(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
-                                bool prec, bool notme, int32_t hits);
-    CInstance* (*instancePosition)(float x, float y, int32_t target, int32_t hits);
-    CInstance* (*instancePlace)(CInstance* inst, float x, float y, int32_t target, int32_t hits);
+                                bool prec, bool notme, InstanceHits* hits);
+    CInstance* (*instancePosition)(float x, float y, int32_t target, InstanceHits* hits);
+    CInstance* (*instancePlace)(CInstance* inst, float x, float y, int32_t target, InstanceHits* hits);
     bool (*placeEmpty)(CInstance* inst, float x, float y);
     bool (*placeFree)(CInstance* inst, float x, float y);
 
@@ -179,32 +181,32 @@ inline bool Command_GameLoadBuffer(int32_t buffer) { return QD_CMD(gameLoadBuffe
 inline bool Game_DoQueuedLoad() { return QD_CMD(gameDoQueuedLoad, false); }
 
 inline CInstance* Command_CollisionPoint(CInstance* inst, float x, float y, int32_t target, bool prec, bool notme,
-                                         int32_t hits) {
+                                         InstanceHits* hits) {
     return QD_CMD(collisionPoint, nullptr, inst, x, y, target, prec, notme, hits);
 }
 inline CInstance* Command_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2,
-                                             int32_t target, bool prec, bool notme, int32_t hits) {
+                                             int32_t target, bool prec, bool notme, InstanceHits* hits) {
     return QD_CMD(collisionRectangle, nullptr, inst, x1, y1, x2, y2, target, prec, notme, hits);
 }
 inline CInstance* Command_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2,
-                                           int32_t target, bool prec, bool notme, int32_t hits) {
+                                           int32_t target, bool prec, bool notme, InstanceHits* hits) {
     return QD_CMD(collisionEllipse, nullptr, inst, x1, y1, x2, y2, target, prec, notme, hits);
 }
 inline CInstance* Command_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
-                                        bool prec, bool notme, int32_t hits) {
+                                        bool prec, bool notme, InstanceHits* hits) {
     return QD_CMD(collisionLine, nullptr, inst, x1, y1, x2, y2, target, prec, notme, hits);
 }
-inline CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t hits) {
+inline CInstance* Command_InstancePosition(float x, float y, int32_t target, InstanceHits* hits) {
     return QD_CMD(instancePosition, nullptr, x, y, target, hits);
 }
 inline bool Command_PositionOccupied(float x, float y, int32_t target) {
-    return Command_InstancePosition(x, y, target, -1) != nullptr;
+    return Command_InstancePosition(x, y, target, nullptr) != nullptr;
 }
-inline CInstance* Command_InstancePlace(CInstance* inst, float x, float y, int32_t target, int32_t hits) {
+inline CInstance* Command_InstancePlace(CInstance* inst, float x, float y, int32_t target, InstanceHits* hits) {
     return QD_CMD(instancePlace, nullptr, inst, x, y, target, hits);
 }
 inline bool Command_PlaceMeeting(CInstance* inst, int32_t target, float x, float y) {
-    return Command_InstancePlace(inst, x, y, target, -1) != nullptr;
+    return Command_InstancePlace(inst, x, y, target, nullptr) != nullptr;
 }
 inline bool Command_PlaceEmpty(CInstance* inst, float x, float y) { return QD_CMD(placeEmpty, false, inst, x, y); }
 inline bool Command_PlaceFree(CInstance* inst, float x, float y) { return QD_CMD(placeFree, false, inst, x, y); }

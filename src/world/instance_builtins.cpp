@@ -151,9 +151,7 @@ int32_t Direct_InstanceNumber(CInstance* self, CInstance* other, int32_t target)
     return Command_InstanceNumber(target);
 }
 
-bool Direct_PositionMeeting(CInstance*, CInstance*, float x, float y, int32_t target) {
-    return Command_PositionOccupied(x, y, target);
-}
+// Direct_PositionMeeting is with the position built-ins (place_builtins.cpp).
 
 // ---------------------------------------------------------------- handlers
 

@@ -1,5 +1,6 @@
 // Motion built-ins that act on the calling instance: setting its motion, wrapping it round the room,
-// and starting and ending paths; path-writing motion planning checks its path first.
+// and starting and ending paths. Movement and motion planning are in movement.cpp and
+// motion_planning.cpp.
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
@@ -46,17 +47,4 @@ void F_PathStart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
 
 void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
     if (CInstance* inst = Instance_Of(self)) Instance_StartPath(inst, -1, 0, 1, 0, false, 0);
-}
-
-void F_MpLinearPath(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const int32_t path = QDGetInt32(args, 0, argc);
-    if (!Path_Exists(path)) {
-        Error_Report("Trying to assign to a non-existing path.", false);
-        return;
-    }
-    CInstance* inst = Instance_Of(self);
-    if (!inst || !g_WorldCommands.motionLinearPath) return;
-    const bool ok = g_WorldCommands.motionLinearPath(inst, path, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
-                                                     QDGetFloat(args, 3, argc), -3, QDGetBool(args, 4, argc));
-    RValue_SetReal(&result, ok ? 1.0 : 0.0);
 }

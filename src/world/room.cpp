@@ -15,6 +15,7 @@
 #include "runner/startup.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
@@ -52,6 +53,7 @@ CRoom::~CRoom() {
     }
     DeleteList(this, activeInstances);
     DeleteList(this, deactivatedInstances);
+    Layer_FreeRoomState(this);
     if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
     delete creationCode;
     MemoryManager_Free(caption);
@@ -91,6 +93,7 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         physicsWorld = g_WorldHooks.physicsWorldCopy(r->physicsWorld);
     }
     layerListOffset = r->layerListOffset;
+    Layer_CopyRoomLayers(this, r);
     if (ownsDefinitions) {
         definition = std::make_shared<RoomDefinition>(r->definition ? *r->definition : RoomDefinition{});
         definition->speed = r->definition ? r->definition->speed : r->speed;

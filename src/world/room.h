@@ -8,8 +8,7 @@
 // and the rooms room_assign makes share one definition; a room room_duplicate makes owns a copy. A room
 // start builds its instances and tiles from the definition (CRoom::Assign).
 //
-// The layer list of a format-2 record is checked here and kept as its file offset for the layer
-// loader; cameras and the physics world go through WorldHooks and are absent until their owners fill
+// The layer records of a format-2 record are loaded by the layer loader (world/layers.h); cameras and the physics world go through WorldHooks and are absent until their owners fill
 // them.
 #pragma once
 #include <cstddef>
@@ -21,6 +20,7 @@
 
 class CCode;
 struct ChunkContext;
+struct RoomLayers;
 
 struct RoomView {
     uint8_t visible = 0;  // enabled
@@ -114,6 +114,7 @@ public:
     std::shared_ptr<RoomDefinition> definition;
     uint8_t ownsDefinitions = 0;
     uint32_t layerListOffset = 0;  // file offset of the record's layer list (format 2), 0 none
+    RoomLayers* layers = nullptr;  // the layer list and id maps (world/layers.h); made on first use
     // Legacy tiles of a running room; a resource room has none (its tile count mirrors its definitions).
     std::vector<RoomTile> tiles;
     int32_t tileCount = 0;
@@ -198,6 +199,9 @@ void Room_SetMaxInstanceId(int32_t id);
 int32_t Room_NextInstanceId();
 void Room_SetTileCounter(int32_t id);
 int32_t Room_NextTileId();
+// The counters themselves (saved games keep them).
+int32_t Room_InstanceIdCounter();
+int32_t Room_TileIdCounter();
 
 // The running room (the runner keeps the pointer); null before the first room.
 CRoom* Room_Running();

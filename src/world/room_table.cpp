@@ -18,6 +18,7 @@
 #include "runner/gen8_header.h"
 #include "runner/startup.h"
 #include "world/event.h"
+#include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -185,6 +186,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         v.U32(uint64_t(at) + 88, &layers);
         if (!ReadList(v, layers, &list)) return false;
         room->layerListOffset = layers;
+        if (!Layer_LoadRoomLayers(room, v, file, layers)) return false;
     }
 
     // The physics world comes last: a record that fails above leaves none behind.
@@ -319,6 +321,8 @@ void Room_SetMaxInstanceId(int32_t id) { g_InstanceIdCounter = id; }
 int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
 void Room_SetTileCounter(int32_t id) { g_TileIdCounter = id; }
 int32_t Room_NextTileId() { return ++g_TileIdCounter; }
+int32_t Room_InstanceIdCounter() { return g_InstanceIdCounter; }
+int32_t Room_TileIdCounter() { return g_TileIdCounter; }
 
 CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }

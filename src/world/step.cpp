@@ -269,6 +269,8 @@ CRoom* RoomCopy_Get(int32_t index) {
     return index >= 0 && size_t(index) < g_RoomCopies.size() ? g_RoomCopies[size_t(index)] : nullptr;
 }
 
+std::vector<CRoom*>& RoomCopies() { return g_RoomCopies; }
+
 void RoomCopies_FreeAll() {
     for (CRoom*& r : g_RoomCopies) {
         if (r == Room_Running()) Room_SetRunning(nullptr);

@@ -5,6 +5,7 @@
 // persistent instances along, and the end of the game.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 class CRoom;
@@ -56,5 +57,7 @@ extern StepState g_StepState;
 // Runtime copies of the rooms by index (the kept copies of persistent rooms), and the carried
 // persistent instances between a room's end and the next start.
 CRoom* RoomCopy_Get(int32_t index);
+// The whole table (a saved game's rooms replace it).
+std::vector<CRoom*>& RoomCopies();
 void RoomCopies_FreeAll();
 void CarriedInstances_FreeAll();

@@ -10,6 +10,3 @@ void World_Install(FrameHooks* frameHooks);
 // The world's built-ins: the instance built-ins with their direct entries and the room and game flow
 // built-ins (the game family's slot).
 void WorldFunctions_Register();
-// The instance variables the world core serves until the full built-in variable table lands: `id` and
-// `object_index` (read-only) and `alarm` (an index outside 0..11 reads -1 and writes nothing).
-void WorldVariables_Register();

@@ -16,6 +16,7 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/sprite_table.h"
 #include "gfx/device.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
@@ -25,6 +26,7 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/command_hooks.h"
 #include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +47,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i debug_get_callstack argc=0\npopz.v\n"
                                        "call.i math_get_epsilon argc=0\npopz.v\n"
                                        "call.i ds_list_create argc=0\npopz.v\n"
-                                       "call.i date_current_datetime argc=0\npopz.v\n";
+                                       "call.i date_current_datetime argc=0\npopz.v\n"
+                                       "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
         [&] {
@@ -103,8 +106,14 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
+        {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
+        {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
+        {"run commands' lists and grids", g_CommandHooks.dsListLookup && g_CommandHooks.dsListAddReal &&
+                                              g_CommandHooks.dsGridSize && g_CommandHooks.dsGridSetReal},
+        {"run commands' sprites and drawing", g_CommandHooks.spriteSize && g_CommandHooks.drawFilledRectangle},
+        {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},

@@ -124,12 +124,13 @@ TEST(GraphicTable, RegistrationWritesEveryBuiltNameInTableOrder) {
         EXPECT_EQ(flag, row.flag);
     }
     EXPECT_EQ(g_FunctionCount, expected);
-    // The groups of this road are all built; the surface, display, skeleton and tile groups are not.
-    for (const char* n : {"draw_sprite", "draw_self", "draw_text", "sprite_get_uvs", "make_colour_rgb"}) {
+    // The groups of this road, the surfaces and the display are built; the skeleton and tile groups are not.
+    for (const char* n : {"draw_sprite", "draw_self", "draw_text", "sprite_get_uvs", "make_colour_rgb",
+                          "surface_create", "display_get_width", "window_views_mouse_set"}) {
         int32_t id;
         EXPECT_TRUE(Function_Find(n, &id)) << n;
     }
-    for (const char* n : {"surface_create", "display_get_width", "tile_add", "skeleton_animation_set"}) {
+    for (const char* n : {"tile_add", "skeleton_animation_set"}) {
         int32_t id;
         EXPECT_FALSE(Function_Find(n, &id)) << n;
     }

@@ -111,10 +111,17 @@ TEST_F(OverlayTest, FpsLineIsDrawnOutlined) {
     EXPECT_FLOAT_EQ(white[5].u0, paren->left / 256.0f);
 }
 
-TEST_F(OverlayTest, FlagOffDrawsNoBars) {
+TEST_F(OverlayTest, FlagOffLeavesTheBatchAlone) {
+    // Nothing to show: the frame's batch is neither flushed nor its render state saved.
     DebugOverlayFlags = 0;
     Frame(16667);
-    for (auto& c : batch.calls) EXPECT_TRUE(c.kind == RecordingOverlayBatch::kBegin || c.kind == RecordingOverlayBatch::kEnd);
+    EXPECT_TRUE(batch.calls.empty());
+    // The timing still runs: the next frame with the rate on reports it.
+    DebugOverlayFlags = OVERLAY_FPS;
+    Frame(16667);
+    ASSERT_FALSE(batch.calls.empty());
+    EXPECT_EQ(batch.calls.front().kind, RecordingOverlayBatch::kBegin);
+    EXPECT_EQ(batch.calls.back().kind, RecordingOverlayBatch::kEnd);
 }
 
 TEST_F(OverlayTest, BarLimitPerFrame) {

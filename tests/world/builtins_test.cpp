@@ -282,11 +282,11 @@ TEST_F(Builtins, CommandsWithoutAnOwnerAnswerNoneAndFakesStandIn) {
     StartGame();
     CInstance* i = Create(a, 5, 5);
     EXPECT_FALSE(Command_PlaceMeeting(i, a, 5, 5));
-    EXPECT_EQ(Command_CollisionLine(i, 0, 0, 9, 9, -3, true, false, -1), nullptr);
+    EXPECT_EQ(Command_CollisionLine(i, 0, 0, 9, 9, -3, true, false, nullptr), nullptr);
     EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
     static CInstance* hit = nullptr;
     hit = i;
-    g_WorldCommands.instancePosition = [](float x, float y, int32_t target, int32_t) -> CInstance* {
+    g_WorldCommands.instancePosition = [](float x, float y, int32_t target, InstanceHits*) -> CInstance* {
         return x == 5 && y == 5 && target == 0 ? hit : nullptr;
     };
     EXPECT_TRUE(Direct_PositionMeeting(i, nullptr, 5, 5, a));

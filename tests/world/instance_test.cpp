@@ -15,62 +15,11 @@
 #include "world/room.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
+#include "support/save_state_memory.h"
 
 namespace {
 class Instances : public WorldFixture {};
-
-// An in-memory buffer with the typed reads and writes of the save record.
-class MemoryState : public SaveStateWriter, public SaveStateReader {
-public:
-    std::vector<uint8_t> bytes;
-    size_t pos = 0;
-    bool exhausted = false;
-
-    void WriteS32(int32_t v) override { Put(&v, 4); }
-    void WriteF64(double v) override { Put(&v, 8); }
-    void WriteU64(uint64_t v) override { Put(&v, 8); }
-    void WriteString(const char* text) override {
-        const std::string s = text ? text : "";
-        WriteS32(int32_t(s.size()));
-        Put(s.data(), s.size());
-    }
-    void WriteF32(float v) override { Put(&v, 4); }
-    void WriteU32(uint32_t v) override { Put(&v, 4); }
-
-    int32_t ReadS32() override { return Get<int32_t>(); }
-    double ReadF64() override { return Get<double>(); }
-    uint64_t ReadU64() override { return Get<uint64_t>(); }
-    char* ReadString() override {
-        const int32_t n = ReadS32();
-        if (n < 0 || size_t(n) > bytes.size() - pos) {
-            exhausted = true;
-            return nullptr;
-        }
-        std::string s(reinterpret_cast<const char*>(bytes.data() + pos), size_t(n));
-        pos += size_t(n);
-        return String_Duplicate(s.c_str());
-    }
-    float ReadF32() override { return Get<float>(); }
-    uint32_t ReadU32() override { return Get<uint32_t>(); }
-    bool Exhausted() const override { return exhausted; }
-
-private:
-    void Put(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    template <typename T>
-    T Get() {
-        T v{};
-        if (sizeof(T) > bytes.size() - pos) {
-            exhausted = true;
-            return v;
-        }
-        memcpy(&v, bytes.data() + pos, sizeof(T));
-        pos += sizeof(T);
-        return v;
-    }
-};
+using testsupport::MemoryState;
 
 TEST_F(Instances, MotionSettersKeepDirectionAndSpeedConsistent) {
     CInstance inst(0, 0, 100001, -1, false);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/utsname.h>
+
 const char* OS_GetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
 std::string OS_UserDataFolder(bool roaming) {
@@ -10,4 +12,11 @@ std::string OS_UserDataFolder(bool roaming) {
     const char* home = OS_GetEnv("HOME");
     if (!home || !*home) return {};
     return std::string(home) + (roaming ? "/.config" : "/.local/share");
+}
+
+const char* OS_KernelRelease() {
+    static utsname info;
+    static bool done = false;
+    if (!done) done = uname(&info) == 0;
+    return done ? info.release : nullptr;
 }

@@ -534,3 +534,31 @@ float PlatformWindow_RefreshRate() {
         return float(m.refresh_rate);
     return 60.0f;
 }
+
+namespace {
+bool g_BoundsOverridden = false;
+std::vector<DisplayRect> g_BoundsOverride;
+}  // namespace
+
+std::vector<DisplayRect> PlatformWindow_DisplayBounds() {
+    if (g_BoundsOverridden) return g_BoundsOverride;
+    std::vector<DisplayRect> out;
+    if (!g.videoUp) return out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back(DisplayRect{r.x, r.y, r.x + r.w, r.y + r.h});
+    }
+    return out;
+}
+
+void PlatformWindow_SetDisplayBoundsOverride(const std::vector<DisplayRect>* rects) {
+    g_BoundsOverridden = rects != nullptr;
+    g_BoundsOverride = rects ? *rects : std::vector<DisplayRect>();
+}
+
+bool PlatformWindow_WarpMouse(int x, int y) {
+    if (!g.window || !(SDL_GetWindowFlags(g.window) & SDL_WINDOW_INPUT_FOCUS)) return false;
+    SDL_WarpMouseInWindow(g.window, x, y);
+    return true;
+}

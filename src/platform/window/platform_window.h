@@ -119,6 +119,14 @@ void PlatformWindow_FreeCursor(void* cursor);
 bool PlatformWindow_SetClipboard(const char* utf8);
 std::string PlatformWindow_GetClipboard();
 
+// The desktop rectangle of every display (left, top, right, bottom), in the system's order; empty
+// without video. Tests may replace the list (null removes the replacement).
+struct DisplayRect { int left, top, right, bottom; };
+std::vector<DisplayRect> PlatformWindow_DisplayBounds();
+void PlatformWindow_SetDisplayBoundsOverride(const std::vector<DisplayRect>* rects);
+// Moves the cursor to a client position of the window, only while it has the input focus.
+bool PlatformWindow_WarpMouse(int x, int y);
+
 // Display modes and the refresh rate of the window's display (60 when unknown).
 struct DisplayMode { int width, height, refresh; };
 std::vector<DisplayMode> PlatformWindow_DisplayModes();

@@ -210,9 +210,13 @@ int main(int argc, char** argv) {
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
     for (const char* w : {"-headless", "-game", "game.win", "-output", "out.txt"}) args.push_back(w);
     for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
+    // Each run has a save area of its own inside the work folder, so no case reads or writes the user's.
+    // The case's env.txt comes first and wins (the first of two equal names is the one read).
     std::vector<std::string> env;
     for (const std::string& l : Lines(ReadAll(caseDir / "env.txt")))
-        if (!l.empty()) env.push_back(l);
+        if (!l.empty()) env.push_back(ReplaceAll(l, "@DIR@", dir));
+    env.push_back("XDG_DATA_HOME=" + dir + "/save");
+    env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
     const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
     SignalPlan plan;
     if (fs::exists(caseDir / "signal.txt")) {

@@ -177,6 +177,16 @@ private:
         return true;
     }
     bool Code(const Line& l, const std::string& name, int* out) {
+        // "#N": code index N of code that is not in the file (a game whose code is compiled into the
+        // program); "#-1" is no code.
+        if (!name.empty() && name[0] == '#') {
+            char* end = nullptr;
+            const long v = strtol(name.c_str() + 1, &end, 10);
+            if (name.size() < 2 || *end || v < -1) return Fail(l.number, "bad code index " + name);
+            *out = int(v);
+            w_->compiledCodeCount = std::max(w_->compiledCodeCount, *out + 1);
+            return true;
+        }
         auto it = codeIndex_.find(name);
         if (it == codeIndex_.end()) return Fail(l.number, "no code entry named " + name);
         *out = it->second;
@@ -465,7 +475,7 @@ private:
             }
             int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
-            w_->AddScript(l.values[0], c);
+            w_->AddScript(l.values[0], c, l.values[1] == "#-1");
         }
         return true;
     }
@@ -609,6 +619,77 @@ private:
                 uint32_t v;
                 ok = Set(l, &v);
                 r.instanceCountWord = v;
+            } else if (k == "layer") {
+                // NAME ID TYPE DEPTH [X Y HSPEED VSPEED VISIBLE]; '-' for no name
+                RoomLayerSpec L;
+                long long v[3], vis = 1;
+                if (l.values.size() != 4 && l.values.size() != 9)
+                    return Fail(l.number, "layer takes NAME ID TYPE DEPTH [X Y HSPEED VSPEED VISIBLE]");
+                L.name = l.values[0] == "-" ? "" : l.values[0];
+                for (size_t i = 0; ok && i < 3; ++i) ok = Num(l, i + 1, &v[i]);
+                if (ok && l.values.size() == 9)
+                    ok = Float(l, 4, &L.x) && Float(l, 5, &L.y) && Float(l, 6, &L.hspeed) && Float(l, 7, &L.vspeed) &&
+                         Num(l, 8, &vis);
+                L.id = int32_t(v[0]), L.type = int32_t(v[1]), L.depth = int32_t(v[2]);
+                L.visible = uint32_t(vis);
+                r.layers.push_back(L);
+            } else if (k.rfind("layer_", 0) == 0 && k != "layer_list_word") {
+                if (r.layers.empty()) return Fail(l.number, k + " needs a layer line before it");
+                RoomLayerSpec& L = r.layers.back();
+                if (k == "layer_background") {
+                    // VISIBLE FOREGROUND SPRITE HTILED VTILED STRETCH COLOUR INDEX SPEED SPEED_TYPE
+                    long long v[7], st;
+                    for (size_t i = 0; ok && i < 7; ++i) ok = Num(l, i, &v[i]);
+                    ok = ok && Count(l, 10) && Float(l, 7, &L.bgIndex) && Float(l, 8, &L.bgSpeed) && Num(l, 9, &st);
+                    L.bgVisible = uint32_t(v[0]), L.bgForeground = uint32_t(v[1]), L.bgSprite = int32_t(v[2]);
+                    L.bgHtiled = uint32_t(v[3]), L.bgVtiled = uint32_t(v[4]), L.bgStretch = uint32_t(v[5]);
+                    L.bgColour = uint32_t(v[6]), L.bgSpeedType = int32_t(st);
+                } else if (k == "layer_instances") {
+                    for (size_t i = 0; ok && i < l.values.size(); ++i) {
+                        long long id;
+                        ok = Num(l, i, &id);
+                        L.instances.push_back(int32_t(id));
+                    }
+                } else if (k == "layer_tile") {
+                    // X Y SPRITE LEFT TOP WIDTH HEIGHT [XSCALE YSCALE COLOUR]
+                    RoomLayerTileSpec t;
+                    long long v[7], colour = 0xFFFFFFFF;
+                    if (l.values.size() != 7 && l.values.size() != 10)
+                        return Fail(l.number, "layer_tile takes X Y SPRITE LEFT TOP WIDTH HEIGHT [XSCALE YSCALE COLOUR]");
+                    for (size_t i = 0; ok && i < 7; ++i) ok = Num(l, i, &v[i]);
+                    if (ok && l.values.size() == 10)
+                        ok = Float(l, 7, &t.xscale) && Float(l, 8, &t.yscale) && Num(l, 9, &colour);
+                    t.x = int32_t(v[0]), t.y = int32_t(v[1]), t.sprite = int32_t(v[2]), t.left = int32_t(v[3]);
+                    t.top = int32_t(v[4]), t.width = int32_t(v[5]), t.height = int32_t(v[6]);
+                    t.colour = uint32_t(colour);
+                    L.tiles.push_back(t);
+                } else if (k == "layer_sprite") {
+                    // NAME SPRITE X Y [XSCALE YSCALE COLOUR SPEED SPEED_TYPE INDEX ANGLE]
+                    RoomLayerSpriteSpec e;
+                    long long v[3], colour = 0xFFFFFFFF, st = 0;
+                    if (l.values.size() != 4 && l.values.size() != 11)
+                        return Fail(l.number,
+                                    "layer_sprite takes NAME SPRITE X Y [XSCALE YSCALE COLOUR SPEED SPEED_TYPE INDEX ANGLE]");
+                    e.name = l.values[0] == "-" ? "" : l.values[0];
+                    for (size_t i = 0; ok && i < 3; ++i) ok = Num(l, i + 1, &v[i]);
+                    if (ok && l.values.size() == 11)
+                        ok = Float(l, 4, &e.xscale) && Float(l, 5, &e.yscale) && Num(l, 6, &colour) &&
+                             Float(l, 7, &e.speed) && Num(l, 8, &st) && Float(l, 9, &e.index) && Float(l, 10, &e.angle);
+                    e.sprite = int32_t(v[0]), e.x = int32_t(v[1]), e.y = int32_t(v[2]);
+                    e.colour = uint32_t(colour), e.speedType = int32_t(st);
+                    L.sprites.push_back(e);
+                } else if (k == "layer_tilemap") {
+                    // TILESET WIDTH HEIGHT CELL... (cells row by row)
+                    long long v[3];
+                    if (l.values.size() < 3) return Fail(l.number, "layer_tilemap takes TILESET WIDTH HEIGHT CELL...");
+                    for (size_t i = 0; ok && i < 3; ++i) ok = Num(l, i, &v[i]);
+                    L.tileset = int32_t(v[0]), L.mapWidth = int32_t(v[1]), L.mapHeight = int32_t(v[2]);
+                    for (size_t i = 3; ok && i < l.values.size(); ++i) {
+                        long long c;
+                        ok = Num(l, i, &c);
+                        L.cells.push_back(uint32_t(c));
+                    }
+                } else return Fail(l.number, "unknown ROOM key " + k);
             } else if (k == "layer_list_word") {
                 uint32_t v;
                 ok = Set(l, &v);

@@ -62,8 +62,9 @@ void AssetWriter::AddFunction(const std::string& name) {
     if (std::find(functions_.begin(), functions_.end(), name) == functions_.end()) functions_.push_back(name);
 }
 
-int AssetWriter::AddScript(const std::string& name, int codeIndex) {
+int AssetWriter::AddScript(const std::string& name, int codeIndex, bool keepRecord) {
     scripts_.emplace_back(name, codeIndex);
+    scriptRecordKept_.push_back(keepRecord);
     return int(scripts_.size() - 1);
 }
 
@@ -346,7 +347,8 @@ void AssetWriter::BuildScripts(Body& b) {
     std::vector<Label> entries;
     b.U32(uint32_t(scripts_.size()));
     for (const auto& s : scripts_) {
-        entries.push_back(s.second < 0 ? kNoLabel : NewLabel());
+        const bool kept = scriptRecordKept_[entries.size()];
+        entries.push_back(s.second < 0 && !kept ? kNoLabel : NewLabel());
         b.Ref(entries.back());
     }
     for (size_t i = 0; i < scripts_.size(); ++i) {
@@ -482,6 +484,7 @@ void AssetWriter::BuildRooms(Body& b) {
         const Label views = r.views.empty() ? empty : NewLabel();
         const Label insts = r.instances.empty() && !r.instanceCountWord ? empty : NewLabel();
         const Label tiles = r.tiles.empty() ? empty : NewLabel();
+        const Label layers = r.layers.empty() ? empty : NewLabel();
         b.Bind(records[i]);
         b.Ref(LabelOrNone(*this, r.name));
         b.Ref(LabelOrNone(*this, r.caption));
@@ -505,7 +508,7 @@ void AssetWriter::BuildRooms(Body& b) {
         b.F32(r.pixelsToMetres);
         if (r.format >= 2) {
             if (r.layerListWord) b.U32(*r.layerListWord);
-            else b.Ref(empty);
+            else b.Ref(layers);
         }
         if (bgs != empty) {
             b.Bind(bgs);
@@ -549,6 +552,68 @@ void AssetWriter::BuildRooms(Body& b) {
                 b.F32(t.xscale);
                 b.F32(t.yscale);
                 b.U32(t.colour);
+            });
+        }
+        if (layers != empty) {
+            b.Bind(layers);
+            list(r.layers.size(), std::nullopt, [&](size_t k) {
+                const RoomLayerSpec& L = r.layers[k];
+                b.Ref(LabelOrNone(*this, L.name));
+                b.I32(L.id);
+                b.I32(L.type);
+                b.I32(L.depth);
+                b.F32(L.x);
+                b.F32(L.y);
+                b.F32(L.hspeed);
+                b.F32(L.vspeed);
+                b.U32(L.visible);
+                if (L.type == 1) {
+                    b.U32(L.bgVisible);
+                    b.U32(L.bgForeground);
+                    b.I32(L.bgSprite);
+                    b.U32(L.bgHtiled);
+                    b.U32(L.bgVtiled);
+                    b.U32(L.bgStretch);
+                    b.U32(L.bgColour);
+                    b.F32(L.bgIndex);
+                    b.F32(L.bgSpeed);
+                    b.I32(L.bgSpeedType);
+                } else if (L.type == 2) {
+                    b.U32(uint32_t(L.instances.size()));
+                    for (int32_t id : L.instances) b.I32(id);
+                } else if (L.type == 3) {
+                    const Label tl = NewLabel(), sl = NewLabel();
+                    b.Ref(tl);
+                    b.Ref(sl);
+                    b.Bind(tl);
+                    list(L.tiles.size(), std::nullopt, [&](size_t t) {
+                        const RoomLayerTileSpec& e = L.tiles[t];
+                        for (int32_t v : {e.x, e.y, e.sprite, e.left, e.top, e.width, e.height, 0, 0}) b.I32(v);
+                        b.F32(e.xscale);
+                        b.F32(e.yscale);
+                        b.U32(e.colour);
+                    });
+                    b.Bind(sl);
+                    list(L.sprites.size(), std::nullopt, [&](size_t t) {
+                        const RoomLayerSpriteSpec& e = L.sprites[t];
+                        b.Ref(LabelOrNone(*this, e.name));
+                        b.I32(e.sprite);
+                        b.I32(e.x);
+                        b.I32(e.y);
+                        b.F32(e.xscale);
+                        b.F32(e.yscale);
+                        b.U32(e.colour);
+                        b.F32(e.speed);
+                        b.I32(e.speedType);
+                        b.F32(e.index);
+                        b.F32(e.angle);
+                    });
+                } else if (L.type == 4) {
+                    b.I32(L.tileset);
+                    b.I32(L.mapWidth);
+                    b.I32(L.mapHeight);
+                    for (uint32_t c : L.cells) b.U32(c);
+                }
             });
         }
     }
@@ -814,20 +879,21 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
                     return fail("reference to " + r.name + " lies outside the bytecode of " + c.name);
             }
     }
+    const int codeLimit = std::max(int(code_.size()), compiledCodeCount);
     for (const ObjectSpec& o : objects_)
         for (const ObjectEventSpec& e : o.events) {
             if (e.type < 0 || e.type > 14) return fail("object " + o.name + " has an event of type " + std::to_string(e.type));
-            if (e.codeIndex >= int(code_.size())) return fail("object " + o.name + " names an unknown code entry");
+            if (e.codeIndex >= codeLimit) return fail("object " + o.name + " names an unknown code entry");
         }
     for (const RoomSpec& r : rooms_) {
-        bool bad = r.creationCode >= int(code_.size());
+        bool bad = r.creationCode >= codeLimit;
         for (const RoomInstanceSpec& d : r.instances)
-            bad = bad || d.creationCode >= int(code_.size()) || d.preCreateCode >= int(code_.size());
+            bad = bad || d.creationCode >= codeLimit || d.preCreateCode >= codeLimit;
         if (bad) return fail("room " + r.name + " names an unknown code entry");
     }
     for (const TimelineSpec& t : timelines_)
         for (const auto& m : t.moments)
-            if (m.second >= int(code_.size())) return fail("time line " + t.name + " names an unknown code entry");
+            if (m.second >= codeLimit) return fail("time line " + t.name + " names an unknown code entry");
     std::vector<Chunk> chunks;
     std::vector<Chain> varChains, funcChains;
     auto add = [&chunks](uint32_t tag) -> Body& {

@@ -174,8 +174,8 @@ struct ObjectSpec {
 };
 
 // A ROOM record: settings, creation code, the background, view, instance and tile lists, the physics
-// block (read by the runner from bytecode version 6) and, from record format 2, the layer-list word
-// (its list is written empty: the layer records are not written here).
+// block (read by the runner from bytecode version 6) and, from record format 2, the layer list with its
+// layer records (background, instances, assets and tilemap layers).
 struct RoomBackgroundSpec {
     int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0, htiled = 1, vtiled = 1, hspeed = 0, vspeed = 0,
             stretch = 0;
@@ -197,6 +197,40 @@ struct RoomTileSpec {
     float xscale = 1.0f, yscale = 1.0f;
     uint32_t colour = 0xFFFFFFFF;
 };
+// One layer record of a format-2 room. `type`: 1 background, 2 instances, 3 assets, 4 tilemap (any
+// other value writes the common part only).
+struct RoomLayerTileSpec {
+    int32_t x = 0, y = 0, sprite = -1, left = 0, top = 0, width = 0, height = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+struct RoomLayerSpriteSpec {
+    std::string name;  // empty: no name
+    int32_t sprite = -1, x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float speed = 1.0f;
+    int32_t speedType = 0;
+    float index = 0.0f, angle = 0.0f;
+};
+struct RoomLayerSpec {
+    std::string name;  // empty: no name
+    int32_t id = 0, type = 0, depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    uint32_t visible = 1;
+    // type 1
+    uint32_t bgVisible = 1, bgForeground = 0, bgHtiled = 0, bgVtiled = 0, bgStretch = 0, bgColour = 0xFFFFFFFF;
+    int32_t bgSprite = -1, bgSpeedType = 0;
+    float bgIndex = 0, bgSpeed = 0;
+    // type 2
+    std::vector<int32_t> instances;
+    // type 3
+    std::vector<RoomLayerTileSpec> tiles;
+    std::vector<RoomLayerSpriteSpec> sprites;
+    // type 4: the cells as given (fewer than width x height make a damaged record)
+    int32_t tileset = -1, mapWidth = 0, mapHeight = 0;
+    std::vector<uint32_t> cells;
+};
 struct RoomSpec {
     bool present = true;  // false: an empty slot (offset 0)
     std::string name;
@@ -212,6 +246,7 @@ struct RoomSpec {
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
     std::vector<RoomTileSpec> tiles;
+    std::vector<RoomLayerSpec> layers;  // format 2
     bool physics = false;
     float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
     // Fixtures of broken files: written in place of the real values when set.
@@ -324,6 +359,9 @@ public:
     std::vector<LanguageSpec> languages;
     bool writeLanguages = false;
     int variGlobals = 0, variInstances = 0, variLocals = 0;
+    // Code entries compiled into the program instead of the CODE chunk: code indices below this count
+    // are valid references without an entry of their own.
+    int compiledCodeCount = 0;
 
     Label NewLabel();
     // File offset of an interned string's characters (the text is placed in STRG).
@@ -334,7 +372,8 @@ public:
     int AddCode(const CodeSpec& code);  // returns the code index
     void AddVariable(const VariableSpec& v) { variables_.push_back(v); }
     void AddFunction(const std::string& name);  // declared even without references
-    int AddScript(const std::string& name, int codeIndex);  // -1 code index: absent entry (offset 0)
+    // Code index -1: an absent entry (offset 0), or with `keepRecord` a named script asset without code.
+    int AddScript(const std::string& name, int codeIndex, bool keepRecord = false);
     void AddGlobalInit(int codeIndex) { globInits_.push_back(codeIndex); }
     int AddTexturePage(const TexturePageSpec& page);
     int AddTexturePageItem(const TexturePageItemSpec& item);
@@ -409,6 +448,7 @@ private:
     std::vector<VariableSpec> variables_;
     std::vector<std::string> functions_;
     std::vector<std::pair<std::string, int>> scripts_;
+    std::vector<bool> scriptRecordKept_;
     std::vector<int> globInits_;
     std::vector<TexturePageSpec> pages_;
     std::vector<TexturePageItemSpec> items_;

@@ -1,0 +1,104 @@
+#include "app/surfaces_install.h"
+
+#include "core/script.h"
+#include "core/value.h"
+#include "draw/fn_camera.h"
+#include "draw/window_ops.h"
+#include "gfx/cameras.h"
+#include "gfx/device.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
+#include "input/input_hooks.h"
+#include "runner/gen8_header.h"
+#include "runner/load_game.h"
+#include "runner/startup.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/room.h"
+#include "world/world_hooks.h"
+
+namespace {
+// The hidden instance camera scripts run as (self and other), alive from room start to room end.
+CInstance* g_CameraScriptInstance = nullptr;
+
+bool RoomSize(int32_t* w, int32_t* h) {
+    const CRoom* room = Room_Running();
+    if (!room) return false;
+    *w = room->width;
+    *h = room->height;
+    return true;
+}
+
+// The instance a camera follows: an instance id, or the first live instance of an object (with its
+// descendants).
+bool TargetPosition(int32_t target, float* x, float* y) {
+    if (target < 0) return false;
+    InstanceIterator it(target, nullptr, nullptr);
+    while (CInstance* inst = it.Get()) {
+        it.Next();
+        if (!inst->Live()) continue;
+        *x = inst->x;
+        *y = inst->y;
+        return true;
+    }
+    return false;
+}
+
+int32_t ViewCamera(int view) {
+    const CRoom* room = Room_Running();
+    return room && view >= 0 && view < 8 ? room->views[view].cameraId : -1;
+}
+
+void RunCameraScript(int32_t script) {
+    if (!g_CameraScriptInstance) return;
+    RValue result;
+    Script_Perform(script, g_CameraScriptInstance, g_CameraScriptInstance, 0, &result, nullptr);
+    RValue_ReleaseToUndefined(&result);
+}
+
+// The room-space corners of the clip-space corners (-1, 1), (1, 1), (1, -1), (-1, -1).
+bool CameraViewCorners(int32_t id, float corners[8]) {
+    CCamera* c = g_CameraManager.Find(id);
+    if (!c) return false;
+    const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const SMatrix& m = c->invViewProj;
+    for (int i = 0; i < 4; ++i) {
+        const float cx = clip[i][0], cy = clip[i][1];
+        const float w = cx * m.m[0][3] + cy * m.m[1][3] + m.m[3][3];
+        const float d = w != 0.0f ? w : 1.0f;
+        corners[i * 2] = (cx * m.m[0][0] + cy * m.m[1][0] + m.m[3][0]) / d;
+        corners[i * 2 + 1] = (cx * m.m[0][1] + cy * m.m[1][1] + m.m[3][1]) / d;
+    }
+    return true;
+}
+}  // namespace
+
+void App_InstallSurfaces() {
+    g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
+    CameraHooks& c = g_CameraHooks;
+    c.roomSize = RoomSize;
+    c.targetPosition = TargetPosition;
+    c.viewCamera = ViewCamera;
+    c.runScript = RunCameraScript;
+    c.roomStart = [] {
+        if (!g_CameraScriptInstance) g_CameraScriptInstance = new CInstance(0, 0, 0, -1, false);
+    };
+    c.roomEnd = [] {
+        delete g_CameraScriptInstance;
+        g_CameraScriptInstance = nullptr;
+    };
+    g_WorldHooks.cameraViewCorners = CameraViewCorners;
+    g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
+    g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
+    g_ViewNewerModeHook = [] { return g_NewerMode; };
+    // The mouse in room coordinates (mouse_x, mouse_y) and the letterbox the overlay keys are placed in.
+    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
+    Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
+        int32_t r, b;
+        GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
+    };
+    Startup_Hooks().registerCameraFunctions = CameraFunctions_Register;
+    // Cameras of an earlier run (or game) are gone before the new game's chunks are read.
+    LoadGame_Hooks().resetCameras = [] { g_CameraManager.Clear(); };
+    GR_View_InitTable();
+}

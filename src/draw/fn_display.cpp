@@ -1,0 +1,283 @@
+// Display and window built-ins: the desktop mode, the frame-timing options, the game window (caption,
+// colour, cursor, position, size, limits, full screen) and the mouse in window, display and room
+// coordinates. Window requests are recorded for the display reset (gfx); the cursor and the size limits
+// are the main window's (runner); mapping into the room goes through the window-view table.
+#include <algorithm>
+#include <string>
+
+#include "core/timing.h"
+#include "core/value.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+#include "draw/window_ops.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/view_mapping.h"
+#include "platform/window/platform_window.h"
+#include "runner/window.h"
+
+WindowOpsState g_WindowOps;
+
+namespace {
+void Real(RValue& r, double v) { RValue_SetReal(&r, v); }
+
+// The system cursor slot a cursor constant selects: -1 none, -2 a constant that is only stored.
+int CursorSlot(int32_t c) {
+    switch (c) {
+        case 0: case -2: return 0;
+        case -1: case -5: return -1;
+        case -3: return 2;
+        case -4: return 3;
+        case -6: return 4;
+        case -7: return 5;
+        case -8: return 6;
+        case -9: return 7;
+        case -10: return 8;   // up arrow: an arrow on this system
+        case -11: return 9;
+        case -12: case -21: return 10;
+        case -13: case -14: case -15: case -16: case -17: case -18: return 11;
+        case -19: return 12;
+        case -20: return 13;  // help: an arrow on this system
+        case -22: return 14;
+        default: return -2;
+    }
+}
+
+void ArmDisplayReset() { g_MainWindow.displayResetCountdown = 1; }
+}  // namespace
+
+// Window operations.
+void GR_Window_SetCaption(const char* text) {
+    g_WindowOps.caption = text ? text : "";
+    PlatformWindow_SetTitle(g_WindowOps.caption.c_str());
+}
+const char* GR_Window_GetCaption() { return g_WindowOps.caption.c_str(); }
+void GR_Window_SetColour(uint32_t colour) { g_WindowOps.colour = 0xFF000000u | (colour & 0xFFFFFF); }
+uint32_t GR_Window_GetColour() { return g_WindowOps.colour & 0xFFFFFF; }
+
+void GR_Window_SetCursor(int32_t c) {
+    g_MainWindow.cursorValue = c;
+    const WindowConfig& cfg = Window_GetConfig();
+    if (!((cfg.infoFlags & INFO_SHOW_CURSOR) && cfg.optShowCursor)) return;
+    const int slot = CursorSlot(c);
+    if (slot != -2) Window_SetCursorSlot(slot);
+}
+int32_t GR_Window_GetCursor() { return g_MainWindow.cursorValue; }
+
+int32_t GR_Window_GetWidth() {
+    int w = g_Display.clientWidth, h = g_Display.clientHeight;
+    if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
+    return w;
+}
+int32_t GR_Window_GetHeight() {
+    int w = g_Display.clientWidth, h = g_Display.clientHeight;
+    if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
+    return h;
+}
+int32_t GR_Window_GetX() {
+    int x = 0, y = 0;
+    PlatformWindow_GetPosition(&x, &y);
+    return x;
+}
+int32_t GR_Window_GetY() {
+    int x = 0, y = 0;
+    PlatformWindow_GetPosition(&x, &y);
+    return y;
+}
+
+// SDL places the client area itself: no border arithmetic is needed here.
+void GR_Window_SetPosition(int32_t x, int32_t y) {
+    if (!g_Display.fullScreenWanted) PlatformWindow_SetPosition(x, y);
+}
+
+void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t w, int32_t h) {
+    GR_Window_SetPosition(x, y);
+    GR_Window_SetSize(w, h);
+    g_WindowOps.pendingRectangle = true;
+}
+
+void GR_Window_Center() {
+    if (g_Display.fullScreenWanted || !PlatformWindow_Exists()) return;
+    int sw = 0, sh = 0, ow = 0, oh = 0;
+    PlatformWindow_GetScreenSize(&sw, &sh);
+    PlatformWindow_GetOuterSize(&ow, &oh);
+    PlatformWindow_SetPosition((sw - ow) / 2, (sh - oh) / 2);
+}
+
+void GR_Window_SetMinMax(int which, int32_t value) {
+    MainWindowState& s = g_MainWindow;
+    int32_t v[4] = {s.minWidth, s.minHeight, s.maxWidth, s.maxHeight};
+    v[which] = value;
+    Window_SetSizeLimits(v[0], v[1], v[2], v[3]);
+}
+
+int GR_Window_GetVisibleRects(double x1, double y1, double x2, double y2, std::vector<double>& out) {
+    const std::vector<DisplayRect> displays = PlatformWindow_DisplayBounds();
+    out.clear();
+    for (const DisplayRect& d : displays) {
+        const double l = std::max<double>(x1, d.left), t = std::max<double>(y1, d.top);
+        const double r = std::min<double>(x2, d.right), b = std::min<double>(y2, d.bottom);
+        const bool meet = l < r && t < b;
+        for (double v : {meet ? l : 0.0, meet ? t : 0.0, meet ? r : 0.0, meet ? b : 0.0}) out.push_back(v);
+        for (int v : {d.left, d.top, d.right, d.bottom}) out.push_back(v);
+    }
+    return int(displays.size());
+}
+
+void GR_Window_SetMousePos(int32_t x, int32_t y) {
+    if (g_MainWindow.windowActive) PlatformWindow_WarpMouse(x, y);
+}
+
+void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (device < 0 || device > 9) return;
+    const int32_t wx = g_MainWindow.mouseX, wy = g_MainWindow.mouseY;
+    *x = wx;
+    *y = wy;
+    GR_Window_MouseToRoom(wx, wy, x, y);
+}
+
+// Display.
+void F_DisplayGetWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetWidth()); }
+void F_DisplayGetHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetHeight()); }
+void F_DisplayGetColordepth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetColourDepth()); }
+void F_DisplayGetFrequency(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetFrequency()); }
+void F_DisplayGetOrientation(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
+
+void F_DisplaySetSize(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I();
+    const bool ok = GR_Display_SetSize(w, h);
+    GR_D3D_ResetDisplay();
+    Real(r, ok ? 1 : 0);
+}
+void F_DisplaySetColordepth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    const bool ok = GR_Display_SetColourDepth(QDGetInt32(args, 0, argc));
+    GR_D3D_ResetDisplay();
+    Real(r, ok ? 1 : 0);
+}
+void F_DisplaySetFrequency(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    const bool ok = GR_Display_SetFrequency(QDGetInt32(args, 0, argc));
+    GR_D3D_ResetDisplay();
+    Real(r, ok ? 1 : 0);
+}
+void F_DisplaySetAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I(), hz = a.I(), bits = a.I();
+    const bool ok = GR_Display_SetAll(w, h, hz, bits);
+    GR_D3D_ResetDisplay();
+    Real(r, ok ? 1 : 0);
+}
+void F_DisplayTestAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I(), hz = a.I(), bits = a.I();
+    Real(r, GR_Display_TestAll(w, h, hz, bits) ? 1 : 0);
+}
+void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t aa = a.I();
+    const bool vsync = a.Has() ? a.B() : false;
+    GR_Display_SetAntialias(aa & 0xFF);
+    GR_Display_SetVSync(vsync);
+    ArmDisplayReset();
+}
+void F_DisplayMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseX()); }
+void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseY()); }
+void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t x = a.I(), y = a.I();
+    if (g_MainWindow.windowActive) GR_Display_SetMousePos(x, y);
+}
+void F_DisplayReturnsZero(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
+void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t m = QDGetInt32(args, 0, argc);
+    if (m == 0) g_Display.sleepTimingMethod = true;
+    else if (m == 1) g_Display.sleepTimingMethod = false;
+}
+void F_DisplayGetTimingMethod(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Real(r, g_Display.sleepTimingMethod ? 1 : 0);
+}
+void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Timing_SetSleepMargin(QDGetInt32(args, 0, argc));
+}
+void F_DisplayGetSleepMargin(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Real(r, double(uint32_t(Timing_GetSleepMargin())));
+}
+
+// Window.
+void F_WindowNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowGetVisible(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 1); }
+void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Window_SetFullscreen(QDGetBool(args, 0, argc));
+}
+void F_WindowGetFullscreen(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetFullscreen() ? 1 : 0); }
+void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Window_SetCaption(QDGetString(args, 0, argc));
+}
+void F_WindowGetCaption(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&r, GR_Window_GetCaption()); }
+void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Window_SetCursor(QDGetInt32(args, 0, argc));
+}
+void F_WindowGetCursor(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetCursor()); }
+void F_WindowSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Window_SetColour(uint32_t(QDGetInt32(args, 0, argc)));
+}
+void F_WindowGetColour(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetColour()); }
+void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(0, QDGetInt32(args, 0, argc)); }
+void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(1, QDGetInt32(args, 0, argc)); }
+void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(2, QDGetInt32(args, 0, argc)); }
+void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(3, QDGetInt32(args, 0, argc)); }
+void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t x = a.I(), y = a.I();
+    GR_Window_SetPosition(x, y);
+}
+void F_WindowSetSize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I();
+    GR_Window_SetSize(w, h);
+}
+void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    GR_Window_SetRectangle(x, y, w, h);
+}
+void F_WindowCenter(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Window_Center(); }
+void F_WindowGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetX()); }
+void F_WindowGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetY()); }
+void F_WindowGetWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetWidth()); }
+void F_WindowGetHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetHeight()); }
+void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const double x1 = a.D(), y1 = a.D(), x2 = a.D(), y2 = a.D();
+    std::vector<double> values;
+    GR_Window_GetVisibleRects(x1, y1, x2, y2, values);
+    MakeRealArrayResult(r, int(values.size()), values.data());
+}
+void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, g_MainWindow.mouseX); }
+void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, g_MainWindow.mouseY); }
+void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t x = a.I(), y = a.I();
+    GR_Window_SetMousePos(x, y);
+}
+void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    int32_t x = 0, y = 0;
+    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), g_MainWindow.mouseX, g_MainWindow.mouseY, &x, &y);
+    Real(r, x);
+}
+void F_WindowViewMouseGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    int32_t x = 0, y = 0;
+    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), g_MainWindow.mouseX, g_MainWindow.mouseY, &x, &y);
+    Real(r, y);
+}
+void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    int32_t x, y;
+    GR_Window_DeviceMouseToRoom(0, &x, &y);
+    Real(r, x);
+}
+void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    int32_t x, y;
+    GR_Window_DeviceMouseToRoom(0, &x, &y);
+    Real(r, y);
+}

@@ -1,0 +1,342 @@
+// Surface and screen read-back built-ins: creating, freeing and resizing surfaces, redirecting drawing into
+// them, drawing them, copying between them, reading their pixels and saving them (and the screen) as PNG
+// files in the save area. Pixel values read back are the bytes R, G, B, A taken as one little-endian
+// number, 0xAABBGGRR.
+#include <algorithm>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "draw/draw_hooks.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_graphic_args.h"
+#include "gfx/bitmap32.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/png_io.h"
+#include "gfx/render_state.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
+#include "runner/save_area.h"
+#include "runner/startup.h"
+
+namespace {
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr const char* kNoSurface = "Trying to use non-existing surface.";
+
+bool Guard(int32_t id) {
+    if (GR_Surface_Exists(id)) return true;
+    Error_Report(kNoSurface, false);
+    return false;
+}
+
+void RoomSize(float* w, float* h) {
+    int32_t rw = 0, rh = 0;
+    if (!g_DrawWorldHooks.roomSize || !g_DrawWorldHooks.roomSize(&rw, &rh)) rw = rh = 0;
+    *w = float(rw);
+    *h = float(rh);
+}
+
+// The read-back pixels written as a PNG file in the save area; nothing when the name is refused.
+void SavePng(const char* name, const uint8_t* pixels, int32_t w, int32_t h) {
+    char path[4096];
+    if (!pixels || !name || !LoadSave_PrepareSavePath(path, sizeof path, name)) return;
+    write_png_file(path, pixels, w, h);
+}
+
+uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
+    if (!Guard(id)) return 0;
+    uint32_t value = 0;
+    if (uint8_t* px = GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), x, y, 1, 1)) {
+        std::memcpy(&value, px, 4);
+        QD_FREE(px);
+    }
+    return value;
+}
+
+int32_t CreateChecked(int32_t w, int32_t h, int32_t format, bool special) {
+    if (w == 0 || h == 0) {
+        // The game ends here; the creation is not attempted (it could only fail).
+        Error_Fatal("Can't create a surface with either a width or height of 0");
+        return -1;
+    }
+    return special ? GR_Surface_CreateSpecial(w, h, -1, format) : GR_Surface_Create(w, h, -1);
+}
+
+void ScreenSave(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return;
+    if (uint8_t* px = GR_Screen_ReadPixels(x, y, w, h)) {
+        Pixels_SetOpaque(px, w, h);
+        SavePng(name, px, w, h);
+        QD_FREE(px);
+    }
+}
+}  // namespace
+
+void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I();
+    RValue_SetReal(&result, CreateChecked(w, h, 0, false));
+}
+
+void F_SurfaceCreateSpecial(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t w = a.I(), h = a.I(), format = a.I();
+    RValue_SetReal(&result, CreateChecked(w, h, format, true));
+}
+
+void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    Error_Report("surface_create_ext() not supported", false);
+    RValue_SetReal(&result, -1);
+}
+
+void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I(), w = a.I(), h = a.I();
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) {
+        Error_Report("Invalid surface dimensions", false);
+        return;
+    }
+    if (id == g_AppSurface.id && id != kNoAppSurface) {
+        // The room drawer resizes it before its next use.
+        g_AppSurface.requestedWidth = w;
+        g_AppSurface.requestedHeight = h;
+        g_AppSurface.resizePending = true;
+        RValue_SetReal(&result, 1);
+        return;
+    }
+    if (!GR_Surface_Exists(id)) {
+        Error_Report("Surface does not exist", false);
+        return;
+    }
+    if (GR_Surface_Resize(id, w, h)) RValue_SetReal(&result, 1);
+}
+
+void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GR_Surface_Free(QDGetInt32(args, 0, argc), false);
+}
+
+void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Surface_Exists(QDGetInt32(args, 0, argc)) ? 1 : 0);
+}
+
+void F_SurfaceGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Surface_GetWidth(QDGetInt32(args, 0, argc)));
+}
+
+void F_SurfaceGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Surface_GetHeight(QDGetInt32(args, 0, argc)));
+}
+
+void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t texture = GR_Surface_GetTexture(QDGetInt32(args, 0, argc));
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_PTR;
+    result.flags = 0;
+    result.ptr = reinterpret_cast<void*>(intptr_t(texture));
+}
+
+void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, GR_Surface_SetTarget(0, QDGetInt32(args, 0, argc)) ? 1 : 0);
+}
+
+void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t slot = a.I(), id = a.I();
+    RValue_SetReal(&result, GR_Surface_SetTarget(slot, id) ? 1 : 0);
+}
+
+void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&result, GR_Surface_ResetTarget() ? 1 : 0);
+}
+
+void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_SurfaceDepth = !QDGetBool(args, 0, argc);
+}
+
+void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(&result, g_SurfaceDepth ? 0 : 1);
+}
+
+void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F();
+    if (Guard(id)) GR_Surface_Draw(id, x, y);
+}
+
+void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (Guard(id)) GR_Surface_DrawExt(id, x, y, xs, ys, rot, colour, alpha);
+}
+
+void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, colour, alpha);
+}
+
+void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    GR_Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    GR_Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, colour, alpha);
+}
+
+void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const float rot = a.F();
+    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
+    const float alpha = a.F();
+    if (Guard(id)) GR_Surface_DrawGeneral(id, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+}
+
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F();
+    if (!Guard(id)) return;
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    GR_Surface_DrawTiled(id, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
+    const uint32_t colour = uint32_t(a.I());
+    const float alpha = a.F();
+    if (!Guard(id)) return;
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
+}
+
+void F_SurfaceGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I(), x = a.I(), y = a.I();
+    RValue_SetReal(&result, double(SurfacePixel(id, x, y) & 0xFFFFFF));
+}
+
+void F_SurfaceGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I(), x = a.I(), y = a.I();
+    RValue_SetReal(&result, double(SurfacePixel(id, x, y)));
+}
+
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const char* name = a.S();
+    if (!Guard(id)) return;
+    const int32_t w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
+    if (uint8_t* px = GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), 0, 0, w, h)) {
+        SavePng(name, px, w, h);
+        QD_FREE(px);
+    }
+}
+
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t id = a.I();
+    const char* name = a.S();
+    const int32_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    if (!Guard(id)) return;
+    if (uint8_t* px = GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), x, y, w, h)) {
+        SavePng(name, px, w, h);
+        QD_FREE(px);
+    }
+}
+
+namespace {
+void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h, bool whole) {
+    if (!Guard(dest) || !Guard(src)) return;
+    if (whole) {
+        sx = sy = 0;
+        w = GR_Surface_GetWidth(src);
+        h = GR_Surface_GetHeight(src);
+    }
+    GR_Surface_SetTarget(0, dest);
+    g_RenderStateCache.PushState();
+    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, 0);
+    // A copy replaces the destination's pixels, alpha included: it never blends.
+    g_RenderStateCache.SetRenderState(RS_BLENDENABLE, 0);
+    GR_Surface_CopyRegion(GR_Surface_GetTexture(dest), x, y, GR_Surface_GetTexture(src), sx, sy, w, h);
+    g_RenderStateCache.PopState();
+    GR_Surface_ResetTarget();
+}
+}  // namespace
+
+void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t dest = a.I(), x = a.I(), y = a.I(), src = a.I();
+    Copy(dest, x, y, src, 0, 0, 0, 0, true);
+}
+
+void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const int32_t dest = a.I(), x = a.I(), y = a.I(), src = a.I(), sx = a.I(), sy = a.I(), w = a.I(), h = a.I();
+    Copy(dest, x, y, src, sx, sy, w, h, false);
+}
+
+void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* name = QDGetString(args, 0, argc);
+    int32_t l, t, r, b;
+    GR_D3D_GetAppSurfaceRect(&l, &t, &r, &b);
+    ScreenSave(name, l, t, r - l, b - t);
+}
+
+void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const char* name = a.S();
+    int64_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    if (x < 0) { w += x; x = 0; }
+    if (y < 0) { h += y; y = 0; }
+    w = std::min<int64_t>(w, int64_t(g_Display.clientWidth) - x);
+    h = std::min<int64_t>(h, int64_t(g_Display.clientHeight) - y);
+    if (w > 0 && h > 0) ScreenSave(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+}
+
+void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    int32_t wx, wy;
+    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
+}
+
+void F_DrawGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    GraphicArgs a{args, argc};
+    const float x = a.F(), y = a.F();
+    int32_t wx, wy;
+    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));
+}

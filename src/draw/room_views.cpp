@@ -1,0 +1,300 @@
+#include "draw/room_views.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/room_draw.h"
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/render_state.h"
+#include "runner/gen8_header.h"
+
+CameraCacheEntry g_CameraCache[kCameraCacheSize];
+int64_t g_DrawFrameNumber = 0;
+GUISettings g_GUISettings;
+SMatrix g_GUIInverse = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// ---------------------------------------------------------------- the view update
+
+float View_FollowAxis(float v, float w, int32_t border, float p, int32_t roomSize, int32_t speed) {
+    const float b = float(border);
+    float n;
+    if (w <= 2 * b) n = p - w / 2;
+    else if (v > p - b) n = p - b;
+    else if (p + b > v + w) n = p + b - w;
+    else n = v;
+    n = std::max(0.0f, n);
+    if (n + w > float(roomSize)) n = float(roomSize) - w;
+    if (speed >= 0) {
+        const float s = float(speed);
+        if (n < v && v - n > s) n = v - s;
+        if (v < n && n - v > s) n = v + s;
+    }
+    return n;
+}
+
+void View_PortScale(const RoomDrawView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
+                    float* sy) {
+    int32_t minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
+    for (int32_t i = 0; i < count; ++i) {
+        const RoomDrawView& v = views[i];
+        if (!v.visible) continue;
+        minX = std::min(minX, v.xport);
+        maxX = std::max(maxX, v.xport + v.wport);
+        minY = std::min(minY, v.yport);
+        maxY = std::max(maxY, v.yport + v.hport);
+    }
+    // Never a zero extent: views whose ports all have no size keep the factors finite.
+    *sx = float(surfaceW) / float(maxX - minX != 0 ? maxX - minX : 1);
+    *sy = float(surfaceH) / float(maxY - minY != 0 ? maxY - minY : 1);
+}
+
+void DrawRoom_UpdateViews() {
+    RoomDrawScene* scene = g_RoomDrawScene;
+    RoomDrawInfo info;
+    if (!scene || !scene->Info(&info) || !info.viewsEnabled) return;
+    RoomDrawView views[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        scene->GetView(i, &views[i]);
+        RoomDrawView& v = views[i];
+        if (!v.visible) continue;
+        if (g_NewerMode) {
+            view_current = i;
+            if (v.cameraId != -1 && g_RoomDrawHooks.cameraUpdate) g_RoomDrawHooks.cameraUpdate(v.cameraId);
+            view_current = 0;
+            continue;
+        }
+        float px, py;
+        if (v.object < 0 || !scene->FollowTarget(v.object, &px, &py)) continue;
+        px = std::floor(px);
+        py = std::floor(py);
+        v.xview = View_FollowAxis(v.xview, v.wview, v.hborder, px, info.width, v.hspeed);
+        v.yview = View_FollowAxis(v.yview, v.hview, v.vborder, py, info.height, v.vspeed);
+        scene->SetViewPosition(i, v.xview, v.yview);
+    }
+    View_PortScale(views, 8, g_ApplicationSurface.width, g_ApplicationSurface.height, &g_PortScaleX, &g_PortScaleY);
+}
+
+// ---------------------------------------------------------------- projection and the camera cache
+
+const CameraCacheEntry* CameraCache_Find(float x, float y, float w, float h, float angle) {
+    constexpr double eps = 1e-10;
+    for (CameraCacheEntry& e : g_CameraCache) {
+        if (e.frame < 0) continue;
+        const CameraState& s = e.state;
+        if (std::fabs(double(s.h) - h) <= eps && std::fabs(double(s.w) - w) <= eps &&
+            std::fabs(double(x) - s.x) <= eps && std::fabs(double(y) - s.y) <= eps &&
+            std::fabs(double(angle) - s.angle) <= eps) {
+            e.frame = g_DrawFrameNumber;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+void CameraCache_Store(const CameraState& state) {
+    CameraCacheEntry* slot = nullptr;
+    for (CameraCacheEntry& e : g_CameraCache)
+        if (e.frame < 0) {
+            slot = &e;
+            break;
+        }
+    if (!slot) {
+        slot = &g_CameraCache[0];
+        for (CameraCacheEntry& e : g_CameraCache)
+            if (e.frame < slot->frame) slot = &e;
+    }
+    slot->state = state;
+    slot->frame = g_DrawFrameNumber;
+}
+
+void CameraCache_Clear() {
+    for (CameraCacheEntry& e : g_CameraCache) e = CameraCacheEntry{};
+}
+
+void View_SetProjection(float x, float y, float w, float h, float angle) {
+    // Perspective views keep the legacy area's own matrices; only two-dimensional states are cached.
+    if (GR_3DMode) {
+        GR_D3D_SetViewArea(x, y, w, h, angle);
+        return;
+    }
+    if (const CameraCacheEntry* e = CameraCache_Find(x, y, w, h, angle)) {
+        GR_ViewArea = ViewArea{x, y, w, h, angle};
+        GR_D3D_SetVisibleRect(x, y, w, h, angle);
+        GR_D3D_SetMatrices(nullptr, &e->state.view, &e->state.projection);
+        return;
+    }
+    GR_D3D_SetViewArea(x, y, w, h, angle);
+    CameraState s;
+    s.x = x, s.y = y, s.w = w, s.h = h, s.angle = angle;
+    GR_D3D_GetMatrix(MATRIX_VIEW, &s.view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, &s.projection);
+    CameraCache_Store(s);
+}
+
+// ---------------------------------------------------------------- the screen and the application surface
+
+void Room_ScreenSize(const RoomDrawView* views, bool viewsEnabled, int32_t roomW, int32_t roomH, int32_t maxW,
+                     int32_t maxH, int32_t* w, int32_t* h) {
+    int32_t sw = roomW, sh = roomH;
+    if (viewsEnabled) {
+        sw = sh = 8;
+        for (int32_t i = 0; i < 8; ++i) {
+            if (!views[i].visible) continue;
+            sw = std::max(sw, views[i].xport + views[i].wport);
+            sh = std::max(sh, views[i].yport + views[i].hport);
+        }
+    }
+    if (maxW > 0) sw = std::min(sw, maxW);
+    if (maxH > 0) sh = std::min(sh, maxH);
+    *w = sw;
+    *h = sh;
+}
+
+void Room_UpdateScreenSize() {
+    RoomDrawScene* scene = g_RoomDrawScene;
+    RoomDrawInfo info;
+    if (!scene || !scene->Info(&info)) return;
+    RoomDrawView views[8];
+    for (int32_t i = 0; i < 8; ++i) scene->GetView(i, &views[i]);
+    int32_t w, h;
+    Room_ScreenSize(views, info.viewsEnabled, info.width, info.height, g_Display.backBufferWidth,
+                    g_Display.backBufferHeight, &w, &h);
+    if (w == g_Display.clientWidth && h == g_Display.clientHeight) return;
+    GR_D3D_SetViewSize(w, h);
+}
+
+void View_AppSurfaceRect(int32_t sw, int32_t sh, float x, float y, float w, float h, bool keepAspect, float out[4]) {
+    float dw = w, dh = h, left = 0, top = 0;
+    if (keepAspect && sw > 0 && sh > 0) {
+        const float v = w / (float(sw) / float(sh));
+        if (h > v) {
+            dh = w * float(sh) / float(sw);
+            top = (h - dh) / 2;
+        } else if (h < v) {
+            dw = h * float(sw) / float(sh);
+            left = (w - dw) / 2;
+        }
+    }
+    out[0] = x + left;
+    out[1] = y + top;
+    out[2] = dw;
+    out[3] = dh;
+}
+
+void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool reset) {
+    GR_Batch_Flush();
+    const RoomDrawHooks& hk = g_RoomDrawHooks;
+    if (!hk.surfaceHasTexture || !hk.surfaceHasTexture(surface) || !hk.surfaceDrawStretched) return;
+    if (reset) {
+        CRenderStateCache& rs = g_RenderStateCache;
+        rs.PushState();
+        rs.SetRenderState(RS_CULLMODE, 1);  // none
+        rs.SetRenderState(RS_ZTESTENABLE, 0);
+        rs.SetRenderState(RS_LIGHTING, 0);
+        rs.SetRenderState(RS_FOGENABLE, 0);
+        rs.SetRenderState(RS_BLENDENABLE, 0);
+        rs.SetRenderState(RS_ALPHATESTENABLE, 0);
+        rs.SetRenderState(RS_STENCILENABLE, 0);
+    }
+    int32_t sw = 0, sh = 0;
+    if (hk.surfaceSize) hk.surfaceSize(surface, &sw, &sh);
+    float r[4];
+    View_AppSurfaceRect(sw, sh, x, y, w, h, keepAspect, r);
+    hk.surfaceDrawStretched(surface, r[0], r[1], r[2], r[3]);
+    GR_Batch_Flush();
+    if (reset) {
+        g_RenderStateCache.PopState();
+        g_RenderStateCache.FlushAll();
+    }
+}
+
+// ---------------------------------------------------------------- GUI space
+
+GUITransform GUI_ComputeTransform(const GUISettings& s, int32_t windowW, int32_t windowH, const float appRect[4],
+                                  int32_t appW, int32_t appH) {
+    GUITransform t;
+    float gw = float(s.width), gh = float(s.height);
+    if (gw < 0) gw = float(appW >= 0 ? appW : windowW);
+    if (gh < 0) gh = float(appH >= 0 ? appH : windowH);
+    const float rw = appRect[2] - appRect[0], rh = appRect[3] - appRect[1];
+    if (s.maximise) {
+        t.ox = -std::floor(float(windowW) / 2) + (s.xoffset != 2147483648.0f ? s.xoffset : 0.0f);
+        t.oy = -std::floor(float(windowH) / 2) + (s.yoffset != 2147483648.0f ? s.yoffset : 0.0f);
+        t.sx = s.xscale;
+        t.sy = s.yscale;
+    } else {
+        // A GUI of no size shows nothing rather than dividing by zero.
+        t.sx = gw != 0 ? rw / gw : 0.0f;
+        t.sy = gh != 0 ? rh / gh : 0.0f;
+        t.ox = -std::floor(rw / 2);
+        t.oy = -std::floor(rh / 2);
+    }
+    Matrix_BuildIdentity(&t.matrix);
+    t.matrix.m[0][0] = t.sx;
+    t.matrix.m[1][1] = t.sy;
+    t.matrix.m[3][0] = t.ox;
+    t.matrix.m[3][1] = t.oy;
+    t.matrix.m[3][2] = 1;
+    // The inverse maps window pixels (origin top-left) to GUI positions; a zero scale maps every position
+    // to the GUI origin instead of dividing by zero.
+    const float ix = t.sx != 0 && std::isfinite(t.sx) ? 1 / t.sx : 0.0f;
+    const float iy = t.sy != 0 && std::isfinite(t.sy) ? 1 / t.sy : 0.0f;
+    Matrix_BuildIdentity(&t.inverse);
+    t.inverse.m[0][0] = ix;
+    t.inverse.m[1][1] = iy;
+    t.inverse.m[3][0] = -(float(windowW) / 2 + t.ox) * ix;
+    t.inverse.m[3][1] = -(float(windowH) / 2 + t.oy) * iy;
+    t.inverse.m[3][2] = -1;
+    return t;
+}
+
+namespace {
+void WindowSize(int32_t* w, int32_t* h) {
+    *w = g_Display.targetWidth;
+    *h = g_Display.targetHeight;
+}
+}  // namespace
+
+void GUI_ApplyTransform() {
+    int32_t W, H;
+    WindowSize(&W, &H);
+    const ApplicationSurface& app = g_ApplicationSurface;
+    const bool hasApp = app.active && app.id != kNoSurface && app.width > 0 && app.height > 0;
+    float r[4];
+    if (hasApp) {
+        View_AppSurfaceRect(app.width, app.height, 0, 0, float(W), float(H), g_Display.keepAspect, r);
+        r[2] += r[0];
+        r[3] += r[1];
+    } else {
+        r[0] = r[1] = 0;
+        r[2] = float(W);
+        r[3] = float(H);
+    }
+    const GUITransform t =
+        GUI_ComputeTransform(g_GUISettings, W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
+    g_GUIInverse = t.inverse;
+    GR_D3D_SetMatrix(MATRIX_VIEW, t.matrix);
+    const float sx = t.sx != 0 ? t.sx : 1.0f, sy = t.sy != 0 ? t.sy : 1.0f;
+    DrawRoom_SetVisibleRect(int32_t(std::floor((-float(W) / 2 - t.ox) / sx)),
+                            int32_t(std::floor((-float(H) / 2 - t.oy) / sy)),
+                            int32_t(std::ceil((float(W) / 2 - t.ox) / sx)),
+                            int32_t(std::ceil((float(H) / 2 - t.oy) / sy)));
+}
+
+void DrawRoom_SetGUIView() {
+    int32_t W, H;
+    WindowSize(&W, &H);
+    GR_D3D_SetViewport(0, 0, W, H);
+    SMatrix proj;
+    Matrix_BuildOrtho(&proj, float(W), -float(H), 1.0f, 32000.0f);
+    GR_D3D_SetMatrix(MATRIX_PROJECTION, proj);
+    GUI_ApplyTransform();
+}
+
+void GUI_WindowToGUI(float wx, float wy, float* gx, float* gy) {
+    const SMatrix& m = g_GUIInverse;
+    *gx = wx * m.m[0][0] + wy * m.m[1][0] + m.m[3][0];
+    *gy = wx * m.m[0][1] + wy * m.m[1][1] + m.m[3][1];
+}

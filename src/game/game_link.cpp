@@ -1,0 +1,39 @@
+#include "game/game_link.h"
+
+#include "game/game_code.h"
+#include "game/game_names.h"
+
+// Defined by the generated file that embeds the asset file (tools/gameasset); weak so that programs
+// without it link and see none.
+extern "C" {
+extern const uint8_t qd_game_asset_file[] __attribute__((weak));
+extern const uint32_t qd_game_asset_file_length __attribute__((weak));
+}
+
+CompiledFunctionEntry g_GameEntries[kGameEntryCount] = {
+#define GAME_X_SCRIPT(s) {"tkl_Script_" #s, reinterpret_cast<void (*)()>(&tkl_Script_##s)},
+#define GAME_X_EVENT(o, e) {"tkl_Object_" #o "_" #e, reinterpret_cast<void (*)()>(&tkl_Object_##o##_##e)},
+#define GAME_X_ROOM(r, n) {"tkl_RoomCC_" #r "_" #n "_Create", reinterpret_cast<void (*)()>(&tkl_RoomCC_##r##_##n##_Create)},
+    GAME_SCRIPT_ENTRIES(GAME_X_SCRIPT) GAME_EVENT_ENTRIES(GAME_X_EVENT) GAME_ROOM_CODE_ENTRIES(GAME_X_ROOM)
+#undef GAME_X_SCRIPT
+#undef GAME_X_EVENT
+#undef GAME_X_ROOM
+};
+
+const uint8_t* Game_AssetFile() { return &qd_game_asset_file_length ? qd_game_asset_file : nullptr; }
+uint32_t Game_AssetFileLength() { return &qd_game_asset_file_length ? qd_game_asset_file_length : 0; }
+
+void Game_FillLinkRecord(CompiledLinkRecord* record) {
+    GameNames_Reset();
+    record->assetFile = Game_AssetFile();
+    record->assetFileLength = Game_AssetFileLength();
+    record->globalVariableCount = gamevar::kGameVariableCount;
+    record->instanceVariableCount = gamevar::kGameVariableCount;
+    record->entryCount = kGameEntryCount;
+    record->variableNames = g_GameVariableNames;
+    record->functionNames = g_GameFunctionNames;
+    record->functions = g_GameEntries;
+    record->stackTraceHead = &g_StackTraceHead;
+}
+
+void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }

@@ -1,0 +1,98 @@
+// The names the game hands to the runner at load: its variables (the 2 globals and 85 instance variables,
+// whose position is their slot), the built-in variables and locals it names, and the built-ins it calls.
+// At load the runner writes its own id into each record (a built-in variable's index, 100000 + slot for a
+// game variable) and each built-in's registry index into its function record; bodies read them at every
+// access through gamevar:: and gamefn:: indices into the two tables.
+#pragma once
+#include <cstdint>
+
+#include "core/compiled_link.h"
+
+// X(name): globals first (slots 0 and 1), then the instance variables (slots 2 to 86).
+#define GAME_VARIABLES(X)                                                                                  \
+    X(collList) X(mpGrid) X(acceleration) X(activate) X(activateTimer) X(active) X(ammo) X(ammoStats)      \
+    X(ammoType) X(bAction) X(bControl) X(bDown) X(bLeft) X(bottomY) X(bRight) X(bSelect0) X(bSelect1)     \
+    X(bSelect2) X(bSelect3) X(bSend) X(bShoot) X(bSwapWeapon) X(bTargetN) X(bTargetP) X(bUp) X(canMove)    \
+    X(charList) X(crossHairPulse) X(ctrlType) X(damaged) X(device) X(dir) X(dmg) X(drawMP) X(floatPos)    \
+    X(floatTimer) X(fraction) X(genTimer) X(gpad) X(grav) X(hideInst) X(hp) X(hspd) X(lArm) X(lifetime)    \
+    X(maxHspd) X(maxSpd) X(menuEase) X(menuSelection) X(menuSelectionEase) X(move) X(nodeList) X(path)    \
+    X(pathCurr) X(pathDir) X(pathNeutral) X(pathsGrid) X(pause) X(rArm) X(refreshPath) X(refreshTargets)   \
+    X(refreshTimer) X(returnTimer) X(selectState) X(shakeXOffset) X(shakeYOffset) X(shieldStrength)        \
+    X(shieldTimer) X(shootTimer) X(shutDown) X(sonarPulse) X(spd) X(state) X(stateStr) X(target)           \
+    X(targetList) X(targetNode) X(targetTimer) X(targetY) X(timer) X(type) X(useState) X(weapon)           \
+    X(weaponNames) X(weaponPowerLvl) X(viewRounding) X(vspd)
+
+// X(name): built-in variables the game reads or writes, then the names of its locals.
+#define GAME_OTHER_NAMES(X)                                                                                \
+    X(depth) X(image_angle) X(image_xscale) X(image_yscale) X(x) X(bbox_top) X(y) X(bbox_bottom)           \
+    X(bbox_right) X(bbox_left) X(application_surface) X(room_width) X(room_height) X(view_camera)          \
+    X(sprite_index) X(image_speed) X(mouse_x) X(mouse_y) X(object_index) X(image_number) X(image_index)    \
+    X(id) X(ystart) X(xstart) X(_a) X(_listNode) X(_node) X(_viewCentre) X(_xy) X(_ic) X(_tc) X(_target)   \
+    X(_ammo) X(_pc) X(_node2) X(_targetCentre)
+
+// X(identifier, "name"): the built-ins in list order.
+#define GAME_FUNCTIONS(X)                                                                                  \
+    X(draw_set_colour, "draw_set_colour") X(string_width, "string_width") X(string_height, "string_height")  \
+    X(draw_text, "draw_text") X(round, "round") X(floor, "floor") X(chr, "chr")                             \
+    X(instance_create_depth, "instance_create_depth")                                                     \
+    X(gamepad_button_check_pressed, "gamepad_button_check_pressed")                                       \
+    X(gamepad_axis_value, "gamepad_axis_value") X(ds_list_create, "ds_list_create")                        \
+    X(instance_find, "instance_find") X(place_meeting, "place_meeting") X(NewTKLArray, "@@NewTKLArray@@")   \
+    X(ds_list_add, "ds_list_add") X(string, "string") X(ds_list_size, "ds_list_size")                      \
+    X(ds_list_find_value, "ds_list_find_value") X(surface_resize, "surface_resize")                        \
+    X(mp_grid_create, "mp_grid_create") X(mp_grid_add_instances, "mp_grid_add_instances")                  \
+    X(gamepad_button_check, "gamepad_button_check") X(keyboard_check_pressed, "keyboard_check_pressed")    \
+    X(mouse_check_button, "mouse_check_button") X(mouse_wheel_up, "mouse_wheel_up")                        \
+    X(mouse_wheel_down, "mouse_wheel_down") X(camera_get_view_width, "camera_get_view_width")              \
+    X(camera_get_view_height, "camera_get_view_height") X(lerp, "lerp")                                    \
+    X(camera_get_view_x, "camera_get_view_x") X(camera_get_view_y, "camera_get_view_y")                    \
+    X(camera_set_view_pos, "camera_set_view_pos") X(mp_grid_draw, "mp_grid_draw")                          \
+    X(show_message, "show_message") X(collision_point, "collision_point") X(ceil, "ceil")                  \
+    X(clamp, "clamp") X(ds_grid_set_region, "ds_grid_set_region") X(path_add, "path_add") X(sin, "sin")     \
+    X(point_distance, "point_distance") X(mouse_check_button_pressed, "mouse_check_button_pressed")        \
+    X(game_get_speed, "game_get_speed") X(ds_list_clear, "ds_list_clear")                                  \
+    X(collision_rectangle_list, "collision_rectangle_list") X(collision_circle_list, "collision_circle_list") \
+    X(object_is_ancestor, "object_is_ancestor") X(ds_list_delete, "ds_list_delete")                        \
+    X(ds_grid_value_y, "ds_grid_value_y") X(collision_rectangle, "collision_rectangle")                    \
+    X(mp_grid_path, "mp_grid_path") X(path_get_length, "path_get_length") X(ds_grid_sort, "ds_grid_sort")   \
+    X(path_delete, "path_delete") X(path_duplicate, "path_duplicate") X(path_get_number, "path_get_number") \
+    X(path_get_point_x, "path_get_point_x") X(path_get_point_y, "path_get_point_y")                        \
+    X(distance_to_object, "distance_to_object") X(collision_line, "collision_line")                        \
+    X(draw_circle, "draw_circle") X(frac, "frac") X(instance_place, "instance_place")                      \
+    X(ds_list_destroy, "ds_list_destroy") X(angle_difference, "angle_difference")                          \
+    X(instance_place_list, "instance_place_list") X(ds_list_find_index, "ds_list_find_index")              \
+    X(mp_grid_clear_cell, "mp_grid_clear_cell")
+
+// Positions in the variable-name list; for a game variable the position is also its slot.
+namespace gamevar {
+enum : int {
+#define GAME_X(n) n,
+    GAME_VARIABLES(GAME_X) GAME_OTHER_NAMES(GAME_X)
+#undef GAME_X
+    kCount
+};
+constexpr int kGlobalCount = 2;
+constexpr int kGameVariableCount = 87;  // globals and instance variables
+}  // namespace gamevar
+static_assert(gamevar::vspd == 86 && gamevar::kCount == 123, "the variable-name list");
+
+// Positions in the built-in name list.
+namespace gamefn {
+enum : int {
+#define GAME_X(id, name) id,
+    GAME_FUNCTIONS(GAME_X)
+#undef GAME_X
+    kCount
+};
+}  // namespace gamefn
+static_assert(gamefn::kCount == 68, "the built-in name list");
+
+// The null-ended lists handed to the runner (gamevar::kCount and gamefn::kCount records each).
+extern VariableNameRecord* g_GameVariableNames[gamevar::kCount + 1];
+extern FunctionNameRecord* g_GameFunctionNames[gamefn::kCount + 1];
+// The runner's id of a name (after load) and the registry index of a built-in.
+inline int32_t GameVar_Id(int position) { return g_GameVariableNames[position]->id; }
+inline int32_t GameFn_Index(int position) { return g_GameFunctionNames[position]->index; }
+// Puts every record back to its load-time value (ids -1 for names the runner resolves); a new run
+// resolves them again.
+void GameNames_Reset();

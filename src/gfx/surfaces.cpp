@@ -1,0 +1,370 @@
+#include "gfx/surfaces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "gfx/batcher.h"
+#include "gfx/bitmap32.h"
+#include "gfx/frame.h"
+#include "gfx/quads.h"
+#include "gfx/state_manager.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "platform/gpu/gpu_device.h"
+
+SurfaceHooks g_SurfaceHooks;
+AppSurfaceState g_AppSurface;
+bool g_SurfaceDepth = true;
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+
+std::unordered_map<int32_t, SSurface> g_Surfaces;
+int32_t g_NextId = 0;
+int32_t g_Targets[4] = {-1, -1, -1, -1};
+
+struct StackEntry {
+    int32_t viewport[4];
+    float view[5];
+    uint8_t noCull;
+    int32_t targets[4];
+};
+std::vector<StackEntry> g_Stack;
+
+STextureEntry* SurfaceTexture(int32_t id) {
+    SSurface* s = GR_Surface_Find(id);
+    return s ? GR_Texture_Entry(s->texture) : nullptr;
+}
+
+void SetView(float x, float y, float w, float h, float angle) {
+    if (g_SurfaceHooks.setView) g_SurfaceHooks.setView(x, y, w, h, angle);
+    else GR_D3D_SetViewArea(x, y, w, h, angle);
+}
+
+// Whether the surface is a current target or saved as one on any level of the stack.
+bool StillTargeted(int32_t id) {
+    for (int32_t t : g_Targets)
+        if (t == id) return true;
+    for (const StackEntry& e : g_Stack)
+        for (int32_t t : e.targets)
+            if (t == id) return true;
+    return false;
+}
+
+bool IsCurrentTarget(int32_t id) {
+    for (int32_t t : g_Targets)
+        if (t == id) return true;
+    return false;
+}
+
+int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
+    if (id >= 0) {
+        if (!GR_Surface_Find(id)) return -1;
+    } else {
+        id = g_NextId;
+        while (g_Surfaces.count(id)) ++id;
+        g_Surfaces[id] = SSurface{id, -1, 0, 0};
+        g_NextId = id + 1;
+    }
+    const bool isApp = id == g_AppSurface.id;
+    int index = -1;
+    if (w > 0 && h > 0) {
+        index = GR_Texture_CreateRenderTarget(w, h, true, g_SurfaceDepth, kind);
+        if (index >= 0 && !GR_Texture_GetD3DTexture(index)) {
+            GR_Texture_Free(index);
+            index = -1;
+        }
+    }
+    if (index < 0) {
+        if (isApp) g_AppSurface.width = g_AppSurface.height = 1;
+        g_Surfaces.erase(id);
+        return -1;
+    }
+    SSurface& s = g_Surfaces[id];
+    s.texture = index;
+    s.width = w;
+    s.height = h;
+    if (isApp) {
+        g_AppSurface.width = w;
+        g_AppSurface.height = h;
+    }
+    return id;
+}
+
+void FreeTexture(SSurface& s) {
+    GR_Texture_Free(s.texture);
+    s.texture = -1;
+}
+}  // namespace
+
+int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id) { return Create(w, h, id, 0); }
+int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t format) { return Create(w, h, id, format); }
+
+bool GR_Surface_Free(int32_t id, bool force) {
+    if (!force && id == g_AppSurface.id) return false;
+    SSurface* s = GR_Surface_Find(id);
+    if (!s) return false;
+    GR_Batch_Flush();
+    if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+    // A surface still saved as a target further down the stack keeps its texture and record: freeing
+    // the texture would leave a level that restores a freed target.
+    if (StillTargeted(id)) {
+        Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+        return false;
+    }
+    FreeTexture(*s);
+    g_Surfaces.erase(id);
+    if (id == g_AppSurface.id) g_AppSurface.id = kNoAppSurface;
+    return true;
+}
+
+bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h) {
+    SSurface* s = GR_Surface_Find(id);
+    if (!s) return false;
+    GR_Batch_Flush();
+    if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+    if (StillTargeted(id)) {
+        Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+        return false;
+    }
+    FreeTexture(*s);
+    s->width = s->height = 0;
+    if (id == g_AppSurface.id) g_AppSurface.width = g_AppSurface.height = 1;
+    return GR_Surface_Create(w, h, id) >= 0;
+}
+
+void GR_Surface_FreeAll() {
+    std::vector<int32_t> ids;
+    for (auto& [id, s] : g_Surfaces) ids.push_back(id);
+    for (int32_t id : ids) {
+        while (IsCurrentTarget(id) && !g_Stack.empty()) GR_Surface_ResetTarget();
+        if (SSurface* s = GR_Surface_Find(id)) FreeTexture(*s);
+    }
+    g_Surfaces.clear();
+    for (int32_t& t : g_Targets) t = -1;
+    g_Stack.clear();
+    g_AppSurface.id = kNoAppSurface;
+}
+
+SSurface* GR_Surface_Find(int32_t id) {
+    auto it = g_Surfaces.find(id);
+    return it == g_Surfaces.end() ? nullptr : &it->second;
+}
+bool GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr; }
+
+int32_t GR_Surface_GetWidth(int32_t id) {
+    if (id == g_AppSurface.id && g_AppSurface.id != kNoAppSurface) return g_AppSurface.width;
+    SSurface* s = GR_Surface_Find(id);
+    return s ? s->width : -1;
+}
+int32_t GR_Surface_GetHeight(int32_t id) {
+    if (id == g_AppSurface.id && g_AppSurface.id != kNoAppSurface) return g_AppSurface.height;
+    SSurface* s = GR_Surface_Find(id);
+    return s ? s->height : -1;
+}
+int32_t GR_Surface_GetTexture(int32_t id) {
+    SSurface* s = GR_Surface_Find(id);
+    return s ? s->texture : -1;
+}
+CTexture* GR_Surface_GetD3DTexture(int32_t id) {
+    SSurface* s = GR_Surface_Find(id);
+    return s ? GR_Texture_GetD3DTexture(s->texture) : nullptr;
+}
+
+void GR_Surface_SetAppSurface(int32_t id) {
+    g_AppSurface.id = id;
+    if (SSurface* s = GR_Surface_Find(id)) {
+        g_AppSurface.width = s->width;
+        g_AppSurface.height = s->height;
+    }
+}
+
+void GR_Surface_Draw(int32_t id, float x, float y) {
+    SSurface* s = GR_Surface_Find(id);
+    if (s) GR_Texture_Draw(s->texture, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, g_QuadState.alpha);
+}
+
+void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
+    SSurface* s = GR_Surface_Find(id);
+    if (s) GR_Texture_Draw(s->texture, 0, 0, x, y, xs, ys, angle * kDegToRad, colour, alpha);
+}
+
+void GR_Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {
+    SSurface* s = GR_Surface_Find(id);
+    if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;
+    GR_Texture_Draw(s->texture, 0, 0, x, y, w / float(s->width), h / float(s->height), 0, colour, alpha);
+}
+
+bool GR_Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         uint32_t colour, float alpha) {
+    SSurface* s = GR_Surface_Find(id);
+    if (!s) {
+        Error_Report("Trying to use non-existing surface.", false);
+        return false;
+    }
+    return GR_Texture_DrawPart(s->texture, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
+}
+
+void GR_Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                            float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+    SSurface* s = GR_Surface_Find(id);
+    if (s) GR_Texture_DrawGeneral(s->texture, left, top, w, h, x, y, xs, ys, angle * kDegToRad, c1, c2, c3, c4, alpha);
+}
+
+void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool htile, bool vtile, float rx, float ry,
+                          float rw, float rh, uint32_t colour, float alpha) {
+    SSurface* s = GR_Surface_Find(id);
+    if (s) GR_Texture_DrawTiled(s->texture, 0, 0, x, y, xs, ys, htile, vtile, rx, ry, rw, rh, colour, alpha);
+}
+
+bool GR_Surface_SetTarget(int slot, int32_t id) {
+    if (slot < 0 || slot > 3) return false;
+    if (id != g_Targets[slot]) {
+        if (!GR_D3D_Device) return false;
+        GR_Batch_Flush();
+    }
+    SSurface* s = GR_Surface_Find(id);
+    CTexture* tex = s ? GR_Texture_GetD3DTexture(s->texture) : nullptr;
+    if (!tex) return false;
+    if (int(g_Stack.size()) * kSurfaceStackWords > 496) return false;
+    if (slot > 0) {
+        if (g_Targets[slot] == id) return true;
+        g_Targets[slot] = id;
+        return GR_D3D_SetRenderTarget(slot, tex);
+    }
+    StackEntry e;
+    std::memcpy(e.viewport, GR_Viewport, sizeof e.viewport);
+    e.view[0] = GR_ViewArea.x; e.view[1] = GR_ViewArea.y; e.view[2] = GR_ViewArea.w; e.view[3] = GR_ViewArea.h;
+    e.view[4] = GR_ViewArea.angle;
+    e.noCull = GR_NoCull;
+    std::memcpy(e.targets, g_Targets, sizeof e.targets);
+    g_Stack.push_back(e);
+    if (g_Targets[0] == id) return true;
+    if (!GR_D3D_PushRenderTargets()) {
+        Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
+                   false);
+        return false;
+    }
+    if (!GR_D3D_SetRenderTarget(0, tex)) return false;
+    GR_D3D_SetViewport(0, 0, s->width, s->height);
+    SetView(0, 0, float(s->width), float(s->height), 0);
+    g_Targets[0] = id;
+    GR_D3D_InvalidateCullBounds();
+    return true;
+}
+
+bool GR_Surface_ResetTarget() {
+    if (g_Stack.empty()) {
+        g_Targets[0] = -1;
+        return false;
+    }
+    const StackEntry e = g_Stack.back();
+    const bool changed = std::memcmp(e.targets, g_Targets, sizeof g_Targets) != 0;
+    if (changed) {
+        if (!GR_D3D_Device) return false;
+        GR_Batch_Flush();
+        GR_D3D_PopRenderTargets();
+    }
+    g_Stack.pop_back();
+    GR_NoCull = e.noCull;
+    std::memcpy(g_Targets, e.targets, sizeof g_Targets);
+    if (g_Stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
+        if (g_SurfaceHooks.setGuiView) g_SurfaceHooks.setGuiView();
+        if (changed) GR_D3D_InvalidateCullBounds();
+        return true;
+    }
+    if (changed) {
+        GR_D3D_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
+        SetView(e.view[0], e.view[1], e.view[2], e.view[3], e.view[4]);
+        GR_D3D_InvalidateCullBounds();
+    }
+    return true;
+}
+
+int32_t GR_Surface_CurrentTarget(int slot) { return slot >= 0 && slot < 4 ? g_Targets[slot] : -1; }
+int GR_Surface_StackDepth() { return int(g_Stack.size()); }
+
+TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!GR_D3D_Device) return nullptr;
+    CTexture* t = GR_Surface_GetD3DTexture(id);
+    if (!t || !Bitmap_SizeFits(w, h)) return nullptr;
+    GR_Batch_Flush();
+    if (x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height)
+        MainConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
+                            w, h);
+    TBitmap* b = new TBitmap();
+    b->SetPixelFormat(TBITMAP_FORMAT_32);
+    b->SetWidth(w);
+    b->SetHeight(h);
+    uint8_t* dst = b->Lock();
+    if (!dst) {
+        delete b;
+        return nullptr;
+    }
+    // The read-back clips and zero-fills on its own.
+    if (uint8_t* px = GR_Texture_ReadPixels(t, x, y, w, h)) {
+        std::memcpy(dst, px, size_t(w) * size_t(h) * 4);
+        Pixels_SwapRedBlue(dst, size_t(w) * size_t(h));
+        QD_FREE(px);
+    }
+    b->Unlock();
+    return b;
+}
+
+void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t srcTexture, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h) {
+    STextureEntry* d = GR_Texture_Entry(destTexture);
+    STextureEntry* s = GR_Texture_Entry(srcTexture);
+    if (!d || !s || !s->texture || s->width <= 0 || s->height <= 0) return;
+    GR_Batch_Flush();
+    SMatrix saved[5];
+    for (int k = 0; k < 5; ++k) GR_D3D_GetMatrix(k, &saved[k]);
+    const float dw = float(d->width), dh = float(d->height);
+    SMatrix view, proj, world;
+    Matrix_BuildLookAt(&view, SVec3{dw * 0.5f, dh * 0.5f, -16000.0f}, SVec3{dw * 0.5f, dh * 0.5f, 0}, SVec3{0, 1, 0});
+    Matrix_BuildOrtho(&proj, dw, -dh, 1.0f, 32000.0f);
+    Matrix_BuildIdentity(&world);
+    GR_D3D_SetMatrices(&world, &view, &proj);
+    const float x0 = float(x), y0 = float(y), x1 = float(int64_t(x) + w), y1 = float(int64_t(y) + h);
+    const float corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const float sw = float(s->width), sh = float(s->height);
+    GR_Texture_DrawQuad(s->texture, corners, float(sx) / sw, float(sy) / sh, float(int64_t(sx) + w) / sw,
+                        float(int64_t(sy) + h) / sh, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    GR_Batch_Flush();
+    GR_D3D_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+    GR_D3D_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+    GR_D3D_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+    GR_D3D_ApplyViewport(GR_Viewport[0], GR_Viewport[1], GR_Viewport[2], GR_Viewport[3]);
+}
+
+uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) {
+    GR_Batch_Flush();
+    return GR_Texture_ReadPixels(g_ScreenTexture, x, y, w, h);
+}
+
+void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    CTexture* t = GR_Texture_GetD3DTexture(texture);
+    if (!t || !pixels || w <= 0 || h <= 0) return;
+    GR_Batch_Flush();
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + w, t->width), y1 = std::min<int64_t>(int64_t(y) + h, t->height);
+    if (x0 >= x1 || y0 >= y1) return;
+    // The CPU copy (when the texture keeps one) follows, so a re-made device texture keeps the pixels.
+    if (t->pixels)
+        for (int64_t row = y0; row < y1; ++row)
+            std::memcpy(t->pixels + (size_t(row) * t->width + size_t(x0)) * 4,
+                        pixels + (size_t(row - y) * w + size_t(x0 - x)) * 4, size_t(x1 - x0) * 4);
+    if (!GR_D3D_Device) return;
+    GR_D3D_EnsureDeviceTexture(t, false, -1);
+    if (!t->device || !t->device->texture) return;
+    const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
+    const uint8_t* first = pixels + (size_t(y0 - y) * w + size_t(x0 - x)) * 4;
+    GR_D3D_Device->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
+}
+
+void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { GR_D3D_SetViewport(x, y, w, h); }

@@ -1,0 +1,89 @@
+// Surfaces: off-screen render targets that scripts create, draw into, draw with and read back. The table
+// maps the integer ids scripts hold to a render-target texture of the texture table; the application
+// surface (the one the room is drawn into) is one of them, recorded here and never freed by a plain free.
+//
+// Target stack: every slot-0 set pushes the present viewport, view area, legacy projection flag and the
+// four current target ids (14 words; at most 36 entries). Setting the surface that is already the target
+// pushes without touching the device, so each set needs its own reset. A different surface also pushes
+// the device's render-target stack (8 levels); when that is full the set fails with a message.
+//
+// Read-back returns R, G, B, A bytes, rows top first, parts outside the texture zero.
+#pragma once
+#include <cstdint>
+
+class TBitmap;
+struct CTexture;
+
+struct SSurface {
+    int32_t id;
+    int32_t texture;  // texture-table index, -1 while it has none
+    int32_t width, height;
+};
+
+constexpr int32_t kNoAppSurface = int32_t(0xFEEEDEAD);
+constexpr int kSurfaceStackWords = 14;
+constexpr int kSurfaceStackMaxEntries = 36;
+
+// What the target stack asks of the room drawer (the layer above); null entries fall back as noted.
+struct SurfaceHooks {
+    // The view set-up (a newer game's goes through its default camera); null: GR_D3D_SetViewArea.
+    void (*setView)(float x, float y, float w, float h, float angle) = nullptr;
+    // Whether the GUI layer is being drawn, and its view; null: never.
+    bool (*drawingGui)() = nullptr;
+    void (*setGuiView)() = nullptr;
+};
+extern SurfaceHooks g_SurfaceHooks;
+
+// The application surface: its id (kNoAppSurface while none), recorded size, and a resize that scripts
+// asked for and the room drawer applies before the surface's next use.
+struct AppSurfaceState {
+    int32_t id = kNoAppSurface;
+    int32_t width = -1, height = -1;
+    bool resizePending = false;
+    int32_t requestedWidth = 0, requestedHeight = 0;
+};
+extern AppSurfaceState g_AppSurface;
+
+// New render targets get a depth buffer while this is on (surface_depth_disable).
+extern bool g_SurfaceDepth;
+
+int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id);
+int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t format);
+bool GR_Surface_Free(int32_t id, bool force);
+bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h);
+void GR_Surface_FreeAll();
+bool GR_Surface_Exists(int32_t id);
+SSurface* GR_Surface_Find(int32_t id);
+int32_t GR_Surface_GetWidth(int32_t id);
+int32_t GR_Surface_GetHeight(int32_t id);
+int32_t GR_Surface_GetTexture(int32_t id);
+CTexture* GR_Surface_GetD3DTexture(int32_t id);
+// Makes id the application surface (the room drawer creates it).
+void GR_Surface_SetAppSurface(int32_t id);
+
+// Drawing; angles in degrees. Nothing for a missing surface except DrawPart, which reports it.
+void GR_Surface_Draw(int32_t id, float x, float y);
+void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha);
+void GR_Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha);
+bool GR_Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         uint32_t colour, float alpha);
+void GR_Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                            float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool htile, bool vtile, float rx, float ry,
+                          float rw, float rh, uint32_t colour, float alpha);
+
+bool GR_Surface_SetTarget(int slot, int32_t id);
+bool GR_Surface_ResetTarget();
+int32_t GR_Surface_CurrentTarget(int slot);
+int GR_Surface_StackDepth();
+
+// A w x h 32-bit bitmap of the rectangle (parts outside zero, with a console line); null without a device,
+// a surface or a size that fits.
+TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t srcTexture, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h);
+// The screen texture's rectangle (after flushing the batch); null when nothing lies inside.
+uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h);
+// R, G, B, A rows of w x h written at (x, y) of the texture, clipped to it.
+void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h);

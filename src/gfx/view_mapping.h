@@ -1,0 +1,44 @@
+// The window-view table: where each view of the current room was drawn (its room rectangle, its port on
+// the application surface, its angle, target surface and camera). It turns window positions (the mouse)
+// into room coordinates and room positions back into application-surface coordinates. The room drawer
+// fills slots 0..7 every step; the window's client size is the display's, the room's size comes through
+// the camera hooks.
+#pragma once
+#include <cstdint>
+
+struct SWindowView {
+    uint8_t active;
+    float viewX, viewY, viewW, viewH;
+    float portX, portY, portW, portH;
+    float angle;
+    int32_t surfaceId;
+    int32_t cameraId;
+};
+
+constexpr int kWindowViewSlots = 32;
+
+struct ViewMappingState {
+    SWindowView slots[kWindowViewSlots];
+    int32_t activeCount;
+    bool appSurfaceEnabled;
+    bool letterbox;
+    float scaleX, scaleY;  // application surface size over the extent of the visible ports
+    bool cameras;          // views map through their cameras (when no hook answers)
+};
+extern ViewMappingState g_ViewMapping;
+
+// Whether the running game is a newer one (its views map through cameras); null: the field above.
+extern bool (*g_ViewNewerModeHook)();
+// Whether room view `slot` is visible (the room drawer answers); null: every active slot is.
+extern bool (*g_ViewVisibleHook)(int slot);
+
+void GR_View_InitTable();
+void GR_View_SetSlot(int slot, float portX, float portY, float portW, float portH, float viewX, float viewY,
+                     float viewW, float viewH, float angle, int32_t surfaceId, int32_t cameraId);
+void GR_View_Disable(int slot);
+// Where the application surface is shown in the back buffer: left, top, right, bottom.
+void GR_D3D_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+void GR_View_WindowToRoom(int slot, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+void GR_View_RoomToWindow(int slot, float x, float y, int32_t* outX, int32_t* outY);
+void GR_Window_MouseToRoom(int32_t x, int32_t y, int32_t* outX, int32_t* outY);
+int GR_View_FindAtPoint(int32_t x, int32_t y);

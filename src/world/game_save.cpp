@@ -1,0 +1,579 @@
+#include "world/game_save.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/variable_ids.h"
+#include "runner/frame_loop.h"
+#include "runner/gen8_header.h"
+#include "runner/save_area.h"
+#include "runner/startup.h"
+#include "world/commands.h"
+#include "world/object_type.h"
+#include "world/room.h"
+#include "world/room_tiles.h"
+#include "world/step.h"
+#include "world/world_hooks.h"
+
+GameSaveHooks g_GameSaveHooks;
+
+namespace {
+// Smallest sizes of the records whose counts the reader checks against the bytes left.
+constexpr uint64_t kTileBytes = 14 * 4;
+constexpr uint64_t kInstanceBytes = 64 * 4;   // the fixed fields of an instance record
+constexpr uint64_t kLayerBytes = 16 * 4 + 1;  // the layer's fields, an empty name and four zero counts
+constexpr uint64_t kCameraBytes = 112 * 4;
+constexpr uint64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
+constexpr int32_t kVirtualKeySlots = 128;
+
+// ---- the queue ----
+struct LoadQueue {
+    bool queued = false;
+    bool fromFile = false;          // the bytes of a file game_load read (the temporary buffer)
+    std::vector<uint8_t> fileBytes;
+    int32_t buffer = -1;            // a script buffer, looked up when the load is applied
+};
+LoadQueue g_Queue;
+
+// ---- writing ----
+// The view rectangle is saved truncated toward zero.
+int32_t Truncated(float f) {
+    if (!(f == f)) return 0;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return int32_t(f);
+}
+
+void WriteRoom(CRoom* room, SaveBuffer& out) {
+    out.WriteString(room->caption ? room->caption : "");
+    out.WriteS32(room->width);
+    out.WriteS32(room->height);
+    out.WriteS32(room->speed);
+    out.WriteS32(room->persistent ? 1 : 0);
+    out.WriteU32(room->colour);
+    out.WriteS32(room->showColour ? 1 : 0);
+    out.WriteString("");  // the creation code's text: rooms keep compiled code only
+    for (const RoomBackground& b : room->backgrounds) {
+        out.WriteS32(b.visible);
+        out.WriteS32(b.foreground);
+        out.WriteS32(b.index);
+        out.WriteF32(b.x);
+        out.WriteF32(b.y);
+        out.WriteS32(b.htiled);
+        out.WriteS32(b.vtiled);
+        out.WriteF32(b.hspeed);
+        out.WriteF32(b.vspeed);
+        out.WriteF32(b.xscale);
+        out.WriteF32(b.yscale);
+        out.WriteS32(b.blend);
+        out.WriteF32(b.alpha);
+    }
+    out.WriteS32(room->enableViews ? 1 : 0);
+    for (const RoomView& v : room->views) {
+        out.WriteS32(v.visible);
+        out.WriteS32(Truncated(v.xview));
+        out.WriteS32(Truncated(v.yview));
+        out.WriteS32(Truncated(v.wview));
+        out.WriteS32(Truncated(v.hview));
+        out.WriteS32(v.xport);
+        out.WriteS32(v.yport);
+        out.WriteS32(v.wport);
+        out.WriteS32(v.hport);
+        out.WriteF32(v.angle);
+        out.WriteS32(v.hborder);
+        out.WriteS32(v.vborder);
+        out.WriteS32(v.hspeed);
+        out.WriteS32(v.vspeed);
+        out.WriteS32(v.object);
+        out.WriteS32(v.surfaceId);
+        out.WriteS32(v.cameraId);
+    }
+    out.WriteS32(room->tileCount);
+    for (int32_t i = 0; i < room->tileCount; ++i) {
+        const RoomTile& t = room->tiles[size_t(i)];
+        out.WriteF32(t.x);
+        out.WriteF32(t.y);
+        out.WriteS32(t.background);
+        out.WriteS32(t.left);
+        out.WriteS32(t.top);
+        out.WriteS32(t.width);
+        out.WriteS32(t.height);
+        out.WriteF32(t.depth);
+        out.WriteS32(t.id);
+        out.WriteF32(t.xscale);
+        out.WriteF32(t.yscale);
+        out.WriteS32(t.blend);
+        out.WriteF32(t.alpha);
+        out.WriteS32(t.visible);
+    }
+    if (g_GameSaveHooks.writeLayers) g_GameSaveHooks.writeLayers(room, &out);
+    else out.WriteS32(0);
+    for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances}) {
+        out.WriteS32(list->count);
+        for (CInstance* inst = list->first; inst; inst = inst->listNext) inst->Serialise(&out);
+    }
+}
+
+// ---- staging ----
+// A room read from the stream, not yet part of the game. Its instances are in its lists only (no id
+// map, no object lists, no layers); discarding it runs no event.
+void DiscardRoom(CRoom* room) {
+    if (!room) return;
+    for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances}) {
+        while (CInstance* inst = list->first) {
+            list->Remove(inst);
+            delete inst;
+        }
+    }
+    if (g_WorldCommands.layersReleaseElements) g_WorldCommands.layersReleaseElements(room);
+    delete room;
+}
+
+struct StagedGame {
+    int32_t gameId = 0, roomIndex = 0, roomChangeCode = 0, transitionKind = 0, score = 0;
+    int32_t showScore = 0, captionSet = 0, lives = 0, showLives = 0, showHealth = 0, cursorSprite = 0;
+    int32_t cursorStep = 0, drawEvents = 0;
+    double health = 0;
+    std::string captionScore, captionLives, captionHealth;
+    SavedGlobals* globals = nullptr;
+    void* cameras = nullptr;
+    int32_t instanceCounter = 0, tileCounter = 0;
+    std::vector<CRoom*> rooms;
+    size_t inputAt = 0;
+
+    ~StagedGame() {
+        Variable_DropGlobals(globals);
+        if (cameras && g_GameSaveHooks.dropCameras) g_GameSaveHooks.dropCameras(cameras);
+        for (CRoom* r : rooms) DiscardRoom(r);
+    }
+};
+
+std::string TakeString(SaveBuffer& in) {
+    char* t = in.ReadString();
+    std::string s = t ? t : "";
+    MemoryManager_Free(t);
+    return s;
+}
+
+// Reads n records of at least `bytes` each: false when the count cannot fit in what is left.
+bool CountFits(SaveBuffer& in, int32_t n, uint64_t bytes) {
+    return !in.Exhausted() && n >= 0 && uint64_t(n) * bytes <= in.Left();
+}
+
+bool ReadInstances(SaveBuffer& in, CRoom* room, bool deactivated) {
+    const int32_t n = in.ReadS32();
+    if (!CountFits(in, n, kInstanceBytes)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        auto* inst = new CInstance(0, 0, 0, -1, false);
+        if (!inst->Deserialise(&in, false) || in.Exhausted()) {
+            delete inst;
+            return false;
+        }
+        if (deactivated) room->deactivatedInstances.Append(inst);
+        else room->activeInstances.InsertByDepth(inst);
+    }
+    return true;
+}
+
+bool ReadRoom(SaveBuffer& in, CRoom* room) {
+    std::string caption = TakeString(in);
+    if (!caption.empty()) room->caption = String_Duplicate(caption.c_str());
+    room->width = in.ReadS32();
+    room->height = in.ReadS32();
+    room->speed = in.ReadS32();
+    room->persistent = in.ReadS32() != 0;
+    room->colour = in.ReadU32();
+    room->showColour = in.ReadS32() != 0;
+    TakeString(in);  // the creation code's text: nothing runs it again
+    for (RoomBackground& b : room->backgrounds) {
+        b.visible = in.ReadS32() != 0;
+        b.foreground = in.ReadS32() != 0;
+        b.index = in.ReadS32();
+        b.x = in.ReadF32();
+        b.y = in.ReadF32();
+        b.htiled = in.ReadS32() != 0;
+        b.vtiled = in.ReadS32() != 0;
+        b.hspeed = in.ReadF32();
+        b.vspeed = in.ReadF32();
+        b.xscale = in.ReadF32();
+        b.yscale = in.ReadF32();
+        b.blend = in.ReadS32();
+        b.alpha = in.ReadF32();
+    }
+    room->enableViews = in.ReadS32() != 0;
+    for (RoomView& v : room->views) {
+        v.visible = in.ReadS32() != 0;
+        v.xview = float(in.ReadS32());
+        v.yview = float(in.ReadS32());
+        v.wview = float(in.ReadS32());
+        v.hview = float(in.ReadS32());
+        v.xport = in.ReadS32();
+        v.yport = in.ReadS32();
+        v.wport = in.ReadS32();
+        v.hport = in.ReadS32();
+        v.angle = in.ReadF32();
+        v.hborder = in.ReadS32();
+        v.vborder = in.ReadS32();
+        v.hspeed = in.ReadS32();
+        v.vspeed = in.ReadS32();
+        v.object = in.ReadS32();
+        v.surfaceId = in.ReadS32();
+        v.cameraId = in.ReadS32();
+    }
+    const int32_t tiles = in.ReadS32();
+    if (!CountFits(in, tiles, kTileBytes)) return false;
+    for (int32_t i = 0; i < tiles; ++i) {
+        RoomTile t;
+        t.x = in.ReadF32();
+        t.y = in.ReadF32();
+        t.background = in.ReadS32();
+        t.left = in.ReadS32();
+        t.top = in.ReadS32();
+        t.width = in.ReadS32();
+        t.height = in.ReadS32();
+        t.depth = in.ReadF32();
+        const int32_t id = in.ReadS32();
+        t.xscale = in.ReadF32();
+        t.yscale = in.ReadF32();
+        t.blend = in.ReadS32();
+        t.alpha = in.ReadF32();
+        t.visible = in.ReadS32() != 0;
+        if (in.Exhausted()) return false;
+        // The tile keeps its saved id; the caller puts the tile counter back afterwards.
+        const int32_t at = RoomTiles_Add(room, t);
+        room->tiles[size_t(at)].id = id;
+    }
+    const int32_t layers = in.ReadS32();
+    if (!CountFits(in, layers, kLayerBytes)) return false;
+    if (layers > 0 && !g_GameSaveHooks.readLayer) return false;
+    for (int32_t i = 0; i < layers; ++i)
+        if (!g_GameSaveHooks.readLayer(room, &in) || in.Exhausted()) return false;
+    return ReadInstances(in, room, false) && ReadInstances(in, room, true) && !in.Exhausted();
+}
+
+bool SkipCameras(SaveBuffer& in) {
+    const int32_t n = in.ReadS32();
+    if (!CountFits(in, n, 4)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t present = in.ReadS32();
+        if (present == 1 && !in.Skip(kCameraBytes)) return false;
+    }
+    return !in.Exhausted();
+}
+
+// The input section's shape: its mark, a slot count of at most 128 and the slots' bytes.
+bool CheckInput(SaveBuffer& in) {
+    if (in.ReadS32() != kSaveGameMark) return false;
+    const int32_t slots = in.ReadS32();
+    if (in.Exhausted() || slots < 0 || slots > kVirtualKeySlots) return false;
+    return in.Skip(uint64_t(slots) * kVirtualKeyBytes);
+}
+
+// Reads every block into `g`; false at the first thing that does not read whole.
+bool ReadAll(SaveBuffer& in, StagedGame& g) {
+    g.gameId = in.ReadS32();
+    g.roomIndex = in.ReadS32();
+    g.roomChangeCode = in.ReadS32();
+    g.transitionKind = in.ReadS32();
+    g.score = in.ReadS32();
+    g.showScore = in.ReadS32();
+    g.captionSet = in.ReadS32();
+    g.captionScore = TakeString(in);
+    g.lives = in.ReadS32();
+    g.showLives = in.ReadS32();
+    g.captionLives = TakeString(in);
+    g.health = in.ReadF64();
+    g.showHealth = in.ReadS32();
+    g.captionHealth = TakeString(in);
+    g.cursorSprite = in.ReadS32();
+    g.cursorStep = in.ReadS32();
+    g.drawEvents = in.ReadS32();
+    if (in.Exhausted()) return false;
+
+    bool formatChanged = false;
+    g.globals = Variable_ReadGlobals(&in, &formatChanged);
+    if (!g.globals) {
+        if (formatChanged) Error_Fatal("Save game format has changed");
+        return false;
+    }
+    if (g_GameSaveHooks.readCameras) {
+        g.cameras = g_GameSaveHooks.readCameras(in);
+        if (!g.cameras || in.Exhausted()) return false;
+    } else if (!SkipCameras(in)) {
+        return false;
+    }
+
+    const int32_t n = in.ReadS32();
+    g.instanceCounter = in.ReadS32();
+    g.tileCounter = in.ReadS32();
+    if (!CountFits(in, n, 4) || g.roomIndex < 0 || g.roomIndex >= n) return false;
+    g.rooms.assign(size_t(n), nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t present = in.ReadS32();
+        if (in.Exhausted() || (present != 0 && present != 1)) return false;
+        if (!present) continue;
+        g.rooms[size_t(i)] = new CRoom;
+        if (!ReadRoom(in, g.rooms[size_t(i)])) return false;
+    }
+    if (!g.rooms[size_t(g.roomIndex)]) return false;
+    g.inputAt = in.position;
+    return CheckInput(in);
+}
+
+char* OwnedText(const std::string& s) { return String_Duplicate(s.c_str()); }
+
+// Replaces the running game by the staged one. Nothing here can fail.
+void Commit(StagedGame& g, SaveBuffer& in) {
+    // Header values.
+    RunState& rs = g_RunState;
+    RoomChangeCode = g.roomChangeCode;
+    rs.transitionKind = g.transitionKind;
+    rs.score = g.score;
+    rs.showScore = g.showScore != 0;
+    rs.showScoreSetByScript = g.captionSet != 0;
+    MemoryManager_Free(rs.captionScore);
+    rs.captionScore = OwnedText(g.captionScore);
+    rs.lives = g.lives;
+    rs.showLives = g.showLives != 0;
+    MemoryManager_Free(rs.captionLives);
+    rs.captionLives = OwnedText(g.captionLives);
+    rs.health = g.health;
+    rs.showHealth = g.showHealth != 0;
+    MemoryManager_Free(rs.captionHealth);
+    rs.captionHealth = OwnedText(g.captionHealth);
+    rs.cursorSprite = g.cursorSprite;
+    rs.stepCount = g.cursorStep;
+    rs.drawEventsEnabled = g.drawEvents != 0;
+
+    Variable_CommitGlobals(g.globals);
+    g.globals = nullptr;
+
+    // The old rooms go with every instance (no events run: the game being replaced simply ends).
+    std::vector<CRoom*>& table = RoomCopies();
+    CRoom* running = Room_Running();
+    for (CRoom* r : table) {
+        if (!r) continue;
+        if (g_NewerMode)
+            for (RoomView& v : r->views) v.cameraId = -1;  // the cameras just read stay
+        for (InstanceList* list : {&r->activeInstances, &r->deactivatedInstances})
+            while (CInstance* inst = list->first) r->DeleteInstance(inst);
+        if (r == running) Room_SetRunning(nullptr);
+        delete r;
+    }
+    CInstance_DeleteAll();
+    Object_ClearAllInstanceLists();
+    if (g.cameras && g_GameSaveHooks.commitCameras) {
+        g_GameSaveHooks.commitCameras(g.cameras);
+        g.cameras = nullptr;
+    }
+
+    Room_SetMaxInstanceId(g.instanceCounter);
+    Room_SetTileCounter(g.tileCounter);
+    table = std::move(g.rooms);
+    g.rooms.clear();
+    CRoom* room = table[size_t(g.roomIndex)];
+    g_StepState.currentRoom = g.roomIndex;
+    Room_SetRunning(room);
+    if (g_WorldHooks.sizeScreenToRoom) g_WorldHooks.sizeScreenToRoom();
+    for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
+        if (InstanceMap_Find(inst->id)) continue;
+        Object_AddInstance(inst->object, inst);
+        InstanceMap_Add(inst);
+        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
+    }
+    for (CInstance* inst = room->deactivatedInstances.first; inst; inst = inst->listNext) {
+        if (InstanceMap_Find(inst->id)) continue;
+        InstanceMap_Add(inst);
+        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
+    }
+    if (g_WorldCommands.treeRebuild) g_WorldCommands.treeRebuild();
+
+    in.position = g.inputAt;
+    if (g_GameSaveHooks.readInput) g_GameSaveHooks.readInput(in);
+    if (g_WorldHooks.clearInputState) g_WorldHooks.clearInputState();
+}
+
+bool DebuggerTagsOn() { return g_NewerMode && g_GeneralHeader.debuggerDisabled == 0; }
+}  // namespace
+
+// ---- SaveBuffer ----
+void SaveBuffer::Put(const void* p, size_t n) {
+    if (position + n > bytes.size()) bytes.resize(position + n);
+    std::memcpy(bytes.data() + position, p, n);
+    position += n;
+}
+
+void SaveBuffer::WriteString(const char* text) {
+    const char* t = text ? text : "";
+    Put(t, std::strlen(t) + 1);
+}
+
+char* SaveBuffer::ReadString() {
+    const size_t left = Left();
+    const void* end = left ? std::memchr(bytes.data() + position, 0, left) : nullptr;
+    if (!end) {
+        exhausted = true;
+        position = bytes.size();
+        return nullptr;
+    }
+    const size_t n = size_t(static_cast<const uint8_t*>(end) - (bytes.data() + position));
+    char* t = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
+    std::memcpy(t, bytes.data() + position, n + 1);
+    position += n + 1;
+    return t;
+}
+
+bool SaveBuffer::Skip(uint64_t n) {
+    if (n > Left()) {
+        exhausted = true;
+        position = bytes.size();
+        return false;
+    }
+    position += size_t(n);
+    return true;
+}
+
+// ---- the blocks ----
+void GameSave_Write(SaveBuffer& out) {
+    const RunState& rs = g_RunState;
+    out.WriteS32(kSaveGameMark);
+    out.WriteS32(int32_t(g_GeneralHeader.gameId));
+    out.WriteS32(g_StepState.currentRoom);
+    out.WriteS32(RoomChangeCode);
+    out.WriteS32(rs.transitionKind);
+    out.WriteS32(int32_t(rs.score));
+    out.WriteS32(rs.showScore ? 1 : 0);
+    out.WriteS32(rs.showScoreSetByScript ? 1 : 0);
+    out.WriteString(rs.captionScore);
+    out.WriteS32(int32_t(rs.lives));
+    out.WriteS32(rs.showLives ? 1 : 0);
+    out.WriteString(rs.captionLives);
+    out.WriteF64(rs.health);
+    out.WriteS32(rs.showHealth ? 1 : 0);
+    out.WriteString(rs.captionHealth);
+    out.WriteS32(rs.cursorSprite);
+    out.WriteS32(int32_t(rs.stepCount));
+    out.WriteS32(rs.drawEventsEnabled ? 1 : 0);
+
+    Variable_SaveGlobals(&out);
+    if (g_GameSaveHooks.writeCameras) g_GameSaveHooks.writeCameras(out);
+    else out.WriteS32(0);
+
+    std::vector<CRoom*>& table = RoomCopies();
+    out.WriteS32(int32_t(table.size()));
+    out.WriteS32(Room_InstanceIdCounter());
+    out.WriteS32(Room_TileIdCounter());
+    for (CRoom* room : table) {
+        out.WriteS32(room ? 1 : 0);
+        if (!room) continue;
+        // Reported, and the room is still written in full.
+        if (room->physicsWorld) Error_Fatal("ERROR: game_save unavailable for rooms using physics");
+        WriteRoom(room, out);
+    }
+
+    if (g_GameSaveHooks.writeInput) {
+        g_GameSaveHooks.writeInput(out);
+    } else {
+        out.WriteS32(kSaveGameMark);
+        out.WriteS32(0);
+    }
+}
+
+bool GameSave_Apply(const uint8_t* data, size_t size) {
+    SaveBuffer in(data, size);
+    if (in.ReadS32() != kSaveGameMark) return false;
+    // Staged tiles take ids from the running counter; the running game keeps its own value.
+    const int32_t tileCounter = Room_TileIdCounter();
+    auto staged = std::make_unique<StagedGame>();
+    const bool ok = ReadAll(in, *staged);
+    Room_SetTileCounter(tileCounter);
+    if (!ok) {
+        DebugConsole->Output("WARNING: Game load failed, the saved game is damaged\n");
+        return false;
+    }
+    Commit(*staged, in);
+    return true;
+}
+
+// ---- the commands ----
+void Command_GameSaveImpl(const char* name) {
+    SaveBuffer out;
+    out.bytes.reserve(131072);
+    GameSave_Write(out);
+    if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
+        DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Save game");
+}
+
+bool Command_GameSaveBufferImpl(int32_t buffer) {
+    if (!g_GameSaveHooks.bufferExists || !g_GameSaveHooks.bufferExists(buffer) || !g_GameSaveHooks.bufferAppend)
+        return false;
+    SaveBuffer out;
+    GameSave_Write(out);
+    g_GameSaveHooks.bufferAppend(buffer, out.bytes.data(), out.bytes.size());
+    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Save game");
+    return true;
+}
+
+bool Command_GameLoadBufferImpl(int32_t buffer) {
+    if (g_Queue.queued && g_Queue.fromFile) {
+        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        return false;
+    }
+    if (!g_GameSaveHooks.bufferExists || !g_GameSaveHooks.bufferExists(buffer)) {
+        DebugConsole->Output("WARNING: No buffer available for %d\n", buffer);
+        return false;
+    }
+    g_Queue = LoadQueue{};
+    g_Queue.queued = true;
+    g_Queue.buffer = buffer;
+    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Load game");
+    return true;
+}
+
+void Command_GameLoadImpl(const char* name) {
+    if (!name) {
+        DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
+        return;
+    }
+    char path[4096] = {};
+    if (LoadSave_SaveFileExists(name)) LoadSave_ResolveSavePath(path, sizeof path, name);
+    else if (LoadSave_BundleFileExists(name)) LoadSave_ResolveBundlePath(path, sizeof path, name);
+    uint32_t size = 0;
+    uint8_t* data = path[0] ? LoadSave_ReadFile(path, &size) : nullptr;
+    if (!data) {
+        DebugConsole->Output("WARNING: Game load failed, %s not found\n", path);
+        return;
+    }
+    if (g_Queue.queued && g_Queue.fromFile) {
+        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        MemoryManager_Free(data);
+        return;
+    }
+    g_Queue = LoadQueue{};
+    g_Queue.queued = true;
+    g_Queue.fromFile = true;
+    g_Queue.fileBytes.assign(data, data + size);
+    MemoryManager_Free(data);
+    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Load game");
+}
+
+bool Command_ApplyQueuedLoad() {
+    if (!g_Queue.queued) return false;
+    LoadQueue q = std::move(g_Queue);
+    g_Queue = LoadQueue{};
+    if (q.fromFile) return GameSave_Apply(q.fileBytes.data(), q.fileBytes.size());
+    std::vector<uint8_t> bytes;
+    if (!g_GameSaveHooks.bufferBytes || !g_GameSaveHooks.bufferBytes(q.buffer, &bytes)) {
+        DebugConsole->Output("WARNING: No buffer available for %d\n", q.buffer);
+        return false;
+    }
+    return GameSave_Apply(bytes.data(), bytes.size());
+}
+
+void GameSave_ClearQueue() { g_Queue = LoadQueue{}; }

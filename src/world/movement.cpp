@@ -1,0 +1,219 @@
+#include "world/movement.h"
+
+#include <climits>
+#include <cmath>
+
+#include "core/game_random.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "world/builtins.h"
+#include "world/command_hooks.h"
+#include "world/commands.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/room.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+struct Unit {
+    float dx, dy;
+};
+// 0 degrees points right, 90 up (room y grows downwards).
+Unit UnitOf(float degrees) {
+    const float r = degrees * kPi / 180.0f;
+    return Unit{float(std::cos(double(r))), float(-std::sin(double(r)))};
+}
+
+bool Free(CInstance* inst, float x, float y, bool all) {
+    return all ? Command_PlaceEmpty(inst, x, y) : Command_PlaceFree(inst, x, y);
+}
+
+float RoundEven(float v) { return float(std::nearbyint(double(v))); }
+
+void DoMoveContact(CInstance* inst, float direction, float maxDistance, bool all) {
+    if (!inst) return;
+    const int32_t n = Movement_StepCount(maxDistance);
+    const Unit u = UnitOf(direction);
+    if (!Free(inst, inst->x, inst->y, all)) return;
+    for (int32_t i = 0; i < n; ++i) {
+        const float nx = inst->x + u.dx, ny = inst->y + u.dy;
+        if (!Free(inst, nx, ny, all)) break;
+        inst->SetPosition(nx, ny);
+    }
+}
+
+void DoMoveOutside(CInstance* inst, float direction, float maxDistance, bool all) {
+    if (!inst) return;
+    const int32_t n = Movement_StepCount(maxDistance);
+    const Unit u = UnitOf(direction);
+    if (Free(inst, inst->x, inst->y, all)) return;
+    for (int32_t i = 0; i < n; ++i) {
+        inst->SetPosition(inst->x + u.dx, inst->y + u.dy);
+        if (Free(inst, inst->x, inst->y, all)) break;
+    }
+}
+
+void DoMoveBounce(CInstance* inst, bool advanced, bool all) {
+    if (!inst) return;
+    bool movedBack = false;
+    if (!Free(inst, inst->x, inst->y, all)) {
+        inst->SetPosition(inst->xprevious, inst->yprevious);
+        movedBack = true;
+    }
+    const float x0 = inst->x, y0 = inst->y;
+    if (!advanced) {
+        const bool h = Free(inst, x0 + inst->hspeed, y0, all);
+        const bool v = Free(inst, x0, y0 + inst->vspeed, all);
+        const bool d = Free(inst, x0 + inst->hspeed, y0 + inst->vspeed, all);
+        if (!h && v) {
+            inst->SetHspeed(-inst->hspeed);
+        } else if (!h && !v) {
+            inst->SetHspeed(-inst->hspeed);
+            inst->SetVspeed(-inst->vspeed);
+        } else if (h && !v) {
+            inst->SetVspeed(-inst->vspeed);
+        } else if (!d) {
+            inst->SetHspeed(-inst->hspeed);
+            inst->SetVspeed(-inst->vspeed);
+        }
+        return;
+    }
+    const float d0 = RoundEven(inst->direction / 10.0f) * 10.0f;
+    const float speed = inst->speed;
+    bool failed = false;
+    // Probes 10 degrees apart on one side of the base angle; the last angle tried, and whether a free
+    // one was found.
+    auto probe = [&](float sign, float* last) {
+        for (int k = 1; k <= 35; ++k) {
+            const float a = d0 + sign * 10.0f * float(k);
+            *last = a;
+            const Unit u = UnitOf(a);
+            if (Free(inst, x0 + u.dx * speed, y0 + u.dy * speed, all)) return true;
+            failed = true;
+        }
+        return false;
+    };
+    float down = d0, up = d0;
+    probe(-1.0f, &down);
+    const bool upFree = probe(1.0f, &up);
+    if (upFree && !failed && !movedBack) return;
+    inst->SetDirection(up + down + 180.0f - d0);
+}
+
+void DoMoveTowardsPoint(CInstance* inst, float x, float y, float speed) {
+    if (!inst) return;
+    inst->SetHspeed(x - inst->x);
+    inst->SetVspeed(y - inst->y);
+    inst->SetSpeed(speed);
+}
+
+void DoMoveSnap(CInstance* inst, float hsnap, float vsnap) {
+    if (!inst) return;
+    const float x = hsnap > 0 ? RoundEven(inst->x / hsnap) * hsnap : inst->x;
+    const float y = vsnap > 0 ? RoundEven(inst->y / vsnap) * vsnap : inst->y;
+    inst->SetPosition(x, y);
+}
+}  // namespace
+
+int32_t Movement_StepCount(float maxDistance) {
+    if (maxDistance != maxDistance) return 0;
+    if (maxDistance <= 0) return 1000;
+    const double r = std::nearbyint(double(maxDistance));
+    return r >= double(INT32_MAX) ? INT32_MAX : int32_t(r);
+}
+
+void Command_WrapAroundRoom(CInstance* inst, bool horizontal, bool vertical) {
+    const CRoom* room = Room_Running();
+    if (!inst || !room) return;
+    int32_t sw = 0, sh = 0;
+    if (!g_CommandHooks.spriteSize || !g_CommandHooks.spriteSize(inst->sprite_index, &sw, &sh)) sw = sh = 0;
+    const float w = float(sw) * inst->image_xscale, h = float(sh) * inst->image_yscale;
+    const float W = float(room->width), H = float(room->height);
+    float x = inst->x, y = inst->y;
+    if (horizontal) {
+        if (inst->hspeed < 0 && x < 0) x = W + x + w;
+        else if (inst->hspeed > 0 && x >= W) x = x - W - w;
+    }
+    if (vertical) {
+        if (inst->vspeed < 0 && y < 0) y = H + y + h;
+        else if (inst->vspeed > 0 && y >= H) y = y - H - h;
+    }
+    if (x != inst->x || y != inst->y) inst->SetPosition(x, y);
+}
+
+void Movement_FillCommands(WorldCommands* c) {
+    c->moveContact = DoMoveContact;
+    c->moveOutside = DoMoveOutside;
+    c->moveBounce = DoMoveBounce;
+    c->moveSnap = DoMoveSnap;
+    c->moveTowardsPoint = DoMoveTowardsPoint;
+}
+
+// ---------------------------------------------------------------- built-ins
+namespace {
+float Arg(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
+}  // namespace
+
+void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveTowardsPoint(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), Arg(args, 2, argc));
+}
+void F_MoveSnap(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveSnap(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc));
+}
+void F_MoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    if (!inst) return;
+    const float dir = Arg(args, 0, argc);
+    if (Command_PlaceFree(inst, inst->x, inst->y))
+        Command_MoveContact(inst, dir, -1, false);
+    else
+        Command_MoveOutside(inst, dir, -1, false);
+}
+void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveContact(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), false);
+}
+void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveContact(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), true);
+}
+void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveOutside(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), false);
+}
+void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveOutside(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), true);
+}
+void F_MoveBounceSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveBounce(Instance_Of(self), QDGetBool(args, 0, argc), false);
+}
+void F_MoveBounceAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    Command_MoveBounce(Instance_Of(self), QDGetBool(args, 0, argc), true);
+}
+
+void F_MoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    const CRoom* room = Room_Running();
+    if (!inst || !room) return;
+    const int32_t hsnap = QDGetInt32(args, 0, argc), vsnap = QDGetInt32(args, 1, argc);
+    auto near = [](float v) { return int32_t(std::lrint(double(v))); };
+    int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
+    if (inst->sprite_index >= 0 || inst->mask_index >= 0) {
+        const InstanceBox& b = Instance_Box(inst);
+        x1 = near(inst->x - float(b.left));
+        x2 = near(float(room->width) + inst->x - float(b.right));
+        y1 = near(inst->y - float(b.top));
+        y2 = near(float(room->height) + inst->y - float(b.bottom));
+    }
+    auto pick = [](int32_t from, int32_t to, int32_t snap) {
+        const int64_t span = std::llabs(int64_t(to) - from);
+        float g = float(int64_t(from) + Random_Int(int32_t(span > INT32_MAX ? INT32_MAX : span)));
+        if (snap > 0) g = float(snap) * std::floor(g / float(snap));
+        return g;
+    };
+    for (int tries = 0; tries < 100; ++tries) {
+        const float gx = pick(x1, x2, hsnap), gy = pick(y1, y2, vsnap);
+        if (Command_PlaceFree(inst, gx, gy)) {
+            inst->SetPosition(gx, gy);
+            return;
+        }
+    }
+}

@@ -1,0 +1,312 @@
+#include "world/mp_grid.h"
+
+#include <algorithm>
+
+#include "core/error_report.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "world/builtins.h"
+#include "world/command_hooks.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/path.h"
+
+namespace {
+std::vector<CGrid*> g_Grids;
+
+// The shared FIFO of cell indices: a ring whose capacity is a power of two.
+struct GridQueue {
+    std::vector<int32_t> buffer;
+    uint32_t head = 0, tail = 0, count = 0;
+
+    void Reset() { head = tail = count = 0; }
+    void Push(int32_t cell) {
+        const uint32_t capacity = uint32_t(buffer.size());
+        if (capacity == 0 || ((tail + 1) & (capacity - 1)) == head) Grow();
+        const uint32_t mask = uint32_t(buffer.size()) - 1;
+        buffer[tail] = cell;
+        ++count;
+        tail = (tail + 1) & mask;
+    }
+    int32_t Pop() {
+        if (count == 0) return -1;
+        const int32_t cell = buffer[head];
+        --count;
+        head = (head + 1) & (uint32_t(buffer.size()) - 1);
+        return cell;
+    }
+    void Grow() {
+        const uint32_t capacity = uint32_t(buffer.size());
+        std::vector<int32_t> grown(capacity ? size_t(capacity) * 2 : 4096);
+        // The waiting entries move to the start in queue order.
+        for (uint32_t i = 0; i < count; ++i) grown[i] = buffer[(head + i) & (capacity - 1)];
+        buffer.swap(grown);
+        head = 0;
+        tail = count;
+    }
+};
+GridQueue g_Queue;
+
+// Cell coordinate of a room coordinate, truncated toward zero, clamped into int32.
+int32_t CellOf(int64_t v, int32_t origin, int32_t size) {
+    const int64_t c = (v - origin) / size;
+    return int32_t(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+CGrid::CGrid(int32_t l, int32_t t, int32_t h, int32_t v, int32_t cw, int32_t ch)
+    : left(l), top(t), cellWidth(cw), cellHeight(ch), hcells(h), vcells(v), cells(size_t(h) * size_t(v), 0) {}
+
+void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+    const int32_t h0 = std::max(0, CellOf(std::min(x1, x2), left, cellWidth));
+    const int32_t h1 = std::min(hcells - 1, CellOf(std::max(x1, x2), left, cellWidth));
+    const int32_t v0 = std::max(0, CellOf(std::min(y1, y2), top, cellHeight));
+    const int32_t v1 = std::min(vcells - 1, CellOf(std::max(y1, y2), top, cellHeight));
+    for (int32_t h = h0; h <= h1; ++h)
+        for (int32_t v = v0; v <= v1; ++v) At(h, v) = value;
+}
+
+void CGrid::AddInstance(CInstance* inst, bool precise) {
+    const InstanceBox& b = Instance_Box(inst);
+    const int32_t h0 = std::max(0, CellOf(b.left, left, cellWidth));
+    const int32_t h1 = std::min(hcells - 1, CellOf(b.right, left, cellWidth));
+    const int32_t v0 = std::max(0, CellOf(b.top, top, cellHeight));
+    const int32_t v1 = std::min(vcells - 1, CellOf(b.bottom, top, cellHeight));
+    for (int32_t h = h0; h <= h1; ++h) {
+        for (int32_t v = v0; v <= v1; ++v) {
+            int32_t& c = At(h, v);
+            if (!precise) {
+                c = -1;
+                continue;
+            }
+            if (c == -1) continue;
+            const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
+            const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
+            if (Collision_Rectangle(inst, x1, y1, x1 + float(cellWidth) - 1, y1 + float(cellHeight) - 1, true)) c = -1;
+        }
+    }
+}
+
+bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonal) {
+    g_Queue.Reset();
+    const int64_t right = int64_t(left) + int64_t(hcells) * cellWidth;
+    const int64_t bottom = int64_t(top) + int64_t(vcells) * cellHeight;
+    auto outside = [&](int32_t x, int32_t y) { return x < left || x >= right || y < top || y >= bottom; };
+    if (outside(xs, ys)) return false;
+    const int32_t hs = CellOf(xs, left, cellWidth), vs = CellOf(ys, top, cellHeight);
+    if (At(hs, vs) == -1) return false;
+    if (outside(xg, yg)) return false;
+    const int32_t hg = CellOf(xg, left, cellWidth), vg = CellOf(yg, top, cellHeight);
+    if (At(hg, vg) == -1) return false;
+
+    const int32_t start = hs * vcells + vs, goal = hg * vcells + vg;
+    int32_t* c = cells.data();
+    const int32_t V = vcells;
+    c[start] = 1;
+    g_Queue.Push(start);
+    bool found = false;
+    while (g_Queue.count > 0) {
+        const int32_t i = g_Queue.Pop();
+        if (i == goal) {
+            found = true;
+            break;
+        }
+        const int32_t h = i / V, v = i % V;
+        const int32_t w = c[i] + 1;
+        const bool hasL = h > 0, hasR = h + 1 < hcells, hasU = v > 0, hasD = v + 1 < vcells;
+        const bool l = hasL && c[i - V] == 0, r = hasR && c[i + V] == 0;
+        const bool u = hasU && c[i - 1] == 0, d = hasD && c[i + 1] == 0;
+        const bool dl = hasL && hasD && c[i - V + 1] == 0, ul = hasL && hasU && c[i - V - 1] == 0;
+        const bool dr = hasR && hasD && c[i + V + 1] == 0, ur = hasR && hasU && c[i + V - 1] == 0;
+        auto reach = [&](int32_t n) {
+            c[n] = w;
+            g_Queue.Push(n);
+        };
+        if (l) reach(i - V);
+        if (r) reach(i + V);
+        if (u) reach(i - 1);
+        if (d) reach(i + 1);
+        if (diagonal) {
+            // The corners need only be open, reached or not: a corner reached earlier must not hide a
+            // diagonal step, or the route found would not be the shortest.
+            const bool lo = hasL && c[i - V] != -1, ro = hasR && c[i + V] != -1;
+            const bool uo = hasU && c[i - 1] != -1, dO = hasD && c[i + 1] != -1;
+            if (dl && dO && lo) reach(i - V + 1);
+            if (ul && uo && lo) reach(i - V - 1);
+            if (dr && dO && ro) reach(i + V + 1);
+            if (ur && uo && ro) reach(i + V - 1);
+        }
+    }
+    if (found) {
+        path->control.clear();
+        path->kind = 0;
+        path->closed = false;
+        path->control.push_back(PathPoint{float(xg), float(yg), 100});
+        int32_t i = goal;
+        while (i != start) {
+            const int32_t h = i / V, v = i % V;
+            const int32_t want = c[i] - 1;
+            auto is = [&](bool inside, int32_t n) { return inside && c[n] == want; };
+            // A diagonal step back is taken only past two open corners, as the search took it.
+            auto corners = [&](int32_t a, int32_t b) { return c[a] != -1 && c[b] != -1; };
+            const bool hasL = h > 0, hasR = h + 1 < hcells, hasU = v > 0, hasD = v + 1 < vcells;
+            int32_t next = -1;
+            if (is(hasL, i - V)) next = i - V;
+            else if (is(hasR, i + V)) next = i + V;
+            else if (is(hasU, i - 1)) next = i - 1;
+            else if (is(hasD, i + 1)) next = i + 1;
+            else if (diagonal && is(hasL && hasD, i - V + 1) && corners(i - V, i + 1)) next = i - V + 1;
+            else if (diagonal && is(hasR && hasD, i + V + 1) && corners(i + V, i + 1)) next = i + V + 1;
+            else if (diagonal && is(hasL && hasU, i - V - 1) && corners(i - V, i - 1)) next = i - V - 1;
+            else if (diagonal && is(hasR && hasU, i + V - 1) && corners(i + V, i - 1)) next = i + V - 1;
+            if (next < 0) break;  // cannot happen: every reached cell has a predecessor
+            i = next;
+            if (i != start) {
+                const int32_t nh = i / V, nv = i % V;
+                path->control.push_back(
+                    PathPoint{float(int64_t(left) + int64_t(nh) * cellWidth + cellWidth / 2),
+                              float(int64_t(top) + int64_t(nv) * cellHeight + cellHeight / 2), 100});
+            }
+        }
+        path->control.push_back(PathPoint{float(xs), float(ys), 100});
+        std::reverse(path->control.begin(), path->control.end());
+        path->Compute();
+    }
+    for (int32_t& cell : cells)
+        if (cell > 0) cell = 0;
+    return found;
+}
+
+void CGrid::Draw() const {
+    if (!g_CommandHooks.drawFilledRectangle) return;
+    for (int32_t h = 0; h < hcells; ++h)
+        for (int32_t v = 0; v < vcells; ++v) {
+            const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
+            const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
+            const uint32_t colour = cells[size_t(h) * size_t(vcells) + size_t(v)] < 0 ? 0x0000FFu : 0x008000u;
+            g_CommandHooks.drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
+        }
+}
+
+int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cw, int32_t ch) {
+    if (hcells < 1 || vcells < 1 || cw < 1 || ch < 1) {
+        Error_Report("mp_grid_create :: cell counts and cell sizes must be at least 1", false);
+        return -1;
+    }
+    if (int64_t(hcells) * vcells > kMotionGridMaxCells) {
+        Error_Report("mp_grid_create :: too many cells", false);
+        return -1;
+    }
+    CGrid* grid = new CGrid(left, top, hcells, vcells, cw, ch);
+    for (size_t i = 0; i < g_Grids.size(); ++i)
+        if (!g_Grids[i]) {
+            g_Grids[i] = grid;
+            return int32_t(i);
+        }
+    g_Grids.push_back(grid);
+    return int32_t(g_Grids.size()) - 1;
+}
+
+CGrid* MotionGrid_Get(int32_t id) {
+    return id >= 0 && size_t(id) < g_Grids.size() ? g_Grids[size_t(id)] : nullptr;
+}
+
+void MotionGrid_Destroy(int32_t id) {
+    if (CGrid* g = MotionGrid_Get(id)) {
+        delete g;
+        g_Grids[size_t(id)] = nullptr;
+    }
+}
+
+void MotionGrid_FreeAll() {
+    for (CGrid* g : g_Grids) delete g;
+    g_Grids.clear();
+    g_Grids.shrink_to_fit();
+}
+
+int32_t MotionGrid_GetCell(int32_t id, int32_t h, int32_t v) {
+    CGrid* g = MotionGrid_Get(id);
+    return g && g->Inside(h, v) ? g->At(h, v) : -1;
+}
+
+bool MotionGrid_Path(int32_t id, CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonal) {
+    CGrid* g = MotionGrid_Get(id);
+    return g && path && g->FindPath(path, xs, ys, xg, yg, diagonal);
+}
+
+// ---------------------------------------------------------------- built-ins
+namespace {
+int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
+}  // namespace
+
+void F_MpGridCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, MotionGrid_Create(I(args, 0, argc), I(args, 1, argc), I(args, 2, argc), I(args, 3, argc),
+                                              I(args, 4, argc), I(args, 5, argc)));
+}
+void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) { MotionGrid_Destroy(I(args, 0, argc)); }
+void F_MpGridClearAll(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CGrid* g = MotionGrid_Get(I(args, 0, argc))) std::fill(g->cells.begin(), g->cells.end(), 0);
+}
+void F_MpGridClearCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CGrid* g = MotionGrid_Get(I(args, 0, argc));
+    const int32_t h = I(args, 1, argc), v = I(args, 2, argc);
+    if (g && g->Inside(h, v)) g->At(h, v) = 0;
+}
+void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CGrid* g = MotionGrid_Get(I(args, 0, argc));
+    const int32_t h = I(args, 1, argc), v = I(args, 2, argc);
+    if (g && g->Inside(h, v)) g->At(h, v) = -1;
+}
+void F_MpGridGetCell(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(&result, MotionGrid_GetCell(I(args, 0, argc), I(args, 1, argc), I(args, 2, argc)));
+}
+void F_MpGridClearRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CGrid* g = MotionGrid_Get(I(args, 0, argc)))
+        g->SetRectangle(I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), 0);
+}
+void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (CGrid* g = MotionGrid_Get(I(args, 0, argc)))
+        g->SetRectangle(I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), -1);
+}
+void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CGrid* g = MotionGrid_Get(I(args, 0, argc));
+    const int32_t target = I(args, 1, argc);
+    const bool precise = QDGetBool(args, 2, argc);
+    if (!g) return;
+    InstanceIterator it(target, Instance_Of(self), Instance_Of(other));
+    while (CInstance* inst = it.Get()) {
+        it.Next();
+        if (inst->Live()) g->AddInstance(inst, precise);
+    }
+}
+void F_MpGridPath(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t id = I(args, 0, argc), path = I(args, 1, argc);
+    if (!Path_Exists(path)) {
+        Error_Report("Trying to assign to a non-existing path.", false);
+        return;
+    }
+    const bool ok = MotionGrid_Path(id, Path_Get(path), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),
+                                    I(args, 5, argc), QDGetBool(args, 6, argc));
+    RValue_SetReal(&result, ok ? 1 : 0);
+}
+void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (const CGrid* g = MotionGrid_Get(I(args, 0, argc))) g->Draw();
+}
+void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    // Registered with one argument: the ds grid is read only when the call gives it.
+    CGrid* g = MotionGrid_Get(I(args, 0, argc));
+    const int32_t ds = argc > 1 ? I(args, 1, argc) : -1;
+    int32_t w = 0, h = 0;
+    if (!g || !g_CommandHooks.dsGridSize || !g_CommandHooks.dsGridSize(ds, &w, &h)) {
+        Error_Report("Invalid source or destination grid", false);
+        return;
+    }
+    if (w != g->hcells || h != g->vcells) {
+        Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+        return;
+    }
+    if (g_CommandHooks.dsGridSetReal)
+        for (int32_t v = 0; v < g->vcells; ++v)
+            for (int32_t hc = 0; hc < g->hcells; ++hc) g_CommandHooks.dsGridSetReal(ds, hc, v, double(g->At(hc, v)));
+}

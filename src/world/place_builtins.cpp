@@ -1,0 +1,294 @@
+// Collision, position and distance built-ins, and the point and rectangle containment tests: they read
+// the script's arguments, call the placement queries and turn the instances found into ids (the list
+// forms append them to the script's ds_list, nearest first when asked).
+#include <algorithm>
+#include <cmath>
+
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "world/builtins.h"
+#include "world/command_hooks.h"
+#include "world/commands.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/place_queries.h"
+
+CommandHooks g_CommandHooks;
+
+namespace {
+constexpr double kNoone = -4;
+
+void SetInstance(RValue& result, const CInstance* inst) { RValue_SetReal(&result, inst ? double(inst->id) : kNoone); }
+void SetFlag(RValue& result, bool b) { RValue_SetReal(&result, b ? 1.0 : 0.0); }
+bool ArgBool(const RValue* args, int index, int argc) { return index < argc && QDGetBool(args, index, argc); }
+
+// -1 and -2 name the calling and the other instance by id where a built-in accepts them.
+int32_t ResolveSelfOther(int32_t target, CInstance* self, CInstance* other) {
+    if (target == -1 && (self = Instance_Of(self))) return self->id;
+    if (target == -2 && (other = Instance_Of(other))) return other->id;
+    return target;
+}
+
+// The list forms: the hits of run, appended by id to the script's list (sorted by squared distance
+// from (rx, ry) when ordered); the result is the number of hits. A missing list is reported by the
+// data-structure layer and the built-in gives no result.
+template <typename Run>
+void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, float ry, Run run) {
+    const int32_t list = QDGetInt32(args, listIndex, argc);
+    if (!g_CommandHooks.dsListLookup || !g_CommandHooks.dsListLookup(list)) return;
+    InstanceHits hits;
+    run(&hits);
+    if (ArgBool(args, listIndex + 1, argc)) {
+        auto d2 = [rx, ry](const CInstance* i) {
+            const float dx = i->x - rx, dy = i->y - ry;
+            return dx * dx + dy * dy;
+        };
+        std::sort(hits.items.begin(), hits.items.end(),
+                  [&](const CInstance* a, const CInstance* b) { return d2(a) < d2(b); });
+    }
+    if (g_CommandHooks.dsListAddReal)
+        for (const CInstance* inst : hits.items) g_CommandHooks.dsListAddReal(list, double(inst->id));
+    RValue_SetReal(&result, double(hits.items.size()));
+}
+
+float F(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
+int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
+
+// The barycentric rule: edges A-B and A-C count as inside, B-C does not; a degenerate triangle holds
+// nothing.
+bool InTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
+    const float ex = bx - ax, ey = by - ay, fx = cx - ax, fy = cy - ay, gx = px - ax, gy = py - ay;
+    const float ee = ex * ex + ey * ey, ef = ex * fx + ey * fy, ff = fx * fx + fy * fy;
+    const float eg = ex * gx + ey * gy, fg = fx * gx + fy * gy;
+    const float det = ee * ff - ef * ef;
+    if (det == 0.0f) return false;
+    const float inv = 1.0f / det;
+    const float v = (ee * fg - ef * eg) * inv;
+    const float u = (ff * eg - ef * fg) * inv;
+    return v >= 0 && u >= 0 && u + v < 1;
+}
+}  // namespace
+
+bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y, int32_t target) {
+    return Command_PositionMeeting(x, y, ResolveSelfOther(target, self, other));
+}
+
+// ---- placement ----
+void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    SetFlag(result, inst && Command_PlaceFree(inst, F(args, 0, argc), F(args, 1, argc)));
+}
+void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    SetFlag(result, inst && Command_PlaceEmpty(inst, F(args, 0, argc), F(args, 1, argc)));
+}
+void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc);
+    const int32_t target = ResolveSelfOther(I(args, 2, argc), self, other);
+    CInstance* inst = Instance_Of(self);
+    SetFlag(result, target != -4 && inst && Command_PlaceMeeting(inst, target, x, y));
+}
+void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    const double hs = QDGetReal(args, 0, argc), vs = QDGetReal(args, 1, argc);
+    auto on = [](double v, double snap) {
+        return snap <= 0 || std::fabs(v - snap * std::nearbyint(v / snap)) < 0.001;
+    };
+    SetFlag(result, inst && on(inst->x, hs) && on(inst->y, vs));
+}
+void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    SetInstance(result, inst ? Command_InstancePlace(inst, F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), nullptr)
+                             : nullptr);
+}
+void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc);
+    const int32_t target = I(args, 2, argc);
+    CInstance* inst = Instance_Of(self);
+    ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) {
+        if (inst) Command_InstancePlace(inst, x, y, target, hits);
+    });
+}
+
+// ---- positions ----
+void F_InstancePosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetInstance(result, Command_InstancePosition(F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), nullptr));
+}
+void F_InstancePositionList(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc);
+    const int32_t target = I(args, 2, argc);
+    ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) { Command_InstancePosition(x, y, target, hits); });
+}
+void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetFlag(result, !Command_PositionOccupied(F(args, 0, argc), F(args, 1, argc), -3));
+}
+void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RValue_SetBool(&result, Direct_PositionMeeting(self, other, F(args, 0, argc), F(args, 1, argc), I(args, 2, argc)));
+}
+void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Command_PositionDestroy(F(args, 0, argc), F(args, 1, argc));
+}
+void F_PositionChange(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Command_PositionChange(F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), QDGetBool(args, 3, argc));
+}
+
+// ---- shapes ----
+void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    SetInstance(result, Command_CollisionPoint(Instance_Of(self), F(args, 0, argc), F(args, 1, argc), I(args, 2, argc),
+                                               QDGetBool(args, 3, argc), QDGetBool(args, 4, argc), nullptr));
+}
+void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc);
+    const int32_t target = I(args, 2, argc);
+    const bool prec = QDGetBool(args, 3, argc), notme = QDGetBool(args, 4, argc);
+    ListForm(result, 5, argc, args, x, y, [&](InstanceHits* hits) {
+        Command_CollisionPoint(Instance_Of(self), x, y, target, prec, notme, hits);
+    });
+}
+
+namespace {
+using BoxQuery = CInstance* (*)(CInstance*, float, float, float, float, int32_t, bool, bool, InstanceHits*);
+
+void BoxShape(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query) {
+    SetInstance(result, query(Instance_Of(self), F(args, 0, argc), F(args, 1, argc), F(args, 2, argc), F(args, 3, argc),
+                              I(args, 4, argc), QDGetBool(args, 5, argc), QDGetBool(args, 6, argc), nullptr));
+}
+// The list form of a two-corner shape; the reference point is the box centre, or the first corner.
+void BoxShapeList(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query, bool fromFirstCorner) {
+    const float x1 = F(args, 0, argc), y1 = F(args, 1, argc), x2 = F(args, 2, argc), y2 = F(args, 3, argc);
+    const int32_t target = I(args, 4, argc);
+    const bool prec = QDGetBool(args, 5, argc), notme = QDGetBool(args, 6, argc);
+    const float rx = fromFirstCorner ? x1 : (x1 + x2) * 0.5f, ry = fromFirstCorner ? y1 : (y1 + y2) * 0.5f;
+    ListForm(result, 7, argc, args, rx, ry, [&](InstanceHits* hits) {
+        query(Instance_Of(self), x1, y1, x2, y2, target, prec, notme, hits);
+    });
+}
+CInstance* RectangleQuery(CInstance* s, float x1, float y1, float x2, float y2, int32_t t, bool p, bool n,
+                          InstanceHits* h) {
+    return Command_CollisionRectangle(s, x1, y1, x2, y2, t, p, n, h);
+}
+CInstance* EllipseQuery(CInstance* s, float x1, float y1, float x2, float y2, int32_t t, bool p, bool n,
+                        InstanceHits* h) {
+    return Command_CollisionEllipse(s, x1, y1, x2, y2, t, p, n, h);
+}
+CInstance* LineQuery(CInstance* s, float x1, float y1, float x2, float y2, int32_t t, bool p, bool n, InstanceHits* h) {
+    return Command_CollisionLine(s, x1, y1, x2, y2, t, p, n, h);
+}
+}  // namespace
+
+void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShape(result, self, argc, args, RectangleQuery);
+}
+void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShapeList(result, self, argc, args, RectangleQuery, false);
+}
+void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShape(result, self, argc, args, EllipseQuery);
+}
+void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShapeList(result, self, argc, args, EllipseQuery, false);
+}
+void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShape(result, self, argc, args, LineQuery);
+}
+void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    BoxShapeList(result, self, argc, args, LineQuery, true);
+}
+void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc), r = F(args, 2, argc);
+    SetInstance(result, Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, I(args, 3, argc),
+                                                 QDGetBool(args, 4, argc), QDGetBool(args, 5, argc), nullptr));
+}
+void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    const float x = F(args, 0, argc), y = F(args, 1, argc), r = F(args, 2, argc);
+    const int32_t target = I(args, 3, argc);
+    const bool prec = QDGetBool(args, 4, argc), notme = QDGetBool(args, 5, argc);
+    ListForm(result, 6, argc, args, x, y, [&](InstanceHits* hits) {
+        Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, target, prec, notme, hits);
+    });
+}
+
+// ---- distances ----
+void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    CInstance* inst = Instance_Of(self);
+    const double x = QDGetReal(args, 0, argc), y = QDGetReal(args, 1, argc);
+    if (!inst) {
+        RValue_SetReal(&result, 0);
+        return;
+    }
+    const InstanceBox& b = Instance_Box(inst);
+    const double dx = x < b.left ? x - b.left : x > b.right ? x - b.right : 0.0;
+    const double dy = y < b.top ? y - b.top : y > b.bottom ? y - b.bottom : 0.0;
+    RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
+}
+
+void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CInstance* me = Instance_Of(self);
+    float best = 1000000.0f;
+    if (me) {
+        InstanceIterator it(I(args, 0, argc), me, Instance_Of(other));
+        while (CInstance* j = it.Get()) {
+            it.Next();
+            if (j == me || !j->Live()) continue;
+            const InstanceBox a = Instance_Box(me);
+            const InstanceBox& b = Instance_Box(j);
+            int64_t gx = 0, gy = 0;
+            if (b.left > a.right) gx = int64_t(b.left) - a.right;
+            if (b.right < a.left) gx = int64_t(b.right) - a.left;
+            if (b.top > a.bottom) gy = int64_t(b.top) - a.bottom;
+            if (b.bottom < a.top) gy = int64_t(b.bottom) - a.top;
+            best = std::min(best, std::sqrt(float(gx * gx + gy * gy)));
+        }
+    }
+    RValue_SetReal(&result, best);
+}
+
+// ---- containment ----
+void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const float px = F(args, 0, argc), py = F(args, 1, argc);
+    SetFlag(result, px >= F(args, 2, argc) && px <= F(args, 4, argc) && py >= F(args, 3, argc) &&
+                        py <= F(args, 5, argc));
+}
+void F_PointInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const float dx = F(args, 0, argc) - F(args, 2, argc), dy = F(args, 1, argc) - F(args, 3, argc);
+    SetFlag(result, std::sqrt(dx * dx + dy * dy) <= F(args, 4, argc));
+}
+void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    float v[8];
+    for (int i = 0; i < 8; ++i) v[i] = F(args, i, argc);
+    SetFlag(result, InTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
+}
+void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    float v[8];
+    for (int i = 0; i < 8; ++i) v[i] = F(args, i, argc);
+    const float sl = std::min(v[0], v[2]), sr = std::max(v[0], v[2]), st = std::min(v[1], v[3]), sb = std::max(v[1], v[3]);
+    const float dl = std::min(v[4], v[6]), dr = std::max(v[4], v[6]), dt = std::min(v[5], v[7]), db = std::max(v[5], v[7]);
+    double r = 2;
+    if (sr < dl || sl > dr || sb < dt || st > db) r = 0;
+    else if (sl >= dl && sr <= dr && st >= dt && sb <= db) r = 1;
+    RValue_SetReal(&result, r);
+}
+void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const float x1 = F(args, 0, argc), y1 = F(args, 1, argc), x2 = F(args, 2, argc), y2 = F(args, 3, argc);
+    const float cx = F(args, 4, argc), cy = F(args, 5, argc), r = F(args, 6, argc);
+    auto within = [&](float x, float y) {
+        const float dx = x - cx, dy = y - cy;
+        return std::sqrt(dx * dx + dy * dy) <= r;
+    };
+    // The rectangle is taken as given: the clamp keeps the first corner's bound when the corners are
+    // swapped.
+    const float nx = std::max(x1, std::min(cx, x2)), ny = std::max(y1, std::min(cy, y2));
+    double res = 2;
+    if (!within(nx, ny)) res = 0;
+    else if (within(x1, y1) && within(x2, y1) && within(x2, y2) && within(x1, y2)) res = 1;
+    RValue_SetReal(&result, res);
+}
+void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    float v[10];
+    for (int i = 0; i < 10; ++i) v[i] = F(args, i, argc);
+    const float cx[4] = {v[0], v[2], v[2], v[0]}, cy[4] = {v[1], v[1], v[3], v[3]};
+    int inside = 0;
+    for (int i = 0; i < 4; ++i) inside += InTriangle(cx[i], cy[i], v[4], v[5], v[6], v[7], v[8], v[9]);
+    RValue_SetReal(&result, inside == 4 ? 1 : inside > 0 ? 2 : 0);
+}

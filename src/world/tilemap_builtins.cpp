@@ -1,0 +1,440 @@
+// Tilemap element built-ins (make, find, destroy, draw) and the tilemap cell built-ins (cells, sizes,
+// masks, positions) with the cell-word built-ins. Cell word: bits 0-18 tile index (0 = empty), bit 28
+// mirror, 29 flip, 30 rotate. Cells are stored as given; only the tile-count checks mask them.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/function_registry.h"
+#include "core/memory_manager.h"
+
+#include "world/instance.h"
+#include "world/layer_builtin_args.h"
+#include "world/layer_builtins.h"
+
+namespace {
+#define COUNT_OR_RETURN(n, text) \
+    if (!Layer_CountIs(argc, n, text)) return
+
+constexpr uint32_t kIndexMask = 0x7FFFF;
+
+bool Tileset(int32_t index, LayerTilesetInfo* out) {
+    return g_LayerDrawHooks.tilesetInfo && g_LayerDrawHooks.tilesetInfo(index, out);
+}
+
+uint32_t EffectiveIndex(const CRoomLayerTilemap* tm, uint32_t data) {
+    return data & tm->mask & g_TilemapGlobalMask & kIndexMask;
+}
+
+// The tilemap of the first argument; with `name` given, a miss writes "<name>() - couldn't find
+// specified tilemap\n" on the debug console.
+CRoomLayerTilemap* TilemapArg(const RValue* args, int argc, const char* name, CRoomLayer** outLayer = nullptr) {
+    auto* tm = Layer_ElementArg<CRoomLayerTilemap>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILEMAP, outLayer);
+    if (!tm && name) DebugConsole->Output("%s() - couldn't find specified tilemap\n", name);
+    return tm;
+}
+
+double InstanceDepth(CInstance* self) {
+    CInstance* inst = Instance_Of(self);
+    return inst ? inst->depth : 0.0;
+}
+
+// Pixel to cell: false when the tilemap is missing, corrupted or has no tile set (each reported), or
+// the point lies outside the map (silent). With `clamp` the cell is kept inside the map.
+bool PixelToCell(const RValue* args, int argc, int xArg, const char* name, const char* tail, bool clamp,
+                 CRoomLayerTilemap** outTm, int32_t* cx, int32_t* cy) {
+    CRoomLayer* layer = nullptr;
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, name, &layer);
+    if (!tm) return false;
+    char text[160];
+    if (!tm->cells) {
+        snprintf(text, sizeof text, "%s() - tilemap element corrupted%s", name, tail);
+        Error_Show(text, false);
+        return false;
+    }
+    LayerTilesetInfo ts;
+    if (!Tileset(tm->tileset, &ts) || ts.tileWidth <= 0 || ts.tileHeight <= 0) {
+        snprintf(text, sizeof text, "%s() - could not find tileset for this map%s", name, tail);
+        Error_Show(text, false);
+        return false;
+    }
+    const float lx = layer ? layer->x : 0.0f, ly = layer ? layer->y : 0.0f;
+    const float px = QDGetFloat(args, xArg, argc) - (tm->x + lx);
+    const float py = QDGetFloat(args, xArg + 1, argc) - (tm->y + ly);
+    if (!(px >= 0) || !(py >= 0) || px >= float(ts.tileWidth) * float(tm->width) ||
+        py >= float(ts.tileHeight) * float(tm->height))
+        return false;
+    int64_t x = int64_t(std::floor(px * (1.0f / float(ts.tileWidth))));
+    int64_t y = int64_t(std::floor(py * (1.0f / float(ts.tileHeight))));
+    if (clamp) {
+        // The last pixel's cell is the last cell, never one past the end.
+        x = x < 0 ? 0 : (x > tm->width - 1 ? tm->width - 1 : x);
+        y = y < 0 ? 0 : (y > tm->height - 1 ? tm->height - 1 : y);
+    }
+    *outTm = tm;
+    *cx = int32_t(x);
+    *cy = int32_t(y);
+    return true;
+}
+
+bool CellInside(const CRoomLayerTilemap* tm, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < tm->width && y < tm->height;
+}
+int64_t CellIndex(const CRoomLayerTilemap* tm, int32_t x, int32_t y) { return int64_t(y) * tm->width + x; }
+
+// ---- tilemap elements ----
+LAYER_HANDLER(F_LayerTilemapCreate) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(6, "layer_tilemap_create() - wrong number of arguments");
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    CRoomLayer* l = Layer_Arg(room, args, 0, argc);
+    if (!l) {
+        DebugConsole->Output("layer_tilemap_create() - could not find specified layer in current room\n");
+        return;
+    }
+    int32_t w = QDGetInt32(args, 4, argc), h = QDGetInt32(args, 5, argc);
+    // A non-positive size, or one beyond the cell limit, makes an empty map.
+    if (w <= 0 || h <= 0 || int64_t(w) * int64_t(h) > LAYER_TILEMAP_MAX_CELLS) w = h = 0;
+    CRoomLayerTilemap* tm = Layer_NewTilemap();
+    tm->tileset = QDGetInt32(args, 3, argc);
+    tm->x = QDGetFloat(args, 1, argc);
+    tm->y = QDGetFloat(args, 2, argc);
+    if (w > 0) {
+        tm->cells = static_cast<uint32_t*>(
+            MemoryManager_Alloc(size_t(int64_t(w) * h) * 4, "Files\\Room\\Room_Layers", __LINE__, true));
+        tm->ownsCells = 1;
+    }
+    tm->width = w;
+    tm->height = h;
+    Layer_SetResult(result, Layer_AddElement(room, l, tm, Layer_IsRunning(room)));
+}
+
+LAYER_HANDLER(F_LayerTilemapDestroy) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "layer_tilemap_destroy() - wrong number of arguments");
+    CRoom* room = Layer_GetTargetRoom();
+    CRoomLayer* layer = nullptr;
+    CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0, &layer);
+    if (!e || !layer) return;
+    Layer_DeleteElementObject(room, layer, e, false);
+    if (layer->dynamic && layer->elements.count == 0) Layer_Destroy(room, layer->id);
+}
+
+LAYER_HANDLER(F_LayerTilemapExists) {
+    Layer_SetResult(result, 0);
+    COUNT_OR_RETURN(2, "layer_tilemap_exists() - wrong number of arguments");
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    CRoomLayer* l = Layer_Arg(room, args, 0, argc);
+    if (!l) {
+        DebugConsole->Output("layer_tilemap_exists() - specified tilemap not found\n");
+        return;
+    }
+    CRoomLayerElement* e = Layer_FindElementInLayer(l, QDGetInt32(args, 1, argc));
+    if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, 1);
+}
+
+LAYER_HANDLER(F_LayerTilemapGetId) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "layer_tilemap_get_id() - wrong number of arguments");
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    CRoomLayer* l = Layer_Arg(room, args, 0, argc);
+    if (!l) {
+        DebugConsole->Output("layer_tilemap_get_id() - specified tilemap not found\n");
+        return;
+    }
+    CRoomLayerElement* e = l->name ? Layer_FindElementByName(l, l->name) : nullptr;
+    if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, e->id);
+}
+
+LAYER_HANDLER(F_DrawTile) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(5, "draw_tile() - wrong number of arguments");
+    const int32_t tileset = QDGetInt32(args, 0, argc);
+    LayerTilesetInfo ts;
+    if (!Tileset(tileset, &ts)) {
+        DebugConsole->Output("draw_tile() - couldn't find specified tilemap\n");
+        return;
+    }
+    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    if ((data & kIndexMask) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
+        DebugConsole->Output("draw_tile() - tile index outside tile set count\n");
+        return;
+    }
+    if (g_LayerDrawHooks.drawTile)
+        g_LayerDrawHooks.drawTile(tileset, data, QDGetInt32(args, 2, argc), QDGetFloat(args, 3, argc),
+                                  QDGetFloat(args, 4, argc), float(InstanceDepth(self)));
+}
+
+LAYER_HANDLER(F_DrawTilemap) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(3, "draw_tilemap() - wrong number of arguments");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, "draw_tilemap");
+    if (!tm) return;
+    if (!tm->cells) {
+        Error_Show("draw_tilemap() - tilemap element corrupted", false);
+        return;
+    }
+    if (g_LayerDrawHooks.drawTilemap)
+        g_LayerDrawHooks.drawTilemap(tm, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
+                                     float(InstanceDepth(self)));
+}
+
+// ---- cells ----
+LAYER_HANDLER(F_TilemapGet) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(3, "tilemap_get() - wrong number of arguments");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get");
+    if (!tm) return;
+    if (!tm->cells) {
+        Error_Show("tilemap_get() - tilemap element corrupted", false);
+        return;
+    }
+    const int32_t x = QDGetInt32(args, 1, argc), y = QDGetInt32(args, 2, argc);
+    if (CellInside(tm, x, y)) Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
+}
+
+LAYER_HANDLER(F_TilemapSet) {
+    RValue_SetBool(&result, false);
+    COUNT_OR_RETURN(4, "tilemap_set() - wrong number of arguments\n");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set");
+    if (!tm) return;
+    if (!tm->cells) {
+        DebugConsole->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
+        return;
+    }
+    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const int32_t x = QDGetInt32(args, 2, argc), y = QDGetInt32(args, 3, argc);
+    if (!CellInside(tm, x, y)) return;
+    LayerTilesetInfo ts;
+    if (Tileset(tm->tileset, &ts) && EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
+        DebugConsole->Output("tilemap_set() - tile index outside tile set size\n");
+        return;
+    }
+    Layer_WritableCells(tm)[CellIndex(tm, x, y)] = data;
+    RValue_SetBool(&result, true);
+}
+
+LAYER_HANDLER(F_TilemapGetAtPixel) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(3, "tilemap_get_at_pixel() - wrong number of arguments");
+    CRoomLayerTilemap* tm;
+    int32_t x, y;
+    if (PixelToCell(args, argc, 1, "tilemap_get_at_pixel", "", true, &tm, &x, &y))
+        Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
+}
+
+LAYER_HANDLER(F_TilemapSetAtPixel) {
+    RValue_SetBool(&result, false);
+    COUNT_OR_RETURN(4, "tilemap_set_at_pixel() - wrong number of arguments");
+    CRoomLayerTilemap* tm;
+    int32_t x, y;
+    if (!PixelToCell(args, argc, 2, "tilemap_set_at_pixel", "\n", true, &tm, &x, &y)) return;
+    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    LayerTilesetInfo ts;
+    Tileset(tm->tileset, &ts);
+    if (EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
+        DebugConsole->Output("tilemap_set_at_pixel() - tile index outside tile set count\n");
+        return;
+    }
+    Layer_WritableCells(tm)[CellIndex(tm, x, y)] = data;
+    RValue_SetBool(&result, true);
+}
+
+LAYER_HANDLER(F_TilemapGetCellXAtPixel) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(3, "tilemap_get_cell_x_at_pixel() - wrong number of arguments");
+    CRoomLayerTilemap* tm;
+    int32_t x, y;
+    if (PixelToCell(args, argc, 1, "tilemap_get_cell_x_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, x);
+}
+
+LAYER_HANDLER(F_TilemapGetCellYAtPixel) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(3, "tilemap_get_cell_y_at_pixel() - wrong number of arguments");
+    CRoomLayerTilemap* tm;
+    int32_t x, y;
+    if (PixelToCell(args, argc, 1, "tilemap_get_cell_y_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, y);
+}
+
+LAYER_HANDLER(F_TilemapClear) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_clear() - wrong number of arguments");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
+    if (!tm) return;
+    if (!tm->cells) {
+        Error_Show("tilemap_clear() - tilemap element corrupted", false);
+        return;
+    }
+    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    uint32_t* cells = Layer_WritableCells(tm);
+    const int64_t n = int64_t(tm->width) * tm->height;
+    for (int64_t i = 0; i < n; ++i) cells[i] = data;
+}
+
+LAYER_HANDLER(F_TilemapGetFrame) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_get_frame() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get_frame")) Layer_SetResult(result, tm->frame);
+}
+
+LAYER_HANDLER(F_TilemapGetMask) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_get_mask() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get_mask"))
+        Layer_SetResult(result, Layer_Unsigned(tm->mask));
+}
+
+LAYER_HANDLER(F_TilemapSetMask) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_set_mask() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = QDGetUint32(args, 1, argc);
+}
+
+LAYER_HANDLER(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_TilemapGlobalMask)); }
+
+LAYER_HANDLER(F_TilemapSetGlobalMask) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
+    g_TilemapGlobalMask = QDGetUint32(args, 0, argc);
+}
+
+LAYER_HANDLER(F_TilemapGetTileset) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_get_tileset() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, tm->tileset);
+}
+
+LAYER_HANDLER(F_TilemapTileset) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_tileset() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = QDGetInt32(args, 1, argc);
+}
+
+LAYER_HANDLER(F_TilemapGetTileWidth) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_get_tile_width() - wrong number of arguments");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
+    if (!tm) return;
+    LayerTilesetInfo ts;
+    if (Tileset(tm->tileset, &ts)) Layer_SetResult(result, ts.tileWidth);
+    else Error_Show("tilemap_get_tile_width() - could not find tileset for this map", false);
+}
+
+LAYER_HANDLER(F_TilemapGetTileHeight) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(1, "tilemap_get_tile_height() - wrong number of arguments");
+    CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
+    if (!tm) return;
+    LayerTilesetInfo ts;
+    if (Tileset(tm->tileset, &ts)) Layer_SetResult(result, ts.tileHeight);
+    else Error_Show("tilemap_get_tile_height() - could not find tileset for this map", false);
+}
+
+#define TILEMAP_FIELD(getter, gname, read)                                      \
+    LAYER_HANDLER(getter) {                                                     \
+        Layer_SetResult(result, -1);                                            \
+        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
+        if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, read); \
+    }
+TILEMAP_FIELD(F_TilemapGetWidth, "tilemap_get_width", tm->width)
+TILEMAP_FIELD(F_TilemapGetHeight, "tilemap_get_height", tm->height)
+TILEMAP_FIELD(F_TilemapGetX, "tilemap_get_x", tm->x)
+TILEMAP_FIELD(F_TilemapGetY, "tilemap_get_y", tm->y)
+
+LAYER_HANDLER(F_TilemapSetWidth) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_set_width() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
+        Layer_ResizeTilemap(tm, QDGetInt32(args, 1, argc), tm->height);
+}
+LAYER_HANDLER(F_TilemapSetHeight) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_set_height() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
+        Layer_ResizeTilemap(tm, tm->width, QDGetInt32(args, 1, argc));
+}
+LAYER_HANDLER(F_TilemapX) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_x() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = QDGetFloat(args, 1, argc);
+}
+LAYER_HANDLER(F_TilemapY) {
+    Layer_SetResult(result, -1);
+    COUNT_OR_RETURN(2, "tilemap_y() - wrong number of arguments");
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = QDGetFloat(args, 1, argc);
+}
+
+// ---- cell words ----
+#define TILE_WORD(fn, count, text, expr)                    \
+    LAYER_HANDLER(fn) {                                     \
+        Layer_SetResult(result, -1);                        \
+        COUNT_OR_RETURN(count, text);                       \
+        const uint32_t data = uint32_t(QDGetInt32(args, 0, argc)); \
+        Layer_SetResult(result, double(int32_t(expr)));     \
+    }
+#define BIT_SET(bit) (QDGetReal(args, 1, argc) > 0.5 ? (data | (1u << bit)) : (data & ~(1u << bit)))
+TILE_WORD(F_TileSetEmpty, 1, "tile_set_empty() - wrong number of arguments", data & ~kIndexMask)
+TILE_WORD(F_TileSetIndex, 2, "tile_set_index() - wrong number of arguments",
+          (data & ~kIndexMask) | uint32_t(QDGetInt32(args, 1, argc)))
+TILE_WORD(F_TileSetMirror, 2, "tile_set_mirror() - wrong number of arguments", BIT_SET(28))
+TILE_WORD(F_TileSetFlip, 2, "tile_set_flip() - wrong number of arguments", BIT_SET(29))
+TILE_WORD(F_TileSetRotate, 2, "tile_set_rotate() - wrong number of arguments", BIT_SET(30))
+TILE_WORD(F_TileGetEmpty, 1, "tilemap_tile_get_empty() - wrong number of arguments", (data & kIndexMask) == 0 ? 1 : 0)
+TILE_WORD(F_TileGetIndex, 1, "tilemap_tile_get_index() - wrong number of arguments", data & kIndexMask)
+TILE_WORD(F_TileGetMirror, 1, "tilemap_tile_get_mirror() - wrong number of arguments", (data >> 28) & 1)
+TILE_WORD(F_TileGetFlip, 1, "tilemap_tile_get_flip() - wrong number of arguments", (data >> 29) & 1)
+TILE_WORD(F_TileGetRotate, 1, "tilemap_tile_get_rotate() - wrong number of arguments", (data >> 30) & 1)
+
+const LayerBuiltinEntry kTilemaps[] = {
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1},
+    {"tilemap_set_width", F_TilemapSetWidth, 1},  // registered with 1; the handler takes the id and the size
+    {"tilemap_set_height", F_TilemapSetHeight, 1},
+    {"tilemap_get_x", F_TilemapGetX, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1},
+    {"tile_get_empty", F_TileGetEmpty, 1},
+    {"tile_get_index", F_TileGetIndex, 1},
+    {"tile_get_flip", F_TileGetFlip, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"tilemap_tileset", F_TilemapTileset, 2},
+    {"tilemap_x", F_TilemapX, 2},
+    {"tilemap_y", F_TilemapY, 2},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tile_set_index", F_TileSetIndex, 2},
+    {"tile_set_flip", F_TileSetFlip, 2},
+    {"tile_set_mirror", F_TileSetMirror, 2},
+    {"tile_set_rotate", F_TileSetRotate, 2},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {"draw_tile", F_DrawTile, 5},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+};
+}  // namespace
+
+LayerBuiltinTable LayerBuiltins_Tilemaps() { return {kTilemaps, int(sizeof kTilemaps / sizeof kTilemaps[0])}; }
+
+void LayerFunctions_Register() {
+    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
+        for (int i = 0; i < t.count; ++i) Function_Add(t.entries[i].name, t.entries[i].handler, t.entries[i].argc, 1);
+}

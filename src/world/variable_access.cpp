@@ -1,0 +1,137 @@
+// Variable access by name: a name becomes a built-in variable id or a slot id of the global object or an
+// instance, and is read or written through the same direct accessors compiled code uses, so built-in
+// variables (with their getters and setters) and script variables are reached alike. Instance built-ins
+// (ids below the first global id) are not global variables.
+#include "core/ref_array.h"
+#include "core/script_object.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
+#include "world/builtin_variables.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/misc_builtins.h"
+
+namespace {
+CInstance* GlobalSelf() { return reinterpret_cast<CInstance*>(g_GlobalObject); }
+
+// Reads a variable of obj by name into out; false when the name names nothing there (out unset).
+bool ReadByName(CInstance* obj, const char* name, bool globalOnly, RValue* out) {
+    RValue_SetUnset(out);
+    const int32_t builtin = BuiltinVariable_Find(name);
+    if (builtin >= 0) {
+        if (globalOnly && builtin < g_BuiltinVariableGlobalStart) return false;
+        return Variable_GetValue_Direct(obj, builtin, ARRAY_INDEX_WHOLE, out);
+    }
+    QDObjectBase* base = reinterpret_cast<QDObjectBase*>(obj);
+    if (!base) return false;
+    const int32_t slot = Variable_LookupSlot(base, name);
+    if (slot < 0) return false;
+    if (base->slotCount == 0 && !base->slots && !base->slotMap) return false;
+    return Variable_GetValue_Direct(obj, VARIABLE_SLOT_BASE + slot, ARRAY_INDEX_WHOLE, out);
+}
+
+// The same, for a slot whose value is the unset kind: no variable.
+bool Exists(CInstance* obj, const char* name, bool globalOnly) {
+    RValue v;
+    const bool ok = ReadByName(obj, name, globalOnly, &v);
+    const bool exists = ok && v.Kind() != VALUE_UNSET;
+    RValue_ReleaseToUndefined(&v);
+    return exists;
+}
+
+void WriteByName(CInstance* obj, const char* name, bool globalOnly, RValue* value) {
+    const int32_t builtin = BuiltinVariable_Find(name);
+    if (builtin >= 0) {
+        if (globalOnly && builtin < g_BuiltinVariableGlobalStart) return;
+        Variable_SetValue_Direct(obj, builtin, ARRAY_INDEX_WHOLE, value);
+        return;
+    }
+    QDObjectBase* base = reinterpret_cast<QDObjectBase*>(obj);
+    if (!base) return;
+    const int32_t slot = Variable_FindSlot(base, name);
+    if (slot < 0) return;
+    if (globalOnly) {
+        Variable_SetGlobal(VARIABLE_SLOT_BASE + slot, ARRAY_INDEX_WHOLE, value);
+    } else {
+        Variable_SetValue_Direct(obj, VARIABLE_SLOT_BASE + slot, ARRAY_INDEX_WHOLE, value);
+    }
+}
+
+CInstance* FindInstance(int32_t id) {
+    CInstance* inst = InstanceMap_Find(id);
+    return inst && !inst->marked ? inst : nullptr;
+}
+}  // namespace
+
+void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* name = QDGetString(args, 0, argc);
+    RValue_SetBool(&result, g_GlobalObject && name && Exists(GlobalSelf(), name, true));
+}
+
+void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* name = QDGetString(args, 0, argc);
+    if (!g_GlobalObject || !name || !ReadByName(GlobalSelf(), name, true, &result) || result.Kind() == VALUE_UNSET)
+        RValue_SetUndefined(&result);
+}
+
+void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* name = QDGetString(args, 0, argc);
+    if (!g_GlobalObject || !name || argc < 2) return;
+    WriteByName(GlobalSelf(), name, true, &args[1]);
+}
+
+void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const int32_t target = QDGetInt32(args, 0, argc);
+    const char* name = QDGetString(args, 1, argc);
+    bool found = false;
+    if (name) {
+        InstanceIterator it(target, self, other);
+        while (CInstance* inst = it.Get()) {
+            it.Next();
+            if (!inst->Live()) continue;
+            if (Exists(inst, name, false)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    RValue_SetBool(&result, found);
+}
+
+void F_VariableInstanceGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
+    const char* name = QDGetString(args, 1, argc);
+    if (!inst || !name || !ReadByName(inst, name, false, &result) || result.Kind() == VALUE_UNSET)
+        RValue_SetUndefined(&result);
+}
+
+void F_VariableInstanceSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
+    const char* name = QDGetString(args, 1, argc);
+    if (!inst || !name || argc < 3) return;
+    WriteByName(inst, name, false, &args[2]);
+}
+
+void F_VariableInstanceGetNames(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_ARRAY;
+    result.pRefArray = RefArray_New(&result);
+    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
+    if (!inst) return;
+    int32_t next = 0;
+    auto add = [&](int32_t slot, const RValue* v) {
+        if (!v || v->Kind() == VALUE_UNSET) return;
+        RValue name;
+        RValue_SetString(&name, Variable_GetName(nullptr, -1, VARIABLE_SLOT_BASE + slot));
+        Array_SetElement(&result, &name, next++);
+    };
+    if (inst->slotMap) {
+        int32_t cursor = 0, key = 0;
+        RValue* v = nullptr;
+        while (inst->slotMap->Next(&cursor, &key, &v)) add(key, v);
+    } else if (inst->slots) {
+        for (int32_t i = 0; i < int32_t(inst->capacity); ++i) add(i, &inst->slots[i]);
+    }
+}

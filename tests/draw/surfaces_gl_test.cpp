@@ -1,0 +1,154 @@
+// Surfaces on the OpenGL device: drawing into a surface and reading the pixels back through the
+// built-ins, grabs that reach outside, copies that replace instead of blending, and screen saves of a
+// clipped rectangle.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+#include <iterator>
+#include <vector>
+
+#include "app/graphics_hooks.h"
+#include "core/function_registry.h"
+#include "core/memory_manager.h"
+#include "draw/draw_test_util.h"
+#include "draw/fn_graphic.h"
+#include "gfx/batcher.h"
+#include "gfx/bitmap32.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/png_io.h"
+#include "gfx/quads.h"
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "gfx/surfaces.h"
+#include "gfx/texture_pages.h"
+#include "gfx/textures.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\n";
+}
+
+namespace {
+using testsupport::CallByName;
+using testsupport::Num;
+using testsupport::Str;
+
+class SurfacesGL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!video) GTEST_SKIP() << "no display";
+        window = SDL_CreateWindow("surfaces", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr);
+        g_Display = DisplayState{};
+        g_Display.clientWidth = 64;
+        g_Display.clientHeight = 48;
+        App_InstallGraphicsHooks(nullptr);
+        g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
+        ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
+        ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+        g_QuadState = QuadDrawState{};
+        Function_FreeAll();
+        GraphicFunctions_Register();
+        ASSERT_TRUE(Start_Frame());
+    }
+    void TearDown() override {
+        if (!window) return;
+        GR_Surface_FreeAll();
+        End_Frame(false);
+        GR_Texture_FreeAll();
+        GR_D3D_Close();
+        SDL_DestroyWindow(window);
+        Function_FreeAll();
+    }
+    // A 2 x 2 texture: red, green / blue, half-transparent white (R, G, B, A bytes).
+    int Texture() {
+        const uint32_t px[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu};
+        return GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(px), 16);
+    }
+    double Px(double id, int x, int y) { return CallByName("surface_getpixel_ext", {Num(id), Num(x), Num(y)}).val; }
+    SDL_Window* window = nullptr;
+    testsupport::ErrorsReturn errors;
+};
+
+TEST_F(SurfacesGL, DrawnPixelsReadBack) {
+    const double id = CallByName("surface_create", {Num(8), Num(8)}).val;
+    ASSERT_EQ(CallByName("surface_set_target", {Num(id)}).val, 1);
+    CallByName("draw_clear_alpha", {Num(0), Num(0)});
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
+    GR_Texture_DrawSimple(Texture(), 3, 4);
+    GR_Batch_Flush();  // states reach the device with the batch
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
+    ASSERT_EQ(CallByName("surface_reset_target", {}).val, 1);
+    EXPECT_EQ(Px(id, 3, 4), double(0xFF0000FFu));
+    EXPECT_EQ(Px(id, 4, 4), double(0xFF00FF00u));
+    EXPECT_EQ(Px(id, 3, 5), double(0xFFFF0000u));
+    EXPECT_EQ(Px(id, 4, 5), double(0x80FFFFFFu));
+    EXPECT_EQ(Px(id, 0, 0), 0);
+    EXPECT_EQ(CallByName("surface_getpixel", {Num(id), Num(3), Num(4)}).val, double(0x0000FF));
+    // Row 0 of the read-back is the surface's top row (no flip): the surface drawn to the screen at
+    // (10, 10) keeps red above blue.
+    CallByName("draw_surface", {Num(id), Num(10), Num(10)});
+    GR_Batch_Flush();
+    EXPECT_EQ(GR_Screen_GetPixel(13, 14) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(GR_Screen_GetPixel(13, 15) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(SurfacesGL, GrabOutsideZeroFillsAndWhollyOutsideGivesNothing) {
+    const int32_t id = GR_Surface_Create(10, 10, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    GR_D3D_Clear(0xFF336699u, 1.0f, 0, 1);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    TBitmap* b = GR_Surface_GrabBitmap(id, -5, 0, 10, 10);
+    ASSERT_NE(b, nullptr);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(b->Lock());
+    int bad = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (px[y * 10 + x] != (x < 5 ? 0u : 0xFF996633u)) ++bad;
+    EXPECT_EQ(bad, 0);
+    delete b;
+    EXPECT_EQ(GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), 10, 0, 4, 4), nullptr);
+    EXPECT_EQ(GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), -4, -4, 4, 4), nullptr);
+}
+
+TEST_F(SurfacesGL, CopyReplacesPixelsWithoutBlending) {
+    const double dest = CallByName("surface_create", {Num(8), Num(8)}).val;
+    const double src = CallByName("surface_create", {Num(4), Num(4)}).val;
+    for (auto [id, colour, alpha] : {std::tuple{dest, 0x00FF00, 1.0}, std::tuple{src, 0x0000FF, 0.0}}) {
+        CallByName("surface_set_target", {Num(id)});
+        CallByName("draw_clear_alpha", {Num(colour), Num(alpha)});
+        CallByName("surface_reset_target", {});
+    }
+    CallByName("surface_copy", {Num(dest), Num(2), Num(2), Num(src)});
+    EXPECT_EQ(Px(dest, 3, 3), double(0x000000FFu));  // the source's transparent red, unblended
+    EXPECT_EQ(Px(dest, 1, 1), double(0xFF00FF00u));
+    CallByName("surface_copy_part", {Num(dest), Num(0), Num(0), Num(src), Num(1), Num(1), Num(1), Num(1)});
+    EXPECT_EQ(Px(dest, 0, 0), double(0x000000FFu));
+    EXPECT_EQ(Px(dest, 1, 0), double(0xFF00FF00u));
+    EXPECT_EQ(GR_Surface_StackDepth(), 0);
+}
+
+TEST_F(SurfacesGL, ScreenSavePartClipsToTheWindow) {
+    drawtest::Folders folders;
+    GR_D3D_Clear(0xFF102030u, 1.0f, 0, 1);
+    CallByName("screen_save_part", {Str("shot.png"), Num(-10), Num(-10), Num(50), Num(50)});
+    CallByName("screen_save_part", {Str("none.png"), Num(70), Num(0), Num(10), Num(10)});
+    std::ifstream in(folders.save / "shot.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    int w = -1, h = -1;
+    uint8_t* rows = PNG_DecodeFromMemory(bytes.data(), bytes.size(), &w, &h, false);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 40);
+    EXPECT_EQ(rows[0], 0x30);
+    EXPECT_EQ(rows[3], 0xFF);
+    PNG_FreeDecoded();
+    EXPECT_FALSE(std::filesystem::exists(folders.save / "none.png"));
+}
+}  // namespace

@@ -1,0 +1,3 @@
+push.v $label$
+call.i show_debug_message argc=1
+popz.v

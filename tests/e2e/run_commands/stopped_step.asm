@@ -1,0 +1,2 @@
+call.i instance_destroy argc=0
+popz.v
