@@ -40,7 +40,7 @@ QD_RESOURCE_BUILTIN(F_RoomExists); QD_RESOURCE_BUILTIN(F_RoomGetName); QD_RESOUR
 QD_RESOURCE_BUILTIN(F_RoomSetWidth); QD_RESOURCE_BUILTIN(F_RoomSetHeight); QD_RESOURCE_BUILTIN(F_RoomSetPersistent);
 QD_RESOURCE_BUILTIN(F_RoomSetBackgroundColour); QD_RESOURCE_BUILTIN(F_RoomSetViewEnabled);
 QD_RESOURCE_BUILTIN(F_RoomGetCamera); QD_RESOURCE_BUILTIN(F_RoomSetCamera);
-// The path and time-line built-ins and the object built-ins that change parents and events
+// The path, time-line and room built-ins and the object built-ins that change parents and events
 // (resource_world_builtins.cpp).
 QD_RESOURCE_BUILTIN(F_ObjectSetParent); QD_RESOURCE_BUILTIN(F_ObjectDelete);
 QD_RESOURCE_BUILTIN(F_ObjectEventClear); QD_RESOURCE_BUILTIN(F_PathExists);
@@ -62,4 +62,8 @@ QD_RESOURCE_BUILTIN(F_TimelineSize); QD_RESOURCE_BUILTIN(F_TimelineMaxMoment);
 QD_RESOURCE_BUILTIN(F_TimelineAdd); QD_RESOURCE_BUILTIN(F_TimelineDelete);
 QD_RESOURCE_BUILTIN(F_TimelineClear); QD_RESOURCE_BUILTIN(F_TimelineMomentClear);
 QD_RESOURCE_BUILTIN(F_TimelineMomentAddScript); QD_RESOURCE_BUILTIN(F_TimelineMomentAdd);
+QD_RESOURCE_BUILTIN(F_RoomSetCaption); QD_RESOURCE_BUILTIN(F_RoomSetBackground); QD_RESOURCE_BUILTIN(F_RoomSetView);
+QD_RESOURCE_BUILTIN(F_RoomSetViewport); QD_RESOURCE_BUILTIN(F_RoomGetViewport); QD_RESOURCE_BUILTIN(F_RoomDuplicate);
+QD_RESOURCE_BUILTIN(F_RoomAssign); QD_RESOURCE_BUILTIN(F_RoomTileAdd); QD_RESOURCE_BUILTIN(F_RoomTileAddExt);
+QD_RESOURCE_BUILTIN(F_RoomTileClear); QD_RESOURCE_BUILTIN(F_RoomInstanceClear);
 #undef QD_RESOURCE_BUILTIN

@@ -1,13 +1,20 @@
-// The resource family's path and time-line built-ins and the object built-ins that change the parent
-// relation and the event tables: each reads its arguments, looks the asset up and forwards to the world.
+// The resource family's path, time-line and room built-ins and the object built-ins that change the
+// parent relation and the event tables: each reads its arguments, looks the asset up and forwards to the world.
+#include <algorithm>
+#include <memory>
+
 #include "core/console.h"
+#include "core/memory_manager.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "draw/background_table.h"
+#include "draw/fn_graphic.h"
 #include "game/resource_builtins.h"
 #include "world/event.h"
 #include "world/object_type.h"
 #include "world/path.h"
+#include "world/room.h"
 #include "world/timeline.h"
 
 namespace {
@@ -279,4 +286,147 @@ void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue
 }
 void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
     MainConsole->Output("timeline_moment_add :: deprecated function\n");
+}
+
+// ---- rooms ----
+
+namespace {
+CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(Int(a, argc, 0)) : nullptr; }
+// Slot 0..7 of the room's views or backgrounds, else -1.
+int32_t Slot(const RValue* a, int argc) {
+    const int32_t s = Int(a, argc, 1);
+    return argc >= 2 && s >= 0 && s < 8 ? s : -1;
+}
+}  // namespace
+
+void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || argc < 2) return;
+    const char* text = QDGetString(a, 1, argc);
+    MemoryManager_Free(r->caption);
+    r->caption = String_Duplicate(text ? text : "");
+}
+
+void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomBackground& b = r->backgrounds[s];
+    b.visible = Bool(a, argc, 2);
+    b.foreground = Bool(a, argc, 3);
+    b.index = Int(a, argc, 4);
+    b.x = float(Real(a, argc, 5));
+    b.y = float(Real(a, argc, 6));
+    b.htiled = Bool(a, argc, 7);
+    b.vtiled = Bool(a, argc, 8);
+    b.hspeed = float(Real(a, argc, 9));
+    b.vspeed = float(Real(a, argc, 10));
+    b.alpha = float(Real(a, argc, 11));
+    b.xscale = b.yscale = 1.0f;
+}
+
+void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomView& v = r->views[s];
+    v.visible = Bool(a, argc, 2);
+    v.xview = float(Real(a, argc, 3));
+    v.yview = float(Real(a, argc, 4));
+    v.wview = float(Real(a, argc, 5));
+    v.hview = float(Real(a, argc, 6));
+    v.xport = Int(a, argc, 7);
+    v.yport = Int(a, argc, 8);
+    v.wport = Int(a, argc, 9);
+    v.hport = Int(a, argc, 10);
+    v.hborder = Int(a, argc, 11);
+    v.vborder = Int(a, argc, 12);
+    v.hspeed = Int(a, argc, 13);
+    v.vspeed = Int(a, argc, 14);
+    v.object = Int(a, argc, 15);
+}
+
+void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomView& v = r->views[s];
+    v.visible = Bool(a, argc, 2);
+    v.xport = Int(a, argc, 3);
+    v.yport = Int(a, argc, 4);
+    v.wport = Int(a, argc, 5);
+    v.hport = Int(a, argc, 6);
+}
+
+void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+    double out[5] = {0, 0, 0, 0, 0};
+    const CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (r && s >= 0) {
+        const RoomView& v = r->views[s];
+        out[0] = v.visible;
+        out[1] = v.xport;
+        out[2] = v.yport;
+        out[3] = v.wport;
+        out[4] = v.hport;
+    }
+    MakeRealArrayResult(result, 5, out);
+}
+
+void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(Int(a, argc, 0)) : -1);
+}
+
+// The target gets definitions of its own: editing the source's instances or tiles later must not change it.
+void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    const int32_t target = Int(a, argc, 0);
+    if (argc < 2 || !Room_Assign(target, Int(a, argc, 1))) {
+        Error_Report("Error assigning a room.", false);
+        return;
+    }
+    CRoom* r = Room_Get(target);
+    if (r && r->definition) {
+        r->definition = std::make_shared<RoomDefinition>(*r->definition);
+        r->ownsDefinitions = 1;
+    }
+}
+
+namespace {
+void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
+    RValue_SetReal(&result, -1);
+    if (!Background_Exists(Int(a, argc, 1))) {
+        Error_Report("Background does not exist.", false);
+        return;
+    }
+    CRoom* r = RoomArg(a, argc);
+    if (!r) return;
+    float xs = 1, ys = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    if (ext) {
+        xs = float(Real(a, argc, 9));
+        ys = float(Real(a, argc, 10));
+        const double alpha = std::clamp(Real(a, argc, 11), 0.0, 1.0);
+        colour = 0xFFFFFFu | (uint32_t(alpha * 255.0) << 24);
+    }
+    RValue_SetReal(&result, r->AddTileDefinition(Int(a, argc, 1), Int(a, argc, 2), Int(a, argc, 3), Int(a, argc, 4),
+                                                 Int(a, argc, 5), float(Int(a, argc, 6)), float(Int(a, argc, 7)),
+                                                 float(Int(a, argc, 8)), xs, ys, colour));
+}
+}  // namespace
+
+void F_RoomTileAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, false); }
+void F_RoomTileAddExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, true); }
+void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CRoom* r = RoomArg(a, argc)) r->ClearTileDefinitions();
+}
+// The room's instance definitions are removed: the room starts without them next time.
+void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || !r->definition) return;
+    if (!r->ownsDefinitions) {
+        // Shared with the rooms it was copied from or to: this room gets its own, emptied.
+        r->definition = std::make_shared<RoomDefinition>(*r->definition);
+        r->ownsDefinitions = 1;
+    }
+    r->definition->instances.clear();
 }

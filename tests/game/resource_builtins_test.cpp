@@ -73,11 +73,11 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     // The built rows of the table, every one applying to some game: no row is dropped by accident.
     int built = 0;
     for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
-    EXPECT_EQ(built, 197);
-    EXPECT_EQ(new800.size(), 178u);
-    EXPECT_EQ(old800.size(), 175u);  // two legacy object names in, three sprite and two camera names out
-    EXPECT_EQ(new700.size(), 177u);  // one fewer background name below 800
-    EXPECT_EQ(old700.size(), 174u);
+    EXPECT_EQ(built, 208);
+    EXPECT_EQ(new800.size(), 188u);
+    EXPECT_EQ(old800.size(), 184u);  // two legacy object names in, three sprite and two camera names out
+    EXPECT_EQ(new700.size(), 187u);  // one fewer background name below 800
+    EXPECT_EQ(old700.size(), 183u);
 
     // The order of the list: sprites first, the asset lookups last.
     EXPECT_EQ(new800.front(), "sprite_name");

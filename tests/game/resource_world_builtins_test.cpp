@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/ref_array.h"
 #include "core/value.h"
 #include "game/resource_builtins.h"
 #include "support/builtin_calls.h"
@@ -13,6 +14,9 @@
 #include "world/event.h"
 #include "world/object_type.h"
 #include "world/path.h"
+#include "world/room.h"
+#include "draw/background_table.h"
+#include "packer/lib/asset_writer.h"
 #include "world/timeline.h"
 
 using testsupport::Call;
@@ -160,5 +164,51 @@ TEST_F(ResourceWorld, EventsAndObjectsAreReallyRemoved) {
     EXPECT_EQ(R(F_ObjectDelete, {N(p)}), 0);
     EXPECT_EQ(errors.Last(), "Trying to delete non-existing object.");
     (void)lone;
+}
+
+TEST_F(ResourceWorld, RoomSlotsViewportsTilesAndAssign) {
+    StartGame(2);
+    Call(F_RoomSetBackground, {N(0), N(8), N(1), N(0), N(0), N(5), N(5), N(1), N(1), N(0), N(0), N(1)});
+    Call(F_RoomSetBackground, {N(0), N(2), N(1), N(0), N(3), N(5), N(6), N(0), N(1), N(0), N(0), N(0.5)});
+    EXPECT_EQ(Room_Get(0)->backgrounds[2].index, 3);
+    EXPECT_FLOAT_EQ(Room_Get(0)->backgrounds[2].alpha, 0.5f);
+    Call(F_RoomSetViewport, {N(0), N(1), N(1), N(4), N(5), N(60), N(70)});
+    RValue vp = Call(F_RoomGetViewport, {N(0), N(1)});
+    RValue none = Call(F_RoomGetViewport, {N(0), N(9)});
+    const double want[5] = {1, 4, 5, 60, 70};
+    for (int i = 0; i < 5; ++i) {
+        RValue item, nothing;
+        ASSERT_TRUE(Array_GetElement(&item, &vp, i));
+        ASSERT_TRUE(Array_GetElement(&nothing, &none, i));
+        EXPECT_EQ(item.val, want[i]);
+        EXPECT_EQ(nothing.val, 0);
+    }
+    Call(F_RoomSetCaption, {N(1), testsupport::Str("Level")});
+    EXPECT_STREQ(Room_Get(1)->caption, "Level");
+
+    // Tiles need an existing background: reported first, even for a missing room.
+    EXPECT_EQ(R(F_RoomTileAdd, {N(9), N(42), N(0), N(0), N(16), N(16), N(0), N(0), N(1000)}), -1);
+    EXPECT_EQ(errors.Last(), "Background does not exist.");
+    packer::AssetWriter w;
+    w.AddTexturePageItem(packer::TexturePageItemSpec{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0});
+    packer::BackgroundSpec b;
+    b.name = "bg";
+    b.item = 0;
+    w.AddBackground(b);
+    std::vector<uint8_t> file = w.Build();
+    ASSERT_TRUE(ReadChunk(file, "BGND", Background_Load));
+    const double id = R(F_RoomTileAddExt, {N(1), N(0), N(0), N(0), N(16), N(16), N(0), N(0), N(1000), N(1), N(1), N(0.5)});
+    EXPECT_GE(id, 0);
+    ASSERT_EQ(Room_Get(1)->definition->tiles.size(), 1u);
+    EXPECT_EQ(Room_Get(1)->definition->tiles[0].colour, 0x7FFFFFFFu);
+    // The assigned room has definitions of its own and no live instances.
+    Call(F_RoomAssign, {N(0), N(1)});
+    EXPECT_EQ(Room_Get(0)->activeInstances.count, 0);
+    Call(F_RoomTileClear, {N(1)});
+    EXPECT_EQ(Room_Get(1)->definition->tiles.size(), 0u);
+    EXPECT_EQ(Room_Get(0)->definition->tiles.size(), 1u);
+    Call(F_RoomAssign, {N(0), N(7)});
+    EXPECT_EQ(errors.Last(), "Error assigning a room.");
+    Background_ClearTable();
 }
 }  // namespace
