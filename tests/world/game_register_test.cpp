@@ -60,6 +60,10 @@ TEST_F(GameRegister, TheHundredAndTwoInTheirOrder) {
 
     // Without the saving commands their four rows are left out and the rest keep their order.
     g_WorldCommands = WorldCommands_Defaults();
+    g_WorldCommands.gameSave = nullptr;
+    g_WorldCommands.gameLoad = nullptr;
+    g_WorldCommands.gameSaveBuffer = nullptr;
+    g_WorldCommands.gameLoadBuffer = nullptr;
     Function_FreeAll();
     GameFunctions_Register();
     int32_t id = -1;
