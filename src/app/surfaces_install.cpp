@@ -9,6 +9,7 @@
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
 #include "input/input_hooks.h"
+#include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
@@ -92,7 +93,13 @@ void App_InstallSurfaces() {
     g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in room coordinates (mouse_x, mouse_y) and the letterbox the overlay keys are placed in.
-    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
+    // The position is device 0's as input keeps it, so that a -playback recording moves it too.
+    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) {
+        const int32_t wx = IO_GetDeviceWindowX(0), wy = IO_GetDeviceWindowY(0);
+        *x = wx;
+        *y = wy;
+        GR_Window_MouseToRoom(wx, wy, x, y);
+    };
     Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
         int32_t r, b;
         GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
