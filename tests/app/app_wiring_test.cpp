@@ -17,6 +17,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/sprite_table.h"
+#include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/view_mapping.h"
@@ -137,6 +138,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
                                               g_WorldHooks.cameraViewCorners},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"mouse in the window", g_WindowMouseHook != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
