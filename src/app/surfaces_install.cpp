@@ -92,14 +92,13 @@ void App_InstallSurfaces() {
     g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
     g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
-    // The mouse in room coordinates (mouse_x, mouse_y) and the letterbox the overlay keys are placed in.
-    // The position is device 0's as input keeps it, so that a -playback recording moves it too.
-    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) {
-        const int32_t wx = IO_GetDeviceWindowX(0), wy = IO_GetDeviceWindowY(0);
-        *x = wx;
-        *y = wy;
-        GR_Window_MouseToRoom(wx, wy, x, y);
+    // The mouse in window coordinates is the input services' (recordings included); in room coordinates
+    // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
+    g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {
+        *x = IO_GetDeviceWindowX(device);
+        *y = IO_GetDeviceWindowY(device);
     };
+    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
     Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
         int32_t r, b;
         GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
