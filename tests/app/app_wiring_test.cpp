@@ -19,7 +19,9 @@
 #include "draw/draw_hooks.h"
 #include "draw/room_draw.h"
 #include "draw/sprite_table.h"
+#include "gfx/cameras.h"
 #include "gfx/device.h"
+#include "gfx/view_mapping.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
 #include "runner/asset_file.h"
@@ -28,7 +30,10 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
 #include "world/command_hooks.h"
+#include "world/commands.h"
+#include "world/game_save.h"
 #include "world/layers.h"
 #include "world/world_hooks.h"
 
@@ -51,6 +56,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i math_get_epsilon argc=0\npopz.v\n"
                                        "call.i ds_list_create argc=0\npopz.v\n"
                                        "call.i date_current_datetime argc=0\npopz.v\n"
+                                       "push.i 0\nconv.i.v\ncall.i game_get_speed argc=1\npopz.v\n"
+                                       ".builtin os_type\npush.v $os_type$\npopz.v\n"
                                        "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
@@ -114,6 +121,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
+        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
+        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
+        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
+                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
@@ -135,6 +147,23 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display user window size", g_DisplayHooks.takeUserWindowSize != nullptr},
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
+        // built-in variables and saved games
+        {"built-in variable table", Startup_Hooks().registerBuiltinVariables == Variable_BuiltIn_Init},
+        {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
+        {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
+        {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
+                                              g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
+        // surfaces, cameras and the window-view table
+        {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
+        {"camera built-ins", Startup_Hooks().registerCameraFunctions != nullptr},
+        {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
+        {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
+                                           g_CameraHooks.viewCamera && g_CameraHooks.runScript},
+        {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
+                                              g_WorldHooks.cameraViewCorners},
+        {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
     fs::remove_all(dir);
