@@ -256,7 +256,7 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
     ASSERT_TRUE(ReadChunk(file_, "FONT", Font_Load));
     ASSERT_EQ(Font_Count(), 1);
     EXPECT_STREQ(Font_GetName(0), "fntDebug");
-    const CFontTK* font = Font_Get(0);
+    CFontTK* font = Font_Get(0);
     EXPECT_EQ(font->size, 10);
     const FontGlyph* infinity = font->FindGlyph(0x221E);
     ASSERT_NE(infinity, nullptr);
@@ -289,6 +289,7 @@ TEST_F(GameAssetTable, RoomsAndTheirFixedInstances) {
         EXPECT_EQ(v.hborder, 32);
         EXPECT_EQ(v.vborder, 32);
         EXPECT_EQ(v.object, -1);
+        EXPECT_NE(room->layerListOffset, 0u);  // its layers: the instances and the backdrop
         ASSERT_TRUE(room->definition);
         ASSERT_EQ(int(room->definition->instances.size()), counts[r]);
     }
