@@ -228,9 +228,12 @@ GlyphCacheSlot* GlyphCache_Acquire(GlyphCache* c, FontGlyph* glyph, uint32_t fra
     s->glyph = glyph;
     glyph->x = int16_t(s->x);
     glyph->y = int16_t(s->y);
-    // A glyph larger than its cell would show its neighbours: its quad is kept to the cell.
-    glyph->width = int16_t(std::clamp<int32_t>(glyph->width, 0, c->cellWidth));
-    glyph->height = int16_t(std::clamp<int32_t>(glyph->height, 0, c->cellHeight));
+    // A glyph larger than its cell would show its neighbours: its quad is kept to the cell, and to the
+    // texture when the cell reaches past it.
+    const int32_t roomW = std::min(c->cellWidth, c->textureWidth - s->x);
+    const int32_t roomH = std::min(c->cellHeight, c->textureHeight - s->y);
+    glyph->width = int16_t(std::clamp<int32_t>(glyph->width, 0, std::max(roomW, 0)));
+    glyph->height = int16_t(std::clamp<int32_t>(glyph->height, 0, std::max(roomH, 0)));
 
     CTexture* t = GR_Texture_GetD3DTexture(c->texture);
     if (!t || !t->pixels) return s;

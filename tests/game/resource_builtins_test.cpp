@@ -73,11 +73,11 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     // The built rows of the table, every one applying to some game: no row is dropped by accident.
     int built = 0;
     for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
-    EXPECT_EQ(built, 149);
-    EXPECT_EQ(new800.size(), 130u);
-    EXPECT_EQ(old800.size(), 127u);  // two legacy object names in, three sprite and two camera names out
-    EXPECT_EQ(new700.size(), 129u);  // one fewer background name below 800
-    EXPECT_EQ(old700.size(), 126u);
+    EXPECT_EQ(built, 208);
+    EXPECT_EQ(new800.size(), 188u);
+    EXPECT_EQ(old800.size(), 184u);  // two legacy object names in, three sprite and two camera names out
+    EXPECT_EQ(new700.size(), 187u);  // one fewer background name below 800
+    EXPECT_EQ(old700.size(), 183u);
 
     // The order of the list: sprites first, the asset lookups last.
     EXPECT_EQ(new800.front(), "sprite_name");
@@ -95,9 +95,8 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
         {"background_replace_alpha", false, false, true, true}, {"sprite_get_speed", true, false, true, false},
         {"object_get_depth", false, true, false, true},       {"object_set_depth", false, true, false, true},
         {"asset_get_index", true, true, true, true},        {"font_get_first", true, true, true, true},
-        {"font_add", true, true, true, true},
+        {"font_add", true, true, true, true},               {"path_add", true, true, true, true},
         // not built yet: never registered, so a game calling them fails its load
-        {"path_add", false, false, false, false},
         {"room_instance_add", false, false, false, false},
     };
     for (const auto& c : cases) {
