@@ -36,6 +36,8 @@ std::string ReadAll(const fs::path& p) {
 std::vector<std::string> UnregisteredNames() {
     App_Install();
     InitTKLFunctions();
+    // The camera family is registered by its own start-up step.
+    if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();
     GameNames_Reset();
     std::vector<std::string> missing;
     for (int i = 0; i < gamefn::kCount; ++i) {
