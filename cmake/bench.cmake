@@ -1,11 +1,16 @@
 # One Google Benchmark program per bench/<name>.cpp; peers (plain programs) under bench/peers/.
 find_package(benchmark REQUIRED)
+# Box2D's dynamic tree is the peer of the collision tree's queries.
+find_library(QD_BOX2D_LIB box2d)
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(src ${bench_srcs})
   get_filename_component(stem ${src} NAME_WE)
   add_executable(bench_${stem} ${src})
   target_link_libraries(bench_${stem} PRIVATE ${QD_TOOL_LIBS} qd_all benchmark::benchmark_main)
   target_compile_definitions(bench_${stem} PRIVATE QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(QD_BOX2D_LIB)
+    target_link_libraries(bench_${stem} PRIVATE ${QD_BOX2D_LIB})
+  endif()
   set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/peers/CMakeLists.txt)

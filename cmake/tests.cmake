@@ -50,6 +50,7 @@ endforeach()
 # the game with the packer program and runs the runner program on it (tests/e2e/README.md).
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(e2e_case PRIVATE PNG::PNG)
 add_dependencies(e2e_case runner packer iorecord)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
@@ -57,7 +58,11 @@ foreach(dir ${e2e_dirs})
     get_filename_component(case ${dir} NAME)
     add_test(NAME e2e_${case}
       COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})
-    set_tests_properties(e2e_${case} PROPERTIES LABELS e2e TIMEOUT 300
+    set_tests_properties(e2e_${case} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
       ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    # A case compared with a golden image draws in a window: it runs in the display pass too.
+    if(EXISTS ${dir}/golden.png)
+      set_tests_properties(e2e_${case} PROPERTIES LABELS "e2e;gl")
+    endif()
   endif()
 endforeach()

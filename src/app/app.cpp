@@ -12,10 +12,12 @@
 #include "app/input_install.h"
 #include "app/interaction_install.h"
 #include "app/layers_install.h"
+#include "app/particle_install.h"
 #include "app/resource_install.h"
 #include "app/surfaces_install.h"
 #include "app/room_draw_install.h"
 #include "app/test_clock.h"
+#include "app/test_screenshot.h"
 #include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -158,6 +160,7 @@ void App_Install() {
     InstallReleaseSteps();
     App_InstallInput(g_FrameHooks);
     App_InstallDraw();              // after the release steps: it takes over the textures' step
+    App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
@@ -170,6 +173,7 @@ void App_Install() {
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
     TestClock_InstallFromEnvironment(&g_FrameHooks);
+    TestScreenshot_InstallFromEnvironment(&g_FrameHooks);
     FrameLoop_SetHooks(g_FrameHooks);
 }
 

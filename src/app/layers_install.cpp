@@ -3,7 +3,12 @@
 #include "draw/background.h"
 #include "draw/background_table.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
+#include "world/game_save.h"
+#include "world/instance.h"
+#include "world/layer_state.h"
 #include "world/layers.h"
+#include "world/room.h"
 
 void App_InstallLayers() {
     TKLFamily_Set(TKL_LAYERS, LayerFunctions_Register);
@@ -17,5 +22,21 @@ void App_InstallLayers() {
         out->frameCount = bg->framesPerTile;
         out->frameLength = bg->frameLength;
         return true;
+    };
+    // A saved room keeps its layers: the count, then each layer's record in list order.
+    g_GameSaveHooks.writeLayers = [](CRoom* room, SaveStateWriter* out) {
+        RoomLayers* s = Layer_RoomState(room);
+        out->WriteS32(s ? s->count : 0);
+        if (s)
+            for (const CRoomLayer* l = s->first; l; l = l->next) Layer_WriteState(l, out);
+    };
+    g_GameSaveHooks.readLayer = Layer_ReadState;
+    // The depth and layer variables: a new depth moves the instance to the layer of that depth, a
+    // layer the runtime made for a depth reads as no layer, and assigning a layer id joins that layer.
+    BuiltinVariableHooks& v = g_BuiltinVariableHooks;
+    v.layerUpdateInstanceDepth = Layer_SyncInstanceDepth;
+    v.layerIsDepthLayer = [](void* layer) { return layer && static_cast<CRoomLayer*>(layer)->dynamic != 0; };
+    v.layerAddInstanceToLayer = [](CRoom* room, void* layer, CInstance* inst) {
+        Layer_AttachInstance(room, static_cast<CRoomLayer*>(layer), inst);
     };
 }

@@ -6,10 +6,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/error_report.h"
+#include "core/script.h"
+#include "core/value.h"
+#include "core/variable_ids.h"
+#include "draw/background.h"
+#include "draw/background_table.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
+#include "draw/layer_draw.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
+#include "gfx/cameras.h"
+#include "gfx/frame.h"
+#include "gfx/surfaces.h"
+#include "runner/gen8_header.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "runner/startup.h"
@@ -18,6 +29,7 @@
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
@@ -38,7 +50,8 @@ public:
         out->viewsEnabled = r->enableViews != 0;
         out->clearBeforeViews = r->clearViewBackground != 0;
         out->clearDisplay = r->clearDisplayBuffer != 0;
-        out->hasLayers = false;  // layers join when the world keeps them
+        const RoomLayers* layers = Layer_RoomState(const_cast<CRoom*>(r));
+        out->hasLayers = layers && layers->count > 0;
         return true;
     }
     void GetView(int32_t i, RoomDrawView* out) override {
@@ -123,13 +136,47 @@ public:
                                   b.htiled,  b.vtiled,     b.xscale, b.yscale, uint32_t(b.blend),
                                   b.alpha};
     }
-    int32_t LayerCount() override { return 0; }
-    void GetLayer(int32_t, RoomDrawLayer* out) override { *out = RoomDrawLayer{}; }
-    void WalkLayer(int32_t, RoomElementVisitor*) override {}
-    bool ForcedDepth(float*) override { return false; }
-    uint32_t TilemapGlobalMask() override { return 0xFFFFFFFFu; }
-    bool LayerScriptsRun() override { return false; }
-    void RunLayerScript(int32_t, int32_t, int32_t, int32_t) override {}
+    // Layers in drawing order: the room keeps them by ascending depth, drawing starts at the largest.
+    int32_t LayerCount() override {
+        m_layers.clear();
+        const RoomLayers* rl = Layer_RoomState(Room_Running());
+        if (!rl) return 0;
+        for (CRoomLayer* l = rl->last; l; l = l->prev) m_layers.push_back(l);
+        return int32_t(m_layers.size());
+    }
+    void GetLayer(int32_t i, RoomDrawLayer* out) override {
+        const CRoomLayer* l = m_layers[size_t(i)];
+        *out = RoomDrawLayer{l->id, l->depth, l->x, l->y, l->visible != 0, l->beginScript, l->endScript, l->shader};
+    }
+    void WalkLayer(int32_t i, RoomElementVisitor* v) override {
+        for (const CRoomLayerElement* e = m_layers[size_t(i)]->elements.first; e; e = e->next) {
+            RoomDrawElement d;
+            if (!Describe(e, &d)) continue;
+            if (!v->Visit(d)) return;
+        }
+    }
+    bool ForcedDepth(float* depth) override {
+        if (!g_LayerForceDrawDepth) return false;
+        *depth = float(g_LayerForcedDepth);
+        return true;
+    }
+    uint32_t TilemapGlobalMask() override { return g_TilemapGlobalMask; }
+    bool LayerScriptsRun() override { return g_LayerScriptInstance || ScriptObjectsOn(); }
+    void RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) override {
+        if (script == -1) return;
+        CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : g_LayerScriptInstance;
+        if (!self) return;
+        const ErrorEventContext saved = g_ErrorContext;
+        g_ErrorContext.objectIndex = layerId;
+        g_ErrorContext.eventType = type;
+        g_ErrorContext.eventSubtype = subtype;
+        RValue result;
+        Script_Perform(script, self, self, 0, &result, nullptr);
+        RValue_ReleaseToUndefined(&result);
+        g_ErrorContext.objectIndex = saved.objectIndex;
+        g_ErrorContext.eventType = saved.eventType;
+        g_ErrorContext.eventSubtype = saved.eventSubtype;
+    }
     int32_t CursorSprite() override { return g_RunState.cursorSprite; }
     int64_t StepCount() override { return g_RunState.stepCount; }
     void MouseWindowPosition(int32_t* x, int32_t* y) override {
@@ -138,7 +185,69 @@ public:
     }
 
 private:
+    static bool ScriptObjectsOn() { return (g_GeneralHeader.infoFlags & 0x8000) != 0; }
+    static bool Describe(const CRoomLayerElement* e, RoomDrawElement* d) {
+        d->kind = e->kind;
+        switch (e->kind) {
+            case LAYER_ELEMENT_BACKGROUND: {
+                const LayerBackgroundSettings* b = static_cast<const CRoomLayerBackground*>(e)->settings;
+                if (!b) return false;
+                d->visible = b->visible != 0;
+                d->sprite = b->sprite;
+                d->htiled = b->htiled != 0;
+                d->vtiled = b->vtiled != 0;
+                d->xscale = b->xscale;
+                d->yscale = b->yscale;
+                d->stretch = b->stretch != 0;
+                d->colour = uint32_t(b->blend) & 0xFFFFFF;
+                d->alpha = b->alpha;
+                d->frame = b->imageIndex;
+                return true;
+            }
+            case LAYER_ELEMENT_INSTANCE: d->instance = static_cast<const CRoomLayerInstance*>(e)->instance; return true;
+            case LAYER_ELEMENT_SPRITE: {
+                const auto* s = static_cast<const CRoomLayerSprite*>(e);
+                d->sprite = s->sprite;
+                d->frame = s->imageIndex;
+                d->xscale = s->xscale;
+                d->yscale = s->yscale;
+                d->angle = s->angle;
+                d->colour = s->blend & 0xFFFFFF;
+                d->alpha = s->alpha;
+                d->x = s->x;
+                d->y = s->y;
+                return true;
+            }
+            case LAYER_ELEMENT_TILEMAP: {
+                const auto* t = static_cast<const CRoomLayerTilemap*>(e);
+                d->tilemap = RoomDrawTilemap{t->tileset, t->x, t->y, t->width, t->height, t->frame, t->cells, t->mask};
+                return true;
+            }
+            case LAYER_ELEMENT_PARTICLES:
+                d->particleSystem = static_cast<const CRoomLayerParticleSystem*>(e)->system;
+                return true;
+            case LAYER_ELEMENT_TILE: {
+                const auto* t = static_cast<const CRoomLayerTile*>(e);
+                d->visible = t->visible != 0;
+                d->sprite = t->sprite;
+                d->x = t->x;
+                d->y = t->y;
+                d->width = t->width;
+                d->height = t->height;
+                d->xscale = t->xscale;
+                d->yscale = t->yscale;
+                d->colour = t->blend & 0xFFFFFF;
+                d->alpha = t->alpha;
+                d->left = t->left;
+                d->top = t->top;
+                return true;
+            }
+            default: return false;
+        }
+    }
+
     std::vector<RoomDrawTile> m_tiles;
+    std::vector<CRoomLayer*> m_layers;
 };
 
 WorldRoomScene g_WorldRoomScene;
@@ -156,6 +265,70 @@ bool InstanceFields(CInstance* p, DrawInstanceFields* out) {
     out->blend = inst->image_blend;
     out->alpha = inst->image_alpha;
     return true;
+}
+// The application surface and view surfaces through the surface module; views' cameras through the camera
+// manager; the surface stack's view set-up and GUI view through the room drawer.
+void InstallSurfacesAndCameras() {
+    RoomDrawHooks& h = g_RoomDrawHooks;
+    h.surfaceCreate = [](int32_t w, int32_t hh) {
+        const int32_t id = GR_Surface_Create(w, hh, -1);
+        GR_Surface_SetAppSurface(id);
+        return id;
+    };
+    h.surfaceExists = GR_Surface_Exists;
+    h.surfaceFree = [](int32_t id, bool force) { GR_Surface_Free(id, force); };
+    h.surfaceResize = [](int32_t id, int32_t w, int32_t hh) { GR_Surface_Resize(id, w, hh); };
+    h.surfaceSize = [](int32_t id, int32_t* w, int32_t* hh) {
+        *w = GR_Surface_GetWidth(id);
+        *hh = GR_Surface_GetHeight(id);
+    };
+    h.surfaceSetTarget = [](int32_t id) { return GR_Surface_SetTarget(0, id); };
+    h.surfaceResetTarget = [] { GR_Surface_ResetTarget(); };
+    h.surfaceStackDepth = [] { return int32_t(GR_Surface_StackDepth()); };
+    h.surfaceHasTexture = [](int32_t id) { return GR_Surface_GetD3DTexture(id) != nullptr; };
+    h.surfaceDrawStretched = [](int32_t id, float x, float y, float w, float hh) {
+        GR_Surface_DrawStretched(id, x, y, w, hh, 0xFFFFFF, 1.0f);
+    };
+    h.cameraUpdate = [](int32_t id) {
+        CCamera* c = g_CameraManager.Find(id);
+        if (c) c->Update();
+        return c != nullptr;
+    };
+    h.cameraBegin = [](int32_t id) {
+        CCamera* c = g_CameraManager.SetActive(id);
+        if (!c) return false;
+        c->RunBeginScript();
+        c->Apply();
+        return true;
+    };
+    h.cameraEnd = [] {
+        if (CCamera* c = g_CameraManager.GetActive()) c->RunEndScript();
+        g_CameraManager.SetActive(-1);
+    };
+    g_SurfaceHooks.setView = [](float x, float y, float w, float hh, float angle) {
+        if (g_NewerMode) View_SetProjection(x, y, w, hh, angle);
+        else GR_D3D_SetViewArea(x, y, w, hh, angle);
+    };
+    g_SurfaceHooks.drawingGui = [] { return g_GUISettings.inGuiPass; };
+    g_SurfaceHooks.setGuiView = DrawRoom_SetGUIView;
+}
+
+// Tile sets and the drawing of tiles and tilemaps for the layer built-ins (draw_tile, draw_tilemap).
+void InstallTileDrawing() {
+    LayerDrawHooks& l = g_LayerDrawHooks;
+    l.tilesetInfo = [](int32_t tileset, LayerTilesetInfo* out) {
+        const CBackground* bg = Background_Get(tileset);
+        if (!bg || bg->tileWidth <= 0 || bg->tileHeight <= 0) return false;
+        *out = LayerTilesetInfo{bg->tileWidth, bg->tileHeight, bg->tileCount, bg->framesPerTile, bg->frameLength};
+        return true;
+    };
+    l.drawTile = [](int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) {
+        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, g_TilemapGlobalMask);
+    };
+    l.drawTilemap = [](const CRoomLayerTilemap* t, float x, float y, float depth) {
+        const RoomDrawTilemap m{t->tileset, t->x, t->y, t->width, t->height, t->frame, t->cells, t->mask};
+        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, m, x, y, depth, g_TilemapGlobalMask);
+    };
 }
 }  // namespace
 
@@ -180,6 +353,8 @@ void App_InstallRoomDraw() {
         const std::vector<float> xy = p->DrawVertices(x, y, absolute);
         GR_Draw_LineStrip(xy.data(), int(xy.size() / 2));
     };
+    InstallSurfacesAndCameras();
+    InstallTileDrawing();
     // Window positions to GUI positions go through the GUI transform's inverse.
     Input_Hooks().windowToGuiMatrix = [](float m[16]) {
         for (int r = 0; r < 4; ++r)

@@ -4,15 +4,41 @@
 #include "draw/sprite_table.h"
 #include "game/misc_register.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "lib/fn_date.h"
 #include "runner/debug_overlay.h"
 #include "runner/startup.h"
 #include "world/builtin_variables.h"
+#include "world/game_save.h"
+#include "world/layer_state.h"
+#include "world/layers.h"
+#include "world/room.h"
 #include "world/world_hooks.h"
 
-// What the built-in variables read of input, sprites, the calendar and the frame timing, and the misc
-// family's slot. mouse_x and mouse_y read the world's room-position hook; until views map the window
-// into the room it is the window position, which is room space for a room drawn 1:1.
+namespace {
+// The virtual-key section's typed reads and writes on a saved game's bytes.
+class SaveInputAdapter final : public IOStateBuffer {
+public:
+    explicit SaveInputAdapter(SaveBuffer& b) : buffer_(b) {}
+    void WriteS16(int16_t v) override { buffer_.WriteS16(v); }
+    void WriteS32(int32_t v) override { buffer_.WriteS32(v); }
+    bool ReadS16(int16_t* v) override {
+        *v = buffer_.ReadS16();
+        return !buffer_.Exhausted();
+    }
+    bool ReadS32(int32_t* v) override {
+        *v = buffer_.ReadS32();
+        return !buffer_.Exhausted();
+    }
+
+private:
+    SaveBuffer& buffer_;
+};
+}  // namespace
+
+// What the built-in variables read of input, sprites, layers, the calendar and the frame timing, what a
+// saved game writes of layers and input, and the misc family's slot. (mouse_x and mouse_y read the
+// world's room-position hook, which the window-view mapping fills.)
 void App_InstallVariables() {
     BuiltinVariableHooks& h = g_BuiltinVariableHooks;
     h.mouseButton = [] { return IO_GetMouseButton(0); };
@@ -38,11 +64,31 @@ void App_InstallVariables() {
     };
     h.dateNow = Date_GetNow;
     h.fpsReal = DebugOverlay_RealFps;
-    if (!g_WorldHooks.mouseRoomPosition) {
-        g_WorldHooks.mouseRoomPosition = [](int* x, int* y) {
-            *x = IO_GetDeviceWindowX(0);
-            *y = IO_GetDeviceWindowY(0);
-        };
-    }
+    // Layers: a depth change moves the instance to the layer of its new depth; a layer the runtime made
+    // for a depth reads as no layer.
+    h.layerUpdateInstanceDepth = Layer_SyncInstanceDepth;
+    h.layerIsDepthLayer = [](void* layer) { return static_cast<CRoomLayer*>(layer)->dynamic != 0; };
+    h.layerAddInstanceToLayer = [](CRoom* room, void* layer, CInstance* inst) {
+        auto* l = static_cast<CRoomLayer*>(layer);
+        Layer_AttachInstance(room, l, inst);
+        inst->depth = float(l->depth);
+    };
+
+    // Saved games: each room's layers, and the input section through the virtual keys' reader and writer.
+    GameSaveHooks& s = g_GameSaveHooks;
+    s.writeLayers = [](CRoom* room, SaveStateWriter* out) {
+        const RoomLayers* layers = room->layers;
+        out->WriteS32(layers ? layers->count : 0);
+        for (const CRoomLayer* l = layers ? layers->first : nullptr; l; l = l->next) Layer_WriteState(l, out);
+    };
+    s.readLayer = Layer_ReadState;
+    s.writeInput = [](SaveBuffer& out) {
+        SaveInputAdapter io(out);
+        IO_SaveState(io);
+    };
+    s.readInput = [](SaveBuffer& in) {
+        SaveInputAdapter io(in);
+        return IO_LoadState(io);
+    };
     TKLFamily_Set(TKL_MISC, MiscFunctions_Register);
 }

@@ -47,10 +47,11 @@ bool Read(RValue* v, RValueReader* in, int depth) {
         v->pRefArray = RefArray_New(v);
         const int32_t rows = in->ReadS32();
         if (rows < 0 || rows > kMaxRows || depth >= kMaxDepth) return rows == 0;
+        if (uint64_t(rows) * 4 > in->Remaining()) return false;  // each row needs its length
         RefArray_EnsureRows(v->pRefArray, rows);
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t len = in->ReadS32();
-            if (len < 0 || len > kMaxRowLength) return false;
+            if (len < 0 || len > kMaxRowLength || uint64_t(len) * 4 > in->Remaining()) return false;
             if (len == 0) continue;
             RefArray_EnsureCell(v->pRefArray, r, len - 1);
             for (int32_t c = 0; c < len; ++c)

@@ -17,6 +17,9 @@ struct RValueReader {
     virtual double ReadF64() = 0;
     virtual uint64_t ReadU64() = 0;
     virtual char* ReadString() = 0;  // memory-manager copy the caller frees, or null
+    // Bytes still to read, when the reader knows: counts that could not fit are refused before
+    // anything is allocated for them.
+    virtual uint64_t Remaining() const { return UINT64_MAX; }
 };
 
 void RValue_Serialise(const RValue* v, RValueWriter* out);

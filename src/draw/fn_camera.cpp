@@ -174,25 +174,25 @@ CAMERA_GETTER(F_CameraGetViewAngle, "camera_get_view_angle", c->angle)
 CAMERA_GETTER(F_CameraGetViewTarget, "camera_get_view_target", c->target)
 
 // The view variables by name, at the view index.
-void ViewGet(RValue& r, int argc, RValue* args, const char* name, const char* variable) {
+void ViewGet(RValue& r, CInstance* self, int argc, RValue* args, const char* name, const char* variable) {
     if (!CountIs(r, argc, 1, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
     if (id < 0 || !g_BuiltinVariables[id].getter) return;
-    g_BuiltinVariables[id].getter(nullptr, QDGetInt32(args, 0, argc), &r);
+    g_BuiltinVariables[id].getter(self, QDGetInt32(args, 0, argc), &r);
 }
-void ViewSet(RValue& r, int argc, RValue* args, const char* name, const char* variable) {
+void ViewSet(RValue& r, CInstance* self, int argc, RValue* args, const char* name, const char* variable) {
     if (!CountIs(r, argc, 2, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
     if (id < 0 || !g_BuiltinVariables[id].setter) return;
-    g_BuiltinVariables[id].setter(nullptr, QDGetInt32(args, 0, argc), &args[1]);
+    g_BuiltinVariables[id].setter(self, QDGetInt32(args, 0, argc), &args[1]);
 }
 
 #define VIEW_PAIR(suffix, variable)                                                                   \
-    void F_ViewGet_##suffix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {               \
-        ViewGet(r, argc, args, "view_get_" #suffix, variable);                                         \
+    void F_ViewGet_##suffix(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {          \
+        ViewGet(r, self, argc, args, "view_get_" #suffix, variable);                                   \
     }                                                                                                  \
-    void F_ViewSet_##suffix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {               \
-        ViewSet(r, argc, args, "view_set_" #suffix, variable);                                         \
+    void F_ViewSet_##suffix(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {          \
+        ViewSet(r, self, argc, args, "view_set_" #suffix, variable);                                   \
     }
 VIEW_PAIR(camera, "view_camera")
 VIEW_PAIR(visible, "view_visible")

@@ -12,6 +12,7 @@
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
 #include "draw/fn_graphic_args.h"
+#include "draw/window_ops.h"
 #include "gfx/bitmap32.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -320,8 +321,8 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     int64_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
     if (x < 0) { w += x; x = 0; }
     if (y < 0) { h += y; y = 0; }
-    w = std::min<int64_t>(w, int64_t(g_Display.clientWidth) - x);
-    h = std::min<int64_t>(h, int64_t(g_Display.clientHeight) - y);
+    w = std::min<int64_t>(w, int64_t(GR_Window_GetWidth()) - x);
+    h = std::min<int64_t>(h, int64_t(GR_Window_GetHeight()) - y);
     if (w > 0 && h > 0) ScreenSave(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
 }
 

@@ -159,7 +159,7 @@ void DrawBackgroundElement(const int32_t rect[4], const RoomDrawLayer& layer, co
     }
     GR_D3D_InvalidateCullBounds();
     g_RenderStateCache.PushState();
-    g_RenderStateCache.SetRenderState(RS_CULLMODE, 1);
+    g_RenderStateCache.SetRenderState(RS_CULLMODE, 0);  // none
     const uint32_t c = Colour_ARGB(e.colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
     CTexture* white = GR_Texture_GetD3DTexture(GR_TextureWhite);
     if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, white, sizeof(SVertexPC), 4))) {

@@ -15,6 +15,8 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/quads.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 
@@ -32,41 +34,42 @@ int32_t WindowH() { return g_Display.targetHeight; }
 uint32_t WindowColour() { return Colour_ARGB(g_GameOptions.windowColour & 0xFFFFFF, 255); }
 
 bool SurfaceExists(int32_t id) {
-    return id != kNoSurface && id >= 0 && g_RoomDrawHooks.surfaceExists && g_RoomDrawHooks.surfaceExists(id);
+    return id != kNoAppSurface && id >= 0 && g_RoomDrawHooks.surfaceExists && g_RoomDrawHooks.surfaceExists(id);
 }
 
 // Application surface upkeep: made lazily when enabled, freed when disabled. Without a surface module the
 // room is drawn straight into the window, as with the surface disabled.
 void UpkeepApplicationSurface() {
     ApplicationSurface& a = g_ApplicationSurface;
+    AppSurfaceState& s = g_AppSurface;
     const RoomDrawHooks& h = g_RoomDrawHooks;
     if (a.enabled && h.surfaceCreate) {
         if (!a.active) {
-            a.width = a.savedWidth;
-            a.height = a.savedHeight;
+            s.width = a.savedWidth;
+            s.height = a.savedHeight;
         }
-        if (a.width <= 0 || a.height <= 0) {
-            a.width = WindowW();
-            a.height = WindowH();
+        if (s.width <= 0 || s.height <= 0) {
+            s.width = WindowW();
+            s.height = WindowH();
         }
-        if (!SurfaceExists(a.id)) {
+        if (!SurfaceExists(s.id)) {
             a.creating = true;
-            a.id = h.surfaceCreate(a.width, a.height);
+            s.id = h.surfaceCreate(s.width, s.height);
             a.creating = false;
         }
-        if (a.resizePending) {
-            a.resizePending = false;
-            if (h.surfaceResize) h.surfaceResize(a.id, a.requestedWidth, a.requestedHeight);
-            a.width = a.requestedWidth;
-            a.height = a.requestedHeight;
+        if (s.resizePending) {
+            s.resizePending = false;
+            if (h.surfaceResize) h.surfaceResize(s.id, s.requestedWidth, s.requestedHeight);
+            s.width = s.requestedWidth;
+            s.height = s.requestedHeight;
         }
-        a.active = SurfaceExists(a.id);
+        a.active = SurfaceExists(s.id);
         return;
     }
-    a.width = WindowW();
-    a.height = WindowH();
-    if (SurfaceExists(a.id) && h.surfaceFree) h.surfaceFree(a.id, true);
-    a.id = kNoSurface;
+    s.width = WindowW();
+    s.height = WindowH();
+    if (SurfaceExists(s.id) && h.surfaceFree) h.surfaceFree(s.id, true);
+    s.id = kNoAppSurface;
     a.active = false;
 }
 
@@ -203,8 +206,8 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
 void ApplicationSurface_Enable(bool on) {
     ApplicationSurface& a = g_ApplicationSurface;
     if (a.enabled && !on) {
-        a.savedWidth = a.width;
-        a.savedHeight = a.height;
+        a.savedWidth = g_AppSurface.width;
+        a.savedHeight = g_AppSurface.height;
     }
     a.enabled = on;
 }
@@ -266,10 +269,9 @@ void DrawTheRoom(const int32_t rect[4]) {
     } else {
         g_QuadState.depth = 12000;
         DrawRoom_DrawBackgrounds(rect, false);
-        std::vector<CInstance*> list;
         const bool anyParticles = g_RoomDrawHooks.particlesAnyAutomatic && g_RoomDrawHooks.particlesAnyAutomatic();
-        scene->DrawList(&list);
-        if (scene->TileCount() == 0 && !list.empty()) {
+        scene->DrawList(&g_EventList);
+        if (scene->TileCount() == 0 && !g_EventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
@@ -287,7 +289,10 @@ void DrawRoom() {
     const RoomDrawHooks& h = g_RoomDrawHooks;
     ++g_DrawFrameNumber;
     UpkeepApplicationSurface();
+    g_ViewMapping.appSurfaceEnabled = g_ApplicationSurface.active;
+    g_ViewMapping.letterbox = g_Display.keepAspect;
     ApplicationSurface& app = g_ApplicationSurface;
+    AppSurfaceState& appSurface = g_AppSurface;
     const int32_t W = WindowW(), H = WindowH();
     int32_t rect[4] = {0, 0, W, H};
     DrawRoom_SetVisibleRect(0, 0, W, H);
@@ -305,7 +310,7 @@ void DrawRoom() {
     GR_3DMode = saved3D;
     const bool clearAfter = clear && !cleared;
 
-    if (app.active && h.surfaceSetTarget) h.surfaceSetTarget(app.id);
+    if (app.active && h.surfaceSetTarget) h.surfaceSetTarget(appSurface.id);
     DrawRoom_UpdateViews();
     if (haveRoom && !info.hasLayers) scene->SortTiles();
 
@@ -321,7 +326,7 @@ void DrawRoom() {
     } else if (haveRoom) {
         view_current = 0;
         GR_Batch_Flush();
-        GR_D3D_SetViewport(0, 0, app.width, app.height);
+        GR_D3D_SetViewport(0, 0, appSurface.width, appSurface.height);
         ShowRoomArea(0, 0, float(info.width), float(info.height));
         CurrentRect(rect);
         DrawTheRoom(rect);
@@ -354,7 +359,7 @@ void DrawRoom() {
     g_PortScaleX = psx;
     g_PortScaleY = psy;
     if (g_NewerMode) g_QuadState.depth = 0;
-    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(app.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
+    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
 
     // The GUI pass, in window space.
     GR_3DMode = false;
@@ -373,6 +378,7 @@ void DrawRoom() {
 
 void DrawRoom_Reset() {
     g_ApplicationSurface = ApplicationSurface{};
+    g_AppSurface = AppSurfaceState{};
     view_current = 0;
     g_PortScaleX = g_PortScaleY = 1.0f;
     g_GUISettings = GUISettings{};

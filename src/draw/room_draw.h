@@ -196,17 +196,13 @@ struct RoomDrawHooks {
 extern RoomDrawHooks g_RoomDrawHooks;
 extern RoomDrawScene* g_RoomDrawScene;
 
-constexpr int32_t kNoSurface = int32_t(0xFEEEDEAD);
-
+// The application surface's switches; its id, size and pending resize are the surface module's
+// (g_AppSurface, gfx/surfaces.h).
 struct ApplicationSurface {
     bool enabled = true;
     bool autoDraw = true;
     bool active = true;  // this frame
-    int32_t id = kNoSurface;
-    int32_t width = -1, height = -1;
     int32_t savedWidth = -1, savedHeight = -1;
-    bool resizePending = false;
-    int32_t requestedWidth = 0, requestedHeight = 0;
     bool creating = false;
 };
 extern ApplicationSurface g_ApplicationSurface;

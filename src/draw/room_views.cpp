@@ -8,6 +8,8 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 
 CameraCacheEntry g_CameraCache[kCameraCacheSize];
@@ -53,7 +55,11 @@ void View_PortScale(const RoomDrawView* views, int32_t count, int32_t surfaceW, 
 void DrawRoom_UpdateViews() {
     RoomDrawScene* scene = g_RoomDrawScene;
     RoomDrawInfo info;
-    if (!scene || !scene->Info(&info) || !info.viewsEnabled) return;
+    if (!scene || !scene->Info(&info)) return;
+    if (!info.viewsEnabled) {
+        for (int32_t i = 0; i < 8; ++i) GR_View_Disable(i);
+        return;
+    }
     RoomDrawView views[8];
     for (int32_t i = 0; i < 8; ++i) {
         scene->GetView(i, &views[i]);
@@ -73,7 +79,17 @@ void DrawRoom_UpdateViews() {
         v.yview = View_FollowAxis(v.yview, v.hview, v.vborder, py, info.height, v.vspeed);
         scene->SetViewPosition(i, v.xview, v.yview);
     }
-    View_PortScale(views, 8, g_ApplicationSurface.width, g_ApplicationSurface.height, &g_PortScaleX, &g_PortScaleY);
+    // The window view slots: where each view lands, for the mouse and the surface code.
+    for (int32_t i = 0; i < 8; ++i) {
+        GR_View_Disable(i);
+        const RoomDrawView& v = views[i];
+        if (v.visible)
+            GR_View_SetSlot(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
+                            v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
+    }
+    View_PortScale(views, 8, g_AppSurface.width, g_AppSurface.height, &g_PortScaleX, &g_PortScaleY);
+    g_ViewMapping.scaleX = g_PortScaleX;
+    g_ViewMapping.scaleY = g_PortScaleY;
 }
 
 // ---------------------------------------------------------------- projection and the camera cache
@@ -190,7 +206,7 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
     if (reset) {
         CRenderStateCache& rs = g_RenderStateCache;
         rs.PushState();
-        rs.SetRenderState(RS_CULLMODE, 1);  // none
+        rs.SetRenderState(RS_CULLMODE, 0);  // none
         rs.SetRenderState(RS_ZTESTENABLE, 0);
         rs.SetRenderState(RS_LIGHTING, 0);
         rs.SetRenderState(RS_FOGENABLE, 0);
@@ -260,18 +276,11 @@ void WindowSize(int32_t* w, int32_t* h) {
 void GUI_ApplyTransform() {
     int32_t W, H;
     WindowSize(&W, &H);
-    const ApplicationSurface& app = g_ApplicationSurface;
-    const bool hasApp = app.active && app.id != kNoSurface && app.width > 0 && app.height > 0;
-    float r[4];
-    if (hasApp) {
-        View_AppSurfaceRect(app.width, app.height, 0, 0, float(W), float(H), g_Display.keepAspect, r);
-        r[2] += r[0];
-        r[3] += r[1];
-    } else {
-        r[0] = r[1] = 0;
-        r[2] = float(W);
-        r[3] = float(H);
-    }
+    const AppSurfaceState& app = g_AppSurface;
+    const bool hasApp = g_ApplicationSurface.active && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
+    int32_t l = 0, t0 = 0, rr = W, b = H;
+    GR_D3D_GetAppSurfaceRect(&l, &t0, &rr, &b);
+    const float r[4] = {float(l), float(t0), float(rr), float(b)};
     const GUITransform t =
         GUI_ComputeTransform(g_GUISettings, W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
     g_GUIInverse = t.inverse;

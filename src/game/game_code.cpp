@@ -1,5 +1,9 @@
 #include "game/game_code.h"
 
+#include <alloca.h>
+
+#include <cstring>
+
 #include "core/error_report.h"
 #include "core/instance_fwd.h"
 #include "core/script_object.h"
@@ -50,6 +54,23 @@ void Game_GetBuiltinOf(const RValue& instanceId, int var, RValue* out, int32_t i
     Variable_GetValue(RValue_ToInt32(&instanceId), GameVar_Id(var), index, out);
 }
 
+RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* self, CInstance* other,
+                        RValue& result, std::initializer_list<RValue*> args) {
+    RValue_ReleaseToUndefined(&result);
+    // The handler gets the values themselves, bitwise, in raw storage that no destructor releases: it
+    // reads them and must not release them.
+    const int argc = int(args.size());
+    RValue* argv = argc ? static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc))) : nullptr;
+    for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args.begin()[i], sizeof(RValue));
+    const char* saved = g_CurrentBuiltinName;
+    const size_t scratch = QDGetString_ScratchMark();
+    g_CurrentBuiltinName = name;
+    handler(result, self, other, argc, argv);
+    g_CurrentBuiltinName = saved;
+    QDGetString_ReleaseScratchTo(scratch);
+    return result;
+}
+
 double Game_Epsilon() { return g_CompareEpsilon; }
 
 int Game_Compare(const RValue& a, const RValue& b) { return RValue_Compare(a, b, g_CompareEpsilon); }
@@ -59,6 +80,8 @@ double Game_Real(const RValue& v) {
 }
 
 bool Game_Truth(const RValue& v) { return Game_Truth(Game_Real(v)); }
+
+bool Game_AndOperand(const RValue& v) { return Double_ToInt64(Game_Real(v)) > 0; }
 
 int64_t Game_IntDiv(const RValue& a, const RValue& b) {
     const int64_t l = RValue_ToInt64(&a), r = RValue_ToInt64(&b);

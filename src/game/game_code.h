@@ -67,6 +67,10 @@ inline RValue& Game_Call(CInstance* self, CInstance* other, RValue& result, int 
     return Function_CallByIndex(self, other, result, int(args.size()), GameFn_Index(fn),
                                 const_cast<RValue**>(args.begin()));
 }
+// Calls a built-in through its own entry point (the game's direct calls: abs, min, draw_self ...), with
+// the same contract: result emptied first, arguments lent, the built-in named in its errors.
+RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* self, CInstance* other,
+                        RValue& result, std::initializer_list<RValue*> args = {});
 // Calls a script body directly with the caller's self and other.
 inline RValue& Game_CallScript(CompiledScriptBody script, CInstance* self, CInstance* other, RValue& result,
                                std::initializer_list<RValue*> args = {}) {
@@ -110,6 +114,8 @@ int Game_Compare(const RValue& a, const RValue& b);
 // A condition: the value as a real above 0.5. An undefined value is 0 and so false.
 inline bool Game_Truth(double d) { return d > 0.5; }
 bool Game_Truth(const RValue& v);
+// The left operand of && when it is a plain value rather than a comparison: truncated, then above 0.
+bool Game_AndOperand(const RValue& v);
 // The real of a value (undefined reads as 0).
 double Game_Real(const RValue& v);
 // Integer division: the left operand truncated to 64 bits, divided toward zero.

@@ -62,9 +62,17 @@ bool IsCurrentTarget(int32_t id) {
     return false;
 }
 
+void FreeTexture(SSurface& s) {
+    GR_Texture_Free(s.texture);
+    s.texture = -1;
+}
+
 int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     if (id >= 0) {
-        if (!GR_Surface_Find(id)) return -1;
+        SSurface* s = GR_Surface_Find(id);
+        if (!s) return -1;
+        // A texture it still has goes first (resize frees it before it gets here).
+        if (s->texture >= 0) FreeTexture(*s);
     } else {
         id = g_NextId;
         while (g_Surfaces.count(id)) ++id;
@@ -73,7 +81,9 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     }
     const bool isApp = id == g_AppSurface.id;
     int index = -1;
-    if (w > 0 && h > 0) {
+    // Sizes the device cannot hold, or whose pixels would not fit the read-back limit, are not tried.
+    const int32_t max = GR_D3D_GetMaxTextureSize();
+    if (Bitmap_SizeFits(w, h) && (max <= 0 || (w <= max && h <= max))) {
         index = GR_Texture_CreateRenderTarget(w, h, true, g_SurfaceDepth, kind);
         if (index >= 0 && !GR_Texture_GetD3DTexture(index)) {
             GR_Texture_Free(index);
@@ -96,10 +106,6 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     return id;
 }
 
-void FreeTexture(SSurface& s) {
-    GR_Texture_Free(s.texture);
-    s.texture = -1;
-}
 }  // namespace
 
 int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id) { return Create(w, h, id, 0); }

@@ -135,6 +135,7 @@ QD_WORLD_BUILTIN(F_PointInCircle);
 QD_WORLD_BUILTIN(F_RectangleInRectangle);
 QD_WORLD_BUILTIN(F_RectangleInTriangle);
 QD_WORLD_BUILTIN(F_RectangleInCircle);
+QD_WORLD_BUILTIN(F_ZipUnzip);
 #undef QD_WORLD_BUILTIN
 
 // The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their

@@ -351,6 +351,8 @@ void CollisionTree_MarkDirty(CInstance* inst) {
     RTree_QueueForCheck(inst);
 }
 
+void RTree_ForgetDirty(CInstance* inst) { Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead); }
+
 void RTree_QueueForCheck(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
     ToFront(&inst->movedNode, &g_CheckHead);

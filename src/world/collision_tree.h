@@ -84,6 +84,8 @@ void RTree_Rebuild();
 void RTree_AddInstance(CInstance* inst);
 void CollisionTree_MarkDirty(CInstance* inst);
 void RTree_QueueForCheck(CInstance* inst);
+// Takes an instance off the dirty-box list (its filed box is known to be current).
+void RTree_ForgetDirty(CInstance* inst);
 void RTree_UpdateInstance(CInstance* inst, const InstanceBox& oldBox);
 void RTree_Refresh();
 void CollisionTree_RemoveInstance(CInstance* inst);

@@ -134,4 +134,6 @@ void GameFunctions_Register() {
         if (Present(f.handler)) Function_Add(f.name, f.handler, f.argc, f.flag);
     // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
+    // Archive extraction, whose command is the world's.
+    Function_Add("zip_unzip", F_ZipUnzip, 2, 0);
 }

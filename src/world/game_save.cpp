@@ -130,8 +130,7 @@ void DiscardRoom(CRoom* room) {
             delete inst;
         }
     }
-    if (g_WorldCommands.layersReleaseElements) g_WorldCommands.layersReleaseElements(room);
-    delete room;
+    delete room;  // its layers go with it; none of its elements was set up
 }
 
 struct StagedGame {
@@ -365,7 +364,8 @@ void Commit(StagedGame& g, SaveBuffer& in) {
         if (r == running) Room_SetRunning(nullptr);
         delete r;
     }
-    CInstance_DeleteAll();
+    // Whatever is still in the id table belongs to no room (the table itself stays: it is large).
+    if (InstanceMap_Count() > 0) CInstance_DeleteAll();
     Object_ClearAllInstanceLists();
     if (g.cameras && g_GameSaveHooks.commitCameras) {
         g_GameSaveHooks.commitCameras(g.cameras);
@@ -384,12 +384,16 @@ void Commit(StagedGame& g, SaveBuffer& in) {
         if (InstanceMap_Find(inst->id)) continue;
         Object_AddInstance(inst->object, inst);
         InstanceMap_Add(inst);
-        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
     }
-    for (CInstance* inst = room->deactivatedInstances.first; inst; inst = inst->listNext) {
-        if (InstanceMap_Find(inst->id)) continue;
-        InstanceMap_Add(inst);
-        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(room, inst);
+    for (CInstance* inst = room->deactivatedInstances.first; inst; inst = inst->listNext)
+        if (!InstanceMap_Find(inst->id)) InstanceMap_Add(inst);
+    // The loaded layers' elements are set up and the instances find their layers by their ids, as at
+    // a room start (no event runs).
+    if (g_WorldCommands.layersRoomStart) {
+        g_WorldCommands.layersRoomStart(room);
+    } else if (g_WorldCommands.layerAddInstance) {
+        for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances})
+            for (CInstance* inst = list->first; inst; inst = inst->listNext) g_WorldCommands.layerAddInstance(room, inst);
     }
     if (g_WorldCommands.treeRebuild) g_WorldCommands.treeRebuild();
 

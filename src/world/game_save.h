@@ -46,6 +46,7 @@ public:
     uint32_t ReadU32() override { return Get<uint32_t>(); }
     int16_t ReadS16() { return Get<int16_t>(); }
     bool Exhausted() const override { return exhausted; }
+    uint64_t Remaining() const override { return Left(); }
 
     size_t Left() const { return position < bytes.size() ? bytes.size() - position : 0; }
     // Moves past n bytes; false (exhausted) when fewer are left.

@@ -35,6 +35,7 @@ namespace {
 const char* const kLayerSource = "Files\\Room\\Room_Layers";
 
 void FreeOwnedName(char*& owned) {
+    if (!owned) return;
     MemoryManager_Free(owned);
     owned = nullptr;
 }
@@ -44,7 +45,7 @@ void ResetElement(T& e) {
     FreeOwnedName(e.ownedName);
     if constexpr (Kind == LAYER_ELEMENT_BACKGROUND) delete e.settings;
     if constexpr (Kind == LAYER_ELEMENT_TILEMAP) {
-        if (e.ownsCells) MemoryManager_Free(e.cells);
+        if (e.ownsCells && e.cells) MemoryManager_Free(e.cells);
     }
     e = T{};
     e.kind = Kind;
@@ -490,8 +491,21 @@ void Layer_ReleaseRoomElements(CRoom* room) {
 void Layer_ClearRoom(CRoom* room) {
     if (!room || !room->layers) return;
     RoomLayers* s = room->layers;
+    // Every element goes (instances are only taken off their layers); the maps are emptied at the end
+    // instead of entry by entry.
     while (CRoomLayer* l = s->first) {
-        while (CRoomLayerElement* e = l->elements.first) Layer_DeleteElementObject(room, l, e, false);
+        for (CRoomLayerElement* e = l->elements.first; e;) {
+            CRoomLayerElement* next = e->next;
+            if (e->kind == LAYER_ELEMENT_INSTANCE) {
+                if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
+                    inst->onLayer = 0;
+                    inst->layer = -1;
+                }
+            }
+            Layer_GiveElement(e);
+            e = next;
+        }
+        l->elements = LayerElementList{};
         UnlinkLayer(s, l);
         Layer_GiveLayer(l);
     }

@@ -155,6 +155,7 @@ public:
     Trial(CInstance* self, float x, float y) : self_(self), x_(self->x), y_(self->y) {
         Instance_Box(self);  // the filed box is up to date before it is kept
         box_ = self->bbox;
+        listed_ = self->boxDirtyNode.list != nullptr;
         self->SetPosition(x, y);
         if (self->bboxDirty) Geometry_ComputeBoundingBox(self, false);
     }
@@ -162,6 +163,8 @@ public:
         self_->SetPosition(x_, y_);
         self_->bbox = box_;
         self_->bboxDirty = 0;
+        // Back where it was with its filed box: nothing for the next refresh to re-file.
+        if (!listed_) RTree_ForgetDirty(self_);
     }
     Trial(const Trial&) = delete;
     Trial& operator=(const Trial&) = delete;
@@ -170,6 +173,7 @@ private:
     CInstance* self_;
     float x_, y_;
     InstanceBox box_;
+    bool listed_;
 };
 
 RTreeRect SelfRect(const CInstance* self) { return RTree_RectOf(self->bbox); }

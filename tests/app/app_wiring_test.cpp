@@ -16,8 +16,12 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/draw_hooks.h"
+#include "draw/room_draw.h"
 #include "draw/sprite_table.h"
+#include "gfx/cameras.h"
 #include "gfx/device.h"
+#include "gfx/view_mapping.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
 #include "runner/asset_file.h"
@@ -26,7 +30,11 @@
 #include "runner/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
+#include "world/builtin_variables.h"
 #include "world/command_hooks.h"
+#include "world/commands.h"
+#include "world/game_save.h"
+#include "world/layers.h"
 #include "world/world_hooks.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +56,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                        "call.i math_get_epsilon argc=0\npopz.v\n"
                                        "call.i ds_list_create argc=0\npopz.v\n"
                                        "call.i date_current_datetime argc=0\npopz.v\n"
-                                       "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n";
+                                       "push.i 0\nconv.i.v\ncall.i game_get_speed argc=1\npopz.v\n"
+                                       ".builtin os_type\npush.v $os_type$\npopz.v\n"
+                                       "push.i -1\nconv.i.v\ncall.i mp_grid_destroy argc=1\npopz.v\n"
+                                       "call.i part_system_create argc=0\npopz.v\n";
     std::string error;
     ASSERT_TRUE(packer::PackFile(
         [&] {
@@ -90,6 +101,12 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error game end", g_ErrorHooks.gameEnd != nullptr},
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
+        {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
+        {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
+        {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
+                                           g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
+        {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
+        {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
         {"frame display reset", frame.resetDisplay != nullptr},
@@ -105,6 +122,20 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
+        {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
+        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
+        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
+        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
+                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
+        {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
+        {"particle textures", Startup_Hooks().particleTextures != nullptr},
+        {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
+                                        g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
+        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
+                                              g_RoomDrawHooks.particlesAnyAutomatic &&
+                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
+                                              g_RoomDrawHooks.particlesDrawAtDepth &&
+                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
@@ -119,6 +150,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
         {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
         {"release fonts", ReleaseStep_Get(RELEASE_FONTS) != nullptr},
+        {"release particles", ReleaseStep_Get(RELEASE_PARTICLES) != nullptr},
         {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
@@ -126,6 +158,23 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display user window size", g_DisplayHooks.takeUserWindowSize != nullptr},
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
+        // built-in variables and saved games
+        {"built-in variable table", Startup_Hooks().registerBuiltinVariables == Variable_BuiltIn_Init},
+        {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
+        {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
+        {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
+                                              g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
+        // surfaces, cameras and the window-view table
+        {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
+        {"camera built-ins", Startup_Hooks().registerCameraFunctions != nullptr},
+        {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
+        {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
+                                           g_CameraHooks.viewCamera && g_CameraHooks.runScript},
+        {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
+                                              g_WorldHooks.cameraViewCorners},
+        {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
     fs::remove_all(dir);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/background.h"
+#include "draw/background_table.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/layer_draw.h"
@@ -12,6 +14,7 @@
 #include "draw/room_views.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "gfx/surfaces.h"
 #include "draw_road_test_util.h"
 #include "runner/gen8_header.h"
 
@@ -58,7 +61,7 @@ public:
     RoomDrawInstanceState InstanceState(CInstance* i) override { return Of(i)->state; }
     bool HasDrawEvent(CInstance* i, int32_t) override { return Of(i)->events; }
     void PerformDrawEvent(CInstance* i, int32_t subtype) override {
-        log.push_back(Of(i)->name + ":" + std::to_string(subtype));
+        log.push_back(Of(i)->name + ":" + std::to_string(subtype) + (countBatch ? "@" + std::to_string(GR_Batch_Count()) : ""));
         if (onEvent) onEvent(subtype);
     }
     bool AnyObjectHasDrawEvent(int32_t) override { return true; }
@@ -83,7 +86,9 @@ public:
     void MouseWindowPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
 
     void (*onEvent)(int32_t subtype) = nullptr;
+    bool countBatch = false;  // log the open batch's vertex count with each event
 };
+FakeScene* g_Scene = nullptr;
 
 // A surface module that records what the room drawer asks of it.
 struct FakeSurfaces {
@@ -279,20 +284,20 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
 TEST_F(RoomDrawTest, ApplicationSurfaceKeepsItsSizeAcrossDisableAndIsFreedWithForce) {
     InstallFakeSurfaces();
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, 5);
-    EXPECT_EQ(g_ApplicationSurface.width, 64);
-    g_ApplicationSurface.resizePending = true;
-    g_ApplicationSurface.requestedWidth = 32;
-    g_ApplicationSurface.requestedHeight = 16;
+    EXPECT_EQ(g_AppSurface.id, 5);
+    EXPECT_EQ(g_AppSurface.width, 64);
+    g_AppSurface.resizePending = true;
+    g_AppSurface.requestedWidth = 32;
+    g_AppSurface.requestedHeight = 16;
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.width, 32);
+    EXPECT_EQ(g_AppSurface.width, 32);
     ApplicationSurface_Enable(false);
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, kNoSurface);
-    EXPECT_EQ(g_ApplicationSurface.width, 64);  // the window's size meanwhile
+    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_EQ(g_AppSurface.width, 64);  // the window's size meanwhile
     ApplicationSurface_Enable(true);
     DrawRoom();
-    EXPECT_EQ(g_ApplicationSurface.id, 6);
+    EXPECT_EQ(g_AppSurface.id, 6);
     EXPECT_EQ(surfaces.w, 32);
     EXPECT_EQ(surfaces.h, 16);
     std::string calls;
@@ -318,6 +323,47 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
     ASSERT_EQ(surfaces.calls.size(), 1u);
     EXPECT_EQ(surfaces.calls[0], "copy 0,0 64x48");
+}
+
+TEST_F(RoomDrawTest, LegacyTiesGoToInstancesThenParticlesThenTiles) {
+    Background_ClearTable();
+    const int32_t bgIndex = Background_CreateEmpty();
+    CBackground* bg = Background_Get(bgIndex);
+    std::vector<uint8_t> px(8 * 8 * 4, 255);
+    bg->texture = GR_Texture_CreateFromPixels(8, 8, px.data(), uint32_t(px.size()));
+    bg->width = bg->height = 8;
+    RoomDrawTile tile;
+    tile.image = bgIndex;
+    tile.width = tile.height = 8;
+    tile.depth = 5;
+    a.state.depth = 5;
+    scene.tiles = {tile};
+    scene.countBatch = true;
+    g_Scene = &scene;
+    static float particles;
+    particles = 5;
+    g_RoomDrawHooks.particlesMaxDrawDepth = [] { return particles; };
+    g_RoomDrawHooks.particlesDrawAtDepth = [](float d) {
+        g_Scene->log.push_back("p" + std::to_string(int(d)) + "@" + std::to_string(GR_Batch_Count()));
+    };
+    g_RoomDrawHooks.particlesNextDrawDepthBelow = [](float) { return -1e9f; };
+    DrawRoom_SetVisibleRect(0, 0, 64, 48);
+    const int32_t rect[4] = {0, 0, 64, 48};
+    std::vector<uint32_t> counts;
+    static std::vector<uint32_t>* seen;
+    seen = &counts;
+    GR_Batch_SetDrawObserver([](const BatchDraw& d) { seen->push_back(d.count); });
+    DrawRoom_DrawLegacyMerged(rect);
+    GR_Batch_SetDrawObserver(nullptr);
+    EXPECT_EQ(Log(), "a:0@0 p5@0 ");
+    EXPECT_EQ(counts, std::vector<uint32_t>{6});  // the tile last
+    // A tile above the instance comes first.
+    scene.tiles[0].depth = 6;
+    particles = -1e9f;
+    GR_Batch_Flush();
+    DrawRoom_DrawLegacyMerged(rect);
+    EXPECT_EQ(Log(), "a:0@6 ");
+    Background_ClearTable();
 }
 
 TEST_F(RoomDrawTest, PreDrawClearsOnceOnlyWhenAnInstanceReceivesIt) {

@@ -11,6 +11,7 @@
 #include "core/function_registry.h"
 #include "core/ref_array.h"
 #include "core/timing.h"
+#include "core/variable_registry.h"
 #include "draw/draw_test_util.h"
 #include "draw/fn_camera.h"
 #include "draw/fn_graphic.h"
@@ -148,6 +149,10 @@ TEST_F(SurfaceBuiltins, DisplaySettings) {
     EXPECT_EQ(g_Display.antiAliasLevel, 0);  // 8 samples not supported
     g_MainWindow.displayResetCountdown = 0;
     EXPECT_EQ(R(CallByName("display_get_orientation", {})), 0);
+    // A mode change the system refuses still resets the display, which frees every surface.
+    const double id = R(CallByName("surface_create", {Num(4), Num(4)}));
+    EXPECT_EQ(R(CallByName("display_set_size", {Num(0), Num(0)})), 0);
+    EXPECT_EQ(R(CallByName("surface_exists", {Num(id)})), 0);
     EXPECT_EQ(R(CallByName("display_get_windows_alternate_sync", {})), 0);
 }
 
@@ -221,6 +226,15 @@ TEST_F(SurfaceBuiltins, CameraBuiltins) {
     EXPECT_EQ(R(CallByName("camera_get_active", {})), -1);
     CallByName("camera_set_default", {Num(0)});
     EXPECT_EQ(R(CallByName("camera_get_default", {})), 0);
+    // The view built-ins read and write the view variables at the view index.
+    static double ports[8];
+    BuiltinVariable_Add(
+        "view_xport", [](CInstance*, int32_t i, RValue* out) { RValue_SetReal(out, ports[i & 7]); return true; },
+        [](CInstance*, int32_t i, RValue* v) { ports[i & 7] = v->val; return true; });
+    CallByName("view_set_xport", {Num(3), Num(120)});
+    EXPECT_EQ(ports[3], 120);
+    EXPECT_EQ(R(CallByName("view_get_xport", {Num(3)})), 120);
+    BuiltinVariable_FreeAll();
     int32_t id;
     int count = 0;
     for (const char* n : {"camera_create", "view_get_camera", "view_set_surface_id", "camera_get_view_target"})

@@ -14,7 +14,9 @@
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
 #include "draw/draw_test_util.h"
+#include "draw/fn_camera.h"
 #include "draw/fn_graphic.h"
+#include "gfx/cameras.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/device.h"
@@ -150,5 +152,30 @@ TEST_F(SurfacesGL, ScreenSavePartClipsToTheWindow) {
     EXPECT_EQ(rows[3], 0xFF);
     PNG_FreeDecoded();
     EXPECT_FALSE(std::filesystem::exists(folders.save / "none.png"));
+}
+}  // namespace
+
+namespace {
+// A camera's matrices move what the window shows: the same room position lands 10 pixels further left
+// with the view moved 10 to the right.
+TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
+    CameraFunctions_Register();
+    g_CameraManager.Clear();
+    const double cam = CallByName("camera_create_view", {Num(10), Num(0), Num(64), Num(48)}).val;
+    const int tex = Texture();
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
+    for (const auto [viewX, screenX] : {std::pair{10, 10}, std::pair{0, 20}}) {
+        SCOPED_TRACE(viewX);
+        CallByName("camera_set_view_pos", {Num(cam), Num(viewX), Num(0)});
+        CallByName("camera_apply", {Num(cam)});
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+        GR_Texture_DrawSimple(tex, 20, 5);
+        GR_Batch_Flush();
+        EXPECT_EQ(GR_Screen_GetPixel(screenX, 5), 0xFF0000FFu);
+        EXPECT_EQ(GR_Screen_GetPixel(screenX, 6), 0xFFFF0000u);
+        EXPECT_EQ(GR_Screen_GetPixel(screenX - 1, 5), 0xFF000000u);
+    }
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
+    g_CameraManager.Clear();
 }
 }  // namespace

@@ -83,7 +83,10 @@ TEST(EmbeddedGame, TheRunnerWithoutAGameRunsTheGameBuiltIntoIt) {
 
     const std::vector<std::string> missing = UnregisteredNames();
     if (!missing.empty()) {
-        EXPECT_NE(out.find("Unable to find function " + missing.front()), std::string::npos) << out;
+        // The load stops at the first name it cannot find, whichever of them it meets first.
+        bool named = false;
+        for (const std::string& m : missing) named = named || out.find("Unable to find function " + m) != std::string::npos;
+        EXPECT_TRUE(named) << out;
         std::string list;
         for (const std::string& m : missing) list += " " + m;
         GTEST_SKIP() << missing.size() << " built-ins of the game are not registered yet:" << list;

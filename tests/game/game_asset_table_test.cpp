@@ -256,7 +256,7 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
     ASSERT_TRUE(ReadChunk(file_, "FONT", Font_Load));
     ASSERT_EQ(Font_Count(), 1);
     EXPECT_STREQ(Font_GetName(0), "fntDebug");
-    const CFontTK* font = Font_Get(0);
+    CFontTK* font = Font_Get(0);
     EXPECT_EQ(font->size, 10);
     const FontGlyph* infinity = font->FindGlyph(0x221E);
     ASSERT_NE(infinity, nullptr);

@@ -8,10 +8,12 @@
 
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/value_convert.h"
 #include "core/vm_exec.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "game/script_specials.h"
+#include "lib/fn_math.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/instance.h"
@@ -25,6 +27,11 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_TRUE(Game_Truth(0.5000001));
     EXPECT_FALSE(Game_Truth(testsupport::Undef()));  // an unread variable is 0
     EXPECT_TRUE(Game_Truth(Num(1)));
+    // A plain left operand of && is truncated first: 0.9 passes a condition but not that test.
+    EXPECT_TRUE(Game_Truth(Num(0.9)));
+    EXPECT_FALSE(Game_AndOperand(Num(0.9)));
+    EXPECT_TRUE(Game_AndOperand(Num(1.2)));
+    EXPECT_FALSE(Game_AndOperand(Num(-3)));
 
     const double saved = g_CompareEpsilon;
     g_CompareEpsilon = 1e-10;
@@ -149,6 +156,28 @@ TEST(GameFrames, TheReportListsEveryBodyWithItsLine) {
     EXPECT_LT(inner, outer);  // innermost first
     GameNames_Reset();
     Error_ResetState();
+}
+
+TEST(GameFrames, DirectCallsLendTheirArgumentsAndNameTheBuiltin) {
+    RValue text = testsupport::Str("kept"), result = testsupport::Str("old");
+    static const char* seenName = nullptr;
+    static int seenArgc = -1;
+    auto probe = [](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+        seenName = g_CurrentBuiltinName;
+        seenArgc = argc;
+        EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);  // emptied before the call
+        RValue_SetString(&r, RValue_GetText(&args[0]));
+    };
+    Game_CallDirect(probe, "draw_self", nullptr, nullptr, result, {&text});
+    EXPECT_STREQ(seenName, "draw_self");
+    EXPECT_EQ(seenArgc, 1);
+    EXPECT_STREQ(RValue_GetText(&result), "kept");
+    EXPECT_STREQ(RValue_GetText(&text), "kept");  // the argument is still the caller's
+    EXPECT_EQ(text.pRefString->refCount, 1);
+    RValue a = Num(-3);
+    Game_CallDirect(F_Abs, "abs", nullptr, nullptr, result, {&a});
+    EXPECT_EQ(result.val, 3.0);
+    RValue_ReleaseToUndefined(&text);
 }
 
 // ---- the link record ----

@@ -73,10 +73,13 @@ TEST_F(SurfaceTest, IdsSizesAndFailedCreation) {
     EXPECT_EQ(GR_Surface_Create(0, 5, -1), -1);
     EXPECT_FALSE(GR_Surface_Exists(2));
     EXPECT_EQ(GR_Surface_Create(4, 4, 77), -1);
+    // Sizes past what the device or the read-back can hold are not tried.
+    EXPECT_EQ(GR_Surface_Create(100000, 100000, -1), -1);
+    EXPECT_EQ(GR_Surface_Create(16384, 16384, -1), -1);
     EXPECT_TRUE(GR_Surface_Free(a, false));
     EXPECT_FALSE(GR_Surface_Exists(a));
     // Freed ids below the counter are not reused.
-    EXPECT_EQ(GR_Surface_Create(4, 4, -1), 3);
+    EXPECT_EQ(GR_Surface_Create(4, 4, -1), 5);
 }
 
 TEST_F(SurfaceTest, SameSurfaceTwiceNeedsTwoResets) {

@@ -82,6 +82,16 @@ TEST_F(ViewMappingTest, OverlappingViewsTheHigherNumberWins) {
     EXPECT_EQ(GR_View_FindAtPoint(100, 100), -1);
 }
 
+TEST_F(ViewMappingTest, APointOutsideEveryViewMapsThroughTheLowestOne) {
+    GR_View_SetSlot(2, 0, 0, 320, 240, 100, 100, 320, 240, 0, -1, -1);
+    GR_View_SetSlot(5, 320, 0, 320, 240, 900, 900, 320, 240, 0, -1, -1);
+    int32_t x = 0, y = 0;
+    GR_Window_MouseToRoom(100, 400, &x, &y);
+    EXPECT_EQ(GR_View_FindAtPoint(100, 400), -1);
+    EXPECT_EQ(x, 200);  // through slot 2: 100 + 100, 100 + 400
+    EXPECT_EQ(y, 500);
+}
+
 TEST_F(ViewMappingTest, RotationThresholdsDifferByDirection) {
     struct Case {
         float angle;

@@ -1,5 +1,5 @@
-// Under a display, the runner without a game asks for one in a dialog: a zenity process it waits on
-// (message boxes run the same way). Ctrl-C or SIGTERM while the dialog is up ends the dialog and the
+// Under a display, the runner given a game file that is not there says so in a dialog: a zenity process
+// it waits on (every message box runs the same way). Ctrl-C or SIGTERM while the dialog is up ends the dialog and the
 // runner, with 128 + the signal and no process left behind. A stand-in zenity that never answers
 // plays the dialog.
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ void SleepMs(int ms) {
 // the runner's wait status (or -1 when it did not end within 20 s).
 int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* children) {
     const std::string program = QD_BINARY_DIR "/runner";
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-game"),
+                    const_cast<char*>("qd-no-such-game.win"), nullptr};
     // The runner's own environment, less the test marker (it makes every dialog headless), with the
     // stand-in zenity first on PATH. The system's D-Bus library keeps a block for the life of a
     // process that opened the display; the leak check would turn that into the exit status.
@@ -53,7 +54,7 @@ int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* c
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    // The directory holds no data.win: the runner has no game to run.
+    // The directory holds no such game file.
     posix_spawn_file_actions_addchdir_np(&fa, "/");
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data());

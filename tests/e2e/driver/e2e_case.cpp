@@ -6,8 +6,11 @@
 // sends a signal once the output holds expected.txt's first line), and compares its exit status with
 // status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
 // the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
+// A case with golden.png runs in a window instead of -headless (it needs a display: without one the
+// case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it.
 // Exit status 0 when everything matches; otherwise what differs is printed.
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,10 +82,39 @@ bool BannerAt(const std::vector<std::string>& l, size_t i) {
            l[i + 2].rfind("*     Quendar Games Runner v", 0) == 0 && l[i + 3].rfind("*****", 0) == 0;
 }
 
+// Both PNG files decoded to RGBA; empty text when their pixels are equal, else what differs.
+std::string ComparePng(const fs::path& got, const fs::path& want) {
+    auto load = [](const fs::path& p, png_image* img, std::vector<uint8_t>* px) {
+        *img = png_image{};
+        img->version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(img, p.c_str())) return false;
+        img->format = PNG_FORMAT_RGBA;
+        px->resize(PNG_IMAGE_SIZE(*img));
+        return png_image_finish_read(img, nullptr, px->data(), 0, nullptr) != 0;
+    };
+    png_image a, b;
+    std::vector<uint8_t> pa, pb;
+    if (!load(got, &a, &pa)) return "no readable frame " + got.string();
+    if (!load(want, &b, &pb)) return "no readable golden image " + want.string();
+    if (a.width != b.width || a.height != b.height)
+        return "frame is " + std::to_string(a.width) + "x" + std::to_string(a.height) + ", golden image " +
+               std::to_string(b.width) + "x" + std::to_string(b.height);
+    for (size_t i = 0; i < pa.size(); i += 4)
+        if (memcmp(&pa[i], &pb[i], 4) != 0) {
+            char text[160];
+            const size_t n = i / 4;
+            snprintf(text, sizeof text, "pixel (%zu, %zu) is %02x%02x%02x%02x, golden %02x%02x%02x%02x", n % a.width,
+                     n / a.width, pa[i], pa[i + 1], pa[i + 2], pa[i + 3], pb[i], pb[i + 1], pb[i + 2], pb[i + 3]);
+            return text;
+        }
+    return "";
+}
+
 // The line the graphics start-up prints for the device it chose (under -headless: the null device).
 bool DeviceLine(const std::string& l) {
     const std::string head = "DirectX11: Using ", tail = " device";
     if (l.rfind("Attempting to set gamepadcount to ", 0) == 0) return true;  // the gamepad slots' start-up
+    if (l.rfind("OpenGL: ", 0) == 0) return true;  // the renderer a windowed run found
     return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
            l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -208,7 +241,13 @@ int main(int argc, char** argv) {
     // The case's words come first: -debug counts only before the game file is named.
     std::vector<std::string> args = {runner};
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
-    for (const char* w : {"-headless", "-game", "game.win", "-output", "out.txt"}) args.push_back(w);
+    const bool golden = fs::exists(caseDir / "golden.png");
+    if (golden && !getenv("DISPLAY")) {
+        printf("no display: a case with golden.png runs under xvfb-run\n");
+        return 77;
+    }
+    if (!golden) args.push_back("-headless");
+    for (const char* w : {"-game", "game.win", "-output", "out.txt"}) args.push_back(w);
     for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
     // Each run has a save area of its own inside the work folder, so no case reads or writes the user's.
     // The case's env.txt comes first and wins (the first of two equal names is the one read).
@@ -217,6 +256,12 @@ int main(int argc, char** argv) {
         if (!l.empty()) env.push_back(ReplaceAll(l, "@DIR@", dir));
     env.push_back("XDG_DATA_HOME=" + dir + "/save");
     env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
+    if (golden) {
+        env.push_back("QD_TEST_SCREENSHOT=frame.png");
+        // The display's GL driver is loaded and unloaded at run time; its blocks cannot be told apart from
+        // ours, so a windowed run is not checked for leaks (the headless cases are).
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+    }
     const std::vector<std::string> want = Lines(ReplaceAll(ReadAll(caseDir / "expected.txt"), "@DIR@", dir));
     SignalPlan plan;
     if (fs::exists(caseDir / "signal.txt")) {
@@ -268,6 +313,13 @@ int main(int argc, char** argv) {
                 break;
             }
             ++at;
+        }
+    }
+    if (golden) {
+        const std::string diff = ComparePng(work / "frame.png", caseDir / "golden.png");
+        if (!diff.empty()) {
+            printf("the last frame differs from golden.png: %s\n", diff.c_str());
+            ok = false;
         }
     }
     if (!ok) {

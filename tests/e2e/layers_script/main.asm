@@ -265,5 +265,52 @@ call.i string argc=1
 add.v.v
 call.i show_debug_message argc=1
 popz.v
+; depth = 75 moves the instance to a layer of that depth, which reads as no layer; layer = the
+; Instances layer puts it back there
+.builtin depth
+.builtin layer
+push.d 75
+conv.d.v
+pop.v.v $depth$
+push.s "instance on Instances after depth: "
+conv.s.v
+push.d 100001
+conv.d.v
+push.s "Instances"
+conv.s.v
+call.i layer_has_instance argc=2
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+push.s "layer variable: "
+conv.s.v
+push.v $layer$
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+push.s "Instances"
+conv.s.v
+call.i layer_get_id argc=1
+pop.v.v $layer$
+push.s "instance back on Instances: "
+conv.s.v
+push.d 100001
+conv.d.v
+push.s "Instances"
+conv.s.v
+call.i layer_has_instance argc=2
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+push.s "depth now: "
+conv.s.v
+push.v $depth$
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
 call.i game_end argc=0
 popz.v

@@ -1,0 +1,35 @@
+#include "app/test_screenshot.h"
+
+#include <string>
+
+#include "core/memory_manager.h"
+#include "gfx/surfaces.h"
+#include "gfx/png_io.h"
+#include "gfx/textures.h"
+#include "platform/os/os_env.h"
+#include "runner/frame_loop.h"
+
+namespace {
+std::string g_File;
+void (*g_RealEnd)(bool present) = nullptr;
+
+void EndFrame(bool present) {
+    if (g_ScreenTexture) {
+        const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
+        if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
+            write_png_file(g_File.c_str(), px, w, h);
+            QD_FREE(px);
+        }
+    }
+    if (g_RealEnd) g_RealEnd(present);
+}
+}  // namespace
+
+bool TestScreenshot_InstallFromEnvironment(FrameHooks* frame) {
+    const char* file = OS_GetEnv("QD_TEST_SCREENSHOT");
+    if (!file || !*file) return false;
+    g_File = file;
+    g_RealEnd = frame->endFrame;
+    frame->endFrame = EndFrame;
+    return true;
+}

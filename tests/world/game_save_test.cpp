@@ -1,0 +1,183 @@
+// Saving and loading the whole game: the header's bytes, a round trip of rooms, tiles, instances and
+// globals, the queue rules, and loads of cut and mutated saves that must leave the running game as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/script_object.h"
+#include "core/value.h"
+#include "core/variable_ids.h"
+#include "runner/frame_loop.h"
+#include "runner/gen8_header.h"
+#include "runner/save_area.h"
+#include "runner/startup.h"
+#include "support/world_fixture.h"
+#include "world/game_save.h"
+#include "world/instance.h"
+#include "world/room.h"
+#include "world/room_tiles.h"
+#include "world/step.h"
+
+namespace {
+// 5,000 mutations in the regular run; QD_SAVE_ROUNDS=100000 for the long one.
+int kRounds = 5000;
+class GameSave : public WorldFixture {
+protected:
+    void SetUp() override {
+        if (const char* r = getenv("QD_SAVE_ROUNDS")) kRounds = atoi(r);
+        WorldFixture::SetUp();
+        Variable_InitTables(2, 2);
+        savedGlobal_ = g_GlobalObject;
+        g_GlobalObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        g_GameSaveHooks = GameSaveHooks{};
+        GameSave_ClearQueue();
+    }
+    void TearDown() override {
+        GameSave_ClearQueue();
+        WorldFixture::TearDown();
+        QDObjectBase_Free(g_GlobalObject);
+        g_GlobalObject = savedGlobal_;
+        Variable_FreeTables();
+    }
+    // A game of two rooms: room 1 running with two instances and a tile; a global and the score set.
+    void BuildGame() {
+        a_ = AddObject("A");
+        StartGame(2);
+        SwitchRoom(1);
+        CInstance* i1 = Create(a_, 10, 20);
+        i1->alarm[3] = 7;
+        RValue hp(42.0);
+        *i1->GetSlot(1) = hp;
+        Room_Running()->AddInstanceAtDepth(30, 40, -5, a_);
+        RoomTile t;
+        t.x = 3;
+        t.depth = 100;
+        RoomTiles_Add(Room_Running(), t);
+        *g_GlobalObject->GetSlot(0) = RValue(9.0);
+        g_RunState.score = 12;
+    }
+    // What the running game looks like, to compare before and after a refused load.
+    std::string Snapshot() {
+        std::string s = "room " + std::to_string(g_StepState.currentRoom) + " score " +
+                        std::to_string(int(g_RunState.score)) + " g " + std::to_string(g_GlobalObject->GetSlot(0)->val);
+        CRoom* r = Room_Running();
+        s += " tiles " + std::to_string(r->tileCount) + " ids " + std::to_string(Room_TileIdCounter()) + "/" +
+             std::to_string(Room_InstanceIdCounter());
+        for (CInstance* i = r->activeInstances.first; i; i = i->listNext)
+            s += " [" + std::to_string(i->id) + " " + std::to_string(i->x) + " " + std::to_string(i->alarm[3]) + "]";
+        s += " map " + std::to_string(InstanceMap_Count());
+        return s;
+    }
+    int32_t a_ = -1;
+    QDObjectBase* savedGlobal_ = nullptr;
+};
+
+TEST_F(GameSave, HeaderBlockBytes) {
+    BuildGame();
+    g_RunState.lives = 3;
+    g_GeneralHeader.gameId = 77;
+    SaveBuffer out;
+    GameSave_Write(out);
+    g_GeneralHeader.gameId = 0;
+    const uint8_t want[] = {
+        0x53, 0x03, 0, 0,  // 851
+        77, 0, 0, 0,       // game id
+        1, 0, 0, 0,        // current room
+        0xFF, 0xFF, 0xFF, 0xFF,  // room-change code: none
+        0, 0, 0, 0,        // transition kind
+        12, 0, 0, 0,       // score
+        1, 0, 0, 0,        // show score
+        0, 0, 0, 0,        // caption settings
+        0,                 // score caption: no text
+        3, 0, 0, 0,        // lives
+        0, 0, 0, 0,        // show lives
+        0,                 // lives caption
+        0, 0, 0, 0, 0, 0, 0x59, 0x40,  // health 100.0
+        0, 0, 0, 0,        // show health
+        0,                 // health caption
+    };
+    ASSERT_GE(out.bytes.size(), sizeof want);
+    EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin(), out.bytes.begin() + sizeof want),
+              std::vector<uint8_t>(want, want + sizeof want));
+}
+
+TEST_F(GameSave, RoundTripRestoresRoomsInstancesTilesAndGlobals) {
+    BuildGame();
+    const std::string before = Snapshot();
+    SaveBuffer out;
+    GameSave_Write(out);
+
+    // Changes after the save: all undone by the load.
+    Room_Running()->activeInstances.first->SetPosition(99, 99);
+    Create(a_, 1, 1);
+    g_RunState.score = 0;
+    *g_GlobalObject->GetSlot(0) = RValue(1.0);
+    RoomTiles_Add(Room_Running(), RoomTile{});
+    ASSERT_NE(Snapshot(), before);
+
+    ASSERT_TRUE(GameSave_Apply(out.bytes.data(), out.bytes.size()));
+    EXPECT_EQ(Snapshot(), before);
+    CInstance* first = Room_Running()->activeInstances.first;
+    EXPECT_EQ(first->depth, -5);  // inserted by depth
+    EXPECT_EQ(InstanceMap_Find(first->id), first);
+    EXPECT_EQ(first->listNext->GetSlot(1)->val, 42);
+    EXPECT_EQ(RoomCopies().size(), 2u);
+}
+
+TEST_F(GameSave, QueueAppliesAtTheNextStepAndWarnsOnASecondLoad) {
+    BuildGame();
+    LoadSave_SetFolders((std::string(testing::TempDir()) + "/").c_str(), "");
+    Command_GameSaveImpl("queue_test.sav");
+    Room_Running()->activeInstances.first->SetPosition(99, 99);
+    Command_GameLoadImpl("queue_test.sav");
+    Command_GameLoadImpl("queue_test.sav");
+    EXPECT_NE(debugTap.text.find("WARNING: Load game being ignored due to load game already queued\n"),
+              std::string::npos);
+    EXPECT_EQ(Room_Running()->activeInstances.first->x, 99);  // not before the step
+    EXPECT_TRUE(Command_ApplyQueuedLoad());
+    EXPECT_NE(Room_Running()->activeInstances.first->x, 99);
+    EXPECT_FALSE(Command_ApplyQueuedLoad());  // nothing queued any more
+
+    Command_GameLoadImpl("missing.sav");
+    EXPECT_NE(debugTap.text.find("not found"), std::string::npos);
+    EXPECT_FALSE(Command_GameLoadBufferImpl(3));
+    EXPECT_NE(debugTap.text.find("WARNING: No buffer available for 3\n"), std::string::npos);
+    LoadSave_SetFolders("", "");
+}
+
+TEST_F(GameSave, EveryCutOfASaveIsRefusedAndChangesNothing) {
+    BuildGame();
+    SaveBuffer out;
+    GameSave_Write(out);
+    const std::string before = Snapshot();
+    for (size_t n = 0; n < out.bytes.size(); ++n) {
+        ASSERT_FALSE(GameSave_Apply(out.bytes.data(), n)) << n;
+        ASSERT_EQ(Snapshot(), before) << n;
+    }
+}
+
+TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
+    BuildGame();
+    SaveBuffer out;
+    GameSave_Write(out);
+    const std::vector<uint8_t> good = out.bytes;
+    const std::string before = Snapshot();
+    std::mt19937 rng(851);
+    int loaded = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<uint8_t> bad = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] = uint8_t(rng());
+        if (GameSave_Apply(bad.data(), bad.size())) {
+            // A mutation that still reads whole is a valid game: put the saved one back.
+            ++loaded;
+            ASSERT_TRUE(GameSave_Apply(good.data(), good.size()));
+        }
+        ASSERT_EQ(Snapshot(), before) << round;
+    }
+    RecordProperty("loaded", loaded);
+}
+}  // namespace
