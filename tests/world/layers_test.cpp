@@ -614,3 +614,36 @@ TEST_F(Layers, RegisterAddsTheFamilyNameByNameWithItsCounts) {
     EXPECT_EQ(tableTotal, 153u);
 }
 }  // namespace
+
+TEST_F(Layers, LookupsByNameIntegrityAndEmptiedDynamicLayers) {
+    const int32_t obj = AddObject("o");
+    StartGame();
+    CRoom* room = Running();
+    CRoomLayer* bg = Layer_Create(room, 100, "Background");
+    EXPECT_EQ(Layer_GetByName(room, "background"), bg);
+    EXPECT_EQ(Layer_GetByName(room, "BACKGROUND"), bg);
+    EXPECT_EQ(Layer_GetByName(room, "Backgroun"), nullptr);
+
+    // The only element of a dynamic layer: deleting it with destroy takes the layer too, without keeps it.
+    for (bool destroy : {false, true}) {
+        CRoomLayer* dyn = Layer_CreateDynamic(room, 50);
+        const int32_t layerId = dyn->id;
+        const int32_t id = Layer_AddElement(room, dyn, Layer_NewSprite(), true);
+        ASSERT_NE(Layer_GetElementById(room, id), nullptr);
+        Layer_DeleteElement(room, id, destroy);
+        EXPECT_EQ(Layer_GetElementById(room, id), nullptr);
+        EXPECT_EQ(Layer_GetById(room, layerId) != nullptr, !destroy) << "destroy " << destroy;
+        if (!destroy) Layer_Destroy(room, layerId);
+    }
+
+    // Taking an instance off a layer it is not on is reported and changes nothing.
+    CInstance* inst = Command_InstanceCreateDepth(obj, 0, 0, 0);
+    Layer_RemoveInstance(room, inst);
+    Layer_AttachInstance(room, bg, inst);
+    CRoomLayer* other = Layer_Create(room, 7, "other");
+    Layer_RemoveInstanceFromLayer(room, other, inst);
+    std::ostringstream want;
+    want << "Layer system integrity compromised, instance " << inst->id << " not on layer " << other->id << "\n";
+    EXPECT_NE(debugTap.text.find(want.str()), std::string::npos) << debugTap.text;
+    EXPECT_EQ(Layer_GetInstanceLayerId(room, inst->id), bg->id);
+}
