@@ -1,8 +1,10 @@
-// The game's scripts run against the game's own sprites and objects with every built-in registered:
-// the numeric helpers, the key names, nested arrays, the projectile spawner, the menu reset and the
-// path nodes placed around the ends of walls.
+// The game's compiled bodies run against the game's own sprites and objects with every built-in
+// registered: the scripts (numeric helpers, key names, nested arrays, the projectile spawner, the menu
+// reset, path nodes around the ends of walls) and the control object (input flags fed through the
+// window-side input handlers, pause and help switches, the camera).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,10 +13,14 @@
 #include "app/app.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
+#include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "draw/sprite_table.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
+#include "input/gamepad.h"
+#include "input/io_state.h"
+#include "input/input_test_util.h"
 #include "gameasset/lib/game_asset.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
@@ -31,7 +37,17 @@ using testsupport::Num;
 using testsupport::Str;
 
 namespace {
-constexpr int32_t kWall = 15, kNodeGenerator = 19, kCompProjectile = 6;
+constexpr int32_t kCtrl = 0, kPlayer = 2, kWall = 15, kNodeGenerator = 19, kCompProjectile = 6;
+
+// A view camera for the built-ins the camera part of the program provides: 320 by 180 at (camX, camY).
+double g_camX = 0, g_camY = 0;
+void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
+void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
+void FakeCameraX(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camX); }
+void FakeCameraY(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camY); }
+void FakeCameraSetPos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc == 3) g_camX = Game_Real(args[1]), g_camY = Game_Real(args[2]);
+}
 
 class GameScripts : public WorldFixture {
 protected:
@@ -50,20 +66,34 @@ protected:
             g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
             ASSERT_GE(g_GameVariableNames[i]->id, 0) << g_GameVariableNames[i]->name;
         }
-        // (Built-ins another part of the program has not registered yet stay -1; the scripts use none.)
+        inputtest::ResetInput();
+        const std::pair<const char*, BuiltinHandler> kCamera[] = {
+            {"camera_get_view_width", FakeCameraWidth}, {"camera_get_view_height", FakeCameraHeight},
+            {"camera_get_view_x", FakeCameraX},         {"camera_get_view_y", FakeCameraY},
+            {"camera_set_view_pos", FakeCameraSetPos}};
+        g_camX = g_camY = 0;
+        for (const auto& [name, handler] : kCamera) {
+            int32_t index = -1;
+            if (!Function_Find(name, &index)) Function_Add(name, handler, -1, 0);
+        }
         for (int i = 0; i < gamefn::kCount; ++i) {
             int32_t index = -1;
-            if (Function_Find(g_GameFunctionNames[i]->name, &index)) g_GameFunctionNames[i]->index = index;
+            ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
+            g_GameFunctionNames[i]->index = index;
         }
         ASSERT_TRUE(ReadChunk(file_, "SPRT", Sprite_Load));
         ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
+        g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
         caller_ = AddObject("oTestCaller");
         StartGame();
         self_ = Create(caller_);
     }
     void TearDown() override {
+        Gamepad_Shutdown();
         Sprite_FreeAll();
         WorldFixture::TearDown();
+        QDObjectBase_Free(g_GlobalObject);
+        g_GlobalObject = nullptr;
         CompiledLink_Free();
         Function_FreeAll();
         testsupport::ResetStartupSlots();
@@ -105,6 +135,18 @@ protected:
         Game_SetBuiltin(w, gamevar::image_xscale, Num(xscale));
         Game_SetBuiltin(w, gamevar::image_yscale, Num(yscale));
         return w;
+    }
+
+    double Var(CInstance* i, int var) { return Game_Real(*Game_SelfVar(i, var)); }
+    double Builtin(CInstance* i, int var) {
+        RValue v;
+        Game_GetBuiltin(i, var, &v);
+        return Game_Real(v);
+    }
+    // One step of the control object's begin step after the window-side input of the step.
+    void CtrlStep(CInstance* ctrl) {
+        inputtest::Step();
+        tkl_Object_Ctrl_Step_1(ctrl, ctrl);
     }
 
     std::vector<uint8_t> file_;
@@ -233,6 +275,91 @@ TEST_F(GameScripts, NodesOnlyAtFreeEndsAndNeverTwice) {
         EXPECT_EQ(Nodes(list), c.nodes) << c.walls.size() << " walls";
         EXPECT_EQ(InstanceCount(kNodeGenerator), 0);
         for (CInstance* w : made) Command_InstanceDestroy(w);
+    }
+}
+TEST_F(GameScripts, ControlStartsWithTheGlobalStructures) {
+    Game_SetBuiltin(self_, gamevar::room_width, Num(1024));
+    CInstance* ctrl = Create(kCtrl);
+    EXPECT_NEAR(Var(ctrl, gamevar::viewRounding), 1.0 / 3, 1e-14);
+    EXPECT_EQ(Var(ctrl, gamevar::gpad), 4.0);
+    for (int v : {gamevar::pause, gamevar::hideInst, gamevar::bLeft, gamevar::bShoot, gamevar::bTargetP})
+        EXPECT_EQ(Var(ctrl, v), 0.0) << v;
+    EXPECT_EQ(Game_GlobalVar(gamevar::mpGrid)->Kind(), VALUE_REAL);
+    EXPECT_GE(Game_Real(*Game_GlobalVar(gamevar::collList)), 0.0);
+    EXPECT_EQ(Game_Real(Fn(gamefn::ds_list_size, {*Game_GlobalVar(gamevar::collList)})), 0.0);
+}
+
+TEST_F(GameScripts, ControlTurnsKeysIntoFlags) {
+    CInstance* ctrl = Create(kCtrl);
+    IO_OnKeyDown('A', false);
+    IO_OnKeyDown('D', false);
+    IO_OnKeyDown(9, false);  // Tab
+    IO_OnKeyDown('1', false);
+    CtrlStep(ctrl);
+    EXPECT_EQ(Var(ctrl, gamevar::bLeft), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bRight), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bSwapWeapon), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bSelect0), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bUp), 0.0);
+    // Pressed flags last one step; held ones stay.
+    CtrlStep(ctrl);
+    EXPECT_EQ(Var(ctrl, gamevar::bSwapWeapon), 0.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bSelect0), 0.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bLeft), 1.0);
+    IO_OnKeyUp('A');
+    CtrlStep(ctrl);
+    EXPECT_EQ(Var(ctrl, gamevar::bLeft), 0.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bRight), 1.0);
+
+    // Esc toggles pause, F3 the help, once per press.
+    for (double expected : {1.0, 0.0}) {
+        IO_OnKeyDown(27, false);
+        IO_OnKeyDown(114, false);
+        CtrlStep(ctrl);
+        EXPECT_EQ(Var(ctrl, gamevar::pause), expected);
+        EXPECT_EQ(Var(ctrl, gamevar::hideInst), expected);
+        CtrlStep(ctrl);
+        EXPECT_EQ(Var(ctrl, gamevar::pause), expected);
+        IO_OnKeyUp(27);
+        IO_OnKeyUp(114);
+        CtrlStep(ctrl);
+    }
+}
+
+TEST_F(GameScripts, ControlReadsThePadOnDeviceFour) {
+    CInstance* ctrl = Create(kCtrl);
+    Gamepad_Init(true);
+    CGamepad* pad = Gamepad_Get(4);
+    ASSERT_NE(pad, nullptr);
+    pad->SetConnected(true);
+    std::vector<float> buttons(pad->buttons.size(), 0.0f), axes(pad->axes.size(), 0.0f);
+    const int face1 = Gamepad_MapButton(4, 32769);
+    ASSERT_GE(face1, 0);
+    buttons[size_t(face1)] = 1.0f;
+    pad->Update(buttons, axes);
+    CtrlStep(ctrl);
+    EXPECT_EQ(Var(ctrl, gamevar::bShoot), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bSelect3), 1.0);
+    EXPECT_EQ(Var(ctrl, gamevar::bSelect0), 0.0);
+    // A held face button selects again every step.
+    pad->Update(buttons, axes);
+    CtrlStep(ctrl);
+    EXPECT_EQ(Var(ctrl, gamevar::bSelect3), 1.0);
+}
+
+TEST_F(GameScripts, TheCameraRestsAheadOfThePlayerOnThirds) {
+    CInstance* ctrl = Create(kCtrl);
+    CInstance* player = Create(kPlayer, 500, 300);
+    for (double hspd : {0.0, 1.0}) {
+        Game_SetNumber(Game_SelfVar(player, gamevar::hspd), hspd);
+        for (int i = 0; i < 300; ++i) {
+            tkl_Object_Ctrl_Step_2(ctrl, ctrl);
+            EXPECT_NEAR(g_camX * 3, std::round(g_camX * 3), 1e-6) << g_camX;
+            EXPECT_NEAR(g_camY * 3, std::round(g_camY * 3), 1e-6) << g_camY;
+        }
+        // At rest the remaining tenth of the way rounds to no move: within 5/3 of a pixel.
+        EXPECT_NEAR(500 - g_camX, 160 - 16 * hspd, 5.0 / 3) << hspd;
+        EXPECT_NEAR(300 - g_camY, 108, 5.0 / 3);
     }
 }
 }  // namespace
