@@ -9,6 +9,7 @@
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
 #include "input/input_hooks.h"
+#include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
@@ -91,7 +92,12 @@ void App_InstallSurfaces() {
     g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
     g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
-    // The mouse in room coordinates (mouse_x, mouse_y) and the letterbox the overlay keys are placed in.
+    // The mouse in window coordinates is the input services' (recordings included); in room coordinates
+    // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
+    g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {
+        *x = IO_GetDeviceWindowX(device);
+        *y = IO_GetDeviceWindowY(device);
+    };
     g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
     Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
         int32_t r, b;

@@ -17,6 +17,16 @@
 #include "runner/window.h"
 
 WindowOpsState g_WindowOps;
+void (*g_WindowMouseHook)(int device, int32_t* x, int32_t* y) = nullptr;
+
+void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
+    if (g_WindowMouseHook) {
+        g_WindowMouseHook(device, x, y);
+        return;
+    }
+    *x = g_MainWindow.mouseX;
+    *y = g_MainWindow.mouseY;
+}
 
 namespace {
 void Real(RValue& r, double v) { RValue_SetReal(&r, v); }
@@ -131,7 +141,8 @@ void GR_Window_SetMousePos(int32_t x, int32_t y) {
 void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
     *x = *y = 0;
     if (device < 0 || device > 9) return;
-    const int32_t wx = g_MainWindow.mouseX, wy = g_MainWindow.mouseY;
+    int32_t wx, wy;
+    GR_Window_GetMousePos(device, &wx, &wy);
     *x = wx;
     *y = wy;
     GR_Window_MouseToRoom(wx, wy, x, y);
@@ -254,21 +265,31 @@ void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int argc, RValue
     GR_Window_GetVisibleRects(x1, y1, x2, y2, values);
     MakeRealArrayResult(r, int(values.size()), values.data());
 }
-void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, g_MainWindow.mouseX); }
-void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, g_MainWindow.mouseY); }
+void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    int32_t x, y;
+    GR_Window_GetMousePos(0, &x, &y);
+    Real(r, x);
+}
+void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    int32_t x, y;
+    GR_Window_GetMousePos(0, &x, &y);
+    Real(r, y);
+}
 void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     GraphicArgs a{args, argc};
     const int32_t x = a.I(), y = a.I();
     GR_Window_SetMousePos(x, y);
 }
 void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    int32_t x = 0, y = 0;
-    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), g_MainWindow.mouseX, g_MainWindow.mouseY, &x, &y);
+    int32_t wx, wy, x = 0, y = 0;
+    GR_Window_GetMousePos(0, &wx, &wy);
+    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), wx, wy, &x, &y);
     Real(r, x);
 }
 void F_WindowViewMouseGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    int32_t x = 0, y = 0;
-    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), g_MainWindow.mouseX, g_MainWindow.mouseY, &x, &y);
+    int32_t wx, wy, x = 0, y = 0;
+    GR_Window_GetMousePos(0, &wx, &wy);
+    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), wx, wy, &x, &y);
     Real(r, y);
 }
 void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) {

@@ -60,6 +60,8 @@ public:
     // The glyph of c, else the fallback glyph, else null. A FreeType glyph is rendered into the cache
     // first when it is not, and its slot is stamped with the current frame.
     const FontGlyph* FindGlyph(uint32_t c);
+    // On a font that cannot change, the lookup alone.
+    const FontGlyph* FindGlyph(uint32_t c) const { return PeekGlyph(c); }
     // The lookup alone (no rendering), for measuring.
     const FontGlyph* PeekGlyph(uint32_t c) const;
     int32_t GetAdvance(uint32_t c) const;

@@ -56,10 +56,8 @@ void DrawRoom_UpdateViews() {
     RoomDrawScene* scene = g_RoomDrawScene;
     RoomDrawInfo info;
     if (!scene || !scene->Info(&info)) return;
-    if (!info.viewsEnabled) {
-        for (int32_t i = 0; i < 8; ++i) GR_View_Disable(i);
-        return;
-    }
+    // Views off: the window view slots are left to the surface module's whole-room mapping.
+    if (!info.viewsEnabled) return;
     RoomDrawView views[8];
     for (int32_t i = 0; i < 8; ++i) {
         scene->GetView(i, &views[i]);

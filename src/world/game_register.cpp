@@ -2,7 +2,6 @@
 // game, in the family's registration order (scripts' function indices follow it).
 #include "core/function_registry.h"
 #include "world/builtins.h"
-#include "world/commands.h"
 
 namespace {
 struct GameFunction {
@@ -12,8 +11,6 @@ struct GameFunction {
     int flag;
 };
 
-// Saving and loading stand in the table from the start; a game calling them before their commands
-// exist fails to load rather than silently saving nothing, so those rows are skipped until then.
 const GameFunction kGameFunctions[] = {
     {"move_random", F_MoveRandom, 2, 0},
     {"place_free", F_PlaceFree, 2, 0},
@@ -120,18 +117,10 @@ const GameFunction kGameFunctions[] = {
 };
 static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 102);
 
-bool Present(BuiltinHandler h) {
-    if (h == F_GameLoad) return g_WorldCommands.gameLoad != nullptr;
-    if (h == F_GameSave) return g_WorldCommands.gameSave != nullptr;
-    if (h == F_GameSaveBuffer) return g_WorldCommands.gameSaveBuffer != nullptr;
-    if (h == F_GameLoadBuffer) return g_WorldCommands.gameLoadBuffer != nullptr;
-    return true;
-}
 }  // namespace
 
 void GameFunctions_Register() {
-    for (const GameFunction& f : kGameFunctions)
-        if (Present(f.handler)) Function_Add(f.name, f.handler, f.argc, f.flag);
+    for (const GameFunction& f : kGameFunctions) Function_Add(f.name, f.handler, f.argc, f.flag);
     // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
     // Archive extraction, whose command is the world's.

@@ -19,6 +19,7 @@
 #include "draw/draw_hooks.h"
 #include "draw/room_draw.h"
 #include "draw/sprite_table.h"
+#include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/view_mapping.h"
@@ -174,6 +175,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
                                               g_WorldHooks.cameraViewCorners},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"mouse in the window", g_WindowMouseHook != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";

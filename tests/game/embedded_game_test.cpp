@@ -36,6 +36,7 @@ std::string ReadAll(const fs::path& p) {
 std::vector<std::string> UnregisteredNames() {
     App_Install();
     InitTKLFunctions();
+    if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
     GameNames_Reset();
     std::vector<std::string> missing;
     for (int i = 0; i < gamefn::kCount; ++i) {

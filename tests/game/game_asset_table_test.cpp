@@ -289,6 +289,7 @@ TEST_F(GameAssetTable, RoomsAndTheirFixedInstances) {
         EXPECT_EQ(v.hborder, 32);
         EXPECT_EQ(v.vborder, 32);
         EXPECT_EQ(v.object, -1);
+        EXPECT_NE(room->layerListOffset, 0u);  // its layers: the instances and the backdrop
         ASSERT_TRUE(room->definition);
         ASSERT_EQ(int(room->definition->instances.size()), counts[r]);
     }

@@ -60,7 +60,8 @@ int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* c
     const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return -1;
-    for (int i = 0; i < 200 && ChildrenOf(pid).empty(); ++i) SleepMs(50);
+    // A loaded machine can take a while to start the runner under the sanitizers and open the display.
+    for (int i = 0; i < 1200 && ChildrenOf(pid).empty(); ++i) SleepMs(50);
     *children = ChildrenOf(pid);
     SleepMs(300);  // the box is drawn
     kill(pid, sig);

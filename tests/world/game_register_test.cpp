@@ -1,5 +1,5 @@
 // The game family as the registry sees it: 102 built-ins in their order with their counts and flags,
-// one handler for move_bounce and move_bounce_solid, and the saving rows only once their commands exist.
+// and one handler for move_bounce and move_bounce_solid.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "core/function_registry.h"
 #include "support/world_fixture.h"
 #include "world/builtins.h"
-#include "world/commands.h"
 
 namespace {
 class GameRegister : public WorldFixture {
@@ -33,10 +32,6 @@ protected:
 };
 
 TEST_F(GameRegister, TheHundredAndTwoInTheirOrder) {
-    g_WorldCommands.gameSave = [](const char*) {};
-    g_WorldCommands.gameLoad = [](const char*) {};
-    g_WorldCommands.gameSaveBuffer = [](int32_t) { return true; };
-    g_WorldCommands.gameLoadBuffer = [](int32_t) { return true; };
     Function_FreeAll();
     GameFunctions_Register();
     const struct {
@@ -57,14 +52,5 @@ TEST_F(GameRegister, TheHundredAndTwoInTheirOrder) {
     EXPECT_EQ(flagged, 4 + 12 + 2 + 6);
     EXPECT_EQ(At(12).handler, At(13).handler);  // move_bounce and move_bounce_solid
     EXPECT_EQ(At(13).name, "move_bounce_solid");
-
-    // Without the saving commands their four rows are left out and the rest keep their order.
-    g_WorldCommands = WorldCommands_Defaults();
-    Function_FreeAll();
-    GameFunctions_Register();
-    int32_t id = -1;
-    EXPECT_FALSE(Function_Find("game_save", &id));
-    ASSERT_TRUE(Function_Find("game_restart", &id));
-    EXPECT_EQ(At(id + 1).name, "transition_define");
 }
 }  // namespace
