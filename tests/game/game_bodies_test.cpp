@@ -39,7 +39,7 @@ using testsupport::Str;
 namespace {
 constexpr int32_t kCtrl = 0, kPlayer = 2, kWall = 15, kNodeGenerator = 19, kCompProjectile = 6;
 
-// A view camera for the built-ins the camera part of the program provides: 320 by 180 at (camX, camY).
+// The view camera as the camera built-ins show it to the game: 320 by 180 at (camX, camY).
 double g_camX = 0, g_camY = 0;
 void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
 void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
@@ -74,7 +74,8 @@ protected:
         g_camX = g_camY = 0;
         for (const auto& [name, handler] : kCamera) {
             int32_t index = -1;
-            if (!Function_Find(name, &index)) Function_Add(name, handler, -1, 0);
+            if (Function_Find(name, &index)) Function_Replace(name, handler);
+            else Function_Add(name, handler, -1, 0);
         }
         for (int i = 0; i < gamefn::kCount; ++i) {
             int32_t index = -1;
