@@ -363,4 +363,47 @@ TEST_F(GameScripts, TheCameraRestsAheadOfThePlayerOnThirds) {
         EXPECT_NEAR(300 - g_camY, 108, 5.0 / 3);
     }
 }
+TEST_F(GameScripts, ThePlayerAcceleratesAndStopsAtTheLedge) {
+    CInstance* ctrl = Create(kCtrl);
+    Wall(100, 200, 20, 1);  // floor from 100 to 419
+    CInstance* player = Create(kPlayer, 200, 188);
+    ASSERT_EQ(Builtin(player, gamevar::bbox_bottom), 199.0);
+    EXPECT_EQ(Var(player, gamevar::hp), 5.0);
+    EXPECT_EQ(InstanceCount(3), 1);  // the companion came with it
+    IO_OnKeyDown('D', false);
+    std::vector<double> deltas;
+    for (int i = 0; i < 5; ++i) {
+        const double before = Builtin(player, gamevar::x);
+        CtrlStep(ctrl);
+        tkl_Object_oPlayer_Step_0(player, player);
+        deltas.push_back(Builtin(player, gamevar::x) - before);
+    }
+    EXPECT_EQ(deltas, (std::vector<double>{0, 1, 1, 2, 2}));
+    for (int i = 0; i < 200; ++i) {
+        CtrlStep(ctrl);
+        tkl_Object_oPlayer_Step_0(player, player);
+    }
+    EXPECT_EQ(Builtin(player, gamevar::bbox_right), 419.0);  // the leading foot corner still on the floor
+    // Released on an ordinary floor: stops at once (the carried half pixel aside).
+    IO_OnKeyUp('D');
+    IO_OnKeyDown('A', false);
+    IO_OnKeyDown('D', false);
+    CtrlStep(ctrl);
+    tkl_Object_oPlayer_Step_0(player, player);
+    EXPECT_EQ(Var(ctrl, gamevar::bLeft), 1.0);
+    EXPECT_EQ(Builtin(player, gamevar::image_xscale), 1.0);  // both held: keeps its facing
+}
+TEST_F(GameScripts, ThePlayerStopsAgainstAWall) {
+    CInstance* ctrl = Create(kCtrl);
+    Wall(100, 200, 20, 1);
+    Wall(241, 184);  // in the player's way, its left side at 241
+    CInstance* player = Create(kPlayer, 200, 188);
+    IO_OnKeyDown('D', false);
+    for (int i = 0; i < 60; ++i) {
+        CtrlStep(ctrl);
+        tkl_Object_oPlayer_Step_0(player, player);
+    }
+    EXPECT_EQ(Builtin(player, gamevar::bbox_right), 240.0);  // touching, never inside
+    EXPECT_EQ(Var(player, gamevar::hspd), 2.0);  // the speed stays when the move is cut short
+}
 }  // namespace
