@@ -406,4 +406,30 @@ TEST_F(GameScripts, ThePlayerStopsAgainstAWall) {
     EXPECT_EQ(Builtin(player, gamevar::bbox_right), 240.0);  // touching, never inside
     EXPECT_EQ(Var(player, gamevar::hspd), 2.0);  // the speed stays when the move is cut short
 }
+TEST_F(GameScripts, OnASlipperyFloorReleasedSpeedDropsATenthPerStep) {
+    CInstance* ctrl = Create(kCtrl);
+    CInstance* floor = Create(16, 100, 200);  // oWallSlippery
+    Game_SetBuiltin(floor, gamevar::image_xscale, Num(40));
+    CInstance* player = Create(kPlayer, 200, 188);
+    IO_OnKeyDown('D', false);
+    for (int i = 0; i < 20; ++i) {
+        CtrlStep(ctrl);
+        tkl_Object_oPlayer_Step_0(player, player);
+    }
+    ASSERT_EQ(Var(player, gamevar::hspd), 2.0);
+    IO_OnKeyUp('D');
+    std::vector<double> speeds, deltas;
+    for (int i = 0; i < 12; ++i) {
+        const double before = Builtin(player, gamevar::x);
+        CtrlStep(ctrl);
+        tkl_Object_oPlayer_Step_0(player, player);
+        RValue* fraction = Game_SelfVar(player, gamevar::fraction);
+        speeds.push_back(std::round((Var(player, gamevar::hspd) + Game_Real(*Game_ArrayRead(*fraction, 0))) * 10) / 10);
+        deltas.push_back(Builtin(player, gamevar::x) - before);
+    }
+    // Ten tenths off 2 leave a hair under 1: no whole pixel, and at speed 0 the remainder stays in fraction.
+    EXPECT_EQ(speeds, (std::vector<double>{1.9, 1.8, 1.7, 1.6, 1.5, 1.4, 1.3, 1.2, 1.1, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(deltas, (std::vector<double>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(Var(player, gamevar::hspd), 0.0);
+}
 }  // namespace
