@@ -226,7 +226,7 @@ TEST(GameLink, TheRecordCarriesTheTablesOfTheGame) {
     StackTraceFrame* const before = g_StackTraceHead;
     r.functions[kEntry_oDoor_Step_0].Event()(nullptr, nullptr);
     RValue result = testsupport::Str("old");
-    EXPECT_EQ(&r.functions[kEntry_Script_wrap].Script()(nullptr, nullptr, result, 0, nullptr), &result);
+    EXPECT_EQ(&r.functions[kEntry_Script_ease].Script()(nullptr, nullptr, result, 0, nullptr), &result);
     EXPECT_EQ(result.Kind(), VALUE_REAL);
     EXPECT_EQ(result.val, 0.0);
     EXPECT_EQ(g_StackTraceHead, before);
