@@ -5,10 +5,16 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "input/gestures.h"
+#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
+#include "world/builtin_variables.h"
+#include "world/commands.h"
+#include "world/event.h"
+#include "world/geometry.h"
 #include "world/instance.h"
+#include "world/object_type.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -19,6 +25,13 @@ SpriteRect BoxOf(const int32_t b[4]) { return SpriteRect{b[0], b[1], b[2], b[3]}
 
 // A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
 // collide with it are out of date.
+// An instance an input event may reach: not being destroyed, not deactivated, not made after the stamp.
+bool Live(const CInstance* inst, uint64_t stamp) {
+    return inst && !inst->marked && !inst->deactivated && inst->passStamp <= stamp;
+}
+
+int32_t g_EventDataMap = -1;  // event_data while a gesture event runs
+
 void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
     for (CInstance* inst = list.first; inst; inst = inst->listNext)
         if (inst->sprite_index == sprite || inst->mask_index == sprite) inst->MarkBoxDirty();
@@ -44,6 +57,32 @@ void App_LinkWorld() {
     };
     h.clearInputState = IO_Clear;
     h.clearVirtualKeys = IO_ClearVirtualKeys;
+
+    // Gesture events reach the instances under a touch and the listeners of their global variants.
+    InputHooks& in = Input_Hooks();
+    in.takeEventStamp = EventPass_Take;
+    in.forEachListener = [](int type, int subtype, uint64_t stamp, void (*visit)(CInstance*, void*), void* ctx) {
+        const int32_t count = ObjectLists_Count(type, subtype);
+        const int32_t* items = ObjectLists_Items(type, subtype);
+        for (int32_t k = 0; k < count; ++k) {
+            CObjectType* t = Object_Get(items[k]);
+            if (!t) continue;
+            for (auto* n = t->ownInstances.first; n && n->item; n = n->next)
+                if (Live(n->item, stamp)) visit(n->item, ctx);
+        }
+    };
+    in.instanceId = [](CInstance* inst) { return inst->id; };
+    in.pointInInstance = [](CInstance* inst, float x, float y) { return Geometry_CollisionPoint(inst, x, y, true); };
+    in.findLive = [](int32_t id, uint64_t stamp) {
+        CInstance* inst = InstanceMap_Find(id);
+        return Live(inst, stamp) ? inst : nullptr;
+    };
+    in.hasEvent = [](CInstance* inst, int type, int subtype) {
+        return inst->object && Object_HasEvent(inst->object, type, subtype);
+    };
+    in.performEvent = [](CInstance* inst, int type, int subtype) { Event_Perform(inst, inst, type, subtype); };
+    in.setEventData = [](int32_t map) { g_EventDataMap = map; };
+    g_BuiltinVariableHooks.eventData = [] { return g_EventDataMap; };
 
     Sprite_Hooks().markInstanceBoxesDirty = [](int32_t sprite) {
         CRoom* room = Room_Running();

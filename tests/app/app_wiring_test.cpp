@@ -22,6 +22,7 @@
 #include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
+#include "input/input_hooks.h"
 #include "gfx/view_mapping.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
@@ -139,6 +140,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                               g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
+        {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
+                                               Input_Hooks().forEachListener && Input_Hooks().instanceId &&
+                                               Input_Hooks().takeEventStamp},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
