@@ -1,7 +1,7 @@
 #include "app/game_install.h"
 
 #include "game/game_link.h"
-#include "game/script_specials.h"
+#include "game/array_literal.h"
 #include "runner/load_game.h"
 #include "runner/startup.h"
 

@@ -11,7 +11,7 @@
 #include "runner/gen8_header.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
-#include "world/event.h"
+#include "world/dispatch.h"
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/object_type.h"
@@ -25,11 +25,6 @@ SpriteRect BoxOf(const int32_t b[4]) { return SpriteRect{b[0], b[1], b[2], b[3]}
 
 // A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
 // collide with it are out of date.
-// An instance an input event may reach: not being destroyed, not deactivated, not made after the stamp.
-bool Live(const CInstance* inst, uint64_t stamp) {
-    return inst && !inst->marked && !inst->deactivated && inst->passStamp <= stamp;
-}
-
 int32_t g_EventDataMap = -1;  // event_data while a gesture event runs
 
 void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
@@ -61,21 +56,12 @@ void App_LinkWorld() {
     // Gesture events reach the instances under a touch and the listeners of their global variants.
     InputHooks& in = Input_Hooks();
     in.takeEventStamp = EventPass_Take;
-    in.forEachListener = [](int type, int subtype, uint64_t stamp, void (*visit)(CInstance*, void*), void* ctx) {
-        const int32_t count = ObjectLists_Count(type, subtype);
-        const int32_t* items = ObjectLists_Items(type, subtype);
-        for (int32_t k = 0; k < count; ++k) {
-            CObjectType* t = Object_Get(items[k]);
-            if (!t) continue;
-            for (auto* n = t->ownInstances.first; n && n->item; n = n->next)
-                if (Live(n->item, stamp)) visit(n->item, ctx);
-        }
-    };
+    in.forEachListener = Dispatch_ForEachListener;
     in.instanceId = [](CInstance* inst) { return inst->id; };
     in.pointInInstance = [](CInstance* inst, float x, float y) { return Geometry_CollisionPoint(inst, x, y, true); };
     in.findLive = [](int32_t id, uint64_t stamp) {
         CInstance* inst = InstanceMap_Find(id);
-        return Live(inst, stamp) ? inst : nullptr;
+        return Dispatch_Reaches(inst, stamp) ? inst : nullptr;
     };
     in.hasEvent = [](CInstance* inst, int type, int subtype) {
         return inst->object && Object_HasEvent(inst->object, type, subtype);

@@ -1,4 +1,4 @@
-#include "game/script_specials.h"
+#include "game/array_literal.h"
 
 #include "core/function_registry.h"
 #include "core/gc.h"

@@ -152,6 +152,13 @@ bool PointOutsideQuad(const ViewArea& a, float x, float y) {
 }
 }  // namespace
 
+void Dispatch_ForEachListener(int type, int subtype, uint64_t pass, void (*visit)(CInstance* inst, void* ctx),
+                              void* ctx) {
+    Walk(type, subtype, pass, [&](CInstance* inst) { visit(inst, ctx); });
+}
+
+bool Dispatch_Reaches(const CInstance* inst, uint64_t pass) { return inst && !Skip(inst, pass); }
+
 // ---------------------------------------------------------------- the simple walks
 
 void PerformKeyboardEvent(int32_t key) { CommonWalk(5, key); }

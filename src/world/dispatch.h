@@ -19,6 +19,13 @@ void HandleOther();
 void ProcessAsyncQueue();
 void PerformAsyncEvent(int32_t subtype);
 
+// The dispatchers' walk for callers outside the step (input's gesture events): every instance of the
+// objects that have (type, subtype) that a pass with value `pass` would reach, and the same test for one
+// instance.
+void Dispatch_ForEachListener(int type, int subtype, uint64_t pass, void (*visit)(CInstance* inst, void* ctx),
+                              void* ctx);
+bool Dispatch_Reaches(const CInstance* inst, uint64_t pass);
+
 void PerformKeyboardEvent(int32_t key);
 void PerformKeyPressEvent(int32_t key);
 void PerformKeyReleaseEvent(int32_t key);

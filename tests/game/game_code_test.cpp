@@ -12,7 +12,7 @@
 #include "core/vm_exec.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
-#include "game/script_specials.h"
+#include "game/array_literal.h"
 #include "lib/fn_math.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
