@@ -1,15 +1,21 @@
 // The character parent and the player: creation, death and walking with acceleration, slippery floors,
-// sub-pixel carry and edge and wall stops. The weapon steps and the display are still empty.
+// sub-pixel carry and edge and wall stops; its four weapons (cycling, direct choice, cooling, firing a
+// configured projectile) and the display of hit points and the current weapon.
 #include "game/game_code.h"
 
 #include <cmath>
 
+#include <string>
+
+#include "draw/fn_graphic.h"
 #include "lib/fn_math.h"
+#include "lib/fn_random.h"
 #include "world/builtins.h"
 
 namespace {
 constexpr int kObjCtrl = 0, kObjCompanion = 3, kObjWallSlippery = 16, kObjWall = 15, kObjBridge = 18;
-constexpr int kObjPlatformParent = 27;
+constexpr int kObjPlatformParent = 27, kObjPlayerProjectile = 7;
+constexpr int kSprShot = 10, kSprBouncy = 11, kSprFlame = 12, kSprHoming = 13;
 
 double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
 void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
@@ -40,6 +46,110 @@ bool GroundAhead(CInstance* self, CInstance* other, double dir, double d) {
         if (Game_Truth(r)) return true;
     }
     return false;
+}
+double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
+    RValue r;
+    Game_Call(self, other, r, fn, args);
+    return Game_Real(r);
+}
+double Ammo(CInstance* self, double weapon) {
+    const RValue* a = Game_ArrayRead(*Game_SelfVar(self, gamevar::ammo), int32_t(weapon));
+    return a ? Game_Real(*a) : 0.0;
+}
+double Wrap(CInstance* self, CInstance* other, double value) {
+    RValue v(value), lo(0.0), hi(4.0), r;
+    Game_CallScript(tkl_Script_wrap, self, other, r, {&v, &lo, &hi});
+    return Game_Real(r);
+}
+double RandomRange(CInstance* self, CInstance* other, double a, double b) {
+    RValue lo(a), hi(b), r;
+    Game_CallDirect(F_RandomRange, "random_range", self, other, r, {&lo, &hi});
+    return Game_Real(r);
+}
+std::string Text(CInstance* self, CInstance* other, const RValue& v) {
+    RValue arg = v, r;
+    Game_Call(self, other, r, gamefn::string, {&arg});
+    return r.Kind() == VALUE_STRING ? RValue_GetText(&r) : "";
+}
+
+// Cycling, direct choice, cooling and firing, after the walk.
+void WeaponSteps(CInstance* self, CInstance* other, GameFrame& frame) {
+    frame.Line(60);
+    if (Game_Truth(CtrlVar(gamevar::bSwapWeapon))) {
+        SetVar(self, gamevar::weapon, Wrap(self, other, Var(self, gamevar::weapon) + 1));
+        // Weapons without ammunition are passed over; the Buster always has some.
+        while (Game_Eq(Ammo(self, Var(self, gamevar::weapon)), 0) && !Game_Eq(Var(self, gamevar::weapon), 0))
+            SetVar(self, gamevar::weapon, Wrap(self, other, Var(self, gamevar::weapon) + 1));
+    }
+    // While the companion's menu is open the selection keys are its own.
+    frame.Line(66);
+    RValue menu;
+    Game_GetOtherVar(kObjCompanion, gamevar::selectState, &menu);
+    if (!Game_Truth(menu)) {
+        if (Game_Truth(CtrlVar(gamevar::bSelect0))) SetVar(self, gamevar::weapon, 0);
+        const int keys[] = {gamevar::bSelect1, gamevar::bSelect2, gamevar::bSelect3};
+        for (int w = 1; w <= 3; ++w) {
+            RValue key;
+            Game_GetOtherVar(kObjCtrl, keys[w - 1], &key);
+            if (Game_AndOperand(key) && Game_Gt(Ammo(self, w), 0)) SetVar(self, gamevar::weapon, w);
+        }
+    }
+    frame.Line(73);
+    if (Game_Gt(Var(self, gamevar::shootTimer), 0)) SetVar(self, gamevar::shootTimer, Var(self, gamevar::shootTimer) - 1);
+
+    frame.Line(76);
+    RValue shoot;
+    Game_GetOtherVar(kObjCtrl, gamevar::bShoot, &shoot);
+    const double weapon = Var(self, gamevar::weapon);
+    if (!Game_AndOperand(shoot) || !Game_Eq(Var(self, gamevar::shootTimer), 0) ||
+        !(Game_Gt(Ammo(self, weapon), 0) || Game_Eq(weapon, 0)))
+        return;
+    if (Game_Gt(weapon, 0)) RValue_SetReal(Game_ArrayWrite(*Game_SelfVar(self, gamevar::ammo), int32_t(weapon)), Ammo(self, weapon) - 1);
+    SetVar(self, gamevar::shootTimer, 15);
+    const double facing = Builtin(self, gamevar::image_xscale);
+    const int kind = int(weapon);
+    frame.Line(81);
+    RValue px(Builtin(self, gamevar::x) + facing * 8), py(Builtin(self, gamevar::y)), depth(Builtin(self, gamevar::depth));
+    RValue obj(kObjPlayerProjectile), shot;
+    Game_Call(self, other, shot, gamefn::instance_create_depth, {&px, &py, &depth, &obj});
+    for (GameWith w(self, other, RValue_ToInt32(&shot)); w.Next();) {
+        // self is the shot, other the player.
+        frame.Line(83);
+        SetVar(self, gamevar::type, kind);
+        const double angle = Game_Eq(facing, 1) ? 0 : 180;
+        switch (kind) {
+        case 0: {
+            Game_SetBuiltin(self, gamevar::sprite_index, RValue(double(kSprShot)));
+            Game_SetBuiltin(self, gamevar::image_angle, RValue(angle));
+            SetVar(self, gamevar::hspd, 5 * facing);
+            RValue half(Var(other, gamevar::weaponPowerLvl) / 2);
+            SetVar(self, gamevar::dmg, CallReal(self, other, gamefn::ceil, {&half}));
+            SetVar(other, gamevar::shootTimer, Var(other, gamevar::shootTimer) - Var(other, gamevar::weaponPowerLvl));
+            break;
+        }
+        case 1:
+            SetVar(other, gamevar::shootTimer, 10);
+            Game_SetBuiltin(self, gamevar::sprite_index, RValue(double(kSprBouncy)));
+            SetVar(self, gamevar::hspd, 3 * facing);
+            SetVar(self, gamevar::dmg, 1);
+            break;
+        case 2:
+            SetVar(other, gamevar::shootTimer, 3);
+            Game_SetBuiltin(self, gamevar::sprite_index, RValue(double(kSprFlame)));
+            SetVar(self, gamevar::hspd, RandomRange(self, other, 2.5, 3) * facing);
+            SetVar(self, gamevar::vspd, RandomRange(self, other, 0.5, 0));
+            SetVar(self, gamevar::dmg, 1);
+            break;
+        case 3:
+            SetVar(other, gamevar::shootTimer, 20);
+            Game_SetBuiltin(self, gamevar::sprite_index, RValue(double(kSprHoming)));
+            Game_SetBuiltin(self, gamevar::image_angle, RValue(angle));
+            SetVar(self, gamevar::dmg, 3);
+            break;
+        default:
+            break;
+        }
+    }
 }
 }  // namespace
 
@@ -125,8 +235,41 @@ GAME_EVENT(oPlayer, Step_0) {
                 Game_SetBuiltin(self, gamevar::x, RValue(Builtin(self, gamevar::x) + dir));
         }
     }
+    WeaponSteps(self, other, frame);
 }
 
 GAME_EVENT(oPlayer, Step_2) { GameFrame frame(kEntry_oPlayer_Step_2); }
-GAME_EVENT(oPlayer, Draw_0) { GameFrame frame(kEntry_oPlayer_Draw_0); }
+GAME_EVENT(oPlayer, Draw_0) {
+    GameFrame frame(kEntry_oPlayer_Draw_0);
+    frame.Line(1);
+    RValue r;
+    Game_CallDirect(F_DrawSelf, "draw_self", self, other, r);
+    frame.Line(3);
+    RValue cam;
+    Game_GetBuiltin(self, gamevar::view_camera, &cam, 0);
+    const double vx = CallReal(self, other, gamefn::camera_get_view_x, {&cam});
+    const double vy = CallReal(self, other, gamefn::camera_get_view_y, {&cam});
+    RValue hp = *Game_SelfVar(self, gamevar::hp), lo(0.0), hi(5.0), shown;
+    Game_Call(self, other, shown, gamefn::clamp, {&hp, &lo, &hi});
+    RValue hpText, x(vx), y(vy + 180 - 19);
+    RValue_SetString(&hpText, ("HP: " + Text(self, other, shown)).c_str());
+    Game_CallScript(tkl_Script_debugDrawText, self, other, r, {&hpText, &x, &y});
+
+    // "Buster: ∞ (lvl.1)" or "Flamer: 30", right-aligned 4 pixels from the view's edge.
+    frame.Line(6);
+    const double weapon = Var(self, gamevar::weapon);
+    RValue count;
+    if (Game_Eq(weapon, 0)) {
+        RValue lvl = *Game_SelfVar(self, gamevar::weaponPowerLvl);
+        RValue_SetString(&count, ("\xE2\x88\x9E (lvl." + Text(self, other, lvl) + ")").c_str());
+    } else {
+        const RValue* a = Game_ArrayRead(*Game_SelfVar(self, gamevar::ammo), int32_t(weapon));
+        if (a) count = *a;
+    }
+    const RValue* name = Game_ArrayRead(*Game_SelfVar(self, gamevar::weaponNames), int32_t(weapon));
+    RValue weaponText;
+    RValue_SetString(&weaponText, (Text(self, other, name ? *name : RValue()) + ": " + Text(self, other, count)).c_str());
+    RValue wx(vx + 320 - CallReal(self, other, gamefn::string_width, {&weaponText}) - 4);
+    Game_CallScript(tkl_Script_debugDrawText, self, other, r, {&weaponText, &wx, &y});
+}
 GAME_EVENT(oPlayer, PreCreate_0) { GameFrame frame(kEntry_oPlayer_PreCreate_0); }
