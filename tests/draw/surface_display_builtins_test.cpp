@@ -77,6 +77,13 @@ TEST_F(SurfaceBuiltins, CreateAndResizeChecks) {
     errors.Clear();
     CallByName("surface_resize", {Num(55), Num(4), Num(4)});
     EXPECT_EQ(errors.Last(), "Surface does not exist");
+    // Before the first frame there is no application surface yet: the request waits for it.
+    errors.Clear();
+    EXPECT_EQ(R(CallByName("surface_resize", {Num(kNoAppSurface), Num(960), Num(540)})), 1);
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_TRUE(g_AppSurface.resizePending);
+    EXPECT_EQ(g_AppSurface.requestedWidth, 960);
+    g_AppSurface.resizePending = false;
     // The application surface's resize waits for the room drawer.
     const int32_t app = GR_Surface_Create(64, 48, -1);
     GR_Surface_SetAppSurface(app);
