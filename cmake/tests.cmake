@@ -46,7 +46,7 @@ foreach(src ${test_srcs})
     ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
 
-# End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
+# End-to-end cases: each folder tests/e2e/<case>/ with a game.txt (or embedded.txt) is one ctest (label e2e) that packs
 # the game with the packer program and runs the runner program on it (tests/e2e/README.md).
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -54,7 +54,7 @@ target_link_libraries(e2e_case PRIVATE PNG::PNG)
 add_dependencies(e2e_case runner packer iorecord)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
-  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/game.txt)
+  if(IS_DIRECTORY ${dir} AND (EXISTS ${dir}/game.txt OR EXISTS ${dir}/embedded.txt))
     get_filename_component(case ${dir} NAME)
     add_test(NAME e2e_${case}
       COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})
