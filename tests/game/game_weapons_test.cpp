@@ -650,4 +650,31 @@ TEST_F(Weapons, AShotOfAnUnknownKindSaysSoAndDoesNothingElse) {
     EXPECT_EQ(Var(grunt, gamevar::hp), 10.0);
     EXPECT_EQ(Var(s, gamevar::damaged), -1.0);
 }
+TEST_F(Weapons, PauseWritesItsWordAtTheViewsCentreAndTheHelpIsElevenLines) {
+    Level();
+    g_camX = 100;
+    g_camY = 360;
+    g_texts.clear();
+    tkl_Object_Ctrl_Draw_73(ctrl_, ctrl_);
+    EXPECT_TRUE(g_texts.empty());  // running: no cover, no word
+    SetVar(ctrl_, gamevar::pause, 1);
+    tkl_Object_Ctrl_Draw_73(ctrl_, ctrl_);
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0].text, "PAUSE");
+    EXPECT_EQ(g_texts[0].x, 260.0);
+    EXPECT_EQ(g_texts[0].y, 450.0);
+    g_texts.clear();
+    tkl_Object_Ctrl_Draw_64(ctrl_, ctrl_);
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0].x, 3.0);
+    EXPECT_EQ(g_texts[0].y, 3.0);
+    EXPECT_EQ(g_texts[0].text,
+              "Move: WASD\r\nShoot: Left mb\r\nChoose weapon: 1-4 or tab\r\n\r\nCompanion mode: Q\r\n"
+              "Select mode: 1-4 or mouse\r\nSend companion: E\r\nMouse Scroll: change target\r\n\r\n"
+              "Pause: Esc\r\nHide this: F3");
+    SetVar(ctrl_, gamevar::hideInst, 1);
+    g_texts.clear();
+    tkl_Object_Ctrl_Draw_64(ctrl_, ctrl_);
+    EXPECT_TRUE(g_texts.empty());
+}
 }  // namespace
