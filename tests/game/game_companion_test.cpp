@@ -501,6 +501,51 @@ TEST_F(Companion, SearchPulsesItsSonarEvery91Steps) {
     EXPECT_EQ(zeros[2] - zeros[1], 91);
 }
 
+// What the draw-end event asks of the colour and circle built-ins.
+std::vector<std::string> g_drawn;
+void RecordColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_drawn.push_back("colour " + std::to_string(int64_t(argc > 0 ? Game_Real(args[0]) : -1)));
+}
+void RecordCircle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    std::string text = "circle";
+    for (int i = 0; i < argc; ++i) text += " " + std::to_string(int64_t(Game_Real(args[i])));
+    g_drawn.push_back(text);
+}
+
+TEST_F(Companion, TheSonarRingGrowsForItsFirst33Steps) {
+    Function_Replace("draw_set_colour", RecordColour);
+    Function_Replace("draw_circle", RecordCircle);
+    Player(200, 188);
+    ChooseMode('4');
+    Step(30);  // the wheel has eased shut
+    while (Var(companion_, gamevar::sonarPulse) != 0.0) Step();  // a new pulse begins
+    g_drawn.clear();
+    std::vector<int> drawnAt;
+    for (int i = 0; i < 91; ++i) {
+        const double pulse = Var(companion_, gamevar::sonarPulse);
+        const size_t before = g_drawn.size();
+        tkl_Object_oCompanion_Draw_73(companion_, companion_);
+        if (g_drawn.size() > before) {
+            ASSERT_EQ(g_drawn.size(), before + 3);
+            EXPECT_EQ(g_drawn[before], "colour 16776960");
+            EXPECT_EQ(g_drawn[before + 1], "circle " + std::to_string(int64_t(X())) + " " + std::to_string(int64_t(Y())) +
+                                               " " + std::to_string(int64_t(pulse * 3)) + " 1");
+            EXPECT_EQ(g_drawn[before + 2], "colour 16777215");
+            drawnAt.push_back(int(pulse));
+        }
+        Step();
+    }
+    ASSERT_EQ(drawnAt.size(), 33u);
+    EXPECT_EQ(drawnAt.front(), 0);
+    EXPECT_EQ(drawnAt.back(), 32);
+    // In another mode no ring.
+    ChooseMode('1');
+    g_drawn.clear();
+    Step(30);
+    tkl_Object_oCompanion_Draw_73(companion_, companion_);
+    EXPECT_TRUE(g_drawn.empty());
+}
+
 TEST_F(Companion, SearchWalksToAPickupAndFollowsWhenItIsGone) {
     Player(100, 150);
     Place(companion_, 82, 130);
