@@ -148,6 +148,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 }
 
 CInstance::~CInstance() {
+    if (g_WorldHooks.instanceFreed) g_WorldHooks.instanceFreed(this);
     Run_RemovePendingInstance(this);
     if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
     physicsObject = nullptr;

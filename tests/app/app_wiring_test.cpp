@@ -179,6 +179,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
                                               g_WorldHooks.cameraViewCorners},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
