@@ -275,18 +275,28 @@ GAME_EVENT(oEnemyDrone, PreCreate_0) {
     Direct_EventInherited(self, other);
 }
 
-// The shield and the player are tested even after a wall has ended the shot this frame.
+// A shot that meets a wall, the shield and the player in one frame costs the shield and the player a
+// point each. The runner lets an ended instance meet nothing, so both hits are found before anything
+// ends the shot: a shot on a wall is tested where it stands, since the parent ends it there unmoved.
 GAME_EVENT(oEnemyDroneProj, Step_0) {
     GameFrame frame(kEntry_oEnemyDroneProj_Step_0);
     if (Paused()) return;
+    bool shield = false, player = false;
+    auto test = [&] {
+        const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
+        shield = PlaceMeeting(self, other, x, y, kObjCompShield);
+        player = PlaceMeeting(self, other, x, y, kObjPlayer);
+    };
+    const bool onWall = PlaceMeeting(self, other, Builtin(self, gamevar::x), Builtin(self, gamevar::y), kObjWall);
+    if (onWall) test();
     Direct_EventInherited(self, other);
-    const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
-    if (PlaceMeeting(self, other, x, y, kObjCompShield) && !Game_Truth(OtherVar(kObjCompShield, gamevar::shutDown))) {
+    if (!onWall) test();
+    if (shield && !Game_Truth(OtherVar(kObjCompShield, gamevar::shutDown))) {
         Game_SetOtherVar(kObjCompanion, gamevar::shieldStrength, RValue(OtherVar(kObjCompanion, gamevar::shieldStrength) - 1));
         Game_SetOtherVar(kObjCompanion, gamevar::shieldTimer, RValue(60.0));
         Destroy(self, other);
     }
-    if (PlaceMeeting(self, other, x, y, kObjPlayer)) {
+    if (player) {
         Game_SetOtherVar(kObjPlayer, gamevar::hp, RValue(OtherVar(kObjPlayer, gamevar::hp) - 1));
         Destroy(self, other);
     }
