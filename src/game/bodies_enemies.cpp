@@ -140,10 +140,13 @@ GAME_EVENT(oEnemyDrone, Step_0) {
     const double px = BuiltinOf(kObjPlayer, gamevar::x), py = BuiltinOf(kObjPlayer, gamevar::y);
     RValue path = *Game_SelfVar(self, gamevar::path), r;
 
-    // The grid path is recomputed every 31st frame.
+    // The grid path is recomputed every 31st frame. A drone that the parent's step has just destroyed
+    // has released its path with its list (Clean Up): there is no path left to compute.
     if (Game_Eq(Var(self, gamevar::refreshTimer), 0)) {
-        RValue grid = *Game_GlobalVar(gamevar::mpGrid), sx(x), sy(y), gx(px), gy(py - 16), diagonal(1.0);
-        Game_Call(self, other, r, gamefn::mp_grid_path, {&grid, &path, &sx, &sy, &gx, &gy, &diagonal});
+        if (!Game_Eq(Var(self, gamevar::nodeList), -1)) {
+            RValue grid = *Game_GlobalVar(gamevar::mpGrid), sx(x), sy(y), gx(px), gy(py - 16), diagonal(1.0);
+            Game_Call(self, other, r, gamefn::mp_grid_path, {&grid, &path, &sx, &sy, &gx, &gy, &diagonal});
+        }
         SetVar(self, gamevar::refreshTimer, 30);
     } else {
         SetVar(self, gamevar::refreshTimer, Var(self, gamevar::refreshTimer) - 1);

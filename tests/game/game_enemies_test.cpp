@@ -299,6 +299,19 @@ TEST_F(GameEnemies, APausedDroneKeepsItsEmptyHitPointsUntilThePauseEnds) {
     EXPECT_FALSE(Alive(drone, kDrone));
 }
 
+// A drone that dies on its path-refresh frame has already released its path: it goes without an error.
+TEST_F(GameEnemies, ADroneDyingOnItsRefreshFrameGoesQuietly) {
+    Player(500, 400);
+    CInstance* drone = Create(kDrone, 100, 100);
+    SetVar(drone, gamevar::hp, 0);
+    ASSERT_EQ(Var(drone, gamevar::refreshTimer), 0.0);
+    mainTap.text.clear();
+    DoAStep();
+    EXPECT_FALSE(Alive(drone, kDrone));
+    EXPECT_EQ(mainTap.text.find("ERROR"), std::string::npos) << mainTap.text;
+    EXPECT_EQ(mainTap.text.find("non-existing path"), std::string::npos) << mainTap.text;
+}
+
 TEST_F(GameEnemies, AGruntNeverMoves) {
     CInstance* grunt = Create(kGrunt, 200, 100);
     SetVar(grunt, gamevar::hspd, 3);
