@@ -48,7 +48,8 @@ GAME_EVENT(oTriggerParent, Step_0) {
         Game_Call(self, other, ancestor, gamefn::object_is_ancestor, {&object, &parent});
         if (Game_Truth(ancestor) || Game_Eq(Game_Real(object), kObjDoor)) {
             frame.Line(6);
-            if (!Game_Truth(OtherVar(id, gamevar::canMove))) Game_SetBuiltin(self, gamevar::image_index, RValue(kFrameBlocked));
+            if (!Game_Truth(OtherVar(id, gamevar::canMove)))
+                Game_SetBuiltin(self, gamevar::image_index, RValue(kFrameBlocked));
             frame.Line(8);
             if (Game_Truth(Var(self, gamevar::activate))) {
                 if (Game_AndOperand(OtherVar(id, gamevar::canMove)) && !Game_Truth(OtherVar(id, gamevar::move))) {

@@ -339,7 +339,7 @@ TEST_F(Devices, PlatformsWithOneOrNoPointStayStill) {
     EXPECT_EQ(mainTap.text.find("ERROR"), std::string::npos) << mainTap.text;
 }
 
-TEST_F(Devices, APlatformGoingRightCarriesSidewaysAndSlowsOnlyBelowAPixel) {
+TEST_F(Devices, TheSecondElevatorCarriesItsRiderSidewaysToItsFarPoint) {
     EmptyRoom();
     CInstance* e = Create(kElevator, 672, 336);
     tkl_RoomCC_room0_2_Create(e, e);
@@ -434,7 +434,8 @@ TEST_F(Devices, ADoorRisesIn58FramesAndFreesItsCellsBottomUp) {
         ++frames;
         fractional = fractional || Y(door) != std::floor(Y(door));
         for (int row = 9; row <= 11; ++row)
-            if (!freedAt[size_t(11 - row)] && MotionGrid_GetCell(grid, 18, row) == 0) freedAt[size_t(11 - row)] = frames;
+            if (!freedAt[size_t(11 - row)] && MotionGrid_GetCell(grid, 18, row) == 0)
+                freedAt[size_t(11 - row)] = frames;
         if (frames == 20) {
             EXPECT_NEAR(144 - Y(door), 10.5, 1e-4);  // the speed has grown to 1
         }
@@ -582,7 +583,8 @@ TEST_F(Devices, RestartsFreeThePlatformsListsAndPlaceTheSameInstances) {
         for (int i = 0; i < 3; ++i) DoAStep();
         std::vector<int32_t> held;
         for (int32_t id : {100001, 100002})
-            for (int var : {gamevar::path, gamevar::charList}) held.push_back(RValue_ToInt32(Game_SelfVar(Inst(id), var)));
+            for (int var : {gamevar::path, gamevar::charList})
+                held.push_back(RValue_ToInt32(Game_SelfVar(Inst(id), var)));
         World_EndGame();
         for (int32_t list : held) EXPECT_EQ(g_DsListTable.Get(list), nullptr) << "run " << run << " list " << list;
         Run_StartGame();
