@@ -622,6 +622,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 idx = wordMap[pc >> 2];
                 at = code + pc;
                 word = VM_ReadU32(at);
+                // Back into the whole-loop step when the test heads one: a loop that left it for the
+                // message pump returns to it on its next pass.
+                if (slots[idx] == VM_SLOT_FUSED_LOOP) goto L_VM_SLOT_FUSED_LOOP;
                 goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
