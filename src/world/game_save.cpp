@@ -352,7 +352,10 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     Variable_CommitGlobals(g.globals);
     g.globals = nullptr;
 
-    // The old rooms go with every instance (no events run: the game being replaced simply ends).
+    // The old rooms go with every instance (no events run: the game being replaced simply ends). The
+    // collision tree is emptied first, so that no instance is taken out of it one by one; it is rebuilt
+    // for the loaded room below.
+    if (g_WorldCommands.treeReset) g_WorldCommands.treeReset();
     std::vector<CRoom*>& table = RoomCopies();
     CRoom* running = Room_Running();
     for (CRoom* r : table) {
