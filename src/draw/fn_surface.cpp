@@ -76,6 +76,20 @@ void ScreenSave(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 }  // namespace
 
+void Command_Snapshot(const char* name) {
+    if (!name || !*name) {
+        Error_Report("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    const int32_t w = GR_D3D_GetBackBufferWidth(), h = GR_D3D_GetBackBufferHeight();
+    if (w <= 0 || h <= 0) return;
+    // The read-back already gives R, G, B, A bytes, the order the PNG writer takes: no channel swap.
+    if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
+        SavePng(name, px, w, h);
+        QD_FREE(px);
+    }
+}
+
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     GraphicArgs a{args, argc};
     const int32_t w = a.I(), h = a.I();

@@ -169,6 +169,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
         {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
                                               g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"saved games' cameras", g_GameSaveHooks.writeCameras && g_GameSaveHooks.readCameras &&
+                                     g_GameSaveHooks.commitCameras && g_GameSaveHooks.dropCameras},
+        {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
+                                            g_GameSaveHooks.bufferAppend},
         {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
