@@ -11,8 +11,9 @@
 // of N instances of a bunny object whose Create and Step events are compiled bodies and which the room
 // drawer draws by its default draw, in an 800 x 600 window, beside LOVE 11.4 running
 // peers/bunnymark/main.lua with the same bounce step, for N = 1,000 to 20,000 and 26 x 37 and 4 x 4
-// images. Both run as child processes in turn (LOVE, then ours, per case), each warming up for a second
-// and then counting its frames for a few seconds; both print "bunnymark fps F". Our child is this
+// images. Both run as child processes in turn (LOVE, then ours, three rounds per case), each warming up
+// for a second and then counting its frames for two seconds; both print "bunnymark fps F"; the figures are
+// the rounds' means. Our child is this
 // program run again with QD_BUNNYMARK_CHILD="N W H SECONDS" and only BM_EngineBunnymarkChild selected.
 #include "peers/raw_gl_bunnymark.h"
 #include "app/app.h"
@@ -359,7 +360,7 @@ void BM_EngineBunnymarkVsLove(benchmark::State& state) {
         return;
     }
     self[len] = 0;
-    const std::string args = std::to_string(n) + " " + std::to_string(w) + " " + std::to_string(h) + " 3";
+    const std::string args = std::to_string(n) + " " + std::to_string(w) + " " + std::to_string(h) + " 2";
     const std::string love = "love " QD_SOURCE_DIR "/bench/peers/bunnymark " + args + " 2>/dev/null";
     const std::string ours = "QD_BUNNYMARK_CHILD='" + args + "' '" + self +
                              "' --benchmark_filter=^BM_EngineBunnymarkChild/ 2>/dev/null";
@@ -389,7 +390,8 @@ const bool g_EngineRegistered = [] {
     auto* b = benchmark::RegisterBenchmark("BM_EngineBunnymarkVsLove", BM_EngineBunnymarkVsLove);
     for (int size : {0, 1})
         for (int n : {1000, 5000, 10000, 20000}) b->Args({n, size ? 4 : 26, size ? 4 : 37});
-    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Three rounds each: the load of a shared machine moves single figures by a third or more.
+    b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
 }  // namespace

@@ -2,6 +2,7 @@
 -- own love.graphics.draw call (LOVE batches them itself). The bounce step is the one of the runner's
 -- bunny object. After a second of warming up it counts the frames of SECONDS seconds, prints
 -- "bunnymark fps F" and quits.
+-- love.run is LOVE 11's own loop without its 1 ms sleep a frame, so that neither side idles.
 -- Usage: love bench/peers/bunnymark N W H SECONDS
 local n, w, h, seconds = 1000, 26, 37, 3
 local bunnies = {}
@@ -51,4 +52,22 @@ function love.draw()
         love.graphics.draw(image, b.x, b.y)
     end
     if frames then frames = frames + 1 end
+end
+
+function love.run()
+    love.load(love.arg.parseGameArguments(arg), arg)
+    love.timer.step()
+    return function()
+        love.event.pump()
+        for name, a, b, c, d, e, f in love.event.poll() do
+            if name == "quit" then return a or 0 end
+            love.handlers[name](a, b, c, d, e, f)
+        end
+        love.timer.step()
+        love.update()
+        love.graphics.origin()
+        love.graphics.clear(love.graphics.getBackgroundColor())
+        love.draw()
+        love.graphics.present()
+    end
 end
