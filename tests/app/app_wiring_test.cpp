@@ -107,6 +107,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
         {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
                                            g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
+        {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
         {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
