@@ -47,14 +47,15 @@ foreach(src ${test_srcs})
 endforeach()
 
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
-# the game with the packer program and runs the runner program on it (tests/e2e/README.md).
+# the game with the packer program and runs the runner program on it (tests/e2e/README.md); one with
+# embedded.txt runs the game built into the runner.
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)
 add_dependencies(e2e_case runner packer iorecord)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
-  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/game.txt)
+  if(IS_DIRECTORY ${dir} AND (EXISTS ${dir}/game.txt OR EXISTS ${dir}/embedded.txt))
     get_filename_component(case ${dir} NAME)
     add_test(NAME e2e_${case}
       COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})

@@ -7,7 +7,10 @@
 // status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
 // the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
 // A case with golden.png runs in a window instead of -headless (it needs a display: without one the
-// case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it.
+// case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it;
+// with QD_GOLDEN_UPDATE=1 in the environment the frame becomes the case's golden.png instead.
+// A case with embedded.txt instead of game.txt packs nothing and runs the game built into the runner
+// (no -game argument); QD_GOLDEN_UPDATE=1 then also writes its output as its expected.txt.
 // Exit status 0 when everything matches; otherwise what differs is printed.
 #include <fcntl.h>
 #include <png.h>
@@ -219,8 +222,10 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(caseDir))
         if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
 
-    const Child pack = Run({packer, (caseDir / "game.txt").string(), (work / "game.win").string()}, work,
-                           work / "packer.txt");
+    const bool embedded = fs::exists(caseDir / "embedded.txt");
+    const Child pack = embedded ? Child{0, false}
+                                : Run({packer, (caseDir / "game.txt").string(), (work / "game.win").string()}, work,
+                                      work / "packer.txt");
     if (pack.status != 0) {
         printf("packer failed (status %d):\n%s", pack.status, ReadAll(work / "packer.txt").c_str());
         return 1;
@@ -247,7 +252,9 @@ int main(int argc, char** argv) {
         return 77;
     }
     if (!golden) args.push_back("-headless");
-    for (const char* w : {"-game", "game.win", "-output", "out.txt"}) args.push_back(w);
+    if (!embedded)
+        for (const char* w : {"-game", "game.win"}) args.push_back(w);
+    for (const char* w : {"-output", "out.txt"}) args.push_back(w);
     for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
     // Each run has a save area of its own inside the work folder, so no case reads or writes the user's.
     // The case's env.txt comes first and wins (the first of two equal names is the one read).
@@ -288,7 +295,12 @@ int main(int argc, char** argv) {
         printf("exit status %d, expected %d\n", run.status, wantStatus);
         ok = false;
     }
-    if (got != want) {
+    // Remaking the pictures of the built-in game remakes what it prints with them: both follow its code.
+    const char* updateMode = getenv("QD_GOLDEN_UPDATE");
+    if (embedded && updateMode && strcmp(updateMode, "1") == 0 && !run.timedOut) {
+        std::ofstream out(caseDir / "expected.txt", std::ios::binary);
+        for (const std::string& l : got) out << l << "\n";
+    } else if (got != want) {
         size_t i = 0;
         while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
         printf("output differs from expected.txt at line %zu\n", i + 1);
@@ -315,7 +327,11 @@ int main(int argc, char** argv) {
             ++at;
         }
     }
-    if (golden) {
+    const char* update = getenv("QD_GOLDEN_UPDATE");
+    if (golden && update && strcmp(update, "1") == 0 && fs::exists(work / "frame.png")) {
+        fs::copy_file(work / "frame.png", caseDir / "golden.png", fs::copy_options::overwrite_existing);
+        printf("golden.png replaced by this run's last frame\n");
+    } else if (golden) {
         const std::string diff = ComparePng(work / "frame.png", caseDir / "golden.png");
         if (!diff.empty()) {
             printf("the last frame differs from golden.png: %s\n", diff.c_str());
