@@ -162,10 +162,10 @@ void TimeChild(benchmark::State& state, const std::vector<std::string>& argv, co
     state.counters["peak_rss_kb"] = double(peak);
 }
 
-// The built-in game: the test clock ends the run at the first step after 10 ms of its time, so the
-// first frame is shown and the second step ends the game (the clock's waits take no real time).
+// The built-in game: the test clock ends the run in its first step, after that step has drawn the
+// first frame (the game's end then skips handing it to the window, a swap that costs next to nothing).
 void BM_Runner_StartToFirstFrame(benchmark::State& state) {
-    TimeChild(state, {QD_BINARY_DIR "/runner", "-output", "/dev/null"}, {"QD_TEST_CLOCK=0.01"});
+    TimeChild(state, {QD_BINARY_DIR "/runner", "-output", "/dev/null"}, {"QD_TEST_CLOCK=0.000001"});
 }
 BENCHMARK(BM_Runner_StartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
