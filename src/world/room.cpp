@@ -56,6 +56,7 @@ CRoom::~CRoom() {
     Layer_FreeRoomState(this);
     if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
     delete creationCode;
+    MemoryManager_Free(codeText);
     MemoryManager_Free(caption);
     MemoryManager_Free(name);
 }
@@ -84,6 +85,8 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
     }
     delete creationCode;
     creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;
+    MemoryManager_Free(codeText);
+    codeText = r->codeText ? String_Duplicate(r->codeText) : nullptr;
     physicsWorldEnabled = r->physicsWorldEnabled;
     gravityX = r->gravityX;
     gravityY = r->gravityY;

@@ -140,6 +140,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                               g_RoomDrawHooks.particlesDrawAtDepth &&
                                               g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
+        {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
+        {"sound preparation", LoadGame_Hooks().soundPrepare != nullptr},
+        {"sound finders", Asset_Finders().sound && Asset_Finders().audio},
+        {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
                                                Input_Hooks().forEachListener && Input_Hooks().instanceId &&
