@@ -77,10 +77,15 @@ void TreeMode() {
                 q = next;
                 continue;
             }
-            ctx.query = q;
-            RTree_Search(g_RTree->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
+            // An object in no collision pair (no event of its own, none against it) can find nothing:
+            // skip its search, which is most of the pass in rooms of many moving instances.
+            const bool paired = !q->object || (q->object->flags & OBJECT_FLAG_COLLISION_PAIR);
+            if (paired) {
+                ctx.query = q;
+                RTree_Search(g_RTree->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
+            }
             CollisionCheck_Unlink(q);
-            if (MaskAnimates(q)) again.push_back(q);
+            if (paired && MaskAnimates(q)) again.push_back(q);
             q->collisionStamp = g_Stats.pass;
             q = next;
         }
