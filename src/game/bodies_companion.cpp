@@ -597,6 +597,8 @@ void FreePath(const RValue& v) {
 }  // namespace
 
 void Game_InstanceFreed(CInstance* inst) {
+    // Only while this game's compiled bodies run: a packed game's object 3 is not the companion.
+    if (!g_CompiledMode || !g_CompiledLink || g_CompiledLink->functions != g_GameEntries) return;
     if (!inst || inst->object_index != kObjCompanion || inst->persistent) return;
     QDObjectBase* object = g_InstanceWorld->AsObject(inst);
     if (!object) return;
