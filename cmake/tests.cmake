@@ -66,3 +66,7 @@ foreach(dir ${e2e_dirs})
     endif()
   endif()
 endforeach()
+# The enemies' tests also start the game built into the program, as the runner does.
+if(TARGET game_game_enemies_test AND TARGET qd_game_asset)
+  target_link_libraries(game_game_enemies_test PRIVATE qd_game_asset)
+endif()

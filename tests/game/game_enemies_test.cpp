@@ -4,14 +4,22 @@
 // sleep through waking, fans, punches and shock waves to its death and the victory message.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "core/compiled_link.h"
+#include "core/console.h"
 #include "core/function_registry.h"
+#include "core/runner_flags.h"
 #include "core/game_random.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
@@ -24,6 +32,7 @@
 #include "lib/fn_math.h"
 #include "runner/frame_loop.h"
 #include "runner/asset_format.h"
+#include "runner/command_line.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
@@ -730,5 +739,60 @@ TEST_F(GameBoss, TheHandsRiseOnceAndRestOnTheirLastFrame) {
     EXPECT_EQ(Builtin(left, gamevar::image_index), 2.0);
     EXPECT_EQ(Builtin(left, gamevar::image_speed), 0.0);
     EXPECT_EQ(Builtin(left, gamevar::sprite_index), 21.0);
+}
+
+// The game built into the program, started in this process as a headless run with -output: room0's
+// boss killed in its sleep sinks without waking, leaves the door where it is, and its victory message
+// lands in the output file on the 65th frame, with the restart asked for.
+TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::temp_directory_path() / ("qd_victory_" + std::to_string(getpid()) + ".txt");
+    const std::string outPath = out.string();
+    App_Install();
+    g_Headless = true;
+    g_GameFilePath.clear();  // no game named: the program's own
+    ConsoleSettings cs;
+    cs.headless = true;
+    cs.outputFile = outPath.c_str();
+    Console_Configure(cs);
+    Runner_InitRuntime();
+    ASSERT_TRUE(Runner_StartUp());
+    auto read = [&] {
+        fflush(nullptr);
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    auto first = [](int32_t object) {
+        CInstance* self = nullptr;
+        CInstance* other = nullptr;
+        CInstance* found = nullptr;
+        for (GameWith w(self, other, object); w.Next();) found = self;
+        return found;
+    };
+    CInstance* head = first(kBossHead);
+    CInstance* door = first(kDoor);
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(door, nullptr);
+    const float doorY = door->y, headY = head->y;
+    Game_SetNumber(Game_SelfVar(head, gamevar::hp), 0);
+    for (int frame = 1; frame <= 64; ++frame) DoAStep();
+    EXPECT_EQ(read().find(kVictory), std::string::npos);
+    EXPECT_EQ(head->y, headY + 128);
+    DoAStep();
+    EXPECT_NE(read().find(kVictory), std::string::npos) << read();
+    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+    EXPECT_EQ(door->y, doorY);
+    EXPECT_EQ(first(kBossHand), nullptr);
+    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_EndGame();
+    ReleaseAllSubsystems();
+    Run_FreeState();
+    Console_Configure(ConsoleSettings{});
+    g_Headless = false;
+    testsupport::ResetStartupSlots();
+    testsupport::ResetCoreRegistries();
+    fs::remove(out);
 }
 }  // namespace
