@@ -231,7 +231,9 @@ TEST_F(Builtins, GameRestartTagsTheDebuggerLink) {
         Call(F_GameRestart, nullptr, {});
         EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
         ASSERT_EQ(tags.size(), c.tags) << c.newer << int(c.disabled);
-        if (c.tags) EXPECT_EQ(tags[0], "Game restarted");
+        if (c.tags) {
+            EXPECT_EQ(tags[0], "Game restarted");
+        }
     }
     g_GameSaveHooks.debuggerTag = nullptr;
     g_NewerMode = savedNewer;

@@ -2,6 +2,10 @@
 // and a resting pair over many steps.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
+#include <vector>
+
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "support/world_fixture.h"
@@ -9,6 +13,7 @@
 #include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/instance.h"
+#include "world/room.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -44,6 +49,48 @@ protected:
     }
     int32_t a = 0, b = 0;
 };
+
+// The running room's tree files every live instance exactly once through creation (filed with its first
+// box), moves, a rebuild, a reset and destruction; nothing destroyed stays behind.
+TEST_P(CollisionPass, TheTreeHoldsEveryLiveInstanceOnce) {
+    Start();
+    if (!Collision_TreeIsOn()) GTEST_SKIP() << "no tree in this mode";
+    std::vector<CInstance*> live;
+    for (int i = 0; i < 60; ++i) live.push_back(At(i % 2 ? a : b, float(i * 7 % 200), float(i * 3)));
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        RTree_Refresh();
+        std::map<CInstance*, int> filed;
+        RTree_Search(
+            g_RTree->Root(), RTreeRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr,
+            [](CInstance* inst, void* ctx) {
+                ++(*static_cast<std::map<CInstance*, int>*>(ctx))[inst];
+                return true;
+            },
+            &filed);
+        ASSERT_EQ(filed.size(), live.size());
+        for (CInstance* inst : live) EXPECT_EQ(filed[inst], 1);
+    };
+    check("created");
+    for (size_t i = 0; i < live.size(); i += 2) live[i]->SetPosition(live[i]->x + 40, live[i]->y - 9);
+    check("moved");
+    RTree_Rebuild();
+    check("rebuilt");
+    for (int k = 0; k < 10; ++k) {
+        Room_Running()->DeleteInstance(live.back());
+        live.pop_back();
+    }
+    check("destroyed");
+    RTree_Reset();
+    for (int k = 0; k < 10; ++k) {  // nothing of theirs is in the new tree
+        Room_Running()->DeleteInstance(live.back());
+        live.pop_back();
+    }
+    RTree_Rebuild();
+    check("reset, destroyed and rebuilt");
+    live.front()->SetPosition(500, 500);
+    check("moved after the rebuild");
+}
 
 TEST_P(CollisionPass, ASolidMoverIsPutBackMovedAndPutBackAgain) {
     std::vector<float> seen;

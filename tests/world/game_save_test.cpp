@@ -232,6 +232,32 @@ TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
     EXPECT_GT(g_CameraManager.Create()->id, 1);
 }
 
+TEST_F(GameSaveServices, MutatedSavesWithCamerasNeverChangeTheGameUnlessTheyLoadWhole) {
+    BuildGame();
+    g_CameraManager.Create()->viewX = 16;
+    g_CameraManager.Create()->viewX = 48;
+    SaveBuffer out;
+    GameSave_Write(out);
+    const std::vector<uint8_t> good = out.bytes;
+    // The cameras' next id may move on with a mutated save that still loads whole; the rest may not.
+    auto state = [this] {
+        const std::string c = Cameras();
+        return Snapshot() + c.substr(0, c.rfind(" next"));
+    };
+    const std::string before = state();
+    std::mt19937 rng(4124);
+    // A fifth of the rounds: the mutations above already cover the other blocks.
+    for (int round = 0; round < kRounds / 5; ++round) {
+        std::vector<uint8_t> bad = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] = uint8_t(rng());
+        if (GameSave_Apply(bad.data(), bad.size())) {
+            ASSERT_TRUE(GameSave_Apply(good.data(), good.size()));
+        }
+        ASSERT_EQ(state(), before) << round;
+    }
+}
+
 TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
     BuildGame();
     const int32_t buf = Buffer_Create(16);  // grows to hold the game
