@@ -173,6 +173,11 @@ void CFontTK::Clear() {
 
 namespace {
 int32_t Search(FontGlyph* const* glyphs, int32_t count, uint32_t c) {
+    // Most fonts hold a run of consecutive codes: the glyph is then at its distance from the first.
+    if (count > 0) {
+        const uint32_t at = c - glyphs[0]->code;
+        if (at < uint32_t(count) && glyphs[at]->code == c) return int32_t(at);
+    }
     for (uint32_t wanted : {c, uint32_t(kFontFallbackGlyph)}) {
         int32_t lo = 0, hi = count - 1;
         while (lo <= hi) {
