@@ -8,8 +8,6 @@
 // the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
 // A case with golden.png runs in a window instead of -headless (it needs a display: without one the
 // case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it.
-// A case with embedded.txt instead of game.txt packs nothing and runs the game built into the runner
-// (no -game argument).
 // Exit status 0 when everything matches; otherwise what differs is printed.
 #include <fcntl.h>
 #include <png.h>
