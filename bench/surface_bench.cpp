@@ -1,12 +1,14 @@
 // Surfaces and image decoding. On llvmpipe: 10,000 sprite quads (26 x 37, one page) drawn into an
 // 800 x 600 surface, the surface stretched to the window and presented, beside the raw OpenGL program of
-// peers/raw_gl_bunnymark.h drawing the same 10,000 quads straight to its window, in turn in one run.
+// peers/raw_gl_bunnymark.h doing the same: the quads into an 800 x 600 render target, that target
+// stretched over its window; frame by frame in turn in one run (ratio = ours / peer in fps).
 // Decoding: a 2048 x 2048 colour JPEG through Image_DecodeJPEG beside a direct libjpeg loop that
 // decodes the same data into the same R, G, B, A rows.
 #include "peers/raw_gl_bunnymark.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -50,53 +52,72 @@ SDL_Window* Window() {
     return g_Window;
 }
 
-void BM_SpritesIntoSurfaceStretched(benchmark::State& state) {
+// Clocks of one side's frames, in milliseconds of wall time.
+struct SideClock {
+    double wall = 0;
+    template <typename Frame>
+    void Time(Frame&& frame) {
+        const auto w0 = std::chrono::steady_clock::now();
+        frame();
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+    }
+};
+
+// Both sides do the same work each frame: clear an 800 x 600 target, draw the 10,000 quads into it,
+// stretch it over the window with one more quad, swap, glFinish. One frame of the peer, then one of ours,
+// each on its own GL context on the same window, so both meet the same load on a shared machine.
+void BM_SurfaceStretched(benchmark::State& state) {
     SDL_Window* w = Window();
     if (!w) { state.SkipWithError("no display"); return; }
+    RawGLBunnymark raw;
+    if (!raw.Init(w, 800, 600, Image().data(), kW, kH) || !raw.InitTarget(800, 600)) {
+        raw.Shutdown();
+        state.SkipWithError("no GL context");
+        return;
+    }
+    SDL_GLContext rawContext = SDL_GL_GetCurrentContext();
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
     GR_InstallHooks();
     if (!GR_D3D_Init(w, 800, 600, 0) || GR_D3D_Device->Kind() != GpuDeviceKind::OpenGL) {
+        raw.Shutdown();
         state.SkipWithError("no GL device");
         return;
     }
+    SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
     g_QuadState = QuadDrawState{};
     const int tex = GR_Texture_CreateFromPixels(kW, kH, reinterpret_cast<const uint8_t*>(Image().data()), kW * kH * 4);
     STexturePageItem item{0, 0, kW, kH, 0, 0, kW, kH, kW, kH, int16_t(tex)};
     const int32_t surface = GR_Surface_Create(800, 600, -1);
     const auto at = Positions();
+    SideClock peer, ours;
     for (auto _ : state) {
-        Start_Frame();
-        GR_Surface_SetTarget(0, surface);
-        GR_D3D_Clear(0, 1.0f, 0, 1);
-        for (const Pos& p : at) GR_Texture_DrawItemSimple(&item, p.x, p.y);
-        GR_Surface_ResetTarget();
-        GR_Surface_DrawStretched(surface, 0, 0, 800, 600, 0xFFFFFF, 1.0f);
-        End_Frame(true);
-        glFinish();
+        SDL_GL_MakeCurrent(w, rawContext);
+        peer.Time([&] {
+            raw.FrameThroughTarget(at);
+            glFinish();
+        });
+        SDL_GL_MakeCurrent(w, ourContext);
+        ours.Time([&] {
+            Start_Frame();
+            GR_Surface_SetTarget(0, surface);
+            GR_D3D_Clear(0, 1.0f, 0, 1);
+            for (const Pos& p : at) GR_Texture_DrawItemSimple(&item, p.x, p.y);
+            GR_Surface_ResetTarget();
+            GR_Surface_DrawStretched(surface, 0, 0, 800, 600, 0xFFFFFF, 1.0f);
+            End_Frame(true);
+            glFinish();
+        });
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    const double n = double(state.iterations());
+    state.counters["peer_fps"] = peer.wall > 0 ? n * 1e3 / peer.wall : 0;
+    state.counters["ours_fps"] = ours.wall > 0 ? n * 1e3 / ours.wall : 0;
+    state.counters["ratio"] = ours.wall > 0 ? peer.wall / ours.wall : 0;
     GR_Surface_FreeAll();
     GR_Texture_FreeAll();
     GR_D3D_Close();
-}
-
-void BM_RawGLQuadsPeer(benchmark::State& state) {
-    SDL_Window* w = Window();
-    if (!w) { state.SkipWithError("no display"); return; }
-    RawGLBunnymark raw;
-    if (!raw.Init(w, 800, 600, Image().data(), kW, kH)) {
-        raw.Shutdown();
-        state.SkipWithError("no GL context");
-        return;
-    }
-    const auto at = Positions();
-    for (auto _ : state) {
-        raw.Frame(at);
-        glFinish();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    SDL_GL_MakeCurrent(w, rawContext);
     raw.Shutdown();
 }
 
@@ -173,9 +194,8 @@ void BM_DirectLibjpegPeer(benchmark::State& state) {
 }
 
 const bool g_Registered = [] {
-    benchmark::RegisterBenchmark("BM_RawGLQuadsPeer", BM_RawGLQuadsPeer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_SpritesIntoSurfaceStretched", BM_SpritesIntoSurfaceStretched)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SurfaceStretched", BM_SurfaceStretched)
+        ->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
     benchmark::RegisterBenchmark("BM_DirectLibjpegPeer", BM_DirectLibjpegPeer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     benchmark::RegisterBenchmark("BM_DecodeJpeg2048", BM_DecodeJpeg2048)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return true;

@@ -19,6 +19,7 @@
 #include "runner/gen8_header.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
+#include "world/event.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/instance_world.h"

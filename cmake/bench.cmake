@@ -20,3 +20,7 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/peers/CMakeLists.txt)
   add_subdirectory(bench/peers)
 endif()
+# The built-in game's benches run the asset file that the runner embeds.
+if(TARGET bench_game_boss_bench AND TARGET qd_game_asset)
+  target_link_libraries(bench_game_boss_bench PRIVATE qd_game_asset)
+endif()

@@ -77,8 +77,53 @@ public:
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(at.size() * 6));
         SDL_GL_SwapWindow(m_window);
     }
+    // The same quads drawn into an off-screen render target of the window's size first, which one more
+    // textured quad then stretches over the window: the work of a game that draws into a surface.
+    bool InitTarget(int width, int height) {
+        m_tw = width;
+        m_th = height;
+        glGenTextures(1, &m_target);
+        glBindTexture(GL_TEXTURE_2D, m_target);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &m_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_target, 0);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D, m_tex);
+        return ok;
+    }
+    template <typename Positions>
+    void FrameThroughTarget(const Positions& at) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glViewport(0, 0, m_tw, m_th);
+        glBindTexture(GL_TEXTURE_2D, m_tex);
+        m_verts.resize(at.size() * 24);
+        float* v = m_verts.data();
+        for (const auto& b : at) {
+            const float x0 = b.x, y0 = b.y, x1 = b.x + m_w, y1 = b.y + m_h;
+            const float q[24] = {x0, y0, 0, 0, x1, y0, 1, 0, x1, y1, 1, 1, x1, y1, 1, 1, x0, y1, 0, 1, x0, y0, 0, 0};
+            for (float f : q) *v++ = f;
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_verts.size() * sizeof(float)), m_verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(at.size() * 6));
+        // The target's top row is its last in GL's order: the stretch flips it back.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, m_tw, m_th);
+        glBindTexture(GL_TEXTURE_2D, m_target);
+        const float W = float(m_tw), H = float(m_th);
+        const float q[24] = {0, 0, 0, 1, W, 0, 1, 1, W, H, 1, 0, W, H, 1, 0, 0, H, 0, 0, 0, 0, 0, 1};
+        glBufferData(GL_ARRAY_BUFFER, sizeof q, q, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        SDL_GL_SwapWindow(m_window);
+    }
     void Shutdown() {
         if (!m_ctx) return;
+        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        if (m_target) glDeleteTextures(1, &m_target);
         glDeleteTextures(1, &m_tex);
         glDeleteBuffers(1, &m_vbo);
         glDeleteVertexArrays(1, &m_vao);
@@ -90,7 +135,8 @@ public:
 private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_ctx = nullptr;
-    GLuint m_prog = 0, m_vao = 0, m_vbo = 0, m_tex = 0;
+    GLuint m_prog = 0, m_vao = 0, m_vbo = 0, m_tex = 0, m_fbo = 0, m_target = 0;
+    int m_tw = 0, m_th = 0;
     float m_w = 0, m_h = 0;
     std::vector<float> m_verts;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/audio_install.h"
 #include "app/collector_roots.h"
 #include "app/commands_install.h"
 #include "app/draw_install.h"
@@ -162,6 +163,7 @@ void App_Install() {
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
+    App_InstallAudio();
     App_InstallSurfaces();
     World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
     App_InstallLayers();

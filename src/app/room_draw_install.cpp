@@ -23,6 +23,7 @@
 #include "runner/gen8_header.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
+#include "lib/fn_debug.h"
 #include "runner/startup.h"
 #include "world/commands.h"
 #include "world/event.h"
@@ -352,6 +353,10 @@ void App_InstallRoomDraw() {
         if (!p) return;
         const std::vector<float> xy = p->DrawVertices(x, y, absolute);
         GR_Draw_LineStrip(xy.data(), int(xy.size() / 2));
+    };
+    // Surface tags go where show_debug_message's go: to the debugger link, when one takes them.
+    d.debugTag = [](int type, const char* text) {
+        if (Debug_AddTagHook) Debug_AddTagHook(type, text);
     };
     InstallSurfacesAndCameras();
     InstallTileDrawing();

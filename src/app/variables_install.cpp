@@ -1,5 +1,7 @@
 #include "app/variables_install.h"
 
+#include "app/save_game_install.h"
+
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "game/misc_register.h"
@@ -34,10 +36,12 @@ public:
 private:
     SaveBuffer& buffer_;
 };
+
 }  // namespace
 
 // What the built-in variables read of input, sprites, layers, the calendar and the frame timing, what a
-// saved game writes of layers and input, and the misc family's slot. (mouse_x and mouse_y read the
+// saved game writes of layers and input (cameras and script buffers: App_InstallSaveGameServices), and the
+// misc family's slot. (mouse_x and mouse_y read the
 // world's room-position hook, which the window-view mapping fills.)
 void App_InstallVariables() {
     BuiltinVariableHooks& h = g_BuiltinVariableHooks;
@@ -90,5 +94,6 @@ void App_InstallVariables() {
         SaveInputAdapter io(in);
         return IO_LoadState(io);
     };
+    App_InstallSaveGameServices();
     TKLFamily_Set(TKL_MISC, MiscFunctions_Register);
 }

@@ -89,6 +89,7 @@ void VMBuffer::PredecodeWords() {
     }
     // The end of the run is a valid branch target: it ends the code.
     wordMap[runSize >> 2] = count;
+    slots[count] = VM_SLOT_END;
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {

@@ -393,6 +393,13 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     return false;
 }
 
+[[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
+    for (int32_t i = 0; i < argc; ++i) {
+        uint8_t* cell = args + 16 * i;
+        if (!vm_fast::PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
+    }
+}
+
 void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
     if (result && !f->stopped && !g_VMException.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
@@ -469,9 +476,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     }
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
-    static void* table[VM_SLOT_COUNT];
+    static void* table[VM_SLOT_END + 1];
     // With the fast paths off every instruction goes to its handler: the loop's own forms too.
-    static void* plainTable[VM_SLOT_COUNT];
+    static void* plainTable[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
@@ -497,14 +504,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_RET & 0x1F] = &&L_RET;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         for (void*& t : plainTable) t = &&general;
+        table[VM_SLOT_END] = plainTable[VM_SLOT_END] = &&end_of_code;
         tableMade = true;
     }
-#define DISPATCH()                                                  \
+    // The fast paths keep pc and idx together, so the end of the code is the end slot after the last
+    // instruction and needs no test of its own; the word is read where the instruction is known to be
+    // inside the code (the end has none). A handler may leave the pc past the end: after one the
+    // position is checked (CHECKED_DISPATCH).
+#define DISPATCH()                  \
+    do {                            \
+        at = code + pc;             \
+        goto* dispatch[slots[idx]]; \
+    } while (0)
+#define CHECKED_DISPATCH()                                          \
     do {                                                            \
-        if (__builtin_expect(pc >= codeSize, 0)) goto end_of_code; \
-        at = code + pc;                                             \
-        word = VM_ReadU32(at);                                      \
-        goto* dispatch[slots[idx]];                                 \
+        if (__builtin_expect(pc >= curBuf->runSize, 0)) goto end_of_code; \
+        DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
@@ -524,7 +539,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
         const int32_t* wordMap = f->wordMap;
-        int32_t codeSize = f->codeSize;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
         int32_t pc = f->pc, idx = f->nextIndex;
         // The locals' dense slots: the fast paths write plain values into them and never move them.
@@ -532,9 +546,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
         const uint8_t* at;
         uint32_t word;
-        DISPATCH();
+        CHECKED_DISPATCH();
         {
             L_VM_SLOT_FUSED_COMPARE_BRANCH: {
+                word = VM_ReadU32(at);
                 // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
                 double x;
                 if (!ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
@@ -573,7 +588,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 }
                 ClearReadErrors();
                 bool atBack = false;
-                if (RunLoop(plan, iv, xs, ys, bc, &atBack)) {
+                // A copy whose address the loop may take: the counter itself stays in a register.
+                uint32_t passes = bc;
+                const bool left = RunLoop(plan, iv, xs, ys, passes, &atBack);
+                bc = passes;
+                if (left) {
                     pc = plan->exitPc;
                     idx = plan->exitIdx;
                 } else if (atBack) {
@@ -585,6 +604,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_ARITH_STORE: {
+                word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
@@ -596,14 +616,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 pc += 32;
                 idx += 4;
                 // The last statement of a loop's body before the loop's step: no dispatch between them.
-                if (pc < codeSize && slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
                     at = code + pc;
-                    word = VM_ReadU32(at);
                     goto L_VM_SLOT_FUSED_STORE_LOOP;
                 }
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_STORE_LOOP: {
+                word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
@@ -621,10 +641,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 pc += 4 * VMOpcode{VM_ReadU32(at + 32)}.BranchOffset();
                 idx = wordMap[pc >> 2];
                 at = code + pc;
-                word = VM_ReadU32(at);
+                // Back into the whole-loop step when the test heads one: a loop that left it for the
+                // message pump returns to it on its next pass.
+                if (slots[idx] == VM_SLOT_FUSED_LOOP) goto L_VM_SLOT_FUSED_LOOP;
                 goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
+                word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v
                 double x;
                 if (sp - 16 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
@@ -635,9 +658,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
                 pc += 24;
                 idx += 3;
+                // An argument computed for a script call: the call without a dispatch between.
+                if (slots[idx] == VM_SLOT_CALL_SCRIPT) {
+                    at = code + pc;
+                    goto L_CALL_SCRIPT;
+                }
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_PUSH_INDEX: {
+                word = VM_ReadU32(at);
                 // push.v X; conv.v.i
                 double x;
                 if (sp - 4 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
@@ -649,11 +678,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_VAR: {
+                word = VM_ReadU32(at);
                 if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 pc += 8;
                 ++idx;
+                // A variable returned: the return without a dispatch between.
+                if (slots[idx] == (VMOP_RET & 0x1F)) {
+                    at = code + pc;
+                    goto L_RET;
+                }
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -687,6 +722,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VM_SLOT_ADD_DV: L_VM_SLOT_SUB_DV: L_VM_SLOT_MUL_DV: {
+                word = VM_ReadU32(at);
                 if (!RealKind(VMCell_Kind(sp + 8))) goto general;
                 const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
                 const uint8_t op = uint8_t(word >> 24);
@@ -697,6 +733,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VM_SLOT_SET_DV: {
+                word = VM_ReadU32(at);
                 if (!RealKind(VMCell_Kind(sp + 8))) goto general;
                 const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
                 sp += 20;
@@ -706,6 +743,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VMOP_ADD_0x1F: {
+                word = VM_ReadU32(at);
                 // add.v.v of two reals (the handler's own fast case)
                 if ((word & 0xFFFF0F00u) != 0x0C550000u || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
                     goto general;
@@ -714,9 +752,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 StoreRealCell(sp, v);
                 pc += 4;
                 ++idx;
+                if (slots[idx] == (VMOP_RET & 0x1F)) {
+                    at = code + pc;
+                    goto L_RET;
+                }
                 DISPATCH();
             }
             L_VMOP_PUSH_0x1F: {
+                word = VM_ReadU32(at);
                 // push.d
                 if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) goto general;
                 sp -= 8;
@@ -726,10 +769,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_VMOP_B_0x1F: L_VMOP_BT_0x1F: L_VMOP_BF_0x1F: {
+                word = VM_ReadU32(at);
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
                 if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
-                if (target < 0 || target > codeSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
+                if (target < 0 || target > curBuf->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
                 ++bc;
                 bool take = true;
                 if ((word >> 24) != VMOP_B) {
@@ -746,9 +790,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 DISPATCH();
             }
             L_RET: {
+                word = VM_ReadU32(at);
                 // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
                 // the caller's code state comes back into the loop's locals only (see `cur`).
-                if ((word >> 24) != VMOP_RET || ((word >> 16) & 0xFF) != VMT_VAR || f->callDepth <= 0 ||
+                if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || f->callDepth <= 0 ||
                     !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
                     goto general;
                 uint8_t value[16];
@@ -770,10 +815,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
                 const int32_t argc = g_CurrentArgCount;
                 uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
-                for (int32_t i = 0; i < argc; ++i) {
-                    uint8_t* cell = args + 16 * i;
-                    if (!PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
-                }
+                // Arguments that hold something are let go out of line: the common plain ones then cost a
+                // scan with no call in it.
+                bool held = false;
+                for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(args + 16 * i));
+                if (__builtin_expect(held, 0)) ReleaseArguments(args, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
                 g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
@@ -784,12 +830,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 code = curBuf->code;
                 slots = curBuf->slots;
                 wordMap = curBuf->wordMap;
-                codeSize = curBuf->runSize;
                 lslots = f->locals ? f->locals->slots : nullptr;
                 lcap = lslots ? uint32_t(f->locals->capacity) : 0;
                 DISPATCH();
             }
             L_CALL_SCRIPT: {
+                word = VM_ReadU32(at);
                 // call.i of a script with bytecode: the callee starts here, no handler in between. The code
                 // state of the callee lives in the loop's locals only (see `cur`).
                 // The script table does not change while code runs: the entry is resolved once per call site.
@@ -848,13 +894,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 code = cb->code;
                 slots = cb->slots;
                 wordMap = cb->wordMap;
-                codeSize = cb->runSize;
                 pc = start;
                 idx = startIdx;
                 DISPATCH();
             }
         }
     general: {
+            word = VM_ReadU32(at);
             // The fast calls and returns leave the frame's code state behind: the handlers find it there.
             if (cur != f->ccode) SwitchCode(f, cur);
             g_VMBranchCount = bc;
@@ -868,7 +914,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {
-                if (HandleInterrupt(f, sp)) goto done;
+                // Through a copy: the stack pointer's address must not escape, or it leaves its register.
+                uint8_t* moved = sp;
+                const bool finished = HandleInterrupt(f, moved);
+                sp = moved;
+                if (finished) goto done;
                 // Kept raised while the debugger is active, so that frames below this one in the fast loop
                 // see it too when their handler returns.
                 g_VMInterrupt = g_VMException.unwinding || VM_DebugActive();
@@ -884,12 +934,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             code = f->code;
             slots = f->slots;
             wordMap = f->wordMap;
-            codeSize = f->codeSize;
             pc = f->pc;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
             lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-            DISPATCH();
+            CHECKED_DISPATCH();
         }
     end_of_code:
         if (cur != f->ccode) SwitchCode(f, cur);
@@ -907,6 +956,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     }
 done:
 #undef DISPATCH
+#undef CHECKED_DISPATCH
     g_CurrentArgCount = savedArgc;
     CopyResult(f, sp, result);
 }

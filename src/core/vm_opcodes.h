@@ -246,6 +246,8 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_FUSED_STORE_LOOP = 49,       // the arith-store run, then b to a compare-and-branch run
     VM_SLOT_FUSED_LOOP = 50,             // a compare-and-branch run heading a loop of arith-store runs
     VM_SLOT_COUNT = 51,
+    // The index after the last instruction: the end of the code, for the interpreter loop alone.
+    VM_SLOT_END = 51,
 };
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.

@@ -25,6 +25,8 @@ struct DrawWorldHooks {
     bool (*pathExists)(int32_t path) = nullptr;
     // With absolute set the path is drawn where it lies, else moved to start at (x, y).
     void (*pathDraw)(int32_t path, float x, float y, bool absolute) = nullptr;
+    // A per-frame tag for the debugger link (type, text); null when no link takes tags.
+    void (*debugTag)(int type, const char* text) = nullptr;
 };
 extern DrawWorldHooks g_DrawWorldHooks;
 

@@ -92,6 +92,9 @@ QD_GRAPHIC(F_ColourGetBlue); QD_GRAPHIC(F_ColourGetHue); QD_GRAPHIC(F_ColourGetS
 QD_GRAPHIC(F_ColourGetValue); QD_GRAPHIC(F_MergeColour);
 
 // Surfaces and screen read-back.
+// The whole back buffer as a PNG file in the save area (the snapshot action's command). An empty name is
+// the non-fatal error "Trying to save screen to empty image file name."; a failed read writes nothing.
+void Command_Snapshot(const char* name);
 QD_GRAPHIC(F_ScreenSave); QD_GRAPHIC(F_ScreenSavePart); QD_GRAPHIC(F_DrawGetpixel); QD_GRAPHIC(F_DrawGetpixelExt);
 QD_GRAPHIC(F_SurfaceCreate); QD_GRAPHIC(F_SurfaceCreateExt); QD_GRAPHIC(F_SurfaceCreateSpecial);
 QD_GRAPHIC(F_SurfaceResize); QD_GRAPHIC(F_SurfaceFree); QD_GRAPHIC(F_SurfaceExists); QD_GRAPHIC(F_SurfaceGetWidth);

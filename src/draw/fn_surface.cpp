@@ -3,6 +3,7 @@
 // files in the save area. Pixel values read back are the bytes R, G, B, A taken as one little-endian
 // number, 0xAABBGGRR.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/error_report.h"
@@ -20,6 +21,7 @@
 #include "gfx/render_state.h"
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
+#include "runner/gen8_header.h"
 #include "runner/save_area.h"
 #include "runner/startup.h"
 
@@ -57,13 +59,23 @@ uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
     return value;
 }
 
+// Surface traffic shown by the debugger link (type 4), for games not built with the debugger off.
+void SurfaceTag(const char* format, int32_t a, int32_t b = 0, int32_t c = 0) {
+    if (!g_NewerMode || g_GeneralHeader.debuggerDisabled != 0 || !g_DrawWorldHooks.debugTag) return;
+    char text[96];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    g_DrawWorldHooks.debugTag(4, text);
+}
+
 int32_t CreateChecked(int32_t w, int32_t h, int32_t format, bool special) {
     if (w == 0 || h == 0) {
         // The game ends here; the creation is not attempted (it could only fail).
         Error_Fatal("Can't create a surface with either a width or height of 0");
         return -1;
     }
-    return special ? GR_Surface_CreateSpecial(w, h, -1, format) : GR_Surface_Create(w, h, -1);
+    const int32_t id = special ? GR_Surface_CreateSpecial(w, h, -1, format) : GR_Surface_Create(w, h, -1);
+    SurfaceTag("Create %ix%i surface (id %i)", w, h, id);
+    return id;
 }
 
 void ScreenSave(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -75,6 +87,20 @@ void ScreenSave(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
     }
 }
 }  // namespace
+
+void Command_Snapshot(const char* name) {
+    if (!name || !*name) {
+        Error_Report("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    const int32_t w = GR_D3D_GetBackBufferWidth(), h = GR_D3D_GetBackBufferHeight();
+    if (w <= 0 || h <= 0) return;
+    // The read-back already gives R, G, B, A bytes, the order the PNG writer takes: no channel swap.
+    if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
+        SavePng(name, px, w, h);
+        QD_FREE(px);
+    }
+}
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     GraphicArgs a{args, argc};
@@ -113,11 +139,15 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         Error_Report("Surface does not exist", false);
         return;
     }
-    if (GR_Surface_Resize(id, w, h)) RValue_SetReal(&result, 1);
+    if (!GR_Surface_Resize(id, w, h)) return;
+    RValue_SetReal(&result, 1);
+    SurfaceTag("Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Surface_Free(QDGetInt32(args, 0, argc), false);
+    const int32_t id = QDGetInt32(args, 0, argc);
+    GR_Surface_Free(id, false);
+    SurfaceTag("Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -5,6 +5,7 @@
 
 #include "core/compiled_link.h"
 
+class CInstance;
 class QDObjectBase;
 
 // Fills the record (CompiledLinkFillFn): the game's asset file when the program carries one, its 87
@@ -17,3 +18,7 @@ void Game_StartCallback(QDObjectBase* global);
 // that do not carry it (tests that link only the libraries).
 const uint8_t* Game_AssetFile();
 uint32_t Game_AssetFileLength();
+
+// An instance is about to be freed: a companion's lists, grid and paths go with it (the object has no
+// event of its own that frees them).
+void Game_InstanceFreed(CInstance* inst);

@@ -1,5 +1,5 @@
 // The resource family: the built-ins that query and change the game's assets at run time (sprites,
-// backgrounds, scripts, objects, rooms and the asset lookups by name), registered in one step.
+// backgrounds, sounds, scripts, objects, rooms and the asset lookups by name), registered in one step.
 #pragma once
 #include <cstdint>
 
@@ -62,7 +62,7 @@ QD_RESOURCE_BUILTIN(F_TimelineSize); QD_RESOURCE_BUILTIN(F_TimelineMaxMoment);
 QD_RESOURCE_BUILTIN(F_TimelineAdd); QD_RESOURCE_BUILTIN(F_TimelineDelete);
 QD_RESOURCE_BUILTIN(F_TimelineClear); QD_RESOURCE_BUILTIN(F_TimelineMomentClear);
 QD_RESOURCE_BUILTIN(F_TimelineMomentAddScript); QD_RESOURCE_BUILTIN(F_TimelineMomentAdd);
-QD_RESOURCE_BUILTIN(F_RoomSetCaption); QD_RESOURCE_BUILTIN(F_RoomSetBackground); QD_RESOURCE_BUILTIN(F_RoomSetView);
+QD_RESOURCE_BUILTIN(F_RoomSetCaption); QD_RESOURCE_BUILTIN(F_RoomSetCode); QD_RESOURCE_BUILTIN(F_RoomSetBackground); QD_RESOURCE_BUILTIN(F_RoomSetView);
 QD_RESOURCE_BUILTIN(F_RoomSetViewport); QD_RESOURCE_BUILTIN(F_RoomGetViewport); QD_RESOURCE_BUILTIN(F_RoomDuplicate);
 QD_RESOURCE_BUILTIN(F_RoomAssign); QD_RESOURCE_BUILTIN(F_RoomTileAdd); QD_RESOURCE_BUILTIN(F_RoomTileAddExt);
 QD_RESOURCE_BUILTIN(F_RoomTileClear); QD_RESOURCE_BUILTIN(F_RoomInstanceClear);

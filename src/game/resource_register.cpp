@@ -2,6 +2,7 @@
 // registered. A row whose handler is not built yet has none and is not registered (a game calling it
 // fails its load with "Unable to find function"). The _name and _get_name forms share a handler, as do
 // the _color and _colour forms and sound_delete with audio_delete.
+#include "audio/sound_builtins.h"
 #include "core/function_registry.h"
 #include "draw/asset_builtins.h"
 #include "draw/font.h"
@@ -114,18 +115,18 @@ const ResourceFunctionRow g_ResourceFunctions[] = {
     {"background_prefetch_multi", 1, F_BackgroundPrefetchMulti, A},
     {"background_flush", 1, F_BackgroundFlush, A},
     {"background_flush_multi", 1, F_BackgroundFlushMulti, A},
-    // sounds: the game's audio tables come with the audio issues
-    {"sound_name", 1, nullptr, A},
-    {"sound_exists", 1, nullptr, A},
-    {"sound_get_name", 1, nullptr, A},
-    {"sound_get_kind", 1, nullptr, A},
-    {"sound_get_preload", 1, nullptr, A},
-    {"sound_discard", 1, nullptr, A},
-    {"sound_restore", 1, nullptr, A},
-    {"sound_add", 3, nullptr, A},
-    {"sound_replace", 4, nullptr, A},
-    {"sound_delete", 1, nullptr, A},
-    {"audio_delete", 1, nullptr, A},
+    // sounds
+    {"sound_name", 1, F_SoundGetName, A},
+    {"sound_exists", 1, F_SoundExists, A},
+    {"sound_get_name", 1, F_SoundGetName, A},
+    {"sound_get_kind", 1, F_SoundGetKind, A},
+    {"sound_get_preload", 1, F_SoundGetPreload, A},
+    {"sound_discard", 1, F_SoundDiscard, A},
+    {"sound_restore", 1, F_SoundRestore, A},
+    {"sound_add", 3, F_SoundAdd, A},
+    {"sound_replace", 4, F_SoundReplace, A},
+    {"sound_delete", 1, F_SoundDelete, A},
+    {"audio_delete", 1, F_SoundDelete, A},
     // fonts
     {"font_name", 1, F_FontGetName, A},
     {"font_exists", 1, F_FontExists, A},
@@ -231,7 +232,7 @@ const ResourceFunctionRow g_ResourceFunctions[] = {
     {"room_set_height", 2, F_RoomSetHeight, A},
     {"room_set_caption", 2, F_RoomSetCaption, A},
     {"room_set_persistent", 2, F_RoomSetPersistent, A},
-    {"room_set_code", 2, nullptr, A},
+    {"room_set_code", 2, F_RoomSetCode, A},
     {"room_set_background_color", 3, F_RoomSetBackgroundColour, A},
     {"room_set_background_colour", 3, F_RoomSetBackgroundColour, A},
     {"room_set_background", 12, F_RoomSetBackground, A},

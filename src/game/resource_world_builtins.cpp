@@ -307,6 +307,14 @@ void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     r->caption = String_Duplicate(text ? text : "");
 }
 
+void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || argc < 2) return;
+    const char* text = QDGetString(a, 1, argc);
+    MemoryManager_Free(r->codeText);
+    r->codeText = String_Duplicate(text ? text : "");
+}
+
 void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     CRoom* r = RoomArg(a, argc);
     const int32_t s = Slot(a, argc);

@@ -331,6 +331,17 @@ bool CCameraManager::ReadFromBuffer(CameraBuffer& b) {
     return true;
 }
 
+void CCameraManager::TakeFrom(CCameraManager& staged) {
+    while (!m_cameras.empty()) Destroy(m_cameras.back()->id);
+    m_cameras = std::move(staged.m_cameras);
+    staged.m_cameras.clear();
+    m_nextId = std::max(m_nextId, staged.m_nextId);
+    staged.Clear();
+    m_active = nullptr;
+    m_lastHit = -1;
+    RefreshViewSlots();
+}
+
 void CameraStreamBuffer::Write(int type, double value) {
     if (type == CAMERA_BUFFER_F32) {
         const float f = float(value);

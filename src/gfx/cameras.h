@@ -119,6 +119,9 @@ public:
     void Clear();
     void WriteToBuffer(CameraBuffer& b) const;
     bool ReadFromBuffer(CameraBuffer& b);
+    // Replaces every camera by those of `staged` (a loaded game's set), which is left empty. Ids handed
+    // out later stay above both sets' ids; the default camera setting is kept.
+    void TakeFrom(CCameraManager& staged);
 
     int32_t DefaultCamera() const { return m_default; }
     void SetDefaultCamera(int32_t id) { m_default = id; RefreshViewSlots(); }

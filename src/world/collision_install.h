@@ -1,5 +1,5 @@
-// Puts instance geometry, the collision tree, the collision pass and path following into the world's
-// command table.
+// Puts instance geometry, the collision tree, the collision pass, path following and the making of
+// physics bodies into the world's command table.
 #pragma once
 
 struct WorldCommands;

@@ -306,35 +306,47 @@ void Empty(InstanceNode* head) {
 bool Filed(const CInstance* inst) {
     return !inst->marked && !inst->deactivated && inst->object && (inst->object->flags & OBJECT_FLAG_IN_TREE);
 }
+// The instances of a tree being thrown away are no longer in any.
+void ClearFiledFlags(const RTreeNode* n) {
+    for (int32_t i = 0; i < n->count; ++i) {
+        if (n->level == 0) n->branches[i].instance->inCollisionTree = 0;
+        else ClearFiledFlags(n->branches[i].child);
+    }
+}
+void DropTree() {
+    if (g_RTree) ClearFiledFlags(g_RTree->Root());
+    delete g_RTree;
+    g_RTree = nullptr;
+}
 }  // namespace
 
 bool Collision_TreeIsOn() { return g_NewerMode || g_GameOptions.Bit(26); }
 
 void RTree_Reset() {
-    delete g_RTree;
+    DropTree();
     g_RTree = new RTree(1024);
     Empty(&g_BoxDirtyHead);
     Empty(&g_CheckHead);
 }
 
 void RTree_Free() {
-    delete g_RTree;
-    g_RTree = nullptr;
+    DropTree();
     Empty(&g_BoxDirtyHead);
     Empty(&g_CheckHead);
 }
 
 void RTree_Rebuild() {
-    delete g_RTree;
+    DropTree();
     g_RTree = new RTree(1024);
     CRoom* room = Room_Running();
     if (!room) return;
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (!Filed(inst)) continue;
-        if (inst->bboxDirty)
-            Geometry_ComputeBoundingBox(inst, true);
-        else
-            g_RTree->Insert(RTree_RectOf(inst->bbox), inst);
+        // The new tree holds none of them yet: a stale box is recomputed without the tree's update,
+        // whose removal would search the whole tree for an entry that cannot be there.
+        if (inst->bboxDirty) Geometry_ComputeBoundingBox(inst, false);
+        g_RTree->Insert(RTree_RectOf(inst->bbox), inst);
+        inst->inCollisionTree = 1;
     }
 }
 
@@ -361,8 +373,11 @@ void RTree_QueueForCheck(CInstance* inst) {
 void RTree_UpdateInstance(CInstance* inst, const InstanceBox& oldBox) {
     if (!Collision_TreeIsOn() || !Filed(inst)) return;
     if (!g_RTree) g_RTree = new RTree(1024);
-    g_RTree->Remove(RTree_RectOf(oldBox), inst, true);
+    // An instance never filed (a new one) has nothing to remove: the removal's retry would search the
+    // whole tree for it.
+    if (inst->inCollisionTree) g_RTree->Remove(RTree_RectOf(oldBox), inst, true);
     g_RTree->Insert(RTree_RectOf(inst->bbox), inst);
+    inst->inCollisionTree = 1;
 }
 
 void RTree_Refresh() {
@@ -377,7 +392,8 @@ void RTree_Refresh() {
 
 // Whatever the option says now, an instance leaving leaves no entry behind in the tree or the lists.
 void CollisionTree_RemoveInstance(CInstance* inst) {
-    if (g_RTree) g_RTree->Remove(RTree_RectOf(inst->bbox), inst, true);
+    if (g_RTree && inst->inCollisionTree) g_RTree->Remove(RTree_RectOf(inst->bbox), inst, true);
+    inst->inCollisionTree = 0;
     Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead);
     Unlink(&inst->movedNode, &g_CheckHead);
 }

@@ -84,7 +84,7 @@ struct WorldCommands {
     void (*computeBoundingBox)(CInstance* inst);
     bool (*instanceContainsPoint)(CInstance* inst, float x, float y, bool precise);  // Collision_Point
     bool (*advancePath)(CInstance* inst);  // true when the path reached its end
-    void (*createPhysicsBody)(CInstance* inst);
+    void (*createPhysicsBody)(CInstance* inst, CRoom* room);  // in that room's physics world
     void (*destroyPhysicsBody)(CInstance* inst);
     bool (*collisionTreeOn)();
     void (*treeMarkDirty)(CInstance* inst);

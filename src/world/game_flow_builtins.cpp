@@ -6,10 +6,14 @@
 #include "core/timing.h"
 #include "world/builtins.h"
 #include "world/commands.h"
+#include "world/game_save.h"
 #include "world/room.h"
 
 void Direct_GameEnd() { RoomChangeCode = ROOM_CHANGE_END_GAME; }
-void Direct_GameRestart() { RoomChangeCode = ROOM_CHANGE_RESTART; }
+void Direct_GameRestart() {
+    RoomChangeCode = ROOM_CHANGE_RESTART;
+    GameSave_DebuggerTag("Game restarted");
+}
 
 void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     CRoom* room = Room_Get(QDGetInt32(args, 0, argc));

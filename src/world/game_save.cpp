@@ -352,7 +352,10 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     Variable_CommitGlobals(g.globals);
     g.globals = nullptr;
 
-    // The old rooms go with every instance (no events run: the game being replaced simply ends).
+    // The old rooms go with every instance (no events run: the game being replaced simply ends). The
+    // collision tree is emptied first, so that no instance is taken out of it one by one; it is rebuilt
+    // for the loaded room below.
+    if (g_WorldCommands.treeReset) g_WorldCommands.treeReset();
     std::vector<CRoom*>& table = RoomCopies();
     CRoom* running = Room_Running();
     for (CRoom* r : table) {
@@ -402,8 +405,12 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     if (g_WorldHooks.clearInputState) g_WorldHooks.clearInputState();
 }
 
-bool DebuggerTagsOn() { return g_NewerMode && g_GeneralHeader.debuggerDisabled == 0; }
 }  // namespace
+
+void GameSave_DebuggerTag(const char* text) {
+    if (g_NewerMode && g_GeneralHeader.debuggerDisabled == 0 && g_GameSaveHooks.debuggerTag)
+        g_GameSaveHooks.debuggerTag(text);
+}
 
 // ---- SaveBuffer ----
 void SaveBuffer::Put(const void* p, size_t n) {
@@ -511,7 +518,7 @@ void Command_GameSaveImpl(const char* name) {
     GameSave_Write(out);
     if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
-    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Save game");
+    GameSave_DebuggerTag("Save game");
 }
 
 bool Command_GameSaveBufferImpl(int32_t buffer) {
@@ -520,7 +527,7 @@ bool Command_GameSaveBufferImpl(int32_t buffer) {
     SaveBuffer out;
     GameSave_Write(out);
     g_GameSaveHooks.bufferAppend(buffer, out.bytes.data(), out.bytes.size());
-    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Save game");
+    GameSave_DebuggerTag("Save game");
     return true;
 }
 
@@ -536,7 +543,7 @@ bool Command_GameLoadBufferImpl(int32_t buffer) {
     g_Queue = LoadQueue{};
     g_Queue.queued = true;
     g_Queue.buffer = buffer;
-    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Load game");
+    GameSave_DebuggerTag("Load game");
     return true;
 }
 
@@ -564,7 +571,7 @@ void Command_GameLoadImpl(const char* name) {
     g_Queue.fromFile = true;
     g_Queue.fileBytes.assign(data, data + size);
     MemoryManager_Free(data);
-    if (DebuggerTagsOn() && g_GameSaveHooks.debuggerTag) g_GameSaveHooks.debuggerTag("Load game");
+    GameSave_DebuggerTag("Load game");
 }
 
 bool Command_ApplyQueuedLoad() {

@@ -90,7 +90,7 @@ struct GameSaveHooks {
     bool (*bufferExists)(int32_t index) = nullptr;
     bool (*bufferBytes)(int32_t index, std::vector<uint8_t>* out) = nullptr;
     bool (*bufferAppend)(int32_t index, const uint8_t* data, size_t size) = nullptr;
-    // The debugger link's tag (kind 2: "Save game", "Load game") in the newer mode with debugging on.
+    // The debugger link's tag of kind 2 ("Save game", "Load game", "Game restarted").
     void (*debuggerTag)(const char* text) = nullptr;
 };
 extern GameSaveHooks g_GameSaveHooks;
@@ -99,6 +99,10 @@ extern GameSaveHooks g_GameSaveHooks;
 void GameSave_Write(SaveBuffer& out);
 // Reads a whole saved game and, when it reads whole, commits it; false (nothing changed) otherwise.
 bool GameSave_Apply(const uint8_t* data, size_t size);
+
+// Hands a tag of kind 2 to the debugger link: only in the newer mode and when the game file's debugger
+// byte is 0.
+void GameSave_DebuggerTag(const char* text);
 
 void Command_GameSaveImpl(const char* name);
 void Command_GameLoadImpl(const char* name);

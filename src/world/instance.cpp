@@ -148,6 +148,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 }
 
 CInstance::~CInstance() {
+    if (g_WorldHooks.instanceFreed) g_WorldHooks.instanceFreed(this);
     Run_RemovePendingInstance(this);
     if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
     physicsObject = nullptr;
@@ -197,7 +198,8 @@ void CInstance::ChangeObject(int32_t index) {
     if (!g_NewerMode) g_PendingLists.depthChange.Add(this);
     if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
     physicsObject = nullptr;
-    if (object->usesPhysics && g_WorldCommands.createPhysicsBody) g_WorldCommands.createPhysicsBody(this);
+    if (object->usesPhysics && g_WorldCommands.createPhysicsBody)
+        g_WorldCommands.createPhysicsBody(this, Room_Running());
     MarkBoxDirty();
 }
 

@@ -50,6 +50,7 @@ constexpr int INSTANCE_ALARM_COUNT = 12;
 class CInstance : public QDObjectBase {
 public:
     uint8_t bboxDirty = 0;
+    uint8_t inCollisionTree = 0;  // filed in the collision tree (set and cleared by the tree alone)
     uint8_t visible = 0;
     uint8_t solid = 0;
     uint8_t persistent = 0;

@@ -743,7 +743,7 @@ CInstance* AddInstanceOnLayer(CRoom* room, float x, float y, void* layerPtr, int
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = float(layer->depth);
     if (inst->object && inst->object->usesPhysics && room->physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst);
+        g_WorldCommands.createPhysicsBody(inst, room);
     room->activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (g_NewerMode) Layer_AttachInstance(room, layer, inst);

@@ -173,8 +173,9 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
         std::reverse(path->control.begin(), path->control.end());
         path->Compute();
     }
-    for (int32_t& cell : cells)
-        if (cell > 0) cell = 0;
+    // Reached cells (above 0) go back to free; forbidden ones (-1) stay. Without a branch the loop runs
+    // at memory speed: the reached region's edge made the branch unpredictable.
+    for (int32_t& cell : cells) cell = std::min(cell, 0);
     return found;
 }
 

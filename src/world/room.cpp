@@ -56,6 +56,7 @@ CRoom::~CRoom() {
     Layer_FreeRoomState(this);
     if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
     delete creationCode;
+    MemoryManager_Free(codeText);
     MemoryManager_Free(caption);
     MemoryManager_Free(name);
 }
@@ -84,6 +85,8 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
     }
     delete creationCode;
     creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;
+    MemoryManager_Free(codeText);
+    codeText = r->codeText ? String_Duplicate(r->codeText) : nullptr;
     physicsWorldEnabled = r->physicsWorldEnabled;
     gravityX = r->gravityX;
     gravityY = r->gravityY;
@@ -140,7 +143,7 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         inst->image_alpha = float(d.colour >> 24) / 255.0f;
         inst->image_angle = d.angle;
         if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-            g_WorldCommands.createPhysicsBody(inst);
+            g_WorldCommands.createPhysicsBody(inst, this);
         if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
         activeInstances.InsertByDepth(inst);
         InstanceMap_Add(inst);
@@ -203,7 +206,7 @@ int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst);
+        g_WorldCommands.createPhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
@@ -214,7 +217,7 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t obje
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = depth;
     if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst);
+        g_WorldCommands.createPhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);

@@ -103,6 +103,9 @@ public:
     RoomView views[8];
     RoomBackground backgrounds[8];
     CCode* creationCode = nullptr;  // owned
+    // The creation-code text room_set_code stores (owned copy, or null); the room keeps it with its
+    // settings, but only code of the game file runs.
+    char* codeText = nullptr;
     uint8_t physicsWorldEnabled = 0;
     int32_t gravityX = 0, gravityY = 0;  // truncated toward zero from the record's floats
     float pixelsToMetres = 0;

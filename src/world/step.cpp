@@ -359,7 +359,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
                 inst->depth = c->depth;
             }
             inst->CopyFrom(c, true);
-            if (inst->object && inst->object->usesPhysics) Call(g_WorldCommands.createPhysicsBody, inst);
+            if (inst->object && inst->object->usesPhysics) Call(g_WorldCommands.createPhysicsBody, inst, room);
             inst->onLayer = 0;
             Call(g_WorldCommands.layerAddInstance, room, inst);
         } else {

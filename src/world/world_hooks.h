@@ -94,5 +94,8 @@ struct WorldHooks {
     void (*garbageCollectorStep)() = nullptr;
     void (*fullGarbageCollection)() = nullptr;
     void (*printMemoryStatistics)() = nullptr;
+    // An instance is about to be freed (destroyed, or gone with its room or the game): the compiled
+    // game lets go of the structures it made for it.
+    void (*instanceFreed)(CInstance* inst) = nullptr;
 };
 extern WorldHooks g_WorldHooks;

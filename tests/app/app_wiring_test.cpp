@@ -107,6 +107,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
         {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
                                            g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
+        {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
         {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
@@ -139,6 +140,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                               g_RoomDrawHooks.particlesDrawAtDepth &&
                                               g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
+        {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
+        {"sound preparation", LoadGame_Hooks().soundPrepare != nullptr},
+        {"sound finders", Asset_Finders().sound && Asset_Finders().audio},
+        {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
                                                Input_Hooks().forEachListener && Input_Hooks().instanceId &&
@@ -169,6 +174,10 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
         {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
                                               g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"saved games' cameras", g_GameSaveHooks.writeCameras && g_GameSaveHooks.readCameras &&
+                                     g_GameSaveHooks.commitCameras && g_GameSaveHooks.dropCameras},
+        {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
+                                            g_GameSaveHooks.bufferAppend},
         {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
@@ -179,6 +188,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
                                               g_WorldHooks.cameraViewCorners},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
+        {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };

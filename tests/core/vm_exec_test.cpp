@@ -453,7 +453,20 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                                "push.v $a$ scope=-13 id=0\npush.d 10\nmul.d.v\npop.v.v $s$ scope=local\n"
                                "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
                                "e: push.v $s$ scope=local\nret.v");
+    // The call-heavy shapes whose instructions follow one another without a dispatch between: an argument
+    // computed for a call, a variable returned, a sum returned.
+    vm.Script("fast_fib", "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.v $n$ scope=-13 id=0\nret.v\n"
+                          "r: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i fast_fib argc=1\n"
+                          "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i fast_fib argc=1\nadd.v.v\nret.v");
+    vm.Script("fast_pass", "push.v $a$ scope=-13 id=0\nret.v");
+    vm.Script("fast_next", "push.v $a$ scope=-13 id=0\npush.d 1\nadd.d.v\ncall.i fast_pass argc=1\n"
+                           "push.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
     const std::string programs[] = {
+        "push.d 12\nconv.d.v\ncall.i fast_fib argc=1\nret.v",
+        "push.s \"q\"\nconv.s.v\ncall.i fast_pass argc=1\nret.v",                     // a string argument returned
+        "push.d 2\nconv.d.v\ncall.i fast_next argc=1\nret.v",
+        "push.s \"q\"\nconv.s.v\ncall.i fast_next argc=1\nret.v",                     // add.d.v of a string: error
+        "push.i 3\nconv.i.v\ncall.i fast_pass argc=1\npush.s \"p\"\nconv.s.v\nadd.v.v\nret.v",
         loop + "push.v $x$ scope=local\nret.v",                                      // compare-branch, arith-store
         loop + "push.v $i$ scope=local\npush.d 2\nmul.d.v\nret.v",                   // arith-push
         str + "push.v $s$ scope=local\npush.d 1\nset.d.v lt\nbf e\npush.i 1\nret.i\ne: push.i 2\nret.i",
@@ -547,6 +560,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
+    // The end of the code has its own slot after the last instruction.
+    EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
 }
 
 TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {

@@ -178,4 +178,44 @@ TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
     GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
     g_CameraManager.Clear();
 }
+
+// The snapshot command writes the whole back buffer: a red pixel and a blue one read back from the PNG
+// with their channels where they were drawn; an empty name is reported and writes nothing.
+TEST_F(SurfacesGL, SnapshotReadsBackRedAndBlueAsDrawn) {
+    drawtest::Folders folders;
+    CameraFunctions_Register();
+    g_CameraManager.Clear();
+    const double cam = CallByName("camera_create_view", {Num(0), Num(0), Num(64), Num(48)}).val;
+    CallByName("camera_apply", {Num(cam)});
+    const int tex = Texture();
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    GR_Texture_DrawSimple(tex, 20, 5);  // red at (20, 5), blue at (20, 6)
+    Command_Snapshot("shots/snap.png");
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
+    g_CameraManager.Clear();
+
+    std::ifstream in(folders.save / "shots" / "snap.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    int w = -1, h = -1;
+    uint8_t* rows = PNG_DecodeFromMemory(bytes.data(), bytes.size(), &w, &h, false);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    auto rgb = [&](int x, int y) {
+        const uint8_t* p = rows + (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return std::tuple{int(p[0]), int(p[1]), int(p[2])};
+    };
+    EXPECT_EQ(rgb(20, 5), std::tuple(255, 0, 0));
+    EXPECT_EQ(rgb(20, 6), std::tuple(0, 0, 255));
+    EXPECT_EQ(rgb(21, 5), std::tuple(0, 255, 0));
+    EXPECT_EQ(rgb(19, 5), std::tuple(0, 0, 0));
+    PNG_FreeDecoded();
+
+    errors.Clear();
+    Command_Snapshot("");
+    EXPECT_EQ(errors.Last(), "Trying to save screen to empty image file name.");
+    Command_Snapshot(nullptr);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.save), {}), 1);  // only shots/
+}
 }  // namespace

@@ -224,7 +224,7 @@ TEST(GameLink, TheRecordCarriesTheTablesOfTheGame) {
 
     // Bodies run: an empty event body leaves the stack as it was; a script gives 0.
     StackTraceFrame* const before = g_StackTraceHead;
-    r.functions[kEntry_oDoor_Step_0].Event()(nullptr, nullptr);
+    r.functions[kEntry_Ctrl_Step_0].Event()(nullptr, nullptr);  // the control object's step is empty
     RValue result = testsupport::Str("old");
     EXPECT_EQ(&r.functions[kEntry_Script_ease].Script()(nullptr, nullptr, result, 0, nullptr), &result);
     EXPECT_EQ(result.Kind(), VALUE_REAL);

@@ -73,11 +73,11 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     // The built rows of the table, every one applying to some game: no row is dropped by accident.
     int built = 0;
     for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
-    EXPECT_EQ(built, 208);
-    EXPECT_EQ(new800.size(), 188u);
-    EXPECT_EQ(old800.size(), 184u);  // two legacy object names in, three sprite and two camera names out
-    EXPECT_EQ(new700.size(), 187u);  // one fewer background name below 800
-    EXPECT_EQ(old700.size(), 183u);
+    EXPECT_EQ(built, 220);
+    EXPECT_EQ(new800.size(), 200u);
+    EXPECT_EQ(old800.size(), 196u);  // two legacy object names in, three sprite and two camera names out
+    EXPECT_EQ(new700.size(), 199u);  // one fewer background name below 800
+    EXPECT_EQ(old700.size(), 195u);
 
     // The order of the list: sprites first, the asset lookups last.
     EXPECT_EQ(new800.front(), "sprite_name");
@@ -96,7 +96,9 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
         {"object_get_depth", false, true, false, true},       {"object_set_depth", false, true, false, true},
         {"asset_get_index", true, true, true, true},        {"font_get_first", true, true, true, true},
         {"font_add", true, true, true, true},               {"path_add", true, true, true, true},
-        // not built yet: never registered, so a game calling them fails its load
+        {"sound_delete", true, true, true, true},           {"audio_delete", true, true, true, true},
+        {"room_set_code", true, true, true, true},
+        // registered by the world's family, once
         {"room_instance_add", false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -127,7 +129,9 @@ TEST(ResourceRegistration, CountsAndSharedHandlers) {
     const char* pairs[][2] = {{"sprite_name", "sprite_get_name"},
                               {"background_create_color", "background_create_colour"},
                               {"object_name", "object_get_name"},
-                              {"room_name", "room_get_name"}};
+                              {"room_name", "room_get_name"},
+                              {"sound_delete", "audio_delete"},
+                              {"sound_name", "sound_get_name"}};
     for (auto& p : pairs) {
         int32_t a = -1, b = -1;
         BuiltinHandler ha = nullptr, hb = nullptr;

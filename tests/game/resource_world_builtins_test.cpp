@@ -17,6 +17,7 @@
 #include "world/room.h"
 #include "draw/background_table.h"
 #include "packer/lib/asset_writer.h"
+#include "world/builtins.h"
 #include "world/timeline.h"
 
 using testsupport::Call;
@@ -210,5 +211,41 @@ TEST_F(ResourceWorld, RoomSlotsViewportsTilesAndAssign) {
     Call(F_RoomAssign, {N(0), N(7)});
     EXPECT_EQ(errors.Last(), "Error assigning a room.");
     Background_ClearTable();
+}
+}  // namespace
+
+namespace {
+TEST_F(ResourceWorld, RoomCodeTextAndInstanceDefinitions) {
+    StartGame(2);
+    // The creation-code text is a copy, replaced whole, carried by a duplicate; a missing room is left alone.
+    std::string text = "x = 1";
+    Call(F_RoomSetCode, {N(1), testsupport::Str(text.c_str())});
+    text[0] = 'y';
+    EXPECT_STREQ(Room_Get(1)->codeText, "x = 1");
+    Call(F_RoomSetCode, {N(1), testsupport::Str("score = 2")});
+    EXPECT_STREQ(Room_Get(1)->codeText, "score = 2");
+    Call(F_RoomSetCode, {N(9), testsupport::Str("z")});
+    EXPECT_EQ(Room_Get(0)->codeText, nullptr);
+    const double copy = R(F_RoomDuplicate, {N(1)});
+    ASSERT_GE(copy, 2);
+    EXPECT_STREQ(Room_Get(int32_t(copy))->codeText, "score = 2");
+    EXPECT_NE(Room_Get(int32_t(copy))->codeText, Room_Get(1)->codeText);
+
+    // Instance definitions: truncated position, a new id each time, white and unscaled; -1 without a room.
+    const int32_t o = AddObject("thing");
+    const double a = R(F_RoomInstanceAdd, {N(1), N(10.9), N(20.2), N(o)});
+    const double b = R(F_RoomInstanceAdd, {N(1), N(-3.7), N(0), N(o)});
+    EXPECT_GT(b, a);
+    EXPECT_EQ(R(F_RoomInstanceAdd, {N(9), N(0), N(0), N(o)}), -1);
+    const auto& defs = Room_Get(1)->definition->instances;
+    ASSERT_GE(defs.size(), 2u);
+    const RoomInstanceDefinition& d = defs[defs.size() - 2];
+    EXPECT_EQ(d.x, 10);
+    EXPECT_EQ(d.y, 20);
+    EXPECT_EQ(d.id, int32_t(a));
+    EXPECT_EQ(d.objectIndex, o);
+    EXPECT_EQ(d.colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(d.xscale, 1.0f);
+    EXPECT_EQ(defs.back().x, -3);
 }
 }  // namespace

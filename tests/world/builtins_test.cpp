@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/ref_array.h"
@@ -13,6 +15,7 @@
 #include "support/world_fixture.h"
 #include "world/builtins.h"
 #include "world/commands.h"
+#include "world/game_save.h"
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
@@ -206,6 +209,33 @@ TEST_F(Builtins, CopyTakesVariablesAndANewIdWithoutCreateUnlessAsked) {
     EXPECT_EQ(Joined(), "");
     Call(F_InstanceCopy, self, {1});
     EXPECT_EQ(Joined(), "A Create");
+}
+
+// game_restart hands "Game restarted" to the debugger link only in the newer mode with the game file's
+// debugger byte 0 (as the save and load tags).
+TEST_F(Builtins, GameRestartTagsTheDebuggerLink) {
+    static std::vector<std::string> tags;
+    const bool savedNewer = g_NewerMode;
+    const uint8_t savedByte = g_GeneralHeader.debuggerDisabled;
+    g_GameSaveHooks.debuggerTag = [](const char* text) { tags.push_back(text); };
+    const struct {
+        bool newer;
+        uint8_t disabled;
+        size_t tags;
+    } cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        tags.clear();
+        g_NewerMode = c.newer;
+        g_GeneralHeader.debuggerDisabled = c.disabled;
+        RoomChangeCode = ROOM_CHANGE_NONE;
+        Call(F_GameRestart, nullptr, {});
+        EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+        ASSERT_EQ(tags.size(), c.tags) << c.newer << int(c.disabled);
+        if (c.tags) EXPECT_EQ(tags[0], "Game restarted");
+    }
+    g_GameSaveHooks.debuggerTag = nullptr;
+    g_NewerMode = savedNewer;
+    g_GeneralHeader.debuggerDisabled = savedByte;
 }
 
 TEST_F(Builtins, RoomRequestsAndTheirChecks) {

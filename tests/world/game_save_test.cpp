@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/save_game_install.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
+#include "gfx/cameras.h"
+#include "io/buffer.h"
 #include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
@@ -179,5 +182,102 @@ TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
         ASSERT_EQ(Snapshot(), before) << round;
     }
     RecordProperty("loaded", loaded);
+}
+
+// The start-up's camera and buffer services in place (the manager's cameras and the buffer table are
+// emptied afterwards).
+class GameSaveServices : public GameSave {
+protected:
+    void SetUp() override {
+        GameSave::SetUp();
+        App_InstallSaveGameServices();
+    }
+    void TearDown() override {
+        g_CameraManager.Clear();
+        Buffer_DeleteAll();
+        GameSave::TearDown();
+    }
+    static std::string Cameras() {
+        std::string s;
+        for (int32_t id = 0; id < 16; ++id)
+            if (const CCamera* c = g_CameraManager.Find(id))
+                s += " [" + std::to_string(id) + " " + std::to_string(c->viewX) + " " + std::to_string(c->target) + "]";
+        return s + " next " + std::to_string(g_CameraManager.NextId());
+    }
+};
+
+TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
+    BuildGame();
+    g_CameraManager.Create()->viewX = 16;
+    CCamera* kept = g_CameraManager.Create();
+    kept->viewX = 48;
+    kept->target = 100001;
+    g_CameraManager.Destroy(0);
+    const std::string before = Cameras();
+    SaveBuffer out;
+    GameSave_Write(out);
+
+    g_CameraManager.Destroy(1);
+    g_CameraManager.Create()->viewX = 7;
+    const std::string changed = Cameras();
+    ASSERT_NE(changed, before);
+    // Cut inside the camera block and after it: cameras, like everything else, stay as they run.
+    for (size_t n = 0; n < out.bytes.size(); n += 7) {
+        ASSERT_FALSE(GameSave_Apply(out.bytes.data(), n)) << n;
+        ASSERT_EQ(Cameras(), changed) << n;
+    }
+    ASSERT_TRUE(GameSave_Apply(out.bytes.data(), out.bytes.size()));
+    EXPECT_EQ(Cameras().substr(0, before.rfind(" next")), before.substr(0, before.rfind(" next")));
+    // A camera made after the load never takes a loaded one's id.
+    EXPECT_GT(g_CameraManager.Create()->id, 1);
+}
+
+TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
+    BuildGame();
+    const int32_t buf = Buffer_Create(16);  // grows to hold the game
+    const uint8_t lead[3] = {1, 2, 3};
+    Buffer_Get(buf)->Write(lead, 3);
+    const std::string before = Snapshot();
+    ASSERT_TRUE(Command_GameSaveBufferImpl(buf));
+    EXPECT_GT(Buffer_Get(buf)->Used(), 3u + 200u);
+    EXPECT_FALSE(Command_GameSaveBufferImpl(buf + 1));
+
+    Room_Running()->activeInstances.first->SetPosition(99, 99);
+    g_RunState.score = 0;
+    Buffer_Get(buf)->Seek(3);  // the save began after the three bytes already there
+    ASSERT_TRUE(Command_GameLoadBufferImpl(buf));
+    EXPECT_NE(Snapshot(), before);  // queued, not applied
+    ASSERT_TRUE(Command_ApplyQueuedLoad());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(GameSaveServices, AQueuedBufferIsLookedUpWhenTheLoadApplies) {
+    BuildGame();
+    const int32_t first = Buffer_Create(64), second = Buffer_Create(64);
+    ASSERT_TRUE(Command_GameSaveBufferImpl(first));
+    ASSERT_TRUE(Command_GameSaveBufferImpl(second));
+    Buffer_Get(first)->Seek(0);
+    Buffer_Get(second)->Seek(0);
+    Room_Running()->activeInstances.first->SetPosition(99, 99);
+    const std::string changed = Snapshot();
+
+    // Two loads in one step: the second buffer is the one queued; deleted before the step, nothing loads.
+    ASSERT_TRUE(Command_GameLoadBufferImpl(first));
+    ASSERT_TRUE(Command_GameLoadBufferImpl(second));
+    ASSERT_TRUE(Buffer_Delete(second));
+    EXPECT_FALSE(Command_ApplyQueuedLoad());
+    EXPECT_NE(debugTap.text.find("WARNING: No buffer available for 1\n"), std::string::npos);
+    EXPECT_EQ(Snapshot(), changed);
+
+    // A new buffer in the freed slot is what the id names when the load applies.
+    ASSERT_TRUE(Command_GameLoadBufferImpl(first));
+    Buffer_Delete(first);
+    const int32_t reused = Buffer_Create(4);
+    ASSERT_EQ(reused, first);
+    const uint8_t junk[8] = {0x53, 3, 0, 0, 1, 2, 3, 4};
+    Buffer_Get(reused)->Write(junk, sizeof junk);
+    Buffer_Get(reused)->Seek(0);
+    EXPECT_FALSE(Command_ApplyQueuedLoad());
+    EXPECT_EQ(Snapshot(), changed);
 }
 }  // namespace

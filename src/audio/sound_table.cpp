@@ -1,0 +1,270 @@
+#include "audio/sound_table.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/options.h"
+#include "runner/save_area.h"
+
+namespace {
+std::vector<CSound*> g_Sounds;      // legacy records; null: an empty slot
+std::vector<char*> g_SoundNames;    // owned copies, parallel to g_Sounds
+std::vector<uint8_t> g_AudioPresent;  // asset sounds of the newer system: 1 where a record exists
+std::vector<char*> g_AudioNames;
+
+// The output's slot table: used flags only, as the null output holds no sound data.
+struct SoundSlot {
+    bool used = false;
+    int32_t kind = 0;
+};
+std::vector<SoundSlot> g_Slots;
+
+int32_t Slot_Create(int32_t kind) {
+    size_t i = 0;
+    while (i < g_Slots.size() && g_Slots[i].used) ++i;
+    if (i == g_Slots.size()) g_Slots.emplace_back();
+    g_Slots[i].used = true;
+    g_Slots[i].kind = kind == 3 ? 1 : kind;
+    return int32_t(i);
+}
+
+void Slot_Release(int32_t slot) {
+    if (slot >= 0 && size_t(slot) < g_Slots.size()) g_Slots[size_t(slot)] = SoundSlot{};
+}
+
+const char* LastSeparator(const char* path) {
+    const char* s = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') s = p + 1;
+    return s;
+}
+
+bool InTable(int32_t index, size_t count) { return index >= 0 && size_t(index) < count; }
+
+// Reads the count and entry offsets of a SOND body; each entry's 36 bytes must lie in the file.
+template <typename Fn>
+bool ForEachEntry(const ChunkContext& c, Fn&& fn) {
+    const AssetView file(c.file, c.fileSize);
+    uint32_t count = 0;
+    if (c.length < 4 || !file.U32(c.bodyOffset, &count)) return false;
+    if (uint64_t(count) * 4 > c.length - 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        file.U32(uint64_t(c.bodyOffset) + 4 + 4ull * i, &at);
+        if (at != 0 && !file.Holds(at, 36)) return false;
+        if (!fn(file, i, count, at)) return false;
+    }
+    return true;
+}
+
+void FreeNames(std::vector<char*>& names) {
+    for (char* n : names) MemoryManager_Free(n);
+    names.clear();
+}
+}  // namespace
+
+bool NewAudioMode() { return g_GameOptions.Bit(asset::optn::kBitNewAudio); }
+
+CSound::~CSound() { Reset(); }
+
+void CSound::Reset() {
+    MemoryManager_Free(extension);
+    MemoryManager_Free(fileName);
+    MemoryManager_Free(stream);
+    extension = fileName = nullptr;
+    stream = nullptr;
+    streamSize = 0;
+    sampleData = nullptr;
+    volume = 1.0f;
+    pan = 0.0f;
+    preload = 1;
+    effects = 0;
+    kind = -1;
+    Discard();
+}
+
+bool CSound::LoadFromFile(const char* file, int32_t kindArg, bool preloadArg) {
+    Reset();
+    if (!file) return false;
+    // The game's own folders only: a path out of them reads nothing.
+    if (LoadSave_SaveFileExists(file)) stream = LoadSave_ReadSaveFile(file, &streamSize);
+    else if (LoadSave_BundleFileExists(file)) stream = LoadSave_ReadBundleFile(file, &streamSize);
+    if (!stream) return false;
+    const char* base = LastSeparator(file);
+    const char* dot = strrchr(base, '.');
+    extension = String_Duplicate(dot ? dot : "");
+    fileName = String_Duplicate(base);
+    kind = kindArg;
+    preload = preloadArg ? 1 : 0;
+    if (preload) LoadHardware();
+    return true;
+}
+
+int32_t CSound::LoadHardware() {
+    if (hardwareSlot >= 0) return hardwareSlot;  // a second load would leave the first slot behind
+    int32_t slot = -1;
+    if (kind != 0 && extension && strncmp(extension, ".mp3", 4) == 0) {
+        slot = Slot_Create(kind);
+    } else {
+        if (kind >= 0 && kind != 3) {
+            if (!stream && !sampleData) return -1;
+            slot = Slot_Create(kind);  // the null output accepts any bytes
+        }
+        if (kind == 3) slot = Slot_Create(3);
+    }
+    hardwareSlot = slot;
+    return slot;
+}
+
+int32_t CSound::GetHardwareSlot() { return hardwareSlot == -1 ? LoadHardware() : hardwareSlot; }
+
+void CSound::Discard() {
+    // The slot goes back to the table, so discarding and restoring again and again does not grow it.
+    Slot_Release(hardwareSlot);
+    hardwareSlot = -1;
+}
+
+bool Sound_Init(const ChunkContext& c) {
+    QuietConsole->Output("Sound_Init()\n");
+    Sound_FreeAll();
+    return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
+        if (i == 0) {
+            g_Sounds.assign(count, nullptr);
+            g_SoundNames.assign(count, nullptr);
+        }
+        if (at == 0) return true;
+        uint32_t w[9];
+        for (int k = 0; k < 9; ++k) file.U32(uint64_t(at) + 4u * k, &w[k]);
+        const char *name = nullptr, *ext = nullptr, *fname = nullptr;
+        if (!file.String(w[0], &name) || !file.String(w[2], &ext) || !file.String(w[3], &fname)) return false;
+        auto* s = new CSound();
+        s->kind = int32_t(w[1]);
+        s->extension = String_Duplicate(ext ? ext : "");
+        s->fileName = String_Duplicate(fname ? fname : "");
+        s->effects = int32_t(w[4]);
+        memcpy(&s->volume, &w[5], 4);
+        memcpy(&s->pan, &w[6], 4);
+        s->preload = w[7] != 0;
+        s->audoIndex = int32_t(w[8]);
+        g_Sounds[i] = s;
+        g_SoundNames[i] = String_Duplicate(name ? name : "");
+        return true;
+    });
+}
+
+bool Sound_Prepare() {
+    for (CSound* s : g_Sounds)
+        if (s && s->preload) s->LoadHardware();
+    return true;
+}
+
+int32_t Sound_Add(const char* file, int32_t kind, bool preload) {
+    g_Sounds.push_back(nullptr);
+    g_SoundNames.push_back(String_Duplicate(file ? file : ""));
+    auto* s = new CSound();
+    if (!s->LoadFromFile(file, kind, preload)) {
+        // The slot stays, but empty: a sound that never loaded does not exist.
+        delete s;
+        return -1;
+    }
+    g_Sounds.back() = s;
+    return int32_t(g_Sounds.size() - 1);
+}
+
+bool Sound_Replace(int32_t index, const char* file, int32_t kind, bool preload) {
+    if (!InTable(index, g_Sounds.size())) return false;
+    auto* s = new CSound();
+    if (!s->LoadFromFile(file, kind, preload)) {
+        // A file that cannot be read leaves the old sound as it was.
+        delete s;
+        return false;
+    }
+    delete g_Sounds[size_t(index)];
+    g_Sounds[size_t(index)] = s;
+    return true;
+}
+
+bool Sound_Delete(int32_t index) {
+    if (!Sound_Exists(index)) return false;
+    delete g_Sounds[size_t(index)];
+    g_Sounds[size_t(index)] = nullptr;
+    MemoryManager_Free(g_SoundNames[size_t(index)]);
+    g_SoundNames[size_t(index)] = nullptr;
+    return true;
+}
+
+bool Sound_Exists(int32_t index) { return InTable(index, g_Sounds.size()) && g_Sounds[size_t(index)]; }
+CSound* Sound_Get(int32_t index) { return Sound_Exists(index) ? g_Sounds[size_t(index)] : nullptr; }
+
+int32_t Sound_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_Sounds.size(); ++i)
+        if (g_Sounds[i] && g_SoundNames[i] && strcmp(g_SoundNames[i], name) == 0) return int32_t(i);
+    return -1;
+}
+
+const char* Sound_GetName(int32_t index) {
+    return Sound_Exists(index) && g_SoundNames[size_t(index)] ? g_SoundNames[size_t(index)] : "<undefined>";
+}
+
+int32_t Sound_GetCount() { return int32_t(g_Sounds.size()); }
+
+void Sound_FreeAll() {
+    for (CSound* s : g_Sounds) delete s;
+    g_Sounds.clear();
+    FreeNames(g_SoundNames);
+}
+
+bool Audio_Load(const ChunkContext& c) {
+    QuietConsole->Output("Audio_Load()\n");
+    Audio_FreeAll();
+    return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
+        if (i == 0) {
+            g_AudioPresent.assign(count, 0);
+            g_AudioNames.assign(count, nullptr);
+        }
+        if (at == 0) return true;
+        uint32_t nameOffset = 0;
+        const char* name = nullptr;
+        file.U32(at, &nameOffset);
+        if (!file.String(nameOffset, &name)) return false;
+        g_AudioPresent[i] = 1;
+        g_AudioNames[i] = String_Duplicate(name ? name : "");
+        return true;
+    });
+}
+
+bool Audio_Exists(int32_t id) { return InTable(id, g_AudioPresent.size()) && g_AudioPresent[size_t(id)]; }
+
+const char* Audio_GetName(int32_t id) {
+    return Audio_Exists(id) && g_AudioNames[size_t(id)] ? g_AudioNames[size_t(id)] : "<undefined>";
+}
+
+int32_t Audio_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = g_AudioNames.size(); i-- > 0;)
+        if (g_AudioNames[i] && strcmp(g_AudioNames[i], name) == 0) return int32_t(i);
+    return -1;
+}
+
+int32_t Audio_GetSoundCount() { return int32_t(g_AudioNames.size()); }
+
+void Audio_FreeAll() {
+    g_AudioPresent.clear();
+    FreeNames(g_AudioNames);
+}
+
+bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
+
+void Sound_StartSystem() { g_Slots.clear(); }
+
+int32_t SoundSlots_InUse() {
+    int32_t n = 0;
+    for (const SoundSlot& s : g_Slots) n += s.used ? 1 : 0;
+    return n;
+}

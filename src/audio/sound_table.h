@@ -1,0 +1,71 @@
+// The sounds of a game: the legacy sound table (records made from the SOND chunk or by sound_add, with
+// a parallel name table), the asset-sound names of the newer audio system, and the hardware slots a
+// legacy record asks the output for. The output is a null one: it keeps slot numbers and plays nothing,
+// so a run needs no sound device. New-audio mode (the OPTN option) chooses which table the SOND chunk
+// fills and which of them the sound built-ins consult.
+#pragma once
+#include <cstdint>
+
+struct ChunkContext;
+
+// From the loaded game's options; false before a game is loaded.
+bool NewAudioMode();
+
+class CSound {
+public:
+    char* extension = nullptr;  // with its dot, ".wav"
+    char* fileName = nullptr;   // without folders
+    uint8_t* stream = nullptr;  // the file's bytes (sound_add), owned
+    uint32_t streamSize = 0;
+    const uint8_t* sampleData = nullptr;  // in the asset file (none until an AUDO reader exists)
+    int32_t kind = -1;
+    int32_t effects = 0;
+    float volume = 1.0f, pan = 0.0f;
+    uint8_t preload = 1;
+    int32_t audoIndex = -1;
+    int32_t hardwareSlot = -1;  // -1: none yet
+
+    CSound() = default;
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
+
+    void Reset();
+    // The file from the save area, else the program's folder; false when neither has it.
+    bool LoadFromFile(const char* file, int32_t kindArg, bool preloadArg);
+    // Makes the hardware sound now; the slot, or -1 when the record has nothing to play.
+    int32_t LoadHardware();
+    int32_t GetHardwareSlot();
+    // Forgets the hardware sound; the next play makes it again.
+    void Discard();
+};
+
+// ---- the legacy table ----
+bool Sound_Init(const ChunkContext& chunk);  // SOND reader; false when an entry lies outside the file
+bool Sound_Prepare();                        // makes the hardware sounds of the preloaded records
+int32_t Sound_Add(const char* file, int32_t kind, bool preload);  // new index, or -1
+bool Sound_Replace(int32_t index, const char* file, int32_t kind, bool preload);
+bool Sound_Delete(int32_t index);
+bool Sound_Exists(int32_t index);
+CSound* Sound_Get(int32_t index);
+int32_t Sound_Find(const char* name);    // the first match, -1 when none
+const char* Sound_GetName(int32_t index);  // "<undefined>" when missing
+int32_t Sound_GetCount();
+void Sound_FreeAll();  // frees every record and name and empties the table
+
+// ---- the asset sounds of the newer audio system ----
+bool Audio_Load(const ChunkContext& chunk);  // SOND reader in new-audio mode
+bool Audio_Exists(int32_t id);
+const char* Audio_GetName(int32_t id);  // "<undefined>" when missing
+int32_t Audio_Find(const char* name);   // the last match, -1 when none
+int32_t Audio_GetSoundCount();
+void Audio_FreeAll();
+
+// The SOND chunk: Audio_Load in new-audio mode, else Sound_Init.
+bool Sounds_ReadChunk(const ChunkContext& chunk);
+
+// ---- the output ----
+// Starts the (null) output with an empty slot table.
+void Sound_StartSystem();
+// Slots in use, for tests: a discarded record gives its slot back.
+int32_t SoundSlots_InUse();

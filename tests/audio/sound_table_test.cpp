@@ -1,0 +1,266 @@
+// The sound tables and the sound built-ins: the SOND chunk into the legacy or the asset-sound table,
+// sounds added, replaced and deleted from files of the game's folders, the output's hardware slots,
+// and the built-ins in both audio modes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/sound_builtins.h"
+#include "audio/sound_table.h"
+#include "core/value.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/options.h"
+#include "runner/save_area.h"
+#include "support/builtin_calls.h"
+#include "support/values.h"
+
+namespace fs = std::filesystem;
+using testsupport::Call;
+
+namespace {
+RValue N(double d) { return RValue(d); }
+
+// A FORM file holding one SOND chunk: entries of 9 words, strings after them.
+struct SondEntry {
+    const char* name;  // null: a 0 entry offset
+    int32_t kind;
+    const char* extension;
+    const char* file;
+    uint32_t preload;
+};
+class SondFile {
+public:
+    explicit SondFile(const std::vector<SondEntry>& entries) {
+        Put32(0x4D524F46u);  // FORM
+        Put32(0);
+        Put32(0x444E4F53u);  // SOND
+        Put32(0);
+        const size_t body = bytes_.size();
+        Put32(uint32_t(entries.size()));
+        const size_t table = bytes_.size();
+        for (size_t i = 0; i < entries.size(); ++i) Put32(0);
+        std::vector<size_t> stringFixups;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const SondEntry& e = entries[i];
+            if (!e.name) continue;
+            Set32(table + 4 * i, uint32_t(bytes_.size()));
+            stringFixups.push_back(bytes_.size());
+            Put32(0), Put32(uint32_t(e.kind)), Put32(0), Put32(0), Put32(0);
+            float one = 1.0f, zero = 0.0f;
+            uint32_t w;
+            memcpy(&w, &one, 4), Put32(w);
+            memcpy(&w, &zero, 4), Put32(w);
+            Put32(e.preload), Put32(uint32_t(i));
+        }
+        size_t k = 0;
+        for (const SondEntry& e : entries) {
+            if (!e.name) continue;
+            const size_t at = stringFixups[k++];
+            Set32(at, String(e.name));
+            Set32(at + 8, String(e.extension));
+            Set32(at + 12, String(e.file));
+        }
+        Set32(4, uint32_t(bytes_.size() - 8));
+        Set32(body - 4, uint32_t(bytes_.size() - body));
+        ctx_ = ChunkContext{bytes_.data(), uint32_t(bytes_.size()), bytes_.data() + body, uint32_t(bytes_.size() - body),
+                            uint32_t(body), asset::kTagSOND};
+    }
+    const ChunkContext& Chunk() const { return ctx_; }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    void Put32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+    }
+    void Set32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_[at + i] = uint8_t(v >> (8 * i));
+    }
+    uint32_t String(const char* s) {
+        Put32(uint32_t(strlen(s)));
+        const uint32_t at = uint32_t(bytes_.size());
+        for (const char* p = s; *p; ++p) bytes_.push_back(uint8_t(*p));
+        bytes_.push_back(0);
+        return at;
+    }
+    std::vector<uint8_t> bytes_;
+    ChunkContext ctx_{};
+};
+
+class Sounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qd_sounds_" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "save");
+        fs::create_directories(dir_ / "game" / "sfx");
+        std::ofstream(dir_ / "game" / "sfx" / "beep.wav") << "RIFF....WAVE";
+        std::ofstream(dir_ / "game" / "song.mp3") << "ID3";
+        std::ofstream(dir_ / "secret.wav") << "outside";
+        LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
+        savedBits_ = g_GameOptions.bits;
+        SetNewAudio(false);
+        Sound_StartSystem();
+    }
+    void TearDown() override {
+        Sound_FreeAll();
+        Audio_FreeAll();
+        g_GameOptions.bits = savedBits_;
+        LoadSave_SetFolders("", "");
+        fs::remove_all(dir_);
+    }
+    static void SetNewAudio(bool on) { g_GameOptions.SetBit(asset::optn::kBitNewAudio, on); }
+    fs::path dir_;
+    uint32_t savedBits_ = 0;
+};
+
+TEST_F(Sounds, TheSoundChunkFillsTheTableOfTheMode) {
+    SondFile f({{"snd_jump", 0, ".wav", "jump.wav", 1}, {nullptr, 0, "", "", 0}, {"snd_music", 1, ".mp3", "m.mp3", 0},
+                {"snd_jump", 3, ".wav", "jump2.wav", 0}});
+    ASSERT_TRUE(Sounds_ReadChunk(f.Chunk()));
+    EXPECT_EQ(Sound_GetCount(), 4);
+    EXPECT_TRUE(Sound_Exists(0));
+    EXPECT_FALSE(Sound_Exists(1));
+    EXPECT_STREQ(Sound_GetName(1), "<undefined>");
+    EXPECT_STREQ(Sound_GetName(2), "snd_music");
+    EXPECT_EQ(Sound_Get(2)->kind, 1);
+    EXPECT_STREQ(Sound_Get(2)->extension, ".mp3");
+    EXPECT_STREQ(Sound_Get(0)->fileName, "jump.wav");
+    EXPECT_EQ(Sound_Find("snd_jump"), 0);  // the first match
+    EXPECT_EQ(Sound_Find("nothing"), -1);
+    EXPECT_FALSE(Audio_Exists(0));
+    // Preparing: the preloaded record has no data yet (no wave chunk), so it asks for no slot; an mp3
+    // record of a non-zero kind gets its slot on first use.
+    EXPECT_TRUE(Sound_Prepare());
+    EXPECT_EQ(Sound_Get(0)->hardwareSlot, -1);
+    EXPECT_EQ(Sound_Get(2)->GetHardwareSlot(), 0);
+    EXPECT_EQ(Sound_Get(2)->GetHardwareSlot(), 0);
+    EXPECT_EQ(SoundSlots_InUse(), 1);
+
+    // New-audio mode: the same chunk names asset sounds; the last match wins the lookup.
+    SetNewAudio(true);
+    Sound_FreeAll();
+    ASSERT_TRUE(Sounds_ReadChunk(f.Chunk()));
+    EXPECT_EQ(Sound_GetCount(), 0);
+    EXPECT_EQ(Audio_GetSoundCount(), 4);
+    EXPECT_TRUE(Audio_Exists(2));
+    EXPECT_FALSE(Audio_Exists(1));
+    EXPECT_FALSE(Audio_Exists(-1));
+    EXPECT_STREQ(Audio_GetName(2), "snd_music");
+    EXPECT_STREQ(Audio_GetName(7), "<undefined>");
+    EXPECT_EQ(Audio_Find("snd_jump"), 3);
+}
+
+TEST_F(Sounds, DamagedChunksFailTheLoad) {
+    SondFile f({{"a", 0, ".wav", "a.wav", 0}});
+    std::vector<uint8_t>& b = f.Bytes();
+    // An entry offset past the end of the file.
+    const uint32_t table = f.Chunk().bodyOffset + 4;
+    const uint32_t saved = uint32_t(b[table]) | uint32_t(b[table + 1]) << 8;
+    b[table] = 0xF0, b[table + 1] = 0xFF, b[table + 2] = 0, b[table + 3] = 0;
+    EXPECT_FALSE(Sound_Init(f.Chunk()));
+    EXPECT_FALSE(Audio_Load(f.Chunk()));
+    b[table] = uint8_t(saved), b[table + 1] = uint8_t(saved >> 8);
+    // A count larger than the body.
+    const uint32_t body = f.Chunk().bodyOffset;
+    b[body + 3] = 0x10;
+    EXPECT_FALSE(Sound_Init(f.Chunk()));
+    b[body + 3] = 0;
+    EXPECT_TRUE(Sound_Init(f.Chunk()));
+    EXPECT_STREQ(Sound_GetName(0), "a");
+}
+
+TEST_F(Sounds, AddedSoundsComeFromTheGameFoldersOnly) {
+    const int32_t beep = Sound_Add("sfx/beep.wav", 0, true);
+    ASSERT_EQ(beep, 0);
+    EXPECT_STREQ(Sound_GetName(beep), "sfx/beep.wav");
+    EXPECT_STREQ(Sound_Get(beep)->fileName, "beep.wav");
+    EXPECT_STREQ(Sound_Get(beep)->extension, ".wav");
+    EXPECT_EQ(Sound_Get(beep)->streamSize, 12u);
+    EXPECT_GE(Sound_Get(beep)->hardwareSlot, 0);  // preloaded at once
+    // A missing file or one outside the folders: -1, and the slot stays empty.
+    EXPECT_EQ(Sound_Add("missing.wav", 0, false), -1);
+    EXPECT_EQ(Sound_Add("../secret.wav", 0, false), -1);
+    EXPECT_EQ(Sound_Add((dir_ / "secret.wav").c_str(), 0, false), -1);
+    EXPECT_EQ(Sound_GetCount(), 4);
+    EXPECT_FALSE(Sound_Exists(1));
+    const int32_t song = Sound_Add("song.mp3", 1, false);
+    EXPECT_EQ(song, 4);
+    EXPECT_EQ(Sound_Get(song)->hardwareSlot, -1);
+
+    // Discard gives the slot back and restore takes one again, so the table does not grow.
+    EXPECT_EQ(SoundSlots_InUse(), 1);
+    for (int i = 0; i < 5; ++i) {
+        Sound_Get(beep)->Discard();
+        EXPECT_EQ(Sound_Get(beep)->hardwareSlot, -1);
+        Sound_Get(beep)->LoadHardware();
+    }
+    EXPECT_EQ(SoundSlots_InUse(), 1);
+
+    // Replace keeps the name; a file that cannot be read keeps the old sound.
+    EXPECT_TRUE(Sound_Replace(beep, "song.mp3", 1, false));
+    EXPECT_STREQ(Sound_GetName(beep), "sfx/beep.wav");
+    EXPECT_STREQ(Sound_Get(beep)->fileName, "song.mp3");
+    EXPECT_EQ(SoundSlots_InUse(), 0);
+    EXPECT_FALSE(Sound_Replace(beep, "missing.wav", 0, false));
+    EXPECT_STREQ(Sound_Get(beep)->fileName, "song.mp3");
+    EXPECT_FALSE(Sound_Replace(9, "song.mp3", 0, false));
+
+    EXPECT_TRUE(Sound_Delete(song));
+    EXPECT_FALSE(Sound_Delete(song));
+    EXPECT_STREQ(Sound_GetName(song), "<undefined>");
+    EXPECT_EQ(Sound_Find("song.mp3"), -1);
+}
+
+TEST_F(Sounds, BuiltinsInTheLegacyMode) {
+    testsupport::ErrorsReturn errors;
+    const double beep = Call(F_SoundAdd, {testsupport::Str("sfx/beep.wav"), N(2), N(1)}).val;
+    EXPECT_EQ(beep, 0);
+    EXPECT_EQ(Call(F_SoundAdd, {testsupport::Str("nope.wav"), N(0), N(0)}).val, -1);
+    EXPECT_EQ(Call(F_SoundExists, {N(beep)}).val, 1);
+    EXPECT_EQ(Call(F_SoundExists, {N(1)}).val, 0);
+    EXPECT_EQ(testsupport::TextOf(Call(F_SoundGetName, {N(beep)})), "sfx/beep.wav");
+    EXPECT_EQ(Call(F_SoundGetKind, {N(beep)}).val, 2);
+    EXPECT_EQ(Call(F_SoundGetKind, {N(7)}).val, -1);
+    EXPECT_EQ(Call(F_SoundGetPreload, {N(beep)}).val, 1);
+    EXPECT_EQ(Call(F_SoundGetPreload, {N(7)}).val, 0);
+    Call(F_SoundDiscard, {N(beep)});
+    EXPECT_EQ(Sound_Get(0)->hardwareSlot, -1);
+    Call(F_SoundRestore, {N(beep)});
+    EXPECT_GE(Sound_Get(0)->hardwareSlot, 0);
+    // Replacing a missing sound answers 0 without a report; deleting one reports.
+    EXPECT_EQ(Call(F_SoundReplace, {N(beep), testsupport::Str("song.mp3"), N(1), N(0)}).val, 1);
+    EXPECT_EQ(Call(F_SoundGetPreload, {N(beep)}).val, 0);
+    EXPECT_EQ(Call(F_SoundReplace, {N(5), testsupport::Str("song.mp3"), N(1), N(0)}).val, 0);
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(Call(F_SoundDelete, {N(beep)}).val, 1);
+    EXPECT_EQ(Call(F_SoundDelete, {N(beep)}).val, 0);
+    EXPECT_EQ(errors.Last(), "Trying to delete non-existing sound.");
+}
+
+TEST_F(Sounds, BuiltinsInNewAudioMode) {
+    testsupport::ErrorsReturn errors;
+    Sound_Add("sfx/beep.wav", 0, false);  // a legacy record, still read by kind and preload
+    SetNewAudio(true);
+    SondFile f({{"snd_a", 0, ".wav", "a.wav", 1}});
+    ASSERT_TRUE(Audio_Load(f.Chunk()));
+    EXPECT_EQ(Call(F_SoundExists, {N(0)}).val, 1);
+    EXPECT_EQ(Call(F_SoundExists, {N(1)}).val, 0);
+    EXPECT_EQ(testsupport::TextOf(Call(F_SoundGetName, {N(0)})), "snd_a");
+    EXPECT_EQ(Call(F_SoundGetKind, {N(0)}).val, 0);
+    EXPECT_EQ(Call(F_SoundGetPreload, {N(0)}).val, 0);
+    // The legacy operations change nothing and leave their result undefined.
+    Call(F_SoundAdd, {testsupport::Str("song.mp3"), N(0), N(0)});
+    Call(F_SoundDelete, {N(0)});
+    Call(F_SoundReplace, {N(0), testsupport::Str("song.mp3"), N(1), N(1)});
+    EXPECT_EQ(Sound_GetCount(), 1);
+    EXPECT_TRUE(Sound_Exists(0));
+    EXPECT_STREQ(Sound_Get(0)->fileName, "beep.wav");
+    EXPECT_EQ(errors.Last(), "");
+}
+}  // namespace
