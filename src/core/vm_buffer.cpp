@@ -14,7 +14,7 @@ VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
     QD_FREE(slots);
-    QD_FREE(callees);
+    QD_FREE(callSites);
     if (loopPlans)
         for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
     QD_FREE(loopPlans);
@@ -107,4 +107,8 @@ void VMBuffer::PredecodeWords() {
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }
+    // Script calls keep their resolved callee per instruction: the table is there before any of them runs.
+    for (int32_t i = 0; i < count && !callSites; ++i)
+        if (slots[i] == VM_SLOT_CALL_SCRIPT)
+            callSites = static_cast<VMCallSite*>(MemoryManager_Alloc(sizeof(VMCallSite) * size_t(count + 1), "VMBuffer", __LINE__, true));
 }

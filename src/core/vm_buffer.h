@@ -3,6 +3,9 @@
 #include <cstdint>
 
 struct VMExecFrame;
+class CCode;
+class VMBuffer;
+struct VMCallSite;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 
 class VMBuffer {
@@ -19,14 +22,11 @@ public:
     // Whether any instruction reaches the running call's "Locals" object (local scopes, push.l, a scope
     // taken from the stack, arguments of enclosing calls); a call of code that does not is made without one.
     bool usesLocals = false;
-    // Per instruction: the code entry a call.i of a script resolved to (filled at its first run).
-    void** callees = nullptr;
+    // Per instruction: what a call.i of a script resolved to and checked at its first run (null until then).
+    VMCallSite* callSites = nullptr;
     // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
     void** loopPlans = nullptr;
     int32_t count = 0;  // instructions
-    // The start offset a code entry last entered this buffer at, checked, and its instruction index.
-    int32_t entryOffset = -1;
-    int32_t entryIndex = 0;
     bool ownsCode = false;
 
     VMBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord, bool ownsCode = false);
@@ -43,6 +43,16 @@ public:
 
 private:
     void PredecodeWords();
+};
+
+// A call.i site's callee, checked once: its buffer is pre-decoded and the entry point starts an
+// instruction. Code entries do not change their buffer, start or flags, so the check holds for good.
+struct VMCallSite {
+    CCode* callee = nullptr;  // null: not resolved yet
+    VMBuffer* buffer = nullptr;
+    int32_t start = 0;     // entry offset and its instruction index
+    int32_t startIdx = 0;
+    bool needsLocals = false;  // the callee reaches a "Locals" object and the code asks for one
 };
 
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.

@@ -393,6 +393,27 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     return false;
 }
 
+// A call.i site's entry for the fast call: its callee resolved, pre-decoded and its entry point checked.
+// Null when the callee has no bytecode or its entry starts no instruction (the handler deals with it).
+// The buffer made its table of call sites when it was pre-decoded.
+[[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t function) {
+    CScript* script = LookupScript(function - VM_FUNC_SCRIPT_BASE);
+    CCode* callee = script ? script->GetCode() : nullptr;
+    if (!callee || !callee->code || callee->codeLength == 0) return nullptr;
+    VMBuffer* cb = callee->code;
+    if (!cb->handlers) cb->Predecode();
+    const int32_t start = callee->startOffset;
+    const int32_t startIdx = cb->IndexAt(start);
+    if (startIdx < 0 || start >= cb->runSize) return nullptr;
+    VMCallSite& site = b->callSites[idx];
+    site.buffer = cb;
+    site.start = start;
+    site.startIdx = startIdx;
+    site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
+    site.callee = callee;
+    return &site;
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -817,8 +838,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
                 // scan with no call in it.
+                // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(args + 16 * i));
+                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(args));
+                else
+                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(args + 16 * i));
                 if (__builtin_expect(held, 0)) ReleaseArguments(args, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
@@ -838,28 +862,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 word = VM_ReadU32(at);
                 // call.i of a script with bytecode: the callee starts here, no handler in between. The code
                 // state of the callee lives in the loop's locals only (see `cur`).
-                // The script table does not change while code runs: the entry is resolved once per call site.
-                CCode* callee = curBuf->callees ? static_cast<CCode*>(curBuf->callees[idx]) : nullptr;
-                if (__builtin_expect(!callee, 0)) {
-                    CScript* script = LookupScript(VM_ReadI32(at + 4) - VM_FUNC_SCRIPT_BASE);
-                    callee = script ? script->GetCode() : nullptr;
-                    if (!callee || !callee->code || callee->codeLength == 0) goto general;
-                    if (!curBuf->callees)
-                        curBuf->callees = static_cast<void**>(QD_ALLOC(sizeof(void*) * size_t(curBuf->count + 1), true));
-                    curBuf->callees[idx] = callee;
+                // The script table does not change while code runs: the entry is resolved and checked once
+                // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
+                const VMCallSite* site = &curBuf->callSites[idx];
+                if (__builtin_expect(!site->callee, 0)) {
+                    site = ResolveCallSite(curBuf, idx, VM_ReadI32(at + 4));
+                    if (!site) goto general;
                 }
-                VMBuffer* cb = callee->code;
-                if (g_VMScriptTrace || Code_ProfilerBeginHook || !cb->handlers ||
+                if (g_VMScriptTrace || Code_ProfilerBeginHook ||
                     sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
                     goto general;
-                const int32_t start = callee->startOffset;
-                int32_t startIdx = cb->entryIndex;
-                if (__builtin_expect(cb->entryOffset != start, 0)) {
-                    startIdx = cb->IndexAt(start);
-                    if (startIdx < 0 || start >= cb->runSize) goto general;
-                    cb->entryOffset = start;
-                    cb->entryIndex = startIdx;
-                }
+                CCode* const callee = site->callee;
+                VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
@@ -877,7 +891,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 g_CurrentArgCount = int32_t(word & 0xFFFF);
                 f->callRecord = rec;
                 ++f->callDepth;
-                if ((callee->flags & 4) || !cb->usesLocals) {
+                if (!site->needsLocals) {
                     f->locals = nullptr;
                     f->localsGiven = 1;
                     lslots = nullptr;
@@ -894,8 +908,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 code = cb->code;
                 slots = cb->slots;
                 wordMap = cb->wordMap;
-                pc = start;
-                idx = startIdx;
+                pc = site->start;
+                idx = site->startIdx;
                 DISPATCH();
             }
         }

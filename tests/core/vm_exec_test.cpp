@@ -546,6 +546,50 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         RValue_ReleaseToUndefined(&fast);
         RValue_ReleaseToUndefined(&slow);
     }
+    // Call sites resolved once and reached again, inside scripts too: each mode gets scripts of its own,
+    // pre-decoded in that mode, so that the calls in them take the fast call and return as well. One-
+    // and two-argument returns, strings let go, locals made per call, a site reached from a loop.
+    auto siteResults = [&](const std::string& m) {
+        vm.Script("site_fib" + m, "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.v $n$ scope=-13 id=0\n"
+                                  "ret.v\nr: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i site_fib" + m +
+                                  " argc=1\npush.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i site_fib" + m +
+                                  " argc=1\nadd.v.v\nret.v");
+        vm.Script("site_sum" + m, ".locals 1\npush.v $a$ scope=-13 id=0\npush.d 0\nset.d.v le\nbf r\npush.d 0\nconv.d.v\n"
+                                  "ret.v\nr: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npop.v.v $m$ scope=local\n"
+                                  "push.v $m$ scope=local\ncall.i site_sum" + m + " argc=1\npush.v $a$ scope=-13 id=0\n"
+                                  "add.v.v\nret.v");
+        vm.Script("site_pass" + m, "push.v $a$ scope=-13 id=0\nret.v");
+        vm.Script("site_two" + m, "push.v $a$ scope=-13 id=0\npush.v $b$ scope=-13 id=1\nadd.v.v\nret.v");
+        vm.Script("site_loop" + m, ".locals 2\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\npush.s \"\"\nconv.s.v\n"
+                                   "pop.v.v $s$ scope=local\ntop: push.v $i$ scope=local\npush.d 4\nset.d.v lt\nbf e\n"
+                                   "push.v $s$ scope=local\npush.s \"ab\"\nconv.s.v\ncall.i site_two" + m + " argc=2\n"
+                                   "call.i site_pass" + m + " argc=1\npop.v.v $s$ scope=local\npush.v $i$ scope=local\n"
+                                   "push.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.v $s$ scope=local\nret.v");
+        const std::string calls[] = {
+            "push.d 15\nconv.d.v\ncall.i site_fib" + m + " argc=1\nret.v",
+            "push.d 25\nconv.d.v\ncall.i site_sum" + m + " argc=1\nret.v",
+            "call.i site_loop" + m + " argc=0\nret.v",
+            "push.s \"x\"\nconv.s.v\ncall.i site_fib" + m + " argc=1\nret.v",  // a string argument: error
+        };
+        std::vector<std::string> out;
+        for (const std::string& src : calls) {
+            RValue r;
+            r.kind = VALUE_UNSET;
+            std::string error = vm.Run(src, &r);
+            // The scripts' names differ by the mode's mark only.
+            for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
+            out.push_back(error + "|" + std::to_string(r.kind) + "|" +
+                          (r.Kind() == VALUE_STRING ? Str(r) : std::to_string(r.v64)));
+            RValue_ReleaseToUndefined(&r);
+        }
+        return out;
+    };
+    g_VMFastPaths = false;
+    const std::vector<std::string> general = siteResults("_g");
+    g_VMFastPaths = true;
+    const std::vector<std::string> fastSites = siteResults("_f");
+    EXPECT_EQ(fastSites, general);
+    EXPECT_EQ(general[2], "|" + std::to_string(VALUE_STRING) + "|abababab");
     // The programs above do run the fast forms: the counted loop as one fused step, and the runs below.
     CCode* counted = vm.Code(loop + "push.v $x$ scope=local\nret.v");
     counted->code->Predecode();
