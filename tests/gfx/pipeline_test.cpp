@@ -229,7 +229,7 @@ TEST_F(PipelineTest, TexturesPadToPowersOfTwoAndRepeatTheEdge) {
     auto at = [&](const uint8_t* base, int pitch, int x, int y) { uint32_t v; memcpy(&v, base + (size_t(y) * pitch + x) * 4, 4); return v; };
     // The device copy holds the padded image.
     auto* dev = static_cast<GpuNullTexture*>(tex->device->texture);
-    const uint8_t* d = dev->levels[0].data();
+    const uint8_t* d = dev->Level(0).data();
     EXPECT_EQ(at(d, 512, 300, 17), at(px.data(), 300, 299, 17));
     EXPECT_EQ(at(d, 512, 17, 200), at(px.data(), 300, 17, 199));
     EXPECT_EQ(at(d, 512, 300, 200), at(px.data(), 300, 299, 199));
@@ -302,10 +302,10 @@ TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
     ASSERT_NE(t->device, nullptr);
     EXPECT_EQ(t->device->mipLevels, 3u);  // 4 x 4: 4, 2, 1
     auto* dev = static_cast<GpuNullTexture*>(t->device->texture);
-    ASSERT_EQ(dev->levels.size(), 3u);
+    ASSERT_EQ(dev->LevelCount(), 3u);
     // Level 1 pixel 0 averages the top-left 2 x 2 block.
     const auto p = Pixels(4, 4);
-    EXPECT_EQ(dev->levels[1][0], uint8_t((p[0] + p[4] + p[16] + p[20]) / 4));
+    EXPECT_EQ(dev->Level(1)[0], uint8_t((p[0] + p[4] + p[16] + p[20]) / 4));
     GR_D3D_SetTexture(1, nullptr);
     g_RenderStateCache.SetSamplerState(1, SS_MIPENABLE, 0);
     g_RenderStateCache.Flush();
@@ -342,15 +342,15 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
         if (c.state) GR_D3D_SetRenderState(c.state, c.value);
         ASSERT_EQ(GR_D3D_Device->ResizeBackBuffer(c.backW, c.backH), GPU_OK);
         auto* back = static_cast<GpuNullTexture*>(GR_D3D_Device->BackBuffer());
-        std::vector<uint8_t> image(screen->levels[0].size());
+        std::vector<uint8_t> image(screen->Level(0).size());
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 5);
-        screen->levels[0] = image;
+        screen->Level(0) = image;
         g_Draws.clear();
         End_Frame(true);
         const bool strip = !g_Draws.empty() && g_Draws.back().texture == g_ScreenTexture &&
                            g_Draws.back().kind == PRIM_TRIANGLESTRIP && g_Draws.back().count == 4;
         EXPECT_EQ(strip, c.strip);
-        if (!c.strip) EXPECT_EQ(back->levels[0], image);
+        if (!c.strip) EXPECT_EQ(back->Level(0), image);
         if (c.state) GR_D3D_SetRenderState(c.state, saved);
         Start_Frame();
     }

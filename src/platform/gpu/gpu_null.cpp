@@ -5,6 +5,37 @@
 
 uint32_t GpuNullTexture::LevelWidth(uint32_t mip) const { return std::max(1u, desc.width >> mip); }
 uint32_t GpuNullTexture::LevelHeight(uint32_t mip) const { return std::max(1u, desc.height >> mip); }
+size_t GpuNullTexture::LevelSize(uint32_t mip) const {
+    return size_t(LevelWidth(mip)) * LevelHeight(mip) * Gpu_FormatSize(desc.format);
+}
+
+std::vector<uint8_t>& GpuNullTexture::Level(uint32_t mip) {
+    Store& s = store[mip];
+    if (!s.uniform) return s.bytes;
+    const size_t size = LevelSize(mip), bpp = Gpu_FormatSize(desc.format);
+    s.bytes.resize(size);
+    if (size) {
+        memcpy(s.bytes.data(), s.fill, bpp);
+        // Doubling copies: a few large copies instead of one per pixel.
+        for (size_t done = bpp; done < size; done *= 2)
+            memcpy(s.bytes.data() + done, s.bytes.data(), std::min(done, size - done));
+    }
+    s.uniform = false;
+    return s.bytes;
+}
+
+void GpuNullTexture::SetUniform(uint32_t mip, const uint8_t* pixel) {
+    Store& s = store[mip];
+    s.uniform = true;
+    memcpy(s.fill, pixel, Gpu_FormatSize(desc.format));
+}
+
+std::vector<uint8_t>& GpuNullTexture::Overwrite(uint32_t mip) {
+    Store& s = store[mip];
+    s.bytes.resize(LevelSize(mip));
+    s.uniform = false;
+    return s.bytes;
+}
 
 GpuNullDevice::GpuNullDevice(uint32_t width, uint32_t height) {
     ResizeBackBuffer(width ? width : 1, height ? height : 1);
@@ -31,14 +62,13 @@ int32_t GpuNullDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubr
     auto* t = new GpuNullTexture;
     t->desc = desc;
     t->desc.mipLevels = desc.mipLevels ? desc.mipLevels : Gpu_FullMipCount(desc.width, desc.height);
-    t->levels.resize(t->desc.mipLevels);
-    for (uint32_t m = 0; m < t->desc.mipLevels; ++m)
-        t->levels[m].assign(size_t(t->LevelWidth(m)) * t->LevelHeight(m) * bpp, 0);
+    t->store.resize(t->desc.mipLevels);  // every level starts as zero pixels
     if (init && init->data) {
         size_t row = size_t(desc.width) * bpp;
         uint32_t pitch = init->rowPitch ? init->rowPitch : uint32_t(row);
+        std::vector<uint8_t>& level = t->Overwrite(0);
         for (uint32_t y = 0; y < desc.height; ++y)
-            memcpy(&t->levels[0][y * row], static_cast<const uint8_t*>(init->data) + size_t(y) * pitch, row);
+            memcpy(&level[y * row], static_cast<const uint8_t*>(init->data) + size_t(y) * pitch, row);
     }
     ++created; ++liveObjects;
     m_live.insert(t);
@@ -187,24 +217,35 @@ void GpuNullDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
     ++m_calls;
     auto* t = static_cast<GpuNullTexture*>(target);
     if (!t || !(t->desc.bindFlags & GPU_BIND_RENDER_TARGET)) return;
-    uint8_t px[16];
-    uint32_t bpp = Gpu_FormatSize(t->desc.format);
+    uint8_t px[16] = {};
     Gpu_EncodePixel(t->desc.format, rgba, px);
-    auto& lv = t->levels[0];
-    for (size_t i = 0; i + bpp <= lv.size(); i += bpp) memcpy(&lv[i], px, bpp);
+    t->SetUniform(0, px);
 }
 
 void GpuNullDevice::ClearDepthStencil(GpuTexture* depth, uint32_t flags, float value, uint8_t stencil) {
     ++m_calls;
     auto* t = static_cast<GpuNullTexture*>(depth);
     if (!t || t->desc.format != GpuFormat::D24_UNorm_S8_UInt) return;
-    uint32_t d = uint32_t(std::clamp(value, 0.0f, 1.0f) * 16777215.0f + 0.5f);
-    auto& lv = t->levels[0];
+    // In double: 16777215.0f + 0.5f rounds to 2^24 in float, which would spill depth 1.0 into the stencil.
+    uint32_t d = uint32_t(std::clamp(double(value), 0.0, 1.0) * 16777215.0 + 0.5);
+    auto apply = [&](uint32_t w) {
+        if (flags & GPU_CLEAR_DEPTH) w = (w & 0xFF000000u) | d;
+        if (flags & GPU_CLEAR_STENCIL) w = (w & 0x00FFFFFFu) | (uint32_t(stencil) << 24);
+        return w;
+    };
+    const bool both = (flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL);
+    if (t->IsUniform(0) || both) {
+        uint32_t w = 0;
+        if (t->IsUniform(0)) memcpy(&w, t->store[0].fill, 4);
+        w = apply(w);
+        t->SetUniform(0, reinterpret_cast<const uint8_t*>(&w));
+        return;
+    }
+    auto& lv = t->Level(0);
     for (size_t i = 0; i + 4 <= lv.size(); i += 4) {
         uint32_t w;
         memcpy(&w, &lv[i], 4);
-        if (flags & GPU_CLEAR_DEPTH) w = (w & 0xFF000000u) | d;
-        if (flags & GPU_CLEAR_STENCIL) w = (w & 0x00FFFFFFu) | (uint32_t(stencil) << 24);
+        w = apply(w);
         memcpy(&lv[i], &w, 4);
     }
 }
@@ -219,14 +260,16 @@ void GpuNullDevice::UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuB
         return;
     }
     auto* t = dynamic_cast<GpuNullTexture*>(dst);
-    if (!t || mip >= t->levels.size()) return;
+    if (!t || mip >= t->LevelCount()) return;
     uint32_t w = t->LevelWidth(mip), h = t->LevelHeight(mip), bpp = Gpu_FormatSize(t->desc.format);
     GpuBox b = box ? *box : GpuBox{0, 0, w, h};
     if (b.left >= b.right || b.top >= b.bottom || b.right > w || b.bottom > h) return;
     size_t row = size_t(b.right - b.left) * bpp;
     if (!rowPitch) rowPitch = uint32_t(row);
+    const bool whole = b.left == 0 && b.top == 0 && b.right == w && b.bottom == h;
+    std::vector<uint8_t>& level = whole ? t->Overwrite(mip) : t->Level(mip);
     for (uint32_t y = b.top; y < b.bottom; ++y)
-        memcpy(&t->levels[mip][(size_t(y) * w + b.left) * bpp],
+        memcpy(&level[(size_t(y) * w + b.left) * bpp],
                static_cast<const uint8_t*>(data) + size_t(y - b.top) * rowPitch, row);
 }
 
@@ -241,7 +284,7 @@ int32_t GpuNullDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     }
     if (auto* t = dynamic_cast<GpuNullTexture*>(res)) {
         if (t->desc.usage != GpuUsage::Staging && t->desc.usage != GpuUsage::Dynamic) return GPU_E_INVALIDARG;
-        out->data = t->levels[0].data();
+        out->data = t->Level(0).data();  // the caller may read or write any pixel
         out->rowPitch = t->desc.width * Gpu_FormatSize(t->desc.format);
         return GPU_OK;
     }
@@ -263,7 +306,12 @@ void GpuNullDevice::CopyResource(GpuResource* dst, GpuResource* src) {
     if (!td || !ts || td->desc.width != ts->desc.width || td->desc.height != ts->desc.height ||
         Gpu_FormatSize(td->desc.format) != Gpu_FormatSize(ts->desc.format))
         return;
-    for (size_t m = 0; m < td->levels.size() && m < ts->levels.size(); ++m) td->levels[m] = ts->levels[m];
+    for (uint32_t m = 0; m < td->LevelCount() && m < ts->LevelCount(); ++m) {
+        if (ts->IsUniform(m))
+            td->SetUniform(m, ts->store[m].fill);
+        else if (td != ts)
+            td->Overwrite(m) = ts->store[m].bytes;
+    }
 }
 
 void GpuNullDevice::CopySubresourceRegion(GpuTexture* dst, uint32_t dx, uint32_t dy, GpuTexture* src,
@@ -279,16 +327,31 @@ void GpuNullDevice::CopySubresourceRegion(GpuTexture* dst, uint32_t dx, uint32_t
     w = std::min(w, td->desc.width - dx);
     h = std::min(h, td->desc.height - dy);
     uint32_t bpp = Gpu_FormatSize(td->desc.format);
+    if (ts->IsUniform(0)) {
+        const bool whole = dx == 0 && dy == 0 && w == td->desc.width && h == td->desc.height;
+        const bool same = td->IsUniform(0) && memcmp(td->store[0].fill, ts->store[0].fill, bpp) == 0;
+        if (same) return;
+        if (whole) {
+            td->SetUniform(0, ts->store[0].fill);
+            return;
+        }
+    }
+    const uint8_t* from = ts->Level(0).data();
+    uint8_t* to = td->Level(0).data();
     for (uint32_t y = 0; y < h; ++y)
-        memcpy(&td->levels[0][(size_t(dy + y) * td->desc.width + dx) * bpp],
-               &ts->levels[0][(size_t(b.top + y) * ts->desc.width + b.left) * bpp], size_t(w) * bpp);
+        memmove(&to[(size_t(dy + y) * td->desc.width + dx) * bpp],
+                &from[(size_t(b.top + y) * ts->desc.width + b.left) * bpp], size_t(w) * bpp);
 }
 
 void GpuNullDevice::ResolveSubresource(GpuTexture* dst, GpuTexture* src) {
     ++m_calls;
     auto* td = static_cast<GpuNullTexture*>(dst);
     auto* ts = static_cast<GpuNullTexture*>(src);
-    if (td && ts && td->levels[0].size() == ts->levels[0].size()) td->levels[0] = ts->levels[0];
+    if (!td || !ts || td == ts || td->LevelSize(0) != ts->LevelSize(0)) return;
+    if (ts->IsUniform(0) && Gpu_FormatSize(td->desc.format) == Gpu_FormatSize(ts->desc.format))
+        td->SetUniform(0, ts->store[0].fill);
+    else
+        td->Overwrite(0) = ts->Level(0);
 }
 
 void GpuNullDevice::Flush() { ++m_calls; }

@@ -6,10 +6,29 @@
 #include <unordered_set>
 #include <vector>
 
+// A level that is one pixel repeated (as made, cleared, or copied from such a level) is kept as that
+// pixel alone and written out only when single pixels are read or changed: a headless frame clears and
+// copies whole targets every step, and those must not cost a pass over every pixel.
 struct GpuNullTexture : GpuTexture {
-    std::vector<std::vector<uint8_t>> levels;  // per mip level, tightly packed rows
+    struct Store {
+        std::vector<uint8_t> bytes;  // tightly packed rows; stale while `uniform`
+        bool uniform = true;
+        uint8_t fill[16] = {};       // the repeated pixel while `uniform`
+    };
+    std::vector<Store> store;  // per mip level
+
     uint32_t LevelWidth(uint32_t mip) const;
     uint32_t LevelHeight(uint32_t mip) const;
+    uint32_t LevelCount() const { return uint32_t(store.size()); }
+    size_t LevelSize(uint32_t mip) const;
+    // The level's bytes, written out first if it is still one repeated pixel; writes through the reference
+    // are the level's new contents.
+    std::vector<uint8_t>& Level(uint32_t mip);
+    bool IsUniform(uint32_t mip) const { return store[mip].uniform; }
+    // The whole level becomes `pixel` (the format's size) repeated.
+    void SetUniform(uint32_t mip, const uint8_t* pixel);
+    // The level's bytes are about to be overwritten in full: sized, but not filled first.
+    std::vector<uint8_t>& Overwrite(uint32_t mip);
 };
 struct GpuNullBuffer : GpuBuffer {
     std::vector<uint8_t> bytes;
