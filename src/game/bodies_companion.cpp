@@ -596,7 +596,7 @@ void FreePath(const RValue& v) {
 }
 }  // namespace
 
-void Game_InstanceFreed(CInstance* inst) {
+void Companion_InstanceFreed(CInstance* inst) {
     if (!inst || inst->object_index != kObjCompanion || inst->persistent) return;
     QDObjectBase* object = g_InstanceWorld->AsObject(inst);
     if (!object) return;

@@ -2,6 +2,7 @@
 
 #include "game/game_code.h"
 #include "game/game_names.h"
+#include "world/instance.h"
 
 // Defined by the generated file that embeds the asset file (tools/gameasset); weak so that programs
 // without it link and see none.
@@ -37,3 +38,13 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
 }
 
 void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }
+
+void Game_InstanceFreed(CInstance* inst) {
+    if (!inst) return;
+    constexpr int32_t kObjCtrl = 0, kObjCompanion = 3;
+    switch (inst->object_index) {
+        case kObjCtrl: Ctrl_InstanceFreed(inst); break;
+        case kObjCompanion: Companion_InstanceFreed(inst); break;
+        default: break;
+    }
+}
