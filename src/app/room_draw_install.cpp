@@ -342,7 +342,12 @@ void InstallTileDrawing() {
 void App_InstallRoomDraw() {
     g_RoomDrawScene = &g_WorldRoomScene;
     g_WorldHooks.drawRoom = DrawRoom;
-    g_WorldHooks.sizeScreenToRoom = Room_UpdateScreenSize;
+    // A room's start sizes the screen, then makes the application surface at that size, so that
+    // application_surface is valid in the first room's Create events.
+    g_WorldHooks.sizeScreenToRoom = [] {
+        Room_UpdateScreenSize();
+        DrawRoom_PrepareApplicationSurface();
+    };
 
     DrawWorldHooks& d = g_DrawWorldHooks;
     d.instanceFields = InstanceFields;

@@ -19,6 +19,7 @@
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
+#include "runner/startup.h"
 
 RoomDrawHooks g_RoomDrawHooks;
 RoomDrawScene* g_RoomDrawScene = nullptr;
@@ -64,6 +65,7 @@ void UpkeepApplicationSurface() {
             s.height = s.requestedHeight;
         }
         a.active = SurfaceExists(s.id);
+        g_RunState.appSurfaceId = uint32_t(s.id);  // what application_surface reads
         return;
     }
     s.width = WindowW();
@@ -71,6 +73,7 @@ void UpkeepApplicationSurface() {
     if (SurfaceExists(s.id) && h.surfaceFree) h.surfaceFree(s.id, true);
     s.id = kNoAppSurface;
     a.active = false;
+    g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
 }
 
 void ShowRoomArea(float x, float y, float w, float h) {
@@ -375,6 +378,8 @@ void DrawRoom() {
     GR_3DMode = window3D;
     view_current = 0;
 }
+
+void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
     g_ApplicationSurface = ApplicationSurface{};

@@ -215,6 +215,9 @@ void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subt
 bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtype, bool clear);
 // application_surface_enable: switching an enabled surface off keeps its size for the next enable.
 void ApplicationSurface_Enable(bool on);
+// The application surface made (or kept, or freed when disabled) as the next frame would, so that it
+// exists before a room's Create events run, headless too.
+void DrawRoom_PrepareApplicationSurface();
 // The visible room rectangle of every pass (the back end's and the tiled writers' copy).
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The default draw of an instance: its Draw event when its object has one, else its sprite.

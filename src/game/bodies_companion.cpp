@@ -596,9 +596,7 @@ void FreePath(const RValue& v) {
 }
 }  // namespace
 
-void Game_InstanceFreed(CInstance* inst) {
-    // Only while this game's compiled bodies run: a packed game's object 3 is not the companion.
-    if (!g_CompiledMode || !g_CompiledLink || g_CompiledLink->functions != g_GameEntries) return;
+void Companion_InstanceFreed(CInstance* inst) {
     if (!inst || inst->object_index != kObjCompanion || inst->persistent) return;
     QDObjectBase* object = g_InstanceWorld->AsObject(inst);
     if (!object) return;

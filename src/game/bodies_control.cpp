@@ -2,8 +2,14 @@
 // help switches, the camera that trails the player, and the pause cover and help text.
 #include "game/game_code.h"
 
+#include "core/variable_ids.h"
 #include "draw/fn_graphic.h"
+#include "game/game_link.h"
 #include "input/interaction.h"
+#include "lib/ds_builtins.h"
+#include "lib/ds_tables.h"
+#include "world/instance.h"
+#include "world/mp_grid.h"
 
 namespace {
 constexpr int kObjPlayer = 2, kObjWall = 15;
@@ -150,3 +156,20 @@ GAME_EVENT(Ctrl, Draw_64) {
 }
 
 GAME_EVENT(Ctrl, PreCreate_0) { GameFrame frame(kEntry_Ctrl_PreCreate_0); }
+
+// Every Create of the control object (each room start and restart) makes a new global motion grid and
+// collision list; they go with the instance. Only an instance whose Create ran made them: the room's
+// creation-code host and carried copies share its object index but not its structures. The globals
+// become undefined so that no later free reaches an index given to a new structure.
+void Ctrl_InstanceFreed(CInstance* inst) {
+    if (!inst->created || !g_GlobalObject) return;
+    RValue* grid = Game_GlobalVar(gamevar::mpGrid);
+    if (grid->Kind() == VALUE_REAL) MotionGrid_Destroy(RValue_ToInt32(grid));
+    RValue_ReleaseToUndefined(grid);
+    RValue* list = Game_GlobalVar(gamevar::collList);
+    if (list->Kind() == VALUE_REAL && g_DsListTable.Get(RValue_ToInt32(list))) {
+        RValue arg(static_cast<double>(RValue_ToInt32(list))), r;
+        F_ds_list_destroy(r, nullptr, nullptr, 1, &arg);
+    }
+    RValue_ReleaseToUndefined(list);
+}

@@ -1,7 +1,9 @@
 #include "game/game_link.h"
 
+#include "core/compiled_link.h"
 #include "game/game_code.h"
 #include "game/game_names.h"
+#include "world/instance.h"
 
 // Defined by the generated file that embeds the asset file (tools/gameasset); weak so that programs
 // without it link and see none.
@@ -37,3 +39,15 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
 }
 
 void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }
+
+void Game_InstanceFreed(CInstance* inst) {
+    // Only the built-in game's instances: a game from a file has objects at the same indices but runs
+    // none of these bodies (the link record is loaded only for the built-in game).
+    if (!inst || !g_CompiledMode || !g_CompiledLink || g_CompiledLink->functions != g_GameEntries) return;
+    constexpr int32_t kObjCtrl = 0, kObjCompanion = 3;
+    switch (inst->object_index) {
+        case kObjCtrl: Ctrl_InstanceFreed(inst); break;
+        case kObjCompanion: Companion_InstanceFreed(inst); break;
+        default: break;
+    }
+}

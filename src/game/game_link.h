@@ -19,6 +19,10 @@ void Game_StartCallback(QDObjectBase* global);
 const uint8_t* Game_AssetFile();
 uint32_t Game_AssetFileLength();
 
-// An instance is about to be freed: a companion's lists, grid and paths go with it (the object has no
-// event of its own that frees them).
+// An instance is about to be freed: what its body made and no event of its object frees goes with it,
+// through the body file of its object.
 void Game_InstanceFreed(CInstance* inst);
+// A companion's lists, grid and paths.
+void Companion_InstanceFreed(CInstance* inst);
+// The control object's global motion grid and collision list, made anew by its every Create.
+void Ctrl_InstanceFreed(CInstance* inst);

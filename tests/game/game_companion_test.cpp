@@ -620,7 +620,10 @@ TEST_F(Companion, ItsStructuresGoWithItsRoomAndWithRestarts) {
         ASSERT_NE(LiveCounts(), before);
         World_EndGame();
         Run_StartGame();
-        ctrl_ = nullptr;  // gone with the room; its grid stays the global one
+        // The control object went with the room, its grid and list with it; the room's new one makes them anew.
+        Room_Running()->width = 1024;
+        Room_Running()->height = 768;
+        ctrl_ = Create(kCtrl);
         EXPECT_EQ(LiveCounts(), before) << "restart " << i;
         holder_ = Create(holderObject_);
     }
