@@ -28,6 +28,15 @@ std::string ChildrenOf(pid_t pid) {
     return s.str();
 }
 
+bool DialogIsUp(pid_t pid) {
+    const pid_t child = pid_t(atoi(ChildrenOf(pid).c_str()));
+    if (child <= 0) return false;
+    std::ifstream in("/proc/" + std::to_string(child) + "/cmdline");
+    std::string argv0;
+    std::getline(in, argv0, '\0');
+    return argv0 == "sleep" || argv0.ends_with("/sleep");
+}
+
 void SleepMs(int ms) {
     const timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
@@ -61,7 +70,9 @@ int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* c
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return -1;
     // A loaded machine can take a while to start the runner under the sanitizers and open the display.
-    for (int i = 0; i < 1200 && ChildrenOf(pid).empty(); ++i) SleepMs(50);
+    // The dialog is up once the stand-in has become its sleep (before that the child may still be the
+    // runner's fork or the script's shell, and the signal would race the dialog's start).
+    for (int i = 0; i < 1200 && !DialogIsUp(pid); ++i) SleepMs(50);
     *children = ChildrenOf(pid);
     SleepMs(300);  // the box is drawn
     kill(pid, sig);
