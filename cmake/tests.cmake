@@ -46,8 +46,9 @@ foreach(src ${test_srcs})
     ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
 
-# End-to-end cases: each folder tests/e2e/<case>/ with a game.txt (or embedded.txt) is one ctest (label e2e) that packs
-# the game with the packer program and runs the runner program on it (tests/e2e/README.md).
+# End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
+# the game with the packer program and runs the runner program on it (tests/e2e/README.md); one with
+# embedded.txt runs the game built into the runner.
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)

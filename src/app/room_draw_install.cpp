@@ -271,13 +271,19 @@ bool InstanceFields(CInstance* p, DrawInstanceFields* out) {
 // manager; the surface stack's view set-up and GUI view through the room drawer.
 void InstallSurfacesAndCameras() {
     RoomDrawHooks& h = g_RoomDrawHooks;
+    // The application_surface variable reads the run state's id: it follows the surface the drawer makes
+    // and frees, so that scripts name the live surface (a restarted game's Create resizes it).
     h.surfaceCreate = [](int32_t w, int32_t hh) {
         const int32_t id = GR_Surface_Create(w, hh, -1);
         GR_Surface_SetAppSurface(id);
+        g_RunState.appSurfaceId = uint32_t(id);
         return id;
     };
     h.surfaceExists = GR_Surface_Exists;
-    h.surfaceFree = [](int32_t id, bool force) { GR_Surface_Free(id, force); };
+    h.surfaceFree = [](int32_t id, bool force) {
+        GR_Surface_Free(id, force);
+        if (g_RunState.appSurfaceId == uint32_t(id)) g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+    };
     h.surfaceResize = [](int32_t id, int32_t w, int32_t hh) { GR_Surface_Resize(id, w, hh); };
     h.surfaceSize = [](int32_t id, int32_t* w, int32_t* hh) {
         *w = GR_Surface_GetWidth(id);

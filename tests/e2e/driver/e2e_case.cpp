@@ -2,7 +2,6 @@
 //   e2e_case PACKER RUNNER CASE_DIR WORK_DIR
 // packs CASE_DIR/game.txt into WORK_DIR/game.win with the packer program, runs
 //   RUNNER [args.txt words] -headless -game game.win -output out.txt -debugoutput debug.txt
-// (a case with embedded.txt instead of game.txt packs nothing and runs without -game: the built-in game)
 // in WORK_DIR as a child process with a time limit (env.txt adds environment variables, signal.txt
 // sends a signal once the output holds expected.txt's first line), and compares its exit status with
 // status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
@@ -220,15 +219,13 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(caseDir))
         if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
 
-    // A case with embedded.txt instead of game.txt runs the game built into the runner: nothing to pack.
     const bool embedded = fs::exists(caseDir / "embedded.txt");
-    if (!embedded) {
-        const Child pack = Run({packer, (caseDir / "game.txt").string(), (work / "game.win").string()}, work,
-                               work / "packer.txt");
-        if (pack.status != 0) {
-            printf("packer failed (status %d):\n%s", pack.status, ReadAll(work / "packer.txt").c_str());
-            return 1;
-        }
+    const Child pack = embedded ? Child{0, false}
+                                : Run({packer, (caseDir / "game.txt").string(), (work / "game.win").string()}, work,
+                                      work / "packer.txt");
+    if (pack.status != 0) {
+        printf("packer failed (status %d):\n%s", pack.status, ReadAll(work / "packer.txt").c_str());
+        return 1;
     }
 
     // A recording.txt becomes input.rec, the input a -playback run replays (tools/iorecord).
@@ -252,7 +249,8 @@ int main(int argc, char** argv) {
         return 77;
     }
     if (!golden) args.push_back("-headless");
-    if (!embedded) for (const char* w : {"-game", "game.win"}) args.push_back(w);
+    if (!embedded)
+        for (const char* w : {"-game", "game.win"}) args.push_back(w);
     for (const char* w : {"-output", "out.txt"}) args.push_back(w);
     for (const char* w : {"-debugoutput", "debug.txt"}) args.push_back(w);
     // Each run has a save area of its own inside the work folder, so no case reads or writes the user's.
