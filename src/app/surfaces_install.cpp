@@ -90,6 +90,17 @@ void App_InstallSurfaces() {
     };
     g_WorldHooks.cameraViewCorners = CameraViewCorners;
     g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
+    g_WorldHooks.cameraFromView = [](const RoomView& v) {
+        return g_CameraManager
+            .CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
+                                               float(v.hborder), float(v.vborder), v.object})
+            ->id;
+    };
+    g_WorldHooks.cameraClone = [](int32_t id) {
+        CCamera* c = g_CameraManager.Clone(id);
+        return c ? c->id : -1;
+    };
+    g_WorldHooks.cameraDestroy = [](int32_t id) { g_CameraManager.Destroy(id); };
     g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates

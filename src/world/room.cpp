@@ -54,6 +54,8 @@ CRoom::~CRoom() {
     DeleteList(this, activeInstances);
     DeleteList(this, deactivatedInstances);
     Layer_FreeRoomState(this);
+    for (RoomView& view : views)
+        if (view.cameraId >= 0 && g_WorldHooks.cameraDestroy) g_WorldHooks.cameraDestroy(view.cameraId);
     if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
     delete creationCode;
     MemoryManager_Free(codeText);
@@ -77,11 +79,14 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
     clearDisplayBuffer = r->clearDisplayBuffer;
     for (int i = 0; i < 8; ++i) {
         backgrounds[i] = r->backgrounds[i];
-        const int32_t surface = views[i].surfaceId;
+        const int32_t surface = views[i].surfaceId, camera = views[i].cameraId;
         views[i] = r->views[i];
         views[i].surfaceId = surface;
-        // Cameras belong to the camera manager; until it clones them a copy has none.
-        views[i].cameraId = -1;
+        // A copy's view has a camera of its own, a clone of the source view's.
+        if (camera >= 0 && g_WorldHooks.cameraDestroy) g_WorldHooks.cameraDestroy(camera);
+        views[i].cameraId = g_NewerMode && r->views[i].cameraId >= 0 && g_WorldHooks.cameraClone
+                                ? g_WorldHooks.cameraClone(r->views[i].cameraId)
+                                : -1;
     }
     delete creationCode;
     creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;

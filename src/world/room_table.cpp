@@ -136,6 +136,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         s.hspeed = w[11];
         s.vspeed = w[12];
         s.object = w[13];
+        s.cameraId = g_NewerMode && g_WorldHooks.cameraFromView ? g_WorldHooks.cameraFromView(s) : -1;
     }
 
     auto def = std::make_shared<RoomDefinition>();
@@ -298,6 +299,9 @@ bool Room_Load(const ChunkContext& chunk) {
         for (CRoom* r : rooms) delete r;
         return false;
     }
+    // The cameras of the rooms being replaced went when the load began; the ids may be the new rooms' now.
+    for (CRoom* r : g_Rooms)
+        for (RoomView& view : r->views) view.cameraId = -1;
     for (CRoom* r : g_Rooms) delete r;
     g_Rooms = std::move(rooms);
     return true;

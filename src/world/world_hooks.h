@@ -54,6 +54,11 @@ struct WorldHooks {
     // corners (-1,1), (1,1), (1,-1), (-1,-1). False when no camera has that id.
     bool (*cameraViewCorners)(int32_t cameraId, float corners[8]) = nullptr;
     void (*cameraRoomStart)() = nullptr;
+    // Room views' cameras (newer mode): one made from a view record as the room is read, a clone of it for
+    // each copy of the room, destroyed with the copy. Each gives the new camera's id, -1 when there is none.
+    int32_t (*cameraFromView)(const struct RoomView& view) = nullptr;
+    int32_t (*cameraClone)(int32_t cameraId) = nullptr;
+    void (*cameraDestroy)(int32_t cameraId) = nullptr;
     void (*cameraRoomEnd)() = nullptr;
     void (*particlesUpdate)() = nullptr;
     void (*particlesRoomStart)() = nullptr;

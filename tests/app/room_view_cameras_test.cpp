@@ -1,0 +1,81 @@
+// Room views' cameras in the runner program: the room reader makes one camera per view record, the running
+// copy of a room gets a clone of its own (the game moves it; the room's own stays where the view record
+// put it), and a restart lets the old copy's camera go with the copy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "game/game_link.h"
+#include "gameasset/lib/game_asset.h"
+#include "gfx/cameras.h"
+#include "platform/window/platform_window.h"
+#include "runner/command_line.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/message_pump.h"
+#include "runner/runner_globals.h"
+#include "runner/startup.h"
+#include "world/room.h"
+
+namespace {
+std::vector<uint8_t> g_Asset;
+void FillWithAsset(CompiledLinkRecord* record) {
+    Game_FillLinkRecord(record);
+    record->assetFile = g_Asset.data();
+    record->assetFileLength = uint32_t(g_Asset.size());
+}
+
+TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKeepTheCount) {
+    setenv("QD_TEST_CLOCK", "1000", 1);
+    App_Install();
+    unsetenv("QD_TEST_CLOCK");
+    std::string error;
+    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
+    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
+    g_GameFilePath.clear();  // the built-in game: room0's view 0 is 320 x 180 at (0, 360)
+    ParseCommandLineArgs({"-headless"});
+    PlatformWindow_Init(true);
+    Runner_InitRuntime();
+    ASSERT_TRUE(Runner_StartUp());
+    Run_Frame();
+    CRoom* running = Room_Running();
+    ASSERT_NE(running, nullptr);
+
+    const int32_t own = Room_Get(0)->views[0].cameraId;
+    const int32_t copy = running->views[0].cameraId;
+    ASSERT_GE(own, 0);
+    ASSERT_GE(copy, 0);
+    EXPECT_NE(own, copy);
+    EXPECT_EQ(Room_Get(0)->views[1].cameraId, -1) << "a view the room does not enable still has no record";
+    CCamera* resource = g_CameraManager.Find(own);
+    CCamera* moving = g_CameraManager.Find(copy);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(resource->viewX, 0.0f);
+    EXPECT_EQ(resource->viewY, 360.0f);
+    EXPECT_EQ(resource->viewW, 320.0f);
+    EXPECT_EQ(resource->viewH, 180.0f);
+    // The control object trails the player with the running copy's camera.
+    EXPECT_NE(moving->viewX, 0.0f);
+    EXPECT_EQ(moving->viewW, 320.0f);
+
+    const int cameras = g_CameraManager.Count();
+    for (int run = 0; run < 20; ++run) {
+        RoomChangeCode = ROOM_CHANGE_RESTART;
+        Run_Frame();
+        ASSERT_NE(Room_Running(), nullptr) << run;
+        EXPECT_EQ(g_CameraManager.Count(), cameras) << run;
+        EXPECT_NE(g_CameraManager.Find(Room_Running()->views[0].cameraId), nullptr) << run;
+    }
+    EXPECT_EQ(g_CameraManager.Find(own), resource);
+
+    Run_SetRunningState(0);
+    Run_EndGame();
+    ReleaseAllSubsystems();
+    Run_FreeState();
+    PlatformWindow_Shutdown();
+}
+}  // namespace

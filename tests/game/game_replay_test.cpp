@@ -1,0 +1,132 @@
+// room0 of the built-in game replayed in process from tests/fixtures/room0-win.rec, through the runner's own
+// start-up, frame loop and -playback under -headless. At the step the victory message appears the boss head
+// is dying 128 pixels below its start, the player lives (no death message came first) and door 100012 has
+// shut again at y 144. The game then restarts itself; the recording replayed from its start over the
+// restarted game (the random generator's state put back) wins at the same step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/game_random.h"
+#include "game/game_code.h"
+#include "game/game_link.h"
+#include "gameasset/lib/game_asset.h"
+#include "input/io_recording.h"
+#include "platform/dialogs/dialog_driver.h"
+#include "platform/window/platform_window.h"
+#include "runner/command_line.h"
+#include "runner/dialogs.h"
+#include "runner/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/message_pump.h"
+#include "runner/runner_globals.h"
+#include "runner/startup.h"
+
+namespace {
+constexpr int32_t kPlayer = 2, kBossHead = 24, kDoor = 100012;
+const std::string kVictory = "You killed the Fish! Congratulations, you won!", kDeath = "You died! :C";
+
+std::vector<uint8_t> g_Asset;
+void FillWithAsset(CompiledLinkRecord* record) {
+    Game_FillLinkRecord(record);
+    record->assetFile = g_Asset.data();
+    record->assetFileLength = uint32_t(g_Asset.size());
+}
+double Var(int32_t target, int var) {
+    RValue v;
+    Game_GetOtherVar(target, var, &v);
+    return Game_Real(v);
+}
+double Builtin(int32_t target, int var) {
+    RValue v;
+    Game_GetBuiltinOf(RValue(double(target)), var, &v);
+    return Game_Real(v);
+}
+
+// What the game showed, with the state of the world at that moment (inside the step that showed it).
+struct Shown {
+    std::string text;
+    int step = 0;
+    double bossState = 0, bossDrop = 0, playerHp = 0, doorY = 0;
+};
+class RecordingDialogs : public IDialogDriver {
+public:
+    bool RunModal(const DialogText& d, DialogOutcome* out) override {
+        out->Wipe();
+        Shown s;
+        s.text = d.prompt ? d.prompt : "";
+        s.step = step;
+        s.bossState = Var(kBossHead, gamevar::state);
+        s.bossDrop = Builtin(kBossHead, gamevar::y) - Builtin(kBossHead, gamevar::ystart);
+        s.playerHp = Var(kPlayer, gamevar::hp);
+        s.doorY = Builtin(kDoor, gamevar::y);
+        shown.push_back(s);
+        out->ok = true;
+        out->text = "OK";
+        return true;
+    }
+    int OpenModeless(const DialogText&) override { return 0; }
+    bool PollModeless(int, DialogOutcome*) override { return false; }
+    bool ChooseFile(std::string*) override { return false; }
+    int step = 0;
+    std::vector<Shown> shown;
+};
+
+// Steps until a message shows or the limit passes; the message, or nullptr.
+const Shown* RunUntilShown(RecordingDialogs& dialogs, int limit) {
+    const size_t before = dialogs.shown.size();
+    for (dialogs.step = 1; dialogs.step <= limit; ++dialogs.step) {
+        Run_Frame();
+        if (dialogs.shown.size() > before) return &dialogs.shown[before];
+    }
+    return nullptr;
+}
+
+TEST(Room0Replay, TheRecordingBeatsTheBossAliveAndTwoReplaysWinAtTheSameStep) {
+    setenv("QD_TEST_CLOCK", "100000", 1);  // the frame loop waits on the test clock, not the wall
+    App_Install();
+    unsetenv("QD_TEST_CLOCK");
+    std::string error;
+    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
+    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
+    g_GameFilePath.clear();  // no game named: the one built into the program
+    ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
+    PlatformWindow_Init(true);
+    Runner_InitRuntime();
+    ASSERT_TRUE(Runner_StartUp());
+    ASSERT_TRUE(IO_IsPlayingBack());
+    RecordingDialogs dialogs;
+    InputQuery_SetDriver(&dialogs);
+    constexpr int kRecordedSteps = 2500;  // the recording's length: the victory must come before its end
+
+    // The generator is never reseeded by a restart: the second replay gets back the first one's draws.
+    const GameRandom drawsAtStart = g_GameRandom;
+    std::vector<int> wins;
+    for (int replay = 0; replay < 2; ++replay) {
+        if (replay > 0) {
+            Run_Frame();  // the restart the victory asked for
+            g_GameRandom = drawsAtStart;
+            IO_OpenRecording();  // from its first snapshot again, over the restarted game
+        }
+        const Shown* s = RunUntilShown(dialogs, kRecordedSteps);
+        ASSERT_NE(s, nullptr) << "replay " << replay << ": nothing shown within the recording";
+        EXPECT_EQ(s->text, kVictory) << "replay " << replay << " (" << kDeath << " first?)";
+        EXPECT_EQ(s->bossState, 4.0) << replay;
+        EXPECT_EQ(s->bossDrop, 128.0) << replay;
+        EXPECT_GT(s->playerHp, 0.0) << replay;
+        EXPECT_EQ(s->doorY, 144.0) << replay;
+        wins.push_back(s->step);
+    }
+    EXPECT_EQ(wins[0], wins[1]);
+
+    InputQuery_SetDriver(nullptr);
+    Run_SetRunningState(0);
+    Run_EndGame();
+    ReleaseAllSubsystems();
+    Run_FreeState();
+    PlatformWindow_Shutdown();
+}
+}  // namespace
