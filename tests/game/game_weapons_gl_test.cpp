@@ -1,7 +1,8 @@
 // The built-in game's help text on the screen: the runner program plays a short recording in a window
 // and writes its last frame; the frames of two runs, one of which pressed F3 to hide the help, are
 // compared pixel by pixel. What F3 hid is a half-black box at the top-left whose text fills 11 lines,
-// the fourth and the ninth empty.
+// the fourth and the ninth empty. Esc pauses: a half-black cover over the whole view with "PAUSE" at
+// its centre.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -137,5 +138,37 @@ TEST_F(HelpTextGL, TheHelpIsElevenLinesInAHalfBlackBox) {
         if (l == 3 || l == 8) EXPECT_EQ(litPerLine[size_t(l)], 0) << "line " << l + 1;
         else EXPECT_GT(litPerLine[size_t(l)], 10) << "line " << l + 1;
     }
+}
+
+// b is brighter than a itself, not only than a half-black cover over it: text drawn there.
+bool Brighter(const Frame& a, const Frame& b, int x, int y) {
+    for (int c = 0; c < 3; ++c)
+        if (b.At(x, y, c) < a.At(x, y, c) + 40) return false;
+    return true;
+}
+
+TEST_F(HelpTextGL, APausedFrameShowsTheCoverAndPause) {
+    const Frame running = Run(0), paused = Run(27);  // Esc pauses in the third step
+    ASSERT_EQ(running.rgba.size(), paused.rgba.size());
+    ASSERT_FALSE(running.rgba.empty());
+    // The right-hand strip, away from the help box and the text: the cover halves it (nothing there
+    // moves in either run, but allow a few pixels for an animated sprite passing by).
+    int halved = 0, total = 0;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = kW - 120; x < kW; x += 3, ++total)
+            if (Halved(running, paused, x, y)) ++halved;
+    EXPECT_GT(halved, total * 9 / 10) << halved << " of " << total;
+    // "PAUSE", centred on the view's middle (480 in the window) just below its vertical centre.
+    int lit = 0, litLeft = 0, litRight = 0;
+    for (int y = kH / 2; y < kH / 2 + 60; ++y)
+        for (int x = kW / 2 - 100; x < kW / 2 + 100; ++x)
+            if (Brighter(running, paused, x, y)) {
+                ++lit;
+                (x < kW / 2 ? litLeft : litRight) += 1;
+            }
+    EXPECT_GT(lit, 100);
+    // Centred: about as much of the word on each side of the middle.
+    EXPECT_GT(litLeft, lit / 4);
+    EXPECT_GT(litRight, lit / 4);
 }
 }  // namespace
