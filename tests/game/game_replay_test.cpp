@@ -86,7 +86,7 @@ const Shown* RunUntilShown(RecordingDialogs& dialogs, int limit) {
 }
 
 TEST(Room0Replay, TheRecordingBeatsTheBossAliveAndTwoReplaysWinAtTheSameStep) {
-    setenv("QD_TEST_CLOCK", "100000", 1);  // the frame loop waits on the test clock, not the wall
+    setenv("QD_TEST_CLOCK", "3600", 1);  // the frame loop waits on the test clock (at most an hour), not the wall
     App_Install();
     unsetenv("QD_TEST_CLOCK");
     std::string error;
