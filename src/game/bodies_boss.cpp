@@ -13,6 +13,8 @@
 #include "world/builtins.h"
 #include "world/misc_builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCtrl = 0, kObjPlayer = 2, kObjEnemyDroneProj = 23, kObjBossHead = 24, kObjBossHand = 25;
 constexpr int kObjBossShockwave = 26, kObjDoor = 29;
@@ -20,25 +22,6 @@ constexpr int kSprBossArmSpawn = 21, kSprBossArmPunch = 22;
 constexpr double kWhite = 0xFFFFFF;
 constexpr int kAsleep = -1, kFan = 1, kPunch = 2, kDying = 4, kAwake = 3;
 
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
-void SetBuiltin(CInstance* self, int var, double d) { Game_SetBuiltin(self, var, RValue(d)); }
-double OtherVar(int32_t target, int var) {
-    RValue v;
-    Game_GetOtherVar(target, var, &v);
-    return Game_Real(v);
-}
-// A built-in variable of an object's first instance or of an instance id (undefined, so 0, for none).
-double BuiltinOf(double target, int var) {
-    RValue v;
-    Game_GetBuiltinOf(RValue(target), var, &v);
-    return Game_Real(v);
-}
 // Writes a built-in variable of every instance of an object, or of one instance id; noone is skipped.
 void SetBuiltinOf(double target, int var, double d) {
     RValue v(d);

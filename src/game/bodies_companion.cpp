@@ -20,6 +20,8 @@
 #include "world/instance.h"
 #include "world/path.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCtrl = 0, kObjPlayer = 2, kObjCompanion = 3, kObjCompShield = 4, kObjCompProjectile = 6;
 constexpr int kObjPickupParent = 8, kObjTriggerParent = 13, kObjWall = 15, kObjEnemyParent = 20;
@@ -31,24 +33,6 @@ constexpr double kNoPath = 10000;   // length of an empty row
 constexpr double kWhite = 16777215, kSonarColour = 16776960;
 
 // ---- variables ----
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
-void SetBuiltin(CInstance* self, int var, double d) { Game_SetBuiltin(self, var, RValue(d)); }
-double BuiltinOf(double id, int var) {
-    RValue v;
-    Game_GetBuiltinOf(RValue(id), var, &v);
-    return Game_Real(v);
-}
-double OtherVar(double target, int var) {
-    RValue v;
-    Game_GetOtherVar(int32_t(target), var, &v);
-    return Game_Real(v);
-}
 double CtrlVar(int var) { return OtherVar(kObjCtrl, var); }
 
 // ---- calls ----

@@ -11,6 +11,8 @@
 #include "world/instance.h"
 #include "world/mp_grid.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjPlayer = 2, kObjWall = 15;
 constexpr double kBlack = 0;
@@ -24,9 +26,6 @@ constexpr double kFaLeft = 0, kFaCenter = 1;
 const char* const kHelp =
     "Move: WASD\r\nShoot: Left mb\r\nChoose weapon: 1-4 or tab\r\n\r\nCompanion mode: Q\r\nSelect mode: 1-4 or mouse\r\n"
     "Send companion: E\r\nMouse Scroll: change target\r\n\r\nPause: Esc\r\nHide this: F3";
-
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
 
 double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
     RValue r;

@@ -12,30 +12,13 @@
 #include "world/builtins.h"
 #include "world/misc_builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCtrl = 0, kObjPlayer = 2, kObjCompanion = 3, kObjCompShield = 4, kObjWall = 15;
 constexpr int kObjEnemyDrone = 22, kObjEnemyDroneProj = 23;
 constexpr double kNoone = -4;
 
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
-void SetBuiltin(CInstance* self, int var, double d) { Game_SetBuiltin(self, var, RValue(d)); }
-double OtherVar(int32_t target, int var) {
-    RValue v;
-    Game_GetOtherVar(target, var, &v);
-    return Game_Real(v);
-}
-double BuiltinOf(double target, int var) {
-    RValue v;
-    Game_GetBuiltinOf(RValue(target), var, &v);
-    return Game_Real(v);
-}
-double Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 bool Paused() { return Game_Truth(OtherVar(kObjCtrl, gamevar::pause)); }
 
 double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {

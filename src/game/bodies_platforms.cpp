@@ -11,18 +11,13 @@
 #include "lib/fn_math.h"
 #include "world/misc_builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCharacter = 1, kObjEnemyParent = 20;
 constexpr double kDroneType = 1;
 constexpr double kAcceleration = 0.05, kSlowZone = 16;
 
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
 double BuiltinOf(const RValue& id, int var) {
     RValue v;
     Game_GetBuiltinOf(id, var, &v);
@@ -32,7 +27,6 @@ void SetBuiltinOf(const RValue& id, int var, double d) {
     RValue v(d);
     Variable_SetValue(RValue_ToInt32(&id), GameVar_Id(var), ARRAY_INDEX_WHOLE, &v);
 }
-double Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
 // A drone floats through platforms and is never a rider.
 bool IsDrone(CInstance* self, CInstance* other, const RValue& c) {

@@ -12,24 +12,18 @@
 #include "lib/fn_random.h"
 #include "world/builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCtrl = 0, kObjCompanion = 3, kObjWallSlippery = 16, kObjWall = 15, kObjBridge = 18;
 constexpr int kObjPlatformParent = 27, kObjPlayerProjectile = 7;
 constexpr int kSprShot = 10, kSprBouncy = 11, kSprFlame = 12, kSprHoming = 13;
 
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
 double CtrlVar(int var) {
     RValue v;
     Game_GetOtherVar(kObjCtrl, var, &v);
     return Game_Real(v);
 }
-double Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
 bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
     RValue px(x), py(y), obj(object), r;

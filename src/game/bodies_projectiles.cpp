@@ -13,31 +13,13 @@
 #include "world/builtins.h"
 #include "world/misc_builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjCtrl = 0, kObjWall = 15, kObjEnemyParent = 20, kObjBossHead = 24;
 constexpr double kNoone = -4;
 constexpr int kSprExplosion = 14, kSprCrosshair = 15;
 constexpr int kBuster = 0, kBouncer = 1, kFlamer = 2, kMissile = 3;
-
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
-void SetBuiltin(CInstance* self, int var, double d) { Game_SetBuiltin(self, var, RValue(d)); }
-double BuiltinOf(double id, int var) {
-    RValue v;
-    Game_GetBuiltinOf(RValue(id), var, &v);
-    return Game_Real(v);
-}
-double OtherVar(double target, int var) {
-    RValue v;
-    Game_GetOtherVar(int32_t(target), var, &v);
-    return Game_Real(v);
-}
-double Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
 double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
     RValue r;

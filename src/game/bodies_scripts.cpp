@@ -9,6 +9,8 @@
 #include "lib/fn_math.h"
 #include "world/builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr double kBlack = 0;
 constexpr double kWhite = 0xFFFFFF;
@@ -37,12 +39,6 @@ double ArgReal(int argc, RValue** args, int i) { return Game_Real(Arg(argc, args
 double BuiltinOf(const RValue& id, int var) {
     RValue v;
     Game_GetBuiltinOf(id, var, &v);
-    return Game_Real(v);
-}
-
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
     return Game_Real(v);
 }
 

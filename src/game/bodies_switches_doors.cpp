@@ -8,18 +8,13 @@
 #include "world/builtins.h"
 #include "world/misc_builtins.h"
 
+using namespace gamenum;
+
 namespace {
 constexpr int kObjPlatformParent = 27, kObjDoor = 29;
 constexpr double kUsedFrames = 20, kDoorRise = 48, kCell = 16, kCellMargin = 15;
 constexpr double kFrameIdle = 0, kFrameUsed = 1, kFrameBlocked = 2;
 
-double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
-void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
-double Builtin(CInstance* self, int var) {
-    RValue v;
-    Game_GetBuiltin(self, var, &v);
-    return Game_Real(v);
-}
 RValue OtherVar(int32_t target, int var) {
     RValue v;
     Game_GetOtherVar(target, var, &v);

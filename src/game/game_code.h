@@ -151,3 +151,30 @@ inline RValue& Game_NewArray(CInstance* self, CInstance* other, RValue& result,
 // array, copies a shared one first, grows the row).
 inline RValue* Game_ArrayRead(RValue& v, int32_t i) { return v[i]; }
 inline RValue* Game_ArrayWrite(RValue& v, int32_t i) { return Array_GetWritableElement(&v, i); }
+
+// ---- numbers ----
+// The bodies' short forms for variables read and written as numbers (undefined reads as 0). A body file
+// takes them with `using namespace gamenum;`.
+namespace gamenum {
+inline double Var(CInstance* self, int var) { return Game_Real(*Game_SelfVar(self, var)); }
+inline void SetVar(CInstance* self, int var, double d) { Game_SetNumber(Game_SelfVar(self, var), d); }
+inline double Builtin(CInstance* self, int var) {
+    RValue v;
+    Game_GetBuiltin(self, var, &v);
+    return Game_Real(v);
+}
+inline void SetBuiltin(CInstance* self, int var, double d) { Game_SetBuiltin(self, var, RValue(d)); }
+// A variable of an object's first instance or of an instance id.
+inline double OtherVar(double target, int var) {
+    RValue v;
+    Game_GetOtherVar(int32_t(target), var, &v);
+    return Game_Real(v);
+}
+// A built-in variable of an object's first instance or of an instance id (0 for none).
+inline double BuiltinOf(double target, int var) {
+    RValue v;
+    Game_GetBuiltinOf(RValue(target), var, &v);
+    return Game_Real(v);
+}
+inline double Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
+}  // namespace gamenum
