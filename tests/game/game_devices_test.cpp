@@ -26,6 +26,7 @@
 #include "runner/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
+#include "support/game_test_load.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
@@ -52,37 +53,12 @@ class Devices : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        App_Install();
-        InitTKLFunctions();
-        Variable_BuiltIn_Init();
-        std::string error;
-        ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
-        g_GeneralHeader.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        g_NewerMode = true;
-        CompiledLink_Load(Game_FillLinkRecord);
-        // What the load does for the names: built-in variables by their index, built-ins by registry index.
-        for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {
-            g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
-            ASSERT_GE(g_GameVariableNames[i]->id, 0) << g_GameVariableNames[i]->name;
-        }
-        inputtest::ResetInput();
-        const std::pair<const char*, BuiltinHandler> kCamera[] = {
-            {"camera_get_view_width", FakeCameraWidth}, {"camera_get_view_height", FakeCameraHeight},
-            {"camera_get_view_x", FakeCameraZero},      {"camera_get_view_y", FakeCameraZero},
-            {"camera_set_view_pos", FakeCameraSetPos}};
-        for (const auto& [name, handler] : kCamera) {
-            int32_t index = -1;
-            if (Function_Find(name, &index)) Function_Replace(name, handler);
-            else Function_Add(name, handler, -1, 0);
-        }
-        for (int i = 0; i < gamefn::kCount; ++i) {
-            int32_t index = -1;
-            ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
-            g_GameFunctionNames[i]->index = index;
-        }
-        ASSERT_TRUE(ReadChunk(file_, "SPRT", Sprite_Load));
-        ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
-        g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
+                                                     {"camera_get_view_width", FakeCameraWidth},
+                                                     {"camera_get_view_height", FakeCameraHeight},
+                                                     {"camera_get_view_x", FakeCameraZero},
+                                                     {"camera_get_view_y", FakeCameraZero},
+                                                     {"camera_set_view_pos", FakeCameraSetPos}}));
     }
     void TearDown() override {
         if (Room_Running()) World_EndGame();  // Clean Up frees the platforms' lists

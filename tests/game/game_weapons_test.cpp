@@ -34,6 +34,7 @@
 #include "runner/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
+#include "support/game_test_load.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
@@ -87,38 +88,14 @@ class Weapons : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        App_Install();
-        InitTKLFunctions();
-        if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
-        Variable_BuiltIn_Init();
-        std::string error;
-        ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
-        g_GeneralHeader.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        g_NewerMode = true;
-        CompiledLink_Load(Game_FillLinkRecord);
-        for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {
-            g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
-            ASSERT_GE(g_GameVariableNames[i]->id, 0) << g_GameVariableNames[i]->name;
-        }
-        inputtest::ResetInput();
-        const std::pair<const char*, BuiltinHandler> kFakes[] = {
-            {"camera_get_view_x", FakeCameraX}, {"camera_get_view_y", FakeCameraY}, {"string_width", FakeStringWidth},
-            {"string_height", FakeStringHeight}, {"draw_text", FakeDrawText}};
         g_camX = g_camY = 0;
         g_texts.clear();
-        for (const auto& [name, handler] : kFakes) {
-            int32_t index = -1;
-            if (Function_Find(name, &index)) Function_Replace(name, handler);
-            else Function_Add(name, handler, -1, 0);
-        }
-        for (int i = 0; i < gamefn::kCount; ++i) {
-            int32_t index = -1;
-            ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
-            g_GameFunctionNames[i]->index = index;
-        }
-        ASSERT_TRUE(ReadChunk(file_, "SPRT", Sprite_Load));
-        ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
-        g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
+                                                     {"camera_get_view_x", FakeCameraX},
+                                                     {"camera_get_view_y", FakeCameraY},
+                                                     {"string_width", FakeStringWidth},
+                                                     {"string_height", FakeStringHeight},
+                                                     {"draw_text", FakeDrawText}}));
         InputQuery_SetDriver(&messages_);
         StartGame();
         RoomChangeCode = ROOM_CHANGE_NONE;

@@ -23,6 +23,10 @@ struct TapConsole : tagIConsole {
 };
 
 class WorldFixture : public ::testing::Test {
+public:
+    // Hands the chunk with that tag of a writer-made file to a chunk reader.
+    static bool ReadChunk(std::vector<uint8_t>& file, const char* tag, bool (*reader)(const ChunkContext&));
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,8 +38,6 @@ protected:
     // A room in the order and the game started in it (object lists rebuilt).
     void StartGame(int rooms = 1);
     CInstance* Create(int32_t object, float x = 0, float y = 0);
-    // Hands the chunk with that tag of a writer-made file to a chunk reader.
-    static bool ReadChunk(std::vector<uint8_t>& file, const char* tag, bool (*reader)(const ChunkContext&));
 
     // The log: "A Create", "B Alarm1", "A Step", "A BeginStep", "A Other4" ...
     std::vector<std::string> log;

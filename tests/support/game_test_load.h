@@ -1,0 +1,61 @@
+// The built-in game's names, sprites and objects loaded into a world fixture, as the runner's load does
+// it, for the tests of the game's bodies. Call with ASSERT_NO_FATAL_FAILURE from SetUp, after
+// WorldFixture::SetUp; `builtins` replaces (or adds) built-ins by name before the game's names are bound,
+// so the bodies call the fakes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "core/compiled_link.h"
+#include "core/script_object.h"
+#include "core/function_registry.h"
+#include "core/variable_registry.h"
+#include "draw/sprite_table.h"
+#include "game/game_code.h"
+#include "game/game_link.h"
+#include "gameasset/lib/game_asset.h"
+#include "input/input_test_util.h"
+#include "runner/asset_format.h"
+#include "runner/gen8_header.h"
+#include "runner/startup.h"
+#include "support/world_fixture.h"
+#include "world/builtin_variables.h"
+#include "world/object_type.h"
+
+inline void GameTest_Load(std::vector<uint8_t>* file,
+                          std::initializer_list<std::pair<const char*, BuiltinHandler>> builtins) {
+    App_Install();
+    InitTKLFunctions();
+    if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
+    Variable_BuiltIn_Init();
+    std::string error;
+    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", file, &error)) << error;
+    g_GeneralHeader.bytecodeVersion = (*file)[16 + asset::gen8::kBytecodeVersion];
+    g_NewerMode = true;
+    CompiledLink_Load(Game_FillLinkRecord);
+    // What the load does for the names: built-in variables by their index, built-ins by registry index.
+    for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {
+        g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
+        ASSERT_GE(g_GameVariableNames[i]->id, 0) << g_GameVariableNames[i]->name;
+    }
+    inputtest::ResetInput();
+    for (const auto& [name, handler] : builtins) {
+        int32_t index = -1;
+        if (Function_Find(name, &index)) Function_Replace(name, handler);
+        else Function_Add(name, handler, -1, 0);
+    }
+    for (int i = 0; i < gamefn::kCount; ++i) {
+        int32_t index = -1;
+        ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
+        g_GameFunctionNames[i]->index = index;
+    }
+    ASSERT_TRUE(WorldFixture::ReadChunk(*file, "SPRT", Sprite_Load));
+    ASSERT_TRUE(WorldFixture::ReadChunk(*file, "OBJT", Object_Load));
+    g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+}
