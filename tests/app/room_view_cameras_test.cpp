@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/game_runner_start.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"
 #include "gfx/cameras.h"
@@ -21,25 +22,9 @@
 #include "world/room.h"
 
 namespace {
-std::vector<uint8_t> g_Asset;
-void FillWithAsset(CompiledLinkRecord* record) {
-    Game_FillLinkRecord(record);
-    record->assetFile = g_Asset.data();
-    record->assetFileLength = uint32_t(g_Asset.size());
-}
-
 TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKeepTheCount) {
-    setenv("QD_TEST_CLOCK", "1000", 1);
-    App_Install();
-    unsetenv("QD_TEST_CLOCK");
-    std::string error;
-    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
-    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
-    g_GameFilePath.clear();  // the built-in game: room0's view 0 is 320 x 180 at (0, 360)
-    ParseCommandLineArgs({"-headless"});
-    PlatformWindow_Init(true);
-    Runner_InitRuntime();
-    ASSERT_TRUE(Runner_StartUp());
+    // the built-in game: room0's view 0 is 320 x 180 at (0, 360)
+    ASSERT_NO_FATAL_FAILURE(GameTest_StartRunner({"-headless"}));
     Run_Frame();
     CRoom* running = Room_Running();
     ASSERT_NE(running, nullptr);

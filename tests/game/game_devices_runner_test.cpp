@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/game_runner_start.h"
 #include "core/value_convert.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
@@ -26,15 +27,6 @@
 #include "world/room.h"
 
 namespace {
-// The program links the asset file into itself; this test program builds it with the same tool and hands
-// it over through the same link record.
-std::vector<uint8_t> g_Asset;
-void FillWithAsset(CompiledLinkRecord* record) {
-    Game_FillLinkRecord(record);
-    record->assetFile = g_Asset.data();
-    record->assetFileLength = uint32_t(g_Asset.size());
-}
-
 double Var(int32_t id, int var) {
     CInstance* i = InstanceMap_Find(id);
     return i ? Game_Real(*Game_SelfVar(i, var)) : -1e9;
@@ -51,17 +43,7 @@ int LiveLists() {
 }
 
 TEST(DevicesInTheRunner, ASwitchOpensTheDoorAndStartsTheElevatorAndRestartsFreeTheElevatorsLists) {
-    setenv("QD_TEST_CLOCK", "1000", 1);  // the frame loop waits on the test clock, not the wall
-    App_Install();
-    unsetenv("QD_TEST_CLOCK");
-    std::string error;
-    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
-    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
-    g_GameFilePath.clear();  // no game named: the one built into the program
-    ParseCommandLineArgs({"-headless"});
-    PlatformWindow_Init(true);  // as the program does; without a display there is nothing to open
-    Runner_InitRuntime();
-    ASSERT_TRUE(Runner_StartUp());
+    ASSERT_NO_FATAL_FAILURE(GameTest_StartRunner({"-headless"}));
     Run_Frame();
     ASSERT_NE(Room_Running(), nullptr);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/game_runner_start.h"
 #include "core/game_random.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr int32_t kPlayer = 2, kBossHead = 24, kDoor = 100012;
 const std::string kVictory = "You killed the Fish! Congratulations, you won!", kDeath = "You died! :C";
 
-std::vector<uint8_t> g_Asset;
-void FillWithAsset(CompiledLinkRecord* record) {
-    Game_FillLinkRecord(record);
-    record->assetFile = g_Asset.data();
-    record->assetFileLength = uint32_t(g_Asset.size());
-}
 double Var(int32_t target, int var) {
     RValue v;
     Game_GetOtherVar(target, var, &v);
@@ -86,17 +81,8 @@ const Shown* RunUntilShown(RecordingDialogs& dialogs, int limit) {
 }
 
 TEST(Room0Replay, TheRecordingBeatsTheBossAliveAndTwoReplaysWinAtTheSameStep) {
-    setenv("QD_TEST_CLOCK", "3600", 1);  // the frame loop waits on the test clock (at most an hour), not the wall
-    App_Install();
-    unsetenv("QD_TEST_CLOCK");
-    std::string error;
-    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
-    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
-    g_GameFilePath.clear();  // no game named: the one built into the program
-    ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
-    PlatformWindow_Init(true);
-    Runner_InitRuntime();
-    ASSERT_TRUE(Runner_StartUp());
+    ASSERT_NO_FATAL_FAILURE(
+        GameTest_StartRunner({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"}, "3600"));
     ASSERT_TRUE(IO_IsPlayingBack());
     RecordingDialogs dialogs;
     InputQuery_SetDriver(&dialogs);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/game_runner_start.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/object_table.h"
@@ -30,15 +31,6 @@
 #include "world/room.h"
 
 namespace {
-// The program links the asset file into itself; this test program builds it with the same tool and hands
-// it over through the same link record.
-std::vector<uint8_t> g_Asset;
-void FillWithAsset(CompiledLinkRecord* record) {
-    Game_FillLinkRecord(record);
-    record->assetFile = g_Asset.data();
-    record->assetFileLength = uint32_t(g_Asset.size());
-}
-
 struct LiveCounts {
     int lists = 0, dsGrids = 0, mpGrids = 0, paths = 0, instances = 0, instanceObjects = 0, roomInstances = 0;
 };
@@ -86,17 +78,7 @@ void ExpectControlStructuresLive(int run) {
 }
 
 TEST(GameRestart, TwentyRestartsLeaveTheLiveStructuresAndInstancesWhereTheFirstStartLeftThem) {
-    setenv("QD_TEST_CLOCK", "1000", 1);  // the frame loop waits on the test clock, not the wall
-    App_Install();
-    unsetenv("QD_TEST_CLOCK");
-    std::string error;
-    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) << error;
-    LoadGame_Hooks().compiledLinkFill = FillWithAsset;
-    g_GameFilePath.clear();  // no game named: the one built into the program
-    ParseCommandLineArgs({"-headless"});
-    PlatformWindow_Init(true);  // as the program does; without a display there is nothing to open
-    Runner_InitRuntime();
-    ASSERT_TRUE(Runner_StartUp());
+    ASSERT_NO_FATAL_FAILURE(GameTest_StartRunner({"-headless"}));
     Run_Frame();
     ASSERT_NE(Room_Running(), nullptr);
     ExpectControlStructuresLive(-1);

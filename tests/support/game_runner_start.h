@@ -1,0 +1,44 @@
+// Starts the program in process as its main does, headless, on the built-in game: the test program builds
+// the asset file with the same tool the program's build uses and hands it over through the same link
+// record. The frame loop then waits on the test clock (`clockSeconds`, at most an hour), not the wall.
+// Call with ASSERT_NO_FATAL_FAILURE; the game has started when it returns.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/compiled_link.h"
+#include "game/game_link.h"
+#include "gameasset/lib/game_asset.h"
+#include "platform/window/platform_window.h"
+#include "runner/command_line.h"
+#include "runner/load_game.h"
+#include "runner/runner_globals.h"
+#include "runner/startup.h"
+
+inline std::vector<uint8_t>& GameTest_Asset() {
+    static std::vector<uint8_t> asset;
+    return asset;
+}
+
+inline void GameTest_StartRunner(const std::vector<std::string>& args, const char* clockSeconds = "1000") {
+    setenv("QD_TEST_CLOCK", clockSeconds, 1);
+    App_Install();
+    unsetenv("QD_TEST_CLOCK");
+    std::string error;
+    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &GameTest_Asset(), &error)) << error;
+    LoadGame_Hooks().compiledLinkFill = [](CompiledLinkRecord* record) {
+        Game_FillLinkRecord(record);
+        record->assetFile = GameTest_Asset().data();
+        record->assetFileLength = uint32_t(GameTest_Asset().size());
+    };
+    g_GameFilePath.clear();  // no game named: the one built into the program
+    ParseCommandLineArgs(args);
+    PlatformWindow_Init(true);  // as the program does; without a display there is nothing to open
+    Runner_InitRuntime();
+    ASSERT_TRUE(Runner_StartUp());
+}
