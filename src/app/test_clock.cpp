@@ -1,6 +1,7 @@
 #include "app/test_clock.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@ int64_t g_steps = 0;
 void (*g_realStep)() = nullptr;
 void (*g_realStart)() = nullptr;
 void (*g_realEnd)() = nullptr;
+void (*g_realEndFrame)(bool present) = nullptr;
 
 int64_t Now(void*) { return g_now.fetch_add(1) + 1; }
 void CoarseSleep(int64_t us, void*) { g_now.fetch_add(us); }
@@ -27,6 +29,22 @@ void Step() {
     ++g_steps;
     if (g_realStep) g_realStep();
     if (Timing_Time() >= g_endUs) RoomChangeCode = ROOM_CHANGE_END_GAME;
+}
+
+// A frame paced by the display (vsync, no sleep) waits in its swap until the display's next refresh
+// (swap interval refreshes on): the clock moves to that refresh there, or a windowed run would step as
+// fast as the machine draws. Refreshes at fixed times keep the steps of a run independent of how often
+// the clock was read.
+void EndFrame(bool present) {
+    if (g_realEndFrame) g_realEndFrame(present);
+    const FrameTiming& t = g_FrameTiming;
+    if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
+    const double period = 1000000.0 / double(t.refreshRate);
+    int64_t now = g_now.load();
+    int64_t next;
+    do {
+        next = int64_t((std::floor(double(now) / period) + double(t.swapInterval)) * period);
+    } while (!g_now.compare_exchange_weak(now, next));
 }
 
 void StartGame() {
@@ -53,6 +71,8 @@ bool TestClock_InstallFromEnvironment(FrameHooks* frame) {
     Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
     g_realStep = frame->doAStep;
     frame->doAStep = Step;
+    g_realEndFrame = frame->endFrame;
+    frame->endFrame = EndFrame;
     StartupHooks& s = Startup_Hooks();
     g_realStart = s.runStartGame;
     g_realEnd = s.runEndGame;

@@ -1,8 +1,10 @@
 // A clock for tests of the whole program, chosen by the environment: QD_TEST_CLOCK=SECONDS.
 //
 // The runner's clock (Timing_Time) then starts at 0 and moves only when the runner waits: a sleep
-// moves it by the time slept, and every reading moves it by 1 µs so that a wait that polls the clock
-// ends. The run lasts SECONDS on that clock: a game with no room to start keeps stepping, and the
+// moves it by the time slept, a frame shown in a swap paced by the display (vsync) to the display's
+// next refresh (refreshes fall at whole multiples of the refresh period), and every reading moves it
+// by 1 µs so that a wait that polls the clock ends. The run lasts SECONDS on that clock: a game with
+// no room to start keeps stepping, and the
 // first step at or after that time ends the game. When the game ends the runner prints on the main
 // console what a test compares:
 //
@@ -17,5 +19,5 @@
 struct FrameHooks;
 
 // Installs the clock and the run's end when QD_TEST_CLOCK is set; `frame` is the frame loop's hook
-// table before it is handed over (its step is wrapped). Returns true when installed.
+// table before it is handed over (its step and frame end are wrapped). Returns true when installed.
 bool TestClock_InstallFromEnvironment(FrameHooks* frame);

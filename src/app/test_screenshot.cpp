@@ -13,8 +13,11 @@ namespace {
 std::string g_File;
 void (*g_RealEnd)(bool present) = nullptr;
 
+// Only the frame drawn once the game's end is pending is read back: reading the screen back every frame
+// costs more than drawing it, and a replay to a late step would take minutes.
 void EndFrame(bool present) {
-    if (g_ScreenTexture) {
+    const bool last = RoomChangeCode == ROOM_CHANGE_END_GAME || RoomChangeCode == ROOM_CHANGE_QUIT;
+    if (last && g_ScreenTexture) {
         const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
         if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
             write_png_file(g_File.c_str(), px, w, h);

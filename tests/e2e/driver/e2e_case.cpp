@@ -7,7 +7,9 @@
 // status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
 // the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
 // A case with golden.png runs in a window instead of -headless (it needs a display: without one the
-// case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it.
+// case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it;
+// with QD_GOLDEN_UPDATE=1 in the environment the frame becomes the case's golden.png instead, and a
+// case of the built-in game (embedded.txt) also gets its output as its expected.txt.
 // Exit status 0 when everything matches; otherwise what differs is printed.
 #include <fcntl.h>
 #include <png.h>
@@ -292,7 +294,13 @@ int main(int argc, char** argv) {
         printf("exit status %d, expected %d\n", run.status, wantStatus);
         ok = false;
     }
-    if (got != want) {
+    // Remaking the pictures of the built-in game remakes what it prints with them: both follow its code.
+    const char* updateMode = getenv("QD_GOLDEN_UPDATE");
+    const bool update = updateMode && strcmp(updateMode, "1") == 0 && !run.timedOut;
+    if (update && embedded) {
+        std::ofstream out(caseDir / "expected.txt", std::ios::binary);
+        for (const std::string& l : got) out << l << "\n";
+    } else if (got != want) {
         size_t i = 0;
         while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
         printf("output differs from expected.txt at line %zu\n", i + 1);
@@ -319,7 +327,14 @@ int main(int argc, char** argv) {
             ++at;
         }
     }
-    if (golden) {
+    if (golden && update) {
+        std::error_code ec;
+        fs::copy_file(work / "frame.png", caseDir / "golden.png", fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            printf("golden.png not remade: %s\n", ec.message().c_str());
+            ok = false;
+        }
+    } else if (golden) {
         const std::string diff = ComparePng(work / "frame.png", caseDir / "golden.png");
         if (!diff.empty()) {
             printf("the last frame differs from golden.png: %s\n", diff.c_str());
