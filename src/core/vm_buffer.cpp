@@ -94,7 +94,7 @@ void VMBuffer::PredecodeWords() {
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {
         int slot = VM_SelectFastSlot(this, offset);
-        if (slot == VM_SLOT_FUSED_COMPARE_BRANCH) {
+        if (VM_IsCompareBranchSlot(slot)) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;

@@ -504,6 +504,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        table[VM_SLOT_FUSED_COMPARE_LT] = &&L_VM_SLOT_FUSED_COMPARE_LT;
+        table[VM_SLOT_FUSED_COMPARE_LE] = &&L_VM_SLOT_FUSED_COMPARE_LE;
+        table[VM_SLOT_FUSED_COMPARE_EQ] = &&L_VM_SLOT_FUSED_COMPARE_EQ;
+        table[VM_SLOT_FUSED_COMPARE_NE] = &&L_VM_SLOT_FUSED_COMPARE_NE;
+        table[VM_SLOT_FUSED_COMPARE_GE] = &&L_VM_SLOT_FUSED_COMPARE_GE;
+        table[VM_SLOT_FUSED_COMPARE_GT] = &&L_VM_SLOT_FUSED_COMPARE_GT;
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
@@ -565,30 +571,40 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         // The locals' dense slots: the fast paths write plain values into them and never move them.
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+        // The current arguments: the fast calls and returns set them together with the shared ones.
+        VMArgs args = CurrentArgs();
         const uint8_t* at;
         uint32_t word;
         CHECKED_DISPATCH();
         {
-            L_VM_SLOT_FUSED_COMPARE_BRANCH: {
-                word = VM_ReadU32(at);
-                // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
-                double x;
-                if (!ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
-                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                ++bc;
-                ClearReadErrors();
-                const uint32_t set = VM_ReadU32(at + 20);
-                const uint32_t branch = VM_ReadU32(at + 24);
-                const bool b = TestDiff(int((set >> 8) & 0xF), x - VM_ReadF64(at + 12));
-                if (b == ((branch >> 24) == VMOP_BT)) {
-                    pc = pc + 24 + 4 * VMOpcode{branch}.BranchOffset();
-                    idx = wordMap[pc >> 2];
-                } else {
-                    pc += 28;
-                    idx += 4;
-                }
-                DISPATCH();
-            }
+            // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder), one block per
+            // comparison kind so that the test is a single compare; the generic block reads the kind.
+#define QD_COMPARE_BRANCH(KIND)                                                         \
+    {                                                                                   \
+        word = VM_ReadU32(at);                                                          \
+        double x;                                                                       \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
+        ++bc;                                                                           \
+        ClearReadErrors();                                                              \
+        const uint32_t branch = VM_ReadU32(at + 24);                                    \
+        if (TestDiff(KIND, x - VM_ReadF64(at + 12)) == ((branch >> 24) == VMOP_BT)) {   \
+            pc = pc + 24 + 4 * VMOpcode{branch}.BranchOffset();                         \
+            idx = wordMap[pc >> 2];                                                     \
+        } else {                                                                        \
+            pc += 28;                                                                   \
+            idx += 4;                                                                   \
+        }                                                                               \
+        DISPATCH();                                                                     \
+    }
+            L_VM_SLOT_FUSED_COMPARE_LT: QD_COMPARE_BRANCH(VMCMP_LT)
+            L_VM_SLOT_FUSED_COMPARE_LE: QD_COMPARE_BRANCH(VMCMP_LE)
+            L_VM_SLOT_FUSED_COMPARE_EQ: QD_COMPARE_BRANCH(VMCMP_EQ)
+            L_VM_SLOT_FUSED_COMPARE_NE: QD_COMPARE_BRANCH(VMCMP_NE)
+            L_VM_SLOT_FUSED_COMPARE_GE: QD_COMPARE_BRANCH(VMCMP_GE)
+            L_VM_SLOT_FUSED_COMPARE_GT: QD_COMPARE_BRANCH(VMCMP_GT)
+            L_VM_SLOT_FUSED_COMPARE_BRANCH: QD_COMPARE_BRANCH(int((VM_ReadU32(at + 20) >> 8) & 0xF))
+#undef QD_COMPARE_BRANCH
             L_VM_SLOT_FUSED_LOOP: {
                 // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
                 // reads, stores and branch counts). It runs only when every operand is a plain real in
@@ -598,12 +614,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
                 uint8_t* xs[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
-                const uint8_t* iv = LoopSlot(lslots, lcap, plan->i);
+                const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
                 if (!iv || !RealKind(VMCell_Kind(iv))) goto general;
                 const int32_t count = plan->count;
                 for (int32_t k = 0; k < count; ++k) {
                     const VMLoopStore& st = plan->stores[k];
-                    xs[k] = LoopSlot(lslots, lcap, st.x);
+                    xs[k] = LoopSlot(lslots, lcap, args, st.x);
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
                     if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
                 }
@@ -629,7 +645,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -649,7 +665,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -664,14 +680,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 at = code + pc;
                 // Back into the whole-loop step when the test heads one: a loop that left it for the
                 // message pump returns to it on its next pass.
-                if (slots[idx] == VM_SLOT_FUSED_LOOP) goto L_VM_SLOT_FUSED_LOOP;
-                goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
+                goto* dispatch[slots[idx]];
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
                 word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v
                 double x;
-                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -690,7 +705,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 word = VM_ReadU32(at);
                 // push.v X; conv.v.i
                 double x;
-                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
@@ -700,7 +715,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
+                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 pc += 8;
@@ -814,8 +829,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 word = VM_ReadU32(at);
                 // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
                 // the caller's code state comes back into the loop's locals only (see `cur`).
-                if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || f->callDepth <= 0 ||
-                    !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
+                // (The bottom record of the frame has no code: a return from the frame itself is general.)
+                if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || !PlainKind(VMCell_Kind(sp)) ||
+                    Code_ProfilerEndHook)
                     goto general;
                 uint8_t value[16];
                 std::memcpy(value, sp, 16);
@@ -834,26 +850,32 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 f->localsGiven = int32_t(locals & 1);
                 pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
-                const int32_t argc = g_CurrentArgCount;
-                uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+                // The callee's arguments (a call sets g_CurrentArgs to its cells, so the loop's copy has
+                // their count).
+                const int32_t argc = int32_t(args.count);
+                uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
                 // scan with no call in it.
                 // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(args));
+                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(cells));
                 else
-                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(args + 16 * i));
-                if (__builtin_expect(held, 0)) ReleaseArguments(args, argc);
+                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
+                if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
                 g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                args = CurrentArgs();
                 sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
-                cur = back;
-                curBuf = back->code;
-                code = curBuf->code;
-                slots = curBuf->slots;
-                wordMap = curBuf->wordMap;
+                // A recursive call returns to the code it ran: its code state is the caller's already.
+                if (back != cur) {
+                    cur = back;
+                    curBuf = back->code;
+                    code = curBuf->code;
+                    slots = curBuf->slots;
+                    wordMap = curBuf->wordMap;
+                }
                 lslots = f->locals ? f->locals->slots : nullptr;
                 lcap = lslots ? uint32_t(f->locals->capacity) : 0;
                 DISPATCH();
@@ -889,6 +911,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
                 g_CurrentArgs = reinterpret_cast<RValue*>(sp);
                 g_CurrentArgCount = int32_t(word & 0xFFFF);
+                args = {sp, word & 0xFFFF};
                 f->callRecord = rec;
                 ++f->callDepth;
                 if (!site->needsLocals) {
@@ -903,11 +926,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     lcap = lslots ? uint32_t(f->locals->capacity) : 0;
                 }
                 sp = rec;
-                cur = callee;
-                curBuf = cb;
-                code = cb->code;
-                slots = cb->slots;
-                wordMap = cb->wordMap;
+                if (callee != cur) {
+                    cur = callee;
+                    curBuf = cb;
+                    code = cb->code;
+                    slots = cb->slots;
+                    wordMap = cb->wordMap;
+                }
                 pc = site->start;
                 idx = site->startIdx;
                 DISPATCH();
@@ -952,6 +977,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
             lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+            args = CurrentArgs();
             CHECKED_DISPATCH();
         }
     end_of_code:

@@ -308,7 +308,7 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
         const Insn c = At(b, Next(a));
         if (IsPushDouble(c)) {
             const Insn d = At(b, Next(c));
-            if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_SLOT_FUSED_COMPARE_BRANCH;
+            if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_CompareBranchSlot(int((d.word >> 8) & 0xF));
             if (IsArithDV(d)) {
                 const Insn e = At(b, Next(d));
                 if (IsPopLocal(e, false)) {
@@ -355,4 +355,10 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
     ArithStoreFast,        // VM_SLOT_FUSED_STORE_LOOP (the branch and the test keep their own handlers)
     CompareBranchFast,     // VM_SLOT_FUSED_LOOP (the loop itself runs in the interpreter loop)
+    CompareBranchFast,     // VM_SLOT_FUSED_COMPARE_LT .. GT (the kind is read from the word)
+    CompareBranchFast,
+    CompareBranchFast,
+    CompareBranchFast,
+    CompareBranchFast,
+    CompareBranchFast,
 };

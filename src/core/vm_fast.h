@@ -71,27 +71,44 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
     return true;
 }
 
-// ReadPlain and ReadReal over the loop's copy of the locals' slots.
-inline bool ReadPlainAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, uint8_t* out) {
+// The loop's copy of the current arguments: their cells and count (0 when there are no cells), kept in
+// step with g_CurrentArgs and g_CurrentArgCount so that an argument read needs no shared state.
+struct VMArgs {
+    uint8_t* cells;
+    uint32_t count;
+};
+inline VMArgs CurrentArgs() {
+    return {reinterpret_cast<uint8_t*>(g_CurrentArgs), g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u};
+}
+// ArgumentSlot over the loop's copy.
+inline const uint8_t* ArgumentAt(VMArgs a, uint32_t ref) {
+    const uint32_t id = ref & VMREF_ID_MASK;
+    const uint32_t n = id & 0xFF;
+    if ((id & 0xFF00) != 0 || n >= a.count) return nullptr;
+    return a.cells + 16 * n;
+}
+
+// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments.
+inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
         if (!s || !PlainKind(s->kind)) return false;
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
-    const uint8_t* c = ArgumentSlot(ref);
+    const uint8_t* c = ArgumentAt(args, ref);
     if (!c || !PlainKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
 }
-inline bool ReadRealAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, double* out) {
+inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, double* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
         if (!s || !RealKind(s->kind)) return false;
         *out = s->val;
         return true;
     }
-    const uint8_t* c = ArgumentSlot(ref);
+    const uint8_t* c = ArgumentAt(args, ref);
     if (!c || !RealKind(VMCell_Kind(c))) return false;
     *out = VMCell_F64(c);
     return true;
@@ -181,11 +198,11 @@ struct VMLoopPlan {
 
 // The cell of a loop plan's operand (a local slot, or a current argument -x - 1, which may lie 4 bytes
 // off a value's alignment: read it as a cell), or null when it is out of reach.
-inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, int32_t x) {
+inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, VMArgs args, int32_t x) {
     if (x >= 0) return uint32_t(x) < capacity ? reinterpret_cast<uint8_t*>(&slots[x]) : nullptr;
-    const int32_t n = -x - 1;
-    if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
-    return reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n;
+    const uint32_t n = uint32_t(-x - 1);
+    if (n >= args.count) return nullptr;
+    return args.cells + 16 * n;
 }
 
 // Passes of a loop plan whose operands were checked (LoopSlot, kinds) with a constant compare kind: until

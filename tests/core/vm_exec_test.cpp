@@ -461,7 +461,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_pass", "push.v $a$ scope=-13 id=0\nret.v");
     vm.Script("fast_next", "push.v $a$ scope=-13 id=0\npush.d 1\nadd.d.v\ncall.i fast_pass argc=1\n"
                            "push.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
-    const std::string programs[] = {
+    std::vector<std::string> programs = {
         "push.d 12\nconv.d.v\ncall.i fast_fib argc=1\nret.v",
         "push.s \"q\"\nconv.s.v\ncall.i fast_pass argc=1\nret.v",                     // a string argument returned
         "push.d 2\nconv.d.v\ncall.i fast_next argc=1\nret.v",
@@ -531,6 +531,24 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
     };
+    // Compare-and-branch of every comparison kind, each with its own prepared test: bt and bf, on a local
+    // and on an argument, at the constant, inside and just outside the epsilon, far off, and NaN.
+    vm.Script("fast_cmp_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v ne\nbt y\npush.i 0\nret.i\n"
+                              "y: push.i 1\nret.i");
+    const std::string values[] = {"push.d 2\n", "push.d 2.00000000001\n", "push.d 1.99999999999\n",
+                                  "push.d 2.000000001\n", "push.d 1.999999999\n", "push.d -3\n", "push.d 7\n",
+                                  "push.d 0\npush.d 0\ndiv.d.d\n"};
+    for (const char* kind : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        for (const char* branch : {"bt", "bf"}) {
+            for (const std::string& v : values) {
+                programs.push_back(".locals 2\n" + v + "conv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+                                   "push.d 2\nset.d.v " + kind + "\n" + branch + " y\npush.i 0\nret.i\n"
+                                   "y: push.i 1\nret.i");
+            }
+        }
+    }
+    for (const std::string& v : values) programs.push_back(v + "conv.d.v\ncall.i fast_cmp_arg argc=1\nret.v");
+    programs.push_back("push.s \"2\"\nconv.s.v\ncall.i fast_cmp_arg argc=1\nret.v");  // a string: error
     for (const std::string& src : programs) {
         RValue fast, slow;
         fast.kind = slow.kind = VALUE_UNSET;
@@ -599,13 +617,23 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_BRANCH, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_LT, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
+    // Each comparison kind of a compare-and-branch run gets its own slot.
+    const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    const int kindSlots[] = {VM_SLOT_FUSED_COMPARE_LT, VM_SLOT_FUSED_COMPARE_LE, VM_SLOT_FUSED_COMPARE_EQ,
+                             VM_SLOT_FUSED_COMPARE_NE, VM_SLOT_FUSED_COMPARE_GE, VM_SLOT_FUSED_COMPARE_GT};
+    for (int k = 0; k < 6; ++k) {
+        CCode* c = vm.Code(".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 2\n"
+                           "set.d.v " + std::string(kinds[k]) + "\nbt y\npush.i 0\nret.i\ny: push.i 1\nret.i");
+        c->code->Predecode();
+        EXPECT_EQ(c->code->slots[3], kindSlots[k]) << kinds[k];
+    }
 }
 
 TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
