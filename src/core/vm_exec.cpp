@@ -486,30 +486,30 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
         return sp;
     }
 }
-}  // namespace
 
-// Cross-jumping would merge the fast paths' dispatch jumps back into one.
-__attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame* f, RValue* result) {
+// The loop, made once with the fast paths and once without them (every instruction to its handler, the
+// loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
+// paths' dispatch jumps back into one.
+template <bool Fast>
+__attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
-    if (VM_DebugActive()) {
-        VM_LoopDebug(f, result, false);
-        return;
-    }
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
-    // With the fast paths off every instruction goes to its handler: the loop's own forms too.
-    static void* plainTable[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
+        table[VM_SLOT_END] = &&end_of_code;
+    }
+    if (Fast && __builtin_expect(!tableMade, 0)) {
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
-        table[VM_SLOT_FUSED_COMPARE_LT] = &&L_VM_SLOT_FUSED_COMPARE_LT;
-        table[VM_SLOT_FUSED_COMPARE_LE] = &&L_VM_SLOT_FUSED_COMPARE_LE;
-        table[VM_SLOT_FUSED_COMPARE_EQ] = &&L_VM_SLOT_FUSED_COMPARE_EQ;
-        table[VM_SLOT_FUSED_COMPARE_NE] = &&L_VM_SLOT_FUSED_COMPARE_NE;
-        table[VM_SLOT_FUSED_COMPARE_GE] = &&L_VM_SLOT_FUSED_COMPARE_GE;
-        table[VM_SLOT_FUSED_COMPARE_GT] = &&L_VM_SLOT_FUSED_COMPARE_GT;
+        {
+            void* const compares[] = {&&L_CMP_LT_BF, &&L_CMP_LT_BT, &&L_CMP_LE_BF, &&L_CMP_LE_BT,
+                                      &&L_CMP_EQ_BF, &&L_CMP_EQ_BT, &&L_CMP_NE_BF, &&L_CMP_NE_BT,
+                                      &&L_CMP_GE_BF, &&L_CMP_GE_BT, &&L_CMP_GT_BF, &&L_CMP_GT_BT};
+            for (int i = 0; i <= VM_SLOT_FUSED_COMPARE_LAST - VM_SLOT_FUSED_COMPARE_FIRST; ++i)
+                table[VM_SLOT_FUSED_COMPARE_FIRST + i] = compares[i];
+        }
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
@@ -530,10 +530,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VMOP_RET & 0x1F] = &&L_RET;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
-        for (void*& t : plainTable) t = &&general;
-        table[VM_SLOT_END] = plainTable[VM_SLOT_END] = &&end_of_code;
-        tableMade = true;
     }
+    tableMade = true;
     // The fast paths keep pc and idx together, so the end of the code is the end slot after the last
     // instruction and needs no test of its own; the word is read where the instruction is known to be
     // inside the code (the end has none). A handler may leave the pc past the end: after one the
@@ -541,7 +539,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
 #define DISPATCH()                  \
     do {                            \
         at = code + pc;             \
-        goto* dispatch[slots[idx]]; \
+        goto* table[slots[idx]];    \
     } while (0)
 #define CHECKED_DISPATCH()                                          \
     do {                                                            \
@@ -551,7 +549,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
-    void* const* const dispatch = g_VMFastPaths ? table : plainTable;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
     uint32_t bc = g_VMBranchCount;
@@ -578,8 +575,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         CHECKED_DISPATCH();
         {
             // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder), one block per
-            // comparison kind so that the test is a single compare; the generic block reads the kind.
-#define QD_COMPARE_BRANCH(KIND)                                                         \
+            // comparison kind and branch so that the test is a single compare; the generic block reads
+            // both from the words.
+#define QD_COMPARE_BRANCH(KIND, TAKEN)                                                  \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
         double x;                                                                       \
@@ -587,9 +585,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        const uint32_t branch = VM_ReadU32(at + 24);                                    \
-        if (TestDiff(KIND, x - VM_ReadF64(at + 12)) == ((branch >> 24) == VMOP_BT)) {   \
-            pc = pc + 24 + 4 * VMOpcode{branch}.BranchOffset();                         \
+        if (TestDiff(KIND, x - VM_ReadF64(at + 12)) == (TAKEN)) {                       \
+            pc = pc + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();            \
             idx = wordMap[pc >> 2];                                                     \
         } else {                                                                        \
             pc += 28;                                                                   \
@@ -597,13 +594,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         }                                                                               \
         DISPATCH();                                                                     \
     }
-            L_VM_SLOT_FUSED_COMPARE_LT: QD_COMPARE_BRANCH(VMCMP_LT)
-            L_VM_SLOT_FUSED_COMPARE_LE: QD_COMPARE_BRANCH(VMCMP_LE)
-            L_VM_SLOT_FUSED_COMPARE_EQ: QD_COMPARE_BRANCH(VMCMP_EQ)
-            L_VM_SLOT_FUSED_COMPARE_NE: QD_COMPARE_BRANCH(VMCMP_NE)
-            L_VM_SLOT_FUSED_COMPARE_GE: QD_COMPARE_BRANCH(VMCMP_GE)
-            L_VM_SLOT_FUSED_COMPARE_GT: QD_COMPARE_BRANCH(VMCMP_GT)
-            L_VM_SLOT_FUSED_COMPARE_BRANCH: QD_COMPARE_BRANCH(int((VM_ReadU32(at + 20) >> 8) & 0xF))
+            L_CMP_LT_BF: QD_COMPARE_BRANCH(VMCMP_LT, false)
+            L_CMP_LT_BT: QD_COMPARE_BRANCH(VMCMP_LT, true)
+            L_CMP_LE_BF: QD_COMPARE_BRANCH(VMCMP_LE, false)
+            L_CMP_LE_BT: QD_COMPARE_BRANCH(VMCMP_LE, true)
+            L_CMP_EQ_BF: QD_COMPARE_BRANCH(VMCMP_EQ, false)
+            L_CMP_EQ_BT: QD_COMPARE_BRANCH(VMCMP_EQ, true)
+            L_CMP_NE_BF: QD_COMPARE_BRANCH(VMCMP_NE, false)
+            L_CMP_NE_BT: QD_COMPARE_BRANCH(VMCMP_NE, true)
+            L_CMP_GE_BF: QD_COMPARE_BRANCH(VMCMP_GE, false)
+            L_CMP_GE_BT: QD_COMPARE_BRANCH(VMCMP_GE, true)
+            L_CMP_GT_BF: QD_COMPARE_BRANCH(VMCMP_GT, false)
+            L_CMP_GT_BT: QD_COMPARE_BRANCH(VMCMP_GT, true)
+            L_VM_SLOT_FUSED_COMPARE_BRANCH:
+                QD_COMPARE_BRANCH(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
 #undef QD_COMPARE_BRANCH
             L_VM_SLOT_FUSED_LOOP: {
                 // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
@@ -680,7 +684,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 at = code + pc;
                 // Back into the whole-loop step when the test heads one: a loop that left it for the
                 // message pump returns to it on its next pass.
-                goto* dispatch[slots[idx]];
+                goto* table[slots[idx]];
             }
             L_VM_SLOT_FUSED_ARITH_PUSH: {
                 word = VM_ReadU32(at);
@@ -833,12 +837,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || !PlainKind(VMCell_Kind(sp)) ||
                     Code_ProfilerEndHook)
                     goto general;
-                uint8_t value[16];
-                std::memcpy(value, sp, 16);
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
+                // A call's record always has the caller's record above it.
                 const int32_t up = RecordGet<int32_t>(rec, offsetof(VMCallRecord, callRecordDistance));
-                if (!back || up < 0) goto general;
+                if (!back) goto general;
                 if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
                 --f->callDepth;
                 f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
@@ -866,6 +869,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
                 g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
                 args = CurrentArgs();
+                // The value lies below the record and goes over the callee's first argument (or the record's
+                // end): read what the record holds first, then move it there.
+                uint8_t* const value = sp;
                 sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
                 // A recursive call returns to the code it ran: its code state is the caller's already.
@@ -900,8 +906,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
-                RecordPut(rec, offsetof(VMCallRecord, argsDistance),
-                          g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - rec) : -1);
+                // (The loop's copy of the arguments has the shared pointer.)
+                RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
                 RecordPut(rec, offsetof(VMCallRecord, self), f->self);
                 RecordPut(rec, offsetof(VMCallRecord, other), f->other);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
@@ -999,6 +1005,16 @@ done:
 #undef CHECKED_DISPATCH
     g_CurrentArgCount = savedArgc;
     CopyResult(f, sp, result);
+}
+}  // namespace
+
+void VM_Loop(VMExecFrame* f, RValue* result) {
+    if (VM_DebugActive()) {
+        VM_LoopDebug(f, result, false);
+        return;
+    }
+    if (g_VMFastPaths) LoopOf<true>(f, result);
+    else LoopOf<false>(f, result);
 }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {

@@ -308,7 +308,11 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
         const Insn c = At(b, Next(a));
         if (IsPushDouble(c)) {
             const Insn d = At(b, Next(c));
-            if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_CompareBranchSlot(int((d.word >> 8) & 0xF));
+            if (IsSetDV(d)) {
+                const Insn branch = At(b, Next(d));
+                if (IsCondBranch(b, branch))
+                    return VM_CompareBranchSlot(int((d.word >> 8) & 0xF), (branch.word >> 24) == VMOP_BT);
+            }
             if (IsArithDV(d)) {
                 const Insn e = At(b, Next(d));
                 if (IsPopLocal(e, false)) {
@@ -355,10 +359,7 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
     ArithStoreFast,        // VM_SLOT_FUSED_STORE_LOOP (the branch and the test keep their own handlers)
     CompareBranchFast,     // VM_SLOT_FUSED_LOOP (the loop itself runs in the interpreter loop)
-    CompareBranchFast,     // VM_SLOT_FUSED_COMPARE_LT .. GT (the kind is read from the word)
-    CompareBranchFast,
-    CompareBranchFast,
-    CompareBranchFast,
-    CompareBranchFast,
-    CompareBranchFast,
+    // VM_SLOT_FUSED_COMPARE_FIRST .. LAST (the kind and the branch are read from the words)
+    CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
+    CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
 };

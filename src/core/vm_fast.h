@@ -14,7 +14,9 @@
 namespace vm_fast {
 
 // Kinds whose copy is the 16 bytes as they stand: no reference to count, no owner to move, no hook.
+// A real, by far the commonest, is told apart with one test.
 inline bool PlainKind(uint32_t kind) {
+    if (__builtin_expect((kind & KIND_MASK) == VALUE_REAL, 1)) return true;
     const uint32_t k = kind & KIND_MASK;
     return k < 32 && ((1u << k) & ((1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
                                    (1u << VALUE_UNDEFINED))) != 0;
@@ -80,15 +82,9 @@ struct VMArgs {
 inline VMArgs CurrentArgs() {
     return {reinterpret_cast<uint8_t*>(g_CurrentArgs), g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u};
 }
-// ArgumentSlot over the loop's copy.
-inline const uint8_t* ArgumentAt(VMArgs a, uint32_t ref) {
-    const uint32_t id = ref & VMREF_ID_MASK;
-    const uint32_t n = id & 0xFF;
-    if ((id & 0xFF00) != 0 || n >= a.count) return nullptr;
-    return a.cells + 16 * n;
-}
 
-// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments.
+// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments (an argument as
+// ArgumentSlot finds it).
 inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
@@ -96,8 +92,10 @@ inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t 
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
-    const uint8_t* c = ArgumentAt(args, ref);
-    if (!c || !PlainKind(VMCell_Kind(c))) return false;
+    const uint32_t id = ref & VMREF_ID_MASK;
+    if ((id & 0xFF00) != 0 || (id & 0xFF) >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * (id & 0xFF);
+    if (!PlainKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
 }
@@ -108,8 +106,10 @@ inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t w
         *out = s->val;
         return true;
     }
-    const uint8_t* c = ArgumentAt(args, ref);
-    if (!c || !RealKind(VMCell_Kind(c))) return false;
+    const uint32_t id = ref & VMREF_ID_MASK;
+    if ((id & 0xFF00) != 0 || (id & 0xFF) >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * (id & 0xFF);
+    if (!RealKind(VMCell_Kind(c))) return false;
     *out = VMCell_F64(c);
     return true;
 }

@@ -245,24 +245,22 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_FUSED_PUSH_INDEX = 48,       // push.v X; conv.v.i
     VM_SLOT_FUSED_STORE_LOOP = 49,       // the arith-store run, then b to a compare-and-branch run
     VM_SLOT_FUSED_LOOP = 50,             // a compare-and-branch run heading a loop of arith-store runs
-    // The compare-and-branch run with its comparison kind in the slot (VM_SLOT_FUSED_COMPARE_BRANCH + kind):
-    // each kind has its own prepared test.
-    VM_SLOT_FUSED_COMPARE_LT = 51,
-    VM_SLOT_FUSED_COMPARE_LE = 52,
-    VM_SLOT_FUSED_COMPARE_EQ = 53,
-    VM_SLOT_FUSED_COMPARE_NE = 54,
-    VM_SLOT_FUSED_COMPARE_GE = 55,
-    VM_SLOT_FUSED_COMPARE_GT = 56,
-    VM_SLOT_COUNT = 57,
+    // The compare-and-branch run with its comparison kind and branch in the slot (VM_CompareBranchSlot):
+    // each pair has its own prepared test.
+    VM_SLOT_FUSED_COMPARE_FIRST = 51,
+    VM_SLOT_FUSED_COMPARE_LAST = 62,
+    VM_SLOT_COUNT = 63,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 57,
+    VM_SLOT_END = 63,
 };
-// The compare-and-branch slot of a comparison kind (VMCMP_*), and whether a slot is one of them.
-inline int VM_CompareBranchSlot(int cmp) {
-    return cmp >= 1 && cmp <= 6 ? VM_SLOT_FUSED_COMPARE_LT + cmp - 1 : VM_SLOT_FUSED_COMPARE_BRANCH;
+// The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
+// holds; bf: when it does not), and whether a slot is one of them.
+inline int VM_CompareBranchSlot(int cmp, bool bt) {
+    return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_FUSED_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
+                                              : VM_SLOT_FUSED_COMPARE_BRANCH;
 }
 inline bool VM_IsCompareBranchSlot(int slot) {
-    return slot == VM_SLOT_FUSED_COMPARE_BRANCH || (slot >= VM_SLOT_FUSED_COMPARE_LT && slot <= VM_SLOT_FUSED_COMPARE_GT);
+    return slot == VM_SLOT_FUSED_COMPARE_BRANCH || (slot >= VM_SLOT_FUSED_COMPARE_FIRST && slot <= VM_SLOT_FUSED_COMPARE_LAST);
 }
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.

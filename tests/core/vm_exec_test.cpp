@@ -617,23 +617,28 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_LT, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
-    // Each comparison kind of a compare-and-branch run gets its own slot.
+    // Each comparison kind and branch of a compare-and-branch run gets a slot of its own.
     const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
-    const int kindSlots[] = {VM_SLOT_FUSED_COMPARE_LT, VM_SLOT_FUSED_COMPARE_LE, VM_SLOT_FUSED_COMPARE_EQ,
-                             VM_SLOT_FUSED_COMPARE_NE, VM_SLOT_FUSED_COMPARE_GE, VM_SLOT_FUSED_COMPARE_GT};
+    std::vector<int> seenSlots;
     for (int k = 0; k < 6; ++k) {
-        CCode* c = vm.Code(".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 2\n"
-                           "set.d.v " + std::string(kinds[k]) + "\nbt y\npush.i 0\nret.i\ny: push.i 1\nret.i");
-        c->code->Predecode();
-        EXPECT_EQ(c->code->slots[3], kindSlots[k]) << kinds[k];
+        for (const char* branch : {"bf", "bt"}) {
+            CCode* c = vm.Code(".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+                               "push.d 2\nset.d.v " + std::string(kinds[k]) + "\n" + branch +
+                               " y\npush.i 0\nret.i\ny: push.i 1\nret.i");
+            c->code->Predecode();
+            seenSlots.push_back(c->code->slots[3]);
+        }
     }
+    std::vector<int> allSlots;
+    for (int slot = VM_SLOT_FUSED_COMPARE_FIRST; slot <= VM_SLOT_FUSED_COMPARE_LAST; ++slot) allSlots.push_back(slot);
+    EXPECT_EQ(seenSlots, allSlots);
 }
 
 TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
