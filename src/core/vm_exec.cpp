@@ -564,7 +564,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         const uint8_t* slots = f->slots;
         const int32_t* wordMap = f->wordMap;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
-        int32_t pc = f->pc, idx = f->nextIndex;
+        // Offset and index at full register width: no widening before every table read.
+        intptr_t pc = f->pc, idx = f->nextIndex;
         // The locals' dense slots: the fast paths write plain values into them and never move them.
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
@@ -903,7 +904,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
+                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(pc + 8));
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
                 // (The loop's copy of the arguments has the shared pointer.)
@@ -914,7 +915,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 RecordPut(rec, offsetof(VMCallRecord, locals),
                           reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-                RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
+                RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
                 g_CurrentArgs = reinterpret_cast<RValue*>(sp);
                 g_CurrentArgCount = int32_t(word & 0xFFFF);
                 args = {sp, word & 0xFFFF};
