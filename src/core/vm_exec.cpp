@@ -269,7 +269,8 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
-    RecordPut(at, offsetof(VMCallRecord, locals), reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
@@ -302,9 +303,8 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
-    const uintptr_t locals = QD_RECORD(locals);
-    f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
-    f->localsGiven = int32_t(locals & 1);
+    f->locals = QD_RECORD(locals);
+    f->localsGiven = QD_RECORD(localsGiven);
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -849,9 +849,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
                 f->callRecord = rec + up;
                 if (!f->localsGiven) FreeLocals(f->locals);
-                const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
-                f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
-                f->localsGiven = int32_t(locals & 1);
+                QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
+                f->locals = locals;
+                f->localsGiven = RecordGet<int32_t>(rec, offsetof(VMCallRecord, localsGiven));
                 pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
                 // The callee's arguments (a call sets g_CurrentArgs to its cells, so the loop's copy has
@@ -883,8 +883,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     slots = curBuf->slots;
                     wordMap = curBuf->wordMap;
                 }
-                lslots = f->locals ? f->locals->slots : nullptr;
-                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                lslots = locals ? locals->slots : nullptr;
+                lcap = lslots ? uint32_t(locals->capacity) : 0;
                 DISPATCH();
             }
             L_CALL_SCRIPT: {
@@ -912,8 +912,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 RecordPut(rec, offsetof(VMCallRecord, self), f->self);
                 RecordPut(rec, offsetof(VMCallRecord, other), f->other);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                RecordPut(rec, offsetof(VMCallRecord, locals),
-                          reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+                RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+                RecordPut(rec, offsetof(VMCallRecord, localsGiven), f->localsGiven);
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
                 RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
                 g_CurrentArgs = reinterpret_cast<RValue*>(sp);

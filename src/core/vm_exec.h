@@ -24,10 +24,10 @@ struct VMCallRecord {
     CInstance* self;
     CInstance* other;
     CCode* code;                 // null: the bottom record of a frame
-    uintptr_t locals;            // the caller's locals object, bit 0: the caller did not make them
+    QDObjectBase* locals;        // the caller's locals object
     void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
     int32_t nextIndex;           // the caller's next instruction index, kept with its pc
-    int32_t reserved;            // keeps the size a multiple of 16
+    int32_t localsGiven;         // the caller's flag: it did not make its locals
 };
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 

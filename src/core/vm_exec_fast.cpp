@@ -185,12 +185,13 @@ Insn At(const VMBuffer* b, int32_t offset) {
 }
 int32_t Next(const Insn& in) { return in.offset + VM_InstructionSize(in.word); }
 
-// push.v of a whole local or argument with the scope in the word.
+// push.v of a whole local or argument with the scope in the word; an argument only when its id has no bits
+// 8-15 (the others never take a fast path: the loop's forms read the argument as the id's low byte).
 bool IsPushVar(const Insn& in) {
     if (!in.valid || (in.word >> 24) != VMOP_PUSH || ((in.word >> 16) & 0xF) != VMT_VAR) return false;
     const int16_t scope = int16_t(in.word & 0xFFFF);
     return (in.ref & kRefScopeBits) == (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX) &&
-           (scope == VM_SCOPE_LOCAL || scope == VM_SCOPE_ARGUMENT);
+           (scope == VM_SCOPE_LOCAL || (scope == VM_SCOPE_ARGUMENT && (in.ref & VMREF_ID_MASK & 0xFF00) == 0));
 }
 bool IsPushLocalIndexed(const Insn& in) {
     return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_VAR &&

@@ -83,8 +83,9 @@ inline VMArgs CurrentArgs() {
     return {reinterpret_cast<uint8_t*>(g_CurrentArgs), g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u};
 }
 
-// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments (an argument as
-// ArgumentSlot finds it).
+// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments, for the loop's
+// fast forms: the pre-decoder gives those only to arguments whose id has no bits 8-15 (ArgumentSlot's
+// other test), so the argument is the id's low byte.
 inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
@@ -92,9 +93,9 @@ inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t 
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
-    const uint32_t id = ref & VMREF_ID_MASK;
-    if ((id & 0xFF00) != 0 || (id & 0xFF) >= args.count) return false;
-    const uint8_t* c = args.cells + 16 * (id & 0xFF);
+    const uint32_t n = ref & 0xFF;
+    if (n >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * n;
     if (!PlainKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
@@ -106,9 +107,9 @@ inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t w
         *out = s->val;
         return true;
     }
-    const uint32_t id = ref & VMREF_ID_MASK;
-    if ((id & 0xFF00) != 0 || (id & 0xFF) >= args.count) return false;
-    const uint8_t* c = args.cells + 16 * (id & 0xFF);
+    const uint32_t n = ref & 0xFF;
+    if (n >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * n;
     if (!RealKind(VMCell_Kind(c))) return false;
     *out = VMCell_F64(c);
     return true;

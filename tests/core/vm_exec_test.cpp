@@ -548,6 +548,18 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         }
     }
     for (const std::string& v : values) programs.push_back(v + "conv.d.v\ncall.i fast_cmp_arg argc=1\nret.v");
+    // An argument id with bits 8-15 set: never a fast form (the fast forms read the id's low byte), so the
+    // general path decides for the compare, the arithmetic and the plain read alike.
+    vm.Script("fast_far_arg", "push.v $a$ scope=-13 id=256\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
+                              "r: push.v $a$ scope=-13 id=256\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=256\nadd.v.v\n"
+                              "ret.v");
+    programs.push_back("push.d 5\nconv.d.v\ncall.i fast_far_arg argc=1\nret.v");
+    CCode* far = vm.Code("push.v $a$ scope=-13 id=256\npush.d 2\nset.d.v lt\nbf r\npush.v $a$ scope=-13 id=256\n"
+                         "ret.v\nr: push.v $a$ scope=-13 id=0\nret.v");
+    far->code->Predecode();
+    EXPECT_LT(far->code->slots[0], VM_SLOT_FIRST_FAST);
+    EXPECT_LT(far->code->slots[4], VM_SLOT_FIRST_FAST);
+    EXPECT_EQ(far->code->slots[6], VM_SLOT_PUSH_VAR);
     programs.push_back("push.s \"2\"\nconv.s.v\ncall.i fast_cmp_arg argc=1\nret.v");  // a string: error
     for (const std::string& src : programs) {
         RValue fast, slow;
