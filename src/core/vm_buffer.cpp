@@ -103,7 +103,8 @@ void VMBuffer::PredecodeWords() {
         }
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
-            handlers[i] = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST];
+            // (A form without a handler of its own keeps the general one.)
+            if (VMHandler h = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST]) handlers[i] = h;
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }

@@ -513,7 +513,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
-        table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
+        table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_ARITH_PUSH_ADD;
+        table[VM_SLOT_FUSED_ARITH_PUSH_SUB] = &&L_ARITH_PUSH_SUB;
+        table[VM_SLOT_FUSED_ARITH_PUSH_MUL] = &&L_ARITH_PUSH_MUL;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
         table[VM_SLOT_PUSH_LOCAL_INDEXED] = &&L_VM_SLOT_PUSH_LOCAL_INDEXED;
@@ -523,12 +525,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_SUB_DV] = &&L_VM_SLOT_SUB_DV;
         table[VM_SLOT_MUL_DV] = &&L_VM_SLOT_MUL_DV;
         table[VM_SLOT_SET_DV] = &&L_VM_SLOT_SET_DV;
-        table[VMOP_ADD & 0x1F] = &&L_VMOP_ADD_0x1F;
+        table[VM_SLOT_ADD_VV] = &&L_ADD_VV;
         table[VMOP_PUSH & 0x1F] = &&L_VMOP_PUSH_0x1F;
         table[VMOP_B & 0x1F] = &&L_VMOP_B_0x1F;
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
-        table[VMOP_RET & 0x1F] = &&L_RET;
+        table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
     }
     tableMade = true;
@@ -687,25 +689,29 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // message pump returns to it on its next pass.
                 goto* table[slots[idx]];
             }
-            L_VM_SLOT_FUSED_ARITH_PUSH: {
-                word = VM_ReadU32(at);
-                // push.v X; push.d C; add|sub|mul.d.v
-                double x;
-                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
-                ClearReadErrors();
-                const double c = VM_ReadF64(at + 12);
-                const uint8_t op = at[23];
-                sp -= 16;
-                StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 24;
-                idx += 3;
-                // An argument computed for a script call: the call without a dispatch between.
-                if (slots[idx] == VM_SLOT_CALL_SCRIPT) {
-                    at = code + pc;
-                    goto L_CALL_SCRIPT;
-                }
-                DISPATCH();
-            }
+            // push.v X; push.d C; add|sub|mul.d.v, a block per operation
+#define QD_ARITH_PUSH(OP)                                                                                   \
+    {                                                                                                       \
+        word = VM_ReadU32(at);                                                                              \
+        double x;                                                                                           \
+        if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        ClearReadErrors();                                                                                  \
+        const double c = VM_ReadF64(at + 12);                                                               \
+        sp -= 16;                                                                                           \
+        StoreRealCell(sp, OP == VMOP_ADD ? x + c : OP == VMOP_SUB ? x - c : x * c);                         \
+        pc += 24;                                                                                           \
+        idx += 3;                                                                                           \
+        /* An argument computed for a script call: the call without a dispatch between. */                 \
+        if (slots[idx] == VM_SLOT_CALL_SCRIPT) {                                                            \
+            at = code + pc;                                                                                 \
+            goto L_CALL_SCRIPT;                                                                             \
+        }                                                                                                   \
+        DISPATCH();                                                                                         \
+    }
+            L_ARITH_PUSH_ADD: QD_ARITH_PUSH(VMOP_ADD)
+            L_ARITH_PUSH_SUB: QD_ARITH_PUSH(VMOP_SUB)
+            L_ARITH_PUSH_MUL: QD_ARITH_PUSH(VMOP_MUL)
+#undef QD_ARITH_PUSH
             L_VM_SLOT_FUSED_PUSH_INDEX: {
                 word = VM_ReadU32(at);
                 // push.v X; conv.v.i
@@ -726,7 +732,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 pc += 8;
                 ++idx;
                 // A variable returned: the return without a dispatch between.
-                if (slots[idx] == (VMOP_RET & 0x1F)) {
+                if (slots[idx] == VM_SLOT_RET_VAR) {
                     at = code + pc;
                     goto L_RET;
                 }
@@ -783,17 +789,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ++idx;
                 DISPATCH();
             }
-            L_VMOP_ADD_0x1F: {
-                word = VM_ReadU32(at);
+            L_ADD_VV: {
                 // add.v.v of two reals (the handler's own fast case)
-                if ((word & 0xFFFF0F00u) != 0x0C550000u || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
-                    goto general;
+                if (VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL) goto general;
                 const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
                 sp += 16;
                 StoreRealCell(sp, v);
                 pc += 4;
                 ++idx;
-                if (slots[idx] == (VMOP_RET & 0x1F)) {
+                if (slots[idx] == VM_SLOT_RET_VAR) {
                     at = code + pc;
                     goto L_RET;
                 }
@@ -831,13 +835,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_RET: {
-                word = VM_ReadU32(at);
-                // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
-                // the caller's code state comes back into the loop's locals only (see `cur`).
+                // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
+                // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
                 // (The bottom record of the frame has no code: a return from the frame itself is general.)
-                if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || !PlainKind(VMCell_Kind(sp)) ||
-                    Code_ProfilerEndHook)
-                    goto general;
+                if (!PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
                 // A call's record always has the caller's record above it.

@@ -326,7 +326,10 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
                     }
                     return VM_SLOT_FUSED_ARITH_STORE;
                 }
-                return VM_SLOT_FUSED_ARITH_PUSH;
+                const uint8_t op = uint8_t(d.word >> 24);
+                return op == VMOP_ADD   ? VM_SLOT_FUSED_ARITH_PUSH
+                       : op == VMOP_SUB ? VM_SLOT_FUSED_ARITH_PUSH_SUB
+                                        : VM_SLOT_FUSED_ARITH_PUSH_MUL;
             }
         }
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
@@ -336,6 +339,8 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
     if (IsPopLocal(a, true)) return VM_SLOT_POP_LOCAL_INDEXED;
     if (IsPopLocal(a, false)) return VM_SLOT_POP_LOCAL_WHOLE;
     if (IsConvVarInt(a)) return VM_SLOT_CONV_VAR_INT;
+    if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) return VM_SLOT_RET_VAR;
+    if ((a.word & 0xFFFF0F00u) == ((uint32_t(VMOP_ADD) << 24) | 0x550000u)) return VM_SLOT_ADD_VV;
     if (IsSetDV(a)) return VM_SLOT_SET_DV;
     if (IsArithDV(a)) {
         const uint8_t op = uint8_t(a.word >> 24);
@@ -363,4 +368,8 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     // VM_SLOT_FUSED_COMPARE_FIRST .. LAST (the kind and the branch are read from the words)
     CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
     CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
+    ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH_SUB
+    ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH_MUL
+    nullptr,               // VM_SLOT_RET_VAR (the general handler)
+    nullptr,               // VM_SLOT_ADD_VV (the general handler)
 };

@@ -554,6 +554,13 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                               "r: push.v $a$ scope=-13 id=256\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=256\nadd.v.v\n"
                               "ret.v");
     programs.push_back("push.d 5\nconv.d.v\ncall.i fast_far_arg argc=1\nret.v");
+    // Each operation of an argument's arithmetic pushed, summed by add.v.v and returned by ret.v; with a
+    // string, an int32 and a bool argument the general handlers decide.
+    vm.Script("fast_ops", "push.v $a$ scope=-13 id=0\npush.d 1.5\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 3\nmul.d.v\n"
+                          "add.v.v\npush.v $a$ scope=-13 id=0\npush.d 0.25\nadd.d.v\nadd.v.v\nret.v");
+    for (const char* v : {"push.d 2\nconv.d.v\n", "push.s \"s\"\nconv.s.v\n", "push.i 4\nconv.i.v\n",
+                          "push.i 1\nconv.i.b\nconv.b.v\n"})
+        programs.push_back(std::string(v) + "call.i fast_ops argc=1\nret.v");
     CCode* far = vm.Code("push.v $a$ scope=-13 id=256\npush.d 2\nset.d.v lt\nbf r\npush.v $a$ scope=-13 id=256\n"
                          "ret.v\nr: push.v $a$ scope=-13 id=0\nret.v");
     far->code->Predecode();
@@ -632,10 +639,19 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
-        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
+        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, VM_SLOT_RET_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
+    // Each operation of an arithmetic pushed gets a slot of its own, and so do add.v.v and ret.v (ret.i
+    // keeps the general one).
+    CCode* pushes = vm.Code("push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 2\n"
+                            "mul.d.v\nadd.v.v\npush.v $a$ scope=-13 id=0\npush.d 3\nadd.d.v\nadd.v.v\nret.v\nret.i");
+    pushes->code->Predecode();
+    const std::vector<int> pushSlots = {VM_SLOT_FUSED_ARITH_PUSH_SUB, 0, VM_SLOT_SUB_DV, VM_SLOT_FUSED_ARITH_PUSH_MUL, 0,
+                                        VM_SLOT_MUL_DV, VM_SLOT_ADD_VV, VM_SLOT_FUSED_ARITH_PUSH, 0, VM_SLOT_ADD_DV,
+                                        VM_SLOT_ADD_VV, VM_SLOT_RET_VAR, VMOP_RET & 0x1F};
+    for (size_t i = 0; i < pushSlots.size(); ++i) EXPECT_EQ(pushes->code->slots[i], pushSlots[i]) << "instruction " << i;
     // Each comparison kind and branch of a compare-and-branch run gets a slot of its own.
     const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
     std::vector<int> seenSlots;
