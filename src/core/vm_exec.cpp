@@ -270,7 +270,7 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
     RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    RecordPut(at, offsetof(VMCallRecord, localsGiven), f->localsGiven);
+    RecordPut(at, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
@@ -297,14 +297,17 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
     if (!code) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
-    f->self = QD_RECORD(self);
-    f->other = QD_RECORD(other);
+    const int32_t state = QD_RECORD(state);
+    if (state & kVMRecordSelfSaved) {
+        f->self = QD_RECORD(self);
+        f->other = QD_RECORD(other);
+    }
     const int32_t pc = QD_RECORD(pc);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
     f->locals = QD_RECORD(locals);
-    f->localsGiven = QD_RECORD(localsGiven);
+    f->localsGiven = state & 1;
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -410,6 +413,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.start = start;
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
+    site.savesSelf = cb->changesSelf;
     site.callee = callee;
     return &site;
 }
@@ -846,13 +850,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (!back) goto general;
                 if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
                 --f->callDepth;
-                f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
-                f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                const int32_t state = RecordGet<int32_t>(rec, offsetof(VMCallRecord, state));
+                if (state & kVMRecordSelfSaved) {
+                    f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
+                    f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                }
                 f->callRecord = rec + up;
                 if (!f->localsGiven) FreeLocals(f->locals);
                 QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
                 f->locals = locals;
-                f->localsGiven = RecordGet<int32_t>(rec, offsetof(VMCallRecord, localsGiven));
+                f->localsGiven = state & 1;
                 pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
                 // The callee's arguments (a call sets g_CurrentArgs to its cells, so the loop's copy has
@@ -910,11 +917,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
                 // (The loop's copy of the arguments has the shared pointer.)
                 RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
-                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                // Self and other only for a callee that may change them.
+                int32_t state = f->localsGiven;
+                if (site->savesSelf) {
+                    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                    state |= kVMRecordSelfSaved;
+                }
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
                 RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-                RecordPut(rec, offsetof(VMCallRecord, localsGiven), f->localsGiven);
+                RecordPut(rec, offsetof(VMCallRecord, state), state);
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
                 RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
                 g_CurrentArgs = reinterpret_cast<RValue*>(sp);

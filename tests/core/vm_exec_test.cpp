@@ -365,6 +365,33 @@ TEST_F(VMExec, WithEnvironments) {
     g_InstanceWorld = nullptr;
 }
 
+TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
+    // A call whose code has a with-environment gives the caller its self back, even when it returns from
+    // inside the environment; a call whose code has none leaves self as it was. Fast calls and the
+    // general handlers alike.
+    FakeWorld world;
+    g_InstanceWorld = &world;
+    world.objectNames[3] = "obj";
+    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    vm.AddBuiltin("rec", RecordSelf);
+    vm.Script("scr_with_ret", "push.i 100003\npushenv done\nbody: call.i rec argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\n"
+                              "done: popenv body\npush.d 0\nconv.d.v\nret.v");
+    vm.Script("scr_no_with", "call.i rec argc=0\nret.v");
+    vm.Script("scr_nested", "push.i 100004\npushenv done\nbody: call.i scr_no_with argc=0\npopz.v\n"
+                            "done: popenv body\ncall.i scr_with_ret argc=0\nret.v");
+    const std::string src = "call.i rec argc=0\npopz.v\ncall.i scr_with_ret argc=0\npopz.v\ncall.i rec argc=0\npopz.v\n"
+                            "call.i scr_no_with argc=0\npopz.v\ncall.i scr_nested argc=0\npopz.v\ncall.i rec argc=0\n"
+                            "popz.v\npush.i 0\nret.i";
+    for (bool fast : {false, true}) {
+        g_VMFastPaths = fast;
+        g_visits.clear();
+        EXPECT_EQ(vm.Run(src, nullptr, world.room[0]->Inst()), "") << fast;
+        EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
+    }
+    g_VMFastPaths = true;
+    g_InstanceWorld = nullptr;
+}
+
 int g_pumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
     VM_ProcessMessagesHook = [] { ++g_pumps; };
