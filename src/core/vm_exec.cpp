@@ -549,7 +549,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
     } while (0)
 #define CHECKED_DISPATCH()                                          \
     do {                                                            \
-        if (__builtin_expect(pc >= curBuf->runSize, 0)) goto end_of_code; \
+        if (__builtin_expect(pc >= cur->code->runSize, 0)) goto end_of_code; \
         DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
@@ -562,10 +562,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
         // read again after it (a call or return switches the code, a branch moves the counter).
-        // The running code entry and its buffer. Script calls and returns in the loop change these and the
+        // The running code entry (its buffer: cur->code). Script calls and returns in the loop change it and the
         // locals derived from them only; the frame's copy is brought up to date before anything else runs.
         CCode* cur = f->ccode;
-        VMBuffer* curBuf = f->buffer;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
         const int32_t* wordMap = f->wordMap;
@@ -622,7 +621,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // reach (a store's target plain): a pass stores reals and runs nothing else, so they stay
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
-                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
+                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
                 uint8_t* xs[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
                 const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
@@ -822,7 +821,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
                 if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
-                if (target < 0 || target > curBuf->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
+                if (target < 0 || target > cur->code->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
                 ++bc;
                 bool take = true;
                 if ((word >> 24) != VMOP_B) {
@@ -886,10 +885,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // A recursive call returns to the code it ran: its code state is the caller's already.
                 if (back != cur) {
                     cur = back;
-                    curBuf = back->code;
-                    code = curBuf->code;
-                    slots = curBuf->slots;
-                    wordMap = curBuf->wordMap;
+                    code = back->code->code;
+                    slots = back->code->slots;
+                    wordMap = back->code->wordMap;
                 }
                 lslots = locals ? locals->slots : nullptr;
                 lcap = lslots ? uint32_t(locals->capacity) : 0;
@@ -901,14 +899,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // state of the callee lives in the loop's locals only (see `cur`).
                 // The script table does not change while code runs: the entry is resolved and checked once
                 // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
-                const VMCallSite* site = &curBuf->callSites[idx];
+                const VMCallSite* site = &cur->code->callSites[idx];
                 if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(curBuf, idx, VM_ReadI32(at + 4));
+                    site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4));
                     if (!site) goto general;
                 }
-                if (g_VMScriptTrace || Code_ProfilerBeginHook ||
-                    sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
-                    goto general;
+                // (The record below the arguments leaves the margin above the block's start.)
+                if (g_VMScriptTrace || Code_ProfilerBeginHook || sp - sizeof(VMCallRecord) < limit) goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
@@ -948,7 +945,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 sp = rec;
                 if (callee != cur) {
                     cur = callee;
-                    curBuf = cb;
                     code = cb->code;
                     slots = cb->slots;
                     wordMap = cb->wordMap;
@@ -987,11 +983,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     goto done;
                 }
             }
-            limit = f->stackBlock + VM_STACK_MARGIN;
             cur = f->ccode;
-            curBuf = f->buffer;
             code = f->code;
             slots = f->slots;
+            limit = f->stackBlock + VM_STACK_MARGIN;
             wordMap = f->wordMap;
             pc = f->pc;
             idx = f->nextIndex;
