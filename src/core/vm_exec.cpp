@@ -591,7 +591,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        if (TestDiff(KIND, x - VM_ReadF64(at + 12)) == (TAKEN)) {                       \
+        if (TestValues(KIND, x, VM_ReadF64(at + 12)) == (TAKEN)) {                      \
             pc = pc + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();            \
             idx = wordMap[pc >> 2];                                                     \
         } else {                                                                        \

@@ -172,6 +172,17 @@ inline bool TestDiff(int kind, double d) {
     }
 }
 
+// TestDiff of x - c, with the two kinds that compare below -e tested on c - x against e instead (the same
+// difference negated, exactly: no negated epsilon to make).
+inline bool TestValues(int kind, double x, double c) {
+    const double e = g_CompareEpsilon;
+    switch (kind) {
+    case VMCMP_LT: return c - x > e;
+    case VMCMP_GE: return c - x <= e;
+    default: return TestDiff(kind, x - c);
+    }
+}
+
 // A loop run as one fused step (VM_SLOT_FUSED_LOOP):
 //   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop)
 //      push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y   (zero or more body stores)
