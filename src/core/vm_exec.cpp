@@ -538,18 +538,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
     }
     tableMade = true;
-    // The fast paths keep pc and idx together, so the end of the code is the end slot after the last
-    // instruction and needs no test of its own; the word is read where the instruction is known to be
-    // inside the code (the end has none). A handler may leave the pc past the end: after one the
-    // position is checked (CHECKED_DISPATCH).
+    // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
+    // together, so the end of the code is the end slot after the last instruction and needs no test of
+    // its own; the word is read where the instruction is known to be inside the code (the end has none).
+    // A handler may leave the pc past the end: after one the position is checked (CHECKED_DISPATCH).
 #define DISPATCH()                  \
     do {                            \
-        at = code + pc;             \
         goto* table[slots[idx]];    \
     } while (0)
-#define CHECKED_DISPATCH()                                          \
+#define CHECKED_DISPATCH(pc)                                        \
     do {                                                            \
-        if (__builtin_expect(pc >= cur->code->runSize, 0)) goto end_of_code; \
+        at = code + (pc);                                           \
+        if (__builtin_expect((pc) >= cur->code->runSize, 0)) goto end_of_code; \
         DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
@@ -570,7 +570,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         const int32_t* wordMap = f->wordMap;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
         // Offset and index at full register width: no widening before every table read.
-        intptr_t pc = f->pc, idx = f->nextIndex;
+        intptr_t idx = f->nextIndex;
         // The locals' dense slots: the fast paths write plain values into them and never move them.
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
@@ -578,7 +578,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         VMArgs args = CurrentArgs();
         const uint8_t* at;
         uint32_t word;
-        CHECKED_DISPATCH();
+        CHECKED_DISPATCH(f->pc);
         {
             // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder), one block per
             // comparison kind and branch so that the test is a single compare; the generic block reads
@@ -592,10 +592,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
         if (TestValues(KIND, x, VM_ReadF64(at + 12)) == (TAKEN)) {                      \
-            pc = pc + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();            \
-            idx = wordMap[pc >> 2];                                                     \
+            at += 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();                \
+            idx = wordMap[(at - code) >> 2];                                            \
         } else {                                                                        \
-            pc += 28;                                                                   \
+            at += 28;                                                                   \
             idx += 4;                                                                   \
         }                                                                               \
         DISPATCH();                                                                     \
@@ -640,10 +640,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const bool left = RunLoop(plan, iv, xs, ys, passes, &atBack);
                 bc = passes;
                 if (left) {
-                    pc = plan->exitPc;
+                    at = code + plan->exitPc;
                     idx = plan->exitIdx;
                 } else if (atBack) {
-                    pc = plan->backPc;
+                    at = code + plan->backPc;
                     idx = plan->backIdx;
                 } else {
                     goto general;
@@ -660,13 +660,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 32;
+                at += 32;
                 idx += 4;
                 // The last statement of a loop's body before the loop's step: no dispatch between them.
-                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
-                    at = code + pc;
-                    goto L_VM_SLOT_FUSED_STORE_LOOP;
-                }
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_STORE_LOOP: {
@@ -680,14 +677,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 32;
+                at += 32;
                 idx += 4;
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
-                pc += 4 * VMOpcode{VM_ReadU32(at + 32)}.BranchOffset();
-                idx = wordMap[pc >> 2];
-                at = code + pc;
+                at += 4 * VMOpcode{VM_ReadU32(at)}.BranchOffset();
+                idx = wordMap[(at - code) >> 2];
                 // Back into the whole-loop step when the test heads one: a loop that left it for the
                 // message pump returns to it on its next pass.
                 goto* table[slots[idx]];
@@ -702,13 +698,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         const double c = VM_ReadF64(at + 12);                                                               \
         sp -= 16;                                                                                           \
         StoreRealCell(sp, OP == VMOP_ADD ? x + c : OP == VMOP_SUB ? x - c : x * c);                         \
-        pc += 24;                                                                                           \
+        at += 24;                                                                                           \
         idx += 3;                                                                                           \
         /* An argument computed for a script call: the call without a dispatch between. */                 \
-        if (slots[idx] == VM_SLOT_CALL_SCRIPT) {                                                            \
-            at = code + pc;                                                                                 \
-            goto L_CALL_SCRIPT;                                                                             \
-        }                                                                                                   \
+        if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
         DISPATCH();                                                                                         \
     }
             L_ARITH_PUSH_ADD: QD_ARITH_PUSH(VMOP_ADD)
@@ -723,7 +716,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
-                pc += 12;
+                at += 12;
                 idx += 2;
                 DISPATCH();
             }
@@ -732,13 +725,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
                 ClearReadErrors();
                 sp -= 16;
-                pc += 8;
+                at += 8;
                 ++idx;
                 // A variable returned: the return without a dispatch between.
-                if (slots[idx] == VM_SLOT_RET_VAR) {
-                    at = code + pc;
-                    goto L_RET;
-                }
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -748,7 +738,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ClearReadErrors();
                 sp -= 12;  // the index (4 bytes) gives way to the value (16)
                 std::memcpy(sp, static_cast<const void*>(cell), 16);
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -758,7 +748,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (!cell) goto general;
                 std::memcpy(static_cast<void*>(cell), sp + 4, 16);
                 sp += 20;
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -767,7 +757,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 sp += 16;
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -778,7 +768,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const uint8_t op = uint8_t(word >> 24);
                 sp += 8;
                 StoreRealCell(sp, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
-                pc += 4;
+                at += 4;
                 ++idx;
                 DISPATCH();
             }
@@ -788,7 +778,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
                 sp += 20;
                 VMCell_SetI32(sp, b ? 1 : 0);
-                pc += 4;
+                at += 4;
                 ++idx;
                 DISPATCH();
             }
@@ -798,12 +788,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
                 sp += 16;
                 StoreRealCell(sp, v);
-                pc += 4;
+                at += 4;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR) {
-                    at = code + pc;
-                    goto L_RET;
-                }
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET;
                 DISPATCH();
             }
             L_VMOP_PUSH_0x1F: {
@@ -812,7 +799,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) goto general;
                 sp -= 8;
                 std::memcpy(sp, at + 4, 8);
-                pc += 12;
+                at += 12;
                 ++idx;
                 DISPATCH();
             }
@@ -820,7 +807,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at);
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
                 if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
+                const intptr_t target = (at - code) + 4 * VMOpcode{word}.BranchOffset();
                 if (target < 0 || target > cur->code->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
                 ++bc;
                 bool take = true;
@@ -829,10 +816,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     sp += 4;
                 }
                 if (take) {
-                    pc = target;
+                    at = code + target;
                     idx = wordMap[target >> 2];
                 } else {
-                    pc += 4;
+                    at += 4;
                     ++idx;
                 }
                 DISPATCH();
@@ -859,7 +846,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
                 f->locals = locals;
                 f->localsGiven = state & 1;
-                pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
+                const int32_t backPc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
                 // The callee's arguments (a call sets g_CurrentArgs to its cells, so the loop's copy has
                 // their count).
@@ -889,6 +876,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     slots = back->code->slots;
                     wordMap = back->code->wordMap;
                 }
+                at = code + backPc;
                 lslots = locals ? locals->slots : nullptr;
                 lcap = lslots ? uint32_t(locals->capacity) : 0;
                 DISPATCH();
@@ -909,7 +897,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(pc + 8));
+                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code + 8));
                 RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
                 // (The loop's copy of the arguments has the shared pointer.)
@@ -949,13 +937,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     slots = cb->slots;
                     wordMap = cb->wordMap;
                 }
-                pc = site->start;
+                at = code + site->start;
                 idx = site->startIdx;
                 DISPATCH();
             }
         }
     general: {
             word = VM_ReadU32(at);
+            const int32_t pc = int32_t(at - code);
             // The fast calls and returns leave the frame's code state behind: the handlers find it there.
             if (cur != f->ccode) SwitchCode(f, cur);
             g_VMBranchCount = bc;
@@ -988,17 +977,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             slots = f->slots;
             limit = f->stackBlock + VM_STACK_MARGIN;
             wordMap = f->wordMap;
-            pc = f->pc;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
             lcap = lslots ? uint32_t(f->locals->capacity) : 0;
             args = CurrentArgs();
-            CHECKED_DISPATCH();
+            CHECKED_DISPATCH(f->pc);
         }
     end_of_code:
         if (cur != f->ccode) SwitchCode(f, cur);
         g_VMBranchCount = bc;
-        f->pc = pc;
+        f->pc = int32_t(at - code);
         f->nextIndex = idx;
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
