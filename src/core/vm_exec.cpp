@@ -574,7 +574,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         // The locals' dense slots: the fast paths write plain values into them and never move them.
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-        // The current arguments: the fast calls and returns set them together with the shared ones.
+        // The current arguments. The fast calls and returns keep them here only: the shared ones
+        // (g_CurrentArgs, g_CurrentArgCount) are brought up to date before anything else runs.
         VMArgs args = CurrentArgs();
         const uint8_t* at;
         uint32_t word;
@@ -848,8 +849,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 f->localsGiven = state & 1;
                 const int32_t backPc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
-                // The callee's arguments (a call sets g_CurrentArgs to its cells, so the loop's copy has
-                // their count).
+                // The callee's arguments (a call made its cells the current ones, with their count).
                 const int32_t argc = int32_t(args.count);
                 uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
@@ -861,9 +861,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
-                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
-                g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
-                args = CurrentArgs();
+                args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;
+                const int32_t count = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                args.count = args.cells && count > 0 ? uint32_t(count) : 0u;
                 // The value lies below the record and goes over the callee's first argument (or the record's
                 // end): read what the record holds first, then move it there.
                 uint8_t* const value = sp;
@@ -898,7 +898,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code + 8));
-                RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+                RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
                 // (The loop's copy of the arguments has the shared pointer.)
                 RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
@@ -914,8 +914,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 RecordPut(rec, offsetof(VMCallRecord, state), state);
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
                 RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
-                g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-                g_CurrentArgCount = int32_t(word & 0xFFFF);
                 args = {sp, word & 0xFFFF};
                 f->callRecord = rec;
                 ++f->callDepth;
@@ -945,8 +943,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
     general: {
             word = VM_ReadU32(at);
             const int32_t pc = int32_t(at - code);
-            // The fast calls and returns leave the frame's code state behind: the handlers find it there.
+            // The fast calls and returns leave the frame's code state and the current arguments behind: the
+            // handlers find them there.
             if (cur != f->ccode) SwitchCode(f, cur);
+            g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
+            g_CurrentArgCount = int32_t(args.count);
             g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
@@ -985,6 +986,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         }
     end_of_code:
         if (cur != f->ccode) SwitchCode(f, cur);
+        g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
+        g_CurrentArgCount = int32_t(args.count);
         g_VMBranchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
