@@ -728,8 +728,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 sp -= 16;
                 at += 8;
                 ++idx;
-                // A variable returned: the return without a dispatch between.
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET;
+                // A variable returned: the return without a dispatch between (the value is plain).
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -791,7 +791,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 StoreRealCell(sp, v);
                 at += 4;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET;
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
                 DISPATCH();
             }
             L_VMOP_PUSH_0x1F: {
@@ -829,7 +829,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
                 // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
                 // (The bottom record of the frame has no code: a return from the frame itself is general.)
-                if (!PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook) goto general;
+                if (!PlainKind(VMCell_Kind(sp))) goto general;
+            L_RET_PLAIN:
+                if (Code_ProfilerEndHook) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
                 // A call's record always has the caller's record above it.
