@@ -491,6 +491,12 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
     }
 }
 
+// Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
+// switch them, so the loop works this out when it starts and after each handler, and its fast calls and
+// returns test one flag.
+bool s_callHooks = false;
+inline void NoteCallHooks() { s_callHooks = g_VMScriptTrace || Code_ProfilerBeginHook || Code_ProfilerEndHook; }
+
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
 // paths' dispatch jumps back into one.
@@ -558,6 +564,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
     uint32_t bc = g_VMBranchCount;
+    NoteCallHooks();
     for (;;) {
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
@@ -831,7 +838,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // (The bottom record of the frame has no code: a return from the frame itself is general.)
                 if (!PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
-                if (Code_ProfilerEndHook) goto general;
+                if (s_callHooks) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
                 // A call's record always has the caller's record above it.
@@ -895,7 +902,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
-                if (g_VMScriptTrace || Code_ProfilerBeginHook || sp - sizeof(VMCallRecord) < limit) goto general;
+                if (s_callHooks || sp - sizeof(VMCallRecord) < limit) goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
@@ -958,6 +965,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                 word, sp, at + 4, f);
             bc = g_VMBranchCount;
+            NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
@@ -12,6 +13,7 @@
 #include "core/runner_flags.h"
 #include "core/vm_exec.h"
 #include "core/vm_stack.h"
+#include "support/console_capture.h"
 #include "support/fake_game.h"
 #include "support/vm_harness.h"
 
@@ -390,6 +392,47 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
     }
     g_VMFastPaths = true;
     g_InstanceWorld = nullptr;
+}
+
+int g_profileBegins = 0, g_profileEnds = 0;
+TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
+    // With the trace or the profiler on, every script call and return goes through the handlers that
+    // report it: the same text and counts with the fast paths as without them.
+    vm.Script("trace_fib", "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.v $n$ scope=-13 id=0\nret.v\n"
+                           "r: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i trace_fib argc=1\n"
+                           "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i trace_fib argc=1\nadd.v.v\nret.v");
+    const std::string src = "push.d 6\nconv.d.v\ncall.i trace_fib argc=1\nret.v";
+    std::string traces[2];
+    int begins[2], ends[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        g_VMFastPaths = fast == 1;
+        {
+            testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
+            g_VMScriptTrace = true;
+            EXPECT_EQ(RunNumber(src), 8);
+            g_VMScriptTrace = false;
+            traces[fast] = capture.console.text;
+        }
+        g_profileBegins = g_profileEnds = 0;
+        Code_ProfilerBeginHook = [](int32_t, int32_t) { ++g_profileBegins; };
+        Code_ProfilerEndHook = [] { ++g_profileEnds; };
+        EXPECT_EQ(RunNumber(src), 8);
+        Code_ProfilerBeginHook = nullptr;
+        Code_ProfilerEndHook = nullptr;
+        begins[fast] = g_profileBegins;
+        ends[fast] = g_profileEnds;
+    }
+    g_VMFastPaths = true;
+    EXPECT_EQ(traces[1], traces[0]);
+    size_t calls = 0;
+    for (size_t at = traces[1].find("script call = trace_fib"); at != std::string::npos;
+         at = traces[1].find("script call = trace_fib", at + 1))
+        ++calls;
+    EXPECT_EQ(calls, 25u);  // fib(6) makes 25 calls
+    EXPECT_EQ(begins[1], begins[0]);
+    EXPECT_EQ(ends[1], ends[0]);
+    EXPECT_EQ(begins[1], 25);
+    EXPECT_EQ(ends[1], 25);
 }
 
 int g_pumps = 0;
