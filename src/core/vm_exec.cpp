@@ -569,8 +569,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
         // read again after it (a call or return switches the code, a branch moves the counter).
-        // The running code entry (its buffer: cur->code). Script calls and returns in the loop change it and the
-        // locals derived from them only; the frame's copy is brought up to date before anything else runs.
+        // The running code entry (its buffer: cur->code). Script calls and returns in the loop change it and
+        // the locals derived from it only; the frame's copy is brought up to date before anything else runs.
         CCode* cur = f->ccode;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
@@ -663,7 +663,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -680,7 +681,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
@@ -730,7 +732,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
+                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16))
+                    goto general;
                 ClearReadErrors();
                 sp -= 16;
                 at += 8;

@@ -73,14 +73,16 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
     return true;
 }
 
-// The loop's copy of the current arguments: their cells and count (0 when there are no cells), kept in
-// step with g_CurrentArgs and g_CurrentArgCount so that an argument read needs no shared state.
+// The loop's copy of the current arguments: their cells and count (0 when there are no cells), so that an
+// argument read needs no shared state (the loop hands it back to g_CurrentArgs and g_CurrentArgCount
+// before any handler runs).
 struct VMArgs {
     uint8_t* cells;
     uint32_t count;
 };
 inline VMArgs CurrentArgs() {
-    return {reinterpret_cast<uint8_t*>(g_CurrentArgs), g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u};
+    const uint32_t count = g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u;
+    return {reinterpret_cast<uint8_t*>(g_CurrentArgs), count};
 }
 
 // ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments, for the loop's

@@ -265,7 +265,8 @@ inline int VM_CompareBranchSlot(int cmp, bool bt) {
                                               : VM_SLOT_FUSED_COMPARE_BRANCH;
 }
 inline bool VM_IsCompareBranchSlot(int slot) {
-    return slot == VM_SLOT_FUSED_COMPARE_BRANCH || (slot >= VM_SLOT_FUSED_COMPARE_FIRST && slot <= VM_SLOT_FUSED_COMPARE_LAST);
+    return slot == VM_SLOT_FUSED_COMPARE_BRANCH ||
+           (slot >= VM_SLOT_FUSED_COMPARE_FIRST && slot <= VM_SLOT_FUSED_COMPARE_LAST);
 }
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.
