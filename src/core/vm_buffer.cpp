@@ -78,6 +78,7 @@ void VMBuffer::PredecodeWords() {
     for (int32_t i = 0; i < words; ++i) wordMap[i] = -1;
     offset = 0;
     usesLocals = false;
+    changesSelf = false;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = VM_ReadU32(code + offset);
         wordMap[offset >> 2] = i;
@@ -85,6 +86,12 @@ void VMBuffer::PredecodeWords() {
         if (!usesLocals) usesLocals = ReachesLocals(word, operand);
         slots[i] = uint8_t(g_VMFastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
         handlers[i] = g_VMHandlers[slots[i]];
+        // With-environments change self and other; so may a call of a value (a method whose script has no
+        // code leaves its self behind).
+        const int general = (word >> 24) & 0x1F;
+        if (general == (VMOP_PUSHENV & 0x1F) || general == (VMOP_POPENV & 0x1F) || general == (VMOP_BREAK & 0x1F) ||
+            (general == (VMOP_CALL & 0x1F) && ((word >> 16) & 0xF) == VMT_VAR))
+            changesSelf = true;
         offset += VM_InstructionSize(word);
     }
     // The end of the run is a valid branch target: it ends the code.
@@ -94,7 +101,7 @@ void VMBuffer::PredecodeWords() {
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {
         int slot = VM_SelectFastSlot(this, offset);
-        if (slot == VM_SLOT_FUSED_COMPARE_BRANCH) {
+        if (VM_IsCompareBranchSlot(slot)) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;
@@ -103,7 +110,8 @@ void VMBuffer::PredecodeWords() {
         }
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
-            handlers[i] = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST];
+            // (A form without a handler of its own keeps the general one.)
+            if (VMHandler h = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST]) handlers[i] = h;
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }

@@ -22,6 +22,9 @@ public:
     // Whether any instruction reaches the running call's "Locals" object (local scopes, push.l, a scope
     // taken from the stack, arguments of enclosing calls); a call of code that does not is made without one.
     bool usesLocals = false;
+    // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
+    // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
+    bool changesSelf = false;
     // Per instruction: what a call.i of a script resolved to and checked at its first run (null until then).
     VMCallSite* callSites = nullptr;
     // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
@@ -53,6 +56,7 @@ struct VMCallSite {
     int32_t start = 0;     // entry offset and its instruction index
     int32_t startIdx = 0;
     bool needsLocals = false;  // the callee reaches a "Locals" object and the code asks for one
+    bool savesSelf = false;    // the callee may change self and other (VMBuffer::changesSelf)
 };
 
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.

@@ -269,7 +269,8 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
-    RecordPut(at, offsetof(VMCallRecord, locals), reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+    RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(at, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
     g_CurrentArgs = reinterpret_cast<RValue*>(sp);
@@ -296,15 +297,17 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
     if (!code) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
-    f->self = QD_RECORD(self);
-    f->other = QD_RECORD(other);
+    const int32_t state = QD_RECORD(state);
+    if (state & kVMRecordSelfSaved) {
+        f->self = QD_RECORD(self);
+        f->other = QD_RECORD(other);
+    }
     const int32_t pc = QD_RECORD(pc);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
-    const uintptr_t locals = QD_RECORD(locals);
-    f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
-    f->localsGiven = int32_t(locals & 1);
+    f->locals = QD_RECORD(locals);
+    f->localsGiven = state & 1;
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -410,6 +413,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.start = start;
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
+    site.savesSelf = cb->changesSelf;
     site.callee = callee;
     return &site;
 }
@@ -486,28 +490,42 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
         return sp;
     }
 }
-}  // namespace
 
-// Cross-jumping would merge the fast paths' dispatch jumps back into one.
-__attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame* f, RValue* result) {
+// Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
+// switch them, so the loop works this out when it starts and after each handler, and its fast calls and
+// returns test one flag.
+bool s_callHooks = false;
+inline void NoteCallHooks() { s_callHooks = g_VMScriptTrace || Code_ProfilerBeginHook || Code_ProfilerEndHook; }
+
+// The loop, made once with the fast paths and once without them (every instruction to its handler, the
+// loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
+// paths' dispatch jumps back into one.
+template <bool Fast>
+__attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
-    if (VM_DebugActive()) {
-        VM_LoopDebug(f, result, false);
-        return;
-    }
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
-    // With the fast paths off every instruction goes to its handler: the loop's own forms too.
-    static void* plainTable[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
+        table[VM_SLOT_END] = &&end_of_code;
+    }
+    if (Fast && __builtin_expect(!tableMade, 0)) {
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        {
+            void* const compares[] = {&&L_CMP_LT_BF, &&L_CMP_LT_BT, &&L_CMP_LE_BF, &&L_CMP_LE_BT,
+                                      &&L_CMP_EQ_BF, &&L_CMP_EQ_BT, &&L_CMP_NE_BF, &&L_CMP_NE_BT,
+                                      &&L_CMP_GE_BF, &&L_CMP_GE_BT, &&L_CMP_GT_BF, &&L_CMP_GT_BT};
+            for (int i = 0; i <= VM_SLOT_FUSED_COMPARE_LAST - VM_SLOT_FUSED_COMPARE_FIRST; ++i)
+                table[VM_SLOT_FUSED_COMPARE_FIRST + i] = compares[i];
+        }
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
-        table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_VM_SLOT_FUSED_ARITH_PUSH;
+        table[VM_SLOT_FUSED_ARITH_PUSH] = &&L_ARITH_PUSH_ADD;
+        table[VM_SLOT_FUSED_ARITH_PUSH_SUB] = &&L_ARITH_PUSH_SUB;
+        table[VM_SLOT_FUSED_ARITH_PUSH_MUL] = &&L_ARITH_PUSH_MUL;
         table[VM_SLOT_FUSED_PUSH_INDEX] = &&L_VM_SLOT_FUSED_PUSH_INDEX;
         table[VM_SLOT_PUSH_VAR] = &&L_VM_SLOT_PUSH_VAR;
         table[VM_SLOT_PUSH_LOCAL_INDEXED] = &&L_VM_SLOT_PUSH_LOCAL_INDEXED;
@@ -517,93 +535,109 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
         table[VM_SLOT_SUB_DV] = &&L_VM_SLOT_SUB_DV;
         table[VM_SLOT_MUL_DV] = &&L_VM_SLOT_MUL_DV;
         table[VM_SLOT_SET_DV] = &&L_VM_SLOT_SET_DV;
-        table[VMOP_ADD & 0x1F] = &&L_VMOP_ADD_0x1F;
+        table[VM_SLOT_ADD_VV] = &&L_ADD_VV;
         table[VMOP_PUSH & 0x1F] = &&L_VMOP_PUSH_0x1F;
         table[VMOP_B & 0x1F] = &&L_VMOP_B_0x1F;
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
-        table[VMOP_RET & 0x1F] = &&L_RET;
+        table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
-        for (void*& t : plainTable) t = &&general;
-        table[VM_SLOT_END] = plainTable[VM_SLOT_END] = &&end_of_code;
-        tableMade = true;
     }
-    // The fast paths keep pc and idx together, so the end of the code is the end slot after the last
-    // instruction and needs no test of its own; the word is read where the instruction is known to be
-    // inside the code (the end has none). A handler may leave the pc past the end: after one the
-    // position is checked (CHECKED_DISPATCH).
+    tableMade = true;
+    // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
+    // together, so the end of the code is the end slot after the last instruction and needs no test of
+    // its own; the word is read where the instruction is known to be inside the code (the end has none).
+    // A handler may leave the pc past the end: after one the position is checked (CHECKED_DISPATCH).
 #define DISPATCH()                  \
     do {                            \
-        at = code + pc;             \
-        goto* dispatch[slots[idx]]; \
+        goto* table[slots[idx]];    \
     } while (0)
-#define CHECKED_DISPATCH()                                          \
+#define CHECKED_DISPATCH(pc)                                        \
     do {                                                            \
-        if (__builtin_expect(pc >= curBuf->runSize, 0)) goto end_of_code; \
+        at = code + (pc);                                           \
+        if (__builtin_expect((pc) >= cur->code->runSize, 0)) goto end_of_code; \
         DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = g_CurrentArgCount;
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
-    void* const* const dispatch = g_VMFastPaths ? table : plainTable;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
     uint32_t bc = g_VMBranchCount;
+    NoteCallHooks();
     for (;;) {
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
         // everything else goes to its handler with the frame's state written back, and the locals are
         // read again after it (a call or return switches the code, a branch moves the counter).
-        // The running code entry and its buffer. Script calls and returns in the loop change these and the
-        // locals derived from them only; the frame's copy is brought up to date before anything else runs.
+        // The running code entry (its buffer: cur->code). Script calls and returns in the loop change it and
+        // the locals derived from it only; the frame's copy is brought up to date before anything else runs.
         CCode* cur = f->ccode;
-        VMBuffer* curBuf = f->buffer;
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
         const int32_t* wordMap = f->wordMap;
         const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
-        int32_t pc = f->pc, idx = f->nextIndex;
+        // Offset and index at full register width: no widening before every table read.
+        intptr_t idx = f->nextIndex;
         // The locals' dense slots: the fast paths write plain values into them and never move them.
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+        // The current arguments. The fast calls and returns keep them here only: the shared ones
+        // (g_CurrentArgs, g_CurrentArgCount) are brought up to date before anything else runs.
+        VMArgs args = CurrentArgs();
         const uint8_t* at;
         uint32_t word;
-        CHECKED_DISPATCH();
+        CHECKED_DISPATCH(f->pc);
         {
-            L_VM_SLOT_FUSED_COMPARE_BRANCH: {
-                word = VM_ReadU32(at);
-                // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder)
-                double x;
-                if (!ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
-                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                ++bc;
-                ClearReadErrors();
-                const uint32_t set = VM_ReadU32(at + 20);
-                const uint32_t branch = VM_ReadU32(at + 24);
-                const bool b = TestDiff(int((set >> 8) & 0xF), x - VM_ReadF64(at + 12));
-                if (b == ((branch >> 24) == VMOP_BT)) {
-                    pc = pc + 24 + 4 * VMOpcode{branch}.BranchOffset();
-                    idx = wordMap[pc >> 2];
-                } else {
-                    pc += 28;
-                    idx += 4;
-                }
-                DISPATCH();
-            }
+            // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder), one block per
+            // comparison kind and branch so that the test is a single compare; the generic block reads
+            // both from the words.
+#define QD_COMPARE_BRANCH(KIND, TAKEN)                                                  \
+    {                                                                                   \
+        word = VM_ReadU32(at);                                                          \
+        double x;                                                                       \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
+        ++bc;                                                                           \
+        ClearReadErrors();                                                              \
+        if (TestValues(KIND, x, VM_ReadF64(at + 12)) == (TAKEN)) {                      \
+            at += 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();                \
+            idx = wordMap[(at - code) >> 2];                                            \
+        } else {                                                                        \
+            at += 28;                                                                   \
+            idx += 4;                                                                   \
+        }                                                                               \
+        DISPATCH();                                                                     \
+    }
+            L_CMP_LT_BF: QD_COMPARE_BRANCH(VMCMP_LT, false)
+            L_CMP_LT_BT: QD_COMPARE_BRANCH(VMCMP_LT, true)
+            L_CMP_LE_BF: QD_COMPARE_BRANCH(VMCMP_LE, false)
+            L_CMP_LE_BT: QD_COMPARE_BRANCH(VMCMP_LE, true)
+            L_CMP_EQ_BF: QD_COMPARE_BRANCH(VMCMP_EQ, false)
+            L_CMP_EQ_BT: QD_COMPARE_BRANCH(VMCMP_EQ, true)
+            L_CMP_NE_BF: QD_COMPARE_BRANCH(VMCMP_NE, false)
+            L_CMP_NE_BT: QD_COMPARE_BRANCH(VMCMP_NE, true)
+            L_CMP_GE_BF: QD_COMPARE_BRANCH(VMCMP_GE, false)
+            L_CMP_GE_BT: QD_COMPARE_BRANCH(VMCMP_GE, true)
+            L_CMP_GT_BF: QD_COMPARE_BRANCH(VMCMP_GT, false)
+            L_CMP_GT_BT: QD_COMPARE_BRANCH(VMCMP_GT, true)
+            L_VM_SLOT_FUSED_COMPARE_BRANCH:
+                QD_COMPARE_BRANCH(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
+#undef QD_COMPARE_BRANCH
             L_VM_SLOT_FUSED_LOOP: {
                 // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
                 // reads, stores and branch counts). It runs only when every operand is a plain real in
                 // reach (a store's target plain): a pass stores reals and runs nothing else, so they stay
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
-                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(curBuf->loopPlans[idx]);
+                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
                 uint8_t* xs[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
-                const uint8_t* iv = LoopSlot(lslots, lcap, plan->i);
+                const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
                 if (!iv || !RealKind(VMCell_Kind(iv))) goto general;
                 const int32_t count = plan->count;
                 for (int32_t k = 0; k < count; ++k) {
                     const VMLoopStore& st = plan->stores[k];
-                    xs[k] = LoopSlot(lslots, lcap, st.x);
+                    xs[k] = LoopSlot(lslots, lcap, args, st.x);
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
                     if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
                 }
@@ -614,10 +648,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const bool left = RunLoop(plan, iv, xs, ys, passes, &atBack);
                 bc = passes;
                 if (left) {
-                    pc = plan->exitPc;
+                    at = code + plan->exitPc;
                     idx = plan->exitIdx;
                 } else if (atBack) {
-                    pc = plan->backPc;
+                    at = code + plan->backPc;
                     idx = plan->backIdx;
                 } else {
                     goto general;
@@ -629,18 +663,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 32;
+                at += 32;
                 idx += 4;
                 // The last statement of a loop's body before the loop's step: no dispatch between them.
-                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) {
-                    at = code + pc;
-                    goto L_VM_SLOT_FUSED_STORE_LOOP;
-                }
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_STORE_LOOP: {
@@ -649,67 +681,65 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
                 double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 32;
+                at += 32;
                 idx += 4;
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
-                pc += 4 * VMOpcode{VM_ReadU32(at + 32)}.BranchOffset();
-                idx = wordMap[pc >> 2];
-                at = code + pc;
+                at += 4 * VMOpcode{VM_ReadU32(at)}.BranchOffset();
+                idx = wordMap[(at - code) >> 2];
                 // Back into the whole-loop step when the test heads one: a loop that left it for the
                 // message pump returns to it on its next pass.
-                if (slots[idx] == VM_SLOT_FUSED_LOOP) goto L_VM_SLOT_FUSED_LOOP;
-                goto L_VM_SLOT_FUSED_COMPARE_BRANCH;
+                goto* table[slots[idx]];
             }
-            L_VM_SLOT_FUSED_ARITH_PUSH: {
-                word = VM_ReadU32(at);
-                // push.v X; push.d C; add|sub|mul.d.v
-                double x;
-                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
-                ClearReadErrors();
-                const double c = VM_ReadF64(at + 12);
-                const uint8_t op = at[23];
-                sp -= 16;
-                StoreRealCell(sp, op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
-                pc += 24;
-                idx += 3;
-                // An argument computed for a script call: the call without a dispatch between.
-                if (slots[idx] == VM_SLOT_CALL_SCRIPT) {
-                    at = code + pc;
-                    goto L_CALL_SCRIPT;
-                }
-                DISPATCH();
-            }
+            // push.v X; push.d C; add|sub|mul.d.v, a block per operation
+#define QD_ARITH_PUSH(OP)                                                                                   \
+    {                                                                                                       \
+        word = VM_ReadU32(at);                                                                              \
+        double x;                                                                                           \
+        if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        ClearReadErrors();                                                                                  \
+        const double c = VM_ReadF64(at + 12);                                                               \
+        sp -= 16;                                                                                           \
+        StoreRealCell(sp, OP == VMOP_ADD ? x + c : OP == VMOP_SUB ? x - c : x * c);                         \
+        at += 24;                                                                                           \
+        idx += 3;                                                                                           \
+        /* An argument computed for a script call: the call without a dispatch between. */                 \
+        if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
+        DISPATCH();                                                                                         \
+    }
+            L_ARITH_PUSH_ADD: QD_ARITH_PUSH(VMOP_ADD)
+            L_ARITH_PUSH_SUB: QD_ARITH_PUSH(VMOP_SUB)
+            L_ARITH_PUSH_MUL: QD_ARITH_PUSH(VMOP_MUL)
+#undef QD_ARITH_PUSH
             L_VM_SLOT_FUSED_PUSH_INDEX: {
                 word = VM_ReadU32(at);
                 // push.v X; conv.v.i
                 double x;
-                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
-                pc += 12;
+                at += 12;
                 idx += 2;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, word, VM_ReadU32(at + 4), sp - 16)) goto general;
+                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16))
+                    goto general;
                 ClearReadErrors();
                 sp -= 16;
-                pc += 8;
+                at += 8;
                 ++idx;
-                // A variable returned: the return without a dispatch between.
-                if (slots[idx] == (VMOP_RET & 0x1F)) {
-                    at = code + pc;
-                    goto L_RET;
-                }
+                // A variable returned: the return without a dispatch between (the value is plain).
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -719,7 +749,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 ClearReadErrors();
                 sp -= 12;  // the index (4 bytes) gives way to the value (16)
                 std::memcpy(sp, static_cast<const void*>(cell), 16);
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -729,7 +759,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if (!cell) goto general;
                 std::memcpy(static_cast<void*>(cell), sp + 4, 16);
                 sp += 20;
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -738,7 +768,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 sp += 16;
-                pc += 8;
+                at += 8;
                 ++idx;
                 DISPATCH();
             }
@@ -749,7 +779,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const uint8_t op = uint8_t(word >> 24);
                 sp += 8;
                 StoreRealCell(sp, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
-                pc += 4;
+                at += 4;
                 ++idx;
                 DISPATCH();
             }
@@ -759,24 +789,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
                 sp += 20;
                 VMCell_SetI32(sp, b ? 1 : 0);
-                pc += 4;
+                at += 4;
                 ++idx;
                 DISPATCH();
             }
-            L_VMOP_ADD_0x1F: {
-                word = VM_ReadU32(at);
+            L_ADD_VV: {
                 // add.v.v of two reals (the handler's own fast case)
-                if ((word & 0xFFFF0F00u) != 0x0C550000u || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
-                    goto general;
+                if (VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL) goto general;
                 const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
                 sp += 16;
                 StoreRealCell(sp, v);
-                pc += 4;
+                at += 4;
                 ++idx;
-                if (slots[idx] == (VMOP_RET & 0x1F)) {
-                    at = code + pc;
-                    goto L_RET;
-                }
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
                 DISPATCH();
             }
             L_VMOP_PUSH_0x1F: {
@@ -785,7 +810,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) goto general;
                 sp -= 8;
                 std::memcpy(sp, at + 4, 8);
-                pc += 12;
+                at += 12;
                 ++idx;
                 DISPATCH();
             }
@@ -793,8 +818,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 word = VM_ReadU32(at);
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
                 if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                const int32_t target = pc + 4 * VMOpcode{word}.BranchOffset();
-                if (target < 0 || target > curBuf->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
+                const intptr_t target = (at - code) + 4 * VMOpcode{word}.BranchOffset();
+                if (target < 0 || target > cur->code->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
                 ++bc;
                 bool take = true;
                 if ((word >> 24) != VMOP_B) {
@@ -802,60 +827,70 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     sp += 4;
                 }
                 if (take) {
-                    pc = target;
+                    at = code + target;
                     idx = wordMap[target >> 2];
                 } else {
-                    pc += 4;
+                    at += 4;
                     ++idx;
                 }
                 DISPATCH();
             }
             L_RET: {
-                word = VM_ReadU32(at);
-                // ret.v of a plain value from a script call: the value goes to the caller as it stands, and
-                // the caller's code state comes back into the loop's locals only (see `cur`).
-                if ((word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR) || f->callDepth <= 0 ||
-                    !PlainKind(VMCell_Kind(sp)) || Code_ProfilerEndHook)
-                    goto general;
-                uint8_t value[16];
-                std::memcpy(value, sp, 16);
+                // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
+                // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
+                // (The bottom record of the frame has no code: a return from the frame itself is general.)
+                if (!PlainKind(VMCell_Kind(sp))) goto general;
+            L_RET_PLAIN:
+                if (s_callHooks) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
+                // A call's record always has the caller's record above it.
                 const int32_t up = RecordGet<int32_t>(rec, offsetof(VMCallRecord, callRecordDistance));
-                if (!back || up < 0) goto general;
+                if (!back) goto general;
                 if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
                 --f->callDepth;
-                f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
-                f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                const int32_t state = RecordGet<int32_t>(rec, offsetof(VMCallRecord, state));
+                if (state & kVMRecordSelfSaved) {
+                    f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
+                    f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                }
                 f->callRecord = rec + up;
                 if (!f->localsGiven) FreeLocals(f->locals);
-                const uintptr_t locals = RecordGet<uintptr_t>(rec, offsetof(VMCallRecord, locals));
-                f->locals = reinterpret_cast<QDObjectBase*>(locals & ~uintptr_t(1));
-                f->localsGiven = int32_t(locals & 1);
-                pc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
+                QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
+                f->locals = locals;
+                f->localsGiven = state & 1;
+                const int32_t backPc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
                 idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
-                const int32_t argc = g_CurrentArgCount;
-                uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+                // The callee's arguments (a call made its cells the current ones, with their count).
+                const int32_t argc = int32_t(args.count);
+                uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
                 // scan with no call in it.
                 // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(args));
+                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(cells));
                 else
-                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(args + 16 * i));
-                if (__builtin_expect(held, 0)) ReleaseArguments(args, argc);
+                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
+                if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
-                g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(rec + argsDistance);
-                g_CurrentArgCount = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;
+                const int32_t count = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
+                args.count = args.cells && count > 0 ? uint32_t(count) : 0u;
+                // The value lies below the record and goes over the callee's first argument (or the record's
+                // end): read what the record holds first, then move it there.
+                uint8_t* const value = sp;
                 sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
                 std::memcpy(sp, value, 16);
-                cur = back;
-                curBuf = back->code;
-                code = curBuf->code;
-                slots = curBuf->slots;
-                wordMap = curBuf->wordMap;
-                lslots = f->locals ? f->locals->slots : nullptr;
-                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                // A recursive call returns to the code it ran: its code state is the caller's already.
+                if (back != cur) {
+                    cur = back;
+                    code = back->code->code;
+                    slots = back->code->slots;
+                    wordMap = back->code->wordMap;
+                }
+                at = code + backPc;
+                lslots = locals ? locals->slots : nullptr;
+                lcap = lslots ? uint32_t(locals->capacity) : 0;
                 DISPATCH();
             }
             L_CALL_SCRIPT: {
@@ -864,31 +899,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                 // state of the callee lives in the loop's locals only (see `cur`).
                 // The script table does not change while code runs: the entry is resolved and checked once
                 // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
-                const VMCallSite* site = &curBuf->callSites[idx];
+                const VMCallSite* site = &cur->code->callSites[idx];
                 if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(curBuf, idx, VM_ReadI32(at + 4));
+                    site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4));
                     if (!site) goto general;
                 }
-                if (g_VMScriptTrace || Code_ProfilerBeginHook ||
-                    sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN)
-                    goto general;
+                // (The record below the arguments leaves the margin above the block's start.)
+                if (s_callHooks || sp - sizeof(VMCallRecord) < limit) goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), pc + 8);
-                RecordPut(rec, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code + 8));
+                RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
                 RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
-                RecordPut(rec, offsetof(VMCallRecord, argsDistance),
-                          g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - rec) : -1);
-                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                // (The loop's copy of the arguments has the shared pointer.)
+                RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
+                // Self and other only for a callee that may change them.
+                int32_t state = f->localsGiven;
+                if (site->savesSelf) {
+                    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                    state |= kVMRecordSelfSaved;
+                }
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                RecordPut(rec, offsetof(VMCallRecord, locals),
-                          reinterpret_cast<uintptr_t>(f->locals) | uintptr_t(f->localsGiven != 0));
+                RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+                RecordPut(rec, offsetof(VMCallRecord, state), state);
                 RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-                RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
-                g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-                g_CurrentArgCount = int32_t(word & 0xFFFF);
+                RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
+                args = {sp, word & 0xFFFF};
                 f->callRecord = rec;
                 ++f->callDepth;
                 if (!site->needsLocals) {
@@ -903,20 +941,25 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     lcap = lslots ? uint32_t(f->locals->capacity) : 0;
                 }
                 sp = rec;
-                cur = callee;
-                curBuf = cb;
-                code = cb->code;
-                slots = cb->slots;
-                wordMap = cb->wordMap;
-                pc = site->start;
+                if (callee != cur) {
+                    cur = callee;
+                    code = cb->code;
+                    slots = cb->slots;
+                    wordMap = cb->wordMap;
+                }
+                at = code + site->start;
                 idx = site->startIdx;
                 DISPATCH();
             }
         }
     general: {
             word = VM_ReadU32(at);
-            // The fast calls and returns leave the frame's code state behind: the handlers find it there.
+            const int32_t pc = int32_t(at - code);
+            // The fast calls and returns leave the frame's code state and the current arguments behind: the
+            // handlers find them there.
             if (cur != f->ccode) SwitchCode(f, cur);
+            g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
+            g_CurrentArgCount = int32_t(args.count);
             g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
@@ -925,6 +968,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
             sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                 word, sp, at + 4, f);
             bc = g_VMBranchCount;
+            NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
             if (__builtin_expect(g_VMInterrupt, 0)) {
@@ -942,22 +986,23 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void VM_Loop(VMExecFrame
                     goto done;
                 }
             }
-            limit = f->stackBlock + VM_STACK_MARGIN;
             cur = f->ccode;
-            curBuf = f->buffer;
             code = f->code;
             slots = f->slots;
+            limit = f->stackBlock + VM_STACK_MARGIN;
             wordMap = f->wordMap;
-            pc = f->pc;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
             lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-            CHECKED_DISPATCH();
+            args = CurrentArgs();
+            CHECKED_DISPATCH(f->pc);
         }
     end_of_code:
         if (cur != f->ccode) SwitchCode(f, cur);
+        g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
+        g_CurrentArgCount = int32_t(args.count);
         g_VMBranchCount = bc;
-        f->pc = pc;
+        f->pc = int32_t(at - code);
         f->nextIndex = idx;
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
@@ -973,6 +1018,16 @@ done:
 #undef CHECKED_DISPATCH
     g_CurrentArgCount = savedArgc;
     CopyResult(f, sp, result);
+}
+}  // namespace
+
+void VM_Loop(VMExecFrame* f, RValue* result) {
+    if (VM_DebugActive()) {
+        VM_LoopDebug(f, result, false);
+        return;
+    }
+    if (g_VMFastPaths) LoopOf<true>(f, result);
+    else LoopOf<false>(f, result);
 }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {

@@ -21,14 +21,17 @@ struct VMCallRecord {
     int32_t argCount;
     int32_t callRecordDistance;  // -1: none
     int32_t argsDistance;        // -1: none
-    CInstance* self;
+    CInstance* self;             // the caller's, when saved (kVMRecordSelfSaved)
     CInstance* other;
     CCode* code;                 // null: the bottom record of a frame
-    uintptr_t locals;            // the caller's locals object, bit 0: the caller did not make them
+    QDObjectBase* locals;        // the caller's locals object
     void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
     int32_t nextIndex;           // the caller's next instruction index, kept with its pc
-    int32_t reserved;            // keeps the size a multiple of 16
+    int32_t state;               // the caller's localsGiven (bit 0), kVMRecordSelfSaved
 };
+// A call record's state bit: self and other are saved and come back on return. A call of code that cannot
+// change them (no with-environment) saves neither: it returns with them as they were.
+constexpr int32_t kVMRecordSelfSaved = 2;
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 
 struct VMExecFrame {

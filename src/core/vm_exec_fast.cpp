@@ -185,12 +185,13 @@ Insn At(const VMBuffer* b, int32_t offset) {
 }
 int32_t Next(const Insn& in) { return in.offset + VM_InstructionSize(in.word); }
 
-// push.v of a whole local or argument with the scope in the word.
+// push.v of a whole local or argument with the scope in the word; an argument only when its id has no bits
+// 8-15 (the others never take a fast path: the loop's forms read the argument as the id's low byte).
 bool IsPushVar(const Insn& in) {
     if (!in.valid || (in.word >> 24) != VMOP_PUSH || ((in.word >> 16) & 0xF) != VMT_VAR) return false;
     const int16_t scope = int16_t(in.word & 0xFFFF);
     return (in.ref & kRefScopeBits) == (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX) &&
-           (scope == VM_SCOPE_LOCAL || scope == VM_SCOPE_ARGUMENT);
+           (scope == VM_SCOPE_LOCAL || (scope == VM_SCOPE_ARGUMENT && (in.ref & VMREF_ID_MASK & 0xFF00) == 0));
 }
 bool IsPushLocalIndexed(const Insn& in) {
     return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_VAR &&
@@ -308,7 +309,11 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
         const Insn c = At(b, Next(a));
         if (IsPushDouble(c)) {
             const Insn d = At(b, Next(c));
-            if (IsSetDV(d) && IsCondBranch(b, At(b, Next(d)))) return VM_SLOT_FUSED_COMPARE_BRANCH;
+            if (IsSetDV(d)) {
+                const Insn branch = At(b, Next(d));
+                if (IsCondBranch(b, branch))
+                    return VM_CompareBranchSlot(int((d.word >> 8) & 0xF), (branch.word >> 24) == VMOP_BT);
+            }
             if (IsArithDV(d)) {
                 const Insn e = At(b, Next(d));
                 if (IsPopLocal(e, false)) {
@@ -321,7 +326,10 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
                     }
                     return VM_SLOT_FUSED_ARITH_STORE;
                 }
-                return VM_SLOT_FUSED_ARITH_PUSH;
+                const uint8_t op = uint8_t(d.word >> 24);
+                return op == VMOP_ADD   ? VM_SLOT_FUSED_ARITH_PUSH
+                       : op == VMOP_SUB ? VM_SLOT_FUSED_ARITH_PUSH_SUB
+                                        : VM_SLOT_FUSED_ARITH_PUSH_MUL;
             }
         }
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
@@ -331,6 +339,8 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
     if (IsPopLocal(a, true)) return VM_SLOT_POP_LOCAL_INDEXED;
     if (IsPopLocal(a, false)) return VM_SLOT_POP_LOCAL_WHOLE;
     if (IsConvVarInt(a)) return VM_SLOT_CONV_VAR_INT;
+    if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) return VM_SLOT_RET_VAR;
+    if ((a.word & 0xFFFF0F00u) == ((uint32_t(VMOP_ADD) << 24) | 0x550000u)) return VM_SLOT_ADD_VV;
     if (IsSetDV(a)) return VM_SLOT_SET_DV;
     if (IsArithDV(a)) {
         const uint8_t op = uint8_t(a.word >> 24);
@@ -355,4 +365,11 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushIndexFast,         // VM_SLOT_FUSED_PUSH_INDEX
     ArithStoreFast,        // VM_SLOT_FUSED_STORE_LOOP (the branch and the test keep their own handlers)
     CompareBranchFast,     // VM_SLOT_FUSED_LOOP (the loop itself runs in the interpreter loop)
+    // VM_SLOT_FUSED_COMPARE_FIRST .. LAST (the kind and the branch are read from the words)
+    CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
+    CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast, CompareBranchFast,
+    ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH_SUB
+    ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH_MUL
+    nullptr,               // VM_SLOT_RET_VAR (the general handler)
+    nullptr,               // VM_SLOT_ADD_VV (the general handler)
 };

@@ -14,7 +14,9 @@
 namespace vm_fast {
 
 // Kinds whose copy is the 16 bytes as they stand: no reference to count, no owner to move, no hook.
+// A real, by far the commonest, is told apart with one test.
 inline bool PlainKind(uint32_t kind) {
+    if (__builtin_expect((kind & KIND_MASK) == VALUE_REAL, 1)) return true;
     const uint32_t k = kind & KIND_MASK;
     return k < 32 && ((1u << k) & ((1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
                                    (1u << VALUE_UNDEFINED))) != 0;
@@ -71,28 +73,46 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
     return true;
 }
 
-// ReadPlain and ReadReal over the loop's copy of the locals' slots.
-inline bool ReadPlainAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, uint8_t* out) {
+// The loop's copy of the current arguments: their cells and count (0 when there are no cells), so that an
+// argument read needs no shared state (the loop hands it back to g_CurrentArgs and g_CurrentArgCount
+// before any handler runs).
+struct VMArgs {
+    uint8_t* cells;
+    uint32_t count;
+};
+inline VMArgs CurrentArgs() {
+    const uint32_t count = g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u;
+    return {reinterpret_cast<uint8_t*>(g_CurrentArgs), count};
+}
+
+// ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments, for the loop's
+// fast forms: the pre-decoder gives those only to arguments whose id has no bits 8-15 (ArgumentSlot's
+// other test), so the argument is the id's low byte.
+inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
         if (!s || !PlainKind(s->kind)) return false;
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
-    const uint8_t* c = ArgumentSlot(ref);
-    if (!c || !PlainKind(VMCell_Kind(c))) return false;
+    const uint32_t n = ref & 0xFF;
+    if (n >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * n;
+    if (!PlainKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
 }
-inline bool ReadRealAt(RValue* slots, uint32_t capacity, uint32_t word, uint32_t ref, double* out) {
+inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, double* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
         if (!s || !RealKind(s->kind)) return false;
         *out = s->val;
         return true;
     }
-    const uint8_t* c = ArgumentSlot(ref);
-    if (!c || !RealKind(VMCell_Kind(c))) return false;
+    const uint32_t n = ref & 0xFF;
+    if (n >= args.count) return false;
+    const uint8_t* c = args.cells + 16 * n;
+    if (!RealKind(VMCell_Kind(c))) return false;
     *out = VMCell_F64(c);
     return true;
 }
@@ -154,6 +174,17 @@ inline bool TestDiff(int kind, double d) {
     }
 }
 
+// TestDiff of x - c, with the two kinds that compare below -e tested on c - x against e instead (the same
+// difference negated, exactly: no negated epsilon to make).
+inline bool TestValues(int kind, double x, double c) {
+    const double e = g_CompareEpsilon;
+    switch (kind) {
+    case VMCMP_LT: return c - x > e;
+    case VMCMP_GE: return c - x <= e;
+    default: return TestDiff(kind, x - c);
+    }
+}
+
 // A loop run as one fused step (VM_SLOT_FUSED_LOOP):
 //   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop)
 //      push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y   (zero or more body stores)
@@ -181,11 +212,11 @@ struct VMLoopPlan {
 
 // The cell of a loop plan's operand (a local slot, or a current argument -x - 1, which may lie 4 bytes
 // off a value's alignment: read it as a cell), or null when it is out of reach.
-inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, int32_t x) {
+inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, VMArgs args, int32_t x) {
     if (x >= 0) return uint32_t(x) < capacity ? reinterpret_cast<uint8_t*>(&slots[x]) : nullptr;
-    const int32_t n = -x - 1;
-    if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
-    return reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n;
+    const uint32_t n = uint32_t(-x - 1);
+    if (n >= args.count) return nullptr;
+    return args.cells + 16 * n;
 }
 
 // Passes of a loop plan whose operands were checked (LoopSlot, kinds) with a constant compare kind: until

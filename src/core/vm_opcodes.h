@@ -241,14 +241,33 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_SET_DV = 44,                 // set.d.v, typed comparison
     VM_SLOT_FUSED_COMPARE_BRANCH = 45,   // push.v X; push.d C; set.d.v; bt|bf
     VM_SLOT_FUSED_ARITH_STORE = 46,      // push.v X; push.d C; add|sub|mul.d.v; pop.v.v to a whole local
-    VM_SLOT_FUSED_ARITH_PUSH = 47,       // push.v X; push.d C; add|sub|mul.d.v
+    VM_SLOT_FUSED_ARITH_PUSH = 47,       // push.v X; push.d C; add.d.v (sub and mul: slots of their own)
     VM_SLOT_FUSED_PUSH_INDEX = 48,       // push.v X; conv.v.i
     VM_SLOT_FUSED_STORE_LOOP = 49,       // the arith-store run, then b to a compare-and-branch run
     VM_SLOT_FUSED_LOOP = 50,             // a compare-and-branch run heading a loop of arith-store runs
-    VM_SLOT_COUNT = 51,
+    // The compare-and-branch run with its comparison kind and branch in the slot (VM_CompareBranchSlot):
+    // each pair has its own prepared test.
+    VM_SLOT_FUSED_COMPARE_FIRST = 51,
+    VM_SLOT_FUSED_COMPARE_LAST = 62,
+    VM_SLOT_FUSED_ARITH_PUSH_SUB = 63,   // push.v X; push.d C; sub.d.v
+    VM_SLOT_FUSED_ARITH_PUSH_MUL = 64,   // push.v X; push.d C; mul.d.v
+    // Forms the loop runs itself, with the general handler behind them.
+    VM_SLOT_RET_VAR = 65,                // ret.v
+    VM_SLOT_ADD_VV = 66,                 // add.v.v
+    VM_SLOT_COUNT = 67,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 51,
+    VM_SLOT_END = 67,
 };
+// The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
+// holds; bf: when it does not), and whether a slot is one of them.
+inline int VM_CompareBranchSlot(int cmp, bool bt) {
+    return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_FUSED_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
+                                              : VM_SLOT_FUSED_COMPARE_BRANCH;
+}
+inline bool VM_IsCompareBranchSlot(int slot) {
+    return slot == VM_SLOT_FUSED_COMPARE_BRANCH ||
+           (slot >= VM_SLOT_FUSED_COMPARE_FIRST && slot <= VM_SLOT_FUSED_COMPARE_LAST);
+}
 // The handler slot the pre-decoder gives an instruction. The operand must be readable when the
 // word has bit 30 set.
 int VM_SelectHandlerSlot(uint32_t word, const uint8_t* operand);

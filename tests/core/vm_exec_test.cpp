@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
@@ -12,6 +13,7 @@
 #include "core/runner_flags.h"
 #include "core/vm_exec.h"
 #include "core/vm_stack.h"
+#include "support/console_capture.h"
 #include "support/fake_game.h"
 #include "support/vm_harness.h"
 
@@ -365,6 +367,74 @@ TEST_F(VMExec, WithEnvironments) {
     g_InstanceWorld = nullptr;
 }
 
+TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
+    // A call whose code has a with-environment gives the caller its self back, even when it returns from
+    // inside the environment; a call whose code has none leaves self as it was. Fast calls and the
+    // general handlers alike.
+    FakeWorld world;
+    g_InstanceWorld = &world;
+    world.objectNames[3] = "obj";
+    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    vm.AddBuiltin("rec", RecordSelf);
+    vm.Script("scr_with_ret", "push.i 100003\npushenv done\nbody: call.i rec argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\n"
+                              "done: popenv body\npush.d 0\nconv.d.v\nret.v");
+    vm.Script("scr_no_with", "call.i rec argc=0\nret.v");
+    vm.Script("scr_nested", "push.i 100004\npushenv done\nbody: call.i scr_no_with argc=0\npopz.v\n"
+                            "done: popenv body\ncall.i scr_with_ret argc=0\nret.v");
+    const std::string src = "call.i rec argc=0\npopz.v\ncall.i scr_with_ret argc=0\npopz.v\ncall.i rec argc=0\npopz.v\n"
+                            "call.i scr_no_with argc=0\npopz.v\ncall.i scr_nested argc=0\npopz.v\ncall.i rec argc=0\n"
+                            "popz.v\npush.i 0\nret.i";
+    for (bool fast : {false, true}) {
+        g_VMFastPaths = fast;
+        g_visits.clear();
+        EXPECT_EQ(vm.Run(src, nullptr, world.room[0]->Inst()), "") << fast;
+        EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
+    }
+    g_VMFastPaths = true;
+    g_InstanceWorld = nullptr;
+}
+
+int g_profileBegins = 0, g_profileEnds = 0;
+TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
+    // With the trace or the profiler on, every script call and return goes through the handlers that
+    // report it: the same text and counts with the fast paths as without them.
+    vm.Script("trace_fib", "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.v $n$ scope=-13 id=0\nret.v\n"
+                           "r: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i trace_fib argc=1\n"
+                           "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i trace_fib argc=1\nadd.v.v\nret.v");
+    const std::string src = "push.d 6\nconv.d.v\ncall.i trace_fib argc=1\nret.v";
+    std::string traces[2];
+    int begins[2], ends[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        g_VMFastPaths = fast == 1;
+        {
+            testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
+            g_VMScriptTrace = true;
+            EXPECT_EQ(RunNumber(src), 8);
+            g_VMScriptTrace = false;
+            traces[fast] = capture.console.text;
+        }
+        g_profileBegins = g_profileEnds = 0;
+        Code_ProfilerBeginHook = [](int32_t, int32_t) { ++g_profileBegins; };
+        Code_ProfilerEndHook = [] { ++g_profileEnds; };
+        EXPECT_EQ(RunNumber(src), 8);
+        Code_ProfilerBeginHook = nullptr;
+        Code_ProfilerEndHook = nullptr;
+        begins[fast] = g_profileBegins;
+        ends[fast] = g_profileEnds;
+    }
+    g_VMFastPaths = true;
+    EXPECT_EQ(traces[1], traces[0]);
+    size_t calls = 0;
+    for (size_t at = traces[1].find("script call = trace_fib"); at != std::string::npos;
+         at = traces[1].find("script call = trace_fib", at + 1))
+        ++calls;
+    EXPECT_EQ(calls, 25u);  // fib(6) makes 25 calls
+    EXPECT_EQ(begins[1], begins[0]);
+    EXPECT_EQ(ends[1], ends[0]);
+    EXPECT_EQ(begins[1], 25);
+    EXPECT_EQ(ends[1], 25);
+}
+
 int g_pumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
     VM_ProcessMessagesHook = [] { ++g_pumps; };
@@ -461,7 +531,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_pass", "push.v $a$ scope=-13 id=0\nret.v");
     vm.Script("fast_next", "push.v $a$ scope=-13 id=0\npush.d 1\nadd.d.v\ncall.i fast_pass argc=1\n"
                            "push.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
-    const std::string programs[] = {
+    std::vector<std::string> programs = {
         "push.d 12\nconv.d.v\ncall.i fast_fib argc=1\nret.v",
         "push.s \"q\"\nconv.s.v\ncall.i fast_pass argc=1\nret.v",                     // a string argument returned
         "push.d 2\nconv.d.v\ncall.i fast_next argc=1\nret.v",
@@ -531,6 +601,43 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
     };
+    // Compare-and-branch of every comparison kind, each with its own prepared test: bt and bf, on a local
+    // and on an argument, at the constant, inside and just outside the epsilon, far off, and NaN.
+    vm.Script("fast_cmp_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v ne\nbt y\npush.i 0\nret.i\n"
+                              "y: push.i 1\nret.i");
+    const std::string values[] = {"push.d 2\n", "push.d 2.00000000001\n", "push.d 1.99999999999\n",
+                                  "push.d 2.000000001\n", "push.d 1.999999999\n", "push.d -3\n", "push.d 7\n",
+                                  "push.d 0\npush.d 0\ndiv.d.d\n"};
+    for (const char* kind : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        for (const char* branch : {"bt", "bf"}) {
+            for (const std::string& v : values) {
+                programs.push_back(".locals 2\n" + v + "conv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+                                   "push.d 2\nset.d.v " + kind + "\n" + branch + " y\npush.i 0\nret.i\n"
+                                   "y: push.i 1\nret.i");
+            }
+        }
+    }
+    for (const std::string& v : values) programs.push_back(v + "conv.d.v\ncall.i fast_cmp_arg argc=1\nret.v");
+    // An argument id with bits 8-15 set: never a fast form (the fast forms read the id's low byte), so the
+    // general path decides for the compare, the arithmetic and the plain read alike.
+    vm.Script("fast_far_arg", "push.v $a$ scope=-13 id=256\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
+                              "r: push.v $a$ scope=-13 id=256\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=256\nadd.v.v\n"
+                              "ret.v");
+    programs.push_back("push.d 5\nconv.d.v\ncall.i fast_far_arg argc=1\nret.v");
+    // Each operation of an argument's arithmetic pushed, summed by add.v.v and returned by ret.v; with a
+    // string, an int32 and a bool argument the general handlers decide.
+    vm.Script("fast_ops", "push.v $a$ scope=-13 id=0\npush.d 1.5\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 3\nmul.d.v\n"
+                          "add.v.v\npush.v $a$ scope=-13 id=0\npush.d 0.25\nadd.d.v\nadd.v.v\nret.v");
+    for (const char* v : {"push.d 2\nconv.d.v\n", "push.s \"s\"\nconv.s.v\n", "push.i 4\nconv.i.v\n",
+                          "push.i 1\nconv.i.b\nconv.b.v\n"})
+        programs.push_back(std::string(v) + "call.i fast_ops argc=1\nret.v");
+    CCode* far = vm.Code("push.v $a$ scope=-13 id=256\npush.d 2\nset.d.v lt\nbf r\npush.v $a$ scope=-13 id=256\n"
+                         "ret.v\nr: push.v $a$ scope=-13 id=0\nret.v");
+    far->code->Predecode();
+    EXPECT_LT(far->code->slots[0], VM_SLOT_FIRST_FAST);
+    EXPECT_LT(far->code->slots[4], VM_SLOT_FIRST_FAST);
+    EXPECT_EQ(far->code->slots[6], VM_SLOT_PUSH_VAR);
+    programs.push_back("push.s \"2\"\nconv.s.v\ncall.i fast_cmp_arg argc=1\nret.v");  // a string: error
     for (const std::string& src : programs) {
         RValue fast, slow;
         fast.kind = slow.kind = VALUE_UNSET;
@@ -599,13 +706,37 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_COMPARE_BRANCH, 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
-        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, 28};
+        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, VM_SLOT_RET_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
+    // Each operation of an arithmetic pushed gets a slot of its own, and so do add.v.v and ret.v (ret.i
+    // keeps the general one).
+    CCode* pushes = vm.Code("push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 2\n"
+                            "mul.d.v\nadd.v.v\npush.v $a$ scope=-13 id=0\npush.d 3\nadd.d.v\nadd.v.v\nret.v\nret.i");
+    pushes->code->Predecode();
+    const std::vector<int> pushSlots = {VM_SLOT_FUSED_ARITH_PUSH_SUB, 0, VM_SLOT_SUB_DV, VM_SLOT_FUSED_ARITH_PUSH_MUL, 0,
+                                        VM_SLOT_MUL_DV, VM_SLOT_ADD_VV, VM_SLOT_FUSED_ARITH_PUSH, 0, VM_SLOT_ADD_DV,
+                                        VM_SLOT_ADD_VV, VM_SLOT_RET_VAR, VMOP_RET & 0x1F};
+    for (size_t i = 0; i < pushSlots.size(); ++i) EXPECT_EQ(pushes->code->slots[i], pushSlots[i]) << "instruction " << i;
+    // Each comparison kind and branch of a compare-and-branch run gets a slot of its own.
+    const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    std::vector<int> seenSlots;
+    for (int k = 0; k < 6; ++k) {
+        for (const char* branch : {"bf", "bt"}) {
+            CCode* c = vm.Code(".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+                               "push.d 2\nset.d.v " + std::string(kinds[k]) + "\n" + branch +
+                               " y\npush.i 0\nret.i\ny: push.i 1\nret.i");
+            c->code->Predecode();
+            seenSlots.push_back(c->code->slots[3]);
+        }
+    }
+    std::vector<int> allSlots;
+    for (int slot = VM_SLOT_FUSED_COMPARE_FIRST; slot <= VM_SLOT_FUSED_COMPARE_LAST; ++slot) allSlots.push_back(slot);
+    EXPECT_EQ(seenSlots, allSlots);
 }
 
 TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
