@@ -2,8 +2,12 @@
 // 100,000 calls deep, a 20-million-step float loop, a string built from 20,000 pieces by repeated
 // concatenation, and filling and summing a 5-million-element array. Each interpreter benchmark reports its
 // time as a ratio to the Lua peer (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with
-// a message when missing). Both sides are timed in CPU seconds.
+// a message when missing). Both sides are timed in CPU seconds, as the mean of the same number of runs,
+// on the one CPU the benchmark started on (the Lua child inherits it): this machine's CPUs differ in speed
+// by up to half, which otherwise decides the ratio more than either side's code does.
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
 
 #include <ctime>
 #include <cstdio>
@@ -110,26 +114,45 @@ std::map<std::string, Program>& Programs() {
     return p;
 }
 
-// Seconds of the Lua peer (its own os.clock around the work), or a negative value when it cannot run.
+constexpr int kLuaRuns = 3;  // as many runs as the interpreter side's largest iteration count
+
+// Keeps this thread, and the Lua processes it starts, on the CPU it runs on now.
+void PinToThisCpu() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Mean seconds of the Lua peer (its own os.clock around the work), or a negative value when it cannot run.
 double LuaSeconds(const char* peer) {
     static std::map<std::string, double> cache;
     auto it = cache.find(peer);
     if (it != cache.end()) return it->second;
-    double best = -1;
+    double total = 0;
     const std::string cmd = std::string("lua5.4 ") + QD_SOURCE_DIR + "/bench/peers/" + peer + " 2>/dev/null";
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kLuaRuns; ++run) {
         FILE* p = popen(cmd.c_str(), "r");
         double s = -1;
         if (p) {
             if (fscanf(p, "%lf", &s) != 1) s = -1;
             if (pclose(p) != 0) s = -1;
         }
-        if (s < 0) break;
-        if (best < 0 || s < best) best = s;
+        if (s < 0) {
+            total = -1;
+            break;
+        }
+        total += s;
     }
-    if (best < 0) fprintf(stderr, "lua5.4 not available: peer %s skipped\n", peer);
-    cache[peer] = best;
-    return best;
+    const double mean = total < 0 ? -1 : total / kLuaRuns;
+    if (mean < 0) fprintf(stderr, "lua5.4 not available: peer %s skipped\n", peer);
+    cache[peer] = mean;
+    return mean;
 }
 
 double ThreadSeconds() {
@@ -139,6 +162,7 @@ double ThreadSeconds() {
 }
 
 void BM_VM(benchmark::State& state, const char* name) {
+    PinToThisCpu();
     Program& prog = Programs()[name];
     double total = 0;
     RValue r;
