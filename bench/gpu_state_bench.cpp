@@ -38,7 +38,7 @@ void BM_PeerPlainStore(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(v);
         table[RS_SRCBLEND] = v;
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(table[RS_SRCBLEND]);
     }
 }
 BENCHMARK(BM_PeerPlainStore);
