@@ -19,7 +19,6 @@
 
 namespace {
 
-double Num(const RValue& v) { return v.val; }
 std::string Str(const RValue& v) { return v.Kind() == VALUE_STRING && v.pRefString ? v.pRefString->text : "<not a string>"; }
 
 struct Case {
@@ -341,11 +340,16 @@ void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     result.val = 0;
 }
 
-TEST_F(VMExec, WithEnvironments) {
-    FakeWorld world;
+// The world of the with-environment tests: instances 100001-100004 of object 3.
+void UseFourInstances(FakeWorld& world) {
     g_InstanceWorld = &world;
     world.objectNames[3] = "obj";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+}
+
+TEST_F(VMExec, WithEnvironments) {
+    FakeWorld world;
+    UseFourInstances(world);
     vm.AddBuiltin("rec", RecordSelf);
     const char* body = "pushenv done\nbody: call.i rec argc=0\npopz.v\ndone: popenv body\npush.i 0\nret.i";
     g_visits.clear();
@@ -372,9 +376,7 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
     // inside the environment; a call whose code has none leaves self as it was. Fast calls and the
     // general handlers alike.
     FakeWorld world;
-    g_InstanceWorld = &world;
-    world.objectNames[3] = "obj";
-    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    UseFourInstances(world);
     vm.AddBuiltin("rec", RecordSelf);
     vm.Script("scr_with_ret", "push.i 100003\npushenv done\nbody: call.i rec argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\n"
                               "done: popenv body\npush.d 0\nconv.d.v\nret.v");
@@ -648,8 +650,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         EXPECT_EQ(fastError, slowError) << src;
         EXPECT_EQ(fast.kind, slow.kind) << src;
         EXPECT_EQ(fast.flags, slow.flags) << src;
-        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) EXPECT_EQ(Str(fast), Str(slow)) << src;
-        else if (fast.Kind() == slow.Kind() && fast.Kind() != VALUE_ARRAY) EXPECT_EQ(fast.v64, slow.v64) << src;
+        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) {
+            EXPECT_EQ(Str(fast), Str(slow)) << src;
+        } else if (fast.Kind() == slow.Kind() && fast.Kind() != VALUE_ARRAY) {
+            EXPECT_EQ(fast.v64, slow.v64) << src;
+        }
         RValue_ReleaseToUndefined(&fast);
         RValue_ReleaseToUndefined(&slow);
     }
