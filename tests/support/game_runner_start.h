@@ -1,6 +1,6 @@
-// Starts the program in process as its main does, headless, on the built-in game: the test program builds
-// the asset file with the same tool the program's build uses and hands it over through the same link
-// record. The frame loop then waits on the test clock (`clockSeconds`, at most an hour), not the wall.
+// Starts the program in process as its main does (in a window unless `args` say -headless), on the built-in
+// game: the test program builds the asset file with the same tool the program's build uses and hands it
+// over through the same link record. The frame loop then waits on the test clock (`clockSeconds`, at most an hour), not the wall.
 // Call with ASSERT_NO_FATAL_FAILURE; the game has started when it returns.
 #pragma once
 
@@ -38,7 +38,7 @@ inline void GameTest_StartRunner(const std::vector<std::string>& args, const cha
     };
     g_GameFilePath.clear();  // no game named: the one built into the program
     ParseCommandLineArgs(args);
-    PlatformWindow_Init(true);  // as the program does; without a display there is nothing to open
+    PlatformWindow_Init(g_Headless);  // as the program does: a window only without -headless
     Runner_InitRuntime();
     ASSERT_TRUE(Runner_StartUp());
 }
