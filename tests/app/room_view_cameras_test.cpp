@@ -57,10 +57,6 @@ TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKe
     }
     EXPECT_EQ(g_CameraManager.Find(own), resource);
 
-    Run_SetRunningState(0);
-    Run_EndGame();
-    ReleaseAllSubsystems();
-    Run_FreeState();
-    PlatformWindow_Shutdown();
+    GameTest_StopRunner();
 }
 }  // namespace

@@ -79,10 +79,6 @@ TEST(DevicesInTheRunner, ASwitchOpensTheDoorAndStartsTheElevatorAndRestartsFreeT
         EXPECT_EQ(now, instances) << run;
     }
 
-    Run_SetRunningState(0);
-    Run_EndGame();
-    ReleaseAllSubsystems();
-    Run_FreeState();
-    PlatformWindow_Shutdown();
+    GameTest_StopRunner();
 }
 }  // namespace

@@ -17,25 +17,14 @@
 #include <vector>
 
 #include "input/io_recording.h"
-#include "platform/dialogs/dialog_driver.h"
 #include "runner/dialogs.h"
 #include "runner/frame_loop.h"
 #include "runner/message_pump.h"
+#include "support/answering_dialogs.h"
 #include "support/game_runner_start.h"
+#include "support/lsan_window.h"
 
 namespace fs = std::filesystem;
-
-// The software GL driver keeps a few small blocks for a mapped window whose allocation stacks cannot be
-// unwound, so no suppression can name them: this windowed run is left out of the leak check (the same
-// play headless is checked by game_replay_test).
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define QD_LSAN_DISABLE() __lsan_disable()
-#define QD_LSAN_ENABLE() __lsan_enable()
-#else
-#define QD_LSAN_DISABLE() ((void)0)
-#define QD_LSAN_ENABLE() ((void)0)
-#endif
 
 namespace {
 // What is held in one step, in the steps file's words.
@@ -108,23 +97,18 @@ void PushWheel(int y) {
     SDL_PushEvent(&ev);
 }
 
-// The person at the window: reads each message, notes the step it came in, and answers OK.
-class Reader : public IDialogDriver {
+// The person at the window: notes each message and the step it came in (and answers OK).
+class Reader : public AnsweringDialogs {
 public:
-    bool RunModal(const DialogText& d, DialogOutcome* out) override {
-        out->Wipe();
-        messages.push_back(d.prompt ? d.prompt : "");
-        steps.push_back(step);
-        out->ok = true;
-        out->text = "OK";
-        return true;
-    }
-    int OpenModeless(const DialogText&) override { return 0; }
-    bool PollModeless(int, DialogOutcome*) override { return false; }
-    bool ChooseFile(std::string*) override { return false; }
     int step = 0;
     std::vector<std::string> messages;
     std::vector<int> steps;
+
+protected:
+    void OnMessage(const std::string& text) override {
+        messages.push_back(text);
+        steps.push_back(step);
+    }
 };
 
 std::string ReadAll(const fs::path& p) {
@@ -138,7 +122,7 @@ TEST(Room0Record, DrivenWindowEventsRecordTheFixture) {
     const std::vector<Held> steps = ReadSteps(QD_SOURCE_DIR "/tests/fixtures/room0-win.steps");
     ASSERT_EQ(steps.size(), 2500u);
     const fs::path out = fs::temp_directory_path() / ("qd_room0_record_" + std::to_string(getpid()) + ".rec");
-    QD_LSAN_DISABLE();
+    QD_LSAN_DISABLE();  // a windowed run; the same play headless is leak-checked by game_replay_test
     ASSERT_NO_FATAL_FAILURE(GameTest_StartRunner({"-record", out.string()}, "3600"));
     ASSERT_TRUE(IO_IsRecording());
     // The player keeps the mouse still at the top-left corner of the window, placed at the screen's: the
@@ -148,7 +132,7 @@ TEST(Room0Record, DrivenWindowEventsRecordTheFixture) {
     Win32_ProcessMessages();
 
     Reader reader;
-    InputQuery_SetDriver(&reader);
+    InputQuery_SetDriver(&reader);  // the victory's message box
     Held before;
     for (const Held& now : steps) {
         ++reader.step;
@@ -164,11 +148,7 @@ TEST(Room0Record, DrivenWindowEventsRecordTheFixture) {
     }
     IO_CloseRecording();
     InputQuery_SetDriver(nullptr);
-    Run_SetRunningState(0);
-    Run_EndGame();
-    ReleaseAllSubsystems();
-    Run_FreeState();
-    PlatformWindow_Shutdown();
+    GameTest_StopRunner();
     QD_LSAN_ENABLE();
 
     // The play ends with the victory; what comes after it (the message box took the keys, the game

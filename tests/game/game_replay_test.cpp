@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/answering_dialogs.h"
 #include "support/game_runner_start.h"
 #include "core/game_random.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"
 #include "input/io_recording.h"
-#include "platform/dialogs/dialog_driver.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/dialogs.h"
@@ -47,27 +47,22 @@ struct Shown {
     int step = 0;
     double bossState = 0, bossDrop = 0, playerHp = 0, doorY = 0;
 };
-class RecordingDialogs : public IDialogDriver {
+class RecordingDialogs : public AnsweringDialogs {
 public:
-    bool RunModal(const DialogText& d, DialogOutcome* out) override {
-        out->Wipe();
+    int step = 0;
+    std::vector<Shown> shown;
+
+protected:
+    void OnMessage(const std::string& text) override {
         Shown s;
-        s.text = d.prompt ? d.prompt : "";
+        s.text = text;
         s.step = step;
         s.bossState = Var(kBossHead, gamevar::state);
         s.bossDrop = Builtin(kBossHead, gamevar::y) - Builtin(kBossHead, gamevar::ystart);
         s.playerHp = Var(kPlayer, gamevar::hp);
         s.doorY = Builtin(kDoor, gamevar::y);
         shown.push_back(s);
-        out->ok = true;
-        out->text = "OK";
-        return true;
     }
-    int OpenModeless(const DialogText&) override { return 0; }
-    bool PollModeless(int, DialogOutcome*) override { return false; }
-    bool ChooseFile(std::string*) override { return false; }
-    int step = 0;
-    std::vector<Shown> shown;
 };
 
 // Steps until a message shows or the limit passes; the message, or nullptr.
@@ -109,10 +104,6 @@ TEST(Room0Replay, TheRecordingBeatsTheBossAliveAndTwoReplaysWinAtTheSameStep) {
     EXPECT_EQ(wins[0], wins[1]);
 
     InputQuery_SetDriver(nullptr);
-    Run_SetRunningState(0);
-    Run_EndGame();
-    ReleaseAllSubsystems();
-    Run_FreeState();
-    PlatformWindow_Shutdown();
+    GameTest_StopRunner();
 }
 }  // namespace

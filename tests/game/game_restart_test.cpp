@@ -106,10 +106,6 @@ TEST(GameRestart, TwentyRestartsLeaveTheLiveStructuresAndInstancesWhereTheFirstS
         EXPECT_EQ(Describe(now), Describe(first)) << "after restart " << run + 1;
     }
 
-    Run_SetRunningState(0);
-    Run_EndGame();
-    ReleaseAllSubsystems();
-    Run_FreeState();
-    PlatformWindow_Shutdown();
+    GameTest_StopRunner();
 }
 }  // namespace

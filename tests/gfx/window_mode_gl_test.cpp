@@ -19,18 +19,8 @@
 #include "runner/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
+#include "support/lsan_window.h"
 
-// The software GL driver keeps a few small blocks for a mapped window whose allocation stacks cannot be
-// unwound (no frame pointers), so no suppression can name them: what the test allocates while the window
-// is shown is left out of the leak check.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define QD_LSAN_DISABLE() __lsan_disable()
-#define QD_LSAN_ENABLE() __lsan_enable()
-#else
-#define QD_LSAN_DISABLE() ((void)0)
-#define QD_LSAN_ENABLE() ((void)0)
-#endif
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {

@@ -1,7 +1,8 @@
 // Starts the program in process as its main does (in a window unless `args` say -headless), on the built-in
 // game: the test program builds the asset file with the same tool the program's build uses and hands it
-// over through the same link record. The frame loop then waits on the test clock (`clockSeconds`, at most an hour), not the wall.
-// Call with ASSERT_NO_FATAL_FAILURE; the game has started when it returns.
+// over through the same link record. The frame loop then waits on the test clock (`clockSeconds`, at most
+// an hour), not the wall. Call with ASSERT_NO_FATAL_FAILURE; the game has started when it returns.
+// GameTest_StopRunner ends it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/load_game.h"
+#include "runner/message_pump.h"
 #include "runner/runner_globals.h"
 #include "runner/startup.h"
 
@@ -41,4 +43,13 @@ inline void GameTest_StartRunner(const std::vector<std::string>& args, const cha
     PlatformWindow_Init(g_Headless);  // as the program does: a window only without -headless
     Runner_InitRuntime();
     ASSERT_TRUE(Runner_StartUp());
+}
+
+// Ends the game and releases what the start made, as the program does at its end.
+inline void GameTest_StopRunner() {
+    Run_SetRunningState(0);
+    Run_EndGame();
+    ReleaseAllSubsystems();
+    Run_FreeState();
+    PlatformWindow_Shutdown();
 }
