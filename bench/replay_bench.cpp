@@ -19,7 +19,6 @@
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"
 #include "input/io_recording.h"
-#include "platform/dialogs/dialog_driver.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/dialogs.h"
@@ -27,6 +26,7 @@
 #include "runner/load_game.h"
 #include "runner/runner_globals.h"
 #include "runner/startup.h"
+#include "support/answering_dialogs.h"
 
 namespace {
 const std::string kVictory = "You killed the Fish! Congratulations, you won!";
@@ -46,21 +46,16 @@ void FillWithAsset(CompiledLinkRecord* record) {
 }
 
 // Answers the game's messages at once and remembers the last one.
-class Dialogs : public IDialogDriver {
+class Dialogs : public AnsweringDialogs {
 public:
-    bool RunModal(const DialogText& d, DialogOutcome* out) override {
-        out->Wipe();
-        last = d.prompt ? d.prompt : "";
-        ++count;
-        out->ok = true;
-        out->text = "OK";
-        return true;
-    }
-    int OpenModeless(const DialogText&) override { return 0; }
-    bool PollModeless(int, DialogOutcome*) override { return false; }
-    bool ChooseFile(std::string*) override { return false; }
     std::string last;
     int count = 0;
+
+protected:
+    void OnMessage(const std::string& text) override {
+        last = text;
+        ++count;
+    }
 };
 
 struct Replay {

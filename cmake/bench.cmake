@@ -7,6 +7,8 @@ foreach(src ${bench_srcs})
   get_filename_component(stem ${src} NAME_WE)
   add_executable(bench_${stem} ${src})
   target_link_libraries(bench_${stem} PRIVATE ${QD_TOOL_LIBS} qd_all benchmark::benchmark_main)
+  # Header-only test helpers (tests/support) that a bench shares with the tests.
+  target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(bench_${stem} PRIVATE QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(QD_BOX2D_LIB)
     target_link_libraries(bench_${stem} PRIVATE ${QD_BOX2D_LIB})
