@@ -45,22 +45,9 @@ void FillWithAsset(CompiledLinkRecord* record) {
     record->assetFileLength = uint32_t(g_Asset.size());
 }
 
-// Answers the game's messages at once and remembers the last one.
-class Dialogs : public AnsweringDialogs {
-public:
-    std::string last;
-    int count = 0;
-
-protected:
-    void OnMessage(const std::string& text) override {
-        last = text;
-        ++count;
-    }
-};
-
 struct Replay {
     DummyConsole quiet;
-    Dialogs dialogs;
+    AnsweringDialogs dialogs;  // answers the game's messages at once
     GameRandom drawsAtStart;
     bool started = false;
     std::string error;
@@ -81,10 +68,10 @@ struct Replay {
     }
     // Steps until the game shows a message; the steps run, or 0 if it is not the victory.
     int RunToVictory() {
-        const int before = dialogs.count;
+        const size_t before = dialogs.messages.size();
         for (int step = 1; step <= kRecordedSteps; ++step) {
             Run_Frame();
-            if (dialogs.count != before) return dialogs.last == kVictory ? step : 0;
+            if (dialogs.messages.size() != before) return dialogs.messages.back() == kVictory ? step : 0;
         }
         return 0;
     }

@@ -69,12 +69,7 @@ protected:
         Gamepad_Shutdown();
         Sprite_FreeAll();
         WorldFixture::TearDown();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
     }
 
     RValue Call(CompiledScriptBody script, std::vector<RValue> args) {

@@ -103,12 +103,7 @@ protected:
         Sprite_FreeAll();
         WorldFixture::TearDown();
         MotionGrid_FreeAll();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
     }
 
     // A player standing at (x, y) facing `facing`, and the companion that it brings, moved to (cx, cy).

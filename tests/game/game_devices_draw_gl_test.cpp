@@ -31,6 +31,7 @@
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
 #include "runner/startup.h"
+#include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
@@ -63,23 +64,7 @@ protected:
         static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!video) GTEST_SKIP() << "no display";
         WorldFixture::SetUp();
-        App_Install();
-        InitTKLFunctions();
-        if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
-        Variable_BuiltIn_Init();
-        std::string error;
-        ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
-        g_GeneralHeader.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        g_NewerMode = true;
-        CompiledLink_Load(Game_FillLinkRecord);
-        for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i)
-            g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
-        for (int i = 0; i < gamefn::kCount; ++i) {
-            int32_t index = -1;
-            ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
-            g_GameFunctionNames[i]->index = index;
-        }
-        g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+        ASSERT_NO_FATAL_FAILURE(GameTest_LoadCode(&file_, {}));
 
         window_ = SDL_CreateWindow("devices", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr);
@@ -121,12 +106,7 @@ protected:
         GR_Texture_FreeAll();
         GR_D3D_Close();
         SDL_DestroyWindow(window_);
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
     }
 
     void Make(int32_t index, int w, int h, int ox, int oy, std::vector<uint32_t> colours) {

@@ -65,12 +65,7 @@ protected:
         WorldFixture::TearDown();
         MotionGrid_FreeAll();
         Sprite_FreeAll();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
     }
 
     // An empty 1024 x 768 room for instances placed by hand.

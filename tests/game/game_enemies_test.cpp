@@ -33,12 +33,12 @@
 #include "runner/frame_loop.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
-#include "platform/dialogs/dialog_driver.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "runner/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
+#include "support/answering_dialogs.h"
 #include "support/game_test_load.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
@@ -69,20 +69,6 @@ bool FakeViewCorners(int32_t, float corners[8]) {
     return true;
 }
 
-// Keeps the texts of the messages the game shows.
-class MessageLog : public IDialogDriver {
-public:
-    std::vector<std::string> messages;
-    bool RunModal(const DialogText& d, DialogOutcome* out) override {
-        messages.push_back(d.prompt ? d.prompt : "");
-        out->ok = true;
-        return true;
-    }
-    int OpenModeless(const DialogText&) override { return 0; }
-    bool PollModeless(int, DialogOutcome*) override { return false; }
-    bool ChooseFile(std::string*) override { return false; }
-};
-
 // A node list as (x, y) pairs in list order.
 using Nodes = std::vector<std::pair<double, double>>;
 
@@ -109,12 +95,7 @@ protected:
         Gamepad_Shutdown();
         Sprite_FreeAll();
         WorldFixture::TearDown();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
     }
 
     // The player without its companion, whose own behaviour stays out of these tests.
@@ -224,7 +205,7 @@ protected:
 
     std::vector<uint8_t> file_;
     CInstance* ctrl_ = nullptr;
-    MessageLog dialogs_;
+    AnsweringDialogs dialogs_;  // keeps the texts of the messages the game shows
 };
 
 // ---- the parent and the grunt ----
@@ -609,8 +590,9 @@ TEST_F(GameBoss, AttacksComeSixtyFramesAfterWakingThenOneTwentyAfterAFanAndOneEi
     for (size_t i = 0; i < decisions.size(); ++i) {
         ASSERT_TRUE(decisions[i].state == 1 || decisions[i].state == 2) << decisions[i].state;
         (decisions[i].state == 1 ? fans : punches) += 1;
-        if (i + 1 < decisions.size())
+        if (i + 1 < decisions.size()) {
             EXPECT_EQ(decisions[i + 1].frame - decisions[i].frame, decisions[i].state == 1 ? 120 : 180) << i;
+        }
     }
     EXPECT_GT(fans, 0);
     EXPECT_GT(punches, 0);

@@ -97,18 +97,14 @@ void PushWheel(int y) {
     SDL_PushEvent(&ev);
 }
 
-// The person at the window: notes each message and the step it came in (and answers OK).
+// The person at the window: also notes the step each message came in.
 class Reader : public AnsweringDialogs {
 public:
     int step = 0;
-    std::vector<std::string> messages;
     std::vector<int> steps;
 
 protected:
-    void OnMessage(const std::string& text) override {
-        messages.push_back(text);
-        steps.push_back(step);
-    }
+    void OnMessage(const std::string&) override { steps.push_back(step); }
 };
 
 std::string ReadAll(const fs::path& p) {

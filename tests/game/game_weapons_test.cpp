@@ -25,7 +25,6 @@
 #include "lib/ds_tables.h"
 #include "world/mp_grid.h"
 #include "input/io_state.h"
-#include "platform/dialogs/dialog_driver.h"
 #include "runner/asset_format.h"
 #include "runner/constants.h"
 #include "runner/dialogs.h"
@@ -34,6 +33,7 @@
 #include "runner/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
+#include "support/answering_dialogs.h"
 #include "support/game_test_load.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
@@ -71,19 +71,6 @@ void FakeDrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc == 3) g_texts.push_back({Game_Real(args[0]), Game_Real(args[1]), RValue_GetText(&args[2])});
 }
 
-// Messages answer at once and are kept.
-struct KeptMessages : IDialogDriver {
-    std::vector<std::string> shown;
-    bool RunModal(const DialogText& d, DialogOutcome* out) override {
-        shown.push_back(d.prompt ? d.prompt : "");
-        out->ok = true;
-        return true;
-    }
-    int OpenModeless(const DialogText&) override { return 0; }
-    bool PollModeless(int, DialogOutcome*) override { return false; }
-    bool ChooseFile(std::string*) override { return false; }
-};
-
 class Weapons : public WorldFixture {
 protected:
     void SetUp() override {
@@ -106,12 +93,7 @@ protected:
         DS_FreeAll();
         Sprite_FreeAll();
         WorldFixture::TearDown();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
-        CompiledLink_Free();
-        Function_FreeAll();
-        testsupport::ResetStartupSlots();
-        testsupport::ResetCoreRegistries();
+        GameTest_Unload();
         RoomChangeCode = ROOM_CHANGE_NONE;
     }
 
@@ -198,7 +180,7 @@ protected:
     std::vector<uint8_t> file_;
     CInstance* ctrl_ = nullptr;
     CInstance* player_ = nullptr;
-    KeptMessages messages_;
+    AnsweringDialogs messages_;  // messages answer at once and are kept
 };
 
 TEST_F(Weapons, TabSkipsEmptyWeaponsAndTheKeysNeedAmmunition) {
@@ -369,11 +351,11 @@ TEST_F(Weapons, TheDisplayShowsHitPointsAndTheWeaponRightAligned) {
 TEST_F(Weapons, AtNoHitPointsTheMessageShowsOnceAndTheGameRestarts) {
     Level();
     Step();
-    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
     SetVar(player_, gamevar::hp, 0);
     Step();
-    EXPECT_EQ(messages_.shown, (std::vector<std::string>{"You died! :C"}));
+    EXPECT_EQ(messages_.messages, (std::vector<std::string>{"You died! :C"}));
     EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
 }
 

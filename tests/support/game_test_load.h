@@ -1,7 +1,8 @@
 // The built-in game's names, sprites and objects loaded into a world fixture, as the runner's load does
 // it, for the tests of the game's bodies. Call with ASSERT_NO_FATAL_FAILURE from SetUp, after
 // WorldFixture::SetUp; `builtins` replaces (or adds) built-ins by name before the game's names are bound,
-// so the bodies call the fakes.
+// so the bodies call the fakes. GameTest_Unload releases it again, from TearDown after
+// WorldFixture::TearDown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,12 +25,15 @@
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
 #include "runner/startup.h"
+#include "support/subsystem_reset.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
 #include "world/object_type.h"
 
-inline void GameTest_Load(std::vector<uint8_t>* file,
-                          std::initializer_list<std::pair<const char*, BuiltinHandler>> builtins) {
+using GameTestBuiltins = std::initializer_list<std::pair<const char*, BuiltinHandler>>;
+
+// The names and the code alone, for a test that makes sprites of its own before reading the objects.
+inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
     App_Install();
     InitTKLFunctions();
     if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
@@ -55,7 +59,20 @@ inline void GameTest_Load(std::vector<uint8_t>* file,
         ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
         g_GameFunctionNames[i]->index = index;
     }
+    g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+}
+
+inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
+    ASSERT_NO_FATAL_FAILURE(GameTest_LoadCode(file, builtins));
     ASSERT_TRUE(WorldFixture::ReadChunk(*file, "SPRT", Sprite_Load));
     ASSERT_TRUE(WorldFixture::ReadChunk(*file, "OBJT", Object_Load));
-    g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+}
+
+inline void GameTest_Unload() {
+    QDObjectBase_Free(g_GlobalObject);
+    g_GlobalObject = nullptr;
+    CompiledLink_Free();
+    Function_FreeAll();
+    testsupport::ResetStartupSlots();
+    testsupport::ResetCoreRegistries();
 }
