@@ -40,27 +40,12 @@ using testsupport::Str;
 namespace {
 constexpr int32_t kCtrl = 0, kPlayer = 2, kWall = 15, kNodeGenerator = 19, kCompProjectile = 6;
 
-// The view camera as the camera built-ins show it to the game: 320 by 180 at (camX, camY).
-double g_camX = 0, g_camY = 0;
-void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
-void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
-void FakeCameraX(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camX); }
-void FakeCameraY(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camY); }
-void FakeCameraSetPos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc == 3) g_camX = Game_Real(args[1]), g_camY = Game_Real(args[2]);
-}
 
 class GameScripts : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_camX = g_camY = 0;
-        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
-                                                     {"camera_get_view_width", FakeCameraWidth},
-                                                     {"camera_get_view_height", FakeCameraHeight},
-                                                     {"camera_get_view_x", FakeCameraX},
-                                                     {"camera_get_view_y", FakeCameraY},
-                                                     {"camera_set_view_pos", FakeCameraSetPos}}));
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(true)));
         caller_ = AddObject("oTestCaller");
         StartGame();
         self_ = Create(caller_);
@@ -326,12 +311,12 @@ TEST_F(GameScripts, TheCameraRestsAheadOfThePlayerOnThirds) {
         Game_SetNumber(Game_SelfVar(player, gamevar::hspd), hspd);
         for (int i = 0; i < 300; ++i) {
             tkl_Object_Ctrl_Step_2(ctrl, ctrl);
-            EXPECT_NEAR(g_camX * 3, std::round(g_camX * 3), 1e-6) << g_camX;
-            EXPECT_NEAR(g_camY * 3, std::round(g_camY * 3), 1e-6) << g_camY;
+            EXPECT_NEAR(GameTestCamera::x * 3, std::round(GameTestCamera::x * 3), 1e-6) << GameTestCamera::x;
+            EXPECT_NEAR(GameTestCamera::y * 3, std::round(GameTestCamera::y * 3), 1e-6) << GameTestCamera::y;
         }
         // At rest the remaining tenth of the way rounds to no move: within 5/3 of a pixel.
-        EXPECT_NEAR(500 - g_camX, 160 - 16 * hspd, 5.0 / 3) << hspd;
-        EXPECT_NEAR(300 - g_camY, 108, 5.0 / 3);
+        EXPECT_NEAR(500 - GameTestCamera::x, 160 - 16 * hspd, 5.0 / 3) << hspd;
+        EXPECT_NEAR(300 - GameTestCamera::y, 108, 5.0 / 3);
     }
 }
 TEST_F(GameScripts, ThePlayerAcceleratesAndStopsAtTheLedge) {

@@ -51,12 +51,6 @@ namespace {
 constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kShield = 4, kGrunt = 21, kSwitch = 14, kWall = 15;
 constexpr int32_t kPeashooter = 9;
 
-double g_camX = 0, g_camY = 0;
-void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
-void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
-void FakeCameraX(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camX); }
-void FakeCameraY(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camY); }
-void FakeCameraSetPos(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 // Live structures of each kind the companion makes.
 struct Counts {
@@ -79,13 +73,7 @@ class Companion : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_camX = g_camY = 0;
-        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
-                                                     {"camera_get_view_width", FakeCameraWidth},
-                                                     {"camera_get_view_height", FakeCameraHeight},
-                                                     {"camera_get_view_x", FakeCameraX},
-                                                     {"camera_get_view_y", FakeCameraY},
-                                                     {"camera_set_view_pos", FakeCameraSetPos}}));
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(false)));
         savedFps_ = g_GameTimer.fps;
         g_GameTimer.SetFPS(60);
         holderObject_ = AddObject("oTestHolder");

@@ -43,22 +43,11 @@ constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kPeashooter = 9, kBoun
                   kFlamerAmmo = 12, kSwitch = 14, kWall = 15, kGrunt = 21, kDrone = 22, kPlatformParent = 27,
                   kElevator = 28, kDoor = 29;
 
-// The camera as the game's camera built-ins show it: a fixed 320 by 180 view at the origin.
-void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
-void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
-void FakeCameraZero(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 0); }
-void FakeCameraSetPos(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
 class Devices : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
-                                                     {"camera_get_view_width", FakeCameraWidth},
-                                                     {"camera_get_view_height", FakeCameraHeight},
-                                                     {"camera_get_view_x", FakeCameraZero},
-                                                     {"camera_get_view_y", FakeCameraZero},
-                                                     {"camera_set_view_pos", FakeCameraSetPos}}));
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(false)));
     }
     void TearDown() override {
         if (Room_Running()) World_EndGame();  // Clean Up frees the platforms' lists

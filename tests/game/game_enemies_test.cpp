@@ -57,11 +57,6 @@ constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kCompShield = 4, kWall
 constexpr int32_t kDroneProj = 23, kBossHead = 24, kBossHand = 25, kShockwave = 26, kDoor = 29;
 const char* const kVictory = "You killed the Fish! Congratulations, you won!";
 
-void FakeCameraWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }
-void FakeCameraHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }
-void FakeCameraZero(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 0); }
-void FakeCameraIgnore(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
 // View 0 as the camera shows it: 320 by 180 at the origin.
 bool FakeViewCorners(int32_t, float corners[8]) {
     const float c[8] = {0, 0, 320, 0, 320, 180, 0, 180};
@@ -77,12 +72,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         // The view camera as the camera built-ins show it to the control object: 320 by 180 at the origin.
-        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, {
-                                                     {"camera_get_view_width", FakeCameraWidth},
-                                                     {"camera_get_view_height", FakeCameraHeight},
-                                                     {"camera_get_view_x", FakeCameraZero},
-                                                     {"camera_get_view_y", FakeCameraZero},
-                                                     {"camera_set_view_pos", FakeCameraIgnore}}));
+        ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(false)));
         InputQuery_SetDriver(&dialogs_);
         StartGame();
         Random_SetSeed(12345);

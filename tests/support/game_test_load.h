@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +29,34 @@
 #include "world/builtin_variables.h"
 #include "world/object_type.h"
 
-using GameTestBuiltins = std::initializer_list<std::pair<const char*, BuiltinHandler>>;
+using GameTestBuiltins = std::vector<std::pair<const char*, BuiltinHandler>>;
+
+// The view camera as the game's camera built-ins show it: 320 by 180 at (x, y); camera_set_view_pos moves
+// it only when `moves`.
+struct GameTestCamera {
+    static inline double x = 0, y = 0;
+    static inline bool moves = false;
+};
+// The camera built-ins as fakes of GameTestCamera, put back at the origin.
+inline GameTestBuiltins GameTest_CameraBuiltins(bool moves) {
+    GameTestCamera::x = GameTestCamera::y = 0;
+    GameTestCamera::moves = moves;
+    return {
+        {"camera_get_view_width", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 320); }},
+        {"camera_get_view_height", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 180); }},
+        {"camera_get_view_x",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, GameTestCamera::x); }},
+        {"camera_get_view_y",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, GameTestCamera::y); }},
+        {"camera_set_view_pos",
+         [](RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+             if (GameTestCamera::moves && argc == 3) {
+                 GameTestCamera::x = Game_Real(args[1]);
+                 GameTestCamera::y = Game_Real(args[2]);
+             }
+         }},
+    };
+}
 
 // The names and the code alone, for a test that makes sprites of its own before reading the objects.
 inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
