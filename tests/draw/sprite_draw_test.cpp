@@ -132,7 +132,7 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     EXPECT_EQ(sprite->cullRadius, 46);
     MakeFileSprite(sprite, 16, 16);
     // A sprite whose radius still reaches the rectangle is drawn; one pixel further it is not.
-    struct Case { float x, y; bool drawn; } cases[] = {{-23, 10}, {-24, 10, false}, {87, 10, true}, {88, 10, false},
+    struct Case { float x, y; bool drawn; } cases[] = {{-23, 10, false}, {-24, 10, false}, {87, 10, true}, {88, 10, false},
                                                        {10, -23, true}, {10, 72, false}, {NAN, 10, false}};
     cases[0].drawn = true;
     for (auto c : cases) {

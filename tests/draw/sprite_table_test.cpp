@@ -309,7 +309,7 @@ TEST(NameHash, RemovalAgreesWithAStandardMap) {
                 const int32_t* v = map.FindValue(p.c_str());
                 auto it = ref.find(p);
                 ASSERT_EQ(v != nullptr, it != ref.end()) << p << " at step " << step;
-                if (v) ASSERT_EQ(*v, it->second);
+                if (v) { ASSERT_EQ(*v, it->second); }
             }
         }
     }
