@@ -103,8 +103,7 @@ void StartHttpLoad(const char* url, int32_t index, bool removeBackground, bool s
         Background_HttpCleanup(r);
 }
 
-using Decoder = uint8_t* (*)(const uint8_t*, uint32_t, int32_t*, int32_t*);
-bool LoadDecoded(CBackground* b, Decoder decode, const uint8_t* data, uint32_t length, bool removeBackground,
+bool LoadDecoded(CBackground* b, ImageDecoder decode, const uint8_t* data, uint32_t length, bool removeBackground,
                  bool smooth, bool preload, bool direct) {
     int32_t w = 0, h = 0;
     uint8_t* rgba = decode(data, length, &w, &h);

@@ -10,14 +10,7 @@ bool Image_IsJPEG(const uint8_t* d, uint32_t n) { return d && n >= 3 && d[0] == 
 bool Image_IsGIF(const uint8_t* d, uint32_t n) { return d && n >= 4 && std::memcmp(d, "GIF8", 4) == 0; }
 bool Image_IsPNG(const uint8_t* d, uint32_t n) { return d && n >= 4 && std::memcmp(d, "\x89PNG", 4) == 0; }
 
-ImageKind Image_Sniff(const uint8_t* d, uint32_t n) {
-    if (Image_IsJPEG(d, n)) return IMAGE_JPEG;
-    if (Image_IsGIF(d, n)) return IMAGE_GIF;
-    if (Image_IsPNG(d, n)) return IMAGE_PNG;
-    return IMAGE_UNKNOWN;
-}
-
-uint8_t* Image_DecodePNG(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height) {
+uint8_t* Image_DecodePNG(const void* data, size_t length, int32_t* width, int32_t* height) {
     *width = *height = 0;
     int w = 0, h = 0;
     // The size from the header first: nothing is allocated for an image we would refuse.
@@ -33,14 +26,4 @@ uint8_t* Image_DecodePNG(const uint8_t* data, uint32_t length, int32_t* width, i
     }
     PNG_FreeDecoded();
     return out;
-}
-
-uint8_t* Image_DecodeJPEG(const uint8_t*, uint32_t, int32_t* width, int32_t* height) {
-    *width = *height = 0;
-    return nullptr;
-}
-
-uint8_t* Image_DecodeGIF(const uint8_t*, uint32_t, int32_t* width, int32_t* height) {
-    *width = *height = 0;
-    return nullptr;
 }

@@ -24,7 +24,6 @@ bool EndsWithNoCase(const char* s, const char* tail) {
     return true;
 }
 
-using Decoder = uint8_t* (*)(const uint8_t*, uint32_t, int32_t*, int32_t*);
 }  // namespace
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool removeBackground, bool smooth_,
@@ -57,7 +56,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool
 }
 
 namespace {
-bool LoadDecoded(CSprite* s, Decoder decode, const uint8_t* data, uint32_t length, int32_t frames, bool precise,
+bool LoadDecoded(CSprite* s, ImageDecoder decode, const uint8_t* data, uint32_t length, int32_t frames, bool precise,
                  bool removeBackground, bool smooth, int32_t xo, int32_t yo, bool direct) {
     int32_t w = 0, h = 0;
     uint8_t* rgba = decode(data, length, &w, &h);

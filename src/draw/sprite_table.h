@@ -71,8 +71,5 @@ struct SpriteServiceHooks {
                                           uint32_t imageLength, uint32_t pageWidth, uint32_t pageHeight) = nullptr;
     CSkeletonSprite* (*skeletonFromFile)(const char* path) = nullptr;
     void (*deleteSkeleton)(CSkeletonSprite* skeleton) = nullptr;
-    // A grab of a surface's rectangle as a 32-bit bitmap; null when nothing was grabbed (until the
-    // surface table exists nothing is).
-    TBitmap* (*grabSurface)(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) = nullptr;
 };
 SpriteServiceHooks& Sprite_Hooks();
