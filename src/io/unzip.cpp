@@ -1,4 +1,4 @@
-#include "world/unzip.h"
+#include "io/unzip.h"
 
 #include <zip.h>
 
@@ -11,7 +11,6 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "runner/save_area.h"
-#include "world/builtins.h"
 
 namespace {
 constexpr uint32_t kFileTypeMask = 0170000, kSymbolicLink = 0120000;  // Unix mode bits of the entry

@@ -1,4 +1,4 @@
-#include "runner/c_random.h"
+#include "core/c_random.h"
 
 namespace {
 uint32_t g_state = 1;  // the C library's state before any seeding

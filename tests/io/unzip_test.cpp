@@ -14,7 +14,7 @@
 
 #include "runner/save_area.h"
 #include "support/world_fixture.h"
-#include "world/unzip.h"
+#include "io/unzip.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/builtin_handler.h"
+
 // The number of entries handled (written, or folders and empty files that need no data); 0 when the
 // archive cannot be opened. Slot i of `slots` (slotCount slots of slotSize characters) receives
 // "<destination>/<name>" of entry i when that entry is handled, "" otherwise.
 int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t slotCount = 0,
                       int32_t slotSize = 0, char* slots = nullptr);
+
+// zip_unzip (archive, destination): the archive from the save area when it is there, else beside the game.
+QD_BUILTIN(F_ZipUnzip);
