@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
-#include "core/builtin_handler.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "core/builtin_handler.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/ref_array.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_test_util.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 #include "gfx/frame.h"
 #include "gfx/surfaces.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "draw/draw_test_util.h"
-#include "draw/sprite.h"
-#include "draw/vector_shape.h"
+#include "assets/sprite.h"
+#include "assets/vector_shape.h"
 #include "core/memory_manager.h"
+#include "draw/draw_test_util.h"
 #include "gfx/bitmap32.h"
 #include "gfx/matrix.h"
 #include "gfx/textures.h"

@@ -1,5 +1,5 @@
 // The resource family's script, asset and object built-ins and its registration table.
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
 
 #include "core/console.h"
 #include "core/error_report.h"

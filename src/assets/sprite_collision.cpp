@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/sprite.h"
 #include "core/memory_manager.h"
-#include "draw/sprite.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979323846f;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 
 using drawtest::NullDeviceTest;

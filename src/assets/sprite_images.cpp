@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "assets/image_data.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "draw/image_data.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_pages.h"
 #include "runner/save_area.h"

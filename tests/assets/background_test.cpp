@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "draw/background.h"
-#include "draw/background_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
 #include "draw/draw_test_util.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"

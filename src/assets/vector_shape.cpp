@@ -3,7 +3,7 @@
 //
 // The parse is bounded by the length it is given: every count is checked against the bytes left before
 // anything is reserved for it, every index against what it names, and any misfit rejects the data.
-#include "draw/vector_shape.h"
+#include "assets/vector_shape.h"
 
 #include <zlib.h>
 
@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/image_data.h"
+#include "assets/sprite.h"
 #include "core/memory_manager.h"
-#include "draw/image_data.h"
-#include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_pages.h"
 

@@ -13,7 +13,7 @@
 #include "core/script.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/constants.h"
 #include "runner/gen8_header.h"

@@ -1,13 +1,13 @@
 // CSprite: life, the SPRT record, textures and page items.
-#include "draw/sprite.h"
+#include "assets/sprite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "assets/sprite_table.h"
+#include "assets/vector_shape.h"
 #include "core/memory_manager.h"
-#include "draw/sprite_table.h"
-#include "draw/vector_shape.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_format.h"

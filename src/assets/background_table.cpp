@@ -1,16 +1,16 @@
 // The background table, the BGND chunk reader, backgrounds made from files and downloads, and the
 // run-time table operations.
-#include "draw/background_table.h"
+#include "assets/background_table.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/image_data.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "draw/background.h"
-#include "draw/image_data.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

@@ -6,7 +6,7 @@
 #include "core/function_registry.h"
 #include "draw/asset_builtins.h"
 #include "draw/font.h"
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
 #include "runner/gen8_header.h"
 
 namespace {

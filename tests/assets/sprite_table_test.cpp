@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "assets/vector_shape.h"
 #include "core/hash_map.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "draw/draw_test_util.h"
-#include "draw/vector_shape.h"
 #include "packer/lib/vector_writer.h"
 
 using drawtest::LoadAssets;

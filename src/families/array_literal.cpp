@@ -1,4 +1,4 @@
-#include "game/array_literal.h"
+#include "families/array_literal.h"
 
 #include "core/function_registry.h"
 #include "core/gc.h"

@@ -1,4 +1,4 @@
-#include "draw/image_data.h"
+#include "assets/image_data.h"
 
 #include <cstring>
 

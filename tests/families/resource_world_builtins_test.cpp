@@ -5,19 +5,19 @@
 
 #include <string>
 
+#include "assets/background_table.h"
 #include "core/ref_array.h"
 #include "core/value.h"
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
+#include "packer/lib/asset_writer.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
+#include "world/builtins.h"
 #include "world/event.h"
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
-#include "draw/background_table.h"
-#include "packer/lib/asset_writer.h"
-#include "world/builtins.h"
 #include "world/timeline.h"
 
 using testsupport::Call;

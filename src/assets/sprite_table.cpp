@@ -1,5 +1,5 @@
 // The sprite table, its name map, the SPRT chunk reader and the run-time table operations.
-#include "draw/sprite_table.h"
+#include "assets/sprite_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/image_data.h"
+#include "assets/sprite.h"
 #include "core/console.h"
 #include "core/hash_map.h"
 #include "core/memory_manager.h"
-#include "draw/image_data.h"
-#include "draw/sprite.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

@@ -2,7 +2,7 @@
 // functions, the window handles, the process and clipboard functions) are left out until their owners
 // land: a game that calls one fails to load with "Unable to find function" instead of silently getting
 // nothing.
-#include "game/misc_register.h"
+#include "families/misc_register.h"
 
 #include "core/function_registry.h"
 #include "core/vm_exec.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/function_registry.h"
-#include "input/interaction.h"
+#include "families/interaction.h"
 #include "input_test_util.h"
 #include <cstdlib>
 

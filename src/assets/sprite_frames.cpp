@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/sprite.h"
+#include "assets/vector_shape.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "draw/sprite.h"
-#include "draw/vector_shape.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_pages.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "assets/background_table.h"
 #include "core/console.h"
-#include "core/memory_manager.h"
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/value_convert.h"
-#include "draw/background_table.h"
 #include "draw/fn_graphic.h"
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
 #include "world/event.h"
 #include "world/object_type.h"
 #include "world/path.h"

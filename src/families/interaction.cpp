@@ -1,4 +1,4 @@
-#include "input/interaction.h"
+#include "families/interaction.h"
 
 #include <cstdlib>
 
@@ -6,13 +6,13 @@
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
+#include "core/runner_flags.h"
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "input/joystick_builtins.h"
-#include "core/runner_flags.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "platform/dialogs/file_dialogs.h"
 #include "runner/dialogs.h"

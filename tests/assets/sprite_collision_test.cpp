@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/sprite.h"
 #include "core/memory_manager.h"
-#include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // CBackground: the BGND record, texture and page item, the images made at run time and drawing.
-#include "draw/background.h"
+#include "assets/background.h"
 
 #include <algorithm>
 #include <cstring>

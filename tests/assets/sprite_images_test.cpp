@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/image_data.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_test_util.h"
-#include "draw/image_data.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
+#include "packer/lib/vector_writer.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "packer/lib/vector_writer.h"
 
 using drawtest::Folders;
 using drawtest::NullGraphics;

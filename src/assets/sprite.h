@@ -8,7 +8,7 @@
 // count = frame count.
 //
 // The sprite owns its bitmaps, textures, unpacked masks, owned page items, vector data and skeleton data
-// and frees them in Clear. Its name belongs to the sprite table (draw/sprite_table.h), which keeps
+// and frees them in Clear. Its name belongs to the sprite table (assets/sprite_table.h), which keeps
 // `name` and `index` equal to the slot's. Everything runs on the main thread.
 //
 // Where the operations live: loading from the SPRT chunk, textures and page items in sprite.cpp;
