@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
-#include "core/builtin_handler.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "runner/save_area.h"
@@ -96,10 +97,9 @@ void F_BackgroundCreateFromScreen(RValue& result, CInstance*, CInstance*, int ar
 void F_BackgroundCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
-    auto grabSurface = Sprite_Hooks().grabSurface;
-    TBitmap* grab = grabSurface ? grabSurface(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
                                           BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
-                                          BuiltinArgs{args, argc, 4}.Int(0)) : nullptr;
+                                          BuiltinArgs{args, argc, 4}.Int(0));
     if (!grab) return;
     const bool removeBack = BuiltinArgs{args, argc, 5}.Bool(false);
     Background_Get(index)->CreateFromBitmap(grab, removeBack, BuiltinArgs{args, argc, 6}.Bool(false),

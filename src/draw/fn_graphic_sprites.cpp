@@ -3,17 +3,17 @@
 // sprite's (sprite_draw.cpp) or the background's.
 #include <cmath>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/error_report.h"
 #include "core/value.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "core/builtin_handler.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/texture_handles.h"
 #include "runner/gen8_header.h"
 

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "core/builtin_handler.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "runner/save_area.h"
@@ -273,10 +274,9 @@ void F_SpriteCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, 
 void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Sprite_CreateEmpty();
     RValue_SetReal(&result, index);
-    auto grabSurface = Sprite_Hooks().grabSurface;
-    TBitmap* grab = grabSurface ? grabSurface(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
                                           BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
-                                          BuiltinArgs{args, argc, 4}.Int(0)) : nullptr;
+                                          BuiltinArgs{args, argc, 4}.Int(0));
     if (!grab) return;
     CSprite* s = Sprite_Get(index);
     if (argc >= 11) {  // legacy: (surface, x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
@@ -328,10 +328,9 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* a
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     AddGrabbedFrame("sprite_add_from_surface", s, argc, args, 2, [](const RValue* a, int n, int i) -> TBitmap* {
-        auto grabSurface = Sprite_Hooks().grabSurface;
-        return grabSurface ? grabSurface(BuiltinArgs{a, n, 1}.Int(0), BuiltinArgs{a, n, i}.Int(0),
+        return GR_Surface_GrabBitmap(BuiltinArgs{a, n, 1}.Int(0), BuiltinArgs{a, n, i}.Int(0),
                                      BuiltinArgs{a, n, i + 1}.Int(0), BuiltinArgs{a, n, i + 2}.Int(0),
-                                     BuiltinArgs{a, n, i + 3}.Int(0)) : nullptr;
+                                     BuiltinArgs{a, n, i + 3}.Int(0));
     });
 }
 

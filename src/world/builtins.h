@@ -134,7 +134,6 @@ QD_BUILTIN(F_PointInCircle);
 QD_BUILTIN(F_RectangleInRectangle);
 QD_BUILTIN(F_RectangleInTriangle);
 QD_BUILTIN(F_RectangleInCircle);
-QD_BUILTIN(F_ZipUnzip);
 
 // The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their
 // registration order, then room_instance_add.

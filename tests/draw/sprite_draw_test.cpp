@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "runner/gen8_header.h"
 
 using drawtest::NullDeviceTest;
