@@ -15,13 +15,9 @@
 #include "world/room.h"
 
 namespace {
-// An argument that was not given reads as absent instead of reaching the typed getters.
-int32_t IntArg(const RValue* a, int argc, int i) { return i < argc ? QDGetInt32(a, i, argc) : -1; }
-bool BoolArg(const RValue* a, int argc, int i) { return i < argc && QDGetBool(a, i, argc); }
-const char* TextArg(const RValue* a, int argc, int i) { return i < argc ? QDGetString(a, i, argc) : nullptr; }
-
 CObjectType* ObjectArg(const RValue* a, int argc) {
-    return argc >= 1 && Object_Exists(IntArg(a, argc, 0)) ? Object_Get(IntArg(a, argc, 0)) : nullptr;
+    return argc >= 1 && Object_Exists(BuiltinArgs{a, argc, 0}.Int(-1)) ? Object_Get(BuiltinArgs{a, argc, 0}.Int(-1))
+                                                                       : nullptr;
 }
 
 // A script receives at most this many values; the rest are dropped without a report.
@@ -31,15 +27,15 @@ constexpr int kScriptExecuteMaxArgs = 15;
 // ---- scripts ----
 
 void F_ScriptExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, argc >= 1 && Script_Exists(IntArg(args, argc, 0)) ? 1.0 : 0.0);
+    RValue_SetReal(&result, argc >= 1 && Script_Exists(BuiltinArgs{args, argc, 0}.Int(-1)) ? 1.0 : 0.0);
 }
 
 void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetString(&result, argc >= 1 ? Script_GetName(IntArg(args, argc, 0)) : "<undefined>");
+    RValue_SetString(&result, argc >= 1 ? Script_GetName(BuiltinArgs{args, argc, 0}.Int(-1)) : "<undefined>");
 }
 
 void F_ScriptGetText(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CScript* s = argc >= 1 ? Script_Get(IntArg(args, argc, 0)) : nullptr;
+    CScript* s = argc >= 1 ? Script_Get(BuiltinArgs{args, argc, 0}.Int(-1)) : nullptr;
     if (!s) {
         RValue_SetString(&result, "");
         return;
@@ -71,14 +67,14 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
 // ---- asset lookups by name ----
 
 void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Asset_GetIndexByName(TextArg(args, argc, 0), &result);
+    Asset_GetIndexByName(BuiltinArgs{args, argc, 0}.Text(nullptr), &result);
 }
 
 // The kind of the first asset with the name, searched in an order of its own (objects before sprites,
 // scripts before rooms), which differs from asset_get_index's.
 void F_AssetGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(&result, -1.0);
-    const char* name = TextArg(args, argc, 0);
+    const char* name = BuiltinArgs{args, argc, 0}.Text(nullptr);
     if (!name) return;
     const AssetFinders& f = Asset_Finders();
     const struct {
@@ -140,7 +136,7 @@ void F_ObjectGetPhysics(RValue& result, CInstance*, CInstance*, int argc, RValue
 void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(&result, 0.0);
     const CObjectType* t = ObjectArg(args, argc);
-    const int32_t ancestor = IntArg(args, argc, 1);
+    const int32_t ancestor = BuiltinArgs{args, argc, 1}.Int(-1);
     for (int32_t steps = 0; t && steps <= Object_Count(); ++steps) {
         const int32_t p = t->parentIndex;
         if (p == ancestor) {
@@ -152,18 +148,18 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->sprite = IntArg(args, argc, 1);
+    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->sprite = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->mask = IntArg(args, argc, 1);
+    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->mask = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 void F_ObjectSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->depth = IntArg(args, argc, 1);
+    if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->depth = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 static void SetFlag(int argc, RValue* args, uint32_t bit) {
     CObjectType* t = ObjectArg(args, argc);
     if (!t || argc < 2) return;
-    if (BoolArg(args, argc, 1))
+    if (BuiltinArgs{args, argc, 1}.Bool(false))
         t->flags |= bit;
     else
         t->flags &= ~bit;
@@ -184,45 +180,45 @@ void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
 // ---- rooms ----
 
 void F_RoomExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, argc >= 1 && Room_Exists(IntArg(args, argc, 0)) ? 1.0 : 0.0);
+    RValue_SetReal(&result, argc >= 1 && Room_Exists(BuiltinArgs{args, argc, 0}.Int(-1)) ? 1.0 : 0.0);
 }
 void F_RoomGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetString(&result, argc >= 1 ? Room_GetName(IntArg(args, argc, 0)) : "<undefined>");
+    RValue_SetString(&result, argc >= 1 ? Room_GetName(BuiltinArgs{args, argc, 0}.Int(-1)) : "<undefined>");
 }
 void F_RoomAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Room_Add()); }
 
 namespace {
-CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(IntArg(a, argc, 0)) : nullptr; }
+CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
 // A view slot 0..7 of the room, else null.
 RoomView* ViewArg(const RValue* a, int argc) {
     CRoom* room = RoomArg(a, argc);
-    const int32_t slot = IntArg(a, argc, 1);
+    const int32_t slot = BuiltinArgs{a, argc, 1}.Int(-1);
     return room && argc >= 2 && slot >= 0 && slot < 8 ? &room->views[slot] : nullptr;
 }
 }  // namespace
 
 void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->width = IntArg(args, argc, 1);
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->width = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->height = IntArg(args, argc, 1);
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->height = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->persistent = BoolArg(args, argc, 1);
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->persistent = BuiltinArgs{args, argc, 1}.Bool(false);
 }
 void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 3) {
-        r->colour = uint32_t(IntArg(args, argc, 1));
-        r->showColour = BoolArg(args, argc, 2);
+        r->colour = uint32_t(BuiltinArgs{args, argc, 1}.Int(-1));
+        r->showColour = BuiltinArgs{args, argc, 2}.Bool(false);
     }
 }
 void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->enableViews = BoolArg(args, argc, 1);
+    if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->enableViews = BuiltinArgs{args, argc, 1}.Bool(false);
 }
 void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const RoomView* v = ViewArg(args, argc);
     RValue_SetReal(&result, v ? v->cameraId : -1);
 }
 void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (RoomView* v = ViewArg(args, argc); v && argc >= 3) v->cameraId = IntArg(args, argc, 2);
+    if (RoomView* v = ViewArg(args, argc); v && argc >= 3) v->cameraId = BuiltinArgs{args, argc, 2}.Int(-1);
 }

@@ -18,13 +18,10 @@
 #include "world/timeline.h"
 
 namespace {
-// An argument that was not given reads as absent instead of reaching the typed getters.
-int32_t Int(const RValue* a, int argc, int i) { return i < argc ? QDGetInt32(a, i, argc) : -1; }
-double Real(const RValue* a, int argc, int i) { return i < argc ? QDGetReal(a, i, argc) : 0.0; }
-bool Bool(const RValue* a, int argc, int i) { return i < argc && QDGetBool(a, i, argc); }
-
-CPath* PathArg(const RValue* a, int argc) { return argc >= 1 ? Path_Get(Int(a, argc, 0)) : nullptr; }
-CTimeLine* TimeLineArg(const RValue* a, int argc) { return argc >= 1 ? TimeLine_Get(Int(a, argc, 0)) : nullptr; }
+CPath* PathArg(const RValue* a, int argc) { return argc >= 1 ? Path_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
+CTimeLine* TimeLineArg(const RValue* a, int argc) {
+    return argc >= 1 ? TimeLine_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr;
+}
 }  // namespace
 
 // ---- objects ----
@@ -32,7 +29,7 @@ CTimeLine* TimeLineArg(const RValue* a, int argc) { return argc >= 1 ? TimeLine_
 // Clearing the parent (a negative index) also drops the cached parent and rebuilds the event lists, so
 // that the object stops inheriting its old parent's events at once.
 void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t object = Int(args, argc, 0), parent = Int(args, argc, 1);
+    const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1), parent = BuiltinArgs{args, argc, 1}.Int(-1);
     if (object == parent) return;
     CObjectType* t = Object_Get(object);
     if (!t) return;
@@ -59,7 +56,7 @@ void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 // An object whose instances still live is kept (they would lose their type); the children of a deleted
 // object lose their parent.
 void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t object = Int(args, argc, 0);
+    const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1);
     CObjectType* t = argc >= 1 ? Object_Get(object) : nullptr;
     if (!t) {
         Error_Report("Trying to delete non-existing object.", false);
@@ -84,9 +81,9 @@ void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 // The object's own event loses its code (the event entry stays, absent), so nothing runs for it.
 void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CObjectType* t = Object_Get(Int(args, argc, 0));
+    CObjectType* t = Object_Get(BuiltinArgs{args, argc, 0}.Int(-1));
     if (!t) return;
-    const int32_t type = Int(args, argc, 1), number = Int(args, argc, 2);
+    const int32_t type = BuiltinArgs{args, argc, 1}.Int(-1), number = BuiltinArgs{args, argc, 2}.Int(-1);
     if (type < 0 || type >= OBJECT_EVENT_TYPES || number < 0) {
         Error_Report("Invalid event argument", true);
         return;
@@ -102,7 +99,9 @@ void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_PathExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { RValue_SetReal(&r, PathArg(a, argc) ? 1 : 0); }
 void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetString(&r, argc >= 1 && Path_Exists(Int(a, argc, 0)) ? Path_GetName(Int(a, argc, 0)) : "<undefined>");
+    RValue_SetString(&r, argc >= 1 && Path_Exists(BuiltinArgs{a, argc, 0}.Int(-1))
+                             ? Path_GetName(BuiltinArgs{a, argc, 0}.Int(-1))
+                             : "<undefined>");
 }
 void F_PathGetLength(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const CPath* p = PathArg(a, argc);
@@ -133,7 +132,7 @@ void PointField(RValue& r, int argc, RValue* a, int field) {
         RValue_SetReal(&r, -1);
         return;
     }
-    const int32_t n = Int(a, argc, 1);
+    const int32_t n = BuiltinArgs{a, argc, 1}.Int(-1);
     if (n < 0 || n >= int32_t(p->control.size())) {
         RValue_SetReal(&r, 0);
         return;
@@ -149,7 +148,7 @@ void PositionField(RValue& r, int argc, RValue* a, int field) {
         return;
     }
     float x = 0, y = 0, speed = 0;
-    p->GetPosition(float(Real(a, argc, 1)), &x, &y, &speed);
+    p->GetPosition(float(BuiltinArgs{a, argc, 1}.Real(0.0)), &x, &y, &speed);
     RValue_SetReal(&r, field == 0 ? x : field == 1 ? y : speed);
 }
 }  // namespace
@@ -162,17 +161,17 @@ void F_PathGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { Positi
 void F_PathGetSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 2); }
 void F_PathGetTime(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? double(p->time) * Real(a, argc, 1) : -1);
+    RValue_SetReal(&r, p ? double(p->time) * BuiltinArgs{a, argc, 1}.Real(0.0) : -1);
 }
 
 void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetKind(Int(a, argc, 1));
+    if (CPath* p = PathArg(a, argc)) p->SetKind(BuiltinArgs{a, argc, 1}.Int(-1));
 }
 void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetClosed(Bool(a, argc, 1));
+    if (CPath* p = PathArg(a, argc)) p->SetClosed(BuiltinArgs{a, argc, 1}.Bool(false));
 }
 void F_PathSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetPrecision(Int(a, argc, 1));
+    if (CPath* p = PathArg(a, argc)) p->SetPrecision(BuiltinArgs{a, argc, 1}.Int(-1));
 }
 void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, Path_Add()); }
 void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
@@ -181,10 +180,11 @@ void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
         RValue_SetReal(&r, -1);
         return;
     }
-    RValue_SetReal(&r, Path_Duplicate(Int(a, argc, 0)));
+    RValue_SetReal(&r, Path_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)));
 }
 void F_PathAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!Path_Assign(Int(a, argc, 0), Int(a, argc, 1))) Error_Report("Error assigning a path.", false);
+    if (!Path_Assign(BuiltinArgs{a, argc, 0}.Int(-1), BuiltinArgs{a, argc, 1}.Int(-1)))
+        Error_Report("Error assigning a path.", false);
 }
 void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     CPath* p = PathArg(a, argc);
@@ -192,7 +192,7 @@ void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
         Error_Report("Appending to non-existing path.", false);
         return;
     }
-    const CPath* q = Path_Get(Int(a, argc, 1));
+    const CPath* q = Path_Get(BuiltinArgs{a, argc, 1}.Int(-1));
     if (!q) {
         Error_Report("Appending a non-existing path.", false);
         return;
@@ -205,22 +205,26 @@ void F_PathDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
         RValue_SetReal(&r, 0);
         return;
     }
-    Path_Delete(Int(a, argc, 0));
+    Path_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
     RValue_SetReal(&r, 1);
 }
 void F_PathAddPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->AddPoint(float(Real(a, argc, 1)), float(Real(a, argc, 2)), float(Real(a, argc, 3)));
+    if (CPath* p = PathArg(a, argc))
+        p->AddPoint(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                    float(BuiltinArgs{a, argc, 3}.Real(0.0)));
 }
 void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     if (CPath* p = PathArg(a, argc))
-        p->InsertPoint(Int(a, argc, 1), float(Real(a, argc, 2)), float(Real(a, argc, 3)), float(Real(a, argc, 4)));
+        p->InsertPoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
 }
 void F_PathChangePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     if (CPath* p = PathArg(a, argc))
-        p->ChangePoint(Int(a, argc, 1), float(Real(a, argc, 2)), float(Real(a, argc, 3)), float(Real(a, argc, 4)));
+        p->ChangePoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
 }
 void F_PathDeletePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->DeletePoint(Int(a, argc, 1));
+    if (CPath* p = PathArg(a, argc)) p->DeletePoint(BuiltinArgs{a, argc, 1}.Int(-1));
 }
 void F_PathClearPoints(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     if (CPath* p = PathArg(a, argc)) p->Clear();
@@ -235,13 +239,15 @@ void F_PathFlip(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     if (CPath* p = PathArg(a, argc)) p->Flip();
 }
 void F_PathRotate(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Rotate(float(Real(a, argc, 1)));
+    if (CPath* p = PathArg(a, argc)) p->Rotate(float(BuiltinArgs{a, argc, 1}.Real(0.0)));
 }
 void F_PathRescale(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Rescale(float(Real(a, argc, 1)), float(Real(a, argc, 2)));
+    if (CPath* p = PathArg(a, argc))
+        p->Rescale(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
 }
 void F_PathShift(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Shift(float(Real(a, argc, 1)), float(Real(a, argc, 2)));
+    if (CPath* p = PathArg(a, argc))
+        p->Shift(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
 }
 
 // ---- time lines ----
@@ -250,7 +256,7 @@ void F_TimelineExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     RValue_SetReal(&r, TimeLineArg(a, argc) ? 1 : 0);
 }
 void F_TimelineGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetString(&r, argc >= 1 ? TimeLine_GetName(Int(a, argc, 0)) : "<undefined>");
+    RValue_SetString(&r, argc >= 1 ? TimeLine_GetName(BuiltinArgs{a, argc, 0}.Int(-1)) : "<undefined>");
 }
 void F_TimelineSize(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const CTimeLine* t = TimeLineArg(a, argc);
@@ -267,20 +273,20 @@ void F_TimelineDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
         RValue_SetReal(&r, 0);
         return;
     }
-    TimeLine_Delete(Int(a, argc, 0));
+    TimeLine_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
     RValue_SetReal(&r, 1);
 }
 void F_TimelineClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     if (CTimeLine* t = TimeLineArg(a, argc)) t->Clear();
 }
 void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CTimeLine* t = TimeLineArg(a, argc)) t->DeleteMoment(Int(a, argc, 1));
+    if (CTimeLine* t = TimeLineArg(a, argc)) t->DeleteMoment(BuiltinArgs{a, argc, 1}.Int(-1));
 }
 // A moment that already exists at the step gets the script in place of its entry.
 void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     CTimeLine* t = TimeLineArg(a, argc);
     if (!t) return;
-    const int32_t step = Int(a, argc, 1), script = Int(a, argc, 2);
+    const int32_t step = BuiltinArgs{a, argc, 1}.Int(-1), script = BuiltinArgs{a, argc, 2}.Int(-1);
     t->DeleteMoment(step);
     t->AddMomentScript(step, script);
 }
@@ -291,10 +297,10 @@ void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
 // ---- rooms ----
 
 namespace {
-CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(Int(a, argc, 0)) : nullptr; }
+CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
 // Slot 0..7 of the room's views or backgrounds, else -1.
 int32_t Slot(const RValue* a, int argc) {
-    const int32_t s = Int(a, argc, 1);
+    const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
     return argc >= 2 && s >= 0 && s < 8 ? s : -1;
 }
 }  // namespace
@@ -320,16 +326,16 @@ void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomBackground& b = r->backgrounds[s];
-    b.visible = Bool(a, argc, 2);
-    b.foreground = Bool(a, argc, 3);
-    b.index = Int(a, argc, 4);
-    b.x = float(Real(a, argc, 5));
-    b.y = float(Real(a, argc, 6));
-    b.htiled = Bool(a, argc, 7);
-    b.vtiled = Bool(a, argc, 8);
-    b.hspeed = float(Real(a, argc, 9));
-    b.vspeed = float(Real(a, argc, 10));
-    b.alpha = float(Real(a, argc, 11));
+    b.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    b.foreground = BuiltinArgs{a, argc, 3}.Bool(false);
+    b.index = BuiltinArgs{a, argc, 4}.Int(-1);
+    b.x = float(BuiltinArgs{a, argc, 5}.Real(0.0));
+    b.y = float(BuiltinArgs{a, argc, 6}.Real(0.0));
+    b.htiled = BuiltinArgs{a, argc, 7}.Bool(false);
+    b.vtiled = BuiltinArgs{a, argc, 8}.Bool(false);
+    b.hspeed = float(BuiltinArgs{a, argc, 9}.Real(0.0));
+    b.vspeed = float(BuiltinArgs{a, argc, 10}.Real(0.0));
+    b.alpha = float(BuiltinArgs{a, argc, 11}.Real(0.0));
     b.xscale = b.yscale = 1.0f;
 }
 
@@ -338,20 +344,20 @@ void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
-    v.visible = Bool(a, argc, 2);
-    v.xview = float(Real(a, argc, 3));
-    v.yview = float(Real(a, argc, 4));
-    v.wview = float(Real(a, argc, 5));
-    v.hview = float(Real(a, argc, 6));
-    v.xport = Int(a, argc, 7);
-    v.yport = Int(a, argc, 8);
-    v.wport = Int(a, argc, 9);
-    v.hport = Int(a, argc, 10);
-    v.hborder = Int(a, argc, 11);
-    v.vborder = Int(a, argc, 12);
-    v.hspeed = Int(a, argc, 13);
-    v.vspeed = Int(a, argc, 14);
-    v.object = Int(a, argc, 15);
+    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    v.xview = float(BuiltinArgs{a, argc, 3}.Real(0.0));
+    v.yview = float(BuiltinArgs{a, argc, 4}.Real(0.0));
+    v.wview = float(BuiltinArgs{a, argc, 5}.Real(0.0));
+    v.hview = float(BuiltinArgs{a, argc, 6}.Real(0.0));
+    v.xport = BuiltinArgs{a, argc, 7}.Int(-1);
+    v.yport = BuiltinArgs{a, argc, 8}.Int(-1);
+    v.wport = BuiltinArgs{a, argc, 9}.Int(-1);
+    v.hport = BuiltinArgs{a, argc, 10}.Int(-1);
+    v.hborder = BuiltinArgs{a, argc, 11}.Int(-1);
+    v.vborder = BuiltinArgs{a, argc, 12}.Int(-1);
+    v.hspeed = BuiltinArgs{a, argc, 13}.Int(-1);
+    v.vspeed = BuiltinArgs{a, argc, 14}.Int(-1);
+    v.object = BuiltinArgs{a, argc, 15}.Int(-1);
 }
 
 void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
@@ -359,11 +365,11 @@ void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
-    v.visible = Bool(a, argc, 2);
-    v.xport = Int(a, argc, 3);
-    v.yport = Int(a, argc, 4);
-    v.wport = Int(a, argc, 5);
-    v.hport = Int(a, argc, 6);
+    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    v.xport = BuiltinArgs{a, argc, 3}.Int(-1);
+    v.yport = BuiltinArgs{a, argc, 4}.Int(-1);
+    v.wport = BuiltinArgs{a, argc, 5}.Int(-1);
+    v.hport = BuiltinArgs{a, argc, 6}.Int(-1);
 }
 
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
@@ -382,13 +388,13 @@ void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue*
 }
 
 void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(Int(a, argc, 0)) : -1);
+    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)) : -1);
 }
 
 // The target gets definitions of its own: editing the source's instances or tiles later must not change it.
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    const int32_t target = Int(a, argc, 0);
-    if (argc < 2 || !Room_Assign(target, Int(a, argc, 1))) {
+    const int32_t target = BuiltinArgs{a, argc, 0}.Int(-1);
+    if (argc < 2 || !Room_Assign(target, BuiltinArgs{a, argc, 1}.Int(-1))) {
         Error_Report("Error assigning a room.", false);
         return;
     }
@@ -402,7 +408,7 @@ void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 namespace {
 void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
     RValue_SetReal(&result, -1);
-    if (!Background_Exists(Int(a, argc, 1))) {
+    if (!Background_Exists(BuiltinArgs{a, argc, 1}.Int(-1))) {
         Error_Report("Background does not exist.", false);
         return;
     }
@@ -411,14 +417,17 @@ void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
     float xs = 1, ys = 1;
     uint32_t colour = 0xFFFFFFFFu;
     if (ext) {
-        xs = float(Real(a, argc, 9));
-        ys = float(Real(a, argc, 10));
-        const double alpha = std::clamp(Real(a, argc, 11), 0.0, 1.0);
+        xs = float(BuiltinArgs{a, argc, 9}.Real(0.0));
+        ys = float(BuiltinArgs{a, argc, 10}.Real(0.0));
+        const double alpha = std::clamp(BuiltinArgs{a, argc, 11}.Real(0.0), 0.0, 1.0);
         colour = 0xFFFFFFu | (uint32_t(alpha * 255.0) << 24);
     }
-    RValue_SetReal(&result, r->AddTileDefinition(Int(a, argc, 1), Int(a, argc, 2), Int(a, argc, 3), Int(a, argc, 4),
-                                                 Int(a, argc, 5), float(Int(a, argc, 6)), float(Int(a, argc, 7)),
-                                                 float(Int(a, argc, 8)), xs, ys, colour));
+    RValue_SetReal(&result,
+                   r->AddTileDefinition(BuiltinArgs{a, argc, 1}.Int(-1), BuiltinArgs{a, argc, 2}.Int(-1),
+                                        BuiltinArgs{a, argc, 3}.Int(-1), BuiltinArgs{a, argc, 4}.Int(-1),
+                                        BuiltinArgs{a, argc, 5}.Int(-1), float(BuiltinArgs{a, argc, 6}.Int(-1)),
+                                        float(BuiltinArgs{a, argc, 7}.Int(-1)), float(BuiltinArgs{a, argc, 8}.Int(-1)),
+                                        xs, ys, colour));
 }
 }  // namespace
 

@@ -28,7 +28,6 @@ constexpr int kMouseAny = -1;
 SplashSettings g_Splash;
 HighScoreDisplay g_HighScore;
 
-#define IB(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
 const char* Caption() { return g_GeneralHeader.displayName ? g_GeneralHeader.displayName : ""; }
 
@@ -56,18 +55,18 @@ double KeyQuery(int key, bool (*flag)(int)) {
 }
 
 // ---- keyboard and mouse ----
-IB(F_KeyboardCheck) { RValue_SetReal(&result, Keyboard_Check(QDGetInt32(args, 0, argc)) ? 1.0 : 0.0); }
-IB(F_KeyboardCheckPressed) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyPressed)); }
-IB(F_KeyboardCheckReleased) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyReleased)); }
-IB(F_KeyboardClear) {
+QD_BUILTIN(F_KeyboardCheck) { RValue_SetReal(&result, Keyboard_Check(QDGetInt32(args, 0, argc)) ? 1.0 : 0.0); }
+QD_BUILTIN(F_KeyboardCheckPressed) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyPressed)); }
+QD_BUILTIN(F_KeyboardCheckReleased) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyReleased)); }
+QD_BUILTIN(F_KeyboardClear) {
     const int key = QDGetInt32(args, 0, argc);
     Win32_ProcessMessages();
     IO_ClearKey(key);
 }
-IB(F_KeyboardGetMap) { RValue_SetReal(&result, IO_GetKeyMap(QDGetInt32(args, 0, argc))); }
-IB(F_KeyboardSetMap) { IO_SetKeyMap(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc)); }
-IB(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
-IB(F_MouseClear) {
+QD_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_GetKeyMap(QDGetInt32(args, 0, argc))); }
+QD_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc)); }
+QD_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+QD_BUILTIN(F_MouseClear) {
     const int button = QDGetInt32(args, 0, argc);
     Win32_ProcessMessages();
     if (button == kMouseAny) {
@@ -76,17 +75,17 @@ IB(F_MouseClear) {
         IO_ClearMouseButton(button, 0);
     }
 }
-IB(F_MouseWheelUp) { RValue_SetReal(&result, IO_MouseWheelUp(0) ? 1.0 : 0.0); }
-IB(F_MouseWheelDown) { RValue_SetReal(&result, IO_MouseWheelDown(0) ? 1.0 : 0.0); }
-IB(F_IoClear) {
+QD_BUILTIN(F_MouseWheelUp) { RValue_SetReal(&result, IO_MouseWheelUp(0) ? 1.0 : 0.0); }
+QD_BUILTIN(F_MouseWheelDown) { RValue_SetReal(&result, IO_MouseWheelDown(0) ? 1.0 : 0.0); }
+QD_BUILTIN(F_IoClear) {
     Win32_ProcessMessages();
     IO_Clear();
 }
-IB(F_IoHandle) { Win32_ProcessMessages(); }
-IB(F_DeviceMouseDbclickEnable) { g_MouseDoubleClickEnabled = argc > 0 && QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_IoHandle) { Win32_ProcessMessages(); }
+QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_MouseDoubleClickEnabled = argc > 0 && QDGetBool(args, 0, argc); }
 
 // ---- dialogs ----
-IB(F_ShowMessage) {
+QD_BUILTIN(F_ShowMessage) {
     const std::string text = ArgText(args, 0, argc);
     DialogText d;
     d.kind = DialogKind::Message;
@@ -96,27 +95,27 @@ IB(F_ShowMessage) {
     InputQuery_Driver()->RunModal(d, &out);
     IO_Clear();
 }
-IB(F_ShowQuestion) {
+QD_BUILTIN(F_ShowQuestion) {
     const std::string text = ArgText(args, 0, argc);
     RValue_SetReal(&result, InputQuery_ShowQuestion(Caption(), text.c_str()) ? 1.0 : 0.0);
     IO_Clear();
 }
-IB(F_ShowError) {
+QD_BUILTIN(F_ShowError) {
     const std::string message = ArgString(args, 0, argc);
     Error_Report(message.c_str(), QDGetBool(args, 1, argc));
 }
-IB(F_ShowMessageAsync) {
+QD_BUILTIN(F_ShowMessageAsync) {
     const std::string text = ArgText(args, 0, argc);
     RValue_SetReal(&result, InputQuery_ShowMessageAsync(Caption(), text.c_str()));
     IO_Clear();
 }
-IB(F_ShowQuestionAsync) {
+QD_BUILTIN(F_ShowQuestionAsync) {
     const std::string text = ArgText(args, 0, argc);
     RValue_SetReal(&result, InputQuery_ShowQuestionAsync(Caption(), text.c_str()));
     IO_Clear();
 }
 // get_integer: on Cancel the result stays undefined.
-IB(F_GetInteger) {
+QD_BUILTIN(F_GetInteger) {
     const std::string prompt = ArgString(args, 0, argc);
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
@@ -125,7 +124,7 @@ IB(F_GetInteger) {
     if (answer) QD_FREE(answer);
     IO_Clear();
 }
-IB(F_GetString) {
+QD_BUILTIN(F_GetString) {
     const std::string prompt = ArgString(args, 0, argc);
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
@@ -134,12 +133,12 @@ IB(F_GetString) {
     if (answer) QD_FREE(answer);
     IO_Clear();
 }
-IB(F_GetStringAsync) {
+QD_BUILTIN(F_GetStringAsync) {
     const std::string prompt = ArgString(args, 0, argc);
     const std::string def = ArgText(args, 1, argc);
     RValue_SetReal(&result, InputQuery_GetStringAsync(Caption(), prompt.c_str(), def.c_str()));
 }
-IB(F_GetLoginAsync) {
+QD_BUILTIN(F_GetLoginAsync) {
     const std::string user = ArgString(args, 0, argc);
     const std::string password = ArgString(args, 1, argc);
     RValue_SetReal(&result, InputQuery_GetLoginAsync(user.c_str(), password.c_str()));
@@ -157,15 +156,15 @@ void FileDialogCall(RValue& result, int argc, RValue* args, FileDialog dialog, b
     RValue_SetString(&result, path.c_str());
     IO_Clear();
 }
-IB(F_GetOpenFilename) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, false); }
-IB(F_GetOpenFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, true); }
-IB(F_GetSaveFilename) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, false); }
-IB(F_GetSaveFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, true); }
+QD_BUILTIN(F_GetOpenFilename) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, false); }
+QD_BUILTIN(F_GetOpenFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetOpenFileName, true); }
+QD_BUILTIN(F_GetSaveFilename) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, false); }
+QD_BUILTIN(F_GetSaveFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, true); }
 
 // ---- splash settings and displays (the displays show nothing and succeed) ----
-IB(F_SplashSetCaption) { g_Splash.caption = ArgString(args, 0, argc); }
+QD_BUILTIN(F_SplashSetCaption) { g_Splash.caption = ArgString(args, 0, argc); }
 #define SPLASH_FLAG(fn, field) \
-    IB(fn) { g_Splash.field = QDGetBool(args, 0, argc); }
+    QD_BUILTIN(fn) { g_Splash.field = QDGetBool(args, 0, argc); }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -175,30 +174,30 @@ SPLASH_FLAG(F_SplashSetCursor, cursor)
 SPLASH_FLAG(F_SplashSetInterrupt, interrupt)
 SPLASH_FLAG(F_SplashSetStopKey, stopKey)
 SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
-IB(F_SplashSetSize) {
+QD_BUILTIN(F_SplashSetSize) {
     g_Splash.width = QDGetInt32(args, 0, argc);
     g_Splash.height = QDGetInt32(args, 1, argc);
 }
-IB(F_SplashSetColor) { g_Splash.colour = QDGetInt32(args, 0, argc); }
-IB(F_SplashSetScale) { g_Splash.scale = QDGetReal(args, 0, argc); }
-IB(F_SplashShow) { IO_Clear(); }
+QD_BUILTIN(F_SplashSetColor) { g_Splash.colour = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_SplashSetScale) { g_Splash.scale = QDGetReal(args, 0, argc); }
+QD_BUILTIN(F_SplashShow) { IO_Clear(); }
 void ShowSettings(RValue* args, int argc) {
     g_Splash.fullscreen = QDGetBool(args, 1, argc);
     g_Splash.main = !g_Splash.fullscreen;
 }
-IB(F_ShowImage) {
+QD_BUILTIN(F_ShowImage) {
     ShowSettings(args, argc);
     IO_Clear();
 }
-IB(F_ShowText) {
+QD_BUILTIN(F_ShowText) {
     ShowSettings(args, argc);
     g_Splash.colour = QDGetInt32(args, 2, argc);
     IO_Clear();
 }
 
 // ---- high-score display settings ----
-IB(F_HighscoreShow) { IO_Clear(); }
-IB(F_HighscoreShowExt) {
+QD_BUILTIN(F_HighscoreShow) { IO_Clear(); }
+QD_BUILTIN(F_HighscoreShowExt) {
     g_HighScore.background = QDGetInt32(args, 1, argc);
     g_HighScore.border = QDGetBool(args, 2, argc);
     g_HighScore.colourNew = QDGetInt32(args, 3, argc);
@@ -207,20 +206,20 @@ IB(F_HighscoreShowExt) {
     g_HighScore.fontSize = QDGetInt32(args, 6, argc);
     IO_Clear();
 }
-IB(F_HighscoreSetBackground) { g_HighScore.background = QDGetInt32(args, 0, argc); }
-IB(F_HighscoreSetBorder) { g_HighScore.border = QDGetBool(args, 0, argc); }
-IB(F_HighscoreSetColors) {
+QD_BUILTIN(F_HighscoreSetBackground) { g_HighScore.background = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_HighscoreSetBorder) { g_HighScore.border = QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_HighscoreSetColors) {
     g_HighScore.colourBack = QDGetInt32(args, 0, argc);
     g_HighScore.colourNew = QDGetInt32(args, 1, argc);
     g_HighScore.colourOther = QDGetInt32(args, 2, argc);
 }
-IB(F_HighscoreSetFont) {
+QD_BUILTIN(F_HighscoreSetFont) {
     const std::string name = ArgString(args, 0, argc);
     if (name.empty()) return;
     g_HighScore.font = name;
     g_HighScore.fontSize = QDGetInt32(args, 1, argc);
 }
-IB(F_HighscoreSetStrings) {
+QD_BUILTIN(F_HighscoreSetStrings) {
     g_HighScore.caption = ArgString(args, 0, argc);
     g_HighScore.nobody = ArgString(args, 1, argc);
     g_HighScore.escape = ArgString(args, 2, argc);
@@ -228,20 +227,20 @@ IB(F_HighscoreSetStrings) {
 
 // ---- stubs that print a line ----
 #define PRINT_STUB(fn, text) \
-    IB(fn) { MainConsole->Output("%s", text); }
+    QD_BUILTIN(fn) { MainConsole->Output("%s", text); }
 #define PRINT_STUB_REAL(fn, text, value)   \
-    IB(fn) {                               \
+    QD_BUILTIN(fn) {                               \
         MainConsole->Output("%s", text);   \
         RValue_SetReal(&result, value);    \
     }
 #define PRINT_STUB_EMPTY(fn, text)         \
-    IB(fn) {                               \
+    QD_BUILTIN(fn) {                               \
         MainConsole->Output("%s", text);   \
         RValue_SetString(&result, "");     \
     }
 // The dialog stubs clear input as a shown dialog would.
 #define PRINT_STUB_CLEAR(fn, text, set) \
-    IB(fn) {                            \
+    QD_BUILTIN(fn) {                            \
         MainConsole->Output("%s", text); \
         set;                            \
         IO_Clear();                     \
@@ -269,7 +268,7 @@ PRINT_STUB(F_MessageSize, "message_size(w,h)not impleneted\n")
 PRINT_STUB(F_MessageTextFont, "message_text_font(name,size,color,style) not impleneted\n")
 
 // Silent stubs: nothing happens and the result stays undefined.
-IB(F_Silent) {}
+QD_BUILTIN(F_Silent) {}
 
 inline void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
 }  // namespace

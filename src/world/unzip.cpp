@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,10 @@ namespace {
 constexpr uint32_t kFileTypeMask = 0170000, kSymbolicLink = 0120000;  // Unix mode bits of the entry
 constexpr size_t kMaxPath = 1023;
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(1) << 31;
+// Deflate, the strongest method an archive of this kind uses, packs at most about 1032 bytes into one;
+// an entry that claims more than that of its packed size is damaged.
+constexpr zip_uint64_t kMaxPackRatio = 1032;
+constexpr size_t kReadPiece = size_t(1) << 16;
 
 // A name that stays inside the destination: relative, no drive prefix, no ".." component.
 bool PlainName(const char* name) {
@@ -38,16 +43,30 @@ bool SymbolicLink(zip_t* za, zip_uint64_t i) {
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
 }
 
-// The entry's bytes, or false when a read ends early (a read that gives less than asked is reported).
-bool ReadWhole(zip_file_t* f, std::vector<uint8_t>* bytes) {
-    zip_uint64_t got = 0;
-    while (got < bytes->size()) {
-        const zip_int64_t n = zip_fread(f, bytes->data() + got, bytes->size() - got);
-        if (n < zip_int64_t(bytes->size() - got)) std::fputs("read underflow detected\n", stdout);
+// The entry's bytes, read piece by piece so that only what the archive really holds is ever allocated;
+// false when the data ends before the declared size or goes past it (a read that gives less than
+// asked is reported).
+bool ReadWhole(zip_file_t* f, zip_uint64_t size, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    while (bytes->size() < size) {
+        const size_t at = bytes->size();
+        const size_t want = size_t(std::min<zip_uint64_t>(kReadPiece, size - at));
+        bytes->resize(at + want);
+        const zip_int64_t n = zip_fread(f, bytes->data() + at, want);
+        if (n < zip_int64_t(want)) std::fputs("read underflow detected\n", stdout);
         if (n <= 0) return false;
-        got += zip_uint64_t(n);
+        bytes->resize(at + size_t(n));
     }
-    return true;
+    uint8_t extra;
+    return zip_fread(f, &extra, 1) == 0;
+}
+
+// The size an archive entry may have: below the cap, and no more than its packed bytes can give.
+bool PlausibleSize(const zip_stat_t& st) {
+    if (st.size > kMaxEntrySize) return false;
+    if (!(st.valid & ZIP_STAT_COMP_SIZE)) return true;
+    if (st.valid & ZIP_STAT_COMP_METHOD && st.comp_method == ZIP_CM_STORE) return st.size <= st.comp_size;
+    return st.size <= st.comp_size * kMaxPackRatio + kMaxPackRatio;
 }
 }  // namespace
 
@@ -74,21 +93,31 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
-        if (st.size > kMaxEntrySize) {
+        if (!PlausibleSize(st)) {
             DebugConsole->Output("UNZIP: refused entry %s\n", name);
             continue;
         }
-        if (st.size > 0) {
-            zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-            if (!f) continue;
-            std::vector<uint8_t> bytes(size_t(st.size));
-            const bool whole = ReadWhole(f, &bytes);
-            zip_fclose(f);
-            if (!whole) continue;
-            if (!LoadSave_WriteSaveFile(target.c_str(), bytes.data(), bytes.size())) {
-                DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
-                continue;
+        const size_t nameLength = std::strlen(name);
+        bool written;
+        if (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\') {
+            // A folder entry: the folder is made (a name inside it makes the folders on its way).
+            char made[4096];
+            written = st.size == 0 && LoadSave_PrepareSavePath(made, sizeof made, (target + "_").c_str());
+        } else {
+            std::vector<uint8_t> bytes;
+            if (st.size > 0) {
+                zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+                if (!f) continue;
+                const bool whole = ReadWhole(f, st.size, &bytes);
+                zip_fclose(f);
+                if (!whole) continue;
             }
+            // An empty entry is an empty file.
+            written = LoadSave_WriteSaveFile(target.c_str(), bytes.data(), bytes.size());
+        }
+        if (!written) {
+            DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+            continue;
         }
         if (slot) std::snprintf(slot, size_t(slotSize), "%s", target.c_str());
         ++handled;
@@ -102,8 +131,12 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
 void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const char* archive = QDGetString(args, 0, argc);
     const char* destination = QDGetString(args, 1, argc);
+    // Else the save path even when nothing is there (the open then fails): a name the areas refuse is
+    // never opened as it stands.
     char path[4096] = "";
-    if (!LoadSave_SaveFileExists(archive) || !LoadSave_ResolveSavePath(path, sizeof path, archive))
+    if (!LoadSave_SaveFileExists(archive) && LoadSave_BundleFileExists(archive))
         LoadSave_ResolveBundlePath(path, sizeof path, archive);
-    RValue_SetReal(&result, Command_Unzip(path[0] ? path : archive, destination));
+    else
+        LoadSave_ResolveSavePath(path, sizeof path, archive);
+    RValue_SetReal(&result, Command_Unzip(path, destination));
 }

@@ -5,8 +5,9 @@
 #pragma once
 #include <cstdint>
 
-// The number of entries handled (written, or folders and empty files that need no data); 0 when the
-// archive cannot be opened. Slot i of `slots` (slotCount slots of slotSize characters) receives
+// The number of entries written (files, empty ones too, and folders made); 0 when the archive cannot
+// be opened. An entry is read piece by piece and refused when its declared size is above 2 GiB or
+// more than its packed bytes can give. Slot i of `slots` (slotCount slots of slotSize characters) receives
 // "<destination>/<name>" of entry i when that entry is handled, "" otherwise.
 int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t slotCount = 0,
                       int32_t slotSize = 0, char* slots = nullptr);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,15 +66,41 @@ protected:
     fs::path dir;
 };
 
-TEST_F(Unzip, AFolderAndAFileGiveTwoAndOnlyTheFileIsWritten) {
+TEST_F(Unzip, AFolderAFileAndAnEmptyFileAreAllWritten) {
     const std::string zip = Make({{"d/", ""}, {"d/a.txt", "hello"}, {"empty.txt", ""}});
     char slots[3][64];
     EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 3, 64, &slots[0][0]), 3);
     EXPECT_EQ(Read(dir / "save/out/d/a.txt"), "hello");
     EXPECT_TRUE(fs::is_directory(dir / "save/out/d"));
-    EXPECT_FALSE(fs::exists(dir / "save/out/empty.txt"));  // nothing to write for an empty entry
+    EXPECT_TRUE(fs::is_regular_file(dir / "save/out/empty.txt"));
+    EXPECT_EQ(fs::file_size(dir / "save/out/empty.txt"), 0u);
     EXPECT_STREQ(slots[0], "out/d/");
     EXPECT_STREQ(slots[1], "out/d/a.txt");
+    EXPECT_STREQ(slots[2], "out/empty.txt");
+}
+
+// Only entries really written are counted: into a destination the save area refuses nothing is.
+TEST_F(Unzip, ARefusedDestinationCountsNothing) {
+    const std::string zip = Make({{"a.txt", "x"}, {"empty.txt", ""}, {"d/", ""}});
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "../out"), 0);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// A central directory that claims far more bytes than the entry packs is refused before anything is
+// allocated for it; the archive's other entries still come out.
+TEST_F(Unzip, ADeclaredSizeThePackedBytesCannotHoldIsRefused) {
+    std::string zip = Make({{"big.txt", std::string(4000, 'a')}, {"ok.txt", "fine"}});
+    std::string bytes = Read(zip);
+    // The central directory record of big.txt: its uncompressed size lies 24 bytes after the signature.
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    const uint32_t huge = 0x7FFF0000u;
+    std::memcpy(&bytes[central + 24], &huge, 4);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "out"), 1);
+    EXPECT_NE(debugTap.text.find("UNZIP: refused entry big.txt\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "save/out/big.txt"));
+    EXPECT_EQ(Read(dir / "save/out/ok.txt"), "fine");
 }
 
 TEST_F(Unzip, NamesLeavingTheDestinationAndLinksAreRefused) {
