@@ -34,6 +34,7 @@
 #include "core/script_object.h"
 #include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
+#include "core/vm_stack.h"
 
 namespace {
 constexpr int kRuns = 3;
@@ -232,6 +233,8 @@ double ThreadSeconds() {
 void BM_VM(benchmark::State& state, const char* name) {
     PinToThisCpu();
     Program& prog = Programs()[name];
+    // Each program starts as cold as the peer's new process: no grown stack block kept from the last.
+    VMStack_ReleaseSpare();
     double total = 0;
     RValue r;
     for (auto _ : state) {

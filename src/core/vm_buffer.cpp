@@ -184,7 +184,7 @@ void VMBuffer::PredecodeWords() {
         int slot = VM_SelectFastSlot(this, offset, &run);
         // (A form without a handler of its own keeps the general one.)
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
-        if (slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) {
+        if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR) {
             if (!fused) fused = static_cast<VMFusedRun*>(MemoryManager_Alloc(sizeof(VMFusedRun) * size_t(count + 1), "VMBuffer", __LINE__, true));
             fused[i] = run;
         }

@@ -560,6 +560,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_SUB_VV] = &&L_SUB_VV;
         table[VM_SLOT_MUL_VV] = &&L_MUL_VV;
         table[VM_SLOT_SET_VV] = &&L_SET_VV;
+        table[VM_SLOT_K_PUSH_VAR] = &&L_K_PUSH_VAR;
+        table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
     }
     tableMade = true;
@@ -891,6 +893,32 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 at += u->len;
                 idx += u->count;
                 if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;
+                DISPATCH();
+            }
+            L_K_PUSH_VAR: {
+                // a constant and its conversion to a number value
+                if (sp - 16 < limit) goto general;
+                const VMFusedRun* u = &cur->code->fused[idx];
+                sp -= 16;
+                StoreRealCell(sp, u->c);
+                at += u->len;
+                idx += 2;
+                DISPATCH();
+            }
+            L_VV_ARITH_PUSH: {
+                // push.v X; push.v Y; add|sub|mul.v.v of two reals (a bool reads as a real)
+                word = VM_ReadU32(at);
+                double x, y;
+                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x) ||
+                    !ReadRealAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12), &y))
+                    goto general;
+                ClearReadErrors();
+                const uint8_t op = at[19];
+                sp -= 16;
+                StoreRealCell(sp, op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y);
+                at += 20;
+                idx += 3;
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
                 DISPATCH();
             }
             // ---- single instructions of the other constant forms ----

@@ -513,6 +513,13 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
         }
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
         if (k >= 0) return k;
+        // push.v X; push.v Y; add|sub|mul.v.v (both variables plain reals at run time)
+        if (IsPushVar(c)) {
+            const Insn d = At(b, Next(c));
+            const uint8_t op = uint8_t(d.word >> 24);
+            if (d.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (d.word & 0xFF0F00u) == 0x550000u)
+                return VM_SLOT_VV_ARITH_PUSH;
+        }
         return VM_SLOT_PUSH_VAR;
     }
     if (IsPushLocalIndexed(a)) return VM_SLOT_PUSH_LOCAL_INDEXED;
@@ -525,6 +532,21 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     if (IsArithDV(a)) {
         const uint8_t op = uint8_t(a.word >> 24);
         return op == VMOP_ADD ? VM_SLOT_ADD_DV : op == VMOP_SUB ? VM_SLOT_SUB_DV : VM_SLOT_MUL_DV;
+    }
+    // A constant made a number value: one step.
+    {
+        double c;
+        int32_t bytes, count;
+        int type;
+        if (VM_ConstantAt(b, offset, &c, &bytes, &count, &type) && count == 2 && type == VMT_VAR &&
+            ((a.word >> 16) & 0xF) != VMT_LONG) {
+            if (run) {
+                run->c = c;
+                run->len = bytes;
+                run->count = uint8_t(count);
+            }
+            return VM_SLOT_K_PUSH_VAR;
+        }
     }
     // The other constant forms and variables on both sides, one instruction at a time.
     const uint8_t op = uint8_t(a.word >> 24);
@@ -565,5 +587,7 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     // VM_SLOT_K_COMPARE_BRANCH .. VM_SLOT_SET_VV: the loop runs them; its general path runs the first
     // instruction's own handler.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,               // VM_SLOT_K_PUSH_VAR (the constant's own handler)
+    PushVarFast,           // VM_SLOT_VV_ARITH_PUSH (its first push)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -267,9 +267,11 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_SUB_VV = 75,                 // sub.v.v, mode 0
     VM_SLOT_MUL_VV = 76,                 // mul.v.v, mode 0
     VM_SLOT_SET_VV = 77,                 // set.v.v, typed comparison
-    VM_SLOT_COUNT = 78,
+    VM_SLOT_K_PUSH_VAR = 78,             // a constant converted to a number value (VMFusedRun)
+    VM_SLOT_VV_ARITH_PUSH = 79,          // push.v X; push.v Y; add|sub|mul.v.v
+    VM_SLOT_COUNT = 80,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 78,
+    VM_SLOT_END = 80,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

@@ -711,7 +711,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        0, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, VM_SLOT_RET_VAR};
@@ -865,6 +865,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         "push.d 12\nconv.d.v\ncall.i form_fib{F} argc=1\nret.v",
         // three arguments, one of them the constant
         "{K:2}" "{V}push.d 5\nconv.d.v\npush.d 1\nconv.d.v\ncall.i form_f3 argc=3\nret.v",
+        // a string among the arguments the fused variable arithmetic reads: the general path decides
+        "{K:2}{V}push.s \"s\"\nconv.s.v\npush.d 1\nconv.d.v\ncall.i form_f3 argc=3\nret.v",
         // left operands the fast paths do not take
         ".locals 2\npush.l 9\nconv.l.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n{K:4}mul.{T}.v\nret.v",
         ".locals 2\npush.s \"a\"\nconv.s.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n{K:4}add.{T}.v\nret.v",
