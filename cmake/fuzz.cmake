@@ -24,7 +24,7 @@ set(QD_FUZZ_SEEDS_builtins "")
 
 set(QD_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(QD_FUZZ_SEED_OUT ${CMAKE_BINARY_DIR}/fuzz_seeds)
-get_filename_component(QD_FUZZ_TESTDATA "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
+set(QD_FUZZ_TESTDATA ${CMAKE_SOURCE_DIR}/tests/data)
 
 # The seeds: remade when a game, a recording or a tool changes.
 file(GLOB QD_FUZZ_SEED_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*/game.txt
