@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 GAME ?=
 CMAKE_GEN = -G Ninja
 
-.PHONY: setup release run test test-build bench tsan clean
+.PHONY: setup release run test test-build bench tsan fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -42,6 +42,19 @@ bench:
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
 	@cmake --build build/release -j $(JOBS)
 	@scripts/run_benches.sh $(BENCH)
+
+# The libFuzzer harnesses of tests/fuzz/ built with clang in build/fuzz, each run for FUZZ_TIME seconds,
+# FUZZ_JOBS at a time (FUZZ="startup ini": only those). Finds go to build/fuzz/corpus/<name>/, crashes
+# to build/fuzz/crashes/<name>/ (keep one under tests/fuzz/reproducers/<name>/ once mended).
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 4
+FUZZ ?=
+fuzz:
+	@scripts/setup.sh --fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_FUZZ=ON \
+	  -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ)
 
 clean:
 	rm -rf build

@@ -13,6 +13,9 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 luajit love)
 fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
