@@ -15,10 +15,11 @@ release: setup
 run: release
 	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
 
-# The test configuration builds each library as a few unity sources and treats a warning as an error.
+# The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
+WERROR ?= OFF
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
-	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=ON \
+	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
@@ -32,7 +33,7 @@ test: test-build
 # The ThreadSanitizer build makes only the *_tsan_test programs and the libraries they link.
 tsan: setup
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
-	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target tsan_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 

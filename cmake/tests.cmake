@@ -14,7 +14,7 @@ file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.c
 list(FILTER test_srcs EXCLUDE REGEX "/tests/data/")
 file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 
-# Files that keep a program of their own, and why:
+# Files that keep a program of their own, besides those found by their content below, and why:
 # - game/game_enemies_test.cpp links the game built into the runner; the other game tests run
 #   without a built-in game and must not find one.
 set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp)
@@ -127,7 +127,11 @@ foreach(src ${test_srcs})
     qd_add_file_test(${tname} ${tname} ${src} ${dirname} "")
     continue()
   endif()
-  if(rel IN_LIST QD_OWN_PROGRAM_TESTS)
+  # A file that defines a process-wide hook (the sanitizers' default options or suppressions, its own
+  # main) keeps a program of its own: two such definitions cannot share one program.
+  file(READ ${src} text)
+  if(rel IN_LIST QD_OWN_PROGRAM_TESTS OR text MATCHES "__(lsan|asan|ubsan|tsan)_default_[a-z_]+[ \t]*\\(" OR
+     text MATCHES "int[ \t]+main[ \t]*\\(")
     add_executable(${tname} ${src})
     qd_test_program(${tname})
     qd_add_file_test(${tname} ${tname} ${src} ${dirname} "")

@@ -158,12 +158,12 @@ std::string Mapping_List() {
             if (b.kind == BINDING_NONE) continue;
             out += kMappingControlNames[c];
             out += ':';
-            if (b.kind == BINDING_AXIS)
-                out += "a" + std::to_string(b.index);
-            else if (b.kind == BINDING_BUTTON)
-                out += "b" + std::to_string(b.index);
-            else
-                out += "h" + std::to_string(b.index) + "." + std::to_string(b.hatMask);
+            out += b.kind == BINDING_AXIS ? 'a' : b.kind == BINDING_BUTTON ? 'b' : 'h';
+            out += std::to_string(b.index);
+            if (b.kind != BINDING_AXIS && b.kind != BINDING_BUTTON) {
+                out += '.';
+                out += std::to_string(b.hatMask);
+            }
             out += ',';
         }
         out += '\n';
