@@ -13,7 +13,7 @@ release: setup
 	@cmake --build build/release -j $(JOBS)
 
 run: release
-	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
+	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \

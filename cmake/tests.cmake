@@ -43,7 +43,7 @@ foreach(src ${test_srcs})
     list(APPEND labels tsan)
   endif()
   set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600
-    ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
 
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
@@ -60,7 +60,7 @@ foreach(dir ${e2e_dirs})
     add_test(NAME e2e_${case}
       COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})
     set_tests_properties(e2e_${case} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
-      ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
     # A case compared with a golden image draws in a window: it runs in the display pass too.
     if(EXISTS ${dir}/golden.png)
       set_tests_properties(e2e_${case} PROPERTIES LABELS "e2e;gl")
