@@ -79,10 +79,9 @@ TEST(ExitStatus, EveryFatalErrorOfTheGamesCodeEndsWith255) {
          "Unexisting room number: 99"},
         {"surface_create(0, 16)", "push.d 16\nconv.d.v\npush.d 0\nconv.d.v\ncall.i surface_create argc=2\npopz.v\n", 255,
          "Can't create a surface with either a width or height of 0"},
-        // An undefined value (show_debug_message's result) where a number is wanted: the argument is
-        // refused through the fatal path.
-        {"argument refused", "push.s \"x\"\nconv.s.v\ncall.i show_debug_message argc=1\ncall.i room_goto argc=1\npopz.v\n",
-         255, "room_goto argument 1 incorrect type (undefined) expecting a Number"},
+        // No argument where a number is wanted: the argument is refused through the fatal path.
+        {"argument refused", "call.i room_goto argc=0\npopz.v\n", 255,
+         "room_goto argument 1 incorrect type (unknown) expecting a Number"},
     };
     const fs::path root = fs::temp_directory_path() / ("qd_exit_status_" + std::to_string(getpid()));
     int n = 0;

@@ -1,7 +1,7 @@
 // -playback and -record files the runner cannot use: a damaged, empty, missing or folder playback file
 // and a record file that cannot be created are refused before the game starts, with the reason on the
 // main console and exit status 1. The runner program runs the game built into it, headless, on the
-// test clock (a game that started would print the clock's lines at its end).
+// test clock (whose report at the end of the run counts the steps the game ran).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,12 +19,12 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-struct Run {
+struct RunResult {
     int status = -1;
     std::string output;  // the main console
 };
 
-Run RunRunner(const fs::path& dir, const std::vector<std::string>& words) {
+RunResult RunRunner(const fs::path& dir, const std::vector<std::string>& words) {
     std::vector<std::string> args = {QD_BINARY_DIR "/runner", "-headless", "-output", "out.txt"};
     args.insert(args.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -40,7 +40,7 @@ Run RunRunner(const fs::path& dir, const std::vector<std::string>& words) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    Run r;
+    RunResult r;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int st = 0;
@@ -85,16 +85,20 @@ TEST_F(InputFileRefused, BeforeTheGameStartsWithStatus1AndTheReason) {
     };
     for (const auto& c : cases) {
         fs::remove(dir_ / "out.txt");
-        const Run r = RunRunner(dir_, c.words);
+        const RunResult r = RunRunner(dir_, c.words);
         EXPECT_EQ(r.status, 1) << c.words[1] << "\n" << r.output;
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.words[1] << "\n" << r.output;
-        EXPECT_EQ(r.output.find("test clock:"), std::string::npos) << "the game started\n" << r.output;
+        // The run's end reports the steps the game ran: none.
+        const size_t at = r.output.find("test clock: ");
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.output.compare(at, 20, "test clock: 0 steps "), 0) << r.output;
+        }
     }
     // The refused folder is left as it was, and a whole number of steps is played back.
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.rec"));
     std::ofstream(dir_ / "two.rec", std::ios::binary) << std::string(2 * 3034, '\0');
-    const Run ok = RunRunner(dir_, {"-playback", "two.rec"});
+    const RunResult ok = RunRunner(dir_, {"-playback", "two.rec"});
     EXPECT_EQ(ok.status, 0) << ok.output;
-    EXPECT_NE(ok.output.find("test clock:"), std::string::npos) << ok.output;
+    EXPECT_NE(ok.output.find("test clock: 6 steps in 0.1 s"), std::string::npos) << ok.output;
 }
 }  // namespace
