@@ -13,7 +13,7 @@ release: setup
 	@cmake --build build/release -j $(JOBS)
 
 run: release
-	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
+	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
 # The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
 WERROR ?= OFF

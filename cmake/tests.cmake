@@ -19,7 +19,7 @@ file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 #   without a built-in game and must not find one.
 set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp)
 
-set(QD_TEST_ENV "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
     QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 

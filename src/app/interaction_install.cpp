@@ -17,7 +17,7 @@
 
 namespace {
 void (*g_previousAsync)() = nullptr;
-void (*g_previousIoInit)() = nullptr;
+bool (*g_previousIoInit)() = nullptr;
 
 void MakeGamepadSlots() {
     if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
@@ -46,8 +46,9 @@ void App_InstallInteraction() {
         chained = true;
         g_previousIoInit = Startup_Hooks().ioInit;
         Startup_Hooks().ioInit = [] {
-            if (g_previousIoInit) g_previousIoInit();
+            if (g_previousIoInit && !g_previousIoInit()) return false;
             if (Gamepad_Count() == 0) MakeGamepadSlots();
+            return true;
         };
     }
     Input_Hooks().pollGamepads = Gamepad_Poll;

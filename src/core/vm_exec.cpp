@@ -101,7 +101,7 @@ uintptr_t StackLow() {
         MainConsole->Output("Stack overflow...\n%s\n", name);
     }
     fflush(nullptr);
-    std::exit(1);
+    std::exit(kExitFatalError);  // a fatal error of the game's code, like any other
 }
 
 void CheckNativeStack(const char* name) {

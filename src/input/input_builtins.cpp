@@ -30,12 +30,13 @@ double Seconds(int64_t microseconds) { return double(microseconds) / 1000000.0; 
 int64_t Microseconds(double seconds) { return Double_ToInt64(seconds * 1000000.0); }
 
 // Pumps the window messages until the test holds; without a display no person can answer, so only
-// the messages already queued count.
+// the messages already queued count. A quit (the window closed, Ctrl-C or SIGTERM) ends the wait: the
+// run then ends as usual.
 template <typename Done>
 void WaitFor(Done done) {
     for (;;) {
         Win32_ProcessMessages();
-        if (done() || !PlatformWindow_HasDisplay()) return;
+        if (done() || Run_GetQuitRequested() || !PlatformWindow_HasDisplay()) return;
         Timing_SleepFor(kWaitSleep);
     }
 }

@@ -245,7 +245,7 @@ bool Runner_StartUp() {
     QuietConsole->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
     QuietConsole->Output("IO Init\n");
-    Call(g_Hooks.ioInit);
+    if (g_Hooks.ioInit && !g_Hooks.ioInit()) return false;  // said why on the main console
     QuietConsole->Output("Process Messages\n");
     Win32_ProcessMessages();
     QuietConsole->Output("Splash!\n");

@@ -492,7 +492,7 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
-        ::testing::ExitedWithCode(1), "Stack overflow detected - deep_code");
+        ::testing::ExitedWithCode(255), "Stack overflow detected - deep_code");
 }
 
 }  // namespace
