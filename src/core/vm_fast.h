@@ -329,10 +329,48 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     }
 }
 
+// An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
+// both values stay in registers, and every store is still written through.
+template <int Cmp>
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
+    const double c0 = plan->stores[0].c, c1 = plan->stores[1].c;
+    double v0 = y0->val, v1 = y1->val;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            *atBack = false;
+            return false;
+        }
+        ++bc;
+        if (TestDiff(Cmp, v1 - n) == exitWhen) return true;
+        v0 = v0 + LoopOp(op0, v1, c0);
+        y0->val = v0;
+        y0->flags = 0;
+        y0->kind = VALUE_REAL;
+        v1 = LoopOp(op1, v1, c1);
+        y1->val = v1;
+        y1->flags = 0;
+        y1->kind = VALUE_REAL;
+        if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
+            *atBack = true;
+            return false;
+        }
+        ++bc;
+    }
+}
+
 template <int Cmp>
 inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
                             RValue* const* ys, uint32_t& bc, bool* atBack) {
-    if (plan->sums) return RunSumPasses<Cmp>(plan, iv, xs, ws, ys, bc, atBack);
+    if (plan->sums) {
+        const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
+        if (plan->count == 2 && plan->stores[0].sum && !plan->stores[1].sum && ys[0] != ys[1] && same(ws[0], ys[0]) &&
+            same(xs[0], ys[1]) && same(xs[1], ys[1]) && same(iv, ys[1]))
+            return RunAccumulateLoop<Cmp>(plan, ys[0], ys[1], bc, atBack);
+        return RunSumPasses<Cmp>(plan, iv, xs, ws, ys, bc, atBack);
+    }
     const int32_t count = plan->count;
     const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
     if (count <= 2 && same(xs[0], ys[0]) && (count == 1 || (same(xs[1], ys[1]) && ys[0] != ys[1]))) {
