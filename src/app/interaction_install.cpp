@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "families/interaction.h"
 #include "input/dialog_events.h"
 #include "input/gamepad.h"
 #include "input/input_hooks.h"
-#include "input/interaction.h"
 #include "lib/ds_map.h"
 #include "platform/os/os_env.h"
 #include "platform/pads/pads.h"
