@@ -6,7 +6,7 @@ set(QD_UNITY_ALONE
   core/to_number.cpp core/vm_exec_fast.cpp core/vm_exec_try.cpp
   draw/fn_display.cpp draw/particle_systems.cpp draw/particle_types.cpp draw/text_draw.cpp
   game/bodies_companion.cpp game/bodies_control.cpp game/bodies_enemies.cpp game/bodies_pickups.cpp
-  game/bodies_platforms.cpp game/bodies_player.cpp game/bodies_scripts.cpp game/resource_world_builtins.cpp
+  game/bodies_platforms.cpp game/bodies_player.cpp game/bodies_scripts.cpp families/resource_world_builtins.cpp
   gfx/shaders.cpp gfx/surfaces.cpp gfx/textures.cpp
   input/joystick_builtins.cpp
   lib/fn_math.cpp
@@ -16,6 +16,7 @@ set(QD_UNITY_ALONE
   draw/fn_graphic_texture.cpp draw/sprite_draw.cpp game/bodies_projectiles.cpp game/bodies_switches_doors.cpp
   runner/startup.cpp runner/window.cpp world/movement.cpp
   platform/gpu/gpu_gl.cpp
+  assets/sprite_table.cpp draw/fn_surface.cpp
 )
 foreach(f ${QD_UNITY_ALONE})
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
