@@ -33,6 +33,20 @@ struct Assigned {
 };
 std::map<int, Assigned> g_devices;  // by device id
 
+// The mapping database is read when something first needs it (a pad that connects, a mapping built-in),
+// not at start: most runs never meet a pad. The order is the one of start-up: the mappings stored in the
+// program, then the gamecontrollerdb.txt file, then SDL_GAMECONTROLLERCONFIG, then what the game adds.
+// Before the built-ins are registered there is no database yet, as when it was read at registration.
+enum class MappingState { Unregistered, Unread, Read };
+MappingState g_Mappings = MappingState::Unregistered;
+void ReadMappings() {
+    if (g_Mappings != MappingState::Unread) return;
+    g_Mappings = MappingState::Read;
+    Mapping_ParseText(kBuiltinMappingText, strlen(kBuiltinMappingText));
+    Mapping_LoadFile("gamecontrollerdb.txt");
+    if (const char* env = getenv("SDL_GAMECONTROLLERCONFIG")) Mapping_ParseString(env);
+}
+
 int SlotIndex(const CGamepad* pad) {
     for (size_t i = 0; i < g_pads.size(); ++i)
         if (g_pads[i].get() == pad) return int(i);
@@ -239,7 +253,10 @@ void Refresh(bool always) {
         Assigned a;
         a.device = d;
         a.slot = FreeSlot(d.xboxLayout);
-        if (!d.xboxLayout) a.mapping = Mapping_FindText(d.guid.c_str());
+        if (!d.xboxLayout) {
+            ReadMappings();
+            a.mapping = Mapping_FindText(d.guid.c_str());
+        }
         if (CGamepad* pad = Gamepad_Get(a.slot)) pad->SetDescription(a.mapping ? a.mapping->name.c_str() : d.name.c_str());
         g_devices[d.id] = a;
     }
@@ -394,10 +411,17 @@ QD_BUILTIN(F_GamepadSetColour) {
 }
 QD_BUILTIN(F_GamepadAddMappingFromString) {
     const char* line = QDGetString(args, 0, argc);
+    ReadMappings();
     if (!Mapping_ParseString(line)) MainConsole->Output("Unable to parse mapping string - %s\n", line ? line : "");
 }
-QD_BUILTIN(F_GamepadAddMappingFromFile) { RValue_SetReal(&result, Mapping_LoadFile(QDGetString(args, 0, argc))); }
-QD_BUILTIN(F_GamepadGetHardwareMappings) { RValue_SetString(&result, Mapping_List().c_str()); }
+QD_BUILTIN(F_GamepadAddMappingFromFile) {
+    ReadMappings();
+    RValue_SetReal(&result, Mapping_LoadFile(QDGetString(args, 0, argc)));
+}
+QD_BUILTIN(F_GamepadGetHardwareMappings) {
+    ReadMappings();
+    RValue_SetString(&result, Mapping_List().c_str());
+}
 
 void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 1); }
 }  // namespace
@@ -424,7 +448,6 @@ void GamepadFunctions_Register() {
     Add("gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0);
     Add("gamepad_set_color", F_GamepadSetColour, 2);
     Add("gamepad_set_colour", F_GamepadSetColour, 2);
-    Mapping_ParseText(kBuiltinMappingText, strlen(kBuiltinMappingText));
-    Mapping_LoadFile("gamecontrollerdb.txt");
-    if (const char* env = getenv("SDL_GAMECONTROLLERCONFIG")) Mapping_ParseString(env);
+    // A new registration (a new run) reads the database again at its first need.
+    g_Mappings = MappingState::Unread;
 }

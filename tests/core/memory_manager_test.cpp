@@ -284,6 +284,25 @@ TEST(CBucket, PageLayoutAndFreeListOrder) {
     pool.Validate();
 }
 
+// A fresh element is written only when handed out, yet holds what a page filled and linked at once
+// would: the fill byte, and in its first word the element below it (none for the lowest). A freed
+// element comes back before the rest of the fresh page.
+TEST(CBucket, FreshElementsHoldTheFillAndTheirLink) {
+    CBucket<16, 64, false> pool;  // three elements a page
+    auto* top = static_cast<unsigned char*>(pool.Alloc(false));
+    auto* mid = static_cast<unsigned char*>(pool.Alloc(false));
+    EXPECT_EQ(*reinterpret_cast<void**>(top), mid);
+    for (int i = 8; i < 16; ++i) EXPECT_EQ(top[i], 0x78) << i;
+    pool.Free(top);
+    EXPECT_EQ(pool.Alloc(false), top);
+    auto* low = static_cast<unsigned char*>(pool.Alloc(false));
+    EXPECT_EQ(mid - low, 16);
+    EXPECT_EQ(*reinterpret_cast<void**>(low), nullptr);
+    auto* zeroed = static_cast<unsigned char*>(pool.Alloc(true));  // a second page
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(zeroed[i], 0) << i;
+    EXPECT_EQ(pool.FreeCount(), 2);
+}
+
 TEST(CBucketDeathTest, ValidateStopsOnAFreeElementOutsideThePages) {
     CBucket<16, 256, false> pool;
     void* a = pool.Alloc(false);
