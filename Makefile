@@ -15,9 +15,11 @@ release: setup
 run: release
 	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
 
+# The test configuration builds each library as a few unity sources and treats a warning as an error.
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
-	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 # Tests that need a display (label gl) run under a virtual X server; the threaded tests (label tsan)
@@ -27,12 +29,11 @@ test: test-build
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -L gl
 	@$(MAKE) --no-print-directory tsan
 
-TSAN_TARGETS = $(foreach f,$(wildcard tests/*/*_tsan_test.cpp),$(subst /,_,$(patsubst tests/%.cpp,%,$(f))))
-
+# The ThreadSanitizer build makes only the *_tsan_test programs and the libraries they link.
 tsan: setup
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-	@cmake --build build/tsan -j $(JOBS) $(if $(TSAN_TARGETS),--target $(TSAN_TARGETS),)
+	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target tsan_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 
 # Builds and runs the benchmark programs (BENCH="gc_bench bunnymark" runs only those).

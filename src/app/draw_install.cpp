@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "draw/background_table.h"
-#include "draw/draw_state.h"
-#include "draw/font.h"
-#include "draw/fn_graphic.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
 #include "draw/draw_hooks.h"
-#include "draw/sprite_table.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/font.h"
 #include "draw/text_draw.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"

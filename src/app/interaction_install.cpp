@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "families/interaction.h"
 #include "input/dialog_events.h"
 #include "draw/text_draw.h"
 #include "input/gamepad.h"
 #include "input/highscore.h"
 #include "input/input_hooks.h"
-#include "input/interaction.h"
 #include "lib/ds_map.h"
 #include "platform/os/os_env.h"
 #include "platform/pads/pads.h"

@@ -345,7 +345,7 @@ void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int argc, RVa
             b.Append(start, static_cast<size_t>(p - start));
         }
     }
-    if (!b.data) b.Append("", 0);
+    b.Append("", 0);  // terminated even when nothing was appended
     RValue_SetString(&result, b.data);
     b.Free();
     if (converted) QD_FREE(converted);

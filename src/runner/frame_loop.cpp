@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/c_random.h"
 #include "core/console.h"
-#include "runner/c_random.h"
 #include "runner/debug_overlay.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"

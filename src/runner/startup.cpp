@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/c_random.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"
@@ -17,7 +18,6 @@
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
-#include "runner/c_random.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "core/crc_base64.h"

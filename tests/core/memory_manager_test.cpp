@@ -163,11 +163,20 @@ TEST(MemoryManager, ReallocNullAndOversizedRequests) {
     auto* p = static_cast<unsigned char*>(Realloc(nullptr, 48));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(p[i], 0);
-    // A size whose header would overflow 32 bits gives null and leaves the old block alone.
-    EXPECT_EQ(Alloc(0xFFFFFFFFull - 16), nullptr);
-    EXPECT_EQ(Realloc(p, 0xFFFFFFFFull), nullptr);
     p[47] = 7;
     MemoryManager_Free(p);
+}
+
+// A size whose header would overflow 32 bits is a request the run cannot be given: it is reported as
+// out of memory and the process ends, so no caller ever writes through a null block.
+TEST(MemoryManagerDeathTest, OversizedRequestsEndTheRunAsOutOfMemory) {
+    EXPECT_EXIT(Alloc(0xFFFFFFFFull - 16), ::testing::ExitedWithCode(255), "Out of Memory allocating 4294967279 bytes");
+    EXPECT_EXIT(
+        {
+            void* p = Realloc(nullptr, 48);
+            Realloc(p, 0xFFFFFFFFull);
+        },
+        ::testing::ExitedWithCode(255), "Out of Memory allocating 4294967295 bytes");
 }
 
 TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStopsTheProcess) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runner/c_random.h"
+#include "core/c_random.h"
 #include "core/timing.h"
 
 namespace {

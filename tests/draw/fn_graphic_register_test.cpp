@@ -65,7 +65,7 @@ TEST(GraphicTable, NamesCountsAndFlags) {
                                              {"draw_text_ext_transformed_colour", 13}, {"merge_colour", 3},
                                              {"draw_primitive_end", 0}, {"texture_set_priority", 2}};
     for (const auto& row : g_GraphicFunctions)
-        if (spot.count(row.name)) EXPECT_EQ(row.argc, spot.at(row.name)) << row.name;
+        if (spot.count(row.name)) { EXPECT_EQ(row.argc, spot.at(row.name)) << row.name; }
 }
 
 TEST(GraphicTable, ReadVersusRegistered) {

@@ -118,9 +118,7 @@ bool Plain(const std::string& v) {
 }
 
 TEST_F(MappingTest, PublicDatabaseLinuxRowsBindAsSdlBindsThem) {
-    std::ifstream in("../shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
-    if (!in) in.open("../../../shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
-    if (!in) in.open("/work/shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
+    std::ifstream in(QD_TESTDATA_DIR "/gamecontrollerdb/gamecontrollerdb.txt");
     ASSERT_TRUE(in) << "the public database is missing";
     ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     ConsoleCapture quiet(ConsoleCapture::kAll);

@@ -60,4 +60,22 @@ TEST(OsSignals, FirstSignalEndsHelpersAndIsRecordedSecondEndsTheProcess) {
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGINT);
 }
 
+// A dialog that was past its check when the signal came (or a message box falling back to another
+// kind) starts its process after the signal: that process is ended too.
+TEST(OsSignals, AHelperStartedAfterTheFirstSignalIsEndedToo) {
+    const int st = InChild([] {
+        OS_InstallTerminationSignals();
+        raise(SIGINT);
+        if (OS_TerminationSignal() != SIGINT) _exit(10);
+        pid_t helper = 0;
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("5"), nullptr};
+        if (posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ) != 0) _exit(11);
+        int hs = 0;
+        if (waitpid(helper, &hs, 0) != helper) _exit(13);
+        _exit(WIFSIGNALED(hs) && WTERMSIG(hs) == SIGTERM ? 0 : 12);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "the helper ran to its end";
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/c_random.h"
+#include "core/c_random.h"
 #include "runner/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"

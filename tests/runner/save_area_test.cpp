@@ -39,7 +39,7 @@ TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadSave_ResolveSavePath(out, sizeof out, c.name), c.ok) << c.name;
-        if (!c.ok) EXPECT_STREQ(out, "");
+        if (!c.ok) { EXPECT_STREQ(out, ""); }
     }
     ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, "dir\\b.png"));
     EXPECT_EQ(std::string(out), (a.root / "save/dir/b.png").string());

@@ -103,7 +103,7 @@ TEST(SignalWhileDialog, CtrlCAndSigtermEndTheRunnerAndItsDialog) {
         // The dialog's process ended with it: no child of the runner is left over.
         for (const std::string& word : {children}) {
             const pid_t child = pid_t(atoi(word.c_str()));
-            if (child > 0) EXPECT_NE(kill(child, 0), 0) << "process " << child << " is still running";
+            if (child > 0) { EXPECT_NE(kill(child, 0), 0) << "process " << child << " is still running"; }
         }
     }
     std::filesystem::remove_all(bin);

@@ -245,6 +245,14 @@ int main(int argc, char** argv) {
     // The case's words come first: -debug counts only before the game file is named.
     std::vector<std::string> args = {runner};
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
+    // links.txt: "LINK TARGET" lines, symbolic links made in the work folder before the run (folders
+    // on the way are made; the target need not exist).
+    for (const std::string& l : Lines(ReadAll(caseDir / "links.txt"))) {
+        const std::vector<std::string> w = Words(l);
+        if (w.size() != 2) continue;
+        fs::create_directories((work / w[0]).parent_path());
+        fs::create_symlink(ReplaceAll(w[1], "@DIR@", dir), work / w[0]);
+    }
     const bool golden = fs::exists(caseDir / "golden.png");
     if (golden && !getenv("DISPLAY")) {
         printf("no display: a case with golden.png runs under xvfb-run\n");
