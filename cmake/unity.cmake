@@ -16,6 +16,7 @@ set(QD_UNITY_ALONE
   draw/fn_graphic_texture.cpp draw/sprite_draw.cpp game/bodies_projectiles.cpp game/bodies_switches_doors.cpp
   runner/startup.cpp runner/window.cpp world/movement.cpp
   platform/gpu/gpu_gl.cpp
+  assets/sprite_table.cpp draw/fn_surface.cpp world/tile_builtins.cpp families/highscore.cpp families/resource_world_builtins.cpp
 )
 foreach(f ${QD_UNITY_ALONE})
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

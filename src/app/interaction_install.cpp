@@ -7,7 +7,7 @@
 #include "input/dialog_events.h"
 #include "draw/text_draw.h"
 #include "input/gamepad.h"
-#include "input/highscore.h"
+#include "families/highscore.h"
 #include "input/input_hooks.h"
 #include "lib/ds_map.h"
 #include "platform/os/os_env.h"

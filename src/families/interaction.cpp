@@ -11,7 +11,7 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
-#include "input/highscore.h"
+#include "families/highscore.h"
 #include "input/input_builtins.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -230,23 +230,23 @@ QD_BUILTIN(F_HighscoreSetStrings) {
 }
 
 // ---- the high-score table ----
-IB(F_HighscoreAdd) {
+QD_BUILTIN(F_HighscoreAdd) {
     const std::string name = ArgString(args, 0, argc);
     HighScore_Add(name.c_str(), QDGetInt32(args, 1, argc));
 }
-IB(F_HighscoreAddCurrent) {
+QD_BUILTIN(F_HighscoreAddCurrent) {
     HighScore_Add("DEFAULT", g_RunState.score);
     IO_Clear();
 }
-IB(F_HighscoreClear) { HighScore_Clear(); }
-IB(F_HighscoreName) {
+QD_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
+QD_BUILTIN(F_HighscoreName) {
     const char* name = HighScore_GetName(QDGetInt32(args, 0, argc));
     RValue_SetString(&result, name ? name : "");
 }
-IB(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(QDGetInt32(args, 0, argc))); }
+QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(QDGetInt32(args, 0, argc))); }
 // Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
 // font, colour and alignment.
-IB(F_DrawHighscore) {
+QD_BUILTIN(F_DrawHighscore) {
     const int32_t x1 = QDGetInt32(args, 0, argc), y1 = QDGetInt32(args, 1, argc);
     const int32_t x2 = QDGetInt32(args, 2, argc), y2 = QDGetInt32(args, 3, argc);
     const InputHooks& h = Input_Hooks();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/builtin_handler.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/value.h"
@@ -15,8 +16,6 @@
 #include "world/world_hooks.h"
 
 namespace {
-#define TILE_HANDLER(fn) void fn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-
 int32_t I(const RValue* a, int argc, int i) { return QDGetInt32(a, i, argc); }
 float F(const RValue* a, int argc, int i) { return QDGetFloat(a, i, argc); }
 
@@ -32,7 +31,7 @@ RoomTile* Found(const RValue* args, int argc) {
 }
 
 #define TILE_GET(fn, expr)                                   \
-    TILE_HANDLER(fn) {                                       \
+    QD_BUILTIN(fn) {                                       \
         RValue_SetReal(&result, 0);                          \
         if (const RoomTile* t = Found(args, argc)) RValue_SetReal(&result, double(expr)); \
     }
@@ -51,7 +50,7 @@ TILE_GET(F_TileGetAlpha, t->alpha)
 TILE_GET(F_TileGetBackground, t->background)
 
 #define TILE_SET(fn, body)                                   \
-    TILE_HANDLER(fn) {                                       \
+    QD_BUILTIN(fn) {                                       \
         if (RoomTile* t = Found(args, argc)) { body; }       \
     }
 TILE_SET(F_TileSetVisible, t->visible = QDGetBool(args, 1, argc) ? 1 : 0)
@@ -64,18 +63,18 @@ TILE_SET(F_TileSetScale, t->xscale = F(args, argc, 1); t->yscale = F(args, argc,
 TILE_SET(F_TileSetBlend, t->blend = I(args, argc, 1))
 TILE_SET(F_TileSetAlpha, t->alpha = F(args, argc, 1))
 
-TILE_HANDLER(F_TileGetCount) {
+QD_BUILTIN(F_TileGetCount) {
     const CRoom* room = Room_Running();
     RValue_SetReal(&result, room ? room->tileCount : 0);
 }
 
-TILE_HANDLER(F_TileGetId) {
+QD_BUILTIN(F_TileGetId) {
     const CRoom* room = Room_Running();
     const int32_t i = I(args, argc, 0);
     RValue_SetReal(&result, room && i >= 0 && i < room->tileCount ? room->tiles[size_t(i)].id : -1);
 }
 
-TILE_HANDLER(F_TileGetIds) {
+QD_BUILTIN(F_TileGetIds) {
     const CRoom* room = Room_Running();
     if (!room || room->tileCount == 0) return;
     if (argc != 0) {
@@ -87,7 +86,7 @@ TILE_HANDLER(F_TileGetIds) {
     Layer_ArrayResult(result, ids);
 }
 
-TILE_HANDLER(F_TileGetIdsAtDepth) {
+QD_BUILTIN(F_TileGetIdsAtDepth) {
     const CRoom* room = Room_Running();
     if (!room || room->tileCount == 0) return;
     const float depth = F(args, argc, 0);
@@ -98,7 +97,7 @@ TILE_HANDLER(F_TileGetIdsAtDepth) {
     Layer_ArrayResult(result, ids);
 }
 
-TILE_HANDLER(F_TileAdd) {
+QD_BUILTIN(F_TileAdd) {
     RValue_SetReal(&result, -1);
     int32_t w = 0, h = 0;
     if (!g_WorldHooks.backgroundSize || !g_WorldHooks.backgroundSize(I(args, argc, 0), &w, &h)) {
@@ -120,12 +119,12 @@ TILE_HANDLER(F_TileAdd) {
     if (at >= 0) RValue_SetReal(&result, room->tiles[size_t(at)].id);
 }
 
-TILE_HANDLER(F_TileExists) {
+QD_BUILTIN(F_TileExists) {
     CRoom* room = Room_Running();
     RValue_SetReal(&result, room && RoomTiles_Find(room, I(args, argc, 0)) >= 0 ? 1 : 0);
 }
 
-TILE_HANDLER(F_TileDelete) {
+QD_BUILTIN(F_TileDelete) {
     CRoom* room = Room_Running();
     const int32_t at = room ? RoomTiles_Find(room, I(args, argc, 0)) : -1;
     if (at < 0) {
@@ -135,27 +134,27 @@ TILE_HANDLER(F_TileDelete) {
     RoomTiles_Delete(room, at);
 }
 
-TILE_HANDLER(F_TileLayerHide) {
+QD_BUILTIN(F_TileLayerHide) {
     if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, F(args, argc, 0), false);
 }
-TILE_HANDLER(F_TileLayerShow) {
+QD_BUILTIN(F_TileLayerShow) {
     if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, F(args, argc, 0), true);
 }
-TILE_HANDLER(F_TileLayerDelete) {
+QD_BUILTIN(F_TileLayerDelete) {
     if (CRoom* room = Room_Running()) RoomTiles_DeleteLayer(room, F(args, argc, 0));
 }
-TILE_HANDLER(F_TileLayerShift) {
+QD_BUILTIN(F_TileLayerShift) {
     if (CRoom* room = Room_Running()) RoomTiles_ShiftLayer(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2));
 }
-TILE_HANDLER(F_TileLayerFind) {
+QD_BUILTIN(F_TileLayerFind) {
     CRoom* room = Room_Running();
     const int32_t at = room ? RoomTiles_FindAt(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2)) : -1;
     RValue_SetReal(&result, at >= 0 ? room->tiles[size_t(at)].id : -1);
 }
-TILE_HANDLER(F_TileLayerDeleteAt) {
+QD_BUILTIN(F_TileLayerDeleteAt) {
     if (CRoom* room = Room_Running()) RoomTiles_DeleteAt(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2));
 }
-TILE_HANDLER(F_TileLayerDepth) {
+QD_BUILTIN(F_TileLayerDepth) {
     if (CRoom* room = Room_Running()) RoomTiles_SetLayerDepth(room, F(args, argc, 0), F(args, argc, 1));
 }
 

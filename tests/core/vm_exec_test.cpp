@@ -919,8 +919,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         const std::string fastError = vm.Run(src, &fast);
         EXPECT_EQ(fastError, slowError) << src;
         EXPECT_EQ(fast.kind, slow.kind) << src;
-        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) EXPECT_EQ(Str(fast), Str(slow)) << src;
-        else if (fast.Kind() == slow.Kind()) EXPECT_EQ(fast.v64, slow.v64) << src;
+        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) {
+            EXPECT_EQ(Str(fast), Str(slow)) << src;
+        } else if (fast.Kind() == slow.Kind()) {
+            EXPECT_EQ(fast.v64, slow.v64) << src;
+        }
         RValue_ReleaseToUndefined(&fast);
         RValue_ReleaseToUndefined(&slow);
     }

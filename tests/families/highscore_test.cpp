@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "input/highscore.h"
-#include "input/interaction.h"
+#include "families/highscore.h"
+#include "families/interaction.h"
 
 namespace {
 class HighScoreTest : public ::testing::Test {

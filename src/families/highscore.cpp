@@ -1,11 +1,11 @@
-#include "input/highscore.h"
+#include "families/highscore.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "core/memory_manager.h"
-#include "input/interaction.h"
+#include "families/interaction.h"
 #include "runner/save_area.h"
 
 namespace {
