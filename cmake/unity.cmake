@@ -10,7 +10,7 @@ set(QD_UNITY_ALONE
   joystick_builtins.cpp layers.cpp movement.cpp options.cpp particle_systems.cpp particle_types.cpp path.cpp
   path_follow.cpp place_builtins.cpp resource_world_builtins.cpp shaders.cpp sprite_draw.cpp sprite_table.cpp
   startup.cpp surfaces.cpp text_draw.cpp textures.cpp to_number.cpp vm_exec_fast.cpp vm_exec_try.cpp
-  window.cpp fn_surface.cpp
+  window.cpp fn_surface.cpp tile_builtins.cpp highscore.cpp
 )
 file(GLOB_RECURSE qd_unity_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 foreach(f ${qd_unity_sources})

@@ -17,13 +17,17 @@
 #include "runner/load_game.h"
 #include "runner/options.h"
 #include "runner/startup.h"
+#include "world/tile_builtins.h"
 #include "world/world_hooks.h"
 
 namespace {
 // The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
 // and the texture-page handles forgotten with the textures at its end.
 void InstallDrawRoad() {
-    TKLFamily_Set(TKL_GRAPHIC, GraphicFunctions_Register);
+    TKLFamily_Set(TKL_GRAPHIC, [] {
+        GraphicFunctions_Register();
+        TileFunctions_Register();
+    });
     g_TextDrawer = TextModule_Get();
     Startup_Hooks().runtimePreInit = [] {
         GR_Text_ResetDrawState();

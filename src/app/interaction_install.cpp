@@ -1,10 +1,13 @@
 #include "app/interaction_install.h"
 
 #include <cstdint>
+#include <string>
 
 #include "families/interaction.h"
 #include "input/dialog_events.h"
+#include "draw/text_draw.h"
 #include "input/gamepad.h"
+#include "families/highscore.h"
 #include "input/input_hooks.h"
 #include "lib/ds_map.h"
 #include "platform/os/os_env.h"
@@ -37,6 +40,21 @@ void ProcessAsync() {
 
 void App_InstallInteraction() {
     TKLFamily_Set(TKL_INTERACTION, InteractionFunctions_Register);
+    // The high-score table: the saved one is read when the built-ins are registered, written at shutdown
+    // when it changed; draw_highscore draws through the text drawing.
+    TKLFamily_Set(TKL_HIGHSCORE, [] {
+        HighScore_Clear();
+        HighScore_LoadDefault();
+    });
+    ReleaseStep_Set(RELEASE_HIGHSCORE, HighScore_SaveIfChanged);
+    Input_Hooks().drawText = [](float x, float y, const char* text) {
+        std::string copy = text;
+        GR_Text_Draw(x, y, copy.data(), -1, -1);
+    };
+    Input_Hooks().textWidth = [](const char* text) {
+        std::string copy = text;
+        return GR_Text_Width(copy.data(), -1);
+    };
     TKLFamily_Set(TKL_GAMEPAD, GamepadFunctions_Register);
     // The slots are made with the window, or with the input state when there is no window (-headless).
     // QD_TEST_VIRTUAL_PAD (tests of the whole program) attaches an SDL virtual joystick first.

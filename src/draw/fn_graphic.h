@@ -1,6 +1,7 @@
-// The graphic built-ins: the table of the family's 306 names with their registered argument counts and
-// flags, the registration, the helpers the handlers share, and the handlers of the shape, sprite, text,
-// colour and texture-handle groups. Handlers read their arguments with the typed getters, never more than
+// The graphic built-ins: the table of the family's 271 names (its 35 legacy tile names follow from
+// world/tile_builtins.h) with their registered argument counts and flags, the registration, the
+// helpers the handlers share, and the handlers of the shape, sprite, text, colour and texture-handle
+// groups. Handlers read their arguments with the typed getters, never more than
 // they were given (a handler that reads more than its registered count treats the missing ones as absent),
 // and write a real, a string, a pointer or a one-row array, or leave the caller's prepared result.
 #pragma once
@@ -19,7 +20,7 @@ struct GraphicFunctionRow {
     BuiltinHandler handler;   // null while the group that handles the name is not built: not registered
     int32_t reads;            // arguments the handler reads when that differs from argc, else -1
 };
-constexpr int kGraphicFunctionCount = 306;
+constexpr int kGraphicFunctionCount = 271;
 extern const GraphicFunctionRow g_GraphicFunctions[kGraphicFunctionCount];
 
 // Registers every name of the table whose handler exists, in the table's order.

@@ -1,5 +1,6 @@
 #include "families/interaction.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/console.h"
@@ -10,7 +11,9 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
+#include "families/highscore.h"
 #include "input/input_builtins.h"
+#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/joystick_builtins.h"
 #include "platform/dialogs/dialog_driver.h"
@@ -18,6 +21,7 @@
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "runner/message_pump.h"
+#include "runner/startup.h"
 #include "runner/support.h"
 
 bool g_MouseDoubleClickEnabled = false;
@@ -225,6 +229,39 @@ QD_BUILTIN(F_HighscoreSetStrings) {
     g_HighScore.escape = ArgString(args, 2, argc);
 }
 
+// ---- the high-score table ----
+QD_BUILTIN(F_HighscoreAdd) {
+    const std::string name = ArgString(args, 0, argc);
+    HighScore_Add(name.c_str(), QDGetInt32(args, 1, argc));
+}
+QD_BUILTIN(F_HighscoreAddCurrent) {
+    HighScore_Add("DEFAULT", g_RunState.score);
+    IO_Clear();
+}
+QD_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
+QD_BUILTIN(F_HighscoreName) {
+    const char* name = HighScore_GetName(QDGetInt32(args, 0, argc));
+    RValue_SetString(&result, name ? name : "");
+}
+QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(QDGetInt32(args, 0, argc))); }
+// Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
+// font, colour and alignment.
+QD_BUILTIN(F_DrawHighscore) {
+    const int32_t x1 = QDGetInt32(args, 0, argc), y1 = QDGetInt32(args, 1, argc);
+    const int32_t x2 = QDGetInt32(args, 2, argc), y2 = QDGetInt32(args, 3, argc);
+    const InputHooks& h = Input_Hooks();
+    if (!h.drawText || !h.textWidth) return;
+    const int32_t step = (y2 - y1) / 10;
+    int32_t y = y1;
+    for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
+        const char* name = HighScore_GetName(place);
+        h.drawText(float(x1), float(y), name ? name : "");
+        char score[16];
+        snprintf(score, sizeof score, "%d", HighScore_GetScore(place));
+        h.drawText(float(x2 - h.textWidth(score)), float(y), score);
+    }
+}
+
 // ---- stubs that print a line ----
 #define PRINT_STUB(fn, text) \
     QD_BUILTIN(fn) { MainConsole->Output("%s", text); }
@@ -316,7 +353,11 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
     Add("show_error", F_ShowError, 2);
     Add("show_info", F_ShowInfo, 0);
     Add("load_info", F_LoadInfo, 1);
-    // The high-score table's own names (add, clear, name, value, draw) join when the table is built.
+    Add("highscore_add", F_HighscoreAdd, 2);
+    Add("highscore_add_current", F_HighscoreAddCurrent, 0);
+    Add("highscore_clear", F_HighscoreClear, 0);
+    Add("highscore_name", F_HighscoreName, 1);
+    Add("highscore_value", F_HighscoreValue, 1);
     Add("highscore_show", F_HighscoreShow, 1);
     Add("highscore_set_background", F_HighscoreSetBackground, 1);
     Add("highscore_set_border", F_HighscoreSetBorder, 1);
@@ -324,6 +365,7 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
     Add("highscore_set_strings", F_HighscoreSetStrings, 3);
     Add("highscore_set_colors", F_HighscoreSetColors, 3);
     Add("highscore_show_ext", F_HighscoreShowExt, 7);
+    Add("draw_highscore", F_DrawHighscore, 4);
     Add("show_message_ext", F_ShowMessageExt, 4);
     Add("message_background", F_MessageBackground, 1);
     Add("message_button", F_MessageButton, 1);

@@ -61,7 +61,7 @@ void ParseBinding(std::string_view value, SGamepadBinding* b) {
         b->hatMask = dot == std::string_view::npos ? 0 : Number(value.substr(dot + 1));
         return;
     }
-    MainConsole->Output("Unable to parse gamepad mapping value - %.*s", int(value.size()), value.data());
+    MainConsole->Output("Unable to parse gamepad mapping value - %.*s\n", int(value.size()), value.data());
 }
 
 int PlatformCode(std::string_view value) {

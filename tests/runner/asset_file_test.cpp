@@ -129,9 +129,14 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     seen = &formatSeenByBuiltins;
     AssetFile_Hooks().registerBuiltins = [] { *seen = g_HeaderFormat; };
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(formatSeenByBuiltins, 800);
+    EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
     EXPECT_EQ(g_HeaderFormat, 700);
     EXPECT_STREQ(g_GeneralHeader.gameName, "Legacy");
+    // A GEN8 header is the newer format from the start.
+    AssetWriter n;
+    ASSERT_TRUE(LoadBoth(n.Build()));
+    EXPECT_EQ(formatSeenByBuiltins, 800);
+    EXPECT_EQ(g_HeaderFormat, 800);
 }
 
 TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
