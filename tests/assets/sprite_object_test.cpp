@@ -1,6 +1,6 @@
 // Sprite objects and their frames: a new sprite, frames added and merged at run time, the automatic and
 // full-image boxes, and sprites whose frames live in the game file's pages.
-#include "draw_road_test_util.h"
+#include "draw/draw_road_test_util.h"
 
 #include <memory>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include "core/function_registry.h"
 #include "families/interaction.h"
-#include "input_test_util.h"
+#include "input/input_test_util.h"
 #include <cstdlib>
 
 #include "core/runner_flags.h"
