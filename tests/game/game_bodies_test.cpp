@@ -24,7 +24,7 @@
 #include "gameasset/lib/game_asset.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
 #include "support/game_test_load.h"
