@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 GAME ?=
 CMAKE_GEN = -G Ninja
 
-.PHONY: setup release run test test-build bench tsan clean
+.PHONY: setup release run test test-build bench tsan fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -13,11 +13,14 @@ release: setup
 	@cmake --build build/release -j $(JOBS)
 
 run: release
-	./build/release/runner $(if $(GAME),-game "$(GAME)",) $(ARGS)
+	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
+# The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
+WERROR ?= OFF
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
-	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 # Tests that need a display (label gl) run under a virtual X server; the threaded tests (label tsan)
@@ -27,12 +30,11 @@ test: test-build
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -L gl
 	@$(MAKE) --no-print-directory tsan
 
-TSAN_TARGETS = $(foreach f,$(wildcard tests/*/*_tsan_test.cpp),$(subst /,_,$(patsubst tests/%.cpp,%,$(f))))
-
+# The ThreadSanitizer build makes only the *_tsan_test programs and the libraries they link.
 tsan: setup
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-	@cmake --build build/tsan -j $(JOBS) $(if $(TSAN_TARGETS),--target $(TSAN_TARGETS),)
+	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target tsan_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 
 # Builds and runs the benchmark programs (BENCH="gc_bench bunnymark" runs only those).
@@ -41,6 +43,19 @@ bench:
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
 	@cmake --build build/release -j $(JOBS)
 	@scripts/run_benches.sh $(BENCH)
+
+# The libFuzzer harnesses of tests/fuzz/ built with clang in build/fuzz, each run for FUZZ_TIME seconds,
+# FUZZ_JOBS at a time (FUZZ="startup ini": only those). Finds go to build/fuzz/corpus/<name>/, crashes
+# to build/fuzz/crashes/<name>/ (keep one under tests/fuzz/reproducers/<name>/ once mended).
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 4
+FUZZ ?=
+fuzz:
+	@scripts/setup.sh --fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_FUZZ=ON \
+	  -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ)
 
 clean:
 	rm -rf build

@@ -10,13 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/value.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"

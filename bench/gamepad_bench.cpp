@@ -21,8 +21,7 @@ namespace {
 const std::string& Database() {
     static std::string text;
     if (text.empty()) {
-        std::ifstream in(QD_SOURCE_DIR "/../shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
-        if (!in) in.open("/work/shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
+        std::ifstream in(QD_TESTDATA_DIR "/gamecontrollerdb/gamecontrollerdb.txt");
         std::stringstream ss;
         ss << in.rdbuf();
         text = ss.str();

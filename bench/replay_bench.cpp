@@ -2,8 +2,9 @@
 // the runner's own start-up, -playback and frame loop, the frame loop waiting on the test clock
 // instead of the wall, so steps run back to back. One iteration is one replay from room0's start to
 // the boss's defeat; the game's own restart then begins the next, with the recording reopened and the
-// random generator put back. Reported: steps per second and that rate as a multiple of real time
-// (60 steps per second).
+// random generator put back. Reported: steps per second of wall time and that rate as a multiple of
+// real time (60 steps per second). Wall time, not the main thread's CPU time: the collector's and the
+// sound's threads work for the replay too, and a player waits on the wall.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -106,5 +107,5 @@ void BM_Room0Replay(benchmark::State& state) {
     // Real time plays 60 steps a second: the rate over 60 is how many times faster than that.
     state.counters["x_real_time"] = benchmark::Counter(double(steps) / 60.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Room0Replay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Room0Replay)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 }  // namespace

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/memory_manager.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

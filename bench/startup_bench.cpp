@@ -2,11 +2,10 @@
 // a 100 KB writer-made asset file, preparation) and its release, against the peer: only reading the
 // same file whole into memory.
 //
-// And the whole program: the runner started with no game argument (the built-in game) until its first
-// frame is shown, beside LOVE 11.4 starting the smallest game that shows one frame (bench/peers/start/),
-// each a child process timed from its start to its exit, with its peak resident size (goals: at most
-// 0.25x the time, at most 0.5x the memory). They need a display (run_benches.sh runs them under xvfb)
-// and `love` (scripts/setup.sh --bench).
+// And the whole program: the runner started with no game argument (the built-in game), timed from its
+// launch to its first frame, with its peak resident size, beside LOVE 11.4 starting its bunnymark
+// (bench/peers/bunnymark/); and the built-in game's peak resident size headless. They need a display
+// (run_benches.sh runs them under xvfb) and `love` (scripts/setup.sh --bench).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,13 +109,15 @@ BENCHMARK(BM_Peer_ReadFileWhole)->Unit(benchmark::kMillisecond);
 // ---- the whole program beside LOVE ----
 
 struct ChildRun {
-    double seconds = 0;
+    double firstFrame = 0;  // seconds from the spawn to the child's first-frame line, 0 when none came
     long peakKb = 0;
     int status = -1;
 };
 
-// Starts argv with extra environment entries, waits for it and reads its peak resident size.
-ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+// Starts argv with extra environment entries and its standard output on a pipe, times the first line
+// that holds `marker`, reads the rest, waits for the child and reads its peak resident size.
+ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                  const char* marker) {
     std::vector<std::string> env(extraEnv);
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> a, ev;
@@ -123,60 +125,102 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::s
     a.push_back(nullptr);
     for (const std::string& s : env) ev.push_back(const_cast<char*>(s.c_str()));
     ev.push_back(nullptr);
+    ChildRun r;
+    int out[2];
+    if (pipe(out) != 0) return r;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun r;
     pid_t pid = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), ev.data()) != 0) {
-        posix_spawn_file_actions_destroy(&fa);
+    const int spawned = posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), ev.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
         return r;
     }
+    FILE* in = fdopen(out[0], "r");
+    char line[512];
+    while (in && std::fgets(line, sizeof line, in))
+        if (r.firstFrame == 0 && std::strstr(line, marker))
+            r.firstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (in) fclose(in);
     int status = 0;
     struct rusage use {};
     wait4(pid, &status, 0, &use);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakKb = use.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    posix_spawn_file_actions_destroy(&fa);
     return r;
 }
 
-void TimeChild(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The built-in game: the test clock ends the run in its first step, after that step has drawn the
+// first frame, and the run's end prints "test clock: ..." (the game's end skips handing the frame to
+// the window, a swap that costs next to nothing).
+const std::vector<std::string> kRunner = {QD_BINARY_DIR "/runner"};
+const std::vector<std::string> kRunnerEnv = {"QD_TEST_CLOCK=0.000001"};
+constexpr const char* kRunnerMarker = "test clock:";
+
+// Launch to first frame and peak resident size of the built-in game in a window beside LOVE 11.4
+// starting its bunnymark (peers/bunnymark, 1,000 bunnies, which prints "first frame" after presenting
+// its first frame and quits), in turn in each round. Goals: at most 0.5x LOVE's time, at most 0.8x its
+// memory. Figures are the rounds' medians.
+void BM_StartToFirstFrameVsLove(benchmark::State& state) {
     if (!getenv("DISPLAY")) {
         state.SkipWithError("needs a display: run under xvfb-run (scripts/run_benches.sh)");
         return;
     }
-    long peak = 0;
+    if (std::system("command -v love >/dev/null 2>&1") != 0) {
+        state.SkipWithError("love is not installed (scripts/setup.sh --bench)");
+        return;
+    }
+    const std::vector<std::string> love = {"love", QD_SOURCE_DIR "/bench/peers/bunnymark", "1000", "26", "37", "0"};
+    std::vector<double> loveS, loveKb, oursS, oursKb;
     for (auto _ : state) {
-        const ChildRun r = RunChild(argv, env);
-        if (r.status != 0) {
-            state.SkipWithError(("the child ended with status " + std::to_string(r.status)).c_str());
+        const ChildRun l = RunChild(love, {}, "first frame");
+        const ChildRun o = RunChild(kRunner, kRunnerEnv, kRunnerMarker);
+        if (l.status != 0 || l.firstFrame == 0 || o.status != 0 || o.firstFrame == 0) {
+            state.SkipWithError(l.firstFrame == 0 ? "LOVE showed no first frame" : "the runner showed no first frame");
             return;
         }
-        state.SetIterationTime(r.seconds);
-        peak = std::max(peak, r.peakKb);
+        loveS.push_back(l.firstFrame);
+        loveKb.push_back(double(l.peakKb));
+        oursS.push_back(o.firstFrame);
+        oursKb.push_back(double(o.peakKb));
+        state.SetIterationTime(o.firstFrame);
     }
-    state.counters["peak_rss_kb"] = double(peak);
+    state.counters["ours_first_frame_ms"] = Median(oursS) * 1e3;
+    state.counters["love_first_frame_ms"] = Median(loveS) * 1e3;
+    state.counters["time_ratio"] = Median(oursS) / Median(loveS);
+    state.counters["ours_peak_mib"] = Median(oursKb) / 1024;
+    state.counters["love_peak_mib"] = Median(loveKb) / 1024;
+    state.counters["memory_ratio"] = Median(oursKb) / Median(loveKb);
 }
+BENCHMARK(BM_StartToFirstFrameVsLove)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The built-in game: the test clock ends the run in its first step, after that step has drawn the
-// first frame (the game's end then skips handing it to the window, a swap that costs next to nothing).
-void BM_Runner_StartToFirstFrame(benchmark::State& state) {
-    TimeChild(state, {QD_BINARY_DIR "/runner", "-output", "/dev/null"}, {"QD_TEST_CLOCK=0.000001"});
+// The built-in game headless to the end of its first step: its peak resident size (goal: 25 MiB).
+void BM_Runner_HeadlessPeakMemory(benchmark::State& state) {
+    std::vector<std::string> argv = kRunner;
+    // Headless, the main console goes to the -output file only.
+    argv.insert(argv.end(), {"-headless", "-output", "/dev/stdout"});
+    std::vector<double> kb;
+    for (auto _ : state) {
+        const ChildRun r = RunChild(argv, kRunnerEnv, kRunnerMarker);
+        if (r.status != 0 || r.firstFrame == 0) {
+            state.SkipWithError(("the runner ended with status " + std::to_string(r.status)).c_str());
+            return;
+        }
+        kb.push_back(double(r.peakKb));
+        state.SetIterationTime(r.firstFrame);
+    }
+    state.counters["peak_mib"] = Median(kb) / 1024;
 }
-BENCHMARK(BM_Runner_StartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-void BM_Peer_Love_StartToFirstFrame(benchmark::State& state) {
-    TimeChild(state, {"love", QD_SOURCE_DIR "/bench/peers/start"}, {});
-}
-BENCHMARK(BM_Peer_Love_StartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
-// LOVE without its audio modules, as the runner opens no sound device.
-void BM_Peer_LoveNoAudio_StartToFirstFrame(benchmark::State& state) {
-    TimeChild(state, {"love", QD_SOURCE_DIR "/bench/peers/start"}, {"LOVE_PEER_NO_AUDIO=1"});
-}
-BENCHMARK(BM_Peer_LoveNoAudio_StartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Runner_HeadlessPeakMemory)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -1,16 +1,25 @@
-// The interpreter against Lua 5.4 on five assembled programs: recursive fib(30), a script recursion
-// 100,000 calls deep, a 20-million-step float loop, a string built from 20,000 pieces by repeated
-// concatenation, and filling and summing a 5-million-element array. Each interpreter benchmark reports its
-// time as a ratio to the Lua peer (bench/peers/*.lua, run with lua5.4 in the same process run; skipped with
-// a message when missing). Both sides are timed in CPU seconds, as the mean of the same number of runs,
-// on the one CPU the benchmark started on (the Lua child inherits it): this machine's CPUs differ in speed
-// by up to half, which otherwise decides the ratio more than either side's code does.
+// The interpreter against Lua 5.4 and LuaJIT's interpreter (`luajit -joff`) on assembled programs:
+// recursive fib(30), a script recursion 100,000 calls deep, 20 million steps of x += 0.5, 20 million steps
+// of s += i * 0.5, 3 million calls f3(acc, i, 2), 3 million method-style calls obj.addv(i), a string built
+// from 20,000 pieces and a 5-million-element array.
+//
+// The number programs are written in each form a compiler gives their constants, so that no form is the
+// only fast one: "d" the double constants (push.d, operators .d.v), "i" integer constants (pushi.e or
+// push.i, then conv.i.v; doubles push.d and conv.d.v; operators .v.v), "v" every constant a variable
+// (push.d and conv.d.v, operators .v.v).
+//
+// Each benchmark reports its time as ratios to the peers (bench/peers/*.lua) measured in the same
+// benchmark run: both sides run the work kRuns times in one process (the first run cold, the others warm)
+// and count the mean, in CPU seconds, on the one CPU the benchmark started on (the peers inherit it):
+// this machine's CPUs differ in speed by up to half, which otherwise decides the ratio more than either
+// side's code does. A missing peer is skipped with a message. Run with --benchmark_repetitions=3 for
+// medians.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,12 +27,18 @@
 
 #include "bytecode/lib/bytecode_asm.h"
 #include "core/code.h"
+#include "core/function_object.h"
+#include "core/function_registry.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
+#include "core/script_object.h"
 #include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
+#include "core/vm_stack.h"
 
 namespace {
+constexpr int kRuns = 3;
+
 bytecode::SymbolTables g_tables;
 std::vector<std::unique_ptr<bytecode::AssembledCode>> g_assembled;
 std::vector<CScript*> g_scripts;
@@ -45,38 +60,54 @@ CCode* Assemble(const std::string& name, const std::string& source) {
     c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
     c->codeLength = int32_t(a->bytes.size());
     c->locals = a->locals;
+    c->flags = a->argumentWord >> 13;
     g_assembled.push_back(std::move(a));
     return c;
 }
 
-void Setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    g_Headless = true;
-    VM_Install();
-    VM_StringTableHook = StringAt;
-    VM_ScriptLookupHook = ScriptAt;
-    g_tables.functions["fib"] = VM_FUNC_SCRIPT_BASE;
-    CScript* fib = new CScript();
-    g_scripts.push_back(fib);
-    fib->code = Assemble("fib",
-                         "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf rec\npush.v $n$ scope=-13 id=0\nret.v\n"
-                         "rec: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i fib argc=1\n"
-                         "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i fib argc=1\nadd.v.v\nret.v");
-    g_tables.functions["depth"] = VM_FUNC_SCRIPT_BASE + 1;
-    CScript* depth = new CScript();
-    g_scripts.push_back(depth);
-    depth->code = Assemble("depth", "push.v $n$ scope=-13 id=0\npush.d 0\nset.d.v eq\nbf rec\npush.d 0\nconv.d.v\nret.v\n"
-                                    "rec: push.d 1\nconv.d.v\npush.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\n"
-                                    "call.i depth argc=1\nadd.v.v\nret.v");
+CScript* AddScript(const std::string& name, const std::string& source) {
+    g_tables.functions[name] = VM_FUNC_SCRIPT_BASE + int32_t(g_scripts.size());
+    CScript* s = new CScript();
+    g_scripts.push_back(s);
+    s->code = Assemble(name, source);
+    return s;
+}
+
+// ---- the constant forms ----
+// A constant pushed as the right operand of an operator, and that operator's type suffix.
+std::string K(char form, double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.17g", value);
+    const bool integral = value == double(int64_t(value));
+    switch (form) {
+    case 'd': return "push.d " + std::string(text) + "\n";
+    case 'i':
+        if (!integral) return "push.d " + std::string(text) + "\nconv.d.v\n";
+        if (value >= -32768 && value <= 32767) return "push.i.e " + std::string(text) + "\nconv.i.v\n";
+        return "push.i " + std::string(text) + "\nconv.i.v\n";
+    default: return "push.d " + std::string(text) + "\nconv.d.v\n";
+    }
+}
+std::string Op(char form, const char* op) { return std::string(op) + (form == 'd' ? ".d.v" : ".v.v"); }
+// A constant as a value of its own (an argument, a local's first value).
+std::string V(char form, double value) {
+    const std::string k = K(form, value);
+    return form == 'd' ? k + "conv.d.v\n" : k;
 }
 
 // A counted loop around a body: local i from 0 while i < n.
-std::string Loop(const std::string& n, const std::string& body) {
-    return "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
-           "top: push.v $i$ scope=local\npush.d " + n + "\nset.d.v lt\nbf end\n" + body +
-           "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\nend:\n";
+std::string Loop(char form, double n, const std::string& body) {
+    return V(form, 0) + "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n" + K(form, n) + Op(form, "set") +
+           " lt\nbf end\n" + body + "push.v $i$ scope=local\n" + K(form, 1) + Op(form, "add") +
+           "\npop.v.v $i$ scope=local\nb top\nend:\n";
+}
+
+// The method-style call's object: a struct whose slot 0 is `total` and slot 1 the method `addv`.
+RValue g_object;
+void MakeObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    QDObjectBase* o = g_object.pObj;
+    *o->GetSlot(0) = RValue(0.0);
+    result = g_object;
 }
 
 struct Program {
@@ -87,24 +118,71 @@ struct Program {
 std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
-    Setup();
-    p["fib"] = {"fib.lua", Assemble("main_fib", "push.d 30\nconv.d.v\ncall.i fib argc=1\nret.v")};
-    p["deep"] = {"deep.lua", Assemble("main_deep", "push.d 100000\nconv.d.v\ncall.i depth argc=1\nret.v")};
-    p["float_loop"] = {"float_loop.lua",
-                       Assemble("main_float", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\n" +
-                                                  Loop("20000000", "push.v $x$ scope=local\npush.d 0.5\nadd.d.v\n"
-                                                                   "pop.v.v $x$ scope=local\n") +
-                                                  "push.v $x$ scope=local\nret.v")};
+    g_Headless = true;
+    VM_Install();
+    VM_StringTableHook = StringAt;
+    VM_ScriptLookupHook = ScriptAt;
+    g_tables.functions["bench_object"] = g_FunctionCount;
+    Function_Add("bench_object", MakeObject, 0, 0);
+    // The method has no constants: one for every form. The object's two slots are dense, as a struct's.
+    g_object.kind = VALUE_OBJECT;
+    g_object.pObj = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+    RValue_NewScriptRef(g_object.pObj->GetSlot(1))->script =
+        AddScript("addv", "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\nadd.v.v\n"
+                          "pop.v.v $total$ scope=self id=100000\n");
+    for (char form : {'d', 'i', 'v'}) {
+        const std::string f(1, form);
+        const std::string n = "push.v $n$ scope=-13 id=0\n";
+        AddScript("fib" + f, n + K(form, 2) + Op(form, "set") + " lt\nbf rec\n" + n + "ret.v\nrec: " + n + K(form, 1) +
+                                 Op(form, "sub") + "\ncall.i fib" + f + " argc=1\n" + n + K(form, 2) + Op(form, "sub") +
+                                 "\ncall.i fib" + f + " argc=1\nadd.v.v\nret.v");
+        AddScript("depth" + f, n + K(form, 0) + Op(form, "set") + " eq\nbf rec\n" + V(form, 0) + "ret.v\nrec: " +
+                                   V(form, 1) + n + K(form, 1) + Op(form, "sub") + "\ncall.i depth" + f +
+                                   " argc=1\nadd.v.v\nret.v");
+        AddScript("f3" + f, "push.v $a$ scope=-13 id=0\npush.v $b$ scope=-13 id=1\npush.v $c$ scope=-13 id=2\n"
+                            "mul.v.v\nadd.v.v\nret.v");
+        p["fib/" + f] = {"fib.lua", Assemble("main_fib" + f, V(form, 30) + "call.i fib" + f + " argc=1\nret.v")};
+        p["deep/" + f] = {"deep.lua", Assemble("main_deep" + f, V(form, 100000) + "call.i depth" + f + " argc=1\nret.v")};
+        p["float_loop/" + f] = {
+            "float_loop.lua",
+            Assemble("main_float" + f, ".locals 2\n" + V(form, 0) + "pop.v.v $x$ scope=local\n" +
+                                           Loop(form, 20000000, "push.v $x$ scope=local\n" + K(form, 0.5) +
+                                                                    Op(form, "add") + "\npop.v.v $x$ scope=local\n") +
+                                           "push.v $x$ scope=local\nret.v")};
+        p["sum_loop/" + f] = {
+            "sum_loop.lua",
+            Assemble("main_sum" + f, ".locals 2\n" + V(form, 0) + "pop.v.v $s$ scope=local\n" +
+                                         Loop(form, 20000000, "push.v $s$ scope=local\npush.v $i$ scope=local\n" +
+                                                                  K(form, 0.5) + Op(form, "mul") +
+                                                                  "\nadd.v.v\npop.v.v $s$ scope=local\n") +
+                                         "push.v $s$ scope=local\nret.v")};
+        p["calls3/" + f] = {
+            "calls3.lua",
+            Assemble("main_calls3" + f, ".locals 2\n" + V(form, 0) + "pop.v.v $acc$ scope=local\n" +
+                                            Loop(form, 3000000, V(form, 2) + "push.v $i$ scope=local\n"
+                                                                "push.v $acc$ scope=local\ncall.i f3" + f +
+                                                                " argc=3\npop.v.v $acc$ scope=local\n") +
+                                            "push.v $acc$ scope=local\nret.v")};
+        // obj.addv(i): the argument, the object the method runs on, the method read from it, call.v.
+        p["method/" + f] = {
+            "method.lua",
+            Assemble("main_method" + f,
+                     ".locals 2\ncall.i bench_object argc=0\npop.v.v $o$ scope=local\n" +
+                         Loop(form, 3000000, "push.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                                             "push.v $addv$ scope=-9 id=100001\ncall.v argc=1\npopz.v\n") +
+                         "push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v")};
+    }
+    const char form = 'd';
     p["concat"] = {"concat.lua",
                    Assemble("main_concat", ".locals 2\npush.s \"\"\nconv.s.v\npop.v.v $s$ scope=local\n" +
-                                               Loop("20000", "push.v $s$ scope=local\npush.s \"ab\"\nconv.s.v\n"
-                                                             "add.v.v\npop.v.v $s$ scope=local\n") +
+                                               Loop(form, 20000, "push.v $s$ scope=local\npush.s \"ab\"\nconv.s.v\n"
+                                                                 "add.v.v\npop.v.v $s$ scope=local\n") +
                                                "push.v $s$ scope=local\nret.v")};
     p["array"] = {"array.lua",
                   Assemble("main_array",
                            ".locals 4\npush.d 0\nconv.d.v\npop.v.v $sum$ scope=local\n" +
-                               Loop("5000000", "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
-                                               "pop.v.v $a$ scope=local index\n") +
+                               Loop(form, 5000000, "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+                                                   "pop.v.v $a$ scope=local index\n") +
                                "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
                                "top2: push.v $i$ scope=local\npush.d 5000000\nset.d.v lt\nbf end2\n"
                                "push.v $sum$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\n"
@@ -114,9 +192,7 @@ std::map<std::string, Program>& Programs() {
     return p;
 }
 
-constexpr int kLuaRuns = 3;  // as many runs as the interpreter side's largest iteration count
-
-// Keeps this thread, and the Lua processes it starts, on the CPU it runs on now.
+// Keeps this thread, and the peers it starts, on the CPU it runs on now.
 void PinToThisCpu() {
     static bool pinned = false;
     if (pinned) return;
@@ -129,30 +205,23 @@ void PinToThisCpu() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-// Mean seconds of the Lua peer (its own os.clock around the work), or a negative value when it cannot run.
-double LuaSeconds(const char* peer) {
-    static std::map<std::string, double> cache;
-    auto it = cache.find(peer);
-    if (it != cache.end()) return it->second;
-    double total = 0;
-    const std::string cmd = std::string("lua5.4 ") + QD_SOURCE_DIR + "/bench/peers/" + peer + " 2>/dev/null";
-    for (int run = 0; run < kLuaRuns; ++run) {
-        FILE* p = popen(cmd.c_str(), "r");
-        double s = -1;
-        if (p) {
-            if (fscanf(p, "%lf", &s) != 1) s = -1;
-            if (pclose(p) != 0) s = -1;
-        }
-        if (s < 0) {
-            total = -1;
-            break;
-        }
-        total += s;
+// Mean seconds of a peer's kRuns runs in one process (its own os.clock around each), or a negative value
+// when it cannot run (the interpreter missing, or the program too deep for it).
+double PeerSeconds(const char* interpreter, const char* peer) {
+    const std::string cmd = std::string(interpreter) + " " + QD_SOURCE_DIR + "/bench/peers/" + peer + " " +
+                            std::to_string(kRuns) + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    double s = -1;
+    if (p) {
+        if (fscanf(p, "%lf", &s) != 1) s = -1;
+        if (pclose(p) != 0) s = -1;
     }
-    const double mean = total < 0 ? -1 : total / kLuaRuns;
-    if (mean < 0) fprintf(stderr, "lua5.4 not available: peer %s skipped\n", peer);
-    cache[peer] = mean;
-    return mean;
+    if (s < 0) {
+        static std::map<std::string, bool> told;
+        if (!told[cmd]) fprintf(stderr, "%s: peer %s skipped\n", interpreter, peer);
+        told[cmd] = true;
+    }
+    return s;
 }
 
 double ThreadSeconds() {
@@ -164,6 +233,8 @@ double ThreadSeconds() {
 void BM_VM(benchmark::State& state, const char* name) {
     PinToThisCpu();
     Program& prog = Programs()[name];
+    // Each program starts as cold as the peer's new process: no grown stack block kept from the last.
+    VMStack_ReleaseSpare();
     double total = 0;
     RValue r;
     for (auto _ : state) {
@@ -174,19 +245,31 @@ void BM_VM(benchmark::State& state, const char* name) {
         total += ThreadSeconds() - t0;
         benchmark::DoNotOptimize(r);
     }
-    const double lua = LuaSeconds(prog.peer);
     const double per = total / double(state.iterations());
     state.counters["vm_s"] = per;
+    const double lua = PeerSeconds("lua5.4", prog.peer);
     if (lua > 0) {
         state.counters["lua_s"] = lua;
         state.counters["ratio_vm_to_lua"] = per / lua;
+    }
+    const double jit = PeerSeconds("luajit -joff", prog.peer);
+    if (jit > 0) {
+        state.counters["luajit_joff_s"] = jit;
+        state.counters["ratio_vm_to_luajit_joff"] = per / jit;
     }
     RValue_ReleaseToUndefined(&r);
 }
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_VM, fib30, "fib")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_VM, recursion_100000_deep, "deep")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_VM, float_loop_20M, "float_loop")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_VM, concat_20000, "concat")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_VM, array_5M, "array")->Unit(benchmark::kMillisecond)->Iterations(1);
+#define QD_VM_FORMS(NAME, KEY)                                                                     \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_d, KEY "/d")->Unit(benchmark::kMillisecond)->Iterations(kRuns); \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_i, KEY "/i")->Unit(benchmark::kMillisecond)->Iterations(kRuns); \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_v, KEY "/v")->Unit(benchmark::kMillisecond)->Iterations(kRuns)
+QD_VM_FORMS(fib30, "fib");
+QD_VM_FORMS(recursion_100000_deep, "deep");
+QD_VM_FORMS(float_loop_20M, "float_loop");
+QD_VM_FORMS(sum_loop_20M, "sum_loop");
+QD_VM_FORMS(calls3_3M, "calls3");
+QD_VM_FORMS(method_3M, "method");
+BENCHMARK_CAPTURE(BM_VM, concat_20000, "concat")->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK_CAPTURE(BM_VM, array_5M, "array")->Unit(benchmark::kMillisecond)->Iterations(kRuns);

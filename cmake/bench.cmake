@@ -9,7 +9,8 @@ foreach(src ${bench_srcs})
   target_link_libraries(bench_${stem} PRIVATE ${QD_TOOL_LIBS} qd_all benchmark::benchmark_main)
   # Header-only test helpers (tests/support) that a bench shares with the tests.
   target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(bench_${stem} PRIVATE QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_definitions(bench_${stem} PRIVATE QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QD_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   if(QD_BOX2D_LIB)
     target_link_libraries(bench_${stem} PRIVATE ${QD_BOX2D_LIB})
   endif()

@@ -2,6 +2,9 @@
 # table cmake/layers.txt says: each library links the libraries on its line and nothing else.
 # Sources are found by glob so that a new file needs no edit here.
 set(QD_LIBS "")
+if(RUNNER_UNITY)
+  include(${CMAKE_CURRENT_LIST_DIR}/unity.cmake)
+endif()
 
 function(qd_add_folder_library name folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
@@ -9,6 +12,9 @@ function(qd_add_folder_library name folder)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC Threads::Threads)
+    if(RUNNER_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    endif()
     set(QD_LIBS ${QD_LIBS} ${name} PARENT_SCOPE)
   endif()
 endfunction()

@@ -1,54 +1,197 @@
-# One test program per tests/<folder>/<name>_test.cpp, one ctest entry each.
-# Files named *_gl_test.cpp need a display and carry the label "gl".
+# Test programs: the files tests/<folder>/*_test.cpp of one folder are linked into one program,
+# <folder>_tests, and each file is still one ctest entry, named <folder>_<file> as before, that runs
+# the folder's program on that file's test suites only (a --gtest_filter made from the suites the file
+# declares). One program per folder keeps the link steps few; one process per file keeps each file's
+# tests alone in their process, as they were written.
+# Files named *_gl_test.cpp need a display and carry the label "gl"; files named *_tsan_test.cpp carry
+# the label "tsan" and are the ones the ThreadSanitizer build (RUNNER_TSAN) makes and runs.
 find_package(GTest REQUIRED)
 
-# Test data lives beside the project: ../shared/testdata from the project root.
-get_filename_component(QD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
+# Data sets published by others that tests read; inside the repository so a clone needs nothing beside it.
+set(QD_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/tests/data)
 
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+list(FILTER test_srcs EXCLUDE REGEX "/tests/data/")
 file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-if(test_support)
+
+# Files that keep a program of their own, besides those found by their content below, and why:
+# - game/game_enemies_test.cpp links the game built into the runner; the other game tests run
+#   without a built-in game and must not find one.
+set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp)
+
+set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
+    QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+# The test suites a file declares (TEST, TEST_F, TEST_P and typed tests), as a --gtest_filter pattern.
+# A parameterised suite's tests are named <prefix>/<suite>.<test>/<n>.
+function(qd_test_filter src out_filter out_suites)
+  file(READ ${src} text)
+  # Comments out, so that a TEST( in a comment does not count.
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\r\n]*\\([ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*"
+         uses "${text}")
+  set(patterns "")
+  set(suites "")
+  foreach(use ${uses})
+    string(REGEX MATCH "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\r\n]*\\([ \t\r\n]*([A-Za-z_][A-Za-z0-9_]*)$" _ "${use}")
+    set(kind ${CMAKE_MATCH_1})
+    set(suite ${CMAKE_MATCH_2})
+    list(APPEND suites ${suite})
+    if(kind STREQUAL "TEST" OR kind STREQUAL "TEST_F")
+      list(APPEND patterns "${suite}.*")
+    elseif(kind STREQUAL "TYPED_TEST")
+      list(APPEND patterns "${suite}.*" "${suite}/*")
+    else()
+      list(APPEND patterns "*/${suite}.*" "*/${suite}/*")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES patterns)
+  list(REMOVE_DUPLICATES suites)
+  list(JOIN patterns ":" filter)
+  set(${out_filter} "${filter}" PARENT_SCOPE)
+  set(${out_suites} "${suites}" PARENT_SCOPE)
+endfunction()
+
+if(test_support AND NOT RUNNER_TSAN)
   add_library(qd_test_support STATIC ${test_support})
-  target_link_libraries(qd_test_support PUBLIC qd_all GTest::gtest)
+  target_link_libraries(qd_test_support PUBLIC ${QD_TOOL_LIBS} qd_all GTest::gtest GTest::gmock)
   target_include_directories(qd_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(qd_test_support PUBLIC ${QD_TEST_DEFS})
+  # GoogleTest's headers are parsed once; every test program reuses them (same flags as its own).
+  target_precompile_headers(qd_test_support PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
+function(qd_test_program name)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(RUNNER_TSAN)
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE qd_test_support ${QD_TOOL_LIBS} qd_all GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM qd_test_support)
+  if(TARGET runner)
+    add_dependencies(${name} runner)
+  endif()
+endfunction()
+
+function(qd_add_file_test tname program src dirname filter)
+  set(args "")
+  if(filter)
+    set(args "--gtest_filter=${filter}")
+  endif()
+  add_test(NAME ${tname} COMMAND ${program} ${args} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(labels ${dirname})
+  if(tname MATCHES "_gl_test$")
+    list(APPEND labels gl)
+  endif()
+  if(tname MATCHES "_tsan_test$")
+    list(APPEND labels tsan)
+  endif()
+  set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600 ENVIRONMENT "${QD_TEST_ENV}")
+endfunction()
+
+# Sort the files into folders; a file whose suites another file of its folder also declares keeps a
+# program of its own (in one program, two fixtures of one suite name are an error).
+set(test_dirs "")
 foreach(src ${test_srcs})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
   get_filename_component(dir ${rel} DIRECTORY)
   get_filename_component(stem ${rel} NAME_WE)
   string(REPLACE "/" "_" dirname "${dir}")
   set(tname "${dirname}_${stem}")
-  add_executable(${tname} ${src})
-  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${tname} PRIVATE
-    QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
-    QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(test_support)
-    target_link_libraries(${tname} PRIVATE qd_test_support)
+  # A new suite in a file changes its filter: cmake reads the file again when it changes.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  if(RUNNER_TSAN)
+    # ThreadSanitizer: only the threaded tests, each its own program, linking the library of its folder
+    # (and the test support only when it includes it), so that only what runs threads is built.
+    if(NOT stem MATCHES "_tsan_test$")
+      continue()
+    endif()
+    add_executable(${tname} ${src})
+    qd_test_program(${tname})
+    target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${tname} PRIVATE ${QD_TEST_DEFS})
+    qd_layer_target(${dir} layer_lib)
+    if(NOT TARGET ${layer_lib})
+      set(layer_lib qd_all)
+    endif()
+    file(READ ${src} text)
+    if(text MATCHES "#include \"support/" AND test_support)
+      add_library(${tname}_support STATIC ${test_support})
+      target_link_libraries(${tname}_support PUBLIC qd_all GTest::gtest GTest::gmock)
+      target_include_directories(${tname}_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+      target_link_libraries(${tname} PRIVATE ${tname}_support)
+    endif()
+    target_link_libraries(${tname} PRIVATE ${layer_lib} GTest::gtest_main GTest::gmock)
+    list(APPEND QD_TSAN_TESTS ${tname})
+    qd_add_file_test(${tname} ${tname} ${src} ${dirname} "")
+    continue()
   endif()
-  target_link_libraries(${tname} PRIVATE ${QD_TOOL_LIBS} qd_all GTest::gtest_main GTest::gmock)
-  set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(TARGET runner)
-    add_dependencies(${tname} runner)
+  # A file that defines a process-wide hook (the sanitizers' default options or suppressions, its own
+  # main) keeps a program of its own: two such definitions cannot share one program.
+  file(READ ${src} text)
+  if(rel IN_LIST QD_OWN_PROGRAM_TESTS OR text MATCHES "__(lsan|asan|ubsan|tsan)_default_[a-z_]+[ \t]*\\(" OR
+     text MATCHES "int[ \t]+main[ \t]*\\(")
+    add_executable(${tname} ${src})
+    qd_test_program(${tname})
+    qd_add_file_test(${tname} ${tname} ${src} ${dirname} "")
+    continue()
   endif()
-  add_test(NAME ${tname} COMMAND ${tname} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set(labels ${dirname})
-  if(stem MATCHES "_gl_test$")
-    list(APPEND labels gl)
+  qd_test_filter(${src} filter suites)
+  if(NOT filter)
+    message(FATAL_ERROR "${rel}: no TEST, TEST_F or TEST_P found; its ctest would run nothing")
   endif()
-  # Files named *_tsan_test.cpp are the ones `make tsan` runs under ThreadSanitizer.
-  if(stem MATCHES "_tsan_test$")
-    list(APPEND labels tsan)
-  endif()
-  set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600
-    ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  string(MAKE_C_IDENTIFIER "${dirname}" key)
+  list(APPEND test_dirs ${key})
+  list(APPEND QD_TDIR_${key}_files ${src})
+  set(QD_TDIR_${key}_name ${dirname})
+  set(QD_TFILE_${tname}_filter "${filter}")
+  foreach(s ${suites})
+    list(APPEND QD_TDIR_${key}_suites_${s} ${tname})
+  endforeach()
+  set(QD_TFILE_${tname}_suites ${suites})
 endforeach()
+list(REMOVE_DUPLICATES test_dirs)
+
+foreach(key ${test_dirs})
+  set(dirname ${QD_TDIR_${key}_name})
+  set(program ${dirname}_tests)
+  set(shared "")
+  foreach(src ${QD_TDIR_${key}_files})
+    get_filename_component(stem ${src} NAME_WE)
+    set(tname "${dirname}_${stem}")
+    set(alone FALSE)
+    foreach(s ${QD_TFILE_${tname}_suites})
+      list(LENGTH QD_TDIR_${key}_suites_${s} n)
+      if(n GREATER 1)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(alone)
+      message(STATUS "${tname}: a suite name it shares with another file of tests/${dirname} keeps it apart")
+      add_executable(${tname} ${src})
+      qd_test_program(${tname})
+      qd_add_file_test(${tname} ${tname} ${src} ${dirname} "")
+    else()
+      list(APPEND shared ${src})
+      qd_add_file_test(${tname} ${program} ${src} ${dirname} "${QD_TFILE_${tname}_filter}")
+    endif()
+  endforeach()
+  if(shared)
+    add_executable(${program} ${shared})
+    qd_test_program(${program})
+  endif()
+endforeach()
+
+if(RUNNER_TSAN)
+  add_custom_target(tsan_tests DEPENDS ${QD_TSAN_TESTS})
+  return()
+endif()
 
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
 # the game with the packer program and runs the runner program on it (tests/e2e/README.md); one with
-# embedded.txt runs the game built into the runner.
+# embedded.txt runs the game built into the runner. Each case works in its own folder, so they run in
+# parallel (ctest -j).
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)
@@ -60,7 +203,7 @@ foreach(dir ${e2e_dirs})
     add_test(NAME e2e_${case}
       COMMAND e2e_case $<TARGET_FILE:packer> $<TARGET_FILE:runner> ${dir} ${CMAKE_BINARY_DIR}/e2e/${case})
     set_tests_properties(e2e_${case} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
-      ENVIRONMENT "QD_TEST=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+      ENVIRONMENT "${QD_TEST_ENV}")
     # A case compared with a golden image draws in a window: it runs in the display pass too.
     if(EXISTS ${dir}/golden.png)
       set_tests_properties(e2e_${case} PROPERTIES LABELS "e2e;gl")

@@ -11,7 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 love)
+  packages+=(lua5.4 luajit love)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()

@@ -1,2 +1,6 @@
+-- The mean seconds of RUNS runs (first argument, default 1) in one process, the first one cold, and the result.
+local runs = tonumber(arg and arg[1]) or 1
 local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end
-local t = os.clock(); local r = depth(100000); io.write(string.format("%.6f %d\n", os.clock() - t, r))
+local total, r = 0, 0
+for _ = 1, runs do local t = os.clock(); r = depth(100000); total = total + os.clock() - t end
+io.write(string.format("%.6f %d\n", total / runs, r))

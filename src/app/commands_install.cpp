@@ -1,9 +1,9 @@
 #include "app/commands_install.h"
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/value.h"
 #include "draw/draw_primitives.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "draw/background_table.h"
-#include "draw/draw_state.h"
-#include "draw/font.h"
-#include "draw/fn_graphic.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
 #include "draw/draw_hooks.h"
-#include "draw/sprite_table.h"
+#include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
+#include "draw/font.h"
 #include "draw/text_draw.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
@@ -17,13 +17,17 @@
 #include "runner/load_game.h"
 #include "runner/options.h"
 #include "engine/startup.h"
+#include "world/tile_builtins.h"
 #include "world/world_hooks.h"
 
 namespace {
 // The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
 // and the texture-page handles forgotten with the textures at its end.
 void InstallDrawRoad() {
-    TKLFamily_Set(TKL_GRAPHIC, GraphicFunctions_Register);
+    TKLFamily_Set(TKL_GRAPHIC, [] {
+        GraphicFunctions_Register();
+        TileFunctions_Register();
+    });
     g_TextDrawer = TextModule_Get();
     Startup_Hooks().runtimePreInit = [] {
         GR_Text_ResetDrawState();

@@ -1,8 +1,8 @@
 #include "app/game_install.h"
 
 #include "draw/fn_gui_display.h"
+#include "families/array_literal.h"
 #include "game/game_link.h"
-#include "game/array_literal.h"
 #include "runner/load_game.h"
 #include "engine/startup.h"
 #include "world/world_hooks.h"

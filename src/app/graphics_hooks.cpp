@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/font.h"
+#include "draw/window_ops.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
 #include "gfx/device.h"
@@ -16,6 +17,7 @@
 #include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "runner/gen8_header.h"
 #include "runner/window.h"
 
 namespace {
@@ -144,6 +146,11 @@ void App_InstallGraphicsHooks(FrameHooks* frame) {
     wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
     wh.inDisplayReset = [] { return g_Display.resizing; };
     wh.setFullScreen = GR_Window_SetFullscreen;
+    // A new window is titled with the game's name until the game sets a caption of its own.
+    wh.setCaption = [](bool) {
+        const char* name = g_GeneralHeader.displayName;
+        GR_Window_SetCaption(name && *name ? name : g_GeneralHeader.gameName);
+    };
     AssetFile_Hooks().createTexture = CreatePageTexture;
     // A version the reader does not know leaves the table empty; the load goes on either way.
     ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {

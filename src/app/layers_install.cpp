@@ -1,7 +1,7 @@
 #include "app/layers_install.h"
 
-#include "draw/background.h"
-#include "draw/background_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
 #include "engine/startup.h"
 #include "world/builtin_variables.h"
 #include "world/game_save.h"

@@ -1,10 +1,10 @@
 #include "app/resource_install.h"
 
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
 #include "core/script.h"
-#include "draw/background_table.h"
 #include "draw/font.h"
-#include "draw/sprite_table.h"
-#include "game/resource_builtins.h"
+#include "families/resource_builtins.h"
 #include "runner/constants.h"
 #include "engine/startup.h"
 #include "world/object_type.h"

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
 #include "core/error_report.h"
 #include "core/run_state.h"
 #include "core/script.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "draw/layer_draw.h"
@@ -21,11 +21,11 @@
 #include "gfx/cameras.h"
 #include "gfx/frame.h"
 #include "gfx/surfaces.h"
-#include "runner/gen8_header.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "lib/fn_debug.h"
 #include "engine/startup.h"
+#include "runner/gen8_header.h"
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/geometry.h"

@@ -2,9 +2,9 @@
 
 #include "app/save_game_install.h"
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "game/misc_register.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "families/misc_register.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "lib/fn_date.h"

@@ -1,9 +1,9 @@
 #include "app/world_links.h"
 
-#include "draw/background.h"
-#include "draw/background_table.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"

@@ -3,8 +3,6 @@
 #pragma once
 #include "core/builtin_handler.h"
 
-#define QD_SOUND_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-QD_SOUND_BUILTIN(F_SoundExists); QD_SOUND_BUILTIN(F_SoundGetName); QD_SOUND_BUILTIN(F_SoundGetKind);
-QD_SOUND_BUILTIN(F_SoundGetPreload); QD_SOUND_BUILTIN(F_SoundDiscard); QD_SOUND_BUILTIN(F_SoundRestore);
-QD_SOUND_BUILTIN(F_SoundAdd); QD_SOUND_BUILTIN(F_SoundReplace); QD_SOUND_BUILTIN(F_SoundDelete);
-#undef QD_SOUND_BUILTIN
+QD_BUILTIN(F_SoundExists); QD_BUILTIN(F_SoundGetName); QD_BUILTIN(F_SoundGetKind);
+QD_BUILTIN(F_SoundGetPreload); QD_BUILTIN(F_SoundDiscard); QD_BUILTIN(F_SoundRestore);
+QD_BUILTIN(F_SoundAdd); QD_BUILTIN(F_SoundReplace); QD_BUILTIN(F_SoundDelete);

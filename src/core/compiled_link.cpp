@@ -85,7 +85,10 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
     std::string text;
     for (StackTraceFrame* f = *g_StackTraceHeadAddress; f; f = f->previous, ++i) {
         text = f->name ? f->name : "";
-        if (f->line >= 0) text += ":" + std::to_string(f->line + 1);
+        if (f->line >= 0) {
+            text += ':';
+            text += std::to_string(f->line + 1);
+        }
         RValue* cell = RefArray_EnsureCell(result.pRefArray, 0, i);
         RValue_InitString(cell, text.c_str());
     }

@@ -7,6 +7,7 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "core/value.h"
+#include "platform/os/os_signals.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,20 @@ int ActionFromLineName(const char* name) {
 
 [[noreturn]] void ExitProcess(int code) {
     fflush(nullptr);
+    // Ctrl-C or SIGTERM while the error was shown (its dialog ended by the signal): the status says
+    // which signal ended the process, as at any other time.
+    if (const int sig = OS_TerminationSignal()) code = 128 + sig;
     std::exit(code);
+}
+
+// Ends the run after a fatal report: a game launched by the player returns to its launcher, any
+// other run ends the process with the status.
+void EndAfterFatal(int status) {
+    if (g_LaunchedByPlayer) {
+        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
+        return;
+    }
+    ExitProcess(status);
 }
 }  // namespace
 
@@ -176,11 +190,16 @@ void Error_Fatal(const char* format, ...) {
     vsnprintf(buf, sizeof buf, format ? format : "", ap);
     va_end(ap);
     Error_Report(buf, true);
-    if (g_LaunchedByPlayer) {
-        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
+    EndAfterFatal(kExitFatalError);
+}
+
+void Error_LoadFatal(const char* text) {
+    if (g_ErrorCaptureMode) {
+        g_ErrorFlag = true;
         return;
     }
-    ExitProcess(1);
+    Error_Report(text ? text : "", true);
+    EndAfterFatal(kExitLoadFailure);
 }
 
 void VM_Error(void* frame, const char* format, ...) {
@@ -195,9 +214,5 @@ void VM_Error(void* frame, const char* format, ...) {
     vsnprintf(buf, sizeof buf, format ? format : "", ap);
     va_end(ap);
     Error_Report(buf, true);
-    if (g_LaunchedByPlayer) {
-        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
-        return;
-    }
-    ExitProcess(-1);
+    EndAfterFatal(kExitFatalError);
 }

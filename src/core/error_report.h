@@ -5,9 +5,17 @@
 
 struct RefString;
 
+// Exit statuses of the process: a fatal error of the game's code, and a game that could not be loaded.
+constexpr int kExitFatalError = 255;
+constexpr int kExitLoadFailure = 1;
+
 void Error_Report(const char* message, bool fatal);
 void Error_Show(const char* text, bool fatal);
+// A fatal error of the game's code: the report, then the process ends with kExitFatalError (a game
+// launched by the player ends instead).
 [[gnu::format(printf, 1, 2)]] void Error_Fatal(const char* format, ...);
+// The same for a game file that cannot be loaded: the process ends with kExitLoadFailure.
+void Error_LoadFatal(const char* text);
 [[gnu::format(printf, 2, 3)]] void VM_Error(void* frame, const char* format, ...);
 
 // The event being performed (read by event_object, event_type ... and by the error header).

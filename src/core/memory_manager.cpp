@@ -278,8 +278,9 @@ void DefaultOutOfMemory(size_t size) {
 }
 
 void* HeapAlloc(size_t size, bool zero) {
-    // The header's 32-bit size must hold the size plus the header.
-    if (size >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) return nullptr;
+    // The header's 32-bit size must hold the size plus the header; a larger request is one the run
+    // cannot be given, reported like any other, so no caller ever writes through a null block.
+    if (size >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) MemoryManager_OutOfMemory(size);
     void* block;
     if (g_plain.load(std::memory_order_relaxed)) {
         block = zero ? std::calloc(1, size) : std::malloc(size);
@@ -448,7 +449,6 @@ void* MemoryManager_Realloc(void* block, size_t newSize, const char* file, int l
     }
     if (oldSize >= newSize) return block;
     void* moved = MemoryManager_Alloc(newSize, file, line, true);
-    if (!moved) return nullptr;  // too large for a header; the old block stays valid
     std::memcpy(moved, block, oldSize);
     MemoryManager_Free(block);
     return moved;

@@ -123,6 +123,8 @@ public:
     void Reset() override {
         m_pages = nullptr;
         m_freeHead = nullptr;
+        m_freshFirst = 0;
+        m_freshLeft = 0;
         m_usedCount = 0;
         m_freeCount = 0;
     }
@@ -140,9 +142,14 @@ public:
         return true;
     }
     void* Alloc(bool zero) override {
-        if (!m_freeHead) Grow();
-        void* e = m_freeHead;
-        m_freeHead = *static_cast<void**>(e);
+        void* e;
+        if (m_freeHead) {
+            e = m_freeHead;
+            m_freeHead = *static_cast<void**>(e);
+        } else {
+            if (m_freshLeft == 0) Grow();
+            e = TakeFresh(zero);
+        }
         --m_freeCount;
         ++m_usedCount;
         if (zero) std::memset(e, 0, ElemSize);
@@ -159,9 +166,14 @@ public:
     }
 
 private:
+    // The newest page's elements not yet handed out: they come after the free list, highest first, as if
+    // the page had been pushed onto it in rising address order, and each is written only when handed
+    // out, so a page costs resident memory as it fills instead of all at once.
+    uintptr_t m_freshFirst = 0;
+    int m_freshLeft = 0;
+
     void Grow() {
         auto* page = static_cast<unsigned char*>(mm_detail::PageAlloc(kPageAllocBytes, Registered));
-        std::memset(page, 0x78, kPageAllocBytes);
         void** hdr = reinterpret_cast<void**>(page);
         hdr[0] = m_pages;
         m_pages = page;
@@ -169,14 +181,21 @@ private:
         hdr[1] = Registered ? static_cast<CBucketBase*>(this) : nullptr;
         if (Registered) mm_detail::RegisterPage(start, start + kPageAllocBytes - 1, this);
         // Pages are 16-byte aligned, so the first element (aligned to its own size) lies past both header words.
-        uintptr_t first = (start + 8 + ElemSize) & ~uintptr_t(ElemSize - 1);
-        // Push in rising address order so that a fresh page hands out its highest element first.
-        for (int i = 0; i < kElementsPerPage; ++i) {
-            void* e = reinterpret_cast<void*>(first + uintptr_t(i) * ElemSize);
-            *static_cast<void**>(e) = m_freeHead;
-            m_freeHead = e;
-        }
+        m_freshFirst = (start + 8 + ElemSize) & ~uintptr_t(ElemSize - 1);
+        m_freshLeft = kElementsPerPage;
         m_freeCount += kElementsPerPage;
+    }
+
+    // A fresh element holds what the page's fill and free-list link would have left in it: the fill byte,
+    // and a link to the element below it (none for the lowest).
+    void* TakeFresh(bool zero) {
+        const int i = --m_freshLeft;
+        auto* e = reinterpret_cast<unsigned char*>(m_freshFirst + uintptr_t(i) * ElemSize);
+        if (!zero) {
+            std::memset(e, 0x78, ElemSize);
+            *reinterpret_cast<void**>(e) = i ? e - ElemSize : nullptr;
+        }
+        return e;
     }
 };
 

@@ -27,17 +27,19 @@ inline RValue* LinkOf(RValue* rec) {
 }
 inline void SetLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
 
+// The records of the newest block come out in rising address order; each is written when it is taken (the
+// fill byte and its link to the next, as if the whole block had been filled and linked at once), so a
+// block costs resident memory as it is used instead of all at once.
+RValue* g_SlotPoolEnd = nullptr;
+
 void SlotPool_Refill() {
     auto* block = static_cast<uint8_t*>(QD_ALLOC(kPoolBlockBytes, false));
-    memset(block, 0x78, kPoolBlockBytes);
     memcpy(block, &g_SlotPool.blocks, sizeof(void*));
     g_SlotPool.blocks = block;
     uintptr_t first = (reinterpret_cast<uintptr_t>(block) + 24 + 15) & ~uintptr_t(15);
     auto* recs = reinterpret_cast<RValue*>(first);
-    for (int32_t i = kPoolRecords - 1; i >= 0; --i) {
-        SetLink(&recs[i], g_SlotPool.freeList);
-        g_SlotPool.freeList = &recs[i];
-    }
+    g_SlotPool.freeList = recs;
+    g_SlotPoolEnd = recs + kPoolRecords;
     g_SlotPool.freeCount += kPoolRecords;
 }
 
@@ -75,7 +77,9 @@ RValue* SlotPool_Take() {
     }
     if (g_SlotPool.freeList == nullptr) SlotPool_Refill();
     RValue* r = g_SlotPool.freeList;
-    g_SlotPool.freeList = LinkOf(r);
+    g_SlotPool.freeList = r + 1 < g_SlotPoolEnd ? r + 1 : nullptr;
+    memset(static_cast<void*>(r), 0x78, sizeof(RValue));
+    SetLink(r, g_SlotPool.freeList);
     --g_SlotPool.freeCount;
     ++g_SlotPool.used;
     return r;

@@ -7,7 +7,7 @@ namespace {
 int64_t g_origin = 0;
 TimingClock g_clock;
 void (*g_pump)() = nullptr;
-int32_t g_sleepMargin = 10;
+int32_t g_sleepMargin = kTimingDefaultSleepMargin;
 
 }  // namespace
 
@@ -29,12 +29,14 @@ int64_t Timing_SleepFor(int64_t d) {
     if (d > 3000000) d = 3000000;
     int64_t start = Timing_Time();
     int64_t target = start + d;
-    int64_t ms = (d - int64_t(g_sleepMargin) * 1000) / 1000;
-    if (ms > 0) {
+    // The margin is never negative: a negative setting reads as none.
+    const int64_t margin = g_sleepMargin > 0 ? int64_t(g_sleepMargin) * 1000 : 0;
+    const int64_t coarse = d - (margin > kTimingFineSpinUs ? margin : kTimingFineSpinUs);
+    if (coarse > 0) {
         if (g_clock.now) {
-            if (g_clock.coarseSleep) g_clock.coarseSleep(ms * 1000, g_clock.ctx);
+            if (g_clock.coarseSleep) g_clock.coarseSleep(coarse, g_clock.ctx);
         } else {
-            OS_SleepMicros(ms * 1000);
+            OS_SleepUntilNanos(g_origin + (start + coarse) * 1000);
         }
     }
     int64_t now;

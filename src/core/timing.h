@@ -20,12 +20,16 @@ void Timing_SetClock(const TimingClock& clock);
 // Called while the fine part of a sleep polls the clock (the message pump); none by default.
 void Timing_SetPumpHook(void (*pump)());
 
-// The sleep margin in milliseconds (initially 10): the coarse wait stops this early.
+// The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
+// sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only
+// kTimingFineSpinUs (a few times the timer's usual lateness) unless a margin asks for more.
+constexpr int32_t kTimingDefaultSleepMargin = 0;
+constexpr int64_t kTimingFineSpinUs = 200;
 void Timing_SetSleepMargin(int32_t ms);
 int32_t Timing_GetSleepMargin();
 
-// Sleeps d microseconds (at most 3 s): a coarse wait, then pumping messages and polling the clock.
-// Returns the last clock value read.
+// Sleeps d microseconds (at most 3 s): a coarse wait to max(sleep margin, kTimingFineSpinUs) before the
+// end, then pumping messages and polling the clock. Returns the last clock value read.
 int64_t Timing_SleepFor(int64_t d);
 int64_t Timing_Sleep(uint32_t low, uint32_t high);
 

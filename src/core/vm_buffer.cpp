@@ -4,6 +4,7 @@
 #include "core/memory_manager.h"
 #include "core/vm_opcodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,11 +14,13 @@ VMBuffer::VMBuffer(uint8_t* code_, int32_t size_, int32_t locals_, int32_t argum
 VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
+    QD_FREE(stackNeeds);
     QD_FREE(slots);
     QD_FREE(callSites);
     if (loopPlans)
         for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
     QD_FREE(loopPlans);
+    QD_FREE(fused);
     if (ownsCode) QD_FREE(code);
 }
 
@@ -36,6 +39,81 @@ void VMBuffer::Predecode() {
     }
     PredecodeWords();
     for (VMBreakpoint* bp : armed) std::memcpy(bp->address, &VM_BREAK_ARMED_WORD, 4);
+}
+
+namespace {
+// The items a variable access takes from the stack: the index, the scope, and the object (and key) of
+// scopes -9 and -10 named in the word.
+int32_t AccessNeed(uint32_t word, const uint8_t* operand) {
+    const int16_t imm = int16_t(word & 0xFFFF);
+    int32_t need = 0;
+    int32_t scope = imm;
+    if (operand) {
+        const uint32_t ref = VM_ReadU32(operand);
+        if (!(ref & VMREF_NO_INDEX)) need += 4;
+        if (!(ref & VMREF_SCOPE_IMMEDIATE)) return need + 4;  // the scope's own items are checked when read
+        if (ref & VMREF_SCOPE_INSTANCE) return need;
+    }
+    if (scope == VM_SCOPE_STACK_OBJECT) need += 16;
+    if (scope == VM_SCOPE_STACK_OBJECT_KEY) need += 32;
+    return need;
+}
+}  // namespace
+
+int32_t VM_StackNeed(uint32_t word, const uint8_t* operand) {
+    const uint8_t op = uint8_t(word >> 24);
+    const int t1 = int((word >> 16) & 0xF), t2 = int((word >> 20) & 0xF);
+    const uint16_t imm = uint16_t(word & 0xFFFF);
+    if (!(word & VM_WORD_HAS_OPERAND)) operand = nullptr;
+    if (op == VMOP_BREAK) return int16_t(imm) == -1 ? 4 : 0;  // the index check reads the top
+    switch (op & 0x1F) {
+    case VMOP_PUSH & 0x1F:
+        return t1 == VMT_VAR ? AccessNeed(word, operand) : 0;
+    case VMOP_PUSHLOC & 0x1F: case VMOP_PUSHGLB & 0x1F: case VMOP_PUSHBLTN & 0x1F: case VMOP_PUSHI & 0x1F:
+        return 0;
+    case VMOP_POP & 0x1F: {
+        if (t1 == VMT_IMM) {
+            // rotation: the top item and the n bytes below it move, then the pointer moves by m
+            const int s = VM_StackSize(t2);
+            const int n = int(int8_t(imm & 0xFF)) * 4, m = int(int8_t(imm >> 8)) * 4;
+            return std::max(s > 0 && n > 0 ? s + n : 0, m);
+        }
+        if (t1 != VMT_INT && t1 != VMT_VAR) return 0;
+        const int value = (t2 == VMT_NONE || t2 == VMT_UNDEF || t2 == VMT_IMM) ? 0 : VM_StackSize(t2);
+        return value + AccessNeed(word, operand);
+    }
+    case VMOP_DUP & 0x1F: {
+        if ((imm & 0xFF00) && !(imm & 0x8000)) return t1 == VMT_VAR ? 16 * ((imm & 0xF) + ((imm >> 4) & 0xF)) : 0;
+        if (t1 > VMT_STRING) return 0;
+        const int size = VM_StackSize(t1);
+        return size * ((imm & 0x7FFF) + 1);  // the items copied, or the one at that depth
+    }
+    case VMOP_CONV & 0x1F: case VMOP_NEG & 0x1F: case VMOP_NOT & 0x1F:
+        return VM_StackSize(t1);
+    case VMOP_MUL & 0x1F: case VMOP_DIV & 0x1F: case VMOP_REM & 0x1F: case VMOP_MOD & 0x1F: case VMOP_ADD & 0x1F:
+    case VMOP_SUB & 0x1F: case VMOP_AND & 0x1F: case VMOP_OR & 0x1F: case VMOP_XOR & 0x1F: case VMOP_SHL & 0x1F:
+    case VMOP_SHR & 0x1F: case VMOP_SET & 0x1F:
+        return VM_StackSize(t1) + VM_StackSize(t2);
+    case VMOP_B & 0x1F: case VMOP_EXIT & 0x1F:
+        return 0;
+    case VMOP_BT & 0x1F: case VMOP_BF & 0x1F:
+        return 4;
+    case VMOP_CALL & 0x1F:
+        // the arguments; a call of a value also takes the function and the value it is called on
+        return 16 * int32_t(imm) + (t1 == VMT_VAR ? 32 : 0);
+    case VMOP_PUSHENV & 0x1F:
+        return (word & VM_PUSHENV_OBJECT) ? 16 : 4;
+    case VMOP_POPENV & 0x1F:
+        return 3 * int32_t(sizeof(void*));  // the smallest record
+    case VMOP_RET & 0x1F: {
+        const int type = int((word >> 16) & 0xFF);
+        return type <= VMT_STRING ? VM_StackSize(type) : 0;
+    }
+    case VMOP_POPZ & 0x1F:
+        return t1 > VMT_STRING ? 0 : VM_StackSize(t1);
+    default:
+        return 0;
+    }
 }
 
 namespace {
@@ -75,6 +153,7 @@ void VMBuffer::PredecodeWords() {
     const int32_t words = size / 4 + 1;
     wordMap = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * size_t(words), "VMBuffer", __LINE__, true));
     slots = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(count + 1), "VMBuffer", __LINE__, true));
+    stackNeeds = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * size_t(count + 1), "VMBuffer", __LINE__, true));
     for (int32_t i = 0; i < words; ++i) wordMap[i] = -1;
     offset = 0;
     usesLocals = false;
@@ -84,6 +163,7 @@ void VMBuffer::PredecodeWords() {
         wordMap[offset >> 2] = i;
         const uint8_t* operand = (word & VM_WORD_HAS_OPERAND) ? code + offset + 4 : nullptr;
         if (!usesLocals) usesLocals = ReachesLocals(word, operand);
+        stackNeeds[i] = VM_StackNeed(word, operand);
         slots[i] = uint8_t(g_VMFastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
         handlers[i] = g_VMHandlers[slots[i]];
         // With-environments change self and other; so may a call of a value (a method whose script has no
@@ -100,8 +180,15 @@ void VMBuffer::PredecodeWords() {
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     for (int32_t i = 0; i < count; ++i) {
-        int slot = VM_SelectFastSlot(this, offset);
-        if (VM_IsCompareBranchSlot(slot)) {
+        VMFusedRun run;
+        int slot = VM_SelectFastSlot(this, offset, &run);
+        // (A form without a handler of its own keeps the general one.)
+        const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
+        if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR) {
+            if (!fused) fused = static_cast<VMFusedRun*>(MemoryManager_Alloc(sizeof(VMFusedRun) * size_t(count + 1), "VMBuffer", __LINE__, true));
+            fused[i] = run;
+        }
+        if (VM_IsCompareBranchSlot(slot) || slot == VM_SLOT_K_COMPARE_BRANCH) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;
@@ -110,8 +197,7 @@ void VMBuffer::PredecodeWords() {
         }
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
-            // (A form without a handler of its own keeps the general one.)
-            if (VMHandler h = g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST]) handlers[i] = h;
+            if (h) handlers[i] = h;
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }

@@ -16,6 +16,9 @@ public:
     uint8_t* code = nullptr;
     VMHandler* handlers = nullptr;  // one per instruction, then a null entry
     int32_t* wordMap = nullptr;     // per 4-byte word: index of the instruction starting there, -1 inside one
+    // Per instruction: the bytes its handler takes from above the stack pointer (VM_StackNeed); the loop
+    // compares them with what the running call has before the handler runs.
+    int32_t* stackNeeds = nullptr;
     uint8_t* slots = nullptr;       // per instruction: the pre-decoding slot its handler came from
     // Bytes covered by whole instructions: a last instruction whose operand runs past the end is not run.
     int32_t runSize = 0;
@@ -29,6 +32,9 @@ public:
     VMCallSite* callSites = nullptr;
     // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
     void** loopPlans = nullptr;
+    // Per instruction: what a run fused over a constant in any of its forms reads (the VM_SLOT_K_* slots),
+    // made when the buffer has such a run.
+    struct VMFusedRun* fused = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 
@@ -59,6 +65,28 @@ struct VMCallSite {
     bool savesSelf = false;    // the callee may change self and other (VMBuffer::changesSelf)
 };
 
+// The bytes an instruction's handler reads or pops above the stack pointer, as far as the word and its
+// operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may
+// not reach past the running call's record: the loop reports "Stack underflow" instead of running it.
+int32_t VM_StackNeed(uint32_t word, const uint8_t* operand);
+
+// A run of instructions around a numeric constant, in any form the constant takes (push.d, push.i, push.l,
+// push.e or pushi.e, each alone or converted to a variable), as the fused slots VM_SLOT_K_* run it: the
+// variable X read by its first instruction, the constant, the operation and where the run goes on.
+struct VMFusedRun {
+    double c = 0;        // the constant as a double: with a real on the left, every form computes the same
+    uint32_t ref = 0;    // the store's variable reference (arith-store runs)
+    uint8_t op = 0;      // add, sub or mul opcode; for a compare-and-branch run the comparison kind
+    uint8_t taken = 0;   // compare-and-branch: the comparison's result that takes the branch
+    uint8_t count = 0;   // instructions of the run
+    int32_t len = 0;     // bytes of the run
+    int32_t targetPc = 0, targetIdx = 0;  // the branch's target (compare-and-branch, store loop)
+};
+// A numeric constant at an offset in one of those forms: its value, its bytes and instructions, and the
+// stack type of the item it leaves (VMT_DOUBLE, VMT_INT, VMT_LONG, or VMT_VAR when converted). False when
+// the instructions there are no such constant.
+bool VM_ConstantAt(const VMBuffer* buffer, int32_t offset, double* value, int32_t* bytes, int32_t* count, int* type);
+
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.
 extern VMHandler g_VMHandlers[];
 // The interpreter's fast paths (slots from VM_SLOT_FIRST_FAST on).
@@ -66,7 +94,7 @@ extern VMHandler g_VMFastHandlers[];
 // Whether pre-decoding picks fast paths (on; tests turn it off to run the general handlers alone).
 extern bool g_VMFastPaths;
 // The fast-path slot for the instruction at an offset of a buffer whose word map is filled, or -1.
-int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset);
+int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset, VMFusedRun* run = nullptr);
 // The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer
 // frees), or null when the loop's body is not made of arithmetic stores alone.
 void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);

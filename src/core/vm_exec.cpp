@@ -101,7 +101,7 @@ uintptr_t StackLow() {
         MainConsole->Output("Stack overflow...\n%s\n", name);
     }
     fflush(nullptr);
-    std::exit(1);
+    std::exit(kExitFatalError);  // a fatal error of the game's code, like any other
 }
 
 void CheckNativeStack(const char* name) {
@@ -425,6 +425,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     }
 }
 
+// An instruction that would take items the running call does not have.
+[[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
+
 void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
     if (result && !f->stopped && !g_VMException.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
@@ -458,6 +461,10 @@ public:
     uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) override {
         // The handlers find the instruction's own offset (branches, error reports) in the frame.
         f_->currentOffset = int32_t(operand - f_->code) - 4;
+        if (__builtin_expect(sp + VM_StackNeed(word, operand) > f_->callRecord, 0)) {
+            StackUnderflow(f_);
+            return sp;
+        }
         if ((word >> 24) == VMOP_BREAK) return VM_DoBreak(*this, word, sp, operand);
         return g_VMHandlers[(word >> 24) & 0x1F](word, sp, operand, f_);
     }
@@ -541,6 +548,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VMOP_BT & 0x1F] = &&L_VMOP_BT_0x1F;
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
+        table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
+        table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
+        table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
+        table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH;
+        table[VM_SLOT_PUSH_INT] = &&L_PUSH_INT;
+        table[VM_SLOT_PUSH_LONG] = &&L_PUSH_LONG;
+        table[VM_SLOT_PUSH_IMM] = &&L_PUSH_IMM;
+        table[VM_SLOT_CONV_INT_VAR] = &&L_CONV_INT_VAR;
+        table[VM_SLOT_CONV_DOUBLE_VAR] = &&L_CONV_DOUBLE_VAR;
+        table[VM_SLOT_SUB_VV] = &&L_SUB_VV;
+        table[VM_SLOT_MUL_VV] = &&L_MUL_VV;
+        table[VM_SLOT_SET_VV] = &&L_SET_VV;
+        table[VM_SLOT_K_PUSH_VAR] = &&L_K_PUSH_VAR;
+        table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
     }
     tableMade = true;
@@ -631,6 +652,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // message pump is due, the runs take over.
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
                 uint8_t* xs[kLoopStoresMax];
+                uint8_t* ws[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
                 const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
                 if (!iv || !RealKind(VMCell_Kind(iv))) goto general;
@@ -640,12 +662,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     xs[k] = LoopSlot(lslots, lcap, args, st.x);
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
                     if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
+                    ws[k] = st.sum ? LoopSlot(lslots, lcap, args, st.w) : xs[k];
+                    if (!ws[k] || !RealKind(VMCell_Kind(ws[k]))) goto general;
                 }
                 ClearReadErrors();
                 bool atBack = false;
                 // A copy whose address the loop may take: the counter itself stays in a register.
                 uint32_t passes = bc;
-                const bool left = RunLoop(plan, iv, xs, ys, passes, &atBack);
+                const bool left = RunLoop(plan, iv, xs, ws, ys, passes, &atBack);
                 bc = passes;
                 if (left) {
                     at = code + plan->exitPc;
@@ -673,6 +697,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 idx += 4;
                 // The last statement of a loop's body before the loop's step: no dispatch between them.
                 if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_STORE_LOOP: {
@@ -743,7 +768,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
-                const RValue* cell = sp - 12 < limit ? nullptr
+                const RValue* cell = sp - 12 < limit || sp + 4 > f->callRecord ? nullptr
                                                      : ReadableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
                 if (!cell) goto general;
                 ClearReadErrors();
@@ -754,7 +779,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_VM_SLOT_POP_LOCAL_INDEXED: {
-                if (!PlainKind(VMCell_Kind(sp + 4))) goto general;
+                if (sp + 20 > f->callRecord || !PlainKind(VMCell_Kind(sp + 4))) goto general;
                 RValue* cell = WritableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
                 if (!cell) goto general;
                 std::memcpy(static_cast<void*>(cell), sp + 4, 16);
@@ -765,7 +790,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_POP_LOCAL_WHOLE: {
                 RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 4));
-                if (!y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
+                if (sp + 16 > f->callRecord || !y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 sp += 16;
                 at += 8;
@@ -774,7 +799,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_ADD_DV: L_VM_SLOT_SUB_DV: L_VM_SLOT_MUL_DV: {
                 word = VM_ReadU32(at);
-                if (!RealKind(VMCell_Kind(sp + 8))) goto general;
+                if (sp + 24 > f->callRecord || !RealKind(VMCell_Kind(sp + 8))) goto general;
                 const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
                 const uint8_t op = uint8_t(word >> 24);
                 sp += 8;
@@ -785,7 +810,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_SET_DV: {
                 word = VM_ReadU32(at);
-                if (!RealKind(VMCell_Kind(sp + 8))) goto general;
+                if (sp + 24 > f->callRecord || !RealKind(VMCell_Kind(sp + 8))) goto general;
                 const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 8) - VMCell_F64(sp));
                 sp += 20;
                 VMCell_SetI32(sp, b ? 1 : 0);
@@ -795,13 +820,176 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_ADD_VV: {
                 // add.v.v of two reals (the handler's own fast case)
-                if (VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL) goto general;
+                if (sp + 32 > f->callRecord || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
+                    goto general;
                 const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
                 sp += 16;
                 StoreRealCell(sp, v);
                 at += 4;
                 ++idx;
                 if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
+                DISPATCH();
+            }
+            // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
+            L_K_COMPARE_BRANCH: {
+                const VMFusedRun* u = &cur->code->fused[idx];
+                word = VM_ReadU32(at);
+                double x;
+                if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
+                ++bc;
+                ClearReadErrors();
+                if (TestValues(u->op, x, u->c) == (u->taken != 0)) {
+                    at = code + u->targetPc;
+                    idx = u->targetIdx;
+                } else {
+                    at += u->len;
+                    idx += u->count;
+                }
+                DISPATCH();
+            }
+            L_K_ARITH_STORE: {
+                const VMFusedRun* u = &cur->code->fused[idx];
+                word = VM_ReadU32(at);
+                RValue* y = LocalAt(lslots, lcap, u->ref);
+                double x;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
+                ClearReadErrors();
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
+                at += u->len;
+                idx += u->count;
+                if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                DISPATCH();
+            }
+            L_K_STORE_LOOP: {
+                // The arith-store run, then its b to the loop's test without a dispatch between.
+                const VMFusedRun* u = &cur->code->fused[idx];
+                word = VM_ReadU32(at);
+                RValue* y = LocalAt(lslots, lcap, u->ref);
+                double x;
+                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
+                    goto general;
+                ClearReadErrors();
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
+                at += u->len;
+                idx += u->count;
+                // The message pump is due: the branch goes through its general handler.
+                if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
+                ++bc;
+                at = code + u->targetPc;
+                idx = u->targetIdx;
+                goto* table[slots[idx]];
+            }
+            L_K_ARITH_PUSH: {
+                const VMFusedRun* u = &cur->code->fused[idx];
+                word = VM_ReadU32(at);
+                double x;
+                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                ClearReadErrors();
+                sp -= 16;
+                StoreRealCell(sp, LoopOp(u->op, x, u->c));
+                at += u->len;
+                idx += u->count;
+                if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;
+                DISPATCH();
+            }
+            L_K_PUSH_VAR: {
+                // a constant and its conversion to a number value
+                if (sp - 16 < limit) goto general;
+                const VMFusedRun* u = &cur->code->fused[idx];
+                sp -= 16;
+                StoreRealCell(sp, u->c);
+                at += u->len;
+                idx += 2;
+                DISPATCH();
+            }
+            L_VV_ARITH_PUSH: {
+                // push.v X; push.v Y; add|sub|mul.v.v of two reals (a bool reads as a real)
+                word = VM_ReadU32(at);
+                double x, y;
+                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x) ||
+                    !ReadRealAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12), &y))
+                    goto general;
+                ClearReadErrors();
+                const uint8_t op = at[19];
+                sp -= 16;
+                StoreRealCell(sp, op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y);
+                at += 20;
+                idx += 3;
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
+                DISPATCH();
+            }
+            // ---- single instructions of the other constant forms ----
+            L_PUSH_INT: {
+                if (sp - 4 < limit) goto general;
+                sp -= 4;
+                std::memcpy(sp, at + 4, 4);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_PUSH_LONG: {
+                if (sp - 8 < limit) goto general;
+                sp -= 8;
+                std::memcpy(sp, at + 4, 8);
+                at += 12;
+                ++idx;
+                DISPATCH();
+            }
+            L_PUSH_IMM: {
+                // (push.e has the operand bit with an operand of no bytes: both forms are one word)
+                word = VM_ReadU32(at);
+                if (sp - 4 < limit) goto general;
+                sp -= 4;
+                VMCell_SetI32(sp, int16_t(word & 0xFFFF));
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_CONV_INT_VAR: {
+                // conv.i.v: the int32 becomes a number value in place
+                word = VM_ReadU32(at);
+                if (sp - 12 < limit || sp + 4 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
+                const double v = VMCell_I32(sp);
+                sp -= 12;
+                StoreRealCell(sp, v);
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_CONV_DOUBLE_VAR: {
+                word = VM_ReadU32(at);
+                if (sp - 8 < limit || sp + 8 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
+                const double v = VMCell_F64(sp);
+                sp -= 8;
+                StoreRealCell(sp, v);
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_SUB_VV: L_MUL_VV: {
+                // sub.v.v, mul.v.v of two reals (or bools, read as reals)
+                word = VM_ReadU32(at);
+                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
+                    goto general;
+                const double r = VMCell_F64(sp), l = VMCell_F64(sp + 16);
+                sp += 16;
+                StoreRealCell(sp, (word >> 24) == VMOP_SUB ? l - r : l * r);
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_SET_VV: {
+                word = VM_ReadU32(at);
+                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
+                    goto general;
+                const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 16) - VMCell_F64(sp));
+                sp += 28;
+                VMCell_SetI32(sp, b ? 1 : 0);
+                at += 4;
+                ++idx;
                 DISPATCH();
             }
             L_VMOP_PUSH_0x1F: {
@@ -817,6 +1005,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_VMOP_B_0x1F: L_VMOP_BT_0x1F: L_VMOP_BF_0x1F: {
                 word = VM_ReadU32(at);
                 if ((word >> 24) < VMOP_B || (word >> 24) > VMOP_BF) goto general;
+                if ((word >> 24) != VMOP_B && sp + 4 > f->callRecord) goto general;
                 if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
                 const intptr_t target = (at - code) + 4 * VMOpcode{word}.BranchOffset();
                 if (target < 0 || target > cur->code->runSize || (target & 3) || wordMap[target >> 2] < 0) goto general;
@@ -839,7 +1028,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
                 // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
                 // (The bottom record of the frame has no code: a return from the frame itself is general.)
-                if (!PlainKind(VMCell_Kind(sp))) goto general;
+                if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
                 if (s_callHooks) goto general;
                 uint8_t* rec = f->callRecord;
@@ -905,7 +1094,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
-                if (s_callHooks || sp - sizeof(VMCallRecord) < limit) goto general;
+                if (s_callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                    goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
@@ -965,8 +1155,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
-            sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
-                word, sp, at + 4, f);
+            // Code may not take items from below the running call's record (its own arguments and the
+            // caller's stack): that is a damaged file, reported before any item is touched.
+            if (__builtin_expect(sp + f->buffer->stackNeeds[idx] > f->callRecord, 0))
+                StackUnderflow(f);
+            else
+                sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
+                    word, sp, at + 4, f);
             bc = g_VMBranchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
@@ -1594,7 +1789,12 @@ static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFram
 
 static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
     void* top = VMCell_Ptr(sp);
+    // The record's shape is known only from its entries: each step stays above the running call's record.
     if (top == kListMarker) {
+        if (sp + 5 * P > f->callRecord) {
+            VM_Fail(f, "Stack underflow");
+            return sp;
+        }
         CInstance** cursor = static_cast<CInstance**>(VMCell_Ptr(sp + P));
         CInstance** array = static_cast<CInstance**>(VMCell_Ptr(sp + 2 * P));
         if (((word >> 16) & 0xFF) != VM_POPENV_LEAVE && cursor > array) {
@@ -1612,7 +1812,13 @@ static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame
         return sp + 5 * P;
     }
     if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) {
-        while (VMCell_Ptr(sp)) sp += P;
+        while (VMCell_Ptr(sp)) {
+            sp += P;
+            if (sp + 3 * P > f->callRecord) {
+                VM_Fail(f, "Stack underflow");
+                return sp - P;
+            }
+        }
     } else if (top) {
         sp += P;
         f->self = static_cast<CInstance*>(top);

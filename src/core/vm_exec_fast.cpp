@@ -231,7 +231,98 @@ bool IsCompareBranchRun(const VMBuffer* b, int32_t offset) {
     const Insn d = At(b, Next(c));
     return IsSetDV(d) && IsCondBranch(b, At(b, Next(d)));
 }
+
+// ---- runs over a constant in any form ----
+// The operation after a constant whose item has a stack type: the typed form (mode 0) with the constant on
+// the right and a variable on the left. With a real or bool variable, every numeric right operand gives
+// the real the double constant gives (the promotion and comparison tables convert it to a double).
+bool IsArithK(const Insn& in, int type) {
+    const uint8_t op = uint8_t(in.word >> 24);
+    return in.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) &&
+           ((in.word >> 16) & 0xFF) == (0x50u | uint32_t(type)) && ((in.word >> 8) & 0xF) == 0;
+}
+bool IsSetK(const Insn& in, int type) {
+    const int kind = int((in.word >> 8) & 0xF);
+    return in.valid && (in.word >> 24) == VMOP_SET && ((in.word >> 16) & 0xFF) == (0x50u | uint32_t(type)) &&
+           kind >= VMCMP_LT && kind <= VMCMP_GT;
+}
+
+// push.v X; constant; op at an offset: the run up to the op, or false.
+bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opInsn) {
+    const Insn a = At(b, offset);
+    if (!IsPushVar(a)) return false;
+    double c;
+    int32_t bytes, count;
+    int type;
+    if (!VM_ConstantAt(b, Next(a), &c, &bytes, &count, &type)) return false;
+    const Insn d = At(b, Next(a) + bytes);
+    if (!IsArithK(d, type) && !IsSetK(d, type)) return false;
+    run->c = c;
+    run->op = IsSetK(d, type) ? uint8_t((d.word >> 8) & 0xF) : uint8_t(d.word >> 24);
+    run->len = Next(d) - offset;
+    run->count = uint8_t(count + 2);
+    *opInsn = d;
+    return true;
+}
+// push.v X; constant; set; bt|bf.
+bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+    Insn d;
+    if (!MatchArithK(b, offset, run, &d) || (d.word >> 24) != VMOP_SET) return false;
+    const Insn branch = At(b, Next(d));
+    if (!IsCondBranch(b, branch)) return false;
+    run->taken = (branch.word >> 24) == VMOP_BT;
+    run->targetPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+    run->targetIdx = b->wordMap[run->targetPc >> 2];
+    run->len += 4;
+    run->count += 1;
+    return true;
+}
+// push.v X; constant; add|sub|mul; pop.v.v Y (a whole local).
+bool MatchArithStoreK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+    Insn d;
+    if (!MatchArithK(b, offset, run, &d) || (d.word >> 24) == VMOP_SET) return false;
+    const Insn e = At(b, Next(d));
+    if (!IsPopLocal(e, false)) return false;
+    run->ref = e.ref;
+    run->len += 8;
+    run->count += 1;
+    return true;
+}
 }  // namespace
+
+bool VM_ConstantAt(const VMBuffer* b, int32_t offset, double* value, int32_t* bytes, int32_t* count, int* type) {
+    const Insn k = At(b, offset);
+    if (!k.valid) return false;
+    const uint8_t op = uint8_t(k.word >> 24);
+    const int t = int((k.word >> 16) & 0xF);
+    const uint8_t* operand = b->code + offset + 4;
+    if (op == VMOP_PUSH && t == VMT_DOUBLE) {
+        *value = VM_ReadF64(operand);
+        *type = VMT_DOUBLE;
+    } else if (op == VMOP_PUSH && t == VMT_INT) {
+        *value = double(VM_ReadI32(operand));
+        *type = VMT_INT;
+    } else if (op == VMOP_PUSH && t == VMT_LONG) {
+        *value = double(VM_ReadI64(operand));
+        *type = VMT_LONG;
+    } else if ((op == VMOP_PUSH || op == VMOP_PUSHI) && t == VMT_IMM) {
+        *value = double(int16_t(k.word & 0xFFFF));
+        *type = VMT_INT;
+    } else {
+        return false;
+    }
+    *bytes = VM_InstructionSize(k.word);
+    *count = 1;
+    // conv.X.v of it (mode 0): a number value, or an int64 value for push.l; both read as the double.
+    const Insn conv = At(b, offset + *bytes);
+    if (conv.valid && (conv.word >> 24) == VMOP_CONV && ((conv.word >> 8) & 0xF) == 0 &&
+        ((conv.word >> 16) & 0xFF) == (0x50u | uint32_t(*type))) {
+        *bytes += 4;
+        *count = 2;
+        *type = VMT_VAR;
+    }
+    return true;
+}
 
 namespace {
 // The operand of a push.v of a whole local or argument as a loop plan reads it; false for an argument of
@@ -266,28 +357,81 @@ bool IsArithStoreRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
     out->op = uint8_t(d.word >> 24);
     out->pc = offset;
     out->idx = b->wordMap[offset >> 2];
+    out->len = 32;
+    return true;
+}
+// push.v W; push.v X; constant; add|sub|mul; add.v.v; pop.v.v Y (a whole local): y = w + (x op c).
+bool IsSumStoreRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
+    const Insn a = At(b, offset);
+    if (!IsPushVar(a) || !LoopOperand(a, &out->w)) return false;
+    VMFusedRun run;
+    Insn d;
+    if (!MatchArithK(b, Next(a), &run, &d) || (d.word >> 24) == VMOP_SET) return false;
+    if (!LoopOperand(At(b, Next(a)), &out->x)) return false;
+    const Insn add = At(b, Next(d));
+    if (!add.valid || (add.word & 0xFFFF0F00u) != ((uint32_t(VMOP_ADD) << 24) | 0x550000u)) return false;
+    const Insn e = At(b, Next(add));
+    if (!IsPopLocal(e, false)) return false;
+    const int32_t y = int32_t(e.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (y < 0) return false;
+    out->y = uint32_t(y);
+    out->c = run.c;
+    out->op = run.op;
+    out->sum = true;
+    out->pc = offset;
+    out->idx = b->wordMap[offset >> 2];
+    out->len = Next(e) - offset;
+    return true;
+}
+
+// The same over a constant in any form, and sum stores.
+bool IsArithStoreRunK(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
+    if (IsArithStoreRun(b, offset, out)) return true;
+    if (IsSumStoreRun(b, offset, out)) return true;
+    VMFusedRun run;
+    if (!MatchArithStoreK(b, offset, &run) || !LoopOperand(At(b, offset), &out->x)) return false;
+    const int32_t y = int32_t(run.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (y < 0) return false;
+    out->y = uint32_t(y);
+    out->c = run.c;
+    out->op = run.op;
+    out->pc = offset;
+    out->idx = b->wordMap[offset >> 2];
+    out->len = run.len;
     return true;
 }
 }  // namespace
 
 void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
-    if (!g_VMFastPaths || !IsCompareBranchRun(b, offset)) return nullptr;
+    if (!g_VMFastPaths) return nullptr;
     VMLoopPlan plan{};
     const Insn test = At(b, offset);
-    const Insn constant = At(b, Next(test));
-    const Insn set = At(b, Next(constant));
-    const Insn branch = At(b, Next(set));
+    int32_t at;
+    if (IsCompareBranchRun(b, offset)) {
+        const Insn constant = At(b, Next(test));
+        const Insn set = At(b, Next(constant));
+        const Insn branch = At(b, Next(set));
+        plan.n = VM_ReadF64(b->code + constant.offset + 4);
+        plan.cmp = int((set.word >> 8) & 0xF);
+        plan.exitWhen = (branch.word >> 24) == VMOP_BT;
+        plan.exitPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+        at = Next(branch);
+    } else {
+        VMFusedRun run;
+        if (!MatchCompareBranchK(b, offset, &run)) return nullptr;
+        plan.n = run.c;
+        plan.cmp = run.op;
+        plan.exitWhen = run.taken != 0;
+        plan.exitPc = run.targetPc;
+        at = offset + run.len;
+    }
     if (!LoopOperand(test, &plan.i)) return nullptr;
-    plan.n = VM_ReadF64(b->code + constant.offset + 4);
-    plan.cmp = int((set.word >> 8) & 0xF);
-    plan.exitWhen = (branch.word >> 24) == VMOP_BT;
-    plan.exitPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
     plan.exitIdx = b->wordMap[plan.exitPc >> 2];
-    int32_t at = Next(branch);
     for (;;) {
-        if (plan.count == kLoopStoresMax || !IsArithStoreRun(b, at, &plan.stores[plan.count])) return nullptr;
+        if (plan.count == kLoopStoresMax || !IsArithStoreRunK(b, at, &plan.stores[plan.count])) return nullptr;
+        at += plan.stores[plan.count].len;
+        plan.sums |= plan.stores[plan.count].sum;
         ++plan.count;
-        at += 32;
         const Insn back = At(b, at);
         if (back.valid && (back.word >> 24) == VMOP_B) {
             if (back.offset + 4 * VMOpcode{back.word}.BranchOffset() != offset) return nullptr;
@@ -301,11 +445,46 @@ void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
     return out;
 }
 
-int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
+namespace {
+// The runs over a constant in forms other than push.d with .d.v operators.
+int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
+    VMFusedRun run;
+    if (MatchCompareBranchK(b, offset, &run)) {
+        if (out) *out = run;
+        return VM_SLOT_K_COMPARE_BRANCH;
+    }
+    if (MatchArithStoreK(b, offset, &run)) {
+        // A loop's step: the unconditional branch back goes straight into the loop's test.
+        const Insn g = At(b, offset + run.len);
+        if (g.valid && (g.word >> 24) == VMOP_B) {
+            const int32_t target = g.offset + 4 * VMOpcode{g.word}.BranchOffset();
+            VMFusedRun test;
+            if (IsCompareBranchRun(b, target) || MatchCompareBranchK(b, target, &test)) {
+                run.targetPc = target;
+                run.targetIdx = b->wordMap[target >> 2];
+                if (out) *out = run;
+                return VM_SLOT_K_STORE_LOOP;
+            }
+        }
+        if (out) *out = run;
+        return VM_SLOT_K_ARITH_STORE;
+    }
+    Insn d;
+    if (MatchArithK(b, offset, &run, &d) && (d.word >> 24) != VMOP_SET) {
+        if (out) *out = run;
+        return VM_SLOT_K_ARITH_PUSH;
+    }
+    return -1;
+}
+}  // namespace
+
+int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     if (!g_VMFastPaths) return -1;
     const Insn a = At(b, offset);
     if (!a.valid) return -1;
     if (IsPushVar(a)) {
+        const int k = SelectConstantRun(b, offset, run);
+        if (k >= 0 && !IsPushDouble(At(b, Next(a)))) return k;
         const Insn c = At(b, Next(a));
         if (IsPushDouble(c)) {
             const Insn d = At(b, Next(c));
@@ -333,6 +512,14 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
             }
         }
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
+        if (k >= 0) return k;
+        // push.v X; push.v Y; add|sub|mul.v.v (both variables plain reals at run time)
+        if (IsPushVar(c)) {
+            const Insn d = At(b, Next(c));
+            const uint8_t op = uint8_t(d.word >> 24);
+            if (d.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (d.word & 0xFF0F00u) == 0x550000u)
+                return VM_SLOT_VV_ARITH_PUSH;
+        }
         return VM_SLOT_PUSH_VAR;
     }
     if (IsPushLocalIndexed(a)) return VM_SLOT_PUSH_LOCAL_INDEXED;
@@ -346,6 +533,31 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset) {
         const uint8_t op = uint8_t(a.word >> 24);
         return op == VMOP_ADD ? VM_SLOT_ADD_DV : op == VMOP_SUB ? VM_SLOT_SUB_DV : VM_SLOT_MUL_DV;
     }
+    // A constant made a number value: one step.
+    {
+        double c;
+        int32_t bytes, count;
+        int type;
+        if (VM_ConstantAt(b, offset, &c, &bytes, &count, &type) && count == 2 && type == VMT_VAR &&
+            ((a.word >> 16) & 0xF) != VMT_LONG) {
+            if (run) {
+                run->c = c;
+                run->len = bytes;
+                run->count = uint8_t(count);
+            }
+            return VM_SLOT_K_PUSH_VAR;
+        }
+    }
+    // The other constant forms and variables on both sides, one instruction at a time.
+    const uint8_t op = uint8_t(a.word >> 24);
+    const int t1 = int((a.word >> 16) & 0xF);
+    if (op == VMOP_PUSH && (t1 == VMT_INT || t1 == VMT_BOOL)) return VM_SLOT_PUSH_INT;
+    if (op == VMOP_PUSH && t1 == VMT_LONG) return VM_SLOT_PUSH_LONG;
+    if ((op == VMOP_PUSH || op == VMOP_PUSHI) && t1 == VMT_IMM) return VM_SLOT_PUSH_IMM;
+    if (op == VMOP_CONV && ((a.word >> 16) & 0xFF) == 0x50 && ((a.word >> 8) & 0xF) == 0) return VM_SLOT_CONV_DOUBLE_VAR;
+    if ((op == VMOP_SUB || op == VMOP_MUL) && ((a.word >> 16) & 0xFF) == 0x55 && ((a.word >> 8) & 0xF) == 0)
+        return op == VMOP_SUB ? VM_SLOT_SUB_VV : VM_SLOT_MUL_VV;
+    if (IsSetK(a, VMT_VAR)) return VM_SLOT_SET_VV;
     return -1;
 }
 
@@ -372,4 +584,10 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     ArithPushFast,         // VM_SLOT_FUSED_ARITH_PUSH_MUL
     nullptr,               // VM_SLOT_RET_VAR (the general handler)
     nullptr,               // VM_SLOT_ADD_VV (the general handler)
+    // VM_SLOT_K_COMPARE_BRANCH .. VM_SLOT_SET_VV: the loop runs them; its general path runs the first
+    // instruction's own handler.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,               // VM_SLOT_K_PUSH_VAR (the constant's own handler)
+    PushVarFast,           // VM_SLOT_VV_ARITH_PUSH (its first push)
 };
+static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

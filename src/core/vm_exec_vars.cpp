@@ -105,7 +105,15 @@ QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
 
 // The object (and, for -10, the key) that scopes -9 and -10 take from the stack; for -9 the key is the
 // variable's name.
+// A scope taken from the stack decides these items at run time: they are checked here against the running
+// call's record (an unset object and a stopped frame when they are not there).
 uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* obj, RValue* key) {
+    if (sp + (a.scope == VM_SCOPE_STACK_OBJECT_KEY ? 32 : 16) > f->callRecord) {
+        VM_Fail(f, "Stack underflow");
+        obj->kind = VALUE_UNSET;
+        key->kind = VALUE_UNDEFINED;
+        return sp;
+    }
     VMCell_LoadVar(obj, sp);
     sp += 16;
     if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
@@ -143,6 +151,11 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
         sp = PopObjectAndKey(f, a, sp, &obj, &key);
+        if (f->stopped) {
+            *notSet = false;
+            out->kind = VALUE_UNDEFINED;
+            return true;
+        }
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
             if (g_VMBadRefsIgnore) { out->kind = VALUE_UNDEFINED; return true; }
@@ -348,6 +361,10 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
         sp = PopObjectAndKey(f, a, sp, &obj, &key);
+        if (f->stopped) {
+            *reported = true;
+            return false;
+        }
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
             VM_Raise(f, VMErrorKind::TypeError,
@@ -480,6 +497,7 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
         sp = PopObjectAndKey(f, a, sp, &obj, &key);
+        if (f->stopped) return sp;
         if (obj.kind == VALUE_UNSET) {
             VM_Raise(f, VMErrorKind::ReferenceError, "Cannot find variable to delete");
             return sp;

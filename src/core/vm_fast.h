@@ -197,6 +197,10 @@ struct VMLoopStore {
     uint8_t op;
     double c;
     int32_t pc, idx;
+    int32_t len;  // bytes of the run
+    // A sum store: push.v W; push.v X; constant; op; add.v.v; pop.v.v Y, that is y = w + (x op c).
+    bool sum;
+    int32_t w;    // as x
 };
 constexpr int kLoopStoresMax = 8;
 struct VMLoopPlan {
@@ -207,6 +211,7 @@ struct VMLoopPlan {
     int32_t exitPc, exitIdx;
     int32_t backPc, backIdx;  // the b back to the test
     int32_t count;            // stores, the step last
+    bool sums;                // some store is a sum store
     VMLoopStore stores[kLoopStoresMax];
 };
 
@@ -291,9 +296,81 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
     }
 }
 
+// The same for plans with sum stores (ws: their w operands' cells).
 template <int Cmp>
-inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys,
-                            uint32_t& bc, bool* atBack) {
+inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                         RValue* const* ys, uint32_t& bc, bool* atBack) {
+    const int32_t count = plan->count;
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            *atBack = false;
+            return false;
+        }
+        ++bc;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n) == exitWhen) return true;
+        for (int32_t k = 0; k < count; ++k) {
+            const VMLoopStore& st = plan->stores[k];
+            // (w read before x, as the run pushes them)
+            const double w = st.sum ? VMCell_F64(ws[k]) : 0.0;
+            const double x = VMCell_F64(xs[k]);
+            const double r = st.op == VMOP_ADD ? x + st.c : st.op == VMOP_SUB ? x - st.c : x * st.c;
+            RValue* y = ys[k];
+            y->val = st.sum ? w + r : r;
+            y->flags = 0;
+            y->kind = VALUE_REAL;
+        }
+        if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
+            *atBack = true;
+            return false;
+        }
+        ++bc;
+    }
+}
+
+// An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
+// both values stay in registers, and every store is still written through.
+template <int Cmp>
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
+    const double c0 = plan->stores[0].c, c1 = plan->stores[1].c;
+    double v0 = y0->val, v1 = y1->val;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            *atBack = false;
+            return false;
+        }
+        ++bc;
+        if (TestDiff(Cmp, v1 - n) == exitWhen) return true;
+        v0 = v0 + LoopOp(op0, v1, c0);
+        y0->val = v0;
+        y0->flags = 0;
+        y0->kind = VALUE_REAL;
+        v1 = LoopOp(op1, v1, c1);
+        y1->val = v1;
+        y1->flags = 0;
+        y1->kind = VALUE_REAL;
+        if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
+            *atBack = true;
+            return false;
+        }
+        ++bc;
+    }
+}
+
+template <int Cmp>
+inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                            RValue* const* ys, uint32_t& bc, bool* atBack) {
+    if (plan->sums) {
+        const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
+        if (plan->count == 2 && plan->stores[0].sum && !plan->stores[1].sum && ys[0] != ys[1] && same(ws[0], ys[0]) &&
+            same(xs[0], ys[1]) && same(xs[1], ys[1]) && same(iv, ys[1]))
+            return RunAccumulateLoop<Cmp>(plan, ys[0], ys[1], bc, atBack);
+        return RunSumPasses<Cmp>(plan, iv, xs, ws, ys, bc, atBack);
+    }
     const int32_t count = plan->count;
     const auto same = [](const uint8_t* cell, const RValue* v) { return cell == reinterpret_cast<const uint8_t*>(v); };
     if (count <= 2 && same(xs[0], ys[0]) && (count == 1 || (same(xs[1], ys[1]) && ys[0] != ys[1]))) {
@@ -313,16 +390,16 @@ inline bool RunLoopPassesOf(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* 
     }
 }
 
-inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
-                    bool* atBack) {
+inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                    RValue* const* ys, uint32_t& bc, bool* atBack) {
     switch (plan->cmp) {
-    case VMCMP_LT: return RunLoopPassesOf<VMCMP_LT>(plan, iv, xs, ys, bc, atBack);
-    case VMCMP_LE: return RunLoopPassesOf<VMCMP_LE>(plan, iv, xs, ys, bc, atBack);
-    case VMCMP_EQ: return RunLoopPassesOf<VMCMP_EQ>(plan, iv, xs, ys, bc, atBack);
-    case VMCMP_NE: return RunLoopPassesOf<VMCMP_NE>(plan, iv, xs, ys, bc, atBack);
-    case VMCMP_GE: return RunLoopPassesOf<VMCMP_GE>(plan, iv, xs, ys, bc, atBack);
-    case VMCMP_GT: return RunLoopPassesOf<VMCMP_GT>(plan, iv, xs, ys, bc, atBack);
-    default: return RunLoopPassesOf<0>(plan, iv, xs, ys, bc, atBack);
+    case VMCMP_LT: return RunLoopPassesOf<VMCMP_LT>(plan, iv, xs, ws, ys, bc, atBack);
+    case VMCMP_LE: return RunLoopPassesOf<VMCMP_LE>(plan, iv, xs, ws, ys, bc, atBack);
+    case VMCMP_EQ: return RunLoopPassesOf<VMCMP_EQ>(plan, iv, xs, ws, ys, bc, atBack);
+    case VMCMP_NE: return RunLoopPassesOf<VMCMP_NE>(plan, iv, xs, ws, ys, bc, atBack);
+    case VMCMP_GE: return RunLoopPassesOf<VMCMP_GE>(plan, iv, xs, ws, ys, bc, atBack);
+    case VMCMP_GT: return RunLoopPassesOf<VMCMP_GT>(plan, iv, xs, ws, ys, bc, atBack);
+    default: return RunLoopPassesOf<0>(plan, iv, xs, ws, ys, bc, atBack);
     }
 }
 

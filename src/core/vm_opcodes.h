@@ -254,9 +254,24 @@ enum VMHandlerSlot : uint8_t {
     // Forms the loop runs itself, with the general handler behind them.
     VM_SLOT_RET_VAR = 65,                // ret.v
     VM_SLOT_ADD_VV = 66,                 // add.v.v
-    VM_SLOT_COUNT = 67,
+    // Runs over a constant in any of its forms (VMFusedRun, kept per instruction by the buffer).
+    VM_SLOT_K_COMPARE_BRANCH = 67,       // push.v X; constant; set; bt|bf
+    VM_SLOT_K_ARITH_STORE = 68,          // push.v X; constant; add|sub|mul; pop.v.v to a whole local
+    VM_SLOT_K_ARITH_PUSH = 69,           // push.v X; constant; add|sub|mul
+    VM_SLOT_K_STORE_LOOP = 70,           // the arith-store run, then b to a compare-and-branch run
+    // Single instructions of every constant form and of variables on both sides.
+    VM_SLOT_PUSH_INT = 71,               // push.i, push.b (a 4-byte constant)
+    VM_SLOT_PUSH_LONG = 72,              // push.l
+    VM_SLOT_PUSH_IMM = 73,               // push.e, pushi.e (the word's immediate as an int32)
+    VM_SLOT_CONV_DOUBLE_VAR = 74,        // conv.d.v, mode 0
+    VM_SLOT_SUB_VV = 75,                 // sub.v.v, mode 0
+    VM_SLOT_MUL_VV = 76,                 // mul.v.v, mode 0
+    VM_SLOT_SET_VV = 77,                 // set.v.v, typed comparison
+    VM_SLOT_K_PUSH_VAR = 78,             // a constant converted to a number value (VMFusedRun)
+    VM_SLOT_VV_ARITH_PUSH = 79,          // push.v X; push.v Y; add|sub|mul.v.v
+    VM_SLOT_COUNT = 80,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 67,
+    VM_SLOT_END = 80,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

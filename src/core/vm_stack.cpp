@@ -138,6 +138,12 @@ void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     }
 }
 
+void VMStack_ReleaseSpare() {
+    QD_FREE(g_spare);
+    g_spare = nullptr;
+    g_spareSize = 0;
+}
+
 uint8_t* VMStack_TakeGrown(int32_t* size) {
     if (g_spare && g_spareSize >= *size) {
         uint8_t* block = g_spare;

@@ -84,3 +84,6 @@ void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);
 // A grown block of at least *size bytes: the spare when it is large enough (*size becomes its size), else
 // a new one. Its contents are not cleared.
 uint8_t* VMStack_TakeGrown(int32_t* size);
+// Frees the spare grown block: the next deep recursion allocates (and touches) its pages anew, as a new
+// process would.
+void VMStack_ReleaseSpare();

@@ -3,30 +3,32 @@
 #include <cstdio>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
-#include "draw/builtin_args.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "runner/save_area.h"
 
-using namespace assetargs;
 
 namespace {
-CBackground* BackgroundArg(const RValue* args, int argc, int i) { return Background_Get(Int(args, argc, i)); }
+CBackground* BackgroundArg(const RValue* args, int argc, int i) {
+    return Background_Get(BuiltinArgs{args, argc, i}.Int(0));
+}
 
 template <typename Fn>
 void Getter(RValue& result, int argc, RValue* args, Fn field) {
     const CBackground* b = BackgroundArg(args, argc, 0);
-    Number(result, b ? double(field(b)) : -1.0);
+    RValue_SetReal(&result, b ? double(field(b)) : -1.0);
 }
 
 CTexture* TextureOf(const CBackground* b) {
@@ -35,15 +37,17 @@ CTexture* TextureOf(const CBackground* b) {
 }
 
 // The legacy lists end with a preload flag at `at`; without it, preload is on.
-bool Preload(const RValue* args, int argc, int at) { return argc > at ? Bool(args, argc, at) : true; }
+bool Preload(const RValue* args, int argc, int at) {
+    return argc > at ? BuiltinArgs{args, argc, at}.Bool(false) : true;
+}
 }  // namespace
 
 // ---- getters -------------------------------------------------------------------------------------------------
 void F_BackgroundExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, BackgroundArg(args, argc, 0) ? 1 : 0);
+    RValue_SetReal(&result, BackgroundArg(args, argc, 0) ? 1 : 0);
 }
 void F_BackgroundGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetString(&result, Background_GetName(Int(args, argc, 0)));
+    RValue_SetString(&result, Background_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
 }
 void F_BackgroundGetWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     Getter(r, argc, a, [](const CBackground* b) { return b->GetWidth(); });
@@ -64,95 +68,109 @@ void F_BackgroundGetPreload(RValue& r, CInstance*, CInstance*, int argc, RValue*
 // ---- creation, loading and replacing ----------------------------------------------------------------------------
 void F_BackgroundCreateColour(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Background_CreateEmpty();
-    Background_Get(index)->CreateColour(Int(args, argc, 0), Int(args, argc, 1), uint32_t(Int(args, argc, 2)),
-                                        Preload(args, argc, 3));
-    Number(result, index);
+    Background_Get(index)->CreateColour(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                        uint32_t(BuiltinArgs{args, argc, 2}.Int(0)), Preload(args, argc, 3));
+    RValue_SetReal(&result, index);
 }
 void F_BackgroundCreateGradient(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Background_CreateEmpty();
-    Background_Get(index)->CreateGradient(Int(args, argc, 0), Int(args, argc, 1), uint32_t(Int(args, argc, 2)),
-                                          uint32_t(Int(args, argc, 3)), Int(args, argc, 4), Preload(args, argc, 5));
-    Number(result, index);
+    Background_Get(index)->CreateGradient(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                          uint32_t(BuiltinArgs{args, argc, 2}.Int(0)),
+                                          uint32_t(BuiltinArgs{args, argc, 3}.Int(0)),
+                                          BuiltinArgs{args, argc, 4}.Int(0), Preload(args, argc, 5));
+    RValue_SetReal(&result, index);
 }
 void F_BackgroundCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Background_CreateEmpty();
-    Number(result, index);
-    TBitmap* grab = GR_Screen_GrabBitmap(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3));
+    RValue_SetReal(&result, index);
+    TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                         BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
     if (!grab) return;
-    const bool removeBack = Flag(args, argc, 4), smooth = Flag(args, argc, 5);
-    if (argc >= 7) Background_Get(index)->CreateFromBitmap(grab, removeBack, smooth, Flag(args, argc, 6), false);
-    else Background_Get(index)->CreateFromBitmap(grab, removeBack, smooth, false, !removeBack);
+    const bool removeBack = (BuiltinArgs{args, argc, 4}.Int(0) > 0), smooth = (BuiltinArgs{args, argc, 5}.Int(0) > 0);
+    if (argc >= 7)
+        Background_Get(index)->CreateFromBitmap(grab, removeBack, smooth, (BuiltinArgs{args, argc, 6}.Int(0) > 0),
+                                                false);
+    else
+        Background_Get(index)->CreateFromBitmap(grab, removeBack, smooth, false, !removeBack);
     delete grab;
 }
 void F_BackgroundCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Background_CreateEmpty();
-    Number(result, index);
-    auto grabSurface = Sprite_Hooks().grabSurface;
-    TBitmap* grab = grabSurface ? grabSurface(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2),
-                                              Int(args, argc, 3), Int(args, argc, 4))
-                                : nullptr;
+    RValue_SetReal(&result, index);
+    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                          BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
+                                          BuiltinArgs{args, argc, 4}.Int(0));
     if (!grab) return;
-    const bool removeBack = Bool(args, argc, 5);
-    Background_Get(index)->CreateFromBitmap(grab, removeBack, Bool(args, argc, 6), Preload(args, argc, 7), !removeBack);
+    const bool removeBack = BuiltinArgs{args, argc, 5}.Bool(false);
+    Background_Get(index)->CreateFromBitmap(grab, removeBack, BuiltinArgs{args, argc, 6}.Bool(false),
+                                            Preload(args, argc, 7), !removeBack);
     delete grab;
 }
 void F_BackgroundAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, Background_Add(Text(args, argc, 0), Bool(args, argc, 1), Bool(args, argc, 2), Preload(args, argc, 3)));
+    RValue_SetReal(&result,
+                   Background_Add(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false),
+                                  BuiltinArgs{args, argc, 2}.Bool(false), Preload(args, argc, 3)));
 }
 void F_BackgroundAddAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, Background_AddAlpha(Text(args, argc, 0), Bool(args, argc, 1)));
+    RValue_SetReal(
+        &result, Background_AddAlpha(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false)));
 }
 void F_BackgroundReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to replace non-existing background.", false);
-        Number(result, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
-    const bool ok = Background_Replace(id, Text(args, argc, 1), Bool(args, argc, 2), Bool(args, argc, 3),
-                                       Preload(args, argc, 4));
-    Number(result, ok ? 1 : 0);
+    const bool ok =
+        Background_Replace(id, BuiltinArgs{args, argc, 1}.Text(nullptr), BuiltinArgs{args, argc, 2}.Bool(false),
+                           BuiltinArgs{args, argc, 3}.Bool(false), Preload(args, argc, 4));
+    RValue_SetReal(&result, ok ? 1 : 0);
 }
 void F_BackgroundReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to replace non-existing background.", false);
-        Number(result, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
-    Number(result, Background_ReplaceAlpha(id, Text(args, argc, 1), Bool(args, argc, 2)) ? 1 : 0);
+    RValue_SetReal(&result, Background_ReplaceAlpha(id, BuiltinArgs{args, argc, 1}.Text(nullptr),
+                                                    BuiltinArgs{args, argc, 2}.Bool(false))
+                                ? 1
+                                : 0);
 }
 void F_BackgroundAddBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
     MainConsole->Output("unsupported function\n");
-    Number(result, -1);
+    RValue_SetReal(&result, -1);
 }
 void F_BackgroundReplaceBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
     MainConsole->Output("unsupported function\n");
-    Number(result, -1);
+    RValue_SetReal(&result, -1);
 }
 
 // ---- copying, deleting and saving ---------------------------------------------------------------------------
 void F_BackgroundDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to delete non-existing background.", false);
-        Number(result, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
     Background_Delete(id);
-    Number(result, 1);
+    RValue_SetReal(&result, 1);
 }
 void F_BackgroundDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to duplicate non-existing background.", false);
-        Number(result, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
-    Number(result, Background_Duplicate(id));
+    RValue_SetReal(&result, Background_Duplicate(id));
 }
 void F_BackgroundAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (!Background_Assign(Int(args, argc, 0), Int(args, argc, 1))) Error_Report("Error assigning a background.", false);
+    if (!Background_Assign(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0)))
+        Error_Report("Error assigning a background.", false);
 }
 void F_BackgroundSetAlphaFromBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CBackground* b = BackgroundArg(args, argc, 0);
@@ -161,7 +179,7 @@ void F_BackgroundSetAlphaFromBackground(RValue&, CInstance*, CInstance*, int arg
 }
 void F_BackgroundSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const CBackground* b = BackgroundArg(args, argc, 0);
-    const char* file = Text(args, argc, 1);
+    const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     if (!b || !file || !*file) {
         Error_Report("Trying to save non-existing background bitmap.", false);
         return;
@@ -217,17 +235,17 @@ int32_t PageMany(bool prefetch, const RValue* arg, const char* prefix) {
 }  // namespace
 
 void F_BackgroundPrefetch(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    PageOne(true, Int(args, argc, 0), "background_prefetch");
-    Number(result, 0);
+    PageOne(true, BuiltinArgs{args, argc, 0}.Int(0), "background_prefetch");
+    RValue_SetReal(&result, 0);
 }
 void F_BackgroundFlush(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     GR_Batch_Flush();
-    PageOne(false, Int(args, argc, 0), "background_flush");
-    Number(result, 0);
+    PageOne(false, BuiltinArgs{args, argc, 0}.Int(0), "background_flush");
+    RValue_SetReal(&result, 0);
 }
 void F_BackgroundPrefetchMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, PageMany(true, argc > 0 ? &args[0] : nullptr, "background_prefetch_multi"));
+    RValue_SetReal(&result, PageMany(true, argc > 0 ? &args[0] : nullptr, "background_prefetch_multi"));
 }
 void F_BackgroundFlushMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, PageMany(false, argc > 0 ? &args[0] : nullptr, "background_flush_multi"));
+    RValue_SetReal(&result, PageMany(false, argc > 0 ? &args[0] : nullptr, "background_flush_multi"));
 }

@@ -1,2 +1,1 @@
-target_link_libraries(${QD_LIB} PUBLIC ZLIB::ZLIB)
 target_link_libraries(${QD_LIB} PUBLIC Freetype::Freetype)

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/error_report.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 
 CInstance* CurrentDrawInstance = nullptr;
 

@@ -11,7 +11,7 @@
 #include "core/variable_registry.h"
 #include "draw/fn_camera.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 #include "gfx/cameras.h"
 
 namespace {
@@ -92,12 +92,12 @@ void F_CameraCreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* arg
         Real(r, -1);
         return;
     }
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
-    const float angle = a.Has() ? a.F() : 0.0f;
-    const int32_t target = a.Has() ? a.I() : -1;
-    const float sx = a.Has() ? a.F() : -1.0f, sy = a.Has() ? a.F() : -1.0f;
-    const float bx = a.Has() ? a.F() : 0.0f, by = a.Has() ? a.F() : 0.0f;
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const float angle = a.Has() ? a.Float() : 0.0f;
+    const int32_t target = a.Has() ? a.Int() : -1;
+    const float sx = a.Has() ? a.Float() : -1.0f, sy = a.Has() ? a.Float() : -1.0f;
+    const float bx = a.Has() ? a.Float() : 0.0f, by = a.Has() ? a.Float() : 0.0f;
     CCamera* c = g_CameraManager.CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
     c->angle = angle;
     c->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);

@@ -8,7 +8,7 @@
 #include "core/timing.h"
 #include "core/value.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 #include "draw/window_ops.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -156,8 +156,8 @@ void F_DisplayGetFrequency(RValue& r, CInstance*, CInstance*, int, RValue*) { Re
 void F_DisplayGetOrientation(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
 
 void F_DisplaySetSize(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int();
     const bool ok = GR_Display_SetSize(w, h);
     GR_D3D_ResetDisplay();
     Real(r, ok ? 1 : 0);
@@ -173,21 +173,21 @@ void F_DisplaySetFrequency(RValue& r, CInstance*, CInstance*, int argc, RValue* 
     Real(r, ok ? 1 : 0);
 }
 void F_DisplaySetAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I(), hz = a.I(), bits = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int(), hz = a.Int(), bits = a.Int();
     const bool ok = GR_Display_SetAll(w, h, hz, bits);
     GR_D3D_ResetDisplay();
     Real(r, ok ? 1 : 0);
 }
 void F_DisplayTestAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I(), hz = a.I(), bits = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int(), hz = a.Int(), bits = a.Int();
     Real(r, GR_Display_TestAll(w, h, hz, bits) ? 1 : 0);
 }
 void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t aa = a.I();
-    const bool vsync = a.Has() ? a.B() : false;
+    BuiltinArgs a{args, argc};
+    const int32_t aa = a.Int();
+    const bool vsync = a.Has() ? a.Bool() : false;
     GR_Display_SetAntialias(aa & 0xFF);
     GR_Display_SetVSync(vsync);
     ArmDisplayReset();
@@ -195,8 +195,8 @@ void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 void F_DisplayMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseX()); }
 void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseY()); }
 void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t x = a.I(), y = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t x = a.Int(), y = a.Int();
     if (g_MainWindow.windowActive) GR_Display_SetMousePos(x, y);
 }
 void F_DisplayReturnsZero(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
@@ -239,18 +239,18 @@ void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int argc, RValue* arg
 void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(2, QDGetInt32(args, 0, argc)); }
 void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(3, QDGetInt32(args, 0, argc)); }
 void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t x = a.I(), y = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t x = a.Int(), y = a.Int();
     GR_Window_SetPosition(x, y);
 }
 void F_WindowSetSize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int();
     GR_Window_SetSize(w, h);
 }
 void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
     GR_Window_SetRectangle(x, y, w, h);
 }
 void F_WindowCenter(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Window_Center(); }
@@ -259,8 +259,8 @@ void F_WindowGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_
 void F_WindowGetWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetWidth()); }
 void F_WindowGetHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetHeight()); }
 void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const double x1 = a.D(), y1 = a.D(), x2 = a.D(), y2 = a.D();
+    BuiltinArgs a{args, argc};
+    const double x1 = a.Real(), y1 = a.Real(), x2 = a.Real(), y2 = a.Real();
     std::vector<double> values;
     GR_Window_GetVisibleRects(x1, y1, x2, y2, values);
     MakeRealArrayResult(r, int(values.size()), values.data());
@@ -276,8 +276,8 @@ void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Real(r, y);
 }
 void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t x = a.I(), y = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t x = a.Int(), y = a.Int();
     GR_Window_SetMousePos(x, y);
 }
 void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {

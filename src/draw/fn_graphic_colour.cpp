@@ -3,7 +3,7 @@
 #include "core/value.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 #include "gfx/colour.h"
 
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -25,14 +25,14 @@ void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // (blue * 256 + green) * 256 + red, unmasked: out-of-range parts spill into the next byte. The arithmetic
 // wraps in unsigned 32 bits (signed overflow is undefined) and is read back as a signed colour number.
 void F_MakeColourRgb(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const uint32_t r = uint32_t(a.I()), g = uint32_t(a.I()), b = uint32_t(a.I());
+    BuiltinArgs a{args, argc};
+    const uint32_t r = uint32_t(a.Int()), g = uint32_t(a.Int()), b = uint32_t(a.Int());
     RValue_SetReal(&result, double(int32_t((b * 256u + g) * 256u + r)));
 }
 
 void F_MakeColourHsv(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t h = a.I(), s = a.I(), v = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t h = a.Int(), s = a.Int(), v = a.Int();
     SColourTriplet t;
     Colour_SetTriplet(&t, uint8_t(h), uint8_t(s), uint8_t(v));
     RValue_SetReal(&result, double(Colour_HSVToRGB(&t)));
@@ -63,8 +63,8 @@ void F_ColourGetValue(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_MergeColour(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I());
-    const float amount = a.F();
+    BuiltinArgs a{args, argc};
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int());
+    const float amount = a.Float();
     RValue_SetReal(&result, double(Colour_Merge(c1, c2, amount)));
 }

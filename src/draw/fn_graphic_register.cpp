@@ -1,7 +1,8 @@
 // The table of the graphic built-ins and their registration. Every name of the family is here, grouped by
 // family, with its registered argument count and flag; a row whose group is not built yet has no handler
 // and is not registered (a game calling it fails its load with "Unable to find function"). British and
-// American spellings share one handler, as do the four make_colour names.
+// American spellings share one handler, as do the four make_colour names. The legacy tile built-ins
+// follow this table in the family's registration; they work on the world's rooms (world/tile_builtins.h).
 #include "core/function_registry.h"
 #include "draw/fn_graphic.h"
 
@@ -285,42 +286,6 @@ const GraphicFunctionRow g_GraphicFunctions[kGraphicFunctionCount] = {
     {"skeleton_get_minmax", 0, 1, nullptr, -1},
     {"skeleton_get_num_bounds", 0, 1, nullptr, -1},
     {"skeleton_get_bounds", 1, 1, nullptr, -1},
-    // legacy tiles (35)
-    {"tile_get_x", 1, 0, nullptr, -1},
-    {"tile_get_y", 1, 0, nullptr, -1},
-    {"tile_get_left", 1, 0, nullptr, -1},
-    {"tile_get_top", 1, 0, nullptr, -1},
-    {"tile_get_width", 1, 0, nullptr, -1},
-    {"tile_get_height", 1, 0, nullptr, -1},
-    {"tile_get_depth", 1, 0, nullptr, -1},
-    {"tile_get_visible", 1, 0, nullptr, -1},
-    {"tile_get_xscale", 1, 0, nullptr, -1},
-    {"tile_get_yscale", 1, 0, nullptr, -1},
-    {"tile_get_blend", 1, 0, nullptr, -1},
-    {"tile_get_alpha", 1, 0, nullptr, -1},
-    {"tile_get_background", 1, 0, nullptr, -1},
-    {"tile_set_visible", 2, 0, nullptr, -1},
-    {"tile_set_background", 2, 0, nullptr, -1},
-    {"tile_set_region", 5, 0, nullptr, -1},
-    {"tile_set_position", 3, 0, nullptr, -1},
-    {"tile_set_depth", 2, 0, nullptr, -1},
-    {"tile_set_scale", 3, 0, nullptr, -1},
-    {"tile_set_blend", 2, 1, nullptr, -1},
-    {"tile_set_alpha", 2, 0, nullptr, -1},
-    {"tile_get_count", 0, 0, nullptr, -1},
-    {"tile_get_id", 1, 0, nullptr, -1},
-    {"tile_get_ids", 0, 0, nullptr, -1},
-    {"tile_get_ids_at_depth", 1, 0, nullptr, -1},
-    {"tile_add", 8, 0, nullptr, -1},
-    {"tile_exists", 1, 0, nullptr, -1},
-    {"tile_delete", 1, 0, nullptr, -1},
-    {"tile_layer_hide", 1, 0, nullptr, -1},
-    {"tile_layer_show", 1, 0, nullptr, -1},
-    {"tile_layer_delete", 1, 0, nullptr, -1},
-    {"tile_layer_shift", 3, 0, nullptr, -1},
-    {"tile_layer_find", 3, 0, nullptr, -1},
-    {"tile_layer_delete_at", 3, 0, nullptr, -1},
-    {"tile_layer_depth", 2, 0, nullptr, -1},
 };
 
 void GraphicFunctions_Register() {

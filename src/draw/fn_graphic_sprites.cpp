@@ -3,17 +3,17 @@
 // sprite's (sprite_draw.cpp) or the background's.
 #include <cmath>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/error_report.h"
 #include "core/value.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/texture_handles.h"
 #include "runner/gen8_header.h"
 
@@ -29,12 +29,12 @@ void RoomSize(float* w, float* h) {
 
 // The sprite of a draw_sprite built-in and its frame (GetSpriteAndFrameArgs with one table lookup), with
 // the argument reader placed after them.
-CSprite* SpriteArgs(CInstance* self, GraphicArgs& a, int32_t* frame) {
+CSprite* SpriteArgs(CInstance* self, BuiltinArgs& a, int32_t* frame) {
     a.next = 1;
-    *frame = a.I();
+    *frame = a.Int();
     if (*frame < 0) *frame = Instance_FloorImageIndex(self);
     a.next = 0;
-    CSprite* s = Sprite_Get(a.I());
+    CSprite* s = Sprite_Get(a.Int());
     a.next = 2;
     if (!s) Error_Report("Trying to draw non-existing sprite.", false);
     return s;
@@ -56,8 +56,8 @@ struct BackgroundTarget {
     CSprite* sprite = nullptr;
     CBackground* background = nullptr;
 };
-bool BackgroundArg(GraphicArgs& a, BackgroundTarget* t) {
-    const int32_t index = a.I();
+bool BackgroundArg(BuiltinArgs& a, BackgroundTarget* t) {
+    const int32_t index = a.Int();
     if (g_NewerMode) t->sprite = Sprite_Get(index);
     else t->background = Background_Get(index);
     if (t->sprite || t->background) return true;
@@ -77,12 +77,12 @@ int64_t HandleOf(BackgroundTexture t) { return t.item ? TextureHandle_FromItem(t
 
 // sprite_get_texture and sprite_get_uvs: the sub-image first (negative: floor of self's image_index).
 CSprite* TextureSprite(CInstance* self, int argc, RValue* args, int32_t* frame) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     a.next = 1;
-    *frame = a.I();
+    *frame = a.Int();
     if (*frame < 0) *frame = Instance_FloorImageIndex(self);
     a.next = 0;
-    CSprite* s = Sprite_Get(a.I());
+    CSprite* s = Sprite_Get(a.Int());
     if (!s) Error_Report("Trying to get texture from non-existing sprite.", false);
     return s;
 }
@@ -100,96 +100,96 @@ bool GetSpriteAndFrameArgs(CInstance* self, int argc, RValue* args, int32_t* spr
 void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) { Instance_DrawSelf(self); }
 
 void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F();
+    const float x = a.Float(), y = a.Float();
     s->SpriteDrawSimple(frame, x, y);
 }
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     s->SpriteDraw(frame, x, y, xs, ys, rot, colour, alpha);
 }
 
 void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
     s->SpriteDrawStretched(frame, x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     s->SpriteDrawStretched(frame, x, y, w, h, colour, alpha);
 }
 
 void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s || !KindSupported(s, "draw_sprite_part")) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
     s->SpriteDrawPart(frame, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s || !KindSupported(s, "draw_sprite_part_ext")) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     s->SpriteDrawPart(frame, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s || !KindSupported(s, "draw_sprite_general")) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F(),
-                rot = a.F();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(),
+                rot = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     s->SpriteDrawGeneral(frame, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F();
+    const float x = a.Float(), y = a.Float();
     float rw, rh;
     RoomSize(&rw, &rh);
     s->SpriteDrawTiled(frame, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
     if (!s) return;
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     float rw, rh;
     RoomSize(&rw, &rh);
     s->SpriteDrawTiled(frame, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
@@ -197,96 +197,96 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
 
 // The sub-image is passed on as given: the sprite wraps a negative one to its last frames.
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t sprite = a.I(), sub = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t sprite = a.Int(), sub = a.Int();
     CSprite* s = Sprite_Get(sprite);
     if (!s) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
     if (!KindSupported(s, "draw_sprite_pos")) return;
-    const float x1 = a.F(), y1 = a.F(), x2 = a.F(), y2 = a.F(), x3 = a.F(), y3 = a.F(), x4 = a.F(), y4 = a.F();
-    const float alpha = a.F();
+    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), x3 = a.Float(), y3 = a.Float(), x4 = a.Float(), y4 = a.Float();
+    const float alpha = a.Float();
     s->SpriteDrawPos(sub, x1, y1, x2, y2, x3, y3, x4, y4, 0xFFFFFFFF, alpha);
 }
 
 void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F();
+    const float x = a.Float(), y = a.Float();
     if (t.sprite) t.sprite->SpriteDrawSimple(0, x, y);
     else t.background->DrawSimple(x, y);
 }
 
 void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (t.sprite) t.sprite->SpriteDraw(0, x, y, xs, ys, rot, colour, alpha);
     else t.background->Draw(x, y, xs, ys, rot, colour, alpha);
 }
 
 void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
     if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, kWhite, GR_Draw_GetAlpha());
     else t.background->DrawStretched(x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, colour, alpha);
     else t.background->DrawStretched(x, y, w, h, colour, alpha);
 }
 
 void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
     if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
     else t.background->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, xs, ys, colour, alpha);
     else t.background->DrawPart(left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
 void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F(),
-                rot = a.F();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(),
+                rot = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (t.sprite) t.sprite->SpriteDrawGeneral(0, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
     else t.background->DrawGeneral(left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F();
+    const float x = a.Float(), y = a.Float();
     float rw, rh;
     RoomSize(&rw, &rh);
     if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
@@ -294,12 +294,12 @@ void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
+    BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     float rw, rh;
     RoomSize(&rw, &rh);
     if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
@@ -308,43 +308,43 @@ void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue*
 
 // Registered with 11 arguments but reads 12: without the last one the shape is drawn opaque.
 void F_DrawShape(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    CSprite* s = Sprite_Get(a.I());
+    BuiltinArgs a{args, argc};
+    CSprite* s = Sprite_Get(a.Int());
     if (!s) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    const int32_t shape = a.I(), depth = a.I(), clip = a.I();
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
-    const uint32_t colour = uint32_t(a.I()), add = uint32_t(a.I());
-    const float alpha = a.Has() ? a.F() : 1.0f;
+    const int32_t shape = a.Int(), depth = a.Int(), clip = a.Int();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t colour = uint32_t(a.Int()), add = uint32_t(a.Int());
+    const float alpha = a.Has() ? a.Float() : 1.0f;
     if (g_SpriteKindHooks.drawShape) g_SpriteKindHooks.drawShape(s, shape, depth, clip, x, y, xs, ys, rot, colour, add, alpha);
 }
 
 // Registered with 10 arguments but reads 11; the text shapes draw nothing, so only the given ones are checked.
 void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    if (!Sprite_Exists(a.I())) {
+    BuiltinArgs a{args, argc};
+    if (!Sprite_Exists(a.Int())) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    a.I();
-    a.S();
-    for (int i = 0; i < 5; ++i) a.F();
-    a.I();
-    a.I();
-    if (a.Has()) a.F();
+    a.Int();
+    a.Text();
+    for (int i = 0; i < 5; ++i) a.Float();
+    a.Int();
+    a.Int();
+    if (a.Has()) a.Float();
 }
 
 void F_CollisionShape(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    CSprite* s = Sprite_Get(a.I());
+    BuiltinArgs a{args, argc};
+    CSprite* s = Sprite_Get(a.Int());
     if (!s) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    const int32_t shape = a.I();
-    const float x = a.F(), y = a.F(), rot = a.F(), xs = a.F(), ys = a.F(), px = a.F(), py = a.F();
+    const int32_t shape = a.Int();
+    const float x = a.Float(), y = a.Float(), rot = a.Float(), xs = a.Float(), ys = a.Float(), px = a.Float(), py = a.Float();
     const bool hit = g_SpriteKindHooks.collideShape && g_SpriteKindHooks.collideShape(s, shape, x, y, rot, xs, ys, px, py);
     RValue_SetReal(&result, hit ? 1.0 : 0.0);
 }

@@ -6,7 +6,7 @@
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 
 namespace {
 constexpr size_t kTextCapacity = 1024;
@@ -20,12 +20,12 @@ struct DrawnText {
 };
 
 double Measure(bool height, int argc, RValue* args, bool ext) {
-    GraphicArgs a{args, argc};
-    const char* text = a.S();
+    BuiltinArgs a{args, argc};
+    const char* text = a.Text();
     int32_t sep = -1, w = -1;
     if (ext) {
-        sep = a.I();
-        w = a.I();
+        sep = a.Int();
+        w = a.Int();
     }
     if (!text || !g_TextDrawer) return 0;
     char* copy = String_Duplicate(text);
@@ -60,79 +60,79 @@ void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue*
 
 void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, -1, -1);
 }
 
 void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const int32_t sep = a.I(), w = a.I();
+    const int32_t sep = a.Int(), w = a.Int();
     if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, sep, w);
 }
 
 void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const int32_t sep = a.I(), w = a.I();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const int32_t sep = a.Int(), w = a.Int();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const float xs = a.F(), ys = a.F(), angle = a.F();
+    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
 }
 
 void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const int32_t sep = a.I(), w = a.I();
-    const float xs = a.F(), ys = a.F(), angle = a.F();
+    const int32_t sep = a.Int(), w = a.Int();
+    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
 }
 
 void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const float xs = a.F(), ys = a.F(), angle = a.F();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DrawnText t(argc, args);
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     a.Skip();
-    const int32_t sep = a.I(), w = a.I();
-    const float xs = a.F(), ys = a.F(), angle = a.F();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    const int32_t sep = a.Int(), w = a.Int();
+    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
 }

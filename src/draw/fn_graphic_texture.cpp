@@ -4,7 +4,7 @@
 #include "core/value.h"
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 #include "gfx/png_io.h"
 #include "gfx/render_state.h"
 #include "gfx/texture_handles.h"
@@ -90,9 +90,9 @@ void F_TexturePreload(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 // Priorities mean nothing to this back end; the arguments are still checked.
 void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    a.P();
-    a.I();
+    BuiltinArgs a{args, argc};
+    a.Ptr();
+    a.Int();
 }
 
 void F_TextureSetInterpolation(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -100,9 +100,9 @@ void F_TextureSetInterpolation(RValue&, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_TextureSetInterpolationExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t stage = a.I();
-    const bool on = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t stage = a.Int();
+    const bool on = a.Bool();
     if (stage >= 0 && stage < 8) GR_D3D_SetTextureInterpolationExt(stage, on);
 }
 
@@ -115,9 +115,9 @@ void F_TextureSetRepeat(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 void F_TextureSetRepeatExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t stage = a.I();
-    const bool on = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t stage = a.Int();
+    const bool on = a.Bool();
     if (stage >= 0 && stage < 8) GR_D3D_SetTextureRepeatExt(stage, on);
 }
 

@@ -3,242 +3,231 @@
 #include "core/builtin_handler.h"
 #include "core/function_registry.h"
 #include "core/value.h"
-#include "draw/builtin_args.h"
 #include "draw/particles.h"
 #include "runner/gen8_header.h"
 
 namespace {
-using namespace assetargs;
 
-struct Args {
-    const RValue* a;
-    int argc;
-    int i = 0;
-    int32_t I() { return Int(a, argc, i++); }
-    uint32_t C() { return uint32_t(Int(a, argc, i++)); }
-    float F() { return Float(a, argc, i++); }
-    bool B() { return Bool(a, argc, i++); }
-};
-
-#define PARTICLE_FN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 #define UNUSED_RESULT (void)result
 
 // ---- types ----
-PARTICLE_FN(F_PartTypeCreate) {
+QD_BUILTIN(F_PartTypeCreate) {
     (void)argc, (void)args;
-    Number(result, ParticleType_Create());
+    RValue_SetReal(&result, ParticleType_Create());
 }
-PARTICLE_FN(F_PartTypeDestroy) {
+QD_BUILTIN(F_PartTypeDestroy) {
     UNUSED_RESULT;
-    ParticleType_Destroy(Args{args, argc}.I());
+    ParticleType_Destroy(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartTypeExists) { Number(result, ParticleType_Exists(Args{args, argc}.I()) ? 1 : 0); }
-PARTICLE_FN(F_PartTypeClear) {
+QD_BUILTIN(F_PartTypeExists) { RValue_SetReal(&result, ParticleType_Exists(BuiltinArgs{args, argc}.Int(0)) ? 1 : 0); }
+QD_BUILTIN(F_PartTypeClear) {
     UNUSED_RESULT;
-    ParticleType_Reset(Args{args, argc}.I());
+    ParticleType_Reset(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartTypeShape) {
+QD_BUILTIN(F_PartTypeShape) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I(), shape = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0), shape = a.Int(0);
     ParticleType_Shape(t, shape);
 }
-PARTICLE_FN(F_PartTypeSprite) {
+QD_BUILTIN(F_PartTypeSprite) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I(), sprite = a.I();
-    const bool animate = a.B(), stretch = a.B(), random = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0), sprite = a.Int(0);
+    const bool animate = a.Bool(false), stretch = a.Bool(false), random = a.Bool(false);
     ParticleType_Sprite(t, sprite, animate, stretch, random);
 }
 
 using Set4 = void (*)(int32_t, float, float, float, float);
 void Four(Set4 set, int argc, RValue* args) {
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float v1 = a.F(), v2 = a.F(), v3 = a.F(), v4 = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float v1 = a.Float(0), v2 = a.Float(0), v3 = a.Float(0), v4 = a.Float(0);
     set(t, v1, v2, v3, v4);
 }
-PARTICLE_FN(F_PartTypeSize) {
+QD_BUILTIN(F_PartTypeSize) {
     UNUSED_RESULT;
     Four(ParticleType_Size, argc, args);
 }
-PARTICLE_FN(F_PartTypeSpeed) {
+QD_BUILTIN(F_PartTypeSpeed) {
     UNUSED_RESULT;
     Four(ParticleType_Speed, argc, args);
 }
-PARTICLE_FN(F_PartTypeDirection) {
+QD_BUILTIN(F_PartTypeDirection) {
     UNUSED_RESULT;
     Four(ParticleType_Direction, argc, args);
 }
-PARTICLE_FN(F_PartTypeScale) {
+QD_BUILTIN(F_PartTypeScale) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float x = a.Float(0), y = a.Float(0);
     ParticleType_Scale(t, x, y);
 }
-PARTICLE_FN(F_PartTypeLife) {
+QD_BUILTIN(F_PartTypeLife) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I(), min = a.I(), max = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0), min = a.Int(0), max = a.Int(0);
     ParticleType_Life(t, min, max);
 }
-PARTICLE_FN(F_PartTypeStep) {
+QD_BUILTIN(F_PartTypeStep) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I(), number = a.I(), type = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0), number = a.Int(0), type = a.Int(0);
     ParticleType_Step(t, number, type);
 }
-PARTICLE_FN(F_PartTypeDeath) {
+QD_BUILTIN(F_PartTypeDeath) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I(), number = a.I(), type = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0), number = a.Int(0), type = a.Int(0);
     ParticleType_Death(t, number, type);
 }
-PARTICLE_FN(F_PartTypeOrientation) {
+QD_BUILTIN(F_PartTypeOrientation) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float min = a.F(), max = a.F(), inc = a.F(), wiggle = a.F();
-    const bool relative = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float min = a.Float(0), max = a.Float(0), inc = a.Float(0), wiggle = a.Float(0);
+    const bool relative = a.Bool(false);
     ParticleType_Orientation(t, min, max, inc, wiggle, relative);
 }
-PARTICLE_FN(F_PartTypeGravity) {
+QD_BUILTIN(F_PartTypeGravity) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float amount = a.F(), direction = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float amount = a.Float(0), direction = a.Float(0);
     ParticleType_Gravity(t, amount, direction);
 }
-PARTICLE_FN(F_PartTypeColourMix) {
+QD_BUILTIN(F_PartTypeColourMix) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const uint32_t c1 = a.C(), c2 = a.C();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const uint32_t c1 = a.Uint(0), c2 = a.Uint(0);
     ParticleType_ColourMix(t, c1, c2);
 }
 using Set6 = void (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
 void Six(Set6 set, int argc, RValue* args) {
-    Args a{args, argc};
-    const int32_t t = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
     int32_t v[6];
-    for (int32_t& x : v) x = a.I();
+    for (int32_t& x : v) x = a.Int(0);
     set(t, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
-PARTICLE_FN(F_PartTypeColourRGB) {
+QD_BUILTIN(F_PartTypeColourRGB) {
     UNUSED_RESULT;
     Six(ParticleType_ColourRGB, argc, args);
 }
-PARTICLE_FN(F_PartTypeColourHSV) {
+QD_BUILTIN(F_PartTypeColourHSV) {
     UNUSED_RESULT;
     Six(ParticleType_ColourHSV, argc, args);
 }
-PARTICLE_FN(F_PartTypeColour1) {
+QD_BUILTIN(F_PartTypeColour1) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const uint32_t c = a.C();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const uint32_t c = a.Uint(0);
     ParticleType_Colour1(t, c);
 }
-PARTICLE_FN(F_PartTypeColour2) {
+QD_BUILTIN(F_PartTypeColour2) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const uint32_t c1 = a.C(), c2 = a.C();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const uint32_t c1 = a.Uint(0), c2 = a.Uint(0);
     ParticleType_Colour2(t, c1, c2);
 }
-PARTICLE_FN(F_PartTypeColour3) {
+QD_BUILTIN(F_PartTypeColour3) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const uint32_t c1 = a.C(), c2 = a.C(), c3 = a.C();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const uint32_t c1 = a.Uint(0), c2 = a.Uint(0), c3 = a.Uint(0);
     ParticleType_Colour3(t, c1, c2, c3);
 }
-PARTICLE_FN(F_PartTypeAlpha1) {
+QD_BUILTIN(F_PartTypeAlpha1) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float v = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float v = a.Float(0);
     ParticleType_Alpha1(t, v);
 }
-PARTICLE_FN(F_PartTypeAlpha2) {
+QD_BUILTIN(F_PartTypeAlpha2) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float a1 = a.F(), a2 = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float a1 = a.Float(0), a2 = a.Float(0);
     ParticleType_Alpha2(t, a1, a2);
 }
-PARTICLE_FN(F_PartTypeAlpha3) {
+QD_BUILTIN(F_PartTypeAlpha3) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const float a1 = a.F(), a2 = a.F(), a3 = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const float a1 = a.Float(0), a2 = a.Float(0), a3 = a.Float(0);
     ParticleType_Alpha3(t, a1, a2, a3);
 }
-PARTICLE_FN(F_PartTypeBlend) {
+QD_BUILTIN(F_PartTypeBlend) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t t = a.I();
-    const bool additive = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t t = a.Int(0);
+    const bool additive = a.Bool(false);
     ParticleType_Blend(t, additive);
 }
 
 // ---- systems ----
-PARTICLE_FN(F_PartSystemCreate) {
+QD_BUILTIN(F_PartSystemCreate) {
     (void)argc, (void)args;
-    Number(result, ParticleSystem_Create(-1, true));
+    RValue_SetReal(&result, ParticleSystem_Create(-1, true));
 }
-PARTICLE_FN(F_PartSystemDestroy) {
+QD_BUILTIN(F_PartSystemDestroy) {
     UNUSED_RESULT;
-    ParticleSystem_Destroy(Args{args, argc}.I());
+    ParticleSystem_Destroy(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartSystemExists) { Number(result, ParticleSystem_Exists(Args{args, argc}.I()) ? 1 : 0); }
-PARTICLE_FN(F_PartSystemClear) {
-    UNUSED_RESULT;
-    ParticleSystem_Reset(Args{args, argc}.I());
+QD_BUILTIN(F_PartSystemExists) {
+    RValue_SetReal(&result, ParticleSystem_Exists(BuiltinArgs{args, argc}.Int(0)) ? 1 : 0);
 }
-PARTICLE_FN(F_PartSystemDrawOrder) {
+QD_BUILTIN(F_PartSystemClear) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const bool oldToNew = a.B();
+    ParticleSystem_Reset(BuiltinArgs{args, argc}.Int(0));
+}
+QD_BUILTIN(F_PartSystemDrawOrder) {
+    UNUSED_RESULT;
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const bool oldToNew = a.Bool(false);
     ParticleSystem_SetDrawOrder(ps, oldToNew);
 }
-PARTICLE_FN(F_PartSystemDepth) {
+QD_BUILTIN(F_PartSystemDepth) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const float depth = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const float depth = a.Float(0);
     ParticleSystem_SetDepth(ps, depth);
 }
-PARTICLE_FN(F_PartSystemPosition) {
+QD_BUILTIN(F_PartSystemPosition) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const float x = a.Float(0), y = a.Float(0);
     ParticleSystem_SetPosition(ps, x, y);
 }
-PARTICLE_FN(F_PartSystemAutomaticUpdate) {
+QD_BUILTIN(F_PartSystemAutomaticUpdate) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const bool on = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const bool on = a.Bool(false);
     ParticleSystem_SetAutomaticUpdate(ps, on);
 }
-PARTICLE_FN(F_PartSystemAutomaticDraw) {
+QD_BUILTIN(F_PartSystemAutomaticDraw) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const bool on = a.B();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const bool on = a.Bool(false);
     ParticleSystem_SetAutomaticDraw(ps, on);
 }
-PARTICLE_FN(F_PartSystemUpdate) {
+QD_BUILTIN(F_PartSystemUpdate) {
     UNUSED_RESULT;
-    ParticleSystem_Update(Args{args, argc}.I());
+    ParticleSystem_Update(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartSystemDrawit) {
+QD_BUILTIN(F_PartSystemDrawit) {
     UNUSED_RESULT;
-    ParticleSystem_Draw(Args{args, argc}.I());
+    ParticleSystem_Draw(BuiltinArgs{args, argc}.Int(0));
 }
 
 // A layer of the room the layer built-ins aim at, named by a text or by its id; -1 when there is none.
@@ -247,116 +236,118 @@ int32_t FindLayer(const RValue* args, int argc, int i) {
     if (i >= argc) return -1;
     if (h.targetRoomExists && !h.targetRoomExists()) return -1;
     if (args[i].Kind() == VALUE_STRING) {
-        const char* name = Text(args, argc, i);
+        const char* name = BuiltinArgs{args, argc, i}.Text(nullptr);
         return name && h.targetRoomLayerByName ? h.targetRoomLayerByName(name) : -1;
     }
-    const int32_t id = Int(args, argc, i);
+    const int32_t id = BuiltinArgs{args, argc, i}.Int(0);
     return h.targetRoomLayerById ? h.targetRoomLayerById(id) : -1;
 }
-PARTICLE_FN(F_PartSystemCreateLayer) {
+QD_BUILTIN(F_PartSystemCreateLayer) {
     const int32_t layer = FindLayer(args, argc, 0);
     if (layer == -1) {
-        Number(result, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
-    const bool persistent = argc >= 2 && Bool(args, argc, 1);
-    Number(result, ParticleSystem_Create(layer, persistent));
+    const bool persistent = argc >= 2 && BuiltinArgs{args, argc, 1}.Bool(false);
+    RValue_SetReal(&result, ParticleSystem_Create(layer, persistent));
 }
-PARTICLE_FN(F_PartSystemGetLayer) { Number(result, ParticleSystem_GetLayer(Args{args, argc}.I())); }
-PARTICLE_FN(F_PartSystemLayer) {
-    Number(result, -1);
-    const int32_t ps = Int(args, argc, 0);
+QD_BUILTIN(F_PartSystemGetLayer) { RValue_SetReal(&result, ParticleSystem_GetLayer(BuiltinArgs{args, argc}.Int(0))); }
+QD_BUILTIN(F_PartSystemLayer) {
+    RValue_SetReal(&result, -1);
+    const int32_t ps = BuiltinArgs{args, argc, 0}.Int(0);
     const int32_t layer = FindLayer(args, argc, 1);
     if (layer != -1) ParticleSystem_SetLayer(ps, layer);
 }
 
 // ---- particles ----
-PARTICLE_FN(F_PartParticlesCreate) {
+QD_BUILTIN(F_PartParticlesCreate) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const float x = a.F(), y = a.F();
-    const int32_t type = a.I(), n = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const float x = a.Float(0), y = a.Float(0);
+    const int32_t type = a.Int(0), n = a.Int(0);
     ParticleSystem_CreateParticles(ps, x, y, type, n);
 }
-PARTICLE_FN(F_PartParticlesCreateColour) {
+QD_BUILTIN(F_PartParticlesCreateColour) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I();
-    const float x = a.F(), y = a.F();
-    const int32_t type = a.I();
-    const uint32_t colour = a.C();
-    const int32_t n = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0);
+    const float x = a.Float(0), y = a.Float(0);
+    const int32_t type = a.Int(0);
+    const uint32_t colour = a.Uint(0);
+    const int32_t n = a.Int(0);
     ParticleSystem_CreateParticlesColour(ps, x, y, type, colour, n);
 }
-PARTICLE_FN(F_PartParticlesClear) {
+QD_BUILTIN(F_PartParticlesClear) {
     UNUSED_RESULT;
-    ParticleSystem_ClearParticles(Args{args, argc}.I());
+    ParticleSystem_ClearParticles(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartParticlesCount) { Number(result, ParticleSystem_ParticleCount(Args{args, argc}.I())); }
+QD_BUILTIN(F_PartParticlesCount) {
+    RValue_SetReal(&result, ParticleSystem_ParticleCount(BuiltinArgs{args, argc}.Int(0)));
+}
 
 // ---- emitters ----
-PARTICLE_FN(F_PartEmitterCreate) { Number(result, ParticleEmitter_Create(Args{args, argc}.I())); }
-PARTICLE_FN(F_PartEmitterDestroy) {
+QD_BUILTIN(F_PartEmitterCreate) { RValue_SetReal(&result, ParticleEmitter_Create(BuiltinArgs{args, argc}.Int(0))); }
+QD_BUILTIN(F_PartEmitterDestroy) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0);
     ParticleEmitter_Destroy(ps, em);
 }
-PARTICLE_FN(F_PartEmitterDestroyAll) {
+QD_BUILTIN(F_PartEmitterDestroyAll) {
     UNUSED_RESULT;
-    ParticleEmitter_DestroyAll(Args{args, argc}.I());
+    ParticleEmitter_DestroyAll(BuiltinArgs{args, argc}.Int(0));
 }
-PARTICLE_FN(F_PartEmitterExists) {
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I();
-    Number(result, ParticleEmitter_Exists(ps, em) ? 1 : 0);
+QD_BUILTIN(F_PartEmitterExists) {
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0);
+    RValue_SetReal(&result, ParticleEmitter_Exists(ps, em) ? 1 : 0);
 }
-PARTICLE_FN(F_PartEmitterClear) {
+QD_BUILTIN(F_PartEmitterClear) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0);
     ParticleEmitter_Clear(ps, em);
 }
-PARTICLE_FN(F_PartEmitterRegion) {
+QD_BUILTIN(F_PartEmitterRegion) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I();
-    const float xmin = a.F(), xmax = a.F(), ymin = a.F(), ymax = a.F();
-    const int32_t shape = a.I(), distribution = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0);
+    const float xmin = a.Float(0), xmax = a.Float(0), ymin = a.Float(0), ymax = a.Float(0);
+    const int32_t shape = a.Int(0), distribution = a.Int(0);
     ParticleEmitter_SetRegion(ps, em, xmin, xmax, ymin, ymax, shape, distribution);
 }
-PARTICLE_FN(F_PartEmitterBurst) {
+QD_BUILTIN(F_PartEmitterBurst) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I(), type = a.I(), n = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0), type = a.Int(0), n = a.Int(0);
     ParticleEmitter_Burst(ps, em, type, n);
 }
-PARTICLE_FN(F_PartEmitterStream) {
+QD_BUILTIN(F_PartEmitterStream) {
     UNUSED_RESULT;
-    Args a{args, argc};
-    const int32_t ps = a.I(), em = a.I(), type = a.I(), n = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t ps = a.Int(0), em = a.Int(0), type = a.Int(0), n = a.Int(0);
     ParticleEmitter_SetStream(ps, em, type, n);
 }
 
 // ---- effects ----
 void Effect(bool below, int argc, RValue* args) {
-    Args a{args, argc};
-    const int32_t kind = a.I();
-    const float x = a.F(), y = a.F();
-    const int32_t size = a.I();
-    const uint32_t colour = a.C();
+    BuiltinArgs a{args, argc};
+    const int32_t kind = a.Int(0);
+    const float x = a.Float(0), y = a.Float(0);
+    const int32_t size = a.Int(0);
+    const uint32_t colour = a.Uint(0);
     CreateEffect(below, kind, x, y, size, colour);
 }
-PARTICLE_FN(F_EffectCreateBelow) {
+QD_BUILTIN(F_EffectCreateBelow) {
     UNUSED_RESULT;
     Effect(true, argc, args);
 }
-PARTICLE_FN(F_EffectCreateAbove) {
+QD_BUILTIN(F_EffectCreateAbove) {
     UNUSED_RESULT;
     Effect(false, argc, args);
 }
-PARTICLE_FN(F_EffectClear) {
+QD_BUILTIN(F_EffectClear) {
     UNUSED_RESULT;
     (void)argc, (void)args;
     Effect_ClearAll();

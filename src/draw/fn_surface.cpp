@@ -12,7 +12,7 @@
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 #include "draw/window_ops.h"
 #include "gfx/bitmap32.h"
 #include "gfx/device.h"
@@ -103,14 +103,14 @@ void Command_Snapshot(const char* name) {
 }
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int();
     RValue_SetReal(&result, CreateChecked(w, h, 0, false));
 }
 
 void F_SurfaceCreateSpecial(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t w = a.I(), h = a.I(), format = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t w = a.Int(), h = a.Int(), format = a.Int();
     RValue_SetReal(&result, CreateChecked(w, h, format, true));
 }
 
@@ -120,8 +120,8 @@ void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I(), w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int(), w = a.Int(), h = a.Int();
     if (w < 1 || h < 1 || w > 8192 || h > 8192) {
         Error_Report("Invalid surface dimensions", false);
         return;
@@ -175,8 +175,8 @@ void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t slot = a.I(), id = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t slot = a.Int(), id = a.Int();
     RValue_SetReal(&result, GR_Surface_SetTarget(slot, id) ? 1 : 0);
 }
 
@@ -193,67 +193,67 @@ void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValu
 }
 
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float();
     if (Guard(id)) GR_Surface_Draw(id, x, y);
 }
 
 void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F(), rot = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (Guard(id)) GR_Surface_DrawExt(id, x, y, xs, ys, rot, colour, alpha);
 }
 
 void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
     if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F(), w = a.F(), h = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, colour, alpha);
 }
 
 void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
     GR_Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     GR_Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
 void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float left = a.F(), top = a.F(), w = a.F(), h = a.F(), x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const float rot = a.F();
-    const uint32_t c1 = uint32_t(a.I()), c2 = uint32_t(a.I()), c3 = uint32_t(a.I()), c4 = uint32_t(a.I());
-    const float alpha = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const float rot = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (Guard(id)) GR_Surface_DrawGeneral(id, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
 void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float();
     if (!Guard(id)) return;
     float rw, rh;
     RoomSize(&rw, &rh);
@@ -261,11 +261,11 @@ void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const float x = a.F(), y = a.F(), xs = a.F(), ys = a.F();
-    const uint32_t colour = uint32_t(a.I());
-    const float alpha = a.F();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
+    const uint32_t colour = uint32_t(a.Int());
+    const float alpha = a.Float();
     if (!Guard(id)) return;
     float rw, rh;
     RoomSize(&rw, &rh);
@@ -273,21 +273,21 @@ void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_SurfaceGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I(), x = a.I(), y = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int(), x = a.Int(), y = a.Int();
     RValue_SetReal(&result, double(SurfacePixel(id, x, y) & 0xFFFFFF));
 }
 
 void F_SurfaceGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I(), x = a.I(), y = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int(), x = a.Int(), y = a.Int();
     RValue_SetReal(&result, double(SurfacePixel(id, x, y)));
 }
 
 void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const char* name = a.S();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const char* name = a.Text();
     if (!Guard(id)) return;
     const int32_t w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
     if (uint8_t* px = GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), 0, 0, w, h)) {
@@ -297,10 +297,10 @@ void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t id = a.I();
-    const char* name = a.S();
-    const int32_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const char* name = a.Text();
+    const int32_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
     if (!Guard(id)) return;
     if (uint8_t* px = GR_Texture_ReadPixels(GR_Surface_GetD3DTexture(id), x, y, w, h)) {
         SavePng(name, px, w, h);
@@ -328,14 +328,14 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t s
 }  // namespace
 
 void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t dest = a.I(), x = a.I(), y = a.I(), src = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t dest = a.Int(), x = a.Int(), y = a.Int(), src = a.Int();
     Copy(dest, x, y, src, 0, 0, 0, 0, true);
 }
 
 void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const int32_t dest = a.I(), x = a.I(), y = a.I(), src = a.I(), sx = a.I(), sy = a.I(), w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const int32_t dest = a.Int(), x = a.Int(), y = a.Int(), src = a.Int(), sx = a.Int(), sy = a.Int(), w = a.Int(), h = a.Int();
     Copy(dest, x, y, src, sx, sy, w, h, false);
 }
 
@@ -347,9 +347,9 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const char* name = a.S();
-    int64_t x = a.I(), y = a.I(), w = a.I(), h = a.I();
+    BuiltinArgs a{args, argc};
+    const char* name = a.Text();
+    int64_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
     if (x < 0) { w += x; x = 0; }
     if (y < 0) { h += y; y = 0; }
     w = std::min<int64_t>(w, int64_t(GR_Window_GetWidth()) - x);
@@ -358,16 +358,16 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
     GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
 }
 
 void F_DrawGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GraphicArgs a{args, argc};
-    const float x = a.F(), y = a.F();
+    BuiltinArgs a{args, argc};
+    const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
     GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
+#include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
-#include "core/error_report.h"
 #include "core/value_convert.h"
 #include "draw/font_freetype.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_file.h"

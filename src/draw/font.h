@@ -5,6 +5,7 @@
 // Glyph images: a FONT-chunk font cuts its glyphs from its texture page item; a FreeType font from its
 // cache texture (a glyph is rendered on first use); a sprite font draws frame `width` of its sprite.
 #pragma once
+#include "core/builtin_handler.h"
 #include <cstdint>
 
 struct ChunkContext;
@@ -113,12 +114,10 @@ uint32_t Font_FrameNumber();
 // The font_ built-ins.
 struct RValue;
 class CInstance;
-#define QD_FONT_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-QD_FONT_BUILTIN(F_FontExists); QD_FONT_BUILTIN(F_FontGetName); QD_FONT_BUILTIN(F_FontGetFontname);
-QD_FONT_BUILTIN(F_FontGetSize); QD_FONT_BUILTIN(F_FontGetBold); QD_FONT_BUILTIN(F_FontGetItalic);
-QD_FONT_BUILTIN(F_FontGetFirst); QD_FONT_BUILTIN(F_FontGetLast);
-QD_FONT_BUILTIN(F_FontAdd); QD_FONT_BUILTIN(F_FontAddEnableAA); QD_FONT_BUILTIN(F_FontAddGetEnableAA);
-QD_FONT_BUILTIN(F_FontAddSprite); QD_FONT_BUILTIN(F_FontAddSpriteExt); QD_FONT_BUILTIN(F_FontReplaceSprite);
-QD_FONT_BUILTIN(F_FontReplaceSpriteExt); QD_FONT_BUILTIN(F_FontDelete); QD_FONT_BUILTIN(F_FontSetCacheSize);
-QD_FONT_BUILTIN(F_FontSetDynamicTextureSize); QD_FONT_BUILTIN(F_FontGetDynamicTextureSize);
-#undef QD_FONT_BUILTIN
+QD_BUILTIN(F_FontExists); QD_BUILTIN(F_FontGetName); QD_BUILTIN(F_FontGetFontname);
+QD_BUILTIN(F_FontGetSize); QD_BUILTIN(F_FontGetBold); QD_BUILTIN(F_FontGetItalic);
+QD_BUILTIN(F_FontGetFirst); QD_BUILTIN(F_FontGetLast);
+QD_BUILTIN(F_FontAdd); QD_BUILTIN(F_FontAddEnableAA); QD_BUILTIN(F_FontAddGetEnableAA);
+QD_BUILTIN(F_FontAddSprite); QD_BUILTIN(F_FontAddSpriteExt); QD_BUILTIN(F_FontReplaceSprite);
+QD_BUILTIN(F_FontReplaceSpriteExt); QD_BUILTIN(F_FontDelete); QD_BUILTIN(F_FontSetCacheSize);
+QD_BUILTIN(F_FontSetDynamicTextureSize); QD_BUILTIN(F_FontGetDynamicTextureSize);

@@ -2,10 +2,10 @@
 // or the sprite's width, plus the separation.
 #include <algorithm>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/memory_manager.h"
 #include "draw/font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/texture_pages.h"
 
 void CFontTK::InitFromSprite(int32_t spriteIndex, const uint32_t* map, int32_t n, bool proportional,

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "draw/background.h"
-#include "draw/background_table.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/colour.h"
 #include "gfx/frame.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "draw/particle_data.h"
 #include "draw/particles.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
 #include "gfx/quads.h"

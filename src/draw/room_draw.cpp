@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/error_report.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "draw/layer_draw.h"
 #include "draw/room_views.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/colour.h"
 #include "gfx/device.h"

@@ -5,6 +5,7 @@
 
 #include "draw/room_draw.h"
 #include "gfx/batcher.h"
+#include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
@@ -127,24 +128,40 @@ void CameraCache_Clear() {
     for (CameraCacheEntry& e : g_CameraCache) e = CameraCacheEntry{};
 }
 
+namespace {
+// The default camera is the one the room is seen through when no camera of its own draws it: it takes the
+// rectangle and the matrices just set and becomes the active camera.
+void ShowThroughDefaultCamera(float x, float y, float w, float h, float angle) {
+    const int32_t id = g_CameraManager.DefaultCamera();
+    CCamera* c = id >= 0 ? g_CameraManager.Find(id) : nullptr;
+    if (!c) return;
+    c->viewX = x, c->viewY = y, c->viewW = w, c->viewH = h, c->angle = angle;
+    SMatrix view, projection;
+    GR_D3D_GetMatrix(MATRIX_VIEW, &view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
+    c->SetViewMatrix(&view.m[0][0]);
+    c->SetProjMatrix(&projection.m[0][0]);
+    g_CameraManager.SetActive(id);
+}
+}  // namespace
+
 void View_SetProjection(float x, float y, float w, float h, float angle) {
     // Perspective views keep the legacy area's own matrices; only two-dimensional states are cached.
     if (GR_3DMode) {
         GR_D3D_SetViewArea(x, y, w, h, angle);
-        return;
-    }
-    if (const CameraCacheEntry* e = CameraCache_Find(x, y, w, h, angle)) {
+    } else if (const CameraCacheEntry* e = CameraCache_Find(x, y, w, h, angle)) {
         GR_ViewArea = ViewArea{x, y, w, h, angle};
         GR_D3D_SetVisibleRect(x, y, w, h, angle);
         GR_D3D_SetMatrices(nullptr, &e->state.view, &e->state.projection);
-        return;
+    } else {
+        GR_D3D_SetViewArea(x, y, w, h, angle);
+        CameraState s;
+        s.x = x, s.y = y, s.w = w, s.h = h, s.angle = angle;
+        GR_D3D_GetMatrix(MATRIX_VIEW, &s.view);
+        GR_D3D_GetMatrix(MATRIX_PROJECTION, &s.projection);
+        CameraCache_Store(s);
     }
-    GR_D3D_SetViewArea(x, y, w, h, angle);
-    CameraState s;
-    s.x = x, s.y = y, s.w = w, s.h = h, s.angle = angle;
-    GR_D3D_GetMatrix(MATRIX_VIEW, &s.view);
-    GR_D3D_GetMatrix(MATRIX_PROJECTION, &s.projection);
-    CameraCache_Store(s);
+    ShowThroughDefaultCamera(x, y, w, h, angle);
 }
 
 // ---------------------------------------------------------------- the screen and the application surface

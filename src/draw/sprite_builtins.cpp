@@ -5,25 +5,25 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/asset_builtins.h"
-#include "draw/builtin_args.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
 #include "gfx/png_io.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "runner/save_area.h"
 
-using namespace assetargs;
 
 namespace {
-CSprite* SpriteArg(const RValue* args, int argc, int i) { return Sprite_Get(Int(args, argc, i)); }
+CSprite* SpriteArg(const RValue* args, int argc, int i) { return Sprite_Get(BuiltinArgs{args, argc, i}.Int(0)); }
 
 bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
 
@@ -33,7 +33,7 @@ void MarkDirty(const CSprite* s) { Sprite_MarkInstanceBoxesDirty(s->index); }
 template <typename Fn>
 void Getter(RValue& result, int argc, RValue* args, Fn field) {
     const CSprite* s = SpriteArg(args, argc, 0);
-    Number(result, s ? double(field(s)) : -1.0);
+    RValue_SetReal(&result, s ? double(field(s)) : -1.0);
 }
 
 // The texture behind each frame (the page texture of a page item, or the run-time texture).
@@ -57,16 +57,16 @@ bool WritePng(const char* name, const CBitmap32& b) {
 
 void Unsupported(RValue& result) {
     MainConsole->Output("unsupported function\n");
-    Number(result, -1);
+    RValue_SetReal(&result, -1);
 }
 }  // namespace
 
 // ---- getters ----------------------------------------------------------------------------------------------
 void F_SpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, SpriteArg(args, argc, 0) ? 1 : 0);
+    RValue_SetReal(&result, SpriteArg(args, argc, 0) ? 1 : 0);
 }
 void F_SpriteGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetString(&result, Sprite_GetName(Int(args, argc, 0)));
+    RValue_SetString(&result, Sprite_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
 }
 void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     Getter(r, argc, a, [](const CSprite* s) { return s->frameCount; });
@@ -111,42 +111,43 @@ void F_SpriteGetPrecise(RValue& r, CInstance*, CInstance*, int argc, RValue* a) 
     Getter(r, argc, a, [](const CSprite* s) { return s->precise ? 1 : 0; });
 }
 void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) MainConsole->Output("Sprite id %d not found\n", id);
-    Number(result, s ? double(s->playbackSpeed) : -1.0);
+    RValue_SetReal(&result, s ? double(s->playbackSpeed) : -1.0);
 }
 void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) MainConsole->Output("Sprite id %d not found\n", id);
-    Number(result, s ? double(s->speedType) : -1.0);
+    RValue_SetReal(&result, s ? double(s->speedType) : -1.0);
 }
 
 // ---- setters ---------------------------------------------------------------------------------------------
 void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
-    s->xOrigin = Int(args, argc, 1);
-    s->yOrigin = Int(args, argc, 2);
+    s->xOrigin = BuiltinArgs{args, argc, 1}.Int(0);
+    s->yOrigin = BuiltinArgs{args, argc, 2}.Int(0);
     MarkDirty(s);
 }
 void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
-    s->SetBoundingBoxMode(Int(args, argc, 1));
+    s->SetBoundingBoxMode(BuiltinArgs{args, argc, 1}.Int(0));
     MarkDirty(s);
 }
 void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
-    s->SetBoundingBox(Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3), Int(args, argc, 4));
+    s->SetBoundingBox(BuiltinArgs{args, argc, 1}.Int(0), BuiltinArgs{args, argc, 2}.Int(0),
+                      BuiltinArgs{args, argc, 3}.Int(0), BuiltinArgs{args, argc, 4}.Int(0));
     MarkDirty(s);
 }
 void F_SpriteSetPrecise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
-    const bool on = Flag(args, argc, 1);
+    const bool on = (BuiltinArgs{args, argc, 1}.Int(0) > 0);
     if (on && !IsBitmap(s) && !(s->masksUnpacked && s->maskCount > 0)) {
         Error_Report("sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated",
                      false);
@@ -156,14 +157,14 @@ void F_SpriteSetPrecise(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     MarkDirty(s);
 }
 void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     CSprite* s = Sprite_Get(id);
     if (!s) {
         MainConsole->Output("Sprite id %d not found\n", id);
         return;
     }
-    s->playbackSpeed = Float(args, argc, 1);
-    s->speedType = Int(args, argc, 2);
+    s->playbackSpeed = BuiltinArgs{args, argc, 1}.Float(0.0f);
+    s->speedType = BuiltinArgs{args, argc, 2}.Int(0);
 }
 void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     CSprite* s = SpriteArg(args, argc, 0);
@@ -173,8 +174,10 @@ void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* ar
         return;
     }
     s->precise = 1;
-    const SpriteRect rect{Int(args, argc, 3), Int(args, argc, 4), Int(args, argc, 5), Int(args, argc, 6)};
-    s->BuildCollisionMasks(Flag(args, argc, 1), Int(args, argc, 2), rect, Int(args, argc, 7), Int(args, argc, 8));
+    const SpriteRect rect{BuiltinArgs{args, argc, 3}.Int(0), BuiltinArgs{args, argc, 4}.Int(0),
+                          BuiltinArgs{args, argc, 5}.Int(0), BuiltinArgs{args, argc, 6}.Int(0)};
+    s->BuildCollisionMasks((BuiltinArgs{args, argc, 1}.Int(0) > 0), BuiltinArgs{args, argc, 2}.Int(0), rect,
+                           BuiltinArgs{args, argc, 7}.Int(0), BuiltinArgs{args, argc, 8}.Int(0));
     MarkDirty(s);
 }
 void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -194,85 +197,96 @@ void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValu
     }
     s->SetAlphaFromSprite(src);
 }
-void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
-void F_SpriteSetCacheSizeExt(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
-void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int, RValue*) { Number(result, 0); }
+void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
+void F_SpriteSetCacheSizeExt(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
+void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
 
 // ---- creation and loading ------------------------------------------------------------------------------------
 void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* file = Text(args, argc, 0);
-    const int32_t frames = Int(args, argc, 1);
+    const char* file = BuiltinArgs{args, argc, 0}.Text(nullptr);
+    const int32_t frames = BuiltinArgs{args, argc, 1}.Int(0);
     int32_t index;
     if (argc >= 8)  // legacy: (file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        index = Sprite_Add(file, frames, Flag(args, argc, 2), Flag(args, argc, 3), Flag(args, argc, 4),
-                           Flag(args, argc, 5), Int(args, argc, 6), Int(args, argc, 7));
+        index =
+            Sprite_Add(file, frames, (BuiltinArgs{args, argc, 2}.Int(0) > 0), (BuiltinArgs{args, argc, 3}.Int(0) > 0),
+                       (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
+                       BuiltinArgs{args, argc, 6}.Int(0), BuiltinArgs{args, argc, 7}.Int(0));
     else  // (file, frames, remove back, smooth, x origin, y origin): never precise, not preloaded
-        index = Sprite_Add(file, frames, false, Flag(args, argc, 2), Flag(args, argc, 3), false, Int(args, argc, 4),
-                           Int(args, argc, 5));
-    Number(result, index);
+        index = Sprite_Add(file, frames, false, (BuiltinArgs{args, argc, 2}.Int(0) > 0),
+                           (BuiltinArgs{args, argc, 3}.Int(0) > 0), false, BuiltinArgs{args, argc, 4}.Int(0),
+                           BuiltinArgs{args, argc, 5}.Int(0));
+    RValue_SetReal(&result, index);
 }
 void F_SpriteAddAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, Sprite_AddAlpha(Text(args, argc, 0), Int(args, argc, 1), Flag(args, argc, 2), Bool(args, argc, 3),
-                                   Int(args, argc, 4), Int(args, argc, 5)));
+    RValue_SetReal(&result,
+                   Sprite_AddAlpha(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Int(0),
+                                   (BuiltinArgs{args, argc, 2}.Int(0) > 0), BuiltinArgs{args, argc, 3}.Bool(false),
+                                   BuiltinArgs{args, argc, 4}.Int(0), BuiltinArgs{args, argc, 5}.Int(0)));
 }
 void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Sprite_Exists(id)) {
-        Number(result, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
-    const char* file = Text(args, argc, 1);
-    const int32_t frames = Int(args, argc, 2);
+    const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
+    const int32_t frames = BuiltinArgs{args, argc, 2}.Int(0);
     bool ok;
     if (argc >= 9)  // legacy: (sprite, file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        ok = Sprite_Replace(id, file, frames, Flag(args, argc, 3), Flag(args, argc, 4), Flag(args, argc, 5),
-                            Flag(args, argc, 6), Int(args, argc, 7), Int(args, argc, 8));
+        ok = Sprite_Replace(id, file, frames, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, 6}.Int(0) > 0), BuiltinArgs{args, argc, 7}.Int(0),
+                            BuiltinArgs{args, argc, 8}.Int(0));
     else  // (sprite, file, frames, remove back, smooth, x origin, y origin): precise and preloaded
-        ok = Sprite_Replace(id, file, frames, true, Flag(args, argc, 3), Flag(args, argc, 4), true, Int(args, argc, 5),
-                            Int(args, argc, 6));
-    Number(result, ok ? 1 : 0);
+        ok = Sprite_Replace(id, file, frames, true, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, 4}.Int(0) > 0), true, BuiltinArgs{args, argc, 5}.Int(0),
+                            BuiltinArgs{args, argc, 6}.Int(0));
+    RValue_SetReal(&result, ok ? 1 : 0);
 }
 void F_SpriteReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (Sprite_Exists(id))
-        Sprite_ReplaceAlpha(id, Text(args, argc, 1), Int(args, argc, 2), Flag(args, argc, 3), Flag(args, argc, 4),
-                            Int(args, argc, 5), Int(args, argc, 6));
-    Number(result, -1);
+        Sprite_ReplaceAlpha(id, BuiltinArgs{args, argc, 1}.Text(nullptr), BuiltinArgs{args, argc, 2}.Int(0),
+                            (BuiltinArgs{args, argc, 3}.Int(0) > 0), (BuiltinArgs{args, argc, 4}.Int(0) > 0),
+                            BuiltinArgs{args, argc, 5}.Int(0), BuiltinArgs{args, argc, 6}.Int(0));
+    RValue_SetReal(&result, -1);
 }
 
 void F_SpriteCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Sprite_CreateEmpty();
-    Number(result, index);
-    TBitmap* grab = GR_Screen_GrabBitmap(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3));
+    RValue_SetReal(&result, index);
+    TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                         BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
     if (!grab) return;
     CSprite* s = Sprite_Get(index);
     if (argc >= 10) {  // legacy: (x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
-        s->CreateFromBitmap(grab, Flag(args, argc, 4), Flag(args, argc, 5), Flag(args, argc, 6), Flag(args, argc, 7),
-                            Int(args, argc, 8), Int(args, argc, 9), false);
+        s->CreateFromBitmap(grab, (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, 6}.Int(0) > 0), (BuiltinArgs{args, argc, 7}.Int(0) > 0),
+                            BuiltinArgs{args, argc, 8}.Int(0), BuiltinArgs{args, argc, 9}.Int(0), false);
     } else {
-        const bool removeBack = Flag(args, argc, 4);
-        s->CreateFromBitmap(grab, true, removeBack, Flag(args, argc, 5), true, Int(args, argc, 6), Int(args, argc, 7),
-                            !removeBack);
+        const bool removeBack = (BuiltinArgs{args, argc, 4}.Int(0) > 0);
+        s->CreateFromBitmap(grab, true, removeBack, (BuiltinArgs{args, argc, 5}.Int(0) > 0), true,
+                            BuiltinArgs{args, argc, 6}.Int(0), BuiltinArgs{args, argc, 7}.Int(0), !removeBack);
     }
     delete grab;
 }
 
 void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t index = Sprite_CreateEmpty();
-    Number(result, index);
-    auto grabSurface = Sprite_Hooks().grabSurface;
-    TBitmap* grab = grabSurface ? grabSurface(Int(args, argc, 0), Int(args, argc, 1), Int(args, argc, 2),
-                                              Int(args, argc, 3), Int(args, argc, 4))
-                                : nullptr;
+    RValue_SetReal(&result, index);
+    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                          BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
+                                          BuiltinArgs{args, argc, 4}.Int(0));
     if (!grab) return;
     CSprite* s = Sprite_Get(index);
     if (argc >= 11) {  // legacy: (surface, x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
-        s->CreateFromBitmap(grab, Flag(args, argc, 5), Flag(args, argc, 6), Flag(args, argc, 7), Flag(args, argc, 8),
-                            Int(args, argc, 9), Int(args, argc, 10), true);
+        s->CreateFromBitmap(grab, (BuiltinArgs{args, argc, 5}.Int(0) > 0), (BuiltinArgs{args, argc, 6}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, 7}.Int(0) > 0), (BuiltinArgs{args, argc, 8}.Int(0) > 0),
+                            BuiltinArgs{args, argc, 9}.Int(0), BuiltinArgs{args, argc, 10}.Int(0), true);
     } else {
-        const bool removeBack = Flag(args, argc, 5);
-        s->CreateFromBitmap(grab, true, removeBack, Flag(args, argc, 6), false, Int(args, argc, 7), Int(args, argc, 8),
-                            !removeBack);
+        const bool removeBack = (BuiltinArgs{args, argc, 5}.Int(0) > 0);
+        s->CreateFromBitmap(grab, true, removeBack, (BuiltinArgs{args, argc, 6}.Int(0) > 0), false,
+                            BuiltinArgs{args, argc, 7}.Int(0), BuiltinArgs{args, argc, 8}.Int(0), !removeBack);
     }
     delete grab;
 }
@@ -295,8 +309,8 @@ void AddGrabbedFrame(const char* builtin, CSprite* s, int argc, RValue* args, in
     }
     TBitmap* b = grab(args, argc, first);
     if (!b) return;
-    const bool removeBack = Flag(args, argc, first + 4);
-    s->AddFrame(b, removeBack, Flag(args, argc, first + 5), !removeBack);
+    const bool removeBack = (BuiltinArgs{args, argc, first + 4}.Int(0) > 0);
+    s->AddFrame(b, removeBack, (BuiltinArgs{args, argc, first + 5}.Int(0) > 0), !removeBack);
     delete b;
 }
 }  // namespace
@@ -305,7 +319,8 @@ void F_SpriteAddFromScreen(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     AddGrabbedFrame("sprite_add_from_screen", s, argc, args, 1, [](const RValue* a, int n, int i) {
-        return GR_Screen_GrabBitmap(Int(a, n, i), Int(a, n, i + 1), Int(a, n, i + 2), Int(a, n, i + 3));
+        return GR_Screen_GrabBitmap(BuiltinArgs{a, n, i}.Int(0), BuiltinArgs{a, n, i + 1}.Int(0),
+                                    BuiltinArgs{a, n, i + 2}.Int(0), BuiltinArgs{a, n, i + 3}.Int(0));
     });
 }
 
@@ -313,9 +328,9 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* a
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     AddGrabbedFrame("sprite_add_from_surface", s, argc, args, 2, [](const RValue* a, int n, int i) -> TBitmap* {
-        auto grabSurface = Sprite_Hooks().grabSurface;
-        return grabSurface ? grabSurface(Int(a, n, 1), Int(a, n, i), Int(a, n, i + 1), Int(a, n, i + 2), Int(a, n, i + 3))
-                           : nullptr;
+        return GR_Surface_GrabBitmap(BuiltinArgs{a, n, 1}.Int(0), BuiltinArgs{a, n, i}.Int(0),
+                                     BuiltinArgs{a, n, i + 1}.Int(0), BuiltinArgs{a, n, i + 2}.Int(0),
+                                     BuiltinArgs{a, n, i + 3}.Int(0));
     });
 }
 
@@ -324,20 +339,20 @@ void F_SpriteReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 // ---- copying and deleting ---------------------------------------------------------------------------------------
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Sprite_Exists(id)) {
-        Number(result, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
     Sprite_Delete(id);
-    Number(result, 1);
+    RValue_SetReal(&result, 1);
 }
 
 void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = Int(args, argc, 0);
+    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) {
-        Number(result, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
     if (s->kind == SPRITE_KIND_VECTOR) {
@@ -348,7 +363,7 @@ void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue*
         Error_Report("sprite_duplicate: not supported for skeleton based sprites", false);
         return;
     }
-    Number(result, Sprite_Duplicate(id));
+    RValue_SetReal(&result, Sprite_Duplicate(id));
 }
 
 namespace {
@@ -376,7 +391,7 @@ bool BothBitmaps(const char* builtin, const CSprite* d, const CSprite* s) {
 }  // namespace
 
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t dest = Int(args, argc, 0), source = Int(args, argc, 1);
+    const int32_t dest = BuiltinArgs{args, argc, 0}.Int(0), source = BuiltinArgs{args, argc, 1}.Int(0);
     const CSprite* d = Sprite_Get(dest);
     const CSprite* s = Sprite_Get(source);
     if (!d || !s) {
@@ -406,8 +421,8 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         Error_Report("sprite_save: not supported for vector sprites", false);
         return;
     }
-    const int32_t frame = Int(args, argc, 1);
-    const char* file = Text(args, argc, 2);
+    const int32_t frame = BuiltinArgs{args, argc, 1}.Int(0);
+    const char* file = BuiltinArgs{args, argc, 2}.Text(nullptr);
     if (frame < 0 || frame >= s->frameCount || frame >= s->bitmapCount || !s->bitmaps[frame] ||
         !s->bitmaps[frame]->IsValid()) {
         MainConsole->Output("sprite_save() failed - no bitmap data available\n");
@@ -419,7 +434,7 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const CSprite* s = SpriteArg(args, argc, 0);
-    const char* file = Text(args, argc, 1);
+    const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     if (!s || !file || !*file) return;
     if (!IsBitmap(s)) {
         Error_Report("sprite_save_strip: not supported for vector sprites", false);
@@ -498,15 +513,15 @@ int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
 }  // namespace
 
 void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, PageOne(Paging::Prefetch, Int(args, argc, 0), "sprite_prefetch"));
+    RValue_SetReal(&result, PageOne(Paging::Prefetch, BuiltinArgs{args, argc, 0}.Int(0), "sprite_prefetch"));
 }
 void F_SpriteFlush(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     GR_Batch_Flush();
-    Number(result, PageOne(Paging::Flush, Int(args, argc, 0), "sprite_flush"));
+    RValue_SetReal(&result, PageOne(Paging::Flush, BuiltinArgs{args, argc, 0}.Int(0), "sprite_flush"));
 }
 void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, PageMany(Paging::Prefetch, argc > 0 ? &args[0] : nullptr, "sprite_prefetch_multi"));
+    RValue_SetReal(&result, PageMany(Paging::Prefetch, argc > 0 ? &args[0] : nullptr, "sprite_prefetch_multi"));
 }
 void F_SpriteFlushMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Number(result, PageMany(Paging::Flush, argc > 0 ? &args[0] : nullptr, "sprite_flush_multi"));
+    RValue_SetReal(&result, PageMany(Paging::Flush, argc > 0 ? &args[0] : nullptr, "sprite_flush_multi"));
 }

@@ -3,9 +3,9 @@
 // vector and skeleton drawers for the other kinds. Main thread only.
 #include <cmath>
 
+#include "assets/sprite.h"
 #include "core/console.h"
 #include "draw/draw_hooks.h"
-#include "draw/sprite.h"
 #include "gfx/frame.h"
 #include "gfx/quads.h"
 #include "gfx/texture_pages.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "draw/default_font.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "draw/text_layout.h"
 #include "gfx/batcher.h"
 #include "gfx/colour.h"

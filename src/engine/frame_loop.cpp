@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/c_random.h"
 #include "core/console.h"
 #include "core/run_state.h"
-#include "runner/c_random.h"
 #include "runner/debug_overlay.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
@@ -63,6 +63,7 @@ FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, 
         int64_t v = int64_t(std::fmax(s, 0.0f));
         p.sleepTime = v < 1000000 ? v : 1000000;
     }
+    p.clockSleep = p.sleepTime;
     if (t.vsyncPacing && !t.alternativeTiming) {
         p.swapInterval = t.verticalSync ? 1 : 0;
         if (pacingAllowed && target > 0) {
@@ -74,10 +75,24 @@ FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, 
             if (d < 0.1f && n < 5.0f) {
                 p.sleepTime = 0;
                 if (int32_t(n) > p.swapInterval) p.swapInterval = int32_t(n);
+                p.bySwap = p.swapInterval > 0;
             }
         }
     }
     return p;
+}
+
+bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
+    if (!t.lastFrameSwapPaced || !t.swapWaits) return t.swapWaits != 0;
+    if (lastFrameLength * 4 < t.swapPeriod * 3) {
+        if (++t.shortSwaps >= kShortSwapsToDistrust) {
+            t.swapWaits = 0;
+            DebugConsole->Output("The display's buffer swap does not wait for its refresh: frames are paced by the clock\n");
+        }
+    } else {
+        t.shortSwaps = 0;
+    }
+    return t.swapWaits != 0;
 }
 
 void Run_ResetFrameTimers() {
@@ -87,6 +102,9 @@ void Run_ResetFrameTimers() {
     t.fpsSecondStart = now;
     Run_SetFps(0);
     t.framesThisSecond = 0;
+    // The first frame's length starts here, not at a swap: it says nothing of the swap.
+    t.lastFrameSwapPaced = 0;
+    t.shortSwaps = 0;
     Win32_ProcessMessages();
     QuietConsole->Output("**********************************.\n");
     QuietConsole->Output("Entering main loop.\n");
@@ -127,6 +145,20 @@ int64_t Run_Frame() {
     if (g_hooks.profilerFrameTime) t.elapsed -= g_hooks.profilerFrameTime();
 
     FramePacing pace = FrameLoop_Pace(target, t.elapsed, pacingAllowed, sleepAllowed, t);
+    // A new target, refresh rate or interval: the swap is trusted again until it is seen not to wait.
+    const int64_t key = (target << 24) ^ (int64_t(t.refreshRate * 16.0f) << 4) ^ pace.swapInterval;
+    if (key != t.pacingKey) {
+        t.pacingKey = key;
+        t.swapWaits = 1;
+        t.shortSwaps = 0;
+        t.lastFrameSwapPaced = 0;
+    }
+    // The frame before left its wait to the swap: its length (the elapsed time, no sleep in it) tells
+    // whether the swap waited. When it does not, the clock paces.
+    if (pace.bySwap && !FrameLoop_JudgeSwap(t, t.elapsed)) pace.sleepTime = pace.clockSleep;
+    const bool leftToSwap = pace.bySwap && t.swapWaits;
+    t.lastFrameSwapPaced = 0;
+    t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
     if (pace.swapInterval != t.swapInterval || (t.vsyncPacing && !t.alternativeTiming)) {
         t.swapInterval = pace.swapInterval;
@@ -170,6 +202,7 @@ int64_t Run_Frame() {
         Call(g_hooks.drawVirtualKeys);
         bool present = Run_RoomChangeRequest() < 0 && (!g_hooks.drawEventsEnabled || g_hooks.drawEventsEnabled());
         Call(g_hooks.endFrame, present);
+        t.lastFrameSwapPaced = leftToSwap && present ? 1 : 0;
 
         if (Ask(g_hooks.playerLaunchPending)) Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         ActOnRoomChange();

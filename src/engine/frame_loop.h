@@ -21,7 +21,17 @@ struct FrameTiming {
     uint8_t verticalSync = 1;
     uint8_t alternativeTiming = 0;
     float refreshRate = 60.0f;
+    // Whether the swap really waits for the display. A frame paced by the swap (no sleep) that took far
+    // less than its refresh period shows a swap that returned at once (no vsync on a virtual display, a
+    // driver forcing it off); after kShortSwapsToDistrust such frames in a row the clock paces instead,
+    // until the target, the refresh rate or the swap interval changes.
+    uint8_t swapWaits = 1;
+    uint8_t lastFrameSwapPaced = 0;  // the last frame presented and left its wait to the swap
+    int32_t shortSwaps = 0;
+    int64_t swapPeriod = 0;          // microseconds the last swap-paced frame should have lasted
+    int64_t pacingKey = 0;           // target, refresh rate and interval the judgement holds for
 };
+constexpr int32_t kShortSwapsToDistrust = 6;
 extern FrameTiming g_FrameTiming;
 
 // What a frame calls in the other subsystems. Null entries do nothing (or answer no / none).
@@ -65,7 +75,13 @@ const FrameHooks& FrameLoop_GetHooks();
 struct FramePacing {
     int64_t sleepTime;
     int32_t swapInterval;
+    bool bySwap = false;      // the swap interval paces the frame: the sleep was dropped
+    int64_t clockSleep = 0;   // the sleep that paces the frame by the clock alone
 };
+// Judges the frame that just ended from its length (frame start to the next frame's start, its
+// wait included): a frame left to the swap that lasted under three quarters of the swap's period
+// counts as a swap that did not wait. Returns whether the swap is still trusted to pace.
+bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength);
 FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,
                            const FrameTiming& settings);
 

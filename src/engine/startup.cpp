@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/c_random.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"
@@ -17,7 +18,6 @@
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
-#include "runner/c_random.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "core/crc_base64.h"
@@ -131,7 +131,7 @@ bool Runner_StartUp() {
     QuietConsole->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
     QuietConsole->Output("IO Init\n");
-    Call(g_Hooks.ioInit);
+    if (g_Hooks.ioInit && !g_Hooks.ioInit()) return false;  // said why on the main console
     QuietConsole->Output("Process Messages\n");
     Win32_ProcessMessages();
     QuietConsole->Output("Splash!\n");

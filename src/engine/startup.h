@@ -24,7 +24,7 @@ struct StartupHooks {
     void (*initBackgroundTextures)() = nullptr;
     void (*initSpriteTextures)() = nullptr;
     void (*initFontTextures)() = nullptr;
-    void (*ioInit)() = nullptr;
+    bool (*ioInit)() = nullptr;  // false: the run cannot start (its input file was refused)
     void (*startFrame)() = nullptr;
     void (*particleTextures)() = nullptr;
     void (*debuggerInit)() = nullptr;

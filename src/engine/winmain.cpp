@@ -50,7 +50,17 @@ void HeadlessExceptionReport(int sig, void* address) {
 
 void InstallHeadlessHandlers() { OS_InstallCrashHandler(HeadlessExceptionReport); }
 
+// -debugoutput FILE starts the file afresh once per process; a relaunch (-exit) naming the same file
+// goes on appending to it.
+void StartDebugOutputFile(const std::string& path) {
+    static std::string started;
+    if (path.empty() || path == started) return;
+    started = path;
+    if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+}
+
 void ConfigureConsoles() {
+    StartDebugOutputFile(g_StartupSettings.debugOutputFile);
     ConsoleSettings cs;
     cs.headless = g_Headless;
     cs.newerMode = g_NewerMode;
@@ -65,7 +75,7 @@ int WinMain(int argc, char** argv) {
     MessagePump_SetMainThread();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
-    UnpackAtSignPaths();
+    UnpackAtSignPaths(UnpackAtSignFolder().c_str());
 
     bool videoStarted = false;
     int exitStatus = 0;
@@ -110,6 +120,9 @@ int WinMain(int argc, char** argv) {
             Run_FreeState();
             break;
         }
+        // A fatal error of the game's code (shown, or Abort chosen) ends the process with its status
+        // unless a relaunch takes over.
+        const bool fatalShown = g_ErrorFatalShown;
         std::vector<std::string> next;
         const bool relaunch = BuildRelaunchCommandLine(&next);
         if (relaunch && !g_LaunchedByPlayer) g_ErrorFatalShown = false;  // returning through -exit
@@ -117,7 +130,7 @@ int WinMain(int argc, char** argv) {
         g_Restarted = false;
         if (!relaunch) {
             // A game that could not be started is a failure of the process, not a success.
-            exitStatus = started ? 0 : 1;
+            exitStatus = !started ? kExitLoadFailure : fatalShown ? kExitFatalError : 0;
             break;
         }
         args = std::move(next);

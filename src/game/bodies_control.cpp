@@ -4,8 +4,8 @@
 
 #include "core/variable_ids.h"
 #include "draw/fn_graphic.h"
+#include "families/interaction.h"
 #include "game/game_link.h"
-#include "input/interaction.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_tables.h"
 #include "world/instance.h"

@@ -33,6 +33,9 @@ uint32_t g_RingOffset = 0;
 GpuVertexShader* g_VS[SHADER_PAIRS] = {};
 GpuPixelShader* g_PS[SHADER_PAIRS][PS_VARIANTS] = {};
 GpuInputLayout* g_Layouts[SHADER_PAIRS] = {};
+// Built-in shaders tried once on this device: a failed compile is reported once, not at every draw.
+bool g_PairTried[SHADER_PAIRS] = {};
+bool g_PSTried[SHADER_PAIRS][PS_VARIANTS] = {};
 
 BatchDrawObserver g_Observer = nullptr;
 uint64_t g_Draws = 0;
@@ -187,6 +190,32 @@ void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, G
 }
 
 namespace {
+// The vertex shader and input layout of a built-in pair, made at their first use; false when they
+// cannot be made.
+bool EnsurePair(GpuDevice* dev, int p) {
+    if (g_Layouts[p] || g_PairTried[p]) return g_Layouts[p] != nullptr;
+    g_PairTried[p] = true;
+    if (!g_VS[p]) {
+        const char* vs = BuiltInShader_VertexSource(p);
+        GR_D3D_CheckHResult(dev->CreateVertexShader(vs, strlen(vs), &g_VS[p]), "", __FILE__, __LINE__);
+        if (!g_VS[p]) return false;
+    }
+    uint32_t n;
+    const GpuInputElement* e = BuiltInShader_InputElements(p, &n);
+    GR_D3D_CheckHResult(dev->CreateInputLayout(e, n, g_VS[p], &g_Layouts[p]), "GR_D3D_Device->CreateInputLayout",
+                        __FILE__, __LINE__);
+    return g_Layouts[p] != nullptr;
+}
+
+GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
+    if (!g_PS[p][k] && !g_PSTried[p][k]) {
+        g_PSTried[p][k] = true;
+        const char* ps = BuiltInShader_PixelSource(p, k);
+        GR_D3D_CheckHResult(dev->CreatePixelShader(ps, strlen(ps), &g_PS[p][k]), "", __FILE__, __LINE__);
+    }
+    return g_PS[p][k];
+}
+
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return;
@@ -202,7 +231,8 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     else if (stride == 36) pair = g_StateManager.lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
     // Vertex formats made by scripts get their layouts with user shaders; the built-in ones only match
     // their own strides.
-    GpuInputLayout* il = pair >= 0 && !(layout & kVertexFormatIdBit) ? g_Layouts[pair] : nullptr;
+    GpuInputLayout* il =
+        pair >= 0 && !(layout & kVertexFormatIdBit) && EnsurePair(dev, pair) ? g_Layouts[pair] : nullptr;
     if (!il) {
         MainConsole->Output("Draw failed due to invalid input layout\n");
         return;
@@ -217,7 +247,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     const D3DStateBlock& b = g_StateManager.block;
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
                         (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
-    dev->PSSetShader(g_PS[pair][variant]);
+    dev->PSSetShader(EnsurePixelShader(dev, pair, variant));
     g_StateManager.Apply(true);
     dev->Draw(count, 0);
 }
@@ -343,26 +373,10 @@ bool GR_D3D_CreateBuiltInShaders() {
         d.cpuAccess = GPU_CPU_WRITE;
         GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &g_Ring[i]), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
     }
-    bool ok = true;
-    for (int p = 0; p < SHADER_PAIRS; ++p) {
-        const char* vs = BuiltInShader_VertexSource(p);
-        int32_t r = dev->CreateVertexShader(vs, strlen(vs), &g_VS[p]);
-        GR_D3D_CheckHResult(r, "", __FILE__, __LINE__);
-        for (int k = 0; k < PS_VARIANTS; ++k) {
-            const char* ps = BuiltInShader_PixelSource(p, k);
-            r = dev->CreatePixelShader(ps, strlen(ps), &g_PS[p][k]);
-            GR_D3D_CheckHResult(r, "", __FILE__, __LINE__);
-            ok = ok && g_PS[p][k];
-        }
-        uint32_t n;
-        const GpuInputElement* e = BuiltInShader_InputElements(p, &n);
-        if (g_VS[p]) {
-            r = dev->CreateInputLayout(e, n, g_VS[p], &g_Layouts[p]);
-            GR_D3D_CheckHResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
-        }
-        ok = ok && g_Layouts[p];
-    }
-    return ok;
+    // The shaders are compiled when a draw first needs them (EnsurePair, EnsurePixelShader): most games
+    // use two of the four pairs and few of the variants, and a software rasteriser's compiler is a large
+    // part of start-up.
+    return true;
 }
 
 void GR_D3D_ReleaseBatchObjects() {
@@ -382,6 +396,8 @@ void GR_D3D_ForgetBatchObjects() {
     for (int p = 0; p < SHADER_PAIRS; ++p) {
         g_Layouts[p] = nullptr;
         g_VS[p] = nullptr;
+        g_PairTried[p] = false;
         for (auto& ps : g_PS[p]) ps = nullptr;
+        for (bool& tried : g_PSTried[p]) tried = false;
     }
 }

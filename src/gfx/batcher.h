@@ -64,6 +64,7 @@ void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix
 // colour 0xAABBGGRR; flags 1 colour, 2 depth and stencil.
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
 
+// The batch's vertex rings; the built-in shaders themselves are made at the first draw that needs them.
 bool GR_D3D_CreateBuiltInShaders();
 void GR_D3D_ReleaseBatchObjects();
 // Forget the device objects without releasing them (their device is gone).

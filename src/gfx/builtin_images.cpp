@@ -53,9 +53,9 @@ bool InStar(float x, float y) {  // five points, even-odd test against the star 
 float ShapeAlpha(int k, float x, float y) {
     float r = std::sqrt(x * x + y * y), a = std::atan2(y, x);
     switch (k) {
-    case 0: return (std::fabs(x) < 0.5f && std::fabs(y) < 0.5f) ? 1.0f : 0.0f;  // pixel
+    case 0: return (std::fabs(x) < 2.5f / 32 && std::fabs(y) < 2.5f / 32) ? 1.0f : 0.0f;  // pixel: a dot of 5
     case 1: return r <= 1.0f ? 1.0f : 0.0f;                                       // disk
-    case 2: return 1.0f;                                                          // square
+    case 2: return (std::fabs(x) <= 29.0f / 32 && std::fabs(y) <= 29.0f / 32) ? 1.0f : 0.0f;  // square: 3 to 60
     case 3: return std::max(0.0f, 1.0f - std::fabs(y) * 8.0f) * Smooth(1.0f, 0.8f, std::fabs(x));  // line
     case 4: return InStar(x, y) ? 1.0f : 0.0f;                                    // star
     case 5: return (r <= 1.0f && r >= 0.85f) ? 1.0f : 0.0f;                       // circle

@@ -202,6 +202,20 @@ void CCamera::ReadFromBuffer(CameraBuffer& b) {
 CCameraManager::CCameraManager() = default;
 CCameraManager::~CCameraManager() { Clear(); }
 
+namespace {
+// The next camera id; once a loaded game has used them up (ids come from the saved file), the lowest
+// id no camera holds, found in the id-ordered array.
+int32_t TakeId(int32_t& next, const std::vector<CCamera*>& cameras) {
+    if (next < INT32_MAX) return next++;
+    int32_t id = 0;
+    for (const CCamera* e : cameras) {
+        if (e->id == id) ++id;
+        else if (e->id > id) break;
+    }
+    return id;
+}
+}  // namespace
+
 CCamera* CCameraManager::Append(CCamera* c) {
     // Ids only grow, so appending keeps the array ordered; a loaded camera may carry any id.
     auto at = std::upper_bound(m_cameras.begin(), m_cameras.end(), c->id,
@@ -212,7 +226,7 @@ CCamera* CCameraManager::Append(CCamera* c) {
 
 CCamera* CCameraManager::Create() {
     CCamera* c = new CCamera();
-    c->id = m_nextId++;
+    c->id = TakeId(m_nextId, m_cameras);
     return Append(c);
 }
 
@@ -321,9 +335,12 @@ bool CCameraManager::ReadFromBuffer(CameraBuffer& b) {
             delete c;
             break;
         }
-        if (c->id < 0 || Find(c->id)) c->id = m_nextId;
-        // Later cameras never take an id a loaded one holds.
-        m_nextId = std::max(m_nextId, c->id + 1);
+        if (c->id < 0 || c->id == INT32_MAX || Find(c->id)) {
+            c->id = TakeId(m_nextId, m_cameras);
+        } else {
+            // Later cameras never take an id a loaded one holds.
+            m_nextId = std::max(m_nextId, c->id + 1);
+        }
         Append(c);
     }
     m_lastHit = -1;

@@ -1,5 +1,7 @@
 #include "gfx/frame.h"
 
+#include <cstdint>
+
 #include "core/console.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
@@ -137,20 +139,30 @@ void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
     GR_D3D_SetMatrices(nullptr, &view, &proj);
 }
 
+namespace {
+// A view can sit anywhere a game puts it (an x of -2.1e38 included): the visible rectangle's edges stop
+// at the int's limits.
+int32_t Edge(float v) {
+    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return int32_t(v);
+}
+}  // namespace
+
 void GR_D3D_SetVisibleRect(float x, float y, float w, float h, float angle) {
     if (std::fabs(angle) < 0.001f) {
-        GR_VisibleRect[0] = int32_t(x - 0.999f);
-        GR_VisibleRect[1] = int32_t(y - 0.999f);
-        GR_VisibleRect[2] = int32_t(x + w + 0.999f);
-        GR_VisibleRect[3] = int32_t(y + h + 0.999f);
+        GR_VisibleRect[0] = Edge(x - 0.999f);
+        GR_VisibleRect[1] = Edge(y - 0.999f);
+        GR_VisibleRect[2] = Edge(x + w + 0.999f);
+        GR_VisibleRect[3] = Edge(y + h + 0.999f);
         return;
     }
     const float r = angle * 0.017453292f, s = std::fabs(sinf(r)), c = std::fabs(cosf(r));
     const float bw = c * w + s * h, bh = s * w + c * h;
-    GR_VisibleRect[0] = int32_t(x + (w - bw) * 0.5f);
-    GR_VisibleRect[2] = int32_t(x + (w + bw) * 0.5f);
-    GR_VisibleRect[1] = int32_t(y + (h - bh) * 0.5f);
-    GR_VisibleRect[3] = int32_t(y + (h + bh) * 0.5f);
+    GR_VisibleRect[0] = Edge(x + (w - bw) * 0.5f);
+    GR_VisibleRect[2] = Edge(x + (w + bw) * 0.5f);
+    GR_VisibleRect[1] = Edge(y + (h - bh) * 0.5f);
+    GR_VisibleRect[3] = Edge(y + (h + bh) * 0.5f);
 }
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -86,9 +86,9 @@ bool GifReadFirstImage(GifFileType* gif, uint8_t* out, int32_t sw, int32_t sh) {
                     if (sx < 0 || sx >= sw || !map || index >= map->ColorCount) continue;
                     const GifColorType& c = map->Colors[index];
                     uint8_t* p = out + (size_t(sy) * size_t(sw) + size_t(sx)) * 4;
-                    p[0] = c.Blue;
+                    p[0] = c.Red;
                     p[1] = c.Green;
-                    p[2] = c.Red;
+                    p[2] = c.Blue;
                     p[3] = index == transparent ? 0 : 0xFF;
                 }
             }

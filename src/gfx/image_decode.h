@@ -1,7 +1,7 @@
 // GIF (giflib) and JPEG (libjpeg-turbo) images held in memory, decoded into new blocks of w x h x 4
-// bytes (MemoryManager blocks the caller frees with QD_FREE). The GIF decoder gives B, G, R, A bytes;
-// the JPEG decoder R, G, B, A. Damaged or truncated data gives null: the readers never read past the
-// data they are given, and a decoder error never ends the process.
+// bytes R, G, B, A, as every image path gives them (MemoryManager blocks the caller frees with QD_FREE).
+// Damaged or truncated data gives null: the readers never read past the data they are given, and a
+// decoder error never ends the process. The size is checked before anything is allocated.
 #pragma once
 #include <cstddef>
 #include <cstdint>

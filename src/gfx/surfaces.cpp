@@ -36,11 +36,6 @@ struct StackEntry {
 };
 std::vector<StackEntry> g_Stack;
 
-STextureEntry* SurfaceTexture(int32_t id) {
-    SSurface* s = GR_Surface_Find(id);
-    return s ? GR_Texture_Entry(s->texture) : nullptr;
-}
-
 void SetView(float x, float y, float w, float h, float angle) {
     if (g_SurfaceHooks.setView) g_SurfaceHooks.setView(x, y, w, h, angle);
     else GR_D3D_SetViewArea(x, y, w, h, angle);

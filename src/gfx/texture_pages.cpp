@@ -94,7 +94,7 @@ int GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarg
     const int i = GR_Texture_AllocEntry();
     STextureEntry* e = g_Entries[i];
     const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TEXFMT_RGBA8;
-    e->texture = GR_D3D_CreateTexture(width, height, 1, renderTarget ? TEXCREATE_RENDER_TARGET : 0, format);
+    e->texture = GR_D3D_CreateTexture(width, height, 1, renderTarget ? uint32_t(TEXCREATE_RENDER_TARGET) : 0u, format);
     e->width = int16_t(width);
     e->height = int16_t(height);
     SetTexels(e, e->texture);

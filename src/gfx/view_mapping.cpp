@@ -22,6 +22,12 @@ int32_t Trunc(double v) {
 }
 // Nearest integer, halves to even.
 int32_t Nearest(double v) { return Trunc(std::nearbyint(v)); }
+// Truncation of a value that went through a float matrix: within the float error of a whole number it is
+// that number (the port's left edge is the view's left edge, not one pixel before it).
+int32_t TruncFloatResult(double v) {
+    const double whole = std::nearbyint(v);
+    return std::fabs(v - whole) <= 1e-3 + std::fabs(v) * 1e-6 ? Trunc(whole) : Trunc(v);
+}
 
 const SWindowView* Usable(int slot) {
     if (slot < 0 || slot >= kWindowViewSlots) return nullptr;
@@ -142,8 +148,8 @@ void GR_View_WindowToRoom(int slot, int32_t x, int32_t y, int32_t* outX, int32_t
         }
         const double cx = px / v->portW * 2 - 1, cy = py / v->portH * 2 - 1;
         const SMatrix& M = c->invViewProj;
-        *outX = Trunc(M.m[0][0] * cx + M.m[1][0] * cy + M.m[3][0]);
-        *outY = Trunc(M.m[0][1] * cx + M.m[1][1] * cy + M.m[3][1]);
+        *outX = TruncFloatResult(double(M.m[0][0]) * cx + double(M.m[1][0]) * cy + double(M.m[3][0]));
+        *outY = TruncFloatResult(double(M.m[0][1]) * cx + double(M.m[1][1]) * cy + double(M.m[3][1]));
         return;
     }
     const double rx = px * v->viewW / v->portW, ry = py * v->viewH / v->portH;

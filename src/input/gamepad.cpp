@@ -33,6 +33,20 @@ struct Assigned {
 };
 std::map<int, Assigned> g_devices;  // by device id
 
+// The mapping database is read when something first needs it (a pad that connects, a mapping built-in),
+// not at start: most runs never meet a pad. The order is the one of start-up: the mappings stored in the
+// program, then the gamecontrollerdb.txt file, then SDL_GAMECONTROLLERCONFIG, then what the game adds.
+// Before the built-ins are registered there is no database yet, as when it was read at registration.
+enum class MappingState { Unregistered, Unread, Read };
+MappingState g_Mappings = MappingState::Unregistered;
+void ReadMappings() {
+    if (g_Mappings != MappingState::Unread) return;
+    g_Mappings = MappingState::Read;
+    Mapping_ParseText(kBuiltinMappingText, strlen(kBuiltinMappingText));
+    Mapping_LoadFile("gamecontrollerdb.txt");
+    if (const char* env = getenv("SDL_GAMECONTROLLERCONFIG")) Mapping_ParseString(env);
+}
+
 int SlotIndex(const CGamepad* pad) {
     for (size_t i = 0; i < g_pads.size(); ++i)
         if (g_pads[i].get() == pad) return int(i);
@@ -239,7 +253,10 @@ void Refresh(bool always) {
         Assigned a;
         a.device = d;
         a.slot = FreeSlot(d.xboxLayout);
-        if (!d.xboxLayout) a.mapping = Mapping_FindText(d.guid.c_str());
+        if (!d.xboxLayout) {
+            ReadMappings();
+            a.mapping = Mapping_FindText(d.guid.c_str());
+        }
         if (CGamepad* pad = Gamepad_Get(a.slot)) pad->SetDescription(a.mapping ? a.mapping->name.c_str() : d.name.c_str());
         g_devices[d.id] = a;
     }
@@ -316,26 +333,25 @@ int Gamepad_MapAxis(int pad, int axis) {
 // ---------------------------------------------------------------- built-ins
 
 namespace {
-#define GB(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 CGamepad* PadArg(RValue* args, int argc) { return Gamepad_Get(QDGetInt32(args, 0, argc)); }
 int PadNumber(RValue* args, int argc) { return QDGetInt32(args, 0, argc); }
 
-GB(F_GamepadIsSupported) { RValue_SetReal(&result, 1); }
-GB(F_GamepadGetDeviceCount) { RValue_SetReal(&result, Gamepad_Count()); }
-GB(F_GamepadIsConnected) {
+QD_BUILTIN(F_GamepadIsSupported) { RValue_SetReal(&result, 1); }
+QD_BUILTIN(F_GamepadGetDeviceCount) { RValue_SetReal(&result, Gamepad_Count()); }
+QD_BUILTIN(F_GamepadIsConnected) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p && p->connected ? 1 : 0);
 }
-GB(F_GamepadGetDescription) {
+QD_BUILTIN(F_GamepadGetDescription) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetString(&result, p ? p->description.c_str() : "");
 }
-GB(F_GamepadGetButtonThreshold) {
+QD_BUILTIN(F_GamepadGetButtonThreshold) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->threshold : 0);
 }
-GB(F_GamepadSetButtonThreshold) {
+QD_BUILTIN(F_GamepadSetButtonThreshold) {
     CGamepad* p = PadArg(args, argc);
     if (!p) return;
     const double t = QDGetReal(args, 1, argc);
@@ -345,11 +361,11 @@ GB(F_GamepadSetButtonThreshold) {
     }
     p->threshold = float(t);
 }
-GB(F_GamepadGetAxisDeadzone) {
+QD_BUILTIN(F_GamepadGetAxisDeadzone) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->deadZone : 0);
 }
-GB(F_GamepadSetAxisDeadzone) {
+QD_BUILTIN(F_GamepadSetAxisDeadzone) {
     CGamepad* p = PadArg(args, argc);
     if (!p) return;
     const double d = QDGetReal(args, 1, argc);
@@ -359,11 +375,11 @@ GB(F_GamepadSetAxisDeadzone) {
     }
     p->deadZone = float(d);
 }
-GB(F_GamepadButtonCount) {
+QD_BUILTIN(F_GamepadButtonCount) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->GetButtonCount() : 0);
 }
-GB(F_GamepadAxisCount) {
+QD_BUILTIN(F_GamepadAxisCount) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->GetAxisCount() : 0);
 }
@@ -375,30 +391,37 @@ void ButtonTest(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     const int b = Gamepad_MapButton(PadNumber(args, argc), QDGetInt32(args, 1, argc));
     RValue_SetReal(&result, (p->*Test)(b) ? 1 : 0);
 }
-GB(F_GamepadButtonValue) {
+QD_BUILTIN(F_GamepadButtonValue) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, 0);
     if (p) RValue_SetReal(&result, p->ButtonValue(Gamepad_MapButton(PadNumber(args, argc), QDGetInt32(args, 1, argc))));
 }
-GB(F_GamepadAxisValue) {
+QD_BUILTIN(F_GamepadAxisValue) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, 0);
     if (p) RValue_SetReal(&result, p->AxisValue(Gamepad_MapAxis(PadNumber(args, argc), QDGetInt32(args, 1, argc))));
 }
-GB(F_GamepadSetVibration) {
+QD_BUILTIN(F_GamepadSetVibration) {
     if (CGamepad* p = PadArg(args, argc)) p->SetVibration(QDGetReal(args, 1, argc), QDGetReal(args, 2, argc));
 }
-GB(F_GamepadSetColour) {
+QD_BUILTIN(F_GamepadSetColour) {
     if (!PadArg(args, argc)) return;
     const uint32_t colour = uint32_t(QDGetInt32(args, 1, argc));
     DebugConsole->Output("setting pad color to 0x%x\n", (colour & 0xffffffu) | 0x1000000u);
 }
-GB(F_GamepadAddMappingFromString) {
+QD_BUILTIN(F_GamepadAddMappingFromString) {
     const char* line = QDGetString(args, 0, argc);
+    ReadMappings();
     if (!Mapping_ParseString(line)) MainConsole->Output("Unable to parse mapping string - %s\n", line ? line : "");
 }
-GB(F_GamepadAddMappingFromFile) { RValue_SetReal(&result, Mapping_LoadFile(QDGetString(args, 0, argc))); }
-GB(F_GamepadGetHardwareMappings) { RValue_SetString(&result, Mapping_List().c_str()); }
+QD_BUILTIN(F_GamepadAddMappingFromFile) {
+    ReadMappings();
+    RValue_SetReal(&result, Mapping_LoadFile(QDGetString(args, 0, argc)));
+}
+QD_BUILTIN(F_GamepadGetHardwareMappings) {
+    ReadMappings();
+    RValue_SetString(&result, Mapping_List().c_str());
+}
 
 void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 1); }
 }  // namespace
@@ -425,7 +448,6 @@ void GamepadFunctions_Register() {
     Add("gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0);
     Add("gamepad_set_color", F_GamepadSetColour, 2);
     Add("gamepad_set_colour", F_GamepadSetColour, 2);
-    Mapping_ParseText(kBuiltinMappingText, strlen(kBuiltinMappingText));
-    Mapping_LoadFile("gamecontrollerdb.txt");
-    if (const char* env = getenv("SDL_GAMECONTROLLERCONFIG")) Mapping_ParseString(env);
+    // A new registration (a new run) reads the database again at its first need.
+    g_Mappings = MappingState::Unread;
 }

@@ -1,5 +1,8 @@
 #include "input/gamepad_mapping.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +32,17 @@ int ControlNumber(std::string_view key) {
     return -1;
 }
 
-// The decimal number at the start of the text (0 when none), as atoi reads it.
+// The decimal number at the start of the text (0 when none), as atoi reads it; a number too large for
+// an int stops at the int's limit (the mapping text is outside input).
 int Number(std::string_view v) {
     size_t i = 0;
     bool negative = false;
     if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
-    int n = 0;
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
-    return negative ? -n : n;
+    int64_t n = 0;
+    constexpr int64_t kLimit = int64_t(INT_MAX) + 1;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min(kLimit, n * 10 + (v[i] - '0'));
+    if (negative) return int(-n);
+    return int(std::min<int64_t>(n, INT_MAX));
 }
 
 // "aN", "bN" or "hN.M"; anything else is reported and leaves the binding as it was.
@@ -55,7 +61,7 @@ void ParseBinding(std::string_view value, SGamepadBinding* b) {
         b->hatMask = dot == std::string_view::npos ? 0 : Number(value.substr(dot + 1));
         return;
     }
-    MainConsole->Output("Unable to parse gamepad mapping value - %.*s", int(value.size()), value.data());
+    MainConsole->Output("Unable to parse gamepad mapping value - %.*s\n", int(value.size()), value.data());
 }
 
 int PlatformCode(std::string_view value) {
@@ -152,12 +158,12 @@ std::string Mapping_List() {
             if (b.kind == BINDING_NONE) continue;
             out += kMappingControlNames[c];
             out += ':';
-            if (b.kind == BINDING_AXIS)
-                out += "a" + std::to_string(b.index);
-            else if (b.kind == BINDING_BUTTON)
-                out += "b" + std::to_string(b.index);
-            else
-                out += "h" + std::to_string(b.index) + "." + std::to_string(b.hatMask);
+            out += b.kind == BINDING_AXIS ? 'a' : b.kind == BINDING_BUTTON ? 'b' : 'h';
+            out += std::to_string(b.index);
+            if (b.kind != BINDING_AXIS && b.kind != BINDING_BUTTON) {
+                out += '.';
+                out += std::to_string(b.hatMask);
+            }
             out += ',';
         }
         out += '\n';

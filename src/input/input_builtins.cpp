@@ -30,71 +30,72 @@ double Seconds(int64_t microseconds) { return double(microseconds) / 1000000.0; 
 int64_t Microseconds(double seconds) { return Double_ToInt64(seconds * 1000000.0); }
 
 // Pumps the window messages until the test holds; without a display no person can answer, so only
-// the messages already queued count.
+// the messages already queued count. A quit (the window closed, Ctrl-C or SIGTERM) ends the wait: the
+// run then ends as usual.
 template <typename Done>
 void WaitFor(Done done) {
     for (;;) {
         Win32_ProcessMessages();
-        if (done() || !PlatformWindow_HasDisplay()) return;
+        if (done() || Run_GetQuitRequested() || !PlatformWindow_HasDisplay()) return;
         Timing_SleepFor(kWaitSleep);
     }
 }
 }  // namespace
 
-INPUT_BUILTIN(mouse_check_button) {
+QD_BUILTIN(F_mouse_check_button) {
     RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonDown));
 }
-INPUT_BUILTIN(mouse_check_button_pressed) {
+QD_BUILTIN(F_mouse_check_button_pressed) {
     RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonPressed));
 }
-INPUT_BUILTIN(mouse_check_button_released) {
+QD_BUILTIN(F_mouse_check_button_released) {
     RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonReleased));
 }
 
-INPUT_BUILTIN(keyboard_check_direct) {
+QD_BUILTIN(F_keyboard_check_direct) {
     RValue_SetReal(&result, PlatformWindow_IsVirtualKeyDown(QDGetInt32(args, 0, argc)) ? 1.0 : 0.0);
 }
 
-INPUT_BUILTIN(keyboard_key_press) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), true); }
-INPUT_BUILTIN(keyboard_key_release) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), false); }
+QD_BUILTIN(F_keyboard_key_press) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), true); }
+QD_BUILTIN(F_keyboard_key_release) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), false); }
 
-INPUT_BUILTIN(keyboard_get_numlock) { RValue_SetReal(&result, PlatformWindow_NumLockOn() ? 1.0 : 0.0); }
-INPUT_BUILTIN(keyboard_set_numlock) {
+QD_BUILTIN(F_keyboard_get_numlock) { RValue_SetReal(&result, PlatformWindow_NumLockOn() ? 1.0 : 0.0); }
+QD_BUILTIN(F_keyboard_set_numlock) {
     if (PlatformWindow_NumLockOn() == QDGetBool(args, 0, argc)) return;
     PlatformWindow_SendSyntheticKey(kVkNumLock, true);
     PlatformWindow_SendSyntheticKey(kVkNumLock, false);
 }
 
-INPUT_BUILTIN(keyboard_wait) {
+QD_BUILTIN(F_keyboard_wait) {
     IO_SetKeyboardLastKey(0);
     WaitFor([] { return g_IOPending.keyboardLastKey != 0; });
 }
 
-INPUT_BUILTIN(mouse_wait) {
+QD_BUILTIN(F_mouse_wait) {
     g_IOState.mouseLastButton[0] = 0;
     g_IOPending.mouseLastButton = 0;
     WaitFor([] { return g_IOPending.mouseLastButton != 0; });
 }
 
-INPUT_BUILTIN(keyboard_virtual_show) {}
-INPUT_BUILTIN(keyboard_virtual_hide) {}
-INPUT_BUILTIN(keyboard_virtual_status) {}
-INPUT_BUILTIN(keyboard_virtual_height) {}
+QD_BUILTIN(F_keyboard_virtual_show) {}
+QD_BUILTIN(F_keyboard_virtual_hide) {}
+QD_BUILTIN(F_keyboard_virtual_status) {}
+QD_BUILTIN(F_keyboard_virtual_height) {}
 
 // ---- gesture settings ----
 
 #define GESTURE_SET_TIME(name, field)                                                   \
-    INPUT_BUILTIN(name) {                                                               \
+    QD_BUILTIN(F_##name) {                                                               \
         if (argc >= 1) g_GestureSettings.field = Microseconds(QDGetReal(args, 0, argc)); \
     }
 #define GESTURE_SET_FLOAT(name, field)                                        \
-    INPUT_BUILTIN(name) {                                                     \
+    QD_BUILTIN(F_##name) {                                                    \
         if (argc >= 1) g_GestureSettings.field = QDGetFloat(args, 0, argc);   \
     }
 #define GESTURE_GET_TIME(name, field) \
-    INPUT_BUILTIN(name) { RValue_SetReal(&result, Seconds(g_GestureSettings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(g_GestureSettings.field)); }
 #define GESTURE_GET_FLOAT(name, field) \
-    INPUT_BUILTIN(name) { RValue_SetReal(&result, double(g_GestureSettings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, double(g_GestureSettings.field)); }
 
 GESTURE_SET_TIME(gesture_drag_time, dragTime)
 GESTURE_SET_TIME(gesture_double_tap_time, doubleTapTime)
@@ -106,7 +107,7 @@ GESTURE_SET_FLOAT(gesture_pinch_distance, pinchDistance)
 GESTURE_SET_FLOAT(gesture_pinch_angle_towards, pinchAngleTowards)
 GESTURE_SET_FLOAT(gesture_pinch_angle_away, pinchAngleAway)
 GESTURE_SET_FLOAT(gesture_rotate_angle, rotateAngle)
-INPUT_BUILTIN(gesture_tap_count) {
+QD_BUILTIN(F_gesture_tap_count) {
     if (argc >= 1) g_GestureSettings.tapCount = QDGetBool(args, 0, argc);
 }
 
@@ -120,4 +121,4 @@ GESTURE_GET_FLOAT(gesture_get_pinch_distance, pinchDistance)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_towards, pinchAngleTowards)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_away, pinchAngleAway)
 GESTURE_GET_FLOAT(gesture_get_rotate_angle, rotateAngle)
-INPUT_BUILTIN(gesture_get_tap_count) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }
+QD_BUILTIN(F_gesture_get_tap_count) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }

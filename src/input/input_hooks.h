@@ -16,6 +16,11 @@ struct InputHooks {
     // Where the application surface is shown in the window: left and top of its letterbox (null: 0, 0).
     void (*appSurfaceOffset)(int* left, int* top) = nullptr;
 
+    // ---- text (the high-score table's drawing) ----
+    // Draws one line with the current font, colour and alignment (null: nothing is drawn).
+    void (*drawText)(float x, float y, const char* text) = nullptr;
+    int32_t (*textWidth)(const char* text) = nullptr;
+
     // ---- gamepads ----
     void (*pollGamepads)() = nullptr;      // once per live step
     void (*shutdownGamepads)() = nullptr;  // at IO_Shutdown

@@ -1,12 +1,14 @@
 #include "input/io_recording.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
 
 #include "core/console.h"
 #include "input/io_state.h"
+#include "platform/os/os_files.h"
 #include "runner/command_line.h"
 
 namespace {
@@ -79,20 +81,42 @@ size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
     return at;
 }
 
-void IO_OpenRecording() {
+bool IO_OpenRecording() {
     IO_CloseRecording();
     const StartupSettings& s = g_StartupSettings;
     g_playback = !s.playbackFile.empty();
     g_recording = !g_playback && !s.recordFile.empty();
-    if (!g_playback && !g_recording) return;
+    if (!g_playback && !g_recording) return true;
     const char* name = g_playback ? s.playbackFile.c_str() : s.recordFile.c_str();
+    const char* kind = g_playback ? "playback" : "recording";
     g_file = std::fopen(name, g_playback ? "rb" : "w+b");
     if (!g_file) {
-        DebugConsole->Output("Unable to open the input %s file %s\n", g_playback ? "playback" : "recording", name);
-        return;
+        MainConsole->Output("Unable to open the input %s file %s: %s\n", kind, name, std::strerror(errno));
+        return false;
     }
-    // Every recorded snapshot reaches the disk as its step ends; playback reads ahead.
-    if (g_recording) std::setvbuf(g_file, nullptr, _IONBF, 0);
+    // fopen takes a folder for reading; only a plain file is a recording.
+    if (g_playback && !OS_IsRegularFile(name)) {
+        MainConsole->Output("Unable to open the input playback file %s: it is not a file\n", name);
+        IO_CloseRecording();
+        return false;
+    }
+    if (g_recording) {
+        // Every recorded snapshot reaches the disk as its step ends.
+        std::setvbuf(g_file, nullptr, _IONBF, 0);
+        return true;
+    }
+    long size = -1;
+    if (std::fseek(g_file, 0, SEEK_END) == 0) size = std::ftell(g_file);
+    if (size <= 0 || size % long(kIOSnapshotSize) != 0 || std::fseek(g_file, 0, SEEK_SET) != 0) {
+        if (size == 0)
+            MainConsole->Output("The input playback file %s is empty\n", name);
+        else
+            MainConsole->Output("The input playback file %s is damaged: %ld bytes are not a whole number of "
+                                "%zu-byte steps\n", name, size, kIOSnapshotSize);
+        IO_CloseRecording();
+        return false;
+    }
+    return true;
 }
 
 void IO_CloseRecording() {

@@ -10,9 +10,11 @@ struct SIOState;
 
 constexpr size_t kIOSnapshotSize = 3034;
 
-// Opens the file the command line asked for (IO_Init), closing any file still open. A file that cannot
-// be opened leaves no handle: recording writes nothing, playback reads nothing.
-void IO_OpenRecording();
+// Opens the file the command line asked for (IO_Init), closing any file still open. A playback file
+// that cannot be opened or read, is empty or whose size is not a whole number of snapshots, and a
+// record file that cannot be created, are refused: the main console says why, no handle is left and
+// the result is false (the game must not start on input other than the one asked for).
+bool IO_OpenRecording();
 void IO_CloseRecording();
 bool IO_IsRecording();
 bool IO_IsPlayingBack();

@@ -163,16 +163,16 @@ void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
 
 // ---- life cycle ----
 
-void IO_Init() {
+bool IO_Init() {
     std::memset(g_PointerEventsFrame, 0, sizeof g_PointerEventsFrame);
     std::memset(&g_IOState, 0, sizeof g_IOState);
     std::memset(&g_IOPending, 0, sizeof g_IOPending);
     g_IOPending.firstUpdate = true;
     IO_Clear();
     IO_ResetKeyMap();
-    IO_OpenRecording();
     // The virtual-key table exists for the whole process: the keys options.ini gave while the game was
     // loading, before this start-up step, stay in it.
+    return IO_OpenRecording();
 }
 
 void IO_StartFrame() {

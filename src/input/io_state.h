@@ -85,7 +85,7 @@ void IO_OnWheelDown(uint32_t modifiers, int x, int y, bool* handled);
 // ---- life cycle ----
 // Start-up: clears the frame copy of the pointer table and all state, identity key map, opens the
 // recording or playback file the command line asked for.
-void IO_Init();
+bool IO_Init();
 // Once per game step, before any event phase.
 void IO_StartFrame();
 // The merge of the window side into the frame side (the live part of IO_StartFrame).

@@ -6,37 +6,36 @@
 #include "platform/pads/pads.h"
 
 namespace {
-#define JB(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 int Joystick(RValue* args, int argc) { return QDGetInt32(args, 0, argc) == 2 ? 2 : 1; }
 
 bool ReadState(RValue* args, int argc, PadJoystickState* s) { return Pads_Driver()->Read(Joystick(args, argc), s); }
 
-JB(F_JoystickExists) {
+QD_BUILTIN(F_JoystickExists) {
     PadJoystickState s;
     RValue_SetReal(&result, ReadState(args, argc, &s) ? 1 : 0);
 }
-JB(F_JoystickDirection) {
+QD_BUILTIN(F_JoystickDirection) {
     PadJoystickState s;
     RValue_SetReal(&result, ReadState(args, argc, &s) ? Joystick_Direction(s.x, s.y) : 101);
 }
-JB(F_JoystickName) {
+QD_BUILTIN(F_JoystickName) {
     PadJoystickCaps c;
     RValue_SetString(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.name.c_str() : "");
 }
-JB(F_JoystickAxes) {
+QD_BUILTIN(F_JoystickAxes) {
     PadJoystickCaps c;
     RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.axes : 0);
 }
-JB(F_JoystickButtons) {
+QD_BUILTIN(F_JoystickButtons) {
     PadJoystickCaps c;
     RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.buttons : 0);
 }
-JB(F_JoystickHasPov) {
+QD_BUILTIN(F_JoystickHasPov) {
     PadJoystickCaps c;
     RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) && c.hasPov ? 1 : 0);
 }
-JB(F_JoystickCheckButton) {
+QD_BUILTIN(F_JoystickCheckButton) {
     PadJoystickState s;
     const int button = QDGetInt32(args, 1, argc);
     const bool ok = ReadState(args, argc, &s) && button >= 1 && button <= 32;
@@ -47,7 +46,7 @@ void AxisPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     PadJoystickState s;
     RValue_SetReal(&result, ReadState(args, argc, &s) ? double(s.*Axis) / 32767.0 - 1.0 : 0.0);
 }
-JB(F_JoystickPov) {
+QD_BUILTIN(F_JoystickPov) {
     PadJoystickState s;
     double degrees = -1;
     if (ReadState(args, argc, &s)) {

@@ -10,9 +10,9 @@ using namespace ds_builtin;
 
 void (*g_DsFreeAllResetHook)() = nullptr;
 
-DS_BUILTIN(ds_set_precision) { DS_SetPrecision(QDGetReal(args, 0, argc)); }
+QD_BUILTIN(F_ds_set_precision) { DS_SetPrecision(QDGetReal(args, 0, argc)); }
 
-DS_BUILTIN(ds_exists) {
+QD_BUILTIN(F_ds_exists) {
     RValue_SetReal(&result, Ds_Exists(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc)) ? 1.0 : 0.0);
 }
 
@@ -37,7 +37,7 @@ int32_t DsList_Create() {
     return index;
 }
 
-DS_BUILTIN(ds_map_create) {
+QD_BUILTIN(F_ds_map_create) {
     // A bucket count of 0 or less falls back to the default 256.
     CDS_Map* map = argc == 1 ? new CDS_Map(QDGetInt32(args, 0, argc)) : new CDS_Map();
     DsMutexHold hold;
@@ -46,17 +46,17 @@ DS_BUILTIN(ds_map_create) {
     RValue_SetReal(&result, index);
 }
 
-DS_BUILTIN(ds_list_create) { RValue_SetReal(&result, DsList_Create()); }
-DS_BUILTIN(ds_stack_create) { RValue_SetReal(&result, DsStack_Create()); }
-DS_BUILTIN(ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc))); }
+QD_BUILTIN(F_ds_list_create) { RValue_SetReal(&result, DsList_Create()); }
+QD_BUILTIN(F_ds_stack_create) { RValue_SetReal(&result, DsStack_Create()); }
+QD_BUILTIN(F_ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc))); }
 
-DS_BUILTIN(ds_queue_create) {
+QD_BUILTIN(F_ds_queue_create) {
     const int32_t index = g_DsQueueTable.Reserve();
     g_DsQueueTable.slots[index] = new CDS_Queue();
     RValue_SetReal(&result, index);
 }
 
-DS_BUILTIN(ds_priority_create) {
+QD_BUILTIN(F_ds_priority_create) {
     const int32_t index = g_DsPriorityTable.Reserve();
     g_DsPriorityTable.slots[index] = new CDS_Priority();
     RValue_SetReal(&result, index);
@@ -66,7 +66,7 @@ DS_BUILTIN(ds_priority_create) {
 // Destruction: the slot is emptied before the structure goes, so a structure that names itself
 // (directly or through others) is not found again while it is being destroyed.
 
-DS_BUILTIN(ds_map_destroy) {
+QD_BUILTIN(F_ds_map_destroy) {
     DsMutexHold hold;
     const int32_t index = QDGetInt32(args, 0, argc);
     if (!g_DsMapTable.InRange(index)) {
@@ -79,7 +79,7 @@ DS_BUILTIN(ds_map_destroy) {
     delete m;
 }
 
-DS_BUILTIN(ds_list_destroy) {
+QD_BUILTIN(F_ds_list_destroy) {
     const int32_t index = QDGetInt32(args, 0, argc);
     if (!g_DsListTable.InRange(index)) {
         Ds_ReportBadIndex();
@@ -103,10 +103,10 @@ static void DestroyStrict(DsIndexTable<T>& table, int argc, RValue* args) {
     delete p;
 }
 
-DS_BUILTIN(ds_stack_destroy) { DestroyStrict(g_DsStackTable, argc, args); }
-DS_BUILTIN(ds_queue_destroy) { DestroyStrict(g_DsQueueTable, argc, args); }
-DS_BUILTIN(ds_grid_destroy) { DestroyStrict(g_DsGridTable, argc, args); }
-DS_BUILTIN(ds_priority_destroy) { DestroyStrict(g_DsPriorityTable, argc, args); }
+QD_BUILTIN(F_ds_stack_destroy) { DestroyStrict(g_DsStackTable, argc, args); }
+QD_BUILTIN(F_ds_queue_destroy) { DestroyStrict(g_DsQueueTable, argc, args); }
+QD_BUILTIN(F_ds_grid_destroy) { DestroyStrict(g_DsGridTable, argc, args); }
+QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict(g_DsPriorityTable, argc, args); }
 
 // ---------------------------------------------------------------------------------------------
 // Teardown

@@ -35,7 +35,7 @@ void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
 }
 }  // namespace
 
-DS_BUILTIN(ds_grid_copy) {
+QD_BUILTIN(F_ds_grid_copy) {
     CDS_Grid* dst = Get(g_DsGridTable, args, 0, argc);
     if (!dst) return;
     CDS_Grid* src = Get(g_DsGridTable, args, 1, argc);
@@ -43,25 +43,25 @@ DS_BUILTIN(ds_grid_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_grid_resize) {
+QD_BUILTIN(F_ds_grid_resize) {
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Resize(I(args, 1, argc), I(args, 2, argc));
 }
 
-DS_BUILTIN(ds_grid_width) {
+QD_BUILTIN(F_ds_grid_width) {
     RValue_SetReal(&result, 0.0);
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) RValue_SetReal(&result, g->Width());
 }
 
-DS_BUILTIN(ds_grid_height) {
+QD_BUILTIN(F_ds_grid_height) {
     RValue_SetReal(&result, 0.0);
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) RValue_SetReal(&result, g->Height());
 }
 
-DS_BUILTIN(ds_grid_clear) {
+QD_BUILTIN(F_ds_grid_clear) {
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Clear(Arg(args, 1, argc));
 }
 
-DS_BUILTIN(ds_grid_get) {
+QD_BUILTIN(F_ds_grid_get) {
     const int32_t index = I(args, 0, argc);
     CDS_Grid* g = g_DsGridTable.Get(index);
     if (!g) {
@@ -77,13 +77,13 @@ DS_BUILTIN(ds_grid_get) {
     result = *g->Cell(x, y);
 }
 
-DS_BUILTIN(ds_grid_set) { CheckedSet(result, argc, args, 0); }
-DS_BUILTIN(ds_grid_set_pre) { CheckedSet(result, argc, args, 1); }
-DS_BUILTIN(ds_grid_set_post) { CheckedSet(result, argc, args, -1); }
+QD_BUILTIN(F_ds_grid_set) { CheckedSet(result, argc, args, 0); }
+QD_BUILTIN(F_ds_grid_set_pre) { CheckedSet(result, argc, args, 1); }
+QD_BUILTIN(F_ds_grid_set_post) { CheckedSet(result, argc, args, -1); }
 
 // The direct forms skip the reports; a grid or cell that does not exist takes the checking path
 // rather than touching memory outside the grid.
-DS_BUILTIN(ds_grid_get_unchecked) {
+QD_BUILTIN(F_ds_grid_get_unchecked) {
     CDS_Grid* g = g_DsGridTable.Get(I(args, 0, argc));
     const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
     if (!g || !g->Inside(x, y)) {
@@ -93,7 +93,7 @@ DS_BUILTIN(ds_grid_get_unchecked) {
     result = *g->Cell(x, y);
 }
 
-DS_BUILTIN(ds_grid_set_unchecked) {
+QD_BUILTIN(F_ds_grid_set_unchecked) {
     CDS_Grid* g = g_DsGridTable.Get(I(args, 0, argc));
     const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
     if (!g || !g->Inside(x, y)) {
@@ -103,7 +103,7 @@ DS_BUILTIN(ds_grid_set_unchecked) {
     g->SetCell(x, y, Arg(args, 3, argc));
 }
 
-DS_BUILTIN(ds_grid_add) {
+QD_BUILTIN(F_ds_grid_add) {
     const int32_t index = I(args, 0, argc);
     CDS_Grid* g = g_DsGridTable.Get(index);
     if (!g) {
@@ -113,7 +113,7 @@ DS_BUILTIN(ds_grid_add) {
     g->OpCell(index, DS_GRID_ADD, I(args, 1, argc), I(args, 2, argc), Arg(args, 3, argc));
 }
 
-DS_BUILTIN(ds_grid_multiply) {
+QD_BUILTIN(F_ds_grid_multiply) {
     const int32_t index = I(args, 0, argc);
     CDS_Grid* g = g_DsGridTable.Get(index);
     if (!g) {
@@ -124,7 +124,7 @@ DS_BUILTIN(ds_grid_multiply) {
 }
 
 #define DS_GRID_REGION(name, op)                                                                                \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->OpRegion(op, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),             \
                         Arg(args, 5, argc));                                                                    \
@@ -134,7 +134,7 @@ DS_GRID_REGION(ds_grid_add_region, DS_GRID_ADD)
 DS_GRID_REGION(ds_grid_multiply_region, DS_GRID_MULTIPLY)
 
 #define DS_GRID_DISK(name, op)                                                                                  \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->OpDisk(op, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));          \
     }
@@ -143,7 +143,7 @@ DS_GRID_DISK(ds_grid_add_disk, DS_GRID_ADD)
 DS_GRID_DISK(ds_grid_multiply_disk, DS_GRID_MULTIPLY)
 
 #define DS_GRID_GRID_REGION(name, op)                                                                           \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         CDS_Grid* g = Get(g_DsGridTable, args, 0, argc);                                                        \
         if (!g) return;                                                                                         \
         CDS_Grid* src = Get(g_DsGridTable, args, 1, argc);                                                      \
@@ -156,7 +156,7 @@ DS_GRID_GRID_REGION(ds_grid_add_grid_region, DS_GRID_ADD)
 DS_GRID_GRID_REGION(ds_grid_multiply_grid_region, DS_GRID_MULTIPLY)
 
 #define DS_GRID_RECT_STAT(name, method)                                                                         \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc));         \
     }
@@ -166,7 +166,7 @@ DS_GRID_RECT_STAT(ds_grid_get_min, GetMin)
 DS_GRID_RECT_STAT(ds_grid_get_mean, GetMean)
 
 #define DS_GRID_DISK_STAT(name, method)                                                                         \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc));                           \
     }
@@ -176,7 +176,7 @@ DS_GRID_DISK_STAT(ds_grid_get_disk_min, GetDiskMin)
 DS_GRID_DISK_STAT(ds_grid_get_disk_mean, GetDiskMean)
 
 #define DS_GRID_RECT_FIND(name, method)                                                                         \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),         \
                       Arg(args, 5, argc));                                                                      \
@@ -186,7 +186,7 @@ DS_GRID_RECT_FIND(ds_grid_value_x, ValueX)
 DS_GRID_RECT_FIND(ds_grid_value_y, ValueY)
 
 #define DS_GRID_DISK_FIND(name, method)                                                                         \
-    DS_BUILTIN(name) {                                                                                          \
+    QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
             g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));      \
     }
@@ -194,19 +194,19 @@ DS_GRID_DISK_FIND(ds_grid_value_disk_exists, ValueDiskExists)
 DS_GRID_DISK_FIND(ds_grid_value_disk_x, ValueDiskX)
 DS_GRID_DISK_FIND(ds_grid_value_disk_y, ValueDiskY)
 
-DS_BUILTIN(ds_grid_shuffle) {
+QD_BUILTIN(F_ds_grid_shuffle) {
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Shuffle();
 }
 
-DS_BUILTIN(ds_grid_sort) {
+QD_BUILTIN(F_ds_grid_sort) {
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Sort(I(args, 1, argc), QDGetBool(args, 2, argc) ? 1 : -1);
 }
 
-DS_BUILTIN(ds_grid_write) {
+QD_BUILTIN(F_ds_grid_write) {
     if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) ResultText(result, g->Write());
 }
 
-DS_BUILTIN(ds_grid_read) {
+QD_BUILTIN(F_ds_grid_read) {
     CDS_Grid* g = Get(g_DsGridTable, args, 0, argc);
     if (!g) return;
     const char* text = QDGetString(args, 1, argc);

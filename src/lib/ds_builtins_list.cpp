@@ -11,11 +11,11 @@ using namespace ds_builtin;
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-DS_BUILTIN(ds_list_clear) {
+QD_BUILTIN(F_ds_list_clear) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Clear();
 }
 
-DS_BUILTIN(ds_list_copy) {
+QD_BUILTIN(F_ds_list_copy) {
     CDS_List* dst = Get(g_DsListTable, args, 0, argc);
     if (!dst) return;
     CDS_List* src = Get(g_DsListTable, args, 1, argc);
@@ -23,15 +23,15 @@ DS_BUILTIN(ds_list_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_list_size) {
+QD_BUILTIN(F_ds_list_size) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->Size());
 }
 
-DS_BUILTIN(ds_list_empty) {
+QD_BUILTIN(F_ds_list_empty) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_list_add) {
+QD_BUILTIN(F_ds_list_add) {
     if (argc < 2) {
         Ds_ReportBadIndex();
         return;
@@ -47,23 +47,23 @@ DS_BUILTIN(ds_list_add) {
     }
 }
 
-DS_BUILTIN(ds_list_insert) {
+QD_BUILTIN(F_ds_list_insert) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Insert(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
 }
 
-DS_BUILTIN(ds_list_replace) {
+QD_BUILTIN(F_ds_list_replace) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Replace(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
 }
 
-DS_BUILTIN(ds_list_delete) {
+QD_BUILTIN(F_ds_list_delete) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Delete(QDGetInt32(args, 1, argc));
 }
 
-DS_BUILTIN(ds_list_find_index) {
+QD_BUILTIN(F_ds_list_find_index) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->FindIndex(Arg(args, 1, argc)));
 }
 
-DS_BUILTIN(ds_list_find_value) {
+QD_BUILTIN(F_ds_list_find_value) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultNoMarks(result, l->GetItem(QDGetInt32(args, 1, argc)));
 }
 
@@ -75,22 +75,22 @@ static void MarkItem(RValue& result, int argc, RValue* args, uint32_t mark) {
     ResultNoMarks(result, item);
 }
 
-DS_BUILTIN(ds_list_mark_as_list) { MarkItem(result, argc, args, KIND_MARK_LIST); }
-DS_BUILTIN(ds_list_mark_as_map) { MarkItem(result, argc, args, KIND_MARK_MAP); }
+QD_BUILTIN(F_ds_list_mark_as_list) { MarkItem(result, argc, args, KIND_MARK_LIST); }
+QD_BUILTIN(F_ds_list_mark_as_map) { MarkItem(result, argc, args, KIND_MARK_MAP); }
 
-DS_BUILTIN(ds_list_sort) {
+QD_BUILTIN(F_ds_list_sort) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Sort(QDGetBool(args, 1, argc));
 }
 
-DS_BUILTIN(ds_list_shuffle) {
+QD_BUILTIN(F_ds_list_shuffle) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Shuffle();
 }
 
-DS_BUILTIN(ds_list_write) {
+QD_BUILTIN(F_ds_list_write) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultText(result, l->Write());
 }
 
-DS_BUILTIN(ds_list_read) {
+QD_BUILTIN(F_ds_list_read) {
     CDS_List* l = Get(g_DsListTable, args, 0, argc);
     if (!l) return;
     const char* text = QDGetString(args, 1, argc);
@@ -98,15 +98,15 @@ DS_BUILTIN(ds_list_read) {
     l->Read(text, LegacyFlag(args, argc));
 }
 
-DS_BUILTIN(ds_list_set) {
+QD_BUILTIN(F_ds_list_set) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
 }
 
-DS_BUILTIN(ds_list_set_post) {
+QD_BUILTIN(F_ds_list_set_post) {
     if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), &result);
 }
 
-DS_BUILTIN(ds_list_set_pre) {
+QD_BUILTIN(F_ds_list_set_pre) {
     CDS_List* l = Get(g_DsListTable, args, 0, argc);
     if (!l) return;
     l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
@@ -116,12 +116,12 @@ DS_BUILTIN(ds_list_set_pre) {
 // ---------------------------------------------------------------------------------------------
 // Maps
 
-DS_BUILTIN(ds_map_clear) {
+QD_BUILTIN(F_ds_map_clear) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Clear();
 }
 
-DS_BUILTIN(ds_map_copy) {
+QD_BUILTIN(F_ds_map_copy) {
     DsMutexHold hold;
     CDS_Map* dst = Get(g_DsMapTable, args, 0, argc);
     if (!dst) return;
@@ -130,34 +130,34 @@ DS_BUILTIN(ds_map_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_map_size) {
+QD_BUILTIN(F_ds_map_size) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Size());
 }
 
-DS_BUILTIN(ds_map_empty) {
+QD_BUILTIN(F_ds_map_empty) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_map_add) {
+QD_BUILTIN(F_ds_map_add) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
         if (m->Add(Arg(args, 1, argc), Arg(args, 2, argc))) RValue_SetReal(&result, 1.0);
 }
 
-DS_BUILTIN(ds_map_set) {
+QD_BUILTIN(F_ds_map_set) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
 }
 
-DS_BUILTIN(ds_map_set_post) {
+QD_BUILTIN(F_ds_map_set_post) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), &result);
 }
 
-DS_BUILTIN(ds_map_set_pre) {
+QD_BUILTIN(F_ds_map_set_pre) {
     DsMutexHold hold;
     result = Arg(args, 2, argc);
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
@@ -181,10 +181,10 @@ static void AddNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& t
     if (m->Add(Arg(args, 1, argc), marked)) RValue_SetReal(&result, 1.0);
 }
 
-DS_BUILTIN(ds_map_add_list) { AddNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value"); }
-DS_BUILTIN(ds_map_add_map) { AddNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value"); }
+QD_BUILTIN(F_ds_map_add_list) { AddNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value"); }
+QD_BUILTIN(F_ds_map_add_map) { AddNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value"); }
 
-DS_BUILTIN(ds_map_replace) {
+QD_BUILTIN(F_ds_map_replace) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
@@ -216,24 +216,24 @@ static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T
     if (m->Replace(Arg(args, 1, argc), marked)) RValue_SetReal(&result, 1.0);
 }
 
-DS_BUILTIN(ds_map_replace_list) {
+QD_BUILTIN(F_ds_map_replace_list) {
     ReplaceNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value", false);
 }
-DS_BUILTIN(ds_map_replace_map) {
+QD_BUILTIN(F_ds_map_replace_map) {
     ReplaceNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value", true);
 }
 
-DS_BUILTIN(ds_map_delete) {
+QD_BUILTIN(F_ds_map_delete) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Delete(Arg(args, 1, argc));
 }
 
-DS_BUILTIN(ds_map_exists) {
+QD_BUILTIN(F_ds_map_exists) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Exists(Arg(args, 1, argc)) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_map_find_value) {
+QD_BUILTIN(F_ds_map_find_value) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) {
         DsMapEntry* e = m->Find(Arg(args, 1, argc));
@@ -241,32 +241,32 @@ DS_BUILTIN(ds_map_find_value) {
     }
 }
 
-DS_BUILTIN(ds_map_find_first) {
+QD_BUILTIN(F_ds_map_find_first) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindFirst());
 }
 
-DS_BUILTIN(ds_map_find_last) {
+QD_BUILTIN(F_ds_map_find_last) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindLast());
 }
 
-DS_BUILTIN(ds_map_find_next) {
+QD_BUILTIN(F_ds_map_find_next) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindNext(Arg(args, 1, argc)));
 }
 
-DS_BUILTIN(ds_map_find_previous) {
+QD_BUILTIN(F_ds_map_find_previous) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindPrevious(Arg(args, 1, argc)));
 }
 
-DS_BUILTIN(ds_map_write) {
+QD_BUILTIN(F_ds_map_write) {
     DsMutexHold hold;
     if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultText(result, m->Write());
 }
 
-DS_BUILTIN(ds_map_read) {
+QD_BUILTIN(F_ds_map_read) {
     DsMutexHold hold;
     CDS_Map* m = Get(g_DsMapTable, args, 0, argc);
     if (!m) return;

@@ -7,11 +7,11 @@ using namespace ds_builtin;
 // ---------------------------------------------------------------------------------------------
 // Stacks
 
-DS_BUILTIN(ds_stack_clear) {
+QD_BUILTIN(F_ds_stack_clear) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) s->Clear();
 }
 
-DS_BUILTIN(ds_stack_copy) {
+QD_BUILTIN(F_ds_stack_copy) {
     CDS_Stack* dst = Get(g_DsStackTable, args, 0, argc);
     if (!dst) return;
     CDS_Stack* src = Get(g_DsStackTable, args, 1, argc);
@@ -19,15 +19,15 @@ DS_BUILTIN(ds_stack_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_stack_size) {
+QD_BUILTIN(F_ds_stack_size) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) RValue_SetReal(&result, s->Size());
 }
 
-DS_BUILTIN(ds_stack_empty) {
+QD_BUILTIN(F_ds_stack_empty) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) RValue_SetReal(&result, s->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_stack_push) {
+QD_BUILTIN(F_ds_stack_push) {
     if (argc < 2) {
         Ds_ReportBadIndex();
         return;
@@ -43,19 +43,19 @@ DS_BUILTIN(ds_stack_push) {
     }
 }
 
-DS_BUILTIN(ds_stack_pop) {
+QD_BUILTIN(F_ds_stack_pop) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) ResultCopy(result, s->Pop());
 }
 
-DS_BUILTIN(ds_stack_top) {
+QD_BUILTIN(F_ds_stack_top) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) ResultCopy(result, s->Top());
 }
 
-DS_BUILTIN(ds_stack_write) {
+QD_BUILTIN(F_ds_stack_write) {
     if (CDS_Stack* s = Get(g_DsStackTable, args, 0, argc)) ResultText(result, s->Write());
 }
 
-DS_BUILTIN(ds_stack_read) {
+QD_BUILTIN(F_ds_stack_read) {
     CDS_Stack* s = Get(g_DsStackTable, args, 0, argc);
     if (!s) return;
     const char* text = QDGetString(args, 1, argc);
@@ -66,11 +66,11 @@ DS_BUILTIN(ds_stack_read) {
 // ---------------------------------------------------------------------------------------------
 // Queues
 
-DS_BUILTIN(ds_queue_clear) {
+QD_BUILTIN(F_ds_queue_clear) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) q->Clear();
 }
 
-DS_BUILTIN(ds_queue_copy) {
+QD_BUILTIN(F_ds_queue_copy) {
     CDS_Queue* dst = Get(g_DsQueueTable, args, 0, argc);
     if (!dst) return;
     CDS_Queue* src = Get(g_DsQueueTable, args, 1, argc);
@@ -78,15 +78,15 @@ DS_BUILTIN(ds_queue_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_queue_size) {
+QD_BUILTIN(F_ds_queue_size) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) RValue_SetReal(&result, q->Size());
 }
 
-DS_BUILTIN(ds_queue_empty) {
+QD_BUILTIN(F_ds_queue_empty) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) RValue_SetReal(&result, q->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_queue_enqueue) {
+QD_BUILTIN(F_ds_queue_enqueue) {
     if (argc < 2) return;
     const int32_t index = QDGetInt32(args, 0, argc);
     for (int i = 1; i < argc; ++i) {
@@ -99,23 +99,23 @@ DS_BUILTIN(ds_queue_enqueue) {
     }
 }
 
-DS_BUILTIN(ds_queue_dequeue) {
+QD_BUILTIN(F_ds_queue_dequeue) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) ResultCopy(result, q->Dequeue());
 }
 
-DS_BUILTIN(ds_queue_head) {
+QD_BUILTIN(F_ds_queue_head) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) ResultCopy(result, q->Head());
 }
 
-DS_BUILTIN(ds_queue_tail) {
+QD_BUILTIN(F_ds_queue_tail) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) ResultCopy(result, q->Tail());
 }
 
-DS_BUILTIN(ds_queue_write) {
+QD_BUILTIN(F_ds_queue_write) {
     if (CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc)) ResultText(result, q->Write());
 }
 
-DS_BUILTIN(ds_queue_read) {
+QD_BUILTIN(F_ds_queue_read) {
     CDS_Queue* q = Get(g_DsQueueTable, args, 0, argc);
     if (!q) return;
     const char* text = QDGetString(args, 1, argc);
@@ -126,11 +126,11 @@ DS_BUILTIN(ds_queue_read) {
 // ---------------------------------------------------------------------------------------------
 // Priority queues
 
-DS_BUILTIN(ds_priority_clear) {
+QD_BUILTIN(F_ds_priority_clear) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->Clear();
 }
 
-DS_BUILTIN(ds_priority_copy) {
+QD_BUILTIN(F_ds_priority_copy) {
     CDS_Priority* dst = Get(g_DsPriorityTable, args, 0, argc);
     if (!dst) return;
     CDS_Priority* src = Get(g_DsPriorityTable, args, 1, argc);
@@ -138,51 +138,51 @@ DS_BUILTIN(ds_priority_copy) {
     dst->Copy(src);
 }
 
-DS_BUILTIN(ds_priority_size) {
+QD_BUILTIN(F_ds_priority_size) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) RValue_SetReal(&result, p->Size());
 }
 
-DS_BUILTIN(ds_priority_empty) {
+QD_BUILTIN(F_ds_priority_empty) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) RValue_SetReal(&result, p->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(ds_priority_add) {
+QD_BUILTIN(F_ds_priority_add) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->Add(Arg(args, 1, argc), Arg(args, 2, argc));
 }
 
-DS_BUILTIN(ds_priority_change_priority) {
+QD_BUILTIN(F_ds_priority_change_priority) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->ChangePriority(Arg(args, 1, argc), Arg(args, 2, argc));
 }
 
-DS_BUILTIN(ds_priority_find_priority) {
+QD_BUILTIN(F_ds_priority_find_priority) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) ResultCopy(result, p->FindPriority(Arg(args, 1, argc)));
 }
 
-DS_BUILTIN(ds_priority_delete_value) {
+QD_BUILTIN(F_ds_priority_delete_value) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->DeleteValue(Arg(args, 1, argc));
 }
 
-DS_BUILTIN(ds_priority_delete_min) {
+QD_BUILTIN(F_ds_priority_delete_min) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->DeleteMin(&result);
 }
 
-DS_BUILTIN(ds_priority_find_min) {
+QD_BUILTIN(F_ds_priority_find_min) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) ResultCopy(result, p->FindMin());
 }
 
-DS_BUILTIN(ds_priority_delete_max) {
+QD_BUILTIN(F_ds_priority_delete_max) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) p->DeleteMax(&result);
 }
 
-DS_BUILTIN(ds_priority_find_max) {
+QD_BUILTIN(F_ds_priority_find_max) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) ResultCopy(result, p->FindMax());
 }
 
-DS_BUILTIN(ds_priority_write) {
+QD_BUILTIN(F_ds_priority_write) {
     if (CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc)) ResultText(result, p->Write());
 }
 
-DS_BUILTIN(ds_priority_read) {
+QD_BUILTIN(F_ds_priority_read) {
     CDS_Priority* p = Get(g_DsPriorityTable, args, 0, argc);
     if (!p) return;
     const char* text = QDGetString(args, 1, argc);

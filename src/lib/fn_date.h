@@ -3,6 +3,7 @@
 // fields are read and written. Supported moments: from 1970-01-01 00:00:00 UTC (from 1969-12-31 12:00:00
 // in UTC mode) to 3001-01-19 07:59:59 UTC (20:59:59 in UTC mode).
 #pragma once
+#include "core/builtin_handler.h"
 #include <cstdint>
 #include <ctime>
 #include "lib/fn_math.h"

@@ -1,5 +1,6 @@
 // Debug built-ins: show_debug_message, show_debug_overlay and debug_event with its command words.
 #pragma once
+#include "core/builtin_handler.h"
 #include <cstdint>
 #include "lib/fn_math.h"
 

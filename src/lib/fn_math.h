@@ -2,6 +2,7 @@
 // clamping and interpolation, plane and space geometry, and the comparison tolerance of the script machine.
 // Trigonometric and geometric built-ins read single-precision arguments and give single-precision results.
 #pragma once
+#include "core/builtin_handler.h"
 
 struct RValue;
 class CInstance;
@@ -12,7 +13,6 @@ class CInstance;
 // Registers the whole maths family (numeric, type/conversion/array, random and string built-ins).
 void MathFunctions_Register();
 
-#define QD_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
 QD_BUILTIN(F_Abs); QD_BUILTIN(F_Round); QD_BUILTIN(F_Floor); QD_BUILTIN(F_Ceil); QD_BUILTIN(F_Sign);
 QD_BUILTIN(F_Frac); QD_BUILTIN(F_Sqrt); QD_BUILTIN(F_Sqr); QD_BUILTIN(F_Power); QD_BUILTIN(F_Exp);

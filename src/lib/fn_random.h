@@ -1,6 +1,7 @@
 // Random built-ins on the game's one generator (GameRandom, WELL512a). Every mapping from generator
 // outputs to results is exact, so a seeded game replays the same results.
 #pragma once
+#include "core/builtin_handler.h"
 #include <cstdint>
 #include "lib/fn_math.h"
 

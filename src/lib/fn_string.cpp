@@ -133,10 +133,10 @@ void String_ReplaceText(char** out, const char* text, const char* old, const cha
 
 void String_DeleteChars(char* text, int32_t pos, int32_t count) {
     if (!text || count <= 0) return;
-    const int32_t b = pos - 1;
+    const int64_t b = int64_t(pos) - 1;  // a position of INT32_MIN stays far below 0
     const int32_t n = UTF8_Length(text);
     if (b < 0 || b >= n) return;
-    const int32_t del = count < n - b ? count : n - b;
+    const int32_t del = count < n - b ? count : int32_t(n - b);
     char* from = const_cast<char*>(UTF8_Advance(text, b));
     const char* to = UTF8_Advance(from, del);
     memmove(from, to, strlen(to) + 1);
@@ -216,11 +216,11 @@ void F_StringDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const char* sub = Text(args, 0, argc);
     const char* s = Text(args, 1, argc);
-    int32_t k = QDGetInt32(args, 2, argc) - 1;  // pos of INT32_MIN wraps far below 0 and is clamped
+    int64_t k = int64_t(QDGetInt32(args, 2, argc)) - 1;  // a position of INT32_MIN stays far below 0, clamped
     const int32_t n = UTF8_Length(s);
     if (k < 0) k = 0;
     if (k > n) k = n;
-    const char* at = UTF8_Advance(s, k);
+    const char* at = UTF8_Advance(s, int32_t(k));
     TextBuffer b;
     b.Append(s, static_cast<size_t>(at - s));
     b.Append(sub);
@@ -345,7 +345,7 @@ void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int argc, RVa
             b.Append(start, static_cast<size_t>(p - start));
         }
     }
-    if (!b.data) b.Append("", 0);
+    b.Append("", 0);  // terminated even when nothing was appended
     RValue_SetString(&result, b.data);
     b.Free();
     if (converted) QD_FREE(converted);

@@ -1,6 +1,7 @@
 // String built-ins over UTF-8 texts: positions and lengths count characters and start at 1; only the
 // byte built-ins work on bytes. Every string result is a new string.
 #pragma once
+#include "core/builtin_handler.h"
 #include <cstdint>
 #include "lib/fn_math.h"
 

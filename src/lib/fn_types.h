@@ -1,5 +1,6 @@
 // Type tests, typeof, conversions and the array built-ins, and Value_ToNewText.
 #pragma once
+#include "core/builtin_handler.h"
 #include "lib/fn_math.h"
 
 // A new memory-manager text of any value by the printing rules of `string` (caller frees).

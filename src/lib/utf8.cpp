@@ -224,6 +224,7 @@ char* TextBuffer::Reserve(int32_t n) {
         }
         data = block;
         capacity = static_cast<int32_t>(cap);
+        if (capacity > length) data[length] = 0;  // a buffer reserved and never written still reads as a text
     }
     return data + length;
 }

@@ -426,6 +426,14 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     int instances = LoadI32(body + vari::kInstanceCount);
     int locals = LoadI32(body + vari::kLocalCount);
     if (globals < 0 || instances < 0 || locals < 0) return false;
+    // Each counted global and instance variable has a record of its own, so a count above the records
+    // the chunk holds is a damaged file, refused before tables are made for it; a code entry counts
+    // its locals in 16 bits.
+    uint32_t records = 0;
+    for (uint32_t p = vari::kNewHeaderSize; length - p >= vari::kNewEntrySize && LoadU32(body + p) != 0;
+         p += vari::kNewEntrySize)
+        ++records;
+    if (uint32_t(globals) > records || uint32_t(instances) > records || locals > 0xFFFF) return false;
     if (instances == 0) instances = 2;
     g_Tables.globalCount = globals;
     g_Tables.instanceCount = instances;

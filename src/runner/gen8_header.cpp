@@ -72,7 +72,9 @@ bool ScanGeneralHeader(const ChunkContext& c) {
     h.steamAppId = v >= 13 ? LoadU32(b + gen8::kSteamAppId) : 0;
     h.kept124 = v >= 14 ? LoadU32(b + gen8::kKept124) : 0;
     g_GeneralHeader = h;
-    g_HeaderFormat = 800;
+    // The older header kinds are known here already, so the built-ins registered right after this
+    // pass see the format they are registered for.
+    g_HeaderFormat = c.tag == asset::kTagGEN8 ? 800 : 700;
     g_NewBytecode = v >= kNewBytecodeVersion;
     g_NewerMode = h.majorVersion >= 2;
     g_SteamMode = (h.infoFlags & gen8::kInfoSteam) || g_StartupSettings.steam || g_LaunchedByPlayer;

@@ -98,7 +98,7 @@ bool FindFunction(const char* name, int* index) {
 void LoadLocalNames(const uint8_t* block, uint32_t length, const uint8_t* file) {
     Variable_LoadLocalNames(block, length, file, GameData_Size());
 }
-void LoadFatal(const char* text) { Error_Fatal("%s", text); }
+void LoadFatal(const char* text) { Error_LoadFatal(text); }
 
 bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 

@@ -43,13 +43,41 @@ bool RelativeName(const char* name, std::string* out) {
     return true;
 }
 
+// The path with every symbolic link on it followed, also links whose target does not exist (a write
+// through a dangling link would create its target), and "." and ".." taken away. False on a read
+// error or a chain of links too long to be a real one.
+bool FollowLinks(const fs::path& path, fs::path* out, int depth = 0) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(path, ec);
+    if (ec) return false;
+    int links = 0;
+    fs::path at = whole.root_path();
+    for (const fs::path& part : whole.relative_path()) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        fs::path next = at / part;
+        const fs::file_status st = fs::symlink_status(next, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) return false;
+        ec.clear();
+        if (fs::is_symlink(st)) {
+            if (++links + depth > 40) return false;
+            const fs::path target = fs::read_symlink(next, ec);
+            if (ec) return false;
+            if (!FollowLinks(target.is_absolute() ? target : at / target, &next, depth + links)) return false;
+        }
+        at = next;
+    }
+    *out = at;
+    return true;
+}
+
 // True when `path`, with every symbolic link followed, still lies inside `folder`.
 bool StaysInside(const fs::path& folder, const fs::path& path) {
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    const fs::path full = fs::weakly_canonical(path, ec);
-    if (ec) return false;
+    fs::path root, full;
+    if (!FollowLinks(folder, &root) || !FollowLinks(path, &full)) return false;
     auto r = root.begin(), f = full.begin();
     for (; r != root.end(); ++r, ++f) {
         if (r->empty()) continue;  // the trailing separator of the folder

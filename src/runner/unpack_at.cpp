@@ -33,7 +33,14 @@ bool MoveOne(const char* folder, const std::string& name) {
 }
 }  // namespace
 
+std::string UnpackAtSignFolder() {
+    const std::string& program = OS_ProgramPath();
+    const size_t cut = program.rfind('/');
+    return cut == std::string::npos ? std::string() : program.substr(0, cut == 0 ? 1 : cut);
+}
+
 int UnpackAtSignPaths(const char* folder) {
+    if (!folder || !*folder) return 0;
     int moved = 0;
     for (const std::string& n : OS_ListWritableFiles(folder, '@')) moved += MoveOne(folder, n) ? 1 : 0;
     return moved;

@@ -68,75 +68,72 @@ void F_MoveWrap(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 void F_PathStart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_PathEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-#define QD_WORLD_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 // ---- movement (movement.cpp) ----
-QD_WORLD_BUILTIN(F_MoveRandom);
-QD_WORLD_BUILTIN(F_MoveSnap);
-QD_WORLD_BUILTIN(F_MoveTowardsPoint);
-QD_WORLD_BUILTIN(F_MoveContact);
-QD_WORLD_BUILTIN(F_MoveContactSolid);
-QD_WORLD_BUILTIN(F_MoveContactAll);
-QD_WORLD_BUILTIN(F_MoveOutsideSolid);
-QD_WORLD_BUILTIN(F_MoveOutsideAll);
-QD_WORLD_BUILTIN(F_MoveBounceSolid);  // move_bounce and move_bounce_solid
-QD_WORLD_BUILTIN(F_MoveBounceAll);
+QD_BUILTIN(F_MoveRandom);
+QD_BUILTIN(F_MoveSnap);
+QD_BUILTIN(F_MoveTowardsPoint);
+QD_BUILTIN(F_MoveContact);
+QD_BUILTIN(F_MoveContactSolid);
+QD_BUILTIN(F_MoveContactAll);
+QD_BUILTIN(F_MoveOutsideSolid);
+QD_BUILTIN(F_MoveOutsideAll);
+QD_BUILTIN(F_MoveBounceSolid);  // move_bounce and move_bounce_solid
+QD_BUILTIN(F_MoveBounceAll);
 
 // ---- motion planning (motion_planning.cpp, mp_grid.cpp) ----
-QD_WORLD_BUILTIN(F_MpLinearStep);
-QD_WORLD_BUILTIN(F_MpLinearPath);
-QD_WORLD_BUILTIN(F_MpLinearStepObject);
-QD_WORLD_BUILTIN(F_MpLinearPathObject);
-QD_WORLD_BUILTIN(F_MpPotentialSettings);
-QD_WORLD_BUILTIN(F_MpPotentialStep);
-QD_WORLD_BUILTIN(F_MpPotentialPath);
-QD_WORLD_BUILTIN(F_MpPotentialStepObject);
-QD_WORLD_BUILTIN(F_MpPotentialPathObject);
-QD_WORLD_BUILTIN(F_MpGridCreate);
-QD_WORLD_BUILTIN(F_MpGridDestroy);
-QD_WORLD_BUILTIN(F_MpGridClearAll);
-QD_WORLD_BUILTIN(F_MpGridClearCell);
-QD_WORLD_BUILTIN(F_MpGridClearRectangle);
-QD_WORLD_BUILTIN(F_MpGridAddCell);
-QD_WORLD_BUILTIN(F_MpGridGetCell);
-QD_WORLD_BUILTIN(F_MpGridAddRectangle);
-QD_WORLD_BUILTIN(F_MpGridAddInstances);
-QD_WORLD_BUILTIN(F_MpGridPath);
-QD_WORLD_BUILTIN(F_MpGridDraw);
-QD_WORLD_BUILTIN(F_MpGridToDsGrid);
+QD_BUILTIN(F_MpLinearStep);
+QD_BUILTIN(F_MpLinearPath);
+QD_BUILTIN(F_MpLinearStepObject);
+QD_BUILTIN(F_MpLinearPathObject);
+QD_BUILTIN(F_MpPotentialSettings);
+QD_BUILTIN(F_MpPotentialStep);
+QD_BUILTIN(F_MpPotentialPath);
+QD_BUILTIN(F_MpPotentialStepObject);
+QD_BUILTIN(F_MpPotentialPathObject);
+QD_BUILTIN(F_MpGridCreate);
+QD_BUILTIN(F_MpGridDestroy);
+QD_BUILTIN(F_MpGridClearAll);
+QD_BUILTIN(F_MpGridClearCell);
+QD_BUILTIN(F_MpGridClearRectangle);
+QD_BUILTIN(F_MpGridAddCell);
+QD_BUILTIN(F_MpGridGetCell);
+QD_BUILTIN(F_MpGridAddRectangle);
+QD_BUILTIN(F_MpGridAddInstances);
+QD_BUILTIN(F_MpGridPath);
+QD_BUILTIN(F_MpGridDraw);
+QD_BUILTIN(F_MpGridToDsGrid);
 
 // ---- collision, position, distance and containment (place_builtins.cpp) ----
-QD_WORLD_BUILTIN(F_PlaceFree);
-QD_WORLD_BUILTIN(F_PlaceEmpty);
-QD_WORLD_BUILTIN(F_PlaceMeeting);
-QD_WORLD_BUILTIN(F_PlaceSnapped);
-QD_WORLD_BUILTIN(F_DistanceToPoint);
-QD_WORLD_BUILTIN(F_DistanceToObject);
-QD_WORLD_BUILTIN(F_CollisionPoint);
-QD_WORLD_BUILTIN(F_CollisionPointList);
-QD_WORLD_BUILTIN(F_CollisionRectangle);
-QD_WORLD_BUILTIN(F_CollisionRectangleList);
-QD_WORLD_BUILTIN(F_CollisionCircle);
-QD_WORLD_BUILTIN(F_CollisionCircleList);
-QD_WORLD_BUILTIN(F_CollisionEllipse);
-QD_WORLD_BUILTIN(F_CollisionEllipseList);
-QD_WORLD_BUILTIN(F_CollisionLine);
-QD_WORLD_BUILTIN(F_CollisionLineList);
-QD_WORLD_BUILTIN(F_InstancePosition);
-QD_WORLD_BUILTIN(F_InstancePositionList);
-QD_WORLD_BUILTIN(F_InstancePlace);
-QD_WORLD_BUILTIN(F_InstancePlaceList);
-QD_WORLD_BUILTIN(F_PositionEmpty);
-QD_WORLD_BUILTIN(F_PositionMeeting);
-QD_WORLD_BUILTIN(F_PositionDestroy);
-QD_WORLD_BUILTIN(F_PositionChange);
-QD_WORLD_BUILTIN(F_PointInRectangle);
-QD_WORLD_BUILTIN(F_PointInTriangle);
-QD_WORLD_BUILTIN(F_PointInCircle);
-QD_WORLD_BUILTIN(F_RectangleInRectangle);
-QD_WORLD_BUILTIN(F_RectangleInTriangle);
-QD_WORLD_BUILTIN(F_RectangleInCircle);
-QD_WORLD_BUILTIN(F_ZipUnzip);
-#undef QD_WORLD_BUILTIN
+QD_BUILTIN(F_PlaceFree);
+QD_BUILTIN(F_PlaceEmpty);
+QD_BUILTIN(F_PlaceMeeting);
+QD_BUILTIN(F_PlaceSnapped);
+QD_BUILTIN(F_DistanceToPoint);
+QD_BUILTIN(F_DistanceToObject);
+QD_BUILTIN(F_CollisionPoint);
+QD_BUILTIN(F_CollisionPointList);
+QD_BUILTIN(F_CollisionRectangle);
+QD_BUILTIN(F_CollisionRectangleList);
+QD_BUILTIN(F_CollisionCircle);
+QD_BUILTIN(F_CollisionCircleList);
+QD_BUILTIN(F_CollisionEllipse);
+QD_BUILTIN(F_CollisionEllipseList);
+QD_BUILTIN(F_CollisionLine);
+QD_BUILTIN(F_CollisionLineList);
+QD_BUILTIN(F_InstancePosition);
+QD_BUILTIN(F_InstancePositionList);
+QD_BUILTIN(F_InstancePlace);
+QD_BUILTIN(F_InstancePlaceList);
+QD_BUILTIN(F_PositionEmpty);
+QD_BUILTIN(F_PositionMeeting);
+QD_BUILTIN(F_PositionDestroy);
+QD_BUILTIN(F_PositionChange);
+QD_BUILTIN(F_PointInRectangle);
+QD_BUILTIN(F_PointInTriangle);
+QD_BUILTIN(F_PointInCircle);
+QD_BUILTIN(F_RectangleInRectangle);
+QD_BUILTIN(F_RectangleInTriangle);
+QD_BUILTIN(F_RectangleInCircle);
 
 // The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their
 // registration order, then room_instance_add.

@@ -275,6 +275,8 @@ bool RTree_Search(const RTreeNode* n, const RTreeRect& q, int32_t* counter, bool
 }
 
 RTreeRect RTree_RectOf(const InstanceBox& b) {
+    // An empty box sits past every real edge, so no search near the room finds it.
+    if (b.Empty()) return RTreeRect{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
     return RTreeRect{std::min(b.left, b.right), std::min(b.top, b.bottom), std::max(b.left, b.right),
                      std::max(b.top, b.bottom)};
 }

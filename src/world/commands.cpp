@@ -298,6 +298,8 @@ WorldCommands WorldCommands_Defaults() {
     c.roomGoto = DoRoomGoto;
     c.gameSave = Command_GameSaveImpl;
     c.gameLoad = Command_GameLoadImpl;
+    c.gameSaveBuffer = Command_GameSaveBufferImpl;
+    c.gameLoadBuffer = Command_GameLoadBufferImpl;
     c.gameDoQueuedLoad = Command_ApplyQueuedLoad;
     c.roomGotoNext = DoRoomGotoNext;
     c.roomGotoPrevious = DoRoomGotoPrevious;

@@ -1,6 +1,7 @@
 // The game family: every built-in of instances, collisions, motion, motion planning, rooms and the
 // game, in the family's registration order (scripts' function indices follow it).
 #include "core/function_registry.h"
+#include "io/unzip.h"
 #include "world/builtins.h"
 
 namespace {
@@ -123,6 +124,6 @@ void GameFunctions_Register() {
     for (const GameFunction& f : kGameFunctions) Function_Add(f.name, f.handler, f.argc, f.flag);
     // The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
     Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 0);
-    // Archive extraction, whose command is the world's.
+    // Archive extraction (the file layer's).
     Function_Add("zip_unzip", F_ZipUnzip, 2, 0);
 }

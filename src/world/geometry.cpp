@@ -17,7 +17,20 @@ bool SpriteInfo(int32_t sprite, SpriteCollisionInfo* out) {
 }
 bool HasFrames(int32_t sprite, SpriteCollisionInfo* info) { return SpriteInfo(sprite, info) && info->frameCount > 0; }
 
-int32_t RoundToInt(float v) { return int32_t(std::lrintf(v)); }
+// Integer coordinates saturate one short of the 32-bit ends, so an edge plus or minus one never overflows.
+constexpr double kEdgeLimit = double(INT32_MAX - 1);
+// Positions beyond this clamp: the sprite box still fits inside the edge range beside them.
+constexpr double kPositionLimit = 2130706432.0;  // 2^31 - 2^24
+// Below this a float holds every integer, so the box is worked out in float as it always was.
+constexpr float kFloatExact = 16777216.0f;
+
+int32_t SaturateToInt(double v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(v, -kEdgeLimit, kEdgeLimit));
+}
+
+int32_t RoundToInt(float v) { return SaturateToInt(std::nearbyint(double(v))); }
+int32_t TruncToInt(float v) { return SaturateToInt(std::trunc(double(v))); }
 
 SpritePose PoseOf(const CInstance* inst, int32_t sprite, bool truncatePosition) {
     SpritePose p{};
@@ -27,8 +40,8 @@ SpritePose PoseOf(const CInstance* inst, int32_t sprite, bool truncatePosition) 
     p.box[1] = inst->bbox.top;
     p.box[2] = inst->bbox.right;
     p.box[3] = inst->bbox.bottom;
-    p.x = truncatePosition ? int32_t(std::trunc(inst->x)) : RoundToInt(inst->x);
-    p.y = truncatePosition ? int32_t(std::trunc(inst->y)) : RoundToInt(inst->y);
+    p.x = truncatePosition ? TruncToInt(inst->x) : RoundToInt(inst->x);
+    p.y = truncatePosition ? TruncToInt(inst->y) : RoundToInt(inst->y);
     p.xscale = inst->image_xscale;
     p.yscale = inst->image_yscale;
     p.angle = inst->image_angle;
@@ -44,7 +57,7 @@ bool BoxRejects(const CInstance* inst, float x1, float y1, float x2, float y2) {
     const float mnx = std::min(x1, x2), mxx = std::max(x1, x2);
     const float mny = std::min(y1, y2), mxy = std::max(y1, y2);
     const InstanceBox& b = inst->bbox;
-    return mnx >= float(b.right + 1) || float(b.left) > mxx || mny >= float(b.bottom + 1) || float(b.top) > mxy ||
+    return b.Empty() || mnx >= float(b.right + 1) || float(b.left) > mxx || mny >= float(b.bottom + 1) || float(b.top) > mxy ||
            inst->marked;
 }
 
@@ -59,7 +72,23 @@ void ScaledExtents(const CInstance* inst, const SpriteCollisionInfo& s, float* x
 
 bool Geometry_TruncateEdges() { return !g_NewerMode && g_GameOptions.Bit(26) && !g_GameOptions.Bit(27); }
 
-int32_t Geometry_Edge(float v) { return Geometry_TruncateEdges() ? int32_t(std::trunc(v)) : RoundToInt(v); }
+int32_t Geometry_Edge(float v) { return Geometry_TruncateEdges() ? TruncToInt(v) : RoundToInt(v); }
+
+namespace {
+int32_t EdgeOf(double v) { return Geometry_TruncateEdges() ? SaturateToInt(std::trunc(v)) : SaturateToInt(std::nearbyint(v)); }
+
+// The unrotated box far from the origin, where float steps are wider than a pixel: worked out in double
+// from the clamped position so the box keeps its size.
+void FarBox(const CInstance* inst, const SpriteCollisionInfo& s, double x, double y, InstanceBox* b) {
+    const double w = double(s.right - s.left + 1), h = double(s.bottom - s.top + 1);
+    b->left = EdgeOf(double(s.left - s.xOrigin) * inst->image_xscale + x);
+    b->right = EdgeOf(w * inst->image_xscale + double(b->left));
+    if (b->left > b->right) std::swap(b->left, b->right);
+    b->top = EdgeOf(double(s.top - s.yOrigin) * inst->image_yscale + y);
+    b->bottom = EdgeOf(h * inst->image_yscale + double(b->top));
+    if (b->top > b->bottom) std::swap(b->top, b->bottom);
+}
+}  // namespace
 
 int32_t Instance_CollisionSprite(const CInstance* inst) {
     return inst->mask_index >= 0 ? inst->mask_index : inst->sprite_index;
@@ -69,12 +98,21 @@ void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
     const InstanceBox old = inst->bbox;
     SpriteCollisionInfo s{};
     InstanceBox& b = inst->bbox;
-    if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) {
+    const bool placed = std::isfinite(inst->x) && std::isfinite(inst->y);
+    const double x = std::clamp(double(inst->x), -kPositionLimit, kPositionLimit);
+    const double y = std::clamp(double(inst->y), -kPositionLimit, kPositionLimit);
+    const bool far = std::fabs(inst->x) >= kFloatExact || std::fabs(inst->y) >= kFloatExact;
+    if (!placed) {
         inst->preciseCollision = 0;
-        b.left = b.right = int32_t(std::trunc(inst->x));
-        b.top = b.bottom = int32_t(std::trunc(inst->y));
+        b = kEmptyInstanceBox;
+    } else if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) {
+        inst->preciseCollision = 0;
+        b.left = b.right = SaturateToInt(std::trunc(x));
+        b.top = b.bottom = SaturateToInt(std::trunc(y));
     } else {
-        if (inst->image_angle == 0.0f) {
+        if (far && inst->image_angle == 0.0f) {
+            FarBox(inst, s, x, y, &b);
+        } else if (inst->image_angle == 0.0f) {
             const int32_t w = s.right - s.left + 1, h = s.bottom - s.top + 1;
             b.left = Geometry_Edge(float(s.left - s.xOrigin) * inst->image_xscale + inst->x);
             b.right = Geometry_Edge(float(w) * inst->image_xscale + float(b.left));
@@ -87,10 +125,11 @@ void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
             ScaledExtents(inst, s, &x1, &x2, &y1, &y2);
             const float a = inst->image_angle * kPi / 180.0f;
             const float c = std::cos(a), sn = std::sin(a);
-            b.left = Geometry_Edge(inst->x + std::min(c * x1, c * x2) + std::min(sn * y1, sn * y2));
-            b.right = Geometry_Edge(inst->x + std::max(c * x1, c * x2) + std::max(sn * y1, sn * y2));
-            b.top = Geometry_Edge(inst->y + std::min(c * y1, c * y2) - std::max(sn * x1, sn * x2));
-            b.bottom = Geometry_Edge(inst->y + std::max(c * y1, c * y2) - std::min(sn * x1, sn * x2));
+            const float px = float(x), py = float(y);
+            b.left = Geometry_Edge(px + std::min(c * x1, c * x2) + std::min(sn * y1, sn * y2));
+            b.right = Geometry_Edge(px + std::max(c * x1, c * x2) + std::max(sn * y1, sn * y2));
+            b.top = Geometry_Edge(py + std::min(c * y1, c * y2) - std::max(sn * x1, sn * x2));
+            b.bottom = Geometry_Edge(py + std::max(c * y1, c * y2) - std::min(sn * x1, sn * x2));
         }
         b.right -= 1;
         b.bottom -= 1;

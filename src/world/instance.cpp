@@ -619,6 +619,14 @@ CInstance* InstanceMap_Find(int32_t id) {
 
 int32_t InstanceMap_Count() { return g_IdCount; }
 
+int32_t InstanceMap_HighestId() {
+    int32_t highest = 0;
+    if (!g_IdBuckets) return highest;
+    for (uint32_t b = 0; b <= g_IdMask; ++b)
+        for (CInstance* i = g_IdBuckets[b].first; i; i = i->idNext) highest = std::max(highest, i->id);
+    return highest;
+}
+
 void CInstance_DeleteAll() {
     if (!g_IdBuckets) return;
     std::vector<CInstance*> all;

@@ -31,7 +31,11 @@ struct InstanceNode {
 
 struct InstanceBox {
     int32_t left, top, right, bottom;
+    // The box of an instance without a place (a non-finite position): it meets nothing. Every other
+    // box keeps right >= left - 1 (a zero scale gives the one-less right edge).
+    bool Empty() const { return int64_t(right) < int64_t(left) - 1 || int64_t(bottom) < int64_t(top) - 1; }
 };
+constexpr InstanceBox kEmptyInstanceBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 
 // The typed writes and reads of the instance save record (s32, f32, u32 besides the value format).
 struct SaveStateWriter : RValueWriter {
@@ -184,6 +188,7 @@ void InstanceMap_Add(CInstance* inst);
 void InstanceMap_Remove(CInstance* inst);
 CInstance* InstanceMap_Find(int32_t id);
 int32_t InstanceMap_Count();
+int32_t InstanceMap_HighestId();  // 0 when no instance exists
 // Deletes every instance still in the map and empties it (end of a run).
 void CInstance_DeleteAll();
 // Gives the recycled instance blocks back to the memory manager (end of a run).

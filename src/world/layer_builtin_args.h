@@ -13,7 +13,6 @@
 #include "world/layers.h"
 #include "world/room.h"
 
-#define LAYER_HANDLER(fn) void fn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
 inline void Layer_SetResult(RValue& r, double v) { RValue_SetReal(&r, v); }
 

@@ -27,7 +27,7 @@ namespace {
 CRoomLayer* FoundLayer(const RValue* args, int argc) { return Layer_Arg(Layer_GetTargetRoom(), args, 0, argc); }
 
 // ---- layers ----
-LAYER_HANDLER(F_LayerCreate) {
+QD_BUILTIN(F_LayerCreate) {
     Layer_SetResult(result, -1);
     if (argc < 1) {
         Error_Show("layer_create() - must have at least 1 argument", false);
@@ -43,7 +43,7 @@ LAYER_HANDLER(F_LayerCreate) {
     if (CRoomLayer* l = Layer_Create(room, depth, name)) Layer_SetResult(result, l->id);
 }
 
-LAYER_HANDLER(F_LayerDestroy) {
+QD_BUILTIN(F_LayerDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_destroy() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -56,20 +56,20 @@ LAYER_HANDLER(F_LayerDestroy) {
     Layer_Destroy(room, l->id);
 }
 
-LAYER_HANDLER(F_LayerExists) {
+QD_BUILTIN(F_LayerExists) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(1, "layer_exists() - wrong number of arguments");
     if (FoundLayer(args, argc)) Layer_SetResult(result, 1);
 }
 
-LAYER_HANDLER(F_LayerGetId) {
+QD_BUILTIN(F_LayerGetId) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_id() - wrong number of arguments");
     // By name only: a number is looked up as its text.
     if (CRoomLayer* l = Layer_GetByName(Layer_GetTargetRoom(), QDGetString(args, 0, argc))) Layer_SetResult(result, l->id);
 }
 
-LAYER_HANDLER(F_LayerGetIdAtDepth) {
+QD_BUILTIN(F_LayerGetIdAtDepth) {
     CRoom* room = Layer_GetTargetRoom();
     if (!room) {
         Layer_ArrayResult(result, {-1.0});
@@ -89,7 +89,7 @@ LAYER_HANDLER(F_LayerGetIdAtDepth) {
     Layer_ArrayResult(result, ids);
 }
 
-LAYER_HANDLER(F_LayerGetDepth) {
+QD_BUILTIN(F_LayerGetDepth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_depth() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -98,7 +98,7 @@ LAYER_HANDLER(F_LayerGetDepth) {
     else DebugConsole->Output("layer_get_depth() - layer not found in current room\n");
 }
 
-LAYER_HANDLER(F_LayerDepth) {
+QD_BUILTIN(F_LayerDepth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_depth() - wrong number of parameters");
     CRoom* room = Layer_GetTargetRoom();
@@ -123,12 +123,12 @@ LAYER_HANDLER(F_LayerDepth) {
 
 // Layer field setters and getters whose misses are silent.
 #define LAYER_FLOAT_FIELD(setter, getter, field, sname, gname)                 \
-    LAYER_HANDLER(setter) {                                                     \
+    QD_BUILTIN(setter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
         if (CRoomLayer* l = FoundLayer(args, argc)) l->field = QDGetFloat(args, 1, argc); \
     }                                                                           \
-    LAYER_HANDLER(getter) {                                                     \
+    QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, 0);                                             \
         COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
         if (CRoomLayer* l = FoundLayer(args, argc)) Layer_SetResult(result, l->field); \
@@ -138,7 +138,7 @@ LAYER_FLOAT_FIELD(F_LayerY, F_LayerGetY, y, "layer_y", "layer_get_y")
 LAYER_FLOAT_FIELD(F_LayerHspeed, F_LayerGetHspeed, hspeed, "layer_hspeed", "layer_get_hspeed")
 LAYER_FLOAT_FIELD(F_LayerVspeed, F_LayerGetVspeed, vspeed, "layer_vspeed", "layer_get_vspeed")
 
-LAYER_HANDLER(F_LayerSetVisible) {
+QD_BUILTIN(F_LayerSetVisible) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_set_visible() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -147,7 +147,7 @@ LAYER_HANDLER(F_LayerSetVisible) {
     else DebugConsole->Output("layer_set_visible() - could not find specified layer in current room\n");
 }
 
-LAYER_HANDLER(F_LayerGetVisible) {
+QD_BUILTIN(F_LayerGetVisible) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(1, "layer_get_visible() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -157,7 +157,7 @@ LAYER_HANDLER(F_LayerGetVisible) {
 }
 
 #define LAYER_INT_FIELD(setter, getter, field, sname, gname, scripted)                          \
-    LAYER_HANDLER(setter) {                                                                      \
+    QD_BUILTIN(setter) {                                                                      \
         Layer_SetResult(result, -1);                                                             \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");                              \
         if (CRoomLayer* l = FoundLayer(args, argc)) {                                            \
@@ -165,7 +165,7 @@ LAYER_HANDLER(F_LayerGetVisible) {
             if (scripted && l->field != -1) Layer_EnsureScriptInstance();                        \
         }                                                                                        \
     }                                                                                            \
-    LAYER_HANDLER(getter) {                                                                      \
+    QD_BUILTIN(getter) {                                                                      \
         Layer_SetResult(result, -1);                                                             \
         COUNT_OR_RETURN(1, gname "() - wrong number of arguments");                              \
         if (CRoomLayer* l = FoundLayer(args, argc)) Layer_SetResult(result, l->field);           \
@@ -175,13 +175,13 @@ LAYER_INT_FIELD(F_LayerScriptBegin, F_LayerGetScriptBegin, beginScript, "layer_s
                 true)
 LAYER_INT_FIELD(F_LayerScriptEnd, F_LayerGetScriptEnd, endScript, "layer_script_end", "layer_get_script_end", true)
 
-LAYER_HANDLER(F_LayerGetName) {
+QD_BUILTIN(F_LayerGetName) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_name() - takes a layer name or ID");
     if (CRoomLayer* l = FoundLayer(args, argc)) RValue_SetString(&result, l->name ? l->name : "");
 }
 
-LAYER_HANDLER(F_LayerGetAll) {
+QD_BUILTIN(F_LayerGetAll) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(0, "layer_get_all() - doesn't take any arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -193,20 +193,20 @@ LAYER_HANDLER(F_LayerGetAll) {
     Layer_ArrayResult(result, ids);
 }
 
-LAYER_HANDLER(F_LayerSetTargetRoom) { g_LayerTargetRoom = QDGetInt32(args, 0, argc); }
-LAYER_HANDLER(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerTargetRoom); }
-LAYER_HANDLER(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
+QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerTargetRoom = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerTargetRoom); }
+QD_BUILTIN(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
 
-LAYER_HANDLER(F_LayerForceDrawDepth) {
+QD_BUILTIN(F_LayerForceDrawDepth) {
     COUNT_OR_RETURN(2, "layer_force_draw_depth() - takes two parameters");
     g_LayerForceDrawDepth = QDGetBool(args, 0, argc) ? 1 : 0;
     g_LayerForcedDepth = QDGetInt32(args, 1, argc);
 }
-LAYER_HANDLER(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerForceDrawDepth ? 1 : 0); }
-LAYER_HANDLER(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerForcedDepth); }
+QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerForceDrawDepth ? 1 : 0); }
+QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerForcedDepth); }
 
 // ---- elements and instances ----
-LAYER_HANDLER(F_LayerGetAllElements) {
+QD_BUILTIN(F_LayerGetAllElements) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_all_elements() - takes one argument");
     CRoom* room = Layer_GetTargetRoom();
@@ -221,7 +221,7 @@ LAYER_HANDLER(F_LayerGetAllElements) {
     Layer_ArrayResult(result, ids);
 }
 
-LAYER_HANDLER(F_LayerGetElementType) {
+QD_BUILTIN(F_LayerGetElementType) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_element_type() - takes a single parameter");
     CRoom* room = Layer_GetTargetRoom();
@@ -233,7 +233,7 @@ LAYER_HANDLER(F_LayerGetElementType) {
     else DebugConsole->Output("layer_get_element_type() - can't find specified element\n");
 }
 
-LAYER_HANDLER(F_LayerGetElementLayer) {
+QD_BUILTIN(F_LayerGetElementLayer) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_element_layer() - takes a single parameter");
     CRoom* room = Layer_GetTargetRoom();
@@ -247,7 +247,7 @@ LAYER_HANDLER(F_LayerGetElementLayer) {
     else Layer_SetResult(result, e->layer->id);
 }
 
-LAYER_HANDLER(F_LayerElementMove) {
+QD_BUILTIN(F_LayerElementMove) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_element_move() - takes two parameters");
     CRoom* room = Layer_GetTargetRoom();
@@ -268,7 +268,7 @@ LAYER_HANDLER(F_LayerElementMove) {
     Layer_ElementMove(room, e, target);
 }
 
-LAYER_HANDLER(F_LayerAddInstance) {
+QD_BUILTIN(F_LayerAddInstance) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_add_instance() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -296,7 +296,7 @@ LAYER_HANDLER(F_LayerAddInstance) {
     Layer_AddElement(room, l, e, false);
 }
 
-LAYER_HANDLER(F_LayerHasInstance) {
+QD_BUILTIN(F_LayerHasInstance) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_has_instance() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -327,7 +327,7 @@ LAYER_HANDLER(F_LayerHasInstance) {
     }
 }
 
-LAYER_HANDLER(F_LayerDestroyInstances) {
+QD_BUILTIN(F_LayerDestroyInstances) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_destroy_instances() - takes one argument");
     CRoom* room = Layer_GetTargetRoom();
@@ -350,14 +350,14 @@ LAYER_HANDLER(F_LayerDestroyInstances) {
     }
 }
 
-LAYER_HANDLER(F_LayerInstanceGetInstance) {
+QD_BUILTIN(F_LayerInstanceGetInstance) {
     Layer_SetResult(result, -4);
     COUNT_OR_RETURN(1, "layer_instance_get_instance() - wrong number of arguments");
     if (auto* e = Layer_ElementArg<CRoomLayerInstance>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_INSTANCE))
         Layer_SetResult(result, e->instanceId);
 }
 
-LAYER_HANDLER(F_InstanceDeactivateLayer) {
+QD_BUILTIN(F_InstanceDeactivateLayer) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(1, "instance_deactivate_layer() - wrong number of arguments");
     CRoomLayer* l = FoundLayer(args, argc);
@@ -375,7 +375,7 @@ LAYER_HANDLER(F_InstanceDeactivateLayer) {
     }
 }
 
-LAYER_HANDLER(F_InstanceActivateLayer) {
+QD_BUILTIN(F_InstanceActivateLayer) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(1, "instance_activate_layer() - wrong number of arguments");
     CRoomLayer* l = FoundLayer(args, argc);

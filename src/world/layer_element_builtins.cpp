@@ -54,7 +54,7 @@ uint32_t LowBitsOfTruncated(double v) {
 }
 
 // ---- backgrounds ----
-LAYER_HANDLER(F_LayerBackgroundCreate) {
+QD_BUILTIN(F_LayerBackgroundCreate) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_background_create() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -75,19 +75,19 @@ LAYER_HANDLER(F_LayerBackgroundCreate) {
     Layer_SetResult(result, AddToRoom(room, l, e));
 }
 
-LAYER_HANDLER(F_LayerBackgroundDestroy) {
+QD_BUILTIN(F_LayerBackgroundDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_background_destroy() - wrong number of arguments");
     DestroyElement(args, argc);
 }
 
-LAYER_HANDLER(F_LayerBackgroundExists) {
+QD_BUILTIN(F_LayerBackgroundExists) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(2, "layer_background_exists() - wrong number of arguments");
     ElementExists(result, args, argc, LAYER_ELEMENT_BACKGROUND);
 }
 
-LAYER_HANDLER(F_LayerBackgroundGetId) {
+QD_BUILTIN(F_LayerBackgroundGetId) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_background_get_id() - wrong number of arguments");
     CRoomLayer* l = Layer_Arg(Layer_GetTargetRoom(), args, 0, argc);
@@ -97,12 +97,12 @@ LAYER_HANDLER(F_LayerBackgroundGetId) {
 }
 
 #define BG_FIELD(setter, getter, sname, gname, assign, read)                   \
-    LAYER_HANDLER(setter) {                                                     \
+    QD_BUILTIN(setter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
         if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) assign;     \
     }                                                                           \
-    LAYER_HANDLER(getter) {                                                     \
+    QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
         if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) Layer_SetResult(result, read); \
@@ -131,7 +131,7 @@ BG_FIELD(F_LayerBackgroundSpeed, F_LayerBackgroundGetSpeed, "layer_background_sp
          s->imageSpeed = QDGetFloat(args, 1, argc), s->imageSpeed)
 
 // ---- sprites ----
-LAYER_HANDLER(F_LayerSpriteCreate) {
+QD_BUILTIN(F_LayerSpriteCreate) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(4, "layer_sprite_create() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -148,19 +148,19 @@ LAYER_HANDLER(F_LayerSpriteCreate) {
     Layer_SetResult(result, AddToRoom(room, l, e));
 }
 
-LAYER_HANDLER(F_LayerSpriteDestroy) {
+QD_BUILTIN(F_LayerSpriteDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_sprite_destroy() - wrong number of arguments");
     DestroyElement(args, argc);
 }
 
-LAYER_HANDLER(F_LayerSpriteExists) {
+QD_BUILTIN(F_LayerSpriteExists) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(2, "layer_sprite_exists() - wrong number of arguments");
     ElementExists(result, args, argc, LAYER_ELEMENT_SPRITE);
 }
 
-LAYER_HANDLER(F_LayerSpriteGetId) {
+QD_BUILTIN(F_LayerSpriteGetId) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "layer_sprite_get_id() - wrong number of arguments");
     CRoomLayer* l = Layer_Arg(Layer_GetTargetRoom(), args, 0, argc);
@@ -170,12 +170,12 @@ LAYER_HANDLER(F_LayerSpriteGetId) {
 }
 
 #define SPRITE_FIELD(setter, getter, sname, gname, assign, read)               \
-    LAYER_HANDLER(setter) {                                                     \
+    QD_BUILTIN(setter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
         if (CRoomLayerSprite* s = SpriteArg(args, argc)) assign;                \
     }                                                                           \
-    LAYER_HANDLER(getter) {                                                     \
+    QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
         if (CRoomLayerSprite* s = SpriteArg(args, argc)) Layer_SetResult(result, read); \
@@ -202,7 +202,7 @@ SPRITE_FIELD(F_LayerSpriteY, F_LayerSpriteGetY, "layer_sprite_y", "layer_sprite_
              s->y)
 
 // ---- tiles ----
-LAYER_HANDLER(F_LayerTileCreate) {
+QD_BUILTIN(F_LayerTileCreate) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(8, "layer_tile_create() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -224,13 +224,13 @@ LAYER_HANDLER(F_LayerTileCreate) {
     Layer_SetResult(result, AddToRoom(room, l, e));
 }
 
-LAYER_HANDLER(F_LayerTileDestroy) {
+QD_BUILTIN(F_LayerTileDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tile_destroy() - wrong number of arguments");
     DestroyElement(args, argc);
 }
 
-LAYER_HANDLER(F_LayerTileExists) {
+QD_BUILTIN(F_LayerTileExists) {
     Layer_SetResult(result, 0);
     if (argc != 1 && argc != 2) {
         Error_Show("layer_tile_exists() - takes one or two parameters", false);
@@ -244,12 +244,12 @@ LAYER_HANDLER(F_LayerTileExists) {
 }
 
 #define TILE_FIELD(setter, getter, sname, gname, assign, read)                 \
-    LAYER_HANDLER(setter) {                                                     \
+    QD_BUILTIN(setter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(2, "\"" sname "\"() - wrong number of arguments");      \
         if (CRoomLayerTile* s = TileArg(args, argc)) assign;                    \
     }                                                                           \
-    LAYER_HANDLER(getter) {                                                     \
+    QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(1, "\"" gname "\"() - wrong number of arguments");      \
         if (CRoomLayerTile* s = TileArg(args, argc)) Layer_SetResult(result, read); \
@@ -269,7 +269,7 @@ TILE_FIELD(F_LayerTileBlend, F_LayerTileGetBlend, "layer_tile_blend", "layer_til
 TILE_FIELD(F_LayerTileAlpha, F_LayerTileGetAlpha, "layer_tile_alpha", "layer_tile_get_alpha",
            s->alpha = QDGetFloat(args, 1, argc), s->alpha)
 
-LAYER_HANDLER(F_LayerTileRegion) {
+QD_BUILTIN(F_LayerTileRegion) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(5, "layer_tile_region() - wrong number of arguments");
     if (CRoomLayerTile* s = TileArg(args, argc)) {
@@ -280,7 +280,7 @@ LAYER_HANDLER(F_LayerTileRegion) {
     }
 }
 
-LAYER_HANDLER(F_LayerTileGetRegion) {
+QD_BUILTIN(F_LayerTileGetRegion) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tile_get_region() - wrong number of arguments");
     if (CRoomLayerTile* s = TileArg(args, argc))

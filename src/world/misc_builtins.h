@@ -12,20 +12,18 @@ class CInstance;
 // current event on self; true when an event ran.
 bool Direct_EventInherited(CInstance* self, CInstance* other);
 
-#define QD_WORLD_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-QD_WORLD_BUILTIN(F_EventInherited);
-QD_WORLD_BUILTIN(F_EventPerform);
-QD_WORLD_BUILTIN(F_EventUser);
-QD_WORLD_BUILTIN(F_EventPerformObject);
-QD_WORLD_BUILTIN(F_AlarmSet);
-QD_WORLD_BUILTIN(F_AlarmGet);
-QD_WORLD_BUILTIN(F_GameSetSpeed);
-QD_WORLD_BUILTIN(F_GameGetSpeed);
-QD_WORLD_BUILTIN(F_VariableGlobalExists);
-QD_WORLD_BUILTIN(F_VariableGlobalGet);
-QD_WORLD_BUILTIN(F_VariableGlobalSet);
-QD_WORLD_BUILTIN(F_VariableInstanceExists);
-QD_WORLD_BUILTIN(F_VariableInstanceGet);
-QD_WORLD_BUILTIN(F_VariableInstanceSet);
-QD_WORLD_BUILTIN(F_VariableInstanceGetNames);
-#undef QD_WORLD_BUILTIN
+QD_BUILTIN(F_EventInherited);
+QD_BUILTIN(F_EventPerform);
+QD_BUILTIN(F_EventUser);
+QD_BUILTIN(F_EventPerformObject);
+QD_BUILTIN(F_AlarmSet);
+QD_BUILTIN(F_AlarmGet);
+QD_BUILTIN(F_GameSetSpeed);
+QD_BUILTIN(F_GameGetSpeed);
+QD_BUILTIN(F_VariableGlobalExists);
+QD_BUILTIN(F_VariableGlobalGet);
+QD_BUILTIN(F_VariableGlobalSet);
+QD_BUILTIN(F_VariableInstanceExists);
+QD_BUILTIN(F_VariableInstanceGet);
+QD_BUILTIN(F_VariableInstanceSet);
+QD_BUILTIN(F_VariableInstanceGetNames);

@@ -3,6 +3,7 @@
 //
 // The reader checks every offset, count and list entry of a record against the chunk before it keeps
 // anything: a damaged record fails the load and leaves the table as it was.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "runner/gen8_header.h"
 #include "runner/shell_state.h"
 #include "world/event.h"
+#include "world/instance.h"
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
@@ -321,7 +323,15 @@ void Room_FreeAll() {
     Room_ResetTables();
 }
 
-void Room_SetMaxInstanceId(int32_t id) { g_InstanceIdCounter = id; }
+// Ids already handed out (instances alive, instances the rooms' records will make, such as those a
+// game's initialisation added) are never handed out again, whatever the header or a save says.
+void Room_SetMaxInstanceId(int32_t id) {
+    int32_t inUse = InstanceMap_HighestId();
+    for (const CRoom* r : g_Rooms)
+        if (r && r->definition)
+            for (const RoomInstanceDefinition& d : r->definition->instances) inUse = std::max(inUse, d.id);
+    g_InstanceIdCounter = std::max(id, inUse);
+}
 int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
 void Room_SetTileCounter(int32_t id) { g_TileIdCounter = id; }
 int32_t Room_NextTileId() { return ++g_TileIdCounter; }

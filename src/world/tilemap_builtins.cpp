@@ -83,7 +83,7 @@ bool CellInside(const CRoomLayerTilemap* tm, int32_t x, int32_t y) {
 int64_t CellIndex(const CRoomLayerTilemap* tm, int32_t x, int32_t y) { return int64_t(y) * tm->width + x; }
 
 // ---- tilemap elements ----
-LAYER_HANDLER(F_LayerTilemapCreate) {
+QD_BUILTIN(F_LayerTilemapCreate) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(6, "layer_tilemap_create() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -110,7 +110,7 @@ LAYER_HANDLER(F_LayerTilemapCreate) {
     Layer_SetResult(result, Layer_AddElement(room, l, tm, Layer_IsRunning(room)));
 }
 
-LAYER_HANDLER(F_LayerTilemapDestroy) {
+QD_BUILTIN(F_LayerTilemapDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tilemap_destroy() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -121,7 +121,7 @@ LAYER_HANDLER(F_LayerTilemapDestroy) {
     if (layer->dynamic && layer->elements.count == 0) Layer_Destroy(room, layer->id);
 }
 
-LAYER_HANDLER(F_LayerTilemapExists) {
+QD_BUILTIN(F_LayerTilemapExists) {
     Layer_SetResult(result, 0);
     COUNT_OR_RETURN(2, "layer_tilemap_exists() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -135,7 +135,7 @@ LAYER_HANDLER(F_LayerTilemapExists) {
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, 1);
 }
 
-LAYER_HANDLER(F_LayerTilemapGetId) {
+QD_BUILTIN(F_LayerTilemapGetId) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tilemap_get_id() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
@@ -149,7 +149,7 @@ LAYER_HANDLER(F_LayerTilemapGetId) {
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, e->id);
 }
 
-LAYER_HANDLER(F_DrawTile) {
+QD_BUILTIN(F_DrawTile) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(5, "draw_tile() - wrong number of arguments");
     const int32_t tileset = QDGetInt32(args, 0, argc);
@@ -168,7 +168,7 @@ LAYER_HANDLER(F_DrawTile) {
                                   QDGetFloat(args, 4, argc), float(InstanceDepth(self)));
 }
 
-LAYER_HANDLER(F_DrawTilemap) {
+QD_BUILTIN(F_DrawTilemap) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(3, "draw_tilemap() - wrong number of arguments");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, "draw_tilemap");
@@ -183,7 +183,7 @@ LAYER_HANDLER(F_DrawTilemap) {
 }
 
 // ---- cells ----
-LAYER_HANDLER(F_TilemapGet) {
+QD_BUILTIN(F_TilemapGet) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(3, "tilemap_get() - wrong number of arguments");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get");
@@ -196,7 +196,7 @@ LAYER_HANDLER(F_TilemapGet) {
     if (CellInside(tm, x, y)) Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
 }
 
-LAYER_HANDLER(F_TilemapSet) {
+QD_BUILTIN(F_TilemapSet) {
     RValue_SetBool(&result, false);
     COUNT_OR_RETURN(4, "tilemap_set() - wrong number of arguments\n");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set");
@@ -217,7 +217,7 @@ LAYER_HANDLER(F_TilemapSet) {
     RValue_SetBool(&result, true);
 }
 
-LAYER_HANDLER(F_TilemapGetAtPixel) {
+QD_BUILTIN(F_TilemapGetAtPixel) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(3, "tilemap_get_at_pixel() - wrong number of arguments");
     CRoomLayerTilemap* tm;
@@ -226,7 +226,7 @@ LAYER_HANDLER(F_TilemapGetAtPixel) {
         Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
 }
 
-LAYER_HANDLER(F_TilemapSetAtPixel) {
+QD_BUILTIN(F_TilemapSetAtPixel) {
     RValue_SetBool(&result, false);
     COUNT_OR_RETURN(4, "tilemap_set_at_pixel() - wrong number of arguments");
     CRoomLayerTilemap* tm;
@@ -243,7 +243,7 @@ LAYER_HANDLER(F_TilemapSetAtPixel) {
     RValue_SetBool(&result, true);
 }
 
-LAYER_HANDLER(F_TilemapGetCellXAtPixel) {
+QD_BUILTIN(F_TilemapGetCellXAtPixel) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(3, "tilemap_get_cell_x_at_pixel() - wrong number of arguments");
     CRoomLayerTilemap* tm;
@@ -251,7 +251,7 @@ LAYER_HANDLER(F_TilemapGetCellXAtPixel) {
     if (PixelToCell(args, argc, 1, "tilemap_get_cell_x_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, x);
 }
 
-LAYER_HANDLER(F_TilemapGetCellYAtPixel) {
+QD_BUILTIN(F_TilemapGetCellYAtPixel) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(3, "tilemap_get_cell_y_at_pixel() - wrong number of arguments");
     CRoomLayerTilemap* tm;
@@ -259,7 +259,7 @@ LAYER_HANDLER(F_TilemapGetCellYAtPixel) {
     if (PixelToCell(args, argc, 1, "tilemap_get_cell_y_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, y);
 }
 
-LAYER_HANDLER(F_TilemapClear) {
+QD_BUILTIN(F_TilemapClear) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_clear() - wrong number of arguments");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
@@ -274,46 +274,46 @@ LAYER_HANDLER(F_TilemapClear) {
     for (int64_t i = 0; i < n; ++i) cells[i] = data;
 }
 
-LAYER_HANDLER(F_TilemapGetFrame) {
+QD_BUILTIN(F_TilemapGetFrame) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_frame() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get_frame")) Layer_SetResult(result, tm->frame);
 }
 
-LAYER_HANDLER(F_TilemapGetMask) {
+QD_BUILTIN(F_TilemapGetMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_mask() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_get_mask"))
         Layer_SetResult(result, Layer_Unsigned(tm->mask));
 }
 
-LAYER_HANDLER(F_TilemapSetMask) {
+QD_BUILTIN(F_TilemapSetMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_mask() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = QDGetUint32(args, 1, argc);
 }
 
-LAYER_HANDLER(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_TilemapGlobalMask)); }
+QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_TilemapGlobalMask)); }
 
-LAYER_HANDLER(F_TilemapSetGlobalMask) {
+QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
     g_TilemapGlobalMask = QDGetUint32(args, 0, argc);
 }
 
-LAYER_HANDLER(F_TilemapGetTileset) {
+QD_BUILTIN(F_TilemapGetTileset) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_tileset() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, tm->tileset);
 }
 
-LAYER_HANDLER(F_TilemapTileset) {
+QD_BUILTIN(F_TilemapTileset) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_tileset() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = QDGetInt32(args, 1, argc);
 }
 
-LAYER_HANDLER(F_TilemapGetTileWidth) {
+QD_BUILTIN(F_TilemapGetTileWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_tile_width() - wrong number of arguments");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
@@ -323,7 +323,7 @@ LAYER_HANDLER(F_TilemapGetTileWidth) {
     else Error_Show("tilemap_get_tile_width() - could not find tileset for this map", false);
 }
 
-LAYER_HANDLER(F_TilemapGetTileHeight) {
+QD_BUILTIN(F_TilemapGetTileHeight) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_tile_height() - wrong number of arguments");
     CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
@@ -334,7 +334,7 @@ LAYER_HANDLER(F_TilemapGetTileHeight) {
 }
 
 #define TILEMAP_FIELD(getter, gname, read)                                      \
-    LAYER_HANDLER(getter) {                                                     \
+    QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
         if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, read); \
@@ -344,24 +344,24 @@ TILEMAP_FIELD(F_TilemapGetHeight, "tilemap_get_height", tm->height)
 TILEMAP_FIELD(F_TilemapGetX, "tilemap_get_x", tm->x)
 TILEMAP_FIELD(F_TilemapGetY, "tilemap_get_y", tm->y)
 
-LAYER_HANDLER(F_TilemapSetWidth) {
+QD_BUILTIN(F_TilemapSetWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_width() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
         Layer_ResizeTilemap(tm, QDGetInt32(args, 1, argc), tm->height);
 }
-LAYER_HANDLER(F_TilemapSetHeight) {
+QD_BUILTIN(F_TilemapSetHeight) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_height() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
         Layer_ResizeTilemap(tm, tm->width, QDGetInt32(args, 1, argc));
 }
-LAYER_HANDLER(F_TilemapX) {
+QD_BUILTIN(F_TilemapX) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_x() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = QDGetFloat(args, 1, argc);
 }
-LAYER_HANDLER(F_TilemapY) {
+QD_BUILTIN(F_TilemapY) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_y() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = QDGetFloat(args, 1, argc);
@@ -369,7 +369,7 @@ LAYER_HANDLER(F_TilemapY) {
 
 // ---- cell words ----
 #define TILE_WORD(fn, count, text, expr)                    \
-    LAYER_HANDLER(fn) {                                     \
+    QD_BUILTIN(fn) {                                     \
         Layer_SetResult(result, -1);                        \
         COUNT_OR_RETURN(count, text);                       \
         const uint32_t data = uint32_t(QDGetInt32(args, 0, argc)); \

@@ -171,7 +171,7 @@ TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
     EXPECT_TRUE(g_ErrorFatalShown);
 }
 
-TEST(ErrorExit, FatalErrorEndsTheProcessWithCode1) {
+TEST(ErrorExit, FatalErrorEndsTheProcessWith255) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
@@ -180,7 +180,20 @@ TEST(ErrorExit, FatalErrorEndsTheProcessWithCode1) {
             g_LaunchedByPlayer = false;
             Error_Fatal("out of %s", "cheese");
         },
-        ::testing::ExitedWithCode(1), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
+        ::testing::ExitedWithCode(255), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
+}
+
+// A game file that cannot be loaded is not an error of the game's code: the process ends with 1.
+TEST(ErrorExit, LoadFatalEndsTheProcessWith1) {
+    EXPECT_EXIT(
+        {
+            static StderrConsole err;
+            MainConsole = &err;
+            g_Headless = true;
+            g_LaunchedByPlayer = false;
+            Error_LoadFatal("Error on load\nUnable to find function nope\n");
+        },
+        ::testing::ExitedWithCode(1), "Unable to find function nope");
 }
 
 TEST(ErrorExit, VMErrorEndsTheProcessWith255) {

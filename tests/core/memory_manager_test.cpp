@@ -163,11 +163,20 @@ TEST(MemoryManager, ReallocNullAndOversizedRequests) {
     auto* p = static_cast<unsigned char*>(Realloc(nullptr, 48));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(p[i], 0);
-    // A size whose header would overflow 32 bits gives null and leaves the old block alone.
-    EXPECT_EQ(Alloc(0xFFFFFFFFull - 16), nullptr);
-    EXPECT_EQ(Realloc(p, 0xFFFFFFFFull), nullptr);
     p[47] = 7;
     MemoryManager_Free(p);
+}
+
+// A size whose header would overflow 32 bits is a request the run cannot be given: it is reported as
+// out of memory and the process ends, so no caller ever writes through a null block.
+TEST(MemoryManagerDeathTest, OversizedRequestsEndTheRunAsOutOfMemory) {
+    EXPECT_EXIT(Alloc(0xFFFFFFFFull - 16), ::testing::ExitedWithCode(255), "Out of Memory allocating 4294967279 bytes");
+    EXPECT_EXIT(
+        {
+            void* p = Realloc(nullptr, 48);
+            Realloc(p, 0xFFFFFFFFull);
+        },
+        ::testing::ExitedWithCode(255), "Out of Memory allocating 4294967295 bytes");
 }
 
 TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStopsTheProcess) {
@@ -273,6 +282,25 @@ TEST(CBucket, PageLayoutAndFreeListOrder) {
     EXPECT_EQ(pool.UsedCount(), 0);
     EXPECT_EQ(pool.FreeCount(), 30);
     pool.Validate();
+}
+
+// A fresh element is written only when handed out, yet holds what a page filled and linked at once
+// would: the fill byte, and in its first word the element below it (none for the lowest). A freed
+// element comes back before the rest of the fresh page.
+TEST(CBucket, FreshElementsHoldTheFillAndTheirLink) {
+    CBucket<16, 64, false> pool;  // three elements a page
+    auto* top = static_cast<unsigned char*>(pool.Alloc(false));
+    auto* mid = static_cast<unsigned char*>(pool.Alloc(false));
+    EXPECT_EQ(*reinterpret_cast<void**>(top), mid);
+    for (int i = 8; i < 16; ++i) EXPECT_EQ(top[i], 0x78) << i;
+    pool.Free(top);
+    EXPECT_EQ(pool.Alloc(false), top);
+    auto* low = static_cast<unsigned char*>(pool.Alloc(false));
+    EXPECT_EQ(mid - low, 16);
+    EXPECT_EQ(*reinterpret_cast<void**>(low), nullptr);
+    auto* zeroed = static_cast<unsigned char*>(pool.Alloc(true));  // a second page
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(zeroed[i], 0) << i;
+    EXPECT_EQ(pool.FreeCount(), 2);
 }
 
 TEST(CBucketDeathTest, ValidateStopsOnAFreeElementOutsideThePages) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runner/c_random.h"
+#include "core/c_random.h"
 #include "core/timing.h"
 
 namespace {
@@ -52,11 +52,25 @@ TEST_F(TimingTest, SleepWaitsCoarselyThenPollsToTheTarget) {
     clock.now = 1000;
     clock.stepPerRead = 7;
     int64_t end = Timing_SleepFor(33333);
-    // The coarse wait stops one sleep margin (10 ms) early, whole milliseconds only.
-    EXPECT_EQ(clock.coarseTotal, 23000);
+    // The coarse wait stops one sleep margin (10 ms) early, to the microsecond.
+    EXPECT_EQ(clock.coarseTotal, 23333);
     EXPECT_GE(end, 1007 + 33333);
     EXPECT_LT(end, 1007 + 33333 + 7 * 2);
     EXPECT_GT(g_pumps, 0);  // the fine part pumps messages
+
+    // No margin (the default): only the last fraction of a millisecond is polled.
+    Timing_SetSleepMargin(kTimingDefaultSleepMargin);
+    clock.coarseTotal = 0;
+    const int64_t start = clock.now;
+    end = Timing_SleepFor(16666);
+    EXPECT_EQ(clock.coarseTotal, 16666 - kTimingFineSpinUs);
+    EXPECT_LT(kTimingFineSpinUs, 1000);
+    EXPECT_GE(end, start + 16666);
+    // A negative margin reads as none, never as a longer sleep.
+    Timing_SetSleepMargin(-3);
+    clock.coarseTotal = 0;
+    Timing_SleepFor(16666);
+    EXPECT_EQ(clock.coarseTotal, 16666 - kTimingFineSpinUs);
 }
 
 TEST_F(TimingTest, SleepEdgeCases) {

@@ -261,7 +261,7 @@ TEST_F(VMExec, LocalsDupRotateAndPopz) {
     // Strings: dup shares the holder, popz drops a reference; nothing is left behind (checked in TearDown).
     EXPECT_EQ(RunNumber("push.s \"x\"\ndup.s 0\npopz.s\nconv.s.v\npopz.v\npush.i 1\nret.i"), 1);
     EXPECT_EQ(RunError("push.d 1\ndup.d 0x0121\nret.d"), "Argument type 0 currently unhandled by DoDup swap mode");
-    EXPECT_EQ(RunError("push.i 1\npop.v.v $q$ scope=all\nret.i"),
+    EXPECT_EQ(RunError("push.i 1\nconv.i.v\npop.v.v $q$ scope=all\nret.i"),
               "Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>");
 }
 
@@ -492,7 +492,7 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
-        ::testing::ExitedWithCode(1), "Stack overflow detected - deep_code");
+        ::testing::ExitedWithCode(255), "Stack overflow detected - deep_code");
 }
 
 }  // namespace
@@ -711,7 +711,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        0, 7, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, VM_SLOT_RET_VAR};
@@ -779,4 +779,160 @@ TEST_F(VMExec, CallLocalsStartUnsetEveryCall) {
                           "push.v $n$ scope=local\ncall.i scr_nest argc=1\npush.v $n$ scope=local\nadd.v.v\nret.v\n"
                           "z: push.d 0\nconv.d.v\nret.v");
     for (int run = 0; run < 2; ++run) EXPECT_EQ(RunNumber("push.d 100\nconv.d.v\ncall.i scr_nest argc=1\nret.v"), 4950);
+}
+
+namespace {
+int g_probeCalls = 0;
+}
+
+// Pops, argument counts, rotations, duplications and records that reach past what the running call has on
+// the stack (its own arguments and the caller's items lie beyond its record) are reported before any item
+// is touched; with and without the fast paths, and in a called script as at the top.
+TEST_F(VMExec, CodeCannotLeaveItsStack) {
+    vm.AddBuiltin("probe", [](RValue&, CInstance*, CInstance*, int, RValue*) { ++g_probeCalls; });
+    vm.Script("take_two", "popz.v\npopz.v\npush.i 0\nconv.i.v\nret.v");
+    vm.Script("bare_ret", "ret.v");
+    vm.Script("zero", "push.i 0\nconv.i.v\nret.v");
+    std::string pops;
+    for (int i = 0; i < 128; ++i) pops += "popz.i\n";
+    const std::vector<std::string> programs = {
+        pops + "push.i 1\nret.i",
+        "push.i 1\nconv.i.v\ncall.i probe argc=63\nret.v",                   // argc beyond its one value
+        "push.i 1\nconv.i.v\npop.e.v 0x7f00\npush.i 1\nret.i",               // rotation dropping 508 bytes
+        "push.i 1\nconv.i.v\npop.e.v 0x007f\nret.v",                         // rotation under 508 bytes
+        "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i take_two argc=1\nret.v",  // the caller's items
+        "call.i bare_ret argc=0\nret.v",                                     // ret.v of nothing
+        "push.i 1\nconv.i.v\ncall.i zero argc=4\nret.v",                    // a script's argc
+        "push.d 1\nconv.d.v\nadd.v.v\nret.v",
+        "push.d 1\nadd.d.v\nret.v",
+        "push.d 1\nset.d.v lt\nret.b",
+        "push.i 1\ndup.i 200\nret.i",
+        "push.i 1\nconv.i.v\ndup.v 0x0121\nret.v",                          // swap mode over missing values
+        "bf e\ne: push.i 0\nret.i",
+        "b o\nback: push.i 0\nret.i\no: popenv back",                       // a record that is not there
+        "push.i -9\npush.v $x$ scope=stack\nret.v",                          // the object of a popped scope
+        "push.i -10\npop.v.v $x$ scope=stack\npush.i 0\nret.i",
+        ".locals 1\npop.v.v $x$ scope=local\npush.i 0\nret.i",
+        ".locals 1\npush.v $a$ scope=local index\nret.v",
+        ".locals 1\npush.d 1\nconv.d.v\npop.v.v $a$ scope=local index\npush.i 0\nret.i",
+        "ret.v",
+        "popz.s\npush.i 0\nret.i",
+    };
+    for (bool fast : {true, false}) {
+        g_VMFastPaths = fast;
+        for (const std::string& src : programs) {
+            g_probeCalls = 0;
+            EXPECT_EQ(RunError(src), "Stack underflow") << src << (fast ? "" : " (general handlers)");
+            EXPECT_EQ(g_probeCalls, 0) << src;
+        }
+    }
+    g_VMFastPaths = true;
+    // What fits exactly still runs: a rotation over all the items there are, a call of all of them.
+    EXPECT_EQ(RunNumber("push.i 1\nconv.i.v\npush.i 3\npop.e.i 0x0004\npopz.v\nret.i"), 3);
+    EXPECT_EQ(RunNumber("push.i 7\nconv.i.v\npush.i 2\nconv.i.v\ncall.i zero argc=2\nret.v"), 0);
+}
+
+// The fast paths and fused runs recognise a constant in every form a compiler writes it, and each form
+// gives what the general handlers give: loops (fused whole and run by run), arithmetic pushed, stored and
+// returned, comparisons of every kind around the constant, calls, and left operands the fast paths leave
+// to the general path (an int64 and a string variable, a bool, an unset local).
+TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
+    struct Form {
+        const char* push;  // the constant's instructions, %s its text
+        const char* type;  // the operator's right operand type
+        bool integral;     // integers only
+    };
+    const Form forms[] = {
+        {"push.d %s\n", "d", false},           {"push.d %s\nconv.d.v\n", "v", false},
+        {"push.i %s\n", "i", true},            {"push.i %s\nconv.i.v\n", "v", true},
+        {"push.i.e %s\n", "i", true},          {"push.i.e %s\nconv.i.v\n", "v", true},
+        {"push.e %s\n", "i", true},            {"push.l %s\n", "l", true},
+        {"push.l %s\nconv.l.v\n", "v", true},
+    };
+    // Templates: {K:value} is the constant, {T} the operator's type (then ".v").
+    const std::vector<std::string> templates = {
+        // a counted loop of stores (a whole fused loop), the sum returned
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:10}set.{T}.v lt\nbf end\npush.v $x$ scope=local\n{K:3}add.{T}.v\n"
+        "pop.v.v $x$ scope=local\npush.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: push.v $x$ scope=local\nret.v",
+        // s += i * 2 (a pushed product, then add.v.v), left by bt
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:7}set.{T}.v ge\nbt end\npush.v $s$ scope=local\npush.v $i$ scope=local\n"
+        "{K:2}mul.{T}.v\nadd.v.v\npop.v.v $s$ scope=local\npush.v $i$ scope=local\n{K:1}add.{T}.v\n"
+        "pop.v.v $i$ scope=local\nb top\nend: push.v $s$ scope=local\nret.v",
+        // a recursive call with its arguments computed
+        "push.d 12\nconv.d.v\ncall.i form_fib{F} argc=1\nret.v",
+        // three arguments, one of them the constant
+        "{K:2}" "{V}push.d 5\nconv.d.v\npush.d 1\nconv.d.v\ncall.i form_f3 argc=3\nret.v",
+        // a string among the arguments the fused variable arithmetic reads: the general path decides
+        "{K:2}{V}push.s \"s\"\nconv.s.v\npush.d 1\nconv.d.v\ncall.i form_f3 argc=3\nret.v",
+        // left operands the fast paths do not take
+        ".locals 2\npush.l 9\nconv.l.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n{K:4}mul.{T}.v\nret.v",
+        ".locals 2\npush.s \"a\"\nconv.s.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n{K:4}add.{T}.v\nret.v",
+        ".locals 2\npush.i 1\nconv.i.b\nconv.b.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n{K:1}set.{T}.v eq\n"
+        "ret.b",
+        ".locals 2\npush.v $u$ scope=local\n{K:1}set.{T}.v lt\nbf e\ne: push.i 0\nret.i",  // unset: error
+    };
+    vm.Script("form_f3", "push.v $a$ scope=-13 id=0\npush.v $b$ scope=-13 id=1\npush.v $c$ scope=-13 id=2\n"
+                         "mul.v.v\nadd.v.v\nret.v");
+    auto expand = [](std::string text, const Form& form, int index) {
+        for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
+            const size_t end = text.find('}', at);
+            char buf[64];
+            snprintf(buf, sizeof buf, form.push, text.substr(at + 3, end - at - 3).c_str());
+            text.replace(at, end - at + 1, buf);
+        }
+        for (size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, form.type);
+        // {V}: the constant just pushed made a variable (an argument) when the form left it typed
+        const std::string conv = std::string(form.type) == "v" ? "" : std::string("conv.") + form.type + ".v\n";
+        for (size_t at; (at = text.find("{V}")) != std::string::npos;) text.replace(at, 3, conv);
+        for (size_t at; (at = text.find("{F}")) != std::string::npos;) text.replace(at, 3, std::to_string(index));
+        return text;
+    };
+    std::vector<std::string> programs;
+    for (size_t f = 0; f < std::size(forms); ++f) {
+        const Form& form = forms[f];
+        vm.Script("form_fib" + std::to_string(f),
+                  expand("push.v $n$ scope=-13 id=0\n{K:2}set.{T}.v lt\nbf r\npush.v $n$ scope=-13 id=0\nret.v\n"
+                         "r: push.v $n$ scope=-13 id=0\n{K:1}sub.{T}.v\ncall.i form_fib{F} argc=1\n"
+                         "push.v $n$ scope=-13 id=0\n{K:2}sub.{T}.v\ncall.i form_fib{F} argc=1\nadd.v.v\nret.v",
+                         form, int(f)));
+        for (const std::string& t : templates) programs.push_back(expand(t, form, int(f)));
+        // Every comparison kind and branch at, around and far from the constant, on a local.
+        for (const char* kind : {"lt", "le", "eq", "ne", "ge", "gt"})
+            for (const char* branch : {"bt", "bf"})
+                for (const char* v : {"2", "1.99999999999", "2.000000001", "-3", "7"})
+                    programs.push_back(expand(std::string(".locals 2\npush.d ") + v + "\nconv.d.v\npop.v.v $x$ scope=local\n"
+                                              "push.v $x$ scope=local\n{K:2}set.{T}.v " + kind + "\n" + branch +
+                                              " y\npush.i 0\nret.i\ny: push.i 1\nret.i", form, int(f)));
+        if (!form.integral)
+            programs.push_back(expand(".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\n"
+                                      "{K:0.5}add.{T}.v\npop.v.v $x$ scope=local\npush.v $x$ scope=local\nret.v", form, int(f)));
+    }
+    for (const std::string& src : programs) {
+        RValue fast, slow;
+        fast.kind = slow.kind = VALUE_UNSET;
+        g_VMFastPaths = false;
+        const std::string slowError = vm.Run(src, &slow);
+        g_VMFastPaths = true;
+        const std::string fastError = vm.Run(src, &fast);
+        EXPECT_EQ(fastError, slowError) << src;
+        EXPECT_EQ(fast.kind, slow.kind) << src;
+        if (fast.Kind() == VALUE_STRING && slow.Kind() == VALUE_STRING) {
+            EXPECT_EQ(Str(fast), Str(slow)) << src;
+        } else if (fast.Kind() == slow.Kind()) {
+            EXPECT_EQ(fast.v64, slow.v64) << src;
+        }
+        RValue_ReleaseToUndefined(&fast);
+        RValue_ReleaseToUndefined(&slow);
+    }
+    // The forms reach the fused runs: a loop's test and step over a converted integer constant.
+    CCode* loop = vm.Code(expand(templates[0], forms[3], 3));
+    loop->code->Predecode();
+    int fusedSlots = 0;
+    for (int32_t i = 0; i < loop->code->count; ++i)
+        fusedSlots += loop->code->slots[i] == VM_SLOT_FUSED_LOOP || loop->code->slots[i] == VM_SLOT_K_STORE_LOOP ||
+                      loop->code->slots[i] == VM_SLOT_K_ARITH_STORE;
+    EXPECT_GE(fusedSlots, 3);
 }

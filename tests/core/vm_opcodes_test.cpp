@@ -31,7 +31,7 @@ TEST(VmOpcodes, InstructionSizeFollowsFirstTypeWhenBit30IsSet) {
     for (const Case& c : cases) EXPECT_EQ(VM_InstructionSize(c.word), c.size) << std::hex << c.word;
     EXPECT_EQ(VM_DataTypeSize(VMT_DSTRING), 0);  // the loader's count differs only for type 7
     for (int t = 0; t < 16; ++t)
-        if (t != VMT_DSTRING) EXPECT_EQ(VM_DataTypeSize(t), VM_OperandSize(t)) << t;
+        if (t != VMT_DSTRING) { EXPECT_EQ(VM_DataTypeSize(t), VM_OperandSize(t)) << t; }
     EXPECT_EQ(VM_StackSize(VMT_STRING), 4);
     EXPECT_EQ(VM_StackSize(VMT_VAR), 16);
     EXPECT_EQ(VM_StackSize(VMT_IMM), 4);

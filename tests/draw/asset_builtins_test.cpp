@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/ref_array.h"
 #include "draw/asset_builtins.h"
-#include "draw/background.h"
-#include "draw/background_table.h"
 #include "draw/draw_test_util.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/bitmap32.h"
 #include "gfx/frame.h"
+#include "gfx/surfaces.h"
 #include "gfx/textures.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
@@ -146,16 +147,16 @@ TEST_F(SpriteBuiltins, GrabsReadOnlyTheArgumentsGiven) {
     EXPECT_EQ(Sprite_Get(made)->width, 6);
     EXPECT_EQ(Sprite_Get(made)->precise, 1);
     // The legacy six-argument surface form likewise.
-    Sprite_Hooks().grabSurface = [](int32_t surface, int32_t, int32_t, int32_t w, int32_t h) {
-        return surface == 3 ? TBitmap::FromPixels32(Pattern(w, h).data(), w, h) : nullptr;
-    };
-    Call(F_SpriteAddFromSurface, {N(s), N(3), N(0), N(0), N(4), N(4)});
+    const int32_t surface = GR_Surface_Create(4, 4, -1);
+    ASSERT_GE(surface, 0);
+    Call(F_SpriteAddFromSurface, {N(s), N(surface), N(0), N(0), N(4), N(4)});
     EXPECT_EQ(errors.Last(), "");
     EXPECT_EQ(Sprite_Get(s)->frameCount, 3);
     // A surface that does not exist gives a new, empty sprite.
     const int none = int(Call(F_SpriteCreateFromSurface, {N(99), N(0), N(0), N(4), N(4), N(0), N(0), N(0), N(0)}).val);
     EXPECT_TRUE(Sprite_Exists(none));
     EXPECT_EQ(Sprite_Get(none)->frameCount, 0);
+    GR_Surface_Free(surface, true);
 }
 
 TEST_F(SpriteBuiltins, FlushMultiReportsEntriesAndFlushesTheRest) {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"

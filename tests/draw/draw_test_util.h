@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/background_table.h"
-#include "draw/sprite_table.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"

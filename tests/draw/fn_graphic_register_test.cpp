@@ -48,13 +48,13 @@ TEST(GraphicTable, NamesCountsAndFlags) {
         EXPECT_EQ(row.flag, ExpectedFlag(row.name)) << row.name;
         EXPECT_GE(row.argc, 0) << row.name;
     }
-    EXPECT_EQ(names.size(), 306u);
+    EXPECT_EQ(names.size(), 271u);
     // Family sizes in table order: display 66, shapes 56, sprites 23, textures 18, surfaces 33, text 19,
-    // colours 26, skeletons 30, tiles 35.
+    // colours 26, skeletons 30 (the 35 legacy tile names follow in the world's table).
     const struct { const char* first; int count; } families[] = {
         {"display_get_width", 66}, {"draw_enable_drawevent", 56}, {"collision_shape", 23},
         {"sprite_get_uvs", 18}, {"screen_save", 33}, {"draw_set_font", 19}, {"draw_set_color", 26},
-        {"skeleton_animation_set", 30}, {"tile_get_x", 35}};
+        {"skeleton_animation_set", 30}};
     int at = 0;
     for (const auto& f : families) {
         EXPECT_STREQ(g_GraphicFunctions[at].name, f.first);
@@ -65,7 +65,7 @@ TEST(GraphicTable, NamesCountsAndFlags) {
                                              {"draw_text_ext_transformed_colour", 13}, {"merge_colour", 3},
                                              {"draw_primitive_end", 0}, {"texture_set_priority", 2}};
     for (const auto& row : g_GraphicFunctions)
-        if (spot.count(row.name)) EXPECT_EQ(row.argc, spot.at(row.name)) << row.name;
+        if (spot.count(row.name)) { EXPECT_EQ(row.argc, spot.at(row.name)) << row.name; }
 }
 
 TEST(GraphicTable, ReadVersusRegistered) {
@@ -124,13 +124,13 @@ TEST(GraphicTable, RegistrationWritesEveryBuiltNameInTableOrder) {
         EXPECT_EQ(flag, row.flag);
     }
     EXPECT_EQ(g_FunctionCount, expected);
-    // The groups of this road, the surfaces and the display are built; the skeleton and tile groups are not.
+    // The groups of this road, the surfaces and the display are built; the skeleton group is not.
     for (const char* n : {"draw_sprite", "draw_self", "draw_text", "sprite_get_uvs", "make_colour_rgb",
                           "surface_create", "display_get_width", "window_views_mouse_set"}) {
         int32_t id;
         EXPECT_TRUE(Function_Find(n, &id)) << n;
     }
-    for (const char* n : {"tile_add", "skeleton_animation_set"}) {
+    for (const char* n : {"skeleton_animation_set"}) {
         int32_t id;
         EXPECT_FALSE(Function_Find(n, &id)) << n;
     }

@@ -262,18 +262,18 @@ TEST(GraphicHelpers, ArrayResultsTextsAndPixels) {
 }
 }  // namespace
 
-#include "draw/fn_graphic_args.h"
+#include "core/builtin_handler.h"
 
 namespace {
-TEST(GraphicArgs, RealsReadAsTheGettersReadThem) {
+TEST(BuiltinArgs, RealsReadAsTheGettersReadThem) {
     const double cases[] = {0.0, -0.0, 1.9, -1.9, 2147483647.0, 2147483647.9, 2147483648.0, -2147483648.0,
                             -2147483648.9, -2147483649.0, 3e9, -3e9, 1e20, -1e20, INFINITY, -INFINITY, NAN, 4294967295.0};
     for (double d : cases) {
         RValue v{d};
-        GraphicArgs a{&v, 1};
-        EXPECT_EQ(a.I(), QDGetInt32(&v, 0, 1)) << d;
+        BuiltinArgs a{&v, 1};
+        EXPECT_EQ(a.Int(), QDGetInt32(&v, 0, 1)) << d;
         a.next = 0;
-        const float f = a.F(), g = QDGetFloat(&v, 0, 1);
+        const float f = a.Float(), g = QDGetFloat(&v, 0, 1);
         EXPECT_TRUE(f == g || (f != f && g != g)) << d;
     }
 }

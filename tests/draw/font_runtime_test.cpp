@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite.h"
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
 #include "draw/font.h"
 #include "draw/font_freetype.h"
-#include "draw/sprite.h"
 #include "draw/text_draw.h"
 #include "draw_road_test_util.h"
-#include "gfx/textures.h"
 #include "draw_test_util.h"
+#include "gfx/textures.h"
 #include "runner/gen8_header.h"
 
 namespace {

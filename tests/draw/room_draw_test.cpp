@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "draw/background.h"
-#include "draw/background_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/layer_draw.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/surfaces.h"
 #include "draw_road_test_util.h"
+#include "gfx/surfaces.h"
 #include "runner/gen8_header.h"
 
 using drawtest::NullDeviceTest;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/console.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "runner/gen8_header.h"
 
 using drawtest::NullDeviceTest;
@@ -132,7 +132,7 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     EXPECT_EQ(sprite->cullRadius, 46);
     MakeFileSprite(sprite, 16, 16);
     // A sprite whose radius still reaches the rectangle is drawn; one pixel further it is not.
-    struct Case { float x, y; bool drawn; } cases[] = {{-23, 10}, {-24, 10, false}, {87, 10, true}, {88, 10, false},
+    struct Case { float x, y; bool drawn; } cases[] = {{-23, 10, false}, {-24, 10, false}, {87, 10, true}, {88, 10, false},
                                                        {10, -23, true}, {10, 72, false}, {NAN, 10, false}};
     cases[0].drawn = true;
     for (auto c : cases) {

@@ -164,7 +164,7 @@ TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
     const double cam = CallByName("camera_create_view", {Num(10), Num(0), Num(64), Num(48)}).val;
     const int tex = Texture();
     GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
-    for (const auto [viewX, screenX] : {std::pair{10, 10}, std::pair{0, 20}}) {
+    for (const auto& [viewX, screenX] : {std::pair{10, 10}, std::pair{0, 20}}) {
         SCOPED_TRACE(viewX);
         CallByName("camera_set_view_pos", {Num(cam), Num(viewX), Num(0)});
         CallByName("camera_apply", {Num(cam)});

@@ -2,8 +2,8 @@
 // partly outside the view, the chunks of reserved vertices, skipped cells and the animation frame.
 #include <vector>
 
-#include "draw/background.h"
-#include "draw/background_table.h"
+#include "assets/background.h"
+#include "assets/background_table.h"
 #include "draw/layer_draw.h"
 #include "draw_road_test_util.h"
 

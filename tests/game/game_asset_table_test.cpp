@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/script.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "draw/font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "game/game_names.h"

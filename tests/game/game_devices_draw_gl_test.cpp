@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/script_object.h"
@@ -16,8 +18,6 @@
 #include "core/variable_registry.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"

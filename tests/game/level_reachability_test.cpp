@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/compiled_link.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"
 #include "gameasset/lib/reachability.h"

@@ -105,8 +105,8 @@ Decoded Decode(const Bytes& b, bool gif) {
     QD_FREE(p);
     return d;
 }
-// 0xAARRGGBB of a B, G, R, A pixel.
-uint32_t Bgra(int r, int g, int b, int a) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+// The word an R, G, B, A pixel reads as (little-endian).
+uint32_t Rgba(int r, int g, int b, int a) { return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
 }  // namespace
 
 TEST(ImageDecode, GifTransparentIndexFromTheControlExtension) {
@@ -117,13 +117,13 @@ TEST(ImageDecode, GifTransparentIndexFromTheControlExtension) {
     ASSERT_EQ(d.h, 2);
     for (int i = 0; i < 8; ++i) {
         const int idx = f.indices[size_t(i)];
-        EXPECT_EQ(d.px[size_t(i)], Bgra(idx * 30, idx * 20, idx * 10, idx == 5 ? 0 : 255)) << i;
+        EXPECT_EQ(d.px[size_t(i)], Rgba(idx * 30, idx * 20, idx * 10, idx == 5 ? 0 : 255)) << i;
     }
     // Without the extension every pixel is opaque.
     f.transparent = -1;
     const Decoded o = Decode(MakeGif(4, 2, f), true);
     ASSERT_TRUE(o.ok);
-    EXPECT_EQ(o.px[1], Bgra(150, 100, 50, 255));
+    EXPECT_EQ(o.px[1], Rgba(150, 100, 50, 255));
 }
 
 TEST(ImageDecode, GifFrameSmallerThanTheScreenWithALocalMap) {
@@ -136,7 +136,7 @@ TEST(ImageDecode, GifFrameSmallerThanTheScreenWithALocalMap) {
         for (int x = 0; x < 4; ++x) {
             const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
             const int idx = inside ? 1 + (y - 1) * 2 + (x - 1) : -1;
-            EXPECT_EQ(d.px[size_t(y * 4 + x)], inside ? Bgra(200, idx, 7, 255) : 0u) << x << "," << y;
+            EXPECT_EQ(d.px[size_t(y * 4 + x)], inside ? Rgba(200, idx, 7, 255) : 0u) << x << "," << y;
         }
 }
 

@@ -154,7 +154,7 @@ TEST(RunnerImages, TableLayoutAndContents) {
         EXPECT_EQ(h, i == 15 ? 128u : 64u);
         EXPECT_EQ(size, 16 + w * h * 4);
         EXPECT_TRUE(RunnerImages_Contains(data));
-        // White everywhere; shapes 1-14 carry a mask with both clear and covered pixels (square excepted).
+        // White everywhere; shapes 1-14 carry a mask with both clear and covered pixels.
         uint32_t opaque = 0, clear = 0;
         for (uint32_t p = 0; p < w * h; ++p) {
             const uint8_t* px = data + 16 + p * 4;
@@ -162,7 +162,7 @@ TEST(RunnerImages, TableLayoutAndContents) {
             opaque += px[3] == 255;
             clear += px[3] == 0;
         }
-        if (i == 0 || i == 3) EXPECT_EQ(opaque, w * h) << i;
+        if (i == 0) EXPECT_EQ(opaque, w * h) << i;
         else {
             EXPECT_GT(clear, 0u) << i;
             EXPECT_GT(opaque + (w * h - opaque - clear), 0u) << i;
@@ -174,8 +174,26 @@ TEST(RunnerImages, TableLayoutAndContents) {
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
     RunnerImages_Get(1, &data, &size);
-    EXPECT_EQ(data[16 + (32 * 64 + 32) * 4 + 3], 255);  // disk centre
-    EXPECT_EQ(data[16 + 3], 0);                          // disk corner
+    EXPECT_EQ(data[16 + (32 * 64 + 32) * 4 + 3], 255);  // pixel shape's centre
+    EXPECT_EQ(data[16 + 3], 0);                          // its corner
+    // The pixel shape is a dot about 5 pixels wide at the centre; the square fills 3 to 60.
+    auto alpha = [&](int x, int y) { return int(data[16 + (y * 64 + x) * 4 + 3]); };
+    for (int x = 30; x <= 33; ++x) EXPECT_EQ(alpha(x, 32), 255) << x;
+    for (int x : {0, 27, 28, 35, 36, 63}) EXPECT_EQ(alpha(x, 32), 0) << x;
+    EXPECT_EQ(alpha(32, 27), 0);
+    int covered = 0;
+    for (int p = 0; p < 64 * 64; ++p) covered += data[16 + p * 4 + 3] != 0;
+    EXPECT_GE(covered, 16);
+    EXPECT_LE(covered, 36);
+    RunnerImages_Get(3, &data, &size);
+    for (int v : {3, 32, 60}) {
+        EXPECT_EQ(alpha(v, 32), 255) << v;
+        EXPECT_EQ(alpha(32, v), 255) << v;
+    }
+    for (int v : {0, 2, 61, 63}) {
+        EXPECT_EQ(alpha(v, 32), 0) << v;
+        EXPECT_EQ(alpha(32, v), 0) << v;
+    }
     int local = 0;
     EXPECT_FALSE(RunnerImages_Contains(&local));
     // The font cell of 'A' (row 4, column 1) has ink, the cell of ' ' none.

@@ -146,6 +146,15 @@ TEST_F(ViewMappingTest, CameraViewsMapThroughTheirMatrices) {
     GR_View_WindowToRoom(0, 333, 245, &x, &y);
     EXPECT_EQ(x, 266);
     EXPECT_EQ(y, 172);
+    // Window pixels on the room's grid land on their room pixel, whatever the float inverse's error.
+    struct Case {
+        int32_t wx, wy, rx, ry;
+    } cases[] = {{0, 0, 100, 50}, {2, 2, 101, 51}, {4, 6, 102, 53}, {638, 478, 419, 289}, {200, 100, 200, 100}};
+    for (const Case& k : cases) {
+        GR_View_WindowToRoom(0, k.wx, k.wy, &x, &y);
+        EXPECT_EQ(x, k.rx) << k.wx;
+        EXPECT_EQ(y, k.ry) << k.wy;
+    }
     // Without a camera of that id the outputs are the port position.
     GR_View_SetSlot(0, 0, 0, 640, 480, 100, 50, 320, 240, 0, -1, 99);
     GR_View_WindowToRoom(0, 333, 245, &x, &y);

@@ -40,12 +40,13 @@ TEST_F(MappingTest, PlatformNamesInAnyCase) {
 
 TEST_F(MappingTest, LinesWithoutTwoCommasAreReportedAndBadValuesSkipped) {
     ConsoleCapture main;
-    const char text[] = "# comment\r\n\r\nnocomma\n00bb,only one\n00cc,Pad,a:x3,b:b1,bogus:b2,y:b4,\n";
+    const char text[] = "# comment\r\n\r\nnocomma\n00bb,only one\n00cc,Pad,a:x3,b:b1,bogus:b2,x:+a2,y:b4,\n";
     EXPECT_EQ(Mapping_ParseText(text, strlen(text)), 1);
     EXPECT_EQ(main.Text(),
               "Unable to parse mapping string - nocomma\n"
               "Unable to parse mapping string - 00bb,only one\n"
-              "Unable to parse gamepad mapping value - x3");
+              "Unable to parse gamepad mapping value - x3\n"
+              "Unable to parse gamepad mapping value - +a2\n");
     const SGamepadMapping* m = Mapping_Head();
     EXPECT_EQ(m->bindings[0].kind, BINDING_NONE);
     EXPECT_EQ(m->bindings[1].kind, BINDING_BUTTON);
@@ -117,9 +118,7 @@ bool Plain(const std::string& v) {
 }
 
 TEST_F(MappingTest, PublicDatabaseLinuxRowsBindAsSdlBindsThem) {
-    std::ifstream in("../shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
-    if (!in) in.open("../../../shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
-    if (!in) in.open("/work/shared/testdata/gamecontrollerdb/gamecontrollerdb.txt");
+    std::ifstream in(QD_TESTDATA_DIR "/gamecontrollerdb/gamecontrollerdb.txt");
     ASSERT_TRUE(in) << "the public database is missing";
     ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     ConsoleCapture quiet(ConsoleCapture::kAll);

@@ -174,6 +174,19 @@ TEST_F(GamepadTest, AMappedPadHasGuideAtEightAndBackAtSixteen) {
     EXPECT_EQ(testsupport::TextOf(CallByName("gamepad_get_description", {RValue(4.0)})), "Test Pad");
 }
 
+// The database is read at its first need, in start-up's order: the stored mappings first, then what the
+// game adds on top (newest first in the list).
+TEST_F(GamepadTest, TheMappingDatabaseIsReadAtItsFirstNeed) {
+    EXPECT_EQ(Mapping_Head(), nullptr) << "registering reads nothing";
+    CallByName("gamepad_add_hardware_mapping_from_string", {testsupport::Str("00aa,Added Pad,a:b0,platform:Linux,")});
+    const std::string list = testsupport::TextOf(CallByName("gamepad_get_hardware_mappings", {}));
+    EXPECT_EQ(list.rfind("00aa,Added Pad,", 0), 0u) << list.substr(0, 80);
+    EXPECT_NE(list.find("8f0e1200000000000000504944564944,Acme,"), std::string::npos);
+    // A second need reads nothing again.
+    const std::string again = testsupport::TextOf(CallByName("gamepad_get_hardware_mappings", {}));
+    EXPECT_EQ(again, list);
+}
+
 TEST_F(GamepadTest, VibrationReachesXboxPadsAsMotorSpeeds) {
     Gamepad_Init(true);
     pads.devices = {Device(9, true, 16, 4, 0)};

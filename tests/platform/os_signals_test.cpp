@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <thread>
+
+#include "platform/dialogs/dialog_driver.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/dialogs/zenity.h"
 #include "platform/os/os_signals.h"
@@ -58,6 +62,50 @@ TEST(OsSignals, FirstSignalEndsHelpersAndIsRecordedSecondEndsTheProcess) {
     });
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGINT);
+}
+
+// get_string at a terminal: a line is read without its line end, and the first Ctrl-C or SIGTERM ends
+// the wait for one (the handlers restart interrupted reads, so a plain read would swallow it).
+TEST(OsSignals, TerminalReadGivesALineAndEndsOnTheFirstSignal) {
+    const int st = InChild([] {
+        OS_InstallTerminationSignals();
+        int fds[2];
+        if (pipe(fds) != 0) _exit(10);
+        const char typed[] = "typed text\r\nnext";
+        if (write(fds[1], typed, sizeof typed - 1) != ssize_t(sizeof typed - 1)) _exit(11);
+        std::string line;
+        if (!Dialogs_ReadTerminalLine(fds[0], &line) || line != "typed text") _exit(12);
+        // Nothing more is typed: only the signal ends the wait.
+        std::string rest;
+        std::thread later([] {
+            usleep(200000);
+            kill(getpid(), SIGTERM);
+        });
+        const bool got = Dialogs_ReadTerminalLine(fds[0], &rest);
+        later.join();
+        if (rest == "next" && !got && OS_TerminationSignal() == SIGTERM) _exit(0);
+        _exit(13);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}
+
+// A dialog that was past its check when the signal came (or a message box falling back to another
+// kind) starts its process after the signal: that process is ended too.
+TEST(OsSignals, AHelperStartedAfterTheFirstSignalIsEndedToo) {
+    const int st = InChild([] {
+        OS_InstallTerminationSignals();
+        raise(SIGINT);
+        if (OS_TerminationSignal() != SIGINT) _exit(10);
+        pid_t helper = 0;
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("5"), nullptr};
+        if (posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ) != 0) _exit(11);
+        int hs = 0;
+        if (waitpid(helper, &hs, 0) != helper) _exit(13);
+        _exit(WIFSIGNALED(hs) && WTERMSIG(hs) == SIGTERM ? 0 : 12);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "the helper ran to its end";
 }
 
 }  // namespace

@@ -26,9 +26,21 @@ TEST(Pads, SdlJoystickAxesAndButtonsInTheClassicRanges) {
     EXPECT_EQ(s.y, 65535u);
     EXPECT_EQ(s.buttons, 1u << 2);
     EXPECT_EQ(s.pov, 9000u);
+    // A resting stick is the classic centre, so the scripts read 0 exactly.
+    SDL_JoystickSetVirtualAxis(j, 0, 0);
+    ASSERT_TRUE(pads->Read(1, &s));
+    EXPECT_EQ(s.x, 32767u);
     EXPECT_FALSE(pads->Read(2, &s));
     SDL_JoystickClose(j);
     SDL_JoystickDetachVirtual(device);
     Pads_Shutdown();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+TEST(Pads, SdlAxisValuesKeepEndsAndCentre) {
+    struct Case {
+        int16_t sdl;
+        uint32_t classic;
+    } cases[] = {{-32768, 0}, {-16384, 16383}, {-1, 32766}, {0, 32767}, {1, 32768}, {32767, 65535}};
+    for (const Case& c : cases) EXPECT_EQ(Pads_AxisFromSdl(c.sdl), c.classic) << c.sdl;
 }

@@ -130,9 +130,14 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     seen = &formatSeenByBuiltins;
     AssetFile_Hooks().registerBuiltins = [] { *seen = g_HeaderFormat; };
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(formatSeenByBuiltins, 800);
+    EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
     EXPECT_EQ(g_HeaderFormat, 700);
     EXPECT_STREQ(g_GeneralHeader.gameName, "Legacy");
+    // A GEN8 header is the newer format from the start.
+    AssetWriter n;
+    ASSERT_TRUE(LoadBoth(n.Build()));
+    EXPECT_EQ(formatSeenByBuiltins, 800);
+    EXPECT_EQ(g_HeaderFormat, 800);
 }
 
 TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
@@ -293,7 +298,7 @@ TEST_F(AssetFileTest, VariBodyUnder32BytesIsIgnoredAnd32DefinesArguments) {
         b.Zeros(len);
         defined.clear();
         ASSERT_TRUE(LoadBoth(w.Build()));
-        if (len == 31) EXPECT_TRUE(defined.empty());
+        if (len == 31) { EXPECT_TRUE(defined.empty()); }
         else EXPECT_EQ(defined, std::vector<std::string>{"arguments"});
         UnloadGameData();
     }
@@ -329,7 +334,7 @@ TEST_F(AssetFileTest, RemapTableCoversEveryOldOpcode) {
         const uint32_t expect = old == 0 ? 0 : old <= 16 ? old + 4 : old <= 22 ? 21 : old <= 30 ? old - 1 : 31;
         EXPECT_EQ(word[3] & 0x1F, expect) << old;
         EXPECT_EQ(word[3] & 0xE0, 0x80);
-        if (expect == 21) EXPECT_EQ(word[1], old - 16);
+        if (expect == 21) { EXPECT_EQ(word[1], old - 16); }
     }
     uint8_t truncated[4] = {0, 0, 0x03, 0x40};  // says an 8-byte operand follows
     EXPECT_FALSE(RemapOldOpcodes(truncated, 4));

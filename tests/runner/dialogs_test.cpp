@@ -155,7 +155,7 @@ TEST_F(DialogsTest, InputAndQuestionResultMaps) {
     for (const Case& c : cases) {
         sink.events.clear();
         int id = c.kind == 0 ? InputQuery_GetStringAsync("Cap", "Name?", "def") : InputQuery_ShowQuestionAsync("Cap", "Sure?");
-        if (c.kind == 0) EXPECT_EQ(driver.shown.back().text, "def");
+        if (c.kind == 0) { EXPECT_EQ(driver.shown.back().text, "def"); }
         driver.Answer(c.ok, c.answer);
         InputQuery_ProcessAsync(&sink);
         ASSERT_EQ(sink.events.size(), 1u);

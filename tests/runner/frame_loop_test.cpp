@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/c_random.h"
+#include "core/c_random.h"
 #include "core/run_state.h"
 #include "engine/frame_loop.h"
 #include "runner/message_pump.h"
@@ -23,6 +23,8 @@ bool g_newer = false;
 bool g_roomRunning = true;
 bool g_playerLaunch = false;
 int64_t g_frameCost = 0;  // time a step takes
+int64_t g_swapCost = 0;   // time a presenting end of frame takes
+bool g_swapWaits = false; // a presenting end of frame waits for the swap interval's 60 Hz refresh
 
 void Sleep(int64_t us) {
     g_sleeps.push_back(us);
@@ -33,7 +35,12 @@ void Step() {
     g_now += g_frameCost;
     for (int32_t c : g_stepSequence) Run_RequestRoomChange(c);
 }
-void EndFrame(bool present) { g_log.push_back(present ? "end+present" : "end"); }
+void EndFrame(bool present) {
+    g_log.push_back(present ? "end+present" : "end");
+    if (!present) return;
+    g_now += g_swapCost;
+    if (g_swapWaits) g_now = (g_now / 16667 + g_FrameTiming.swapInterval) * 16667;
+}
 
 FrameHooks TestHooks() {
     FrameHooks h;
@@ -78,6 +85,8 @@ protected:
         g_roomRunning = true;
         g_playerLaunch = false;
         g_frameCost = 0;
+        g_swapCost = 0;
+        g_swapWaits = false;
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_FrameTiming = FrameTiming();
         g_FrameTiming.vsyncPacing = 0;
@@ -123,6 +132,45 @@ TEST(FramePacingTest, VerticalSyncTableOn60Hz) {
     // The sleep never goes negative and never passes a second.
     EXPECT_EQ(FrameLoop_Pace(60, 50000, true, true, t).sleepTime, 0);
     EXPECT_EQ(FrameLoop_Pace(1, -5000000, true, true, t).sleepTime, 1000000);
+}
+
+// Room speed 60 on a 60 Hz display with vertical sync: the swap is left to pace the frame. Where it
+// waits for the refresh, nothing sleeps; where it returns at once (a virtual display), the clock takes
+// over after a few frames and the game still steps 60 times a second, not as fast as it can draw.
+TEST_F(FrameLoopTest, SwapThatDoesNotWaitLeavesThePacingToTheClock) {
+    for (const bool waits : {true, false}) {
+        SetUp();
+        g_roomSpeed = 60;
+        g_FrameTiming.vsyncPacing = 1;
+        g_frameCost = 1000;
+        g_swapCost = 500;
+        g_swapWaits = waits;
+        int steps = 0;
+        int64_t slept = 0;
+        while (g_now < 2000000) {
+            Run_Frame();
+            ++steps;
+        }
+        for (int64_t s : g_sleeps) slept += s;
+        EXPECT_EQ(g_FrameTiming.swapInterval, 1);
+        EXPECT_EQ(g_FrameTiming.swapWaits, waits ? 1 : 0) << waits;
+        EXPECT_NEAR(steps, 120, waits ? 1 : 1 + kShortSwapsToDistrust) << waits;
+        if (waits) {
+            EXPECT_EQ(slept, 0);
+        } else {
+            EXPECT_GT(slept, 2000000 * 8 / 10);  // the frame's own work is 1.5 ms of each 16.7 ms
+        }
+
+        // A new target trusts the swap again, and judges it afresh.
+        g_roomSpeed = 30;
+        g_sleeps.clear();
+        for (int i = 0; i < 3 * kShortSwapsToDistrust; ++i) Run_Frame();
+        EXPECT_EQ(g_FrameTiming.swapInterval, 2);
+        EXPECT_EQ(g_FrameTiming.swapWaits, waits ? 1 : 0) << waits;
+        if (!waits) {
+            EXPECT_NEAR(double(g_sleeps.back()), 33333 - 1500, 2.0);
+        }
+    }
 }
 
 TEST_F(FrameLoopTest, NewerModeWithoutRateDoesNotSleep) {

@@ -39,7 +39,7 @@ TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadSave_ResolveSavePath(out, sizeof out, c.name), c.ok) << c.name;
-        if (!c.ok) EXPECT_STREQ(out, "");
+        if (!c.ok) { EXPECT_STREQ(out, ""); }
     }
     ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, "dir\\b.png"));
     EXPECT_EQ(std::string(out), (a.root / "save/dir/b.png").string());
@@ -65,4 +65,23 @@ TEST(SaveArea, WritesMakeFoldersAndReadsComeBackWhole) {
     EXPECT_FALSE(LoadSave_BundleFileExists("deep/er/f.bin"));
     EXPECT_EQ(LoadSave_ReadBundleFile("missing", &n), nullptr);
     EXPECT_EQ(n, 0u);
+}
+
+// Links whose targets do not exist yet are followed all the same (a write through one would create its
+// target): out of the area refused, inside it allowed, a loop of links refused.
+TEST(SaveArea, DanglingLinksAreFollowedToWhereTheyLead) {
+    Area a;
+    fs::create_symlink(a.root / "bundle/made.txt", a.root / "save/out");
+    fs::create_symlink(a.root / "save/in.txt", a.root / "save/inside");
+    fs::create_symlink("chain2", a.root / "save/chain1");
+    fs::create_symlink("../bundle/x", a.root / "save/chain2");
+    fs::create_symlink("loop2", a.root / "save/loop1");
+    fs::create_symlink("loop1", a.root / "save/loop2");
+    EXPECT_FALSE(LoadSave_WriteSaveFile("out", "x", 1));
+    EXPECT_FALSE(fs::exists(a.root / "bundle/made.txt"));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("chain1", "x", 1));
+    EXPECT_FALSE(fs::exists(a.root / "bundle/x"));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("loop1", "x", 1));
+    EXPECT_TRUE(LoadSave_WriteSaveFile("inside", "x", 1));
+    EXPECT_TRUE(fs::is_regular_file(a.root / "save/in.txt"));
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "assets/sprite_table.h"
 #include "core/compiled_link.h"
-#include "core/script_object.h"
 #include "core/function_registry.h"
+#include "core/script_object.h"
 #include "core/variable_registry.h"
-#include "draw/sprite_table.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"

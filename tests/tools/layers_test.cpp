@@ -1,5 +1,6 @@
-// The layering the build enforces: every #include "..." under src/ from one folder into another must be
-// an edge that the layer table cmake/layers.txt allows (the same table links the libraries).
+// The layering the build enforces: every #include "..." or #include <...> under src/ from one folder into
+// another must be an edge that the layer table cmake/layers.txt allows (the same table links the
+// libraries). Both forms count: src/ is a public include folder of every library, so either compiles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -112,9 +115,9 @@ std::vector<std::string> Violations(const LayerTable& t, const std::vector<Inclu
     return out;
 }
 
-// Every #include "x/y" of the sources under root whose first folder is one of root's.
+// Every #include "x/y" or <x/y> of the sources under root whose first folder is one of root's.
 std::vector<IncludeEdge> ScanIncludes(const fs::path& root, size_t* files) {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex kInclude(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
     std::vector<IncludeEdge> edges;
     *files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -128,7 +131,7 @@ std::vector<IncludeEdge> ScanIncludes(const fs::path& root, size_t* files) {
         std::smatch m;
         for (int n = 1; std::getline(in, line); ++n) {
             if (!std::regex_search(line, m, kInclude)) continue;
-            const std::string target = m[1];
+            const std::string target = m[1].matched ? m[1].str() : m[2].str();
             const size_t slash = target.find('/');
             if (slash == std::string::npos) continue;  // beside the including file
             if (!fs::is_directory(root / target.substr(0, slash))) continue;  // not one of ours
@@ -159,6 +162,24 @@ TEST(Layers, EveryIncludeUnderSrcIsAnEdgeTheTableAllows) {
     EXPECT_TRUE(report.empty()) << "Include edges the layer table does not allow (a lower layer reaches a "
                                    "higher one through a hooks struct it declares):\n"
                                 << report;
+}
+
+TEST(Layers, TheScanReadsBothIncludeForms) {
+    const fs::path root = fs::temp_directory_path() / ("layers_scan_" + std::to_string(::getpid()));
+    fs::create_directories(root / "core");
+    fs::create_directories(root / "runner");
+    std::ofstream(root / "core" / "a.cpp") << "#include <runner/options.h>\n"
+                                              "#  include \"runner/consoles.h\"\n"
+                                              "#include <vector>\n"
+                                              "#include <sys/stat.h>\n";
+    size_t files = 0;
+    const std::vector<IncludeEdge> edges = ScanIncludes(root, &files);
+    fs::remove_all(root);
+    EXPECT_EQ(files, 1u);
+    ASSERT_EQ(edges.size(), 2u);  // the library headers are not ours
+    EXPECT_EQ(edges[0].target, "runner/options.h");
+    EXPECT_EQ(edges[0].line, 1);
+    EXPECT_EQ(edges[1].target, "runner/consoles.h");
 }
 
 TEST(Layers, TheRulesOfTheTable) {

@@ -32,7 +32,7 @@ bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
 // Every node but the root holds 2..6 branches, and every branch covers what lies below it.
 int CheckNode(const RTreeNode* n, bool root) {
     EXPECT_LE(n->count, kRTreeMaxBranches);
-    if (!root) EXPECT_GE(n->count, kRTreeMinBranches);
+    if (!root) { EXPECT_GE(n->count, kRTreeMinBranches); }
     int leaves = 0;
     for (int i = 0; i < n->count; ++i) {
         if (n->level == 0) {

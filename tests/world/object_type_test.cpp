@@ -101,7 +101,7 @@ TEST_F(ObjectTypes, RecordsReadByBytecodeVersionWithTheirDefaults) {
         EXPECT_EQ(t->mask, 2);
         EXPECT_EQ(t->usesPhysics, c.physics);
         EXPECT_EQ(t->shapePointCount, c.points);
-        if (c.points) EXPECT_EQ(t->shapePoints[2].y, 6.0f);
+        if (c.points) { EXPECT_EQ(t->shapePoints[2].y, 6.0f); }
         EXPECT_FLOAT_EQ(t->friction, c.friction);
         EXPECT_EQ(t->awake, c.awake);
         EXPECT_EQ(t->kinematic, c.kinematic);

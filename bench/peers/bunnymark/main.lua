@@ -4,6 +4,7 @@
 -- "bunnymark fps F" and quits.
 -- love.run is LOVE 11's own loop without its 1 ms sleep a frame, so that neither side idles.
 -- Usage: love bench/peers/bunnymark N W H SECONDS
+-- SECONDS 0: print "first frame" once the first frame is presented and quit (the start-up bench's peer).
 local n, w, h, seconds = 1000, 26, 37, 3
 local bunnies = {}
 local image
@@ -69,5 +70,10 @@ function love.run()
         love.graphics.clear(love.graphics.getBackgroundColor())
         love.draw()
         love.graphics.present()
+        if seconds == 0 then
+            io.write("first frame\n")
+            io.flush()
+            return 0
+        end
     end
 end

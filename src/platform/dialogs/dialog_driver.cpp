@@ -1,19 +1,43 @@
 #include "platform/dialogs/dialog_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/os/os_log.h"
+#include "platform/os/os_signals.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/dialogs/zenity.h"
 
 void DialogOutcome::Wipe() {
     SecureWipe(text);
     SecureWipe(second);
+}
+
+bool Dialogs_ReadTerminalLine(int fd, std::string* line) {
+    line->clear();
+    for (;;) {
+        // Ctrl-C or SIGTERM: the reader gives up at once, and the run ends as usual. The handlers
+        // restart interrupted reads, so the wait is a poll that looks at the signal between tries.
+        if (OS_TerminationSignal()) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, 100);
+        if (r < 0 && errno != EINTR) return false;
+        if (r <= 0) continue;
+        char c = 0;
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return !line->empty();  // the end of the input
+        if (c == '\n') break;
+        if (line->size() < 8192) line->push_back(c);
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
 }
 
 namespace {
@@ -179,12 +203,11 @@ public:
         if (d.kind == DialogKind::Input) {
             printf("%s\n%s [%s]: ", Safe(d.caption), Safe(d.prompt), Safe(d.text));
             fflush(stdout);
-            char line[8194];
-            if (!fgets(line, sizeof line, stdin)) return false;
-            size_t n = strcspn(line, "\r\n");
+            std::string line;
+            if (!Dialogs_ReadTerminalLine(STDIN_FILENO, &line)) return false;
             out->ok = true;
-            out->text.assign(line, n);
-            if (n == 0) out->text = Safe(d.text);
+            out->text = line.empty() ? std::string(Safe(d.text)) : line;
+            SecureWipe(line);
             return true;
         }
         return false;  // a password is not read from a terminal that may echo it
@@ -229,8 +252,7 @@ IDialogDriver* PlatformDialogs_Zenity() {
 }
 
 IDialogDriver* PlatformDialogs_Default(bool headless) {
-    const char* test = getenv("QD_TEST");
-    if (headless || (test && *test && strcmp(test, "0") != 0) || !HasDisplay()) return PlatformDialogs_Headless();
+    if (headless || MessageBox_TestAnswers() || !HasDisplay()) return PlatformDialogs_Headless();
     if (Zenity_Available()) return PlatformDialogs_Zenity();
     static DesktopDriver d;
     return &d;

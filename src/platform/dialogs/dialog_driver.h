@@ -40,5 +40,10 @@ public:
 IDialogDriver* PlatformDialogs_Headless();
 // zenity for everything (messages and questions too).
 IDialogDriver* PlatformDialogs_Zenity();
-// The driver for this process: headless when asked, under tests (QD_TEST) or without a display.
+// The driver for this process: headless under -headless, without a display, or for a test that asks
+// for answering dialogs by name (QD_TEST_ANSWER_DIALOGS, see MessageBox_TestAnswers).
 IDialogDriver* PlatformDialogs_Default(bool headless);
+
+// Reads one line typed at a terminal (or any descriptor), without its line end; false at the end of
+// the input or once Ctrl-C or SIGTERM asked the process to end.
+bool Dialogs_ReadTerminalLine(int fd, std::string* line);

@@ -2,9 +2,15 @@
 
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/os/os_signals.h"
+
+bool MessageBox_TestAnswers() {
+    const char* v = getenv("QD_TEST_ANSWER_DIALOGS");
+    return v && *v && strcmp(v, "0") != 0;
+}
 
 bool MessageBox_DisplayAvailable() {
     const char* x = getenv("DISPLAY");
@@ -29,7 +35,8 @@ struct VideoScope {
 int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
                     MessageBoxKind kind) {
     // Once the process was asked to end, no dialog waits for a person.
-    if (!MessageBox_DisplayAvailable() || OS_TerminationSignal()) return MESSAGEBOX_CANNOT_OPEN;
+    if (!MessageBox_DisplayAvailable() || MessageBox_TestAnswers() || OS_TerminationSignal())
+        return MESSAGEBOX_CANNOT_OPEN;
     VideoScope video;
     if (!video.ok) return MESSAGEBOX_CANNOT_OPEN;
 

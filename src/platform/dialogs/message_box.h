@@ -12,10 +12,14 @@ enum MessageBoxKind { MESSAGEBOX_INFO = 0, MESSAGEBOX_WARNING = 1, MESSAGEBOX_ER
 constexpr int MESSAGEBOX_CANNOT_OPEN = -1;  // no display, or the video system would not start
 constexpr int MESSAGEBOX_CLOSED = -2;       // the box was closed without a button
 
-// Shows a modal box and returns the id of the pressed button.
+// Shows a modal box and returns the id of the pressed button (MESSAGEBOX_CANNOT_OPEN without a display,
+// once Ctrl-C or SIGTERM arrived, or when a test asked for answering dialogs).
 int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
                     MessageBoxKind kind);
 // True when a display can be reached at all (DISPLAY or WAYLAND_DISPLAY set).
 bool MessageBox_DisplayAvailable();
+// True for a test that asked for dialogs that answer themselves (QD_TEST_ANSWER_DIALOGS=1): no box
+// waits for a person even with a display, as under -headless.
+bool MessageBox_TestAnswers();
 // Puts UTF-8 text on the clipboard; false when there is no clipboard.
 bool Clipboard_SetText(const char* text);

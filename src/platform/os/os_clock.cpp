@@ -20,6 +20,15 @@ void OS_SleepMicros(int64_t us) {
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &rem) == EINTR) ts = rem;
 }
 
+void OS_SleepUntilNanos(int64_t nanos) {
+    if (nanos <= 0) return;
+    timespec ts;
+    ts.tv_sec = time_t(nanos / 1000000000);
+    ts.tv_nsec = long(nanos % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
 bool OS_LocalTime(int64_t seconds, std::tm* out) {
     const time_t t = static_cast<time_t>(seconds);
     return out && localtime_r(&t, out) != nullptr;

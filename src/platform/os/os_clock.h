@@ -9,6 +9,8 @@
 int64_t OS_MonotonicNanos();
 // Relative wait of us microseconds on the monotonic clock; a signal does not cut it short.
 void OS_SleepMicros(int64_t us);
+// Waits until the monotonic clock (OS_MonotonicNanos) reads `nanos`; a signal does not cut it short.
+void OS_SleepUntilNanos(int64_t nanos);
 // The local calendar fields of a moment (seconds since 1970); false when the system cannot give them.
 bool OS_LocalTime(int64_t seconds, std::tm* out);
 // The moment of local calendar fields (tm_isdst -1 lets the system decide); the fields are normalised

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,11 +55,25 @@ void EndChildren() {
     close(fd);
 }
 
+// A dialog may be starting while the signal arrives (past its check, its process not yet a child),
+// and a message box that fails falls back to another kind: so after the first signal the children are
+// ended again every 50 ms until the process is gone. A forked child does not inherit the timer.
+void OnAlarm(int) {
+    if (getpid() == g_mainPid && g_signal.load() != 0) EndChildren();
+}
+
 void OnTerminate(int sig) {
     // A forked helper (the child a message box runs in) inherits this handler: it just ends.
     if (getpid() != g_mainPid || g_signal.load() != 0) _exit(128 + sig);
     g_signal.store(sig);
     EndChildren();
+    struct sigaction sa {};
+    sa.sa_handler = OnAlarm;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &sa, nullptr);
+    const itimerval every{{0, 50000}, {0, 50000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
 }
 }  // namespace
 

@@ -3,7 +3,8 @@
 // The first signal is recorded and every child process of the main thread (the zenity helper, the
 // process a message box runs in) is asked to end, so a modal dialog returns at once; the runner ends
 // its run at the next message pump and exits with 128 + the signal number. Dialogs do not open once
-// a signal arrived. A second signal ends the process at once. A child that inherited the handler
+// a signal arrived; one that was starting as the signal came is ended too (the children are ended
+// again every 50 ms from then on). A second signal ends the process at once. A child that inherited the handler
 // (a forked helper) ends at once on its first signal.
 #pragma once
 

@@ -34,6 +34,12 @@ void Pads_SetDriver(PadDriver* driver);  // null: back to SDL
 PadDriver* Pads_SdlDriver();
 void Pads_Shutdown();  // closes SDL's joysticks (end of process)
 
+// SDL's axis value (-32768 .. 32767, centre 0) in the classic range: the ends stay the ends and SDL's
+// centre is the classic centre 32767, so a resting stick reads 0 exactly.
+constexpr uint32_t Pads_AxisFromSdl(int16_t v) {
+    return v < 0 ? uint32_t((int32_t(v) + 32768) * 32767 / 32768) : uint32_t(32767 + int32_t(v) * 32768 / 32767);
+}
+
 // A scripted set for tests: joysticks are present while they have a state; a read can be made to fail.
 class ScriptedPads : public PadDriver {
 public:

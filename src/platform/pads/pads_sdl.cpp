@@ -31,7 +31,7 @@ public:
         PadJoystickState s;
         uint32_t* axes[6] = {&s.x, &s.y, &s.z, &s.r, &s.u, &s.v};
         const int axisCount = SDL_JoystickNumAxes(j);
-        for (int a = 0; a < 6 && a < axisCount; ++a) *axes[a] = uint32_t(int32_t(SDL_JoystickGetAxis(j, a)) + 32768);
+        for (int a = 0; a < 6 && a < axisCount; ++a) *axes[a] = Pads_AxisFromSdl(SDL_JoystickGetAxis(j, a));
         const int buttons = SDL_JoystickNumButtons(j);
         for (int b = 0; b < 32 && b < buttons; ++b)
             if (SDL_JoystickGetButton(j, b)) s.buttons |= 1u << b;

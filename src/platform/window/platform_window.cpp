@@ -231,8 +231,26 @@ int64_t PlatformWindow_DefaultProc(const WindowMessage& m) {
     return 0;
 }
 
-int PlatformWindow_KeyToVirtualKey(int sc, int kc, bool* extended) {
+int PlatformWindow_KeyToVirtualKey(int sc, int kc, bool numLock, bool* extended) {
     *extended = false;
+    // With NumLock off the keypad is the second set of navigation keys (not extended, unlike the
+    // dedicated ones); 5 is Clear.
+    if (!numLock) {
+        switch (sc) {
+            case SDL_SCANCODE_KP_1: return VK_END;
+            case SDL_SCANCODE_KP_2: return VK_DOWN;
+            case SDL_SCANCODE_KP_3: return VK_NEXT;
+            case SDL_SCANCODE_KP_4: return VK_LEFT;
+            case SDL_SCANCODE_KP_5: return VK_CLEAR;
+            case SDL_SCANCODE_KP_6: return VK_RIGHT;
+            case SDL_SCANCODE_KP_7: return VK_HOME;
+            case SDL_SCANCODE_KP_8: return VK_UP;
+            case SDL_SCANCODE_KP_9: return VK_PRIOR;
+            case SDL_SCANCODE_KP_0: return VK_INSERT;
+            case SDL_SCANCODE_KP_PERIOD: return VK_DELETE;
+            default: break;
+        }
+    }
     // Letters, digits and punctuation follow the keyboard layout, as virtual keys do.
     if (kc >= 'a' && kc <= 'z') return kc - 'a' + 'A';
     if (kc >= '0' && kc <= '9' && !(sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_0)) return kc;
@@ -347,7 +365,8 @@ void PlatformWindow_TranslateEvent(const void* p, std::vector<WindowMessage>& ou
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool extended = false;
-            int vk = PlatformWindow_KeyToVirtualKey(ev.key.keysym.scancode, ev.key.keysym.sym, &extended);
+            int vk = PlatformWindow_KeyToVirtualKey(ev.key.keysym.scancode, ev.key.keysym.sym,
+                                                     (ev.key.keysym.mod & KMOD_NUM) != 0, &extended);
             if (vk == 0) break;
             uint16_t mod = ev.key.keysym.mod;
             bool alt = (mod & KMOD_ALT) || vk == VK_MENU;
@@ -446,11 +465,12 @@ bool PlatformWindow_IsVirtualKeyDown(int vk) {
         case 0xA5: return state[SDL_SCANCODE_RALT] != 0;
         default: break;
     }
+    const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
     for (int sc = 0; sc < n; ++sc) {
         if (!state[sc]) continue;
         bool extended = false;
         const SDL_Scancode code = static_cast<SDL_Scancode>(sc);
-        if (PlatformWindow_KeyToVirtualKey(sc, SDL_GetKeyFromScancode(code), &extended) == vk) return true;
+        if (PlatformWindow_KeyToVirtualKey(sc, SDL_GetKeyFromScancode(code), numLock, &extended) == vk) return true;
     }
     return false;
 }

@@ -90,8 +90,9 @@ void PlatformWindow_ClearQueue();
 int64_t PlatformWindow_DefaultProc(const WindowMessage& m);
 
 // The SDL-to-virtual-key table. Returns 0 for keys without a code; *extended is set for the
-// right-hand modifiers and the navigation keys, as the extended-key bit of key messages.
-int PlatformWindow_KeyToVirtualKey(int sdlScancode, int sdlKeycode, bool* extended);
+// right-hand modifiers and the navigation keys, as the extended-key bit of key messages. With
+// numLock off the keypad's digit keys give the navigation keys.
+int PlatformWindow_KeyToVirtualKey(int sdlScancode, int sdlKeycode, bool numLock, bool* extended);
 // Translates one SDL event (an SDL_Event*) into zero or more messages; exposed for tests.
 void PlatformWindow_TranslateEvent(const void* sdlEvent, std::vector<WindowMessage>& out);
 // Whether an Alt key is down now (the wheel's state mask).

@@ -5,7 +5,8 @@
 // in WORK_DIR as a child process with a time limit (env.txt adds environment variables, signal.txt
 // sends a signal once the output holds expected.txt's first line), and compares its exit status with
 // status.txt (0 when absent), the lines of out.txt, start-up lines removed, with expected.txt, and
-// the lines of expected_debug.txt with debug.txt (in order, others between them allowed).
+// the lines of expected_debug.txt with debug.txt (in order, others between them allowed); a debug.txt
+// of the case (an earlier run's file, copied there first) must have none of its lines left.
 // A case with golden.png runs in a window instead of -headless (it needs a display: without one the
 // case is skipped with status 77) and its last frame, written by QD_TEST_SCREENSHOT, must equal it;
 // with QD_GOLDEN_UPDATE=1 in the environment the frame becomes the case's golden.png instead, and a
@@ -245,6 +246,14 @@ int main(int argc, char** argv) {
     // The case's words come first: -debug counts only before the game file is named.
     std::vector<std::string> args = {runner};
     for (const std::string& w : Words(ReadAll(caseDir / "args.txt"))) args.push_back(ReplaceAll(w, "@DIR@", dir));
+    // links.txt: "LINK TARGET" lines, symbolic links made in the work folder before the run (folders
+    // on the way are made; the target need not exist).
+    for (const std::string& l : Lines(ReadAll(caseDir / "links.txt"))) {
+        const std::vector<std::string> w = Words(l);
+        if (w.size() != 2) continue;
+        fs::create_directories((work / w[0]).parent_path());
+        fs::create_symlink(ReplaceAll(w[1], "@DIR@", dir), work / w[0]);
+    }
     const bool golden = fs::exists(caseDir / "golden.png");
     if (golden && !getenv("DISPLAY")) {
         printf("no display: a case with golden.png runs under xvfb-run\n");
@@ -326,6 +335,16 @@ int main(int argc, char** argv) {
             }
             ++at;
         }
+    }
+    // A debug.txt of the case stands for an earlier run's file: -debugoutput starts it afresh.
+    if (fs::exists(caseDir / "debug.txt")) {
+        const std::vector<std::string> debug = Lines(ReadAll(work / "debug.txt"));
+        for (const std::string& old : Lines(ReadAll(caseDir / "debug.txt")))
+            for (const std::string& l : debug)
+                if (!old.empty() && l == old) {
+                    printf("the debug output still holds a line of the earlier file: %s\n", old.c_str());
+                    ok = false;
+                }
     }
     if (golden && update) {
         std::error_code ec;

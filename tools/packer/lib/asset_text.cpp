@@ -795,7 +795,7 @@ private:
             const std::string& k = l.key;
             bool ok = true;
             if (k == "size") {
-                int32_t v[2];
+                int32_t v[2] = {};
                 ok = Numbers(l, 2, v);
                 sp.width = v[0];
                 sp.height = v[1];
@@ -807,7 +807,7 @@ private:
                 sp.bboxRight = v[2];
                 sp.bboxBottom = v[3];
             } else if (k == "origin") {
-                int32_t v[2];
+                int32_t v[2] = {};
                 ok = Numbers(l, 2, v);
                 sp.xOrigin = v[0];
                 sp.yOrigin = v[1];
@@ -857,13 +857,13 @@ private:
             } else if (k == "vector_file") ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &sp.vectorData);
             else if (k == "skeleton_version") ok = Set(l, &sp.skeletonVersion);
             else if (k == "frame_count_word" || k == "mask_count_word" || k == "frame_offset_word") {
-                uint32_t v;
+                uint32_t v = 0;
                 if (!Set(l, &v)) return false;
                 (k == "frame_count_word" ? sp.frameCountWord : k == "mask_count_word" ? sp.maskCountWord
                                                                                        : sp.rawFrameOffset) = v;
             }
             else if (k == "skeleton") {
-                long long w, h;
+                long long w = 0, h = 0;
                 ok = Count(l, 5) && ReadFileBytes(l, l.values[0], &sp.skeletonJson) &&
                      ReadFileBytes(l, l.values[1], &sp.skeletonAtlas) && ReadFileBytes(l, l.values[2], &sp.skeletonPage) &&
                      Num(l, 3, &w) && Num(l, 4, &h);
@@ -890,12 +890,12 @@ private:
             else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &bg.item);
             else if (k == "tile_version") ok = Set(l, &bg.tileVersion);
             else if (k == "tile_size") {
-                uint32_t v[2];
+                uint32_t v[2] = {};
                 ok = Numbers(l, 2, v);
                 bg.tileWidth = v[0];
                 bg.tileHeight = v[1];
             } else if (k == "tile_border") {
-                uint32_t v[2];
+                uint32_t v[2] = {};
                 ok = Numbers(l, 2, v);
                 bg.tileBorderX = v[0];
                 bg.tileBorderY = v[1];
@@ -903,13 +903,13 @@ private:
             else if (k == "frames_per_tile") ok = Set(l, &bg.framesPerTile);
             else if (k == "frame_length") ok = Set(l, &bg.frameLength);
             else if (k == "tile_count_word" || k == "item_offset_word") {
-                uint32_t v;
+                uint32_t v = 0;
                 if (!Set(l, &v)) return false;
                 (k == "tile_count_word" ? bg.tileCountWord : bg.rawItemOffset) = v;
             }
             else if (k == "tiles") {
                 for (size_t i = 0; i < l.values.size() && ok; ++i) {
-                    long long v;
+                    long long v = 0;
                     ok = Num(l, i, &v);
                     bg.tiles.push_back(uint32_t(v));
                 }
@@ -938,11 +938,11 @@ private:
             else if (k == "last") ok = Set(l, &f.last);
             else if (k == "item") ok = Count(l, 1) && Item(l, l.values[0], &f.item);
             else if (k == "item_offset_word" || k == "glyph_count_word") {
-                uint32_t v;
+                uint32_t v = 0;
                 if (!Set(l, &v)) return false;
                 (k == "item_offset_word" ? f.rawItemOffset : f.glyphCountWord) = v;
             } else if (k == "scale") {
-                long long v[2];
+                long long v[2] = {};
                 ok = Count(l, 2) && Num(l, 0, &v[0]) && Num(l, 1, &v[1]);
                 f.scaleX = float(v[0]);
                 f.scaleY = float(v[1]);

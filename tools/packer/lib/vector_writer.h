@@ -1,5 +1,5 @@
 // Writes vector-shape data: the content of a ".qds" file and the vector part of a SPRT record (layout in
-// src/draw/vector_shape.h). Everything is written as given, so fixtures of broken data are possible: a
+// src/assets/vector_shape.h). Everything is written as given, so fixtures of broken data are possible: a
 // triangle may name a vertex that does not exist, and the override words replace real counts.
 #pragma once
 #include <array>

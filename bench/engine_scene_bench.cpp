@@ -1,0 +1,322 @@
+// The full-engine scene beside the raw OpenGL bunnymark: N instances of a bunny object whose Create, Step
+// and (in one form) Draw events are bytecode, bouncing in an 800 x 600 window as the other bunnymarks do.
+// Two forms: "draw", a Draw event calling draw_sprite(spr_bunny, 0, x, y), and "default", no Draw event,
+// so the room drawer draws the instance's sprite itself. The peer is peers/raw_gl_bunnymark.h stepping
+// the same bounce over a plain array and drawing every quad from one buffer with one draw call.
+//
+// Both sides are child processes, run in turn (peer, then ours, three rounds per case) so that both meet
+// the same load on a shared machine: each opens its window, warms up for a second, counts its frames for
+// two seconds and prints "bunnymark fps F". Figures are the rounds' medians; ratio = ours / peer.
+// Our child is this program run again with QD_SCENE_CHILD="FORM N SECONDS": the runner's start-up with
+// the scene as its game, every subsystem installed as the runner program installs them, plus one
+// built-in of this bench, bunnymark_frame(), that the controller object's Step calls to count frames.
+// The peer's child is this program with QD_SCENE_PEER="N SECONDS".
+#include "peers/raw_gl_bunnymark.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/compiled_link.h"
+#include "core/function_registry.h"
+#include "core/value.h"
+#include "gfx/png_io.h"
+#include "packer/lib/asset_text.h"
+#include "runner/load_game.h"
+#include "engine/startup.h"
+#include "engine/winmain.h"
+
+namespace {
+constexpr int kW = 26, kH = 37, kMaxX = 800 - kW, kMaxY = 600 - kH;
+
+struct SceneCase {
+    std::string form = "draw";
+    int n = 1000;
+    double seconds = 2;
+};
+SceneCase g_Scene;
+
+using Clock = std::chrono::steady_clock;
+
+// Frame counting shared by both children: a second of warming up, then the frames of the measured
+// seconds (at least three). Returns true once the figure is printed.
+struct FrameCounter {
+    Clock::time_point started = Clock::now(), counted;
+    int frames = -1;
+    bool Tick() {
+        const Clock::time_point now = Clock::now();
+        if (frames < 0) {
+            if (now - started >= std::chrono::seconds(1)) {
+                counted = now;
+                frames = 0;
+            }
+            return false;
+        }
+        const double elapsed = std::chrono::duration<double>(now - counted).count();
+        if (elapsed >= g_Scene.seconds && frames >= 3) {
+            std::printf("bunnymark fps %.2f\n", frames / elapsed);
+            std::fflush(stdout);
+            return true;
+        }
+        ++frames;
+        return false;
+    }
+};
+
+// ---- the peer
+
+struct Bunny { float x, y, vx, vy; };
+
+int RunPeer() {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Window* w = SDL_CreateWindow("bunnymark", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
+    if (!w) return 2;
+    const std::vector<uint32_t> px(size_t(kW * kH), 0xFFC0A0A0u);
+    RawGLBunnymark raw;
+    if (!raw.Init(w, 800, 600, px.data(), kW, kH)) return 2;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(0, 1);
+    std::vector<Bunny> bs(size_t(g_Scene.n));
+    for (auto& b : bs) b = Bunny{d(rng) * kMaxX, d(rng) * kMaxY, d(rng) * 10 - 5, d(rng) * 10 - 5};
+    FrameCounter counter;
+    SDL_Event e;
+    while (!counter.Tick()) {
+        while (SDL_PollEvent(&e)) {
+        }
+        for (auto& b : bs) {
+            b.x += b.vx;
+            b.y += b.vy;
+            b.vy += 0.75f;
+            if (b.x > kMaxX) { b.vx = -b.vx; b.x = kMaxX; } else if (b.x < 0) { b.vx = -b.vx; b.x = 0; }
+            if (b.y > kMaxY) { b.vy *= -0.85f; b.y = kMaxY; } else if (b.y < 0) { b.vy = 0; b.y = 0; }
+        }
+        raw.Frame(bs);
+    }
+    raw.Shutdown();
+    SDL_DestroyWindow(w);
+    return 0;
+}
+
+// ---- our side
+
+// The bounce step of the other bunnymarks on x, y and the instance's own vx and vy.
+std::string StepAsm() {
+    const std::string mx = std::to_string(kMaxX), my = std::to_string(kMaxY);
+    return ".builtin x\n.builtin y\n"
+           "push.v $x$\npush.v $vx$\nadd.v.v\npop.v.v $x$\n"
+           "push.v $y$\npush.v $vy$\nadd.v.v\npop.v.v $y$\n"
+           "push.v $vy$\npush.d 0.75\nconv.d.v\nadd.v.v\npop.v.v $vy$\n"
+           // if (x > maxX) { vx = -vx; x = maxX } else if (x < 0) { vx = -vx; x = 0 }
+           "push.v $x$\npush.d " + mx + "\nconv.d.v\nset.v.v gt\nbf xlow\n"
+           "push.v $vx$\nneg.v.v\npop.v.v $vx$\npush.d " + mx + "\nconv.d.v\npop.v.v $x$\nb ycheck\n"
+           "xlow:\npush.v $x$\npush.d 0\nconv.d.v\nset.v.v lt\nbf ycheck\n"
+           "push.v $vx$\nneg.v.v\npop.v.v $vx$\npush.d 0\nconv.d.v\npop.v.v $x$\n"
+           // if (y > maxY) { vy *= -0.85; y = maxY } else if (y < 0) { vy = 0; y = 0 }
+           "ycheck:\npush.v $y$\npush.d " + my + "\nconv.d.v\nset.v.v gt\nbf ylow\n"
+           "push.v $vy$\npush.d -0.85\nconv.d.v\nmul.v.v\npop.v.v $vy$\npush.d " + my +
+           "\nconv.d.v\npop.v.v $y$\nb done\n"
+           "ylow:\npush.v $y$\npush.d 0\nconv.d.v\nset.v.v lt\nbf done\n"
+           "push.d 0\nconv.d.v\npop.v.v $vy$\npush.d 0\nconv.d.v\npop.v.v $y$\n"
+           "done:\n";
+}
+
+// vx = random(10) - 5; vy = random(10) - 5
+const char* kCreateAsm =
+    "push.d 10\nconv.d.v\ncall.i random argc=1\npush.d 5\nconv.d.v\nsub.v.v\npop.v.v $vx$\n"
+    "push.d 10\nconv.d.v\ncall.i random argc=1\npush.d 5\nconv.d.v\nsub.v.v\npop.v.v $vy$\n";
+
+// draw_sprite(0, 0, x, y)
+const char* kDrawAsm =
+    ".builtin x\n.builtin y\n"
+    "push.v $y$\npush.v $x$\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\ncall.i draw_sprite argc=4\npopz.v\n";
+
+const char* kControlAsm = "call.i bunnymark_frame argc=0\npopz.v\n";
+
+std::vector<uint8_t> g_Asset;
+
+// The game: one image, the bunny and controller objects and one 800 x 600 room at an unbounded speed
+// with N bunnies at random places on one instance layer.
+bool BuildScene(std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qd_scene_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::vector<uint32_t> px(size_t(kW * kH), 0xFFC0A0A0u);
+    write_png_file((dir / "page.png").c_str(), reinterpret_cast<const uint8_t*>(px.data()), kW, kH);
+    std::ofstream(dir / "create.asm") << kCreateAsm;
+    std::ofstream(dir / "step.asm") << StepAsm();
+    std::ofstream(dir / "draw.asm") << kDrawAsm;
+    std::ofstream(dir / "control.asm") << kControlAsm;
+    const bool drawEvent = g_Scene.form == "draw";
+    std::ostringstream t;
+    t << "[GEN8]\nbytecode_version = 17\nmajor_version = 2\ngame_name = Scene\n"
+         "window_width = 800\nwindow_height = 600\ngame_speed = 100000\nroom_order = 0\n";
+    t << "[CODE tkl_Object_oBunny_Create_0]\nasm = create.asm\n[CODE tkl_Object_oBunny_Step_0]\nasm = step.asm\n"
+         "[CODE tkl_Object_oControl_Step_0]\nasm = control.asm\n";
+    if (drawEvent) t << "[CODE tkl_Object_oBunny_Draw_0]\nasm = draw.asm\n";
+    t << "[TXTR]\npage = 0 0 page.png\n[TPAG]\nitem = 0 0 " << kW << " " << kH << " 0 0 " << kW << " " << kH
+      << " " << kW << " " << kH << " 0\n";
+    t << "[SPRT spr_bunny]\nsize = " << kW << " " << kH << "\norigin = 0 0\nframe = 0\n";
+    t << "[OBJT oBunny]\nsprite = 0\nvisible = 1\nevent = 0 0 tkl_Object_oBunny_Create_0\n"
+         "event = 3 0 tkl_Object_oBunny_Step_0\n";
+    if (drawEvent) t << "event = 8 0 tkl_Object_oBunny_Draw_0\n";
+    t << "[OBJT oControl]\nevent = 3 0 tkl_Object_oControl_Step_0\n";
+    t << "[ROOM rMain]\nwidth = 800\nheight = 600\nspeed = 100000\ncolour = 0\nshow_colour = 1\nformat = 2\n";
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(0, 1);
+    std::ostringstream ids;
+    t << "instance = 0 0 1 100001\n";
+    ids << "100001";
+    for (int i = 0; i < g_Scene.n; ++i) {
+        t << "instance = " << int(d(rng) * kMaxX) << " " << int(d(rng) * kMaxY) << " 0 " << 100002 + i << "\n";
+        ids << " " << 100002 + i;
+    }
+    t << "layer = Instances 1 2 0\nlayer_instances = " << ids.str() << "\n";
+    packer::AssetWriter w;
+    const bool ok = packer::ParseAssetDescription(t.str(), dir.string(), &w, error);
+    if (ok) {
+        const fs::path file = dir / "scene.win";
+        w.WriteFile(file.string());
+        std::ifstream in(file, std::ios::binary);
+        g_Asset.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove_all(dir);
+    return ok && !g_Asset.empty();
+}
+
+// The asset file alone: no compiled code, so every event runs as bytecode.
+void FillLink(CompiledLinkRecord* r) {
+    *r = CompiledLinkRecord{};
+    r->assetFile = g_Asset.data();
+    r->assetFileLength = uint32_t(g_Asset.size());
+    r->stackTraceHead = &g_StackTraceHead;
+}
+
+FrameCounter* g_Counter = nullptr;
+int32_t g_GameEnd = -1;
+void (*g_MiscFamily)() = nullptr;
+
+void F_BunnymarkFrame(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+    if (!g_Counter->Tick()) return;
+    BuiltinHandler end = nullptr;
+    Function_Get(g_GameEnd, nullptr, &end, nullptr, nullptr);
+    if (end) end(result, self, other, 0, nullptr);
+    g_Counter->frames = -1000000;
+}
+
+int RunOurs() {
+    std::string error;
+    if (!BuildScene(&error)) {
+        std::fprintf(stderr, "scene game: %s\n", error.c_str());
+        return 2;
+    }
+    App_Install();
+    LoadGame_Hooks().compiledLinkFill = FillLink;
+    g_MiscFamily = TKLFamily_Get(TKL_MISC);
+    TKLFamily_Set(TKL_MISC, [] {
+        if (g_MiscFamily) g_MiscFamily();
+        Function_Add("bunnymark_frame", F_BunnymarkFrame, 0, 0);
+        Function_Find("game_end", &g_GameEnd);
+    });
+    static FrameCounter counter;
+    g_Counter = &counter;
+    char program[] = "bench_engine_scene";
+    char* argv[] = {program, nullptr};
+    std::fflush(stdout);
+    return Runner_Main(1, argv);
+}
+
+// ---- the parent
+
+// Runs a command and returns the number after "bunnymark fps " in its output, or -1.
+double ChildFps(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char line[512];
+    double fps = -1;
+    while (std::fgets(line, sizeof line, p))
+        if (const char* at = std::strstr(line, "bunnymark fps ")) fps = std::atof(at + 14);
+    pclose(p);
+    return fps;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string SelfPath() {
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return {};
+    self[len] = 0;
+    return self;
+}
+
+void BM_EngineSceneVsRawGL(benchmark::State& state, const char* form) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display: run under xvfb-run (scripts/run_benches.sh)");
+        return;
+    }
+    const std::string self = SelfPath();
+    const std::string n = std::to_string(state.range(0));
+    const std::string peer = "QD_SCENE_PEER='" + n + " 2' '" + self + "' 2>/dev/null";
+    const std::string ours = "QD_SCENE_CHILD='" + std::string(form) + " " + n + " 2' '" + self + "' 2>/dev/null";
+    std::vector<double> peerFps, oursFps;
+    for (auto _ : state) {
+        const double p = ChildFps(peer), o = ChildFps(ours);
+        if (p <= 0 || o <= 0) {
+            state.SkipWithError(p <= 0 ? "the raw OpenGL peer printed no figure" : "the runner printed no figure");
+            return;
+        }
+        peerFps.push_back(p);
+        oursFps.push_back(o);
+    }
+    const double pm = Median(peerFps), om = Median(oursFps);
+    state.counters["peer_fps"] = pm;
+    state.counters["ours_fps"] = om;
+    state.counters["ratio"] = pm > 0 ? om / pm : 0;
+}
+
+const bool g_Registered = [] {
+    if (const char* c = std::getenv("QD_SCENE_PEER")) {
+        std::sscanf(c, "%d %lf", &g_Scene.n, &g_Scene.seconds);
+        return true;
+    }
+    if (const char* c = std::getenv("QD_SCENE_CHILD")) {
+        char form[32] = {};
+        std::sscanf(c, "%31s %d %lf", form, &g_Scene.n, &g_Scene.seconds);
+        g_Scene.form = form;
+        return true;
+    }
+    for (const char* form : {"draw", "default"}) {
+        auto* b = benchmark::RegisterBenchmark((std::string("BM_EngineSceneVsRawGL/") + form).c_str(),
+                                               BM_EngineSceneVsRawGL, form);
+        for (int n : {1000, 5000, 10000, 20000}) b->Arg(n);
+        // Three rounds each: the load of a shared machine moves single figures by a third or more.
+        b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    return true;
+}();
+}  // namespace
+
+// The child runs the runner from main, after static initialisation (the runner's own globals) is done.
+int main(int argc, char** argv) {
+    if (std::getenv("QD_SCENE_PEER")) std::_Exit(RunPeer());
+    if (std::getenv("QD_SCENE_CHILD")) std::_Exit(RunOurs());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,400 @@
+// The sprite table, its name map, the SPRT chunk reader and the run-time table operations.
+#include "assets/sprite_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "assets/image_data.h"
+#include "assets/sprite.h"
+#include "core/console.h"
+#include "core/hash_map.h"
+#include "core/memory_manager.h"
+#include "gfx/texture_pages.h"
+#include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/gen8_header.h"
+#include "runner/save_area.h"
+
+namespace {
+std::vector<CSprite*> g_Sprites;
+std::vector<char*> g_Names;  // owned copies, parallel to the slots
+StringIntHashMap* g_NameMap = nullptr;
+SpriteServiceHooks g_Hooks;
+
+// The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
+// loading then allocates one sprite and one name per record.
+constexpr size_t kRoomBlock = 4096;
+std::vector<STexturePageItem**> g_RoomBlocks;
+size_t g_RoomUsed = kRoomBlock;
+
+STexturePageItem** PointerRoom(uint32_t n) {
+    if (n > kRoomBlock / 4) {  // a large table gets a block of its own, kept before the current one
+        auto* own = static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * n, true));
+        g_RoomBlocks.insert(g_RoomBlocks.end() - (g_RoomBlocks.empty() ? 0 : 1), own);
+        return own;
+    }
+    if (g_RoomUsed + n > kRoomBlock) {
+        g_RoomBlocks.push_back(static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * kRoomBlock, true)));
+        g_RoomUsed = 0;
+    }
+    STexturePageItem** at = g_RoomBlocks.back() + g_RoomUsed;
+    g_RoomUsed += n;
+    return at;
+}
+
+void FreeRoom() {
+    for (STexturePageItem** b : g_RoomBlocks) QD_FREE(b);
+    g_RoomBlocks.clear();
+    g_RoomUsed = kRoomBlock;
+}
+
+StringIntHashMap& NameMap() {
+    if (!g_NameMap) g_NameMap = new StringIntHashMap(128);
+    return *g_NameMap;
+}
+
+char* CopyText(const char* s) {
+    const size_t n = std::strlen(s);
+    char* c = static_cast<char*>(QD_ALLOC(n + 1, false));
+    std::memcpy(c, s, n + 1);
+    return c;
+}
+
+void EnterName(int32_t index) {
+    if (g_Names[size_t(index)]) NameMap().Insert(g_Names[size_t(index)], index);
+}
+
+// Takes the slot's name out of the map. An equal name of another sprite keeps its entry; the entry's key
+// text moves to that sprite's own copy when it was this slot's (the text is about to be freed).
+void ForgetName(int32_t index) {
+    char* name = g_Names[size_t(index)];
+    if (!name || !g_NameMap) return;
+    const int at = g_NameMap->Find(name);
+    if (at < 0) return;
+    auto& e = g_NameMap->entries[at];
+    if (e.value == index) {
+        g_NameMap->RemoveAt(at);
+    } else if (e.key == name) {
+        const int32_t other = e.value;
+        if (other >= 0 && size_t(other) < g_Names.size() && g_Names[size_t(other)]) e.key = g_Names[size_t(other)];
+        else g_NameMap->RemoveAt(at);
+    }
+}
+
+void Bind(int32_t index) {
+    CSprite* s = g_Sprites[size_t(index)];
+    if (!s) return;
+    s->index = index;
+    s->name = g_Names[size_t(index)];
+}
+
+// A new slot at the end holding an empty sprite named "__newsprite%d".
+int32_t AppendSlot() {
+    const int32_t index = int32_t(g_Sprites.size());
+    char name[32];
+    snprintf(name, sizeof name, "__newsprite%d", index);
+    g_Names.push_back(CopyText(name));
+    g_Sprites.push_back(new CSprite());
+    Bind(index);
+    return index;
+}
+
+// Undoes AppendSlot after a failed load.
+void DropLastSlot() {
+    const int32_t index = int32_t(g_Sprites.size()) - 1;
+    ForgetName(index);
+    delete g_Sprites.back();
+    g_Sprites.pop_back();
+    QD_FREE(g_Names.back());
+    g_Names.pop_back();
+}
+
+bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
+
+// The file in the save area, else in the program's folder.
+bool FindFile(const char* name, char* path, size_t size) {
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(path, size, name);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(path, size, name);
+    return false;
+}
+
+bool HasVectorExtension(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || std::strlen(dot) != 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(dot[i])) != ".qds"[i]) return false;
+    return true;
+}
+
+// ---- images fetched over HTTP -----------------------------------------------------------------------------
+struct SpriteHttpRequest {
+    int32_t index, frames, xOrigin, yOrigin, flags;  // flags: 1 precise, 2 remove background, 4 smooth, 8 preload
+};
+
+int Sprite_HttpLoaded(HttpRequestContext* req, void* payload) {
+    const auto* r = static_cast<const SpriteHttpRequest*>(payload);
+    const bool hasData = req->data && req->length > 0;
+    if (g_Hooks.createAsyncMap) {
+        const char* keys[4] = {"filename", "id", "http_status", "status"};
+        const double numbers[4] = {0, double(r->index), double(req->httpStatus), hasData ? 0.0 : -1.0};
+        const char* texts[4] = {req->url ? req->url : "", nullptr, nullptr, nullptr};
+        req->asyncMap = g_Hooks.createAsyncMap(4, keys, numbers, texts);
+    }
+    if (req->httpStatus != 200 || !hasData || !Sprite_Exists(r->index)) return 60;
+    CSprite* s = g_Sprites[size_t(r->index)];
+    const bool precise = r->flags & 1, removeBackground = r->flags & 2, smooth = r->flags & 4;
+    const bool direct = !removeBackground;
+    bool ok = false;
+    // Each decoder only for data that carry its signature.
+    if (Image_IsJPEG(req->data, req->length))
+        ok = s->LoadJPEGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
+    if (!ok && Image_IsGIF(req->data, req->length))
+        ok = s->LoadGIFData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
+    if (!ok && Image_IsPNG(req->data, req->length))
+        ok = s->LoadPNGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
+    if (!ok) MainConsole->Output("Failed to decode data in Sprite_Add %s\n", req->url ? req->url : "");
+    Bind(r->index);
+    Sprite_MarkInstanceBoxesDirty(r->index);
+    return 60;
+}
+
+void Sprite_HttpCleanup(void* payload) { delete static_cast<SpriteHttpRequest*>(payload); }
+
+void StartHttpLoad(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                   bool preload, int32_t xo, int32_t yo) {
+    auto* r = new SpriteHttpRequest{index, frames, xo, yo,
+                                    (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0)};
+    if (g_Hooks.setHttpErrorLogging) g_Hooks.setHttpErrorLogging(true);
+    if (!g_Hooks.httpGet || !g_Hooks.httpGet(url, Sprite_HttpLoaded, Sprite_HttpCleanup, r)) Sprite_HttpCleanup(r);
+}
+}  // namespace
+
+SpriteServiceHooks& Sprite_Hooks() { return g_Hooks; }
+
+// ---- the table -----------------------------------------------------------------------------------------------
+bool Sprite_Load(const ChunkContext& c) {
+    const AssetView file(c.file, c.fileSize);
+    if (c.length < 4) return false;
+    const uint32_t count = asset::LoadU32(c.body);
+    if (count > (c.length - 4) / 4) {
+        MainConsole->Output("Sprite_Load: the SPRT chunk holds fewer records than it counts (%u)\n", count);
+        return false;
+    }
+    const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
+    Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
+    g_Sprites.assign(count, nullptr);
+    g_Names.assign(count, nullptr);
+    NameMap().Reserve(int32_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
+        if (offset == 0) continue;
+        const char* name = nullptr;
+        uint32_t nameOffset = 0;
+        bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
+                  file.String(nameOffset, &name);
+        CSprite* s = new CSprite();
+        ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode, PointerRoom});
+        if (!ok) {
+            delete s;
+            MainConsole->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
+            return false;
+        }
+        g_Names[i] = CopyText(name ? name : "");
+        g_Sprites[i] = s;
+        EnterName(int32_t(i));
+        Bind(int32_t(i));
+    }
+    return true;
+}
+
+void Sprite_ClearTable() {
+    if (g_NameMap) g_NameMap->Clear();
+    for (CSprite* s : g_Sprites) delete s;
+    for (char* n : g_Names) QD_FREE(n);
+    g_Sprites.clear();
+    g_Names.clear();
+    FreeRoom();
+}
+
+void Sprite_InitTextures() {
+    for (CSprite* s : g_Sprites)
+        if (s) {
+            s->MakeTextures();
+            s->MakePageItems();
+        }
+}
+
+void Sprite_FreeAll() {
+    if (g_NameMap) g_NameMap->Clear();
+    for (char*& n : g_Names) {
+        QD_FREE(n);
+        n = nullptr;
+    }
+    for (CSprite* s : g_Sprites)
+        if (s) {
+            s->name = nullptr;
+            s->FreeTextures();
+        }
+    for (CSprite* s : g_Sprites) delete s;
+    g_Sprites.clear();
+    g_Names.clear();
+    FreeRoom();
+}
+
+CSprite* Sprite_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_Sprites.size() ? g_Sprites[size_t(index)] : nullptr;
+}
+bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
+int32_t Sprite_Count() { return int32_t(g_Sprites.size()); }
+
+const char* Sprite_GetName(int32_t index) {
+    if (!Sprite_Exists(index) || !g_Names[size_t(index)]) return "<undefined>";
+    return g_Names[size_t(index)];
+}
+
+int32_t Sprite_FindByName(const char* name) {
+    if (!name || !g_NameMap) return -1;
+    const int32_t* v = g_NameMap->FindValue(name);
+    return v ? *v : -1;
+}
+
+void Sprite_MarkInstanceBoxesDirty(int32_t index) {
+    if (g_Hooks.markInstanceBoxesDirty) g_Hooks.markInstanceBoxesDirty(index);
+}
+
+// ---- run-time sprites -------------------------------------------------------------------------------------
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xo, int32_t yo) {
+    if (!name || !*name) return -1;
+    const int32_t index = AppendSlot();
+    if (IsUrl(name)) {
+        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
+        EnterName(index);
+        return index;
+    }
+    char path[1024];
+    if (!FindFile(name, path, sizeof path)) {
+        DropLastSlot();
+        return -1;
+    }
+    CSprite* s = g_Sprites[size_t(index)];
+    const bool ok = HasVectorExtension(name)
+                        ? s->LoadVectorFile(path, xo, yo)
+                        : s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
+    if (!ok) {
+        DropLastSlot();
+        return -1;
+    }
+    Bind(index);
+    EnterName(index);
+    return index;
+}
+
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xo, int32_t yo) {
+    char path[1024];
+    if (!name || !FindFile(name, path, sizeof path)) return -1;
+    const int32_t index = AppendSlot();
+    EnterName(index);
+    if (!g_Sprites[size_t(index)]->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true)) {
+        DropLastSlot();
+        return -1;
+    }
+    Bind(index);
+    return index;
+}
+
+int32_t Sprite_CreateEmpty() {
+    const int32_t index = AppendSlot();
+    EnterName(index);
+    return index;
+}
+
+namespace {
+// The slot's sprite, made (with a name) when the slot is empty.
+CSprite* SlotSprite(int32_t index) {
+    if (!g_Sprites[size_t(index)]) g_Sprites[size_t(index)] = new CSprite();
+    if (!g_Names[size_t(index)]) {
+        char name[32];
+        snprintf(name, sizeof name, "__newsprite%d", index);
+        g_Names[size_t(index)] = CopyText(name);
+    }
+    Bind(index);
+    return g_Sprites[size_t(index)];
+}
+}  // namespace
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xo, int32_t yo) {
+    if (index < 0 || size_t(index) >= g_Sprites.size() || !name) return false;
+    if (IsUrl(name)) {
+        SlotSprite(index);
+        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
+        return false;
+    }
+    char path[1024];
+    if (!FindFile(name, path, sizeof path)) return false;
+    CSprite* s = SlotSprite(index);
+    const bool ok = s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
+    Bind(index);
+    EnterName(index);
+    Sprite_MarkInstanceBoxesDirty(index);
+    return ok;
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xo,
+                         int32_t yo) {
+    if (index < 0 || size_t(index) >= g_Sprites.size() || !name) return false;
+    char path[1024];
+    if (!FindFile(name, path, sizeof path)) return false;
+    CSprite* s = SlotSprite(index);
+    const bool ok = s->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true);
+    Bind(index);
+    return ok;
+}
+
+bool Sprite_Assign(int32_t dest, int32_t source) {
+    if (dest < 0 || size_t(dest) >= g_Sprites.size() || !Sprite_Exists(source)) return false;
+    CSprite* d = SlotSprite(dest);
+    d->Assign(g_Sprites[size_t(source)]);
+    Bind(dest);
+    return true;
+}
+
+bool Sprite_Delete(int32_t index) {
+    if (!Sprite_Exists(index)) return false;
+    ForgetName(index);
+    delete g_Sprites[size_t(index)];
+    g_Sprites[size_t(index)] = nullptr;
+    QD_FREE(g_Names[size_t(index)]);
+    g_Names[size_t(index)] = nullptr;
+    return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+    if (!Sprite_Exists(index)) return -1;
+    const int32_t copyIndex = AppendSlot();
+    EnterName(copyIndex);
+    CSprite* copy = g_Sprites[size_t(copyIndex)];
+    copy->Assign(g_Sprites[size_t(index)]);
+    if (copy->bitmapCount == 0 && copy->UsesFilePageItems() && copy->BitmapsFromPages()) {
+        // The copy's frames become its own textures; its items report the size the file's items had.
+        std::vector<STexturePageItem> setAside(size_t(copy->pageItemCount), STexturePageItem{});
+        for (int32_t f = 0; f < copy->pageItemCount; ++f)
+            if (copy->pageItems[f]) setAside[size_t(f)] = *copy->pageItems[f];
+        copy->FreeOwnedPageItems();
+        copy->MakeTextures();
+        copy->MakePageItems();
+        for (int32_t f = 0; f < copy->ownedPageItemCount && size_t(f) < setAside.size(); ++f) {
+            const STexturePageItem& old = setAside[size_t(f)];
+            const int32_t s = std::max(old.w > 0 ? old.cropW / old.w : 1, 1);
+            STexturePageItem* item = copy->pageItems[f];
+            item->cropW = item->origW = int16_t(item->cropW * s);
+            item->cropH = item->origH = int16_t(item->cropH * s);
+        }
+    }
+    Bind(copyIndex);
+    return copyIndex;
+}

@@ -1,0 +1,17 @@
+#include "families/array_literal.h"
+
+#include "core/function_registry.h"
+#include "core/gc.h"
+#include "core/ref_array.h"
+#include "core/value.h"
+
+void F_NewTKLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_ARRAY;
+    result.pRefArray = RefArray_New(&result);
+    GC_PushOwner(nullptr);
+    for (int i = 0; i < argc; ++i) Array_SetElement(&result, &args[i], i);
+    GC_PopOwner();
+}
+
+void ScriptObject_RegisterSpecials() { Function_Add("@@NewTKLArray@@", F_NewTKLArray, 0, 1); }

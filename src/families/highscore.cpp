@@ -1,0 +1,110 @@
+#include "families/highscore.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "core/memory_manager.h"
+#include "families/interaction.h"
+#include "runner/save_area.h"
+
+namespace {
+struct Entry {
+    std::optional<std::string> name;
+    int32_t score = 0;
+};
+Entry g_Table[kHighScorePlaces];
+bool g_Changed = false;
+constexpr char kFileName[] = "hiscore.dat";
+constexpr uint32_t kLongestName = 256;
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+}  // namespace
+
+void HighScore_Clear() {
+    const std::string& nobody = Interaction_HighScore().nobody;
+    for (Entry& e : g_Table) e = Entry{nobody, 0};
+}
+
+void HighScore_Add(const char* name, int32_t score) {
+    int place = 0;
+    while (place < kHighScorePlaces && g_Table[place].score >= score) ++place;
+    if (place == kHighScorePlaces) return;
+    for (int i = kHighScorePlaces - 1; i > place; --i) g_Table[i] = g_Table[i - 1];
+    g_Table[place] = Entry{std::string(name ? name : ""), score};
+    g_Changed = true;
+}
+
+const char* HighScore_GetName(int place) {
+    if (place < 1 || place > kHighScorePlaces || !g_Table[place - 1].name) return nullptr;
+    return g_Table[place - 1].name->c_str();
+}
+
+int32_t HighScore_GetScore(int place) { return place < 1 || place > kHighScorePlaces ? 0 : g_Table[place - 1].score; }
+
+bool HighScore_Changed() { return g_Changed; }
+
+std::string HighScore_Serialise() {
+    std::string out = "HISC";
+    PutU32(out, 0);
+    for (const Entry& e : g_Table) {
+        const std::string name = e.name.value_or("");
+        PutU32(out, uint32_t(name.size()));
+        out += name;
+        out.append((4 - name.size() % 4) % 4, char(0xF0));
+        PutU32(out, uint32_t(e.score));
+    }
+    const uint32_t size = uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = char((size >> (8 * i)) & 0xFF);
+    return out;
+}
+
+void HighScore_Load(const char* path) {
+    g_Changed = false;
+    uint32_t size = 0;
+    uint8_t* data = path ? LoadSave_ReadFile(path, &size) : nullptr;
+    if (!data) return;
+    if (size >= 8 && std::memcmp(data, "HISC", 4) == 0 && GetU32(data + 4) <= size) {
+        // Entries are read while they fit in the data; one that runs past its end ends the reading.
+        uint32_t at = 8;
+        for (Entry& e : g_Table) {
+            if (at + 4 > size) break;
+            const uint32_t n = GetU32(data + at);
+            const uint32_t padded = (n + 3) / 4 * 4;
+            if (n > kLongestName || at + 4 + padded + 4 > size) break;
+            at += 4;
+            if (n == 0) e.name.reset();
+            else e.name = std::string(reinterpret_cast<const char*>(data + at), n);
+            at += padded;
+            e.score = int32_t(GetU32(data + at));
+            at += 4;
+        }
+    }
+    QD_FREE(data);
+}
+
+void HighScore_Save(const char* path) {
+    g_Changed = false;
+    if (!path) return;
+    const std::string bytes = HighScore_Serialise();
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+void HighScore_LoadDefault() {
+    char path[4096];
+    if (LoadSave_ResolveSavePath(path, sizeof path, kFileName)) HighScore_Load(path);
+    else g_Changed = false;
+}
+
+void HighScore_SaveIfChanged() {
+    if (!g_Changed) return;
+    char path[4096];
+    if (LoadSave_PrepareSavePath(path, sizeof path, kFileName)) HighScore_Save(path);
+    g_Changed = false;
+}

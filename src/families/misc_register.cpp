@@ -1,0 +1,36 @@
+// The misc family's table, in registration order. Rows whose handlers are not built yet (the DLL
+// functions, the window handles, the process and clipboard functions) are left out until their owners
+// land: a game that calls one fails to load with "Unable to find function" instead of silently getting
+// nothing.
+#include "families/misc_register.h"
+
+#include "core/function_registry.h"
+#include "core/vm_exec.h"
+#include "lib/fn_date.h"
+#include "lib/fn_debug.h"
+#include "world/misc_builtins.h"
+
+void MiscFunctions_Register() {
+    Function_Add("event_inherited", F_EventInherited, 0, 0);
+    Function_Add("event_perform", F_EventPerform, 2, 0);
+    Function_Add("event_user", F_EventUser, 1, 0);
+    Function_Add("event_perform_object", F_EventPerformObject, 3, 0);
+    // (DLL rows while Steam mode is off, then window_handle and window_device: not built yet.)
+    DebugFunctions_Register();
+    // (set_program_priority, set_application_title: not built yet.)
+    Function_Add("alarm_set", F_AlarmSet, 2, 0);
+    Function_Add("alarm_get", F_AlarmGet, 1, 0);
+    Function_Add("variable_global_exists", F_VariableGlobalExists, 1, 0);
+    Function_Add("variable_global_get", F_VariableGlobalGet, 1, 0);
+    Function_Add("variable_global_set", F_VariableGlobalSet, 2, 0);
+    Function_Add("variable_instance_exists", F_VariableInstanceExists, 2, 0);
+    Function_Add("variable_instance_get", F_VariableInstanceGet, 2, 0);
+    Function_Add("variable_instance_set", F_VariableInstanceSet, 3, 0);
+    Function_Add("variable_instance_get_names", F_VariableInstanceGetNames, 1, 0);
+    // (clipboard rows: not built yet.)
+    DateFunctions_Register();
+    Function_Add("game_set_speed", F_GameSetSpeed, 2, 0);
+    Function_Add("game_get_speed", F_GameGetSpeed, 2, 0);
+    // The interpreter's try protocol rides with this family.
+    VM_RegisterTryBuiltins();
+}

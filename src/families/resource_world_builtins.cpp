@@ -1,0 +1,449 @@
+// The resource family's path, time-line and room built-ins and the object built-ins that change the
+// parent relation and the event tables: each reads its arguments, looks the asset up and forwards to the world.
+#include <algorithm>
+#include <memory>
+
+#include "assets/background_table.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/value_convert.h"
+#include "draw/fn_graphic.h"
+#include "families/resource_builtins.h"
+#include "world/event.h"
+#include "world/object_type.h"
+#include "world/path.h"
+#include "world/room.h"
+#include "world/timeline.h"
+
+namespace {
+CPath* PathArg(const RValue* a, int argc) { return argc >= 1 ? Path_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
+CTimeLine* TimeLineArg(const RValue* a, int argc) {
+    return argc >= 1 ? TimeLine_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr;
+}
+}  // namespace
+
+// ---- objects ----
+
+// Clearing the parent (a negative index) also drops the cached parent and rebuilds the event lists, so
+// that the object stops inheriting its old parent's events at once.
+void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1), parent = BuiltinArgs{args, argc, 1}.Int(-1);
+    if (object == parent) return;
+    CObjectType* t = Object_Get(object);
+    if (!t) return;
+    if (parent < 0) {
+        t->parentIndex = -1;
+        t->parent = nullptr;
+        ObjectLists_Rebuild();
+        return;
+    }
+    CObjectType* p = Object_Get(parent);
+    if (!p) {
+        Error_Report("Setting a non-existing parent.", false);
+        return;
+    }
+    if (p->IsDescendantOf(object)) {
+        Error_Report("Creating a cycle in the parent relation.", false);
+        return;
+    }
+    t->parentIndex = parent;
+    t->parent = parent <= 999999 ? p : nullptr;
+    ObjectLists_Rebuild();
+}
+
+// An object whose instances still live is kept (they would lose their type); the children of a deleted
+// object lose their parent.
+void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1);
+    CObjectType* t = argc >= 1 ? Object_Get(object) : nullptr;
+    if (!t) {
+        Error_Report("Trying to delete non-existing object.", false);
+        RValue_SetReal(&result, 0.0);
+        return;
+    }
+    if (t->ownInstances.first) {
+        Error_Report("Trying to delete an object that still has instances.", false);
+        RValue_SetReal(&result, 0.0);
+        return;
+    }
+    Object_ForEach([&](CObjectType* o) {
+        if (o->parentIndex == object) {
+            o->parentIndex = -1;
+            o->parent = nullptr;
+        }
+    });
+    Object_Delete(object);
+    ObjectLists_Rebuild();
+    RValue_SetReal(&result, 1.0);
+}
+
+// The object's own event loses its code (the event entry stays, absent), so nothing runs for it.
+void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    CObjectType* t = Object_Get(BuiltinArgs{args, argc, 0}.Int(-1));
+    if (!t) return;
+    const int32_t type = BuiltinArgs{args, argc, 1}.Int(-1), number = BuiltinArgs{args, argc, 2}.Int(-1);
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || number < 0) {
+        Error_Report("Invalid event argument", true);
+        return;
+    }
+    if (number >= t->events[type].count) return;
+    CEvent* e = t->events[type].events[number];
+    if (!e || !e->Present()) return;
+    e->code = nullptr;
+    ObjectLists_Rebuild();
+}
+
+// ---- paths ----
+
+void F_PathExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { RValue_SetReal(&r, PathArg(a, argc) ? 1 : 0); }
+void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    RValue_SetString(&r, argc >= 1 && Path_Exists(BuiltinArgs{a, argc, 0}.Int(-1))
+                             ? Path_GetName(BuiltinArgs{a, argc, 0}.Int(-1))
+                             : "<undefined>");
+}
+void F_PathGetLength(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p ? p->length : -1);
+}
+void F_PathGetKind(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p ? p->kind : -1);
+}
+void F_PathGetClosed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p && p->closed ? 1 : 0);
+}
+void F_PathGetPrecision(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p ? p->precision : -1);
+}
+void F_PathGetNumber(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p ? double(p->control.size()) : -1);
+}
+
+namespace {
+// Field 0 x, 1 y, 2 speed of control point n; 0 outside the points, -1 without a path.
+void PointField(RValue& r, int argc, RValue* a, int field) {
+    const CPath* p = PathArg(a, argc);
+    if (!p) {
+        RValue_SetReal(&r, -1);
+        return;
+    }
+    const int32_t n = BuiltinArgs{a, argc, 1}.Int(-1);
+    if (n < 0 || n >= int32_t(p->control.size())) {
+        RValue_SetReal(&r, 0);
+        return;
+    }
+    const PathPoint& pt = p->control[size_t(n)];
+    RValue_SetReal(&r, field == 0 ? pt.x : field == 1 ? pt.y : pt.speed);
+}
+// Field 0 x, 1 y, 2 speed at a fraction of the path.
+void PositionField(RValue& r, int argc, RValue* a, int field) {
+    const CPath* p = PathArg(a, argc);
+    if (!p) {
+        RValue_SetReal(&r, -1);
+        return;
+    }
+    float x = 0, y = 0, speed = 0;
+    p->GetPosition(float(BuiltinArgs{a, argc, 1}.Real(0.0)), &x, &y, &speed);
+    RValue_SetReal(&r, field == 0 ? x : field == 1 ? y : speed);
+}
+}  // namespace
+
+void F_PathGetPointX(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 0); }
+void F_PathGetPointY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 1); }
+void F_PathGetPointSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 2); }
+void F_PathGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 0); }
+void F_PathGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 1); }
+void F_PathGetSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 2); }
+void F_PathGetTime(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CPath* p = PathArg(a, argc);
+    RValue_SetReal(&r, p ? double(p->time) * BuiltinArgs{a, argc, 1}.Real(0.0) : -1);
+}
+
+void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->SetKind(BuiltinArgs{a, argc, 1}.Int(-1));
+}
+void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->SetClosed(BuiltinArgs{a, argc, 1}.Bool(false));
+}
+void F_PathSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->SetPrecision(BuiltinArgs{a, argc, 1}.Int(-1));
+}
+void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, Path_Add()); }
+void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!PathArg(a, argc)) {
+        Error_Report("Trying to duplicate non-existing path.", false);
+        RValue_SetReal(&r, -1);
+        return;
+    }
+    RValue_SetReal(&r, Path_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)));
+}
+void F_PathAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!Path_Assign(BuiltinArgs{a, argc, 0}.Int(-1), BuiltinArgs{a, argc, 1}.Int(-1)))
+        Error_Report("Error assigning a path.", false);
+}
+void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CPath* p = PathArg(a, argc);
+    if (!p) {
+        Error_Report("Appending to non-existing path.", false);
+        return;
+    }
+    const CPath* q = Path_Get(BuiltinArgs{a, argc, 1}.Int(-1));
+    if (!q) {
+        Error_Report("Appending a non-existing path.", false);
+        return;
+    }
+    if (!q->control.empty()) p->Append(*q);
+}
+void F_PathDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!PathArg(a, argc)) {
+        Error_Report("Trying to delete non-existing path.", false);
+        RValue_SetReal(&r, 0);
+        return;
+    }
+    Path_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
+    RValue_SetReal(&r, 1);
+}
+void F_PathAddPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc))
+        p->AddPoint(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                    float(BuiltinArgs{a, argc, 3}.Real(0.0)));
+}
+void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc))
+        p->InsertPoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
+}
+void F_PathChangePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc))
+        p->ChangePoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
+}
+void F_PathDeletePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->DeletePoint(BuiltinArgs{a, argc, 1}.Int(-1));
+}
+void F_PathClearPoints(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->Clear();
+}
+void F_PathReverse(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->Reverse();
+}
+void F_PathMirror(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->Mirror();
+}
+void F_PathFlip(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->Flip();
+}
+void F_PathRotate(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc)) p->Rotate(float(BuiltinArgs{a, argc, 1}.Real(0.0)));
+}
+void F_PathRescale(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc))
+        p->Rescale(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
+}
+void F_PathShift(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CPath* p = PathArg(a, argc))
+        p->Shift(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
+}
+
+// ---- time lines ----
+
+void F_TimelineExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    RValue_SetReal(&r, TimeLineArg(a, argc) ? 1 : 0);
+}
+void F_TimelineGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    RValue_SetString(&r, argc >= 1 ? TimeLine_GetName(BuiltinArgs{a, argc, 0}.Int(-1)) : "<undefined>");
+}
+void F_TimelineSize(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CTimeLine* t = TimeLineArg(a, argc);
+    RValue_SetReal(&r, t ? t->GetCount() : -1);
+}
+void F_TimelineMaxMoment(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    const CTimeLine* t = TimeLineArg(a, argc);
+    RValue_SetReal(&r, !t ? -1 : t->GetCount() > 0 ? t->GetMomentTime(t->GetCount() - 1) : 0);
+}
+void F_TimelineAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, TimeLine_Add()); }
+void F_TimelineDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!TimeLineArg(a, argc)) {
+        Error_Report("Trying to delete non-existing timeline.", false);
+        RValue_SetReal(&r, 0);
+        return;
+    }
+    TimeLine_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
+    RValue_SetReal(&r, 1);
+}
+void F_TimelineClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CTimeLine* t = TimeLineArg(a, argc)) t->Clear();
+}
+void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CTimeLine* t = TimeLineArg(a, argc)) t->DeleteMoment(BuiltinArgs{a, argc, 1}.Int(-1));
+}
+// A moment that already exists at the step gets the script in place of its entry.
+void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CTimeLine* t = TimeLineArg(a, argc);
+    if (!t) return;
+    const int32_t step = BuiltinArgs{a, argc, 1}.Int(-1), script = BuiltinArgs{a, argc, 2}.Int(-1);
+    t->DeleteMoment(step);
+    t->AddMomentScript(step, script);
+}
+void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
+    MainConsole->Output("timeline_moment_add :: deprecated function\n");
+}
+
+// ---- rooms ----
+
+namespace {
+CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
+// Slot 0..7 of the room's views or backgrounds, else -1.
+int32_t Slot(const RValue* a, int argc) {
+    const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
+    return argc >= 2 && s >= 0 && s < 8 ? s : -1;
+}
+}  // namespace
+
+void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || argc < 2) return;
+    const char* text = QDGetString(a, 1, argc);
+    MemoryManager_Free(r->caption);
+    r->caption = String_Duplicate(text ? text : "");
+}
+
+void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || argc < 2) return;
+    const char* text = QDGetString(a, 1, argc);
+    MemoryManager_Free(r->codeText);
+    r->codeText = String_Duplicate(text ? text : "");
+}
+
+void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomBackground& b = r->backgrounds[s];
+    b.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    b.foreground = BuiltinArgs{a, argc, 3}.Bool(false);
+    b.index = BuiltinArgs{a, argc, 4}.Int(-1);
+    b.x = float(BuiltinArgs{a, argc, 5}.Real(0.0));
+    b.y = float(BuiltinArgs{a, argc, 6}.Real(0.0));
+    b.htiled = BuiltinArgs{a, argc, 7}.Bool(false);
+    b.vtiled = BuiltinArgs{a, argc, 8}.Bool(false);
+    b.hspeed = float(BuiltinArgs{a, argc, 9}.Real(0.0));
+    b.vspeed = float(BuiltinArgs{a, argc, 10}.Real(0.0));
+    b.alpha = float(BuiltinArgs{a, argc, 11}.Real(0.0));
+    b.xscale = b.yscale = 1.0f;
+}
+
+void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomView& v = r->views[s];
+    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    v.xview = float(BuiltinArgs{a, argc, 3}.Real(0.0));
+    v.yview = float(BuiltinArgs{a, argc, 4}.Real(0.0));
+    v.wview = float(BuiltinArgs{a, argc, 5}.Real(0.0));
+    v.hview = float(BuiltinArgs{a, argc, 6}.Real(0.0));
+    v.xport = BuiltinArgs{a, argc, 7}.Int(-1);
+    v.yport = BuiltinArgs{a, argc, 8}.Int(-1);
+    v.wport = BuiltinArgs{a, argc, 9}.Int(-1);
+    v.hport = BuiltinArgs{a, argc, 10}.Int(-1);
+    v.hborder = BuiltinArgs{a, argc, 11}.Int(-1);
+    v.vborder = BuiltinArgs{a, argc, 12}.Int(-1);
+    v.hspeed = BuiltinArgs{a, argc, 13}.Int(-1);
+    v.vspeed = BuiltinArgs{a, argc, 14}.Int(-1);
+    v.object = BuiltinArgs{a, argc, 15}.Int(-1);
+}
+
+void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (!r || s < 0) return;
+    RoomView& v = r->views[s];
+    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
+    v.xport = BuiltinArgs{a, argc, 3}.Int(-1);
+    v.yport = BuiltinArgs{a, argc, 4}.Int(-1);
+    v.wport = BuiltinArgs{a, argc, 5}.Int(-1);
+    v.hport = BuiltinArgs{a, argc, 6}.Int(-1);
+}
+
+void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+    double out[5] = {0, 0, 0, 0, 0};
+    const CRoom* r = RoomArg(a, argc);
+    const int32_t s = Slot(a, argc);
+    if (r && s >= 0) {
+        const RoomView& v = r->views[s];
+        out[0] = v.visible;
+        out[1] = v.xport;
+        out[2] = v.yport;
+        out[3] = v.wport;
+        out[4] = v.hport;
+    }
+    MakeRealArrayResult(result, 5, out);
+}
+
+void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)) : -1);
+}
+
+// The target gets definitions of its own: editing the source's instances or tiles later must not change it.
+void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    const int32_t target = BuiltinArgs{a, argc, 0}.Int(-1);
+    if (argc < 2 || !Room_Assign(target, BuiltinArgs{a, argc, 1}.Int(-1))) {
+        Error_Report("Error assigning a room.", false);
+        return;
+    }
+    CRoom* r = Room_Get(target);
+    if (r && r->definition) {
+        r->definition = std::make_shared<RoomDefinition>(*r->definition);
+        r->ownsDefinitions = 1;
+    }
+}
+
+namespace {
+void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
+    RValue_SetReal(&result, -1);
+    if (!Background_Exists(BuiltinArgs{a, argc, 1}.Int(-1))) {
+        Error_Report("Background does not exist.", false);
+        return;
+    }
+    CRoom* r = RoomArg(a, argc);
+    if (!r) return;
+    float xs = 1, ys = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    if (ext) {
+        xs = float(BuiltinArgs{a, argc, 9}.Real(0.0));
+        ys = float(BuiltinArgs{a, argc, 10}.Real(0.0));
+        const double alpha = std::clamp(BuiltinArgs{a, argc, 11}.Real(0.0), 0.0, 1.0);
+        colour = 0xFFFFFFu | (uint32_t(alpha * 255.0) << 24);
+    }
+    RValue_SetReal(&result,
+                   r->AddTileDefinition(BuiltinArgs{a, argc, 1}.Int(-1), BuiltinArgs{a, argc, 2}.Int(-1),
+                                        BuiltinArgs{a, argc, 3}.Int(-1), BuiltinArgs{a, argc, 4}.Int(-1),
+                                        BuiltinArgs{a, argc, 5}.Int(-1), float(BuiltinArgs{a, argc, 6}.Int(-1)),
+                                        float(BuiltinArgs{a, argc, 7}.Int(-1)), float(BuiltinArgs{a, argc, 8}.Int(-1)),
+                                        xs, ys, colour));
+}
+}  // namespace
+
+void F_RoomTileAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, false); }
+void F_RoomTileAddExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, true); }
+void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    if (CRoom* r = RoomArg(a, argc)) r->ClearTileDefinitions();
+}
+// The room's instance definitions are removed: the room starts without them next time.
+void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+    CRoom* r = RoomArg(a, argc);
+    if (!r || !r->definition) return;
+    if (!r->ownsDefinitions) {
+        // Shared with the rooms it was copied from or to: this room gets its own, emptied.
+        r->definition = std::make_shared<RoomDefinition>(*r->definition);
+        r->ownsDefinitions = 1;
+    }
+    r->definition->instances.clear();
+}

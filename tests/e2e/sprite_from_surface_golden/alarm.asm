@@ -1,0 +1,3 @@
+; game_end()
+call.i game_end argc=0
+popz.v

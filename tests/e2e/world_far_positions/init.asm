@@ -1,0 +1,21 @@
+; room_instance_add(0, 0, 0, oWall); room_instance_add(0, 0, 0, oProbe)
+push.i 1
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+call.i room_instance_add argc=4
+popz.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+call.i room_instance_add argc=4
+popz.v

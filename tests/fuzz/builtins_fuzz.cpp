@@ -1,0 +1,36 @@
+// The string and number built-ins with texts and numbers from the input: each call takes a built-in
+// from the table, an argument count and arguments (numbers near the limits, any double, any text).
+#include <iterator>
+
+#include "fuzz/builtin_calls.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+const char* const kNames[] = {
+    "real", "string", "int64", "string_format", "string_length", "string_byte_length", "string_char_at",
+    "string_ord_at", "string_byte_at", "string_set_byte_at", "string_copy", "string_delete", "string_insert",
+    "string_pos", "string_count", "string_replace", "string_replace_all", "string_repeat", "string_lower",
+    "string_upper", "string_letters", "string_digits", "string_lettersdigits", "chr", "ansi_char", "ord",
+    "string_hash_to_newline", "abs", "round", "floor", "ceil", "sign", "frac", "sqrt", "sqr", "power", "exp", "ln",
+    "log10", "log2", "logn", "arctan2", "min", "max", "mean", "median", "clamp", "lerp", "choose", "irandom",
+    "irandom_range", "random_range", "point_distance", "point_direction", "lengthdir_x", "angle_difference",
+    "date_create_datetime", "date_inc_month", "date_datetime_string", "date_days_in_month", "date_valid_datetime",
+    "array_create", "is_real", "typeof", "bool",
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Fuzz_InitProgram();
+    Fuzz_RegisterBuiltins();
+    FuzzReader in{data, size};
+    for (int calls = 0; in.n && calls < 64; ++calls) {
+        const char* name = kNames[in.Byte() % std::size(kNames)];
+        const int argc = in.Byte() % 7;
+        std::vector<RValue> args;
+        for (int i = 0; i < argc; ++i) args.push_back(in.Byte() % 2 ? Fuzz_Text(in.Text()) : Fuzz_Real(in.Number()));
+        RValue r;
+        FUZZ_GUARDED(r = Fuzz_Call(name, args));
+        RValue_ReleaseToUndefined(&r);
+    }
+    return 0;
+}

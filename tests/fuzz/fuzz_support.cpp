@@ -1,0 +1,173 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app.h"
+#include "core/console.h"
+#include "core/runner_flags.h"
+#include "core/vm_exec.h"
+#include "platform/window/platform_window.h"
+#include "runner/command_line.h"
+#include "engine/frame_loop.h"
+#include "runner/load_game.h"
+#include "runner/message_pump.h"
+#include "runner/save_area.h"
+#include "engine/startup.h"
+
+namespace fs = std::filesystem;
+
+extern "C" {
+jmp_buf* g_FuzzExitJump = nullptr;
+
+// The linker sends the code's calls of exit and _Exit here (-Wl,--wrap=exit,--wrap=_Exit).
+[[noreturn]] void __real_exit(int status);
+[[noreturn]] void __real__Exit(int status);
+[[noreturn]] void __wrap_exit(int status) {
+    if (g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    __real_exit(status);
+}
+[[noreturn]] void __wrap__Exit(int status) {
+    if (g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    __real__Exit(status);
+}
+}
+
+namespace {
+bool g_Started = false;
+
+// Game code may loop for ever (that is the game's own doing, not a fault): the interpreter calls the
+// message pump every 4096 branches, and past a budget of calls per input the harness stops the input
+// as it stops an exit.
+constexpr int kPumpBudget = 400;
+int g_Pumps = 0;
+void (*g_ProgramPump)() = nullptr;
+void BudgetedPump() {
+    if (++g_Pumps > kPumpBudget && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    if (g_ProgramPump) g_ProgramPump();
+}
+void InstallPump() {
+    g_Pumps = 0;
+    if (VM_ProcessMessagesHook == BudgetedPump) return;
+    g_ProgramPump = VM_ProcessMessagesHook;
+    VM_ProcessMessagesHook = BudgetedPump;
+}
+
+void Quiet() {
+    ConsoleSettings cs;
+    cs.headless = true;
+    cs.outputFile = "/dev/null";
+    Console_Configure(cs);
+}
+}  // namespace
+
+const std::string& Fuzz_TempFolder() {
+    // Never destroyed: the clean-up at exit still reads it.
+    static const std::string& folder = *new std::string([] {
+        const fs::path p = fs::temp_directory_path() / ("qd_fuzz_" + std::to_string(getpid()));
+        fs::create_directories(p);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Fuzz_TempFolder(), ec);
+        });
+        return p.string() + "/";
+    }());
+    return folder;
+}
+
+std::string Fuzz_WriteTemp(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = Fuzz_TempFolder() + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    return path;
+}
+
+void Fuzz_InitProgram() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("QD_TEST_CLOCK", "1000", 1);
+    App_Install();
+    unsetenv("QD_TEST_CLOCK");
+    g_Headless = true;
+    PlatformWindow_Init(true);
+    Quiet();
+    g_LaunchedByPlayer = true;
+    // Files the code under test names live in the harness's own folder, never the user's.
+    setenv("XDG_DATA_HOME", (Fuzz_TempFolder() + "save").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Fuzz_TempFolder() + "config").c_str(), 1);
+}
+
+bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>& args) {
+    Fuzz_InitProgram();
+    g_Started = true;
+    std::vector<std::string> all = {"-headless", "-game", gameFile, "-output", "/dev/null"};
+    all.insert(all.end(), args.begin(), args.end());
+    g_GameFilePath = gameFile;
+    ParseCommandLineArgs(all);
+    g_Headless = true;
+    Quiet();
+    g_LaunchedByPlayer = true;
+    LoadSave_SetFolders((Fuzz_TempFolder() + "save/").c_str(), Fuzz_TempFolder().c_str());
+    bool started = false;
+    FUZZ_GUARDED({
+        Runner_InitRuntime();
+        InstallPump();
+        started = Runner_StartUp();
+    });
+    return started;
+}
+
+void Fuzz_RunFrames(int frames) {
+    InstallPump();
+    FUZZ_GUARDED({
+        for (int i = 0; i < frames && Run_GetRunningState() == 1; ++i) Run_Frame();
+    });
+}
+
+void Fuzz_StopGame() {
+    if (!g_Started) return;
+    g_Started = false;
+    FUZZ_GUARDED({
+        Run_SetRunningState(0);
+        Run_EndGame();
+        ReleaseAllSubsystems();
+    });
+    FUZZ_GUARDED(Run_FreeState());
+    LoadGame_ClearExitRequest();
+    LoadSave_SetFolders("", "");
+}
+
+std::string Fuzz_SeedPath(const char* name) { return std::string(QD_FUZZ_SEED_DIR) + "/" + name; }
+
+double FuzzReader::Number() {
+    // A byte picks the kind: a small integer, a value near a limit, or any double.
+    const uint8_t k = Byte();
+    switch (k % 4) {
+        case 0: return double(int8_t(Byte()));
+        case 1: {
+            static const double kEdges[] = {0, -1, 2147483647.0, -2147483648.0, 4294967296.0, 1e300, -1e300,
+                                            -2.1e38, 9007199254740993.0, 0.5, -0.5, 1e-320};
+            return kEdges[Byte() % (sizeof kEdges / sizeof kEdges[0])];
+        }
+        case 2: return double(int32_t(uint32_t(Byte()) | uint32_t(Byte()) << 8 | uint32_t(Byte()) << 16 | uint32_t(Byte()) << 24));
+        default: {
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) bits |= uint64_t(Byte()) << (8 * i);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
+    }
+}
+
+std::string FuzzReader::Text() {
+    std::string t;
+    while (n && *p) t += char(Byte());
+    Byte();  // the zero
+    return t;
+}

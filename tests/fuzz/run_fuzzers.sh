@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer harnesses of a fuzz build:  run_fuzzers.sh BUILD_DIR SECONDS JOBS [NAME...]
+# Each harness runs SECONDS on its corpus (BUILD_DIR/corpus/<name>/, where new finds go, then its seed
+# folders), JOBS harnesses at a time. Crashes land in BUILD_DIR/crashes/<name>/, the log in
+# BUILD_DIR/logs/<name>.log; at the end one line per harness: runs, coverage, corpus, crashes.
+set -u
+build=$1 seconds=$2 jobs=$3
+shift 3
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in "$build"/fuzz/fuzz_*; do names+=("$(basename "$f" | sed 's/^fuzz_//')"); done
+fi
+mkdir -p "$build/logs"
+
+run_one() {
+  local name=$1
+  local corpus="$build/corpus/$name" crashes="$build/crashes/$name/"
+  mkdir -p "$corpus" "$crashes"
+  local seeds=()
+  for d in $(cat "$build/fuzz/$name.corpora" 2>/dev/null); do [ -d "$d" ] && seeds+=("$d"); done
+  ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -detect_leaks=0 \
+    -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
+}
+
+running=0
+for name in "${names[@]}"; do
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+for name in "${names[@]}"; do
+  log="$build/logs/$name.log"
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1)
+  found=$(find "$build/crashes/$name" -type f | wc -l)
+  printf '%-12s runs %s (%s/s), %s, crashes %s\n' "$name" "${runs:-?}" "${speed:-?}" "${cov:-no coverage line}" "$found"
+  [ "$found" -eq 0 ] || status=1
+done
+exit $status

@@ -1,0 +1,9 @@
+// The game file started as the program starts it, then its code run for a few steps.
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = Fuzz_WriteTemp("game.win", data, size);
+    if (Fuzz_StartGame(path)) Fuzz_RunFrames(4);
+    Fuzz_StopGame();
+    return 0;
+}
