@@ -153,23 +153,27 @@ TEST_F(IORecordingTest, SnapshotFieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(back.deviceX[0], 0);
 }
 
-TEST_F(IORecordingTest, AFileEndingInsideASnapshotKeepsTheFieldsItNoLongerHolds) {
+TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
     SIOState s{};
     s.keyboardLastKey = 65;
-    s.windowX = 77;
     uint8_t b[kIOSnapshotSize];
     IO_EncodeSnapshot(s, b);
     {
         std::ofstream out(File("cut.rec"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(b), 2056);  // up to keyboard_lastkey
     }
-    Start("", File("cut.rec"));
-    g_IOState.windowX = 5;
-    Step();
-    EXPECT_EQ(IO_GetKeyboardLastKey(), 65);
-    EXPECT_EQ(g_IOState.windowX, 5);
-    Step();  // the end of the file: nothing more is read
-    EXPECT_EQ(IO_GetKeyboardLastKey(), 65);
+    testsupport::CaptureConsole main;
+    tagIConsole* saved = MainConsole;
+    MainConsole = &main;
+    IO_Shutdown();
+    g_StartupSettings.recordFile = "";
+    g_StartupSettings.playbackFile = File("cut.rec");
+    const bool opened = IO_OpenRecording();
+    MainConsole = saved;
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(main.calls.size(), 1u);
+    EXPECT_NE(main.calls[0].find("damaged"), std::string::npos) << main.calls[0];
+    IO_CloseRecording();
 }
 
 TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
@@ -202,13 +206,13 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     EXPECT_TRUE(IO_KeyDown('V'));
     Input_Hooks().pollGamepads = nullptr;
 
-    testsupport::CaptureConsole debug;
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &debug;
+    testsupport::CaptureConsole main;
+    tagIConsole* saved = MainConsole;
+    MainConsole = &main;
     Start("", File("missing.rec"));
-    DebugConsole = saved;
-    ASSERT_EQ(debug.calls.size(), 1u);
-    EXPECT_NE(debug.calls[0].find("missing.rec"), std::string::npos);
+    MainConsole = saved;
+    ASSERT_EQ(main.calls.size(), 1u);
+    EXPECT_NE(main.calls[0].find("missing.rec"), std::string::npos);
     Step();
     IO_OnKeyDown('Q', false);
     Step();  // playback without a file: the live update does not run either

@@ -236,6 +236,9 @@ TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
     w.variInstances = 3;
     w.variLocals = 2;
     w.AddVariable({"x", -1, 0});
+    // Each counted variable has a record of its own.
+    w.AddVariable({"y", -1, 0});
+    w.AddVariable({"z", -1, 0});
     const uint32_t s = w.StringIndex("hello");
     int a = w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kCall, kPushVar}),
                        .varRefs = {{0, "x"}, {16, "x"}}, .funcRefs = {{8, "instance_create"}}});

@@ -147,7 +147,7 @@ TEST_F(RunnerE2E, MissingGameAndExitRelaunch) {
 namespace {
 // -record and -playback through the program: the file is opened at start-up (one 3,034-byte snapshot
 // per game step is written to it), playback wins when both are given, and a missing playback file is
-// reported on the debug console while the game runs on.
+// refused on the main console before the game starts.
 TEST_F(RunnerE2E, InputRecordingOptionsOpenTheirFiles) {
     Save("min.win", MinGame());
     Result r = Run({"-headless", "-game", "min.win", "-output", "out.txt", "-record", "steps.rec"});
@@ -158,8 +158,8 @@ TEST_F(RunnerE2E, InputRecordingOptionsOpenTheirFiles) {
     fs::remove(dir / "steps.rec");
     r = Run({"-headless", "-game", "min.win", "-output", "out.txt", "-debugoutput", "dbg.txt", "-record", "steps.rec",
              "-playback", "missing.rec"});
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_FALSE(fs::exists(dir / "steps.rec"));
-    EXPECT_NE(ReadAll(dir / "dbg.txt").find("Unable to open the input playback file missing.rec\n"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "out.txt").find("Unable to open the input playback file missing.rec"), std::string::npos);
 }
 }  // namespace

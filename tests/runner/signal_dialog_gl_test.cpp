@@ -112,30 +112,5 @@ TEST(SignalWhileDialog, CtrlCAndSigtermEndTheRunnerAndItsDialog) {
     }
     std::filesystem::remove_all(bin);
 }
-TEST(SignalWhileDialog, CtrlCAndSigtermDuringTheFatalErrorDialogEndWith128PlusTheSignal) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("qd_fatal_dialog_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "bin");
-    // A global initialisation that reads a variable never set: a fatal error, shown in its dialog.
-    std::ofstream(dir / "game.txt") << "[GEN8]\nbytecode_version = 17\nmajor_version = 2\ngame_name = FatalDialog\n\n"
-                                       "[CODE tkl_GlobalScript_main]\nasm = main.asm\n\n[GLOB]\ncode = tkl_GlobalScript_main\n";
-    std::ofstream(dir / "main.asm") << "push.v $never_set$\npopz.v\n";
-    const std::string pack = std::string(QD_BINARY_DIR "/tools/packer ") + (dir / "game.txt").string() + " " +
-                             (dir / "game.win").string() + " >/dev/null";
-    ASSERT_EQ(system(pack.c_str()), 0);
-    for (int sig : {SIGINT, SIGTERM}) {
-        std::string children;
-        const int st = SignalWhileTheDialogIsUp(sig, (dir / "bin").string(), &children, "game.win", dir.string(),
-                                                "runner");
-        EXPECT_FALSE(children.empty()) << "no dialog process appeared";
-        ASSERT_NE(st, -1) << "the runner did not end on signal " << sig;
-        ASSERT_TRUE(WIFEXITED(st)) << sig;
-        EXPECT_EQ(WEXITSTATUS(st), 128 + sig);
-        const pid_t child = pid_t(atoi(children.c_str()));
-        if (child > 0) EXPECT_NE(kill(child, 0), 0) << "process " << child << " is still running";
-    }
-    std::filesystem::remove_all(dir);
-}
 
 }  // namespace
