@@ -33,7 +33,7 @@
 #include "gfx/textures.h"
 #include "packer/lib/asset_text.h"
 #include "runner/load_game.h"
-#include "runner/winmain.h"
+#include "engine/winmain.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <chrono>

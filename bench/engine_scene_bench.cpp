@@ -35,8 +35,8 @@
 #include "gfx/png_io.h"
 #include "packer/lib/asset_text.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
-#include "runner/winmain.h"
+#include "engine/startup.h"
+#include "engine/winmain.h"
 
 namespace {
 constexpr int kW = 26, kH = 37, kMaxX = 800 - kW, kMaxY = 600 - kH;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "core/timing.h"
 

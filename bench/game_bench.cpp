@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "runner/frame_loop.h"
-#include "runner/winmain.h"
+#include "engine/frame_loop.h"
+#include "engine/winmain.h"
 
 namespace {
 constexpr int kSteps = 600;

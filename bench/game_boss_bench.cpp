@@ -17,12 +17,12 @@
 #include "core/runner_flags.h"
 #include "game/game_code.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
-#include "runner/startup.h"
+#include "engine/frame_loop.h"
+#include "engine/startup.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 namespace {
 constexpr int32_t kPlayer = 2, kDroneProj = 23, kBossHead = 24, kBossHand = 25;

@@ -22,7 +22,7 @@
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 #include "world/world_hooks.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/answering_dialogs.h"
 
 namespace {

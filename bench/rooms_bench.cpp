@@ -19,7 +19,7 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 namespace {
 constexpr int kElements = 2000;

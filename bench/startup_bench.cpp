@@ -29,7 +29,7 @@
 #include "runner/command_line.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 namespace {
 void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}

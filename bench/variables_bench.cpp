@@ -27,7 +27,7 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 namespace {
 void SetUpWorld(int instances, int layers) {

@@ -22,7 +22,7 @@
 #include "world/instance_world.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 namespace {
 constexpr int kInstances = 10000;

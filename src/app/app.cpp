@@ -28,6 +28,7 @@
 #include "core/script.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
+#include "engine/game_step.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
@@ -40,14 +41,14 @@
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/world_install.h"
 #include "runner/window.h"
-#include "runner/winmain.h"
+#include "engine/winmain.h"
 
 namespace {
 FrameHooks g_FrameHooks;
@@ -91,9 +92,7 @@ void InstallErrors() {
         const char* name = g_InstanceWorld ? g_InstanceWorld->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
     };
-    h.setRoomChangeCode = [](int32_t code) { RoomChangeCode = code; };
     h.postQuit = PostQuitToWindow;
-    h.gameEnd = [] { RoomChangeCode = ROOM_CHANGE_END_GAME; };
 }
 
 // The built-in families of the script library, in the slots InitTKLFunctions walks.
@@ -101,7 +100,7 @@ void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
     // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
-    Startup_Hooks().setBoundsTesting = DS_SelectGridHandlers;
+    SetBoundsTesting_Handler(DS_SelectGridHandlers);
 }
 
 // Graphics: the device on the main window (the null device when there is none, as under -headless),
@@ -165,7 +164,8 @@ void App_Install() {
     App_InstallResources();
     App_InstallAudio();
     App_InstallSurfaces();
-    World_Install(&g_FrameHooks);  // the game step, room changes, object and room chunks, the game family
+    GameStep_Install(&g_FrameHooks);  // the game step, room changes, the game start and end
+    World_Install();  // object and room chunks, the game family
     App_InstallLayers();
     App_LinkWorld();
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots

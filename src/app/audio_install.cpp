@@ -5,7 +5,7 @@
 #include "runner/asset_format.h"
 #include "runner/constants.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 void App_InstallAudio() {
     ChunkReader_Set(asset::kTagSOND, Sounds_ReadChunk);

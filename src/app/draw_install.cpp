@@ -16,7 +16,7 @@
 #include "runner/asset_format.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/tile_builtins.h"
 #include "world/world_hooks.h"
 

@@ -4,7 +4,7 @@
 #include "families/array_literal.h"
 #include "game/game_link.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/world_hooks.h"
 
 void App_InstallGame() {

@@ -1,10 +1,13 @@
 #include "app/graphics_hooks.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "draw/font.h"
 #include "draw/window_ops.h"
 #include "gfx/batcher.h"
+#include "gfx/builtin_images.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
@@ -13,11 +16,41 @@
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/window.h"
 
 namespace {
+// The overlay's 256 x 128 font image, laid out as its glyph table says: each character's 3 x 5 mark,
+// doubled, in the middle of the character's box.
+CTexture* MakeOverlayFont() {
+    constexpr uint32_t W = 256, H = 128;
+    static std::vector<uint8_t> blob;  // the texture reads its pixels from here whenever it is remade
+    blob.assign(16 + W * H * 4, 0);
+    memcpy(blob.data(), "RAW ", 4);
+    memcpy(blob.data() + 4, &W, 4);
+    memcpy(blob.data() + 8, &H, 4);
+    uint8_t* px = blob.data() + 16;
+    for (uint32_t i = 0; i < W * H; ++i) px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
+    for (int c = 33; c < 128; ++c) {
+        const OverlayGlyph* g = DebugOverlay_Glyph(c);
+        const uint16_t bits = RunnerImages_GlyphBits(c);
+        if (!g || !bits) continue;
+        const int x0 = g->left + (g->width - 6) / 2, y0 = g->top + (g->height - 10) / 2;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (!((bits >> (14 - (row * 3 + col))) & 1)) continue;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int x = x0 + col * 2 + dx, y = y0 + row * 2 + dy;
+                        if (x >= 0 && x < int(W) && y >= 0 && y < int(H)) px[(size_t(y) * W + size_t(x)) * 4 + 3] = 255;
+                    }
+            }
+    }
+    TextureInfo info;
+    return GR_D3D_CreateTextureFromBlob(blob.data(), uint32_t(blob.size()), &info);
+}
+
 // The debug overlay draws through the vertex batch. It switches to its own blend mode and view in window
 // pixels only when it draws something: most frames it draws nothing, and switching there and back would
 // cost two batch flushes, two blend-state changes and two matrix uploads per frame.
@@ -28,10 +61,7 @@ public:
         height = h;
         viewSet = false;
         g_RenderStateCache.PushState();
-        if (!font) {
-            TextureInfo info;
-            font = GR_D3D_CreateTextureFromEmbedded(15, &info);
-        }
+        if (!font) font = MakeOverlayFont();
     }
     void EndDraw() override {
         GR_Batch_Flush();
@@ -128,4 +158,12 @@ void App_InstallGraphicsHooks(FrameHooks* frame) {
         return true;
     });
     DebugOverlay_SetBatch(&g_Overlay);
+    // The overlay lays itself out in the window's client area and draws in back-buffer pixels.
+    DebugOverlayHooks& oh = DebugOverlay_Hooks();
+    oh.clientWidth = [] { return int(g_Display.clientWidth); };
+    oh.clientHeight = [] { return int(g_Display.clientHeight); };
+    oh.backBufferSize = [](int* w, int* h) {
+        *w = g_Display.backBufferWidth;
+        *h = g_Display.backBufferHeight;
+    };
 }

@@ -1,13 +1,15 @@
 #include "app/input_install.h"
 
 #include "core/error_report.h"
+#include "draw/room_views.h"
 #include "input/gestures.h"
+#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "runner/window.h"
 
 // Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the start and end
@@ -35,6 +37,13 @@ void App_InstallInput(FrameHooks& frame) {
     DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
         *x = IO_GetDeviceWindowX(0);
         *y = IO_GetDeviceWindowY(0);
+    };
+    // The virtual keys are placed in the GUI space that display_set_gui_size sets.
+    Input_Hooks().guiSize = [](int* w, int* h) {
+        if (g_GUISettings.width < 0 || g_GUISettings.height < 0) return false;
+        *w = g_GUISettings.width;
+        *h = g_GUISettings.height;
+        return true;
     };
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
     frame.clearInput = IO_Clear;

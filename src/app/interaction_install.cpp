@@ -13,13 +13,12 @@
 #include "platform/os/os_env.h"
 #include "platform/pads/pads.h"
 #include "runner/command_line.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "runner/window.h"
 #include "world/dispatch.h"
 #include "world/world_hooks.h"
 
 namespace {
-void (*g_previousAsync)() = nullptr;
 bool (*g_previousIoInit)() = nullptr;
 
 void MakeGamepadSlots() {
@@ -27,15 +26,6 @@ void MakeGamepadSlots() {
     Gamepad_Init(!g_StartupSettings.noDirectInput);
 }
 
-// The gamepad System events wait for the step's asynchronous phase; each map lives for its event.
-void ProcessAsync() {
-    if (g_previousAsync) g_previousAsync();
-    DialogEvents_Process();
-    for (int32_t map : Gamepad_TakeSystemEvents()) {
-        PerformAsyncEvent(kSystemAsyncEvent);
-        DsMap_Destroy(map);
-    }
-}
 }  // namespace
 
 void App_InstallInteraction() {
@@ -74,9 +64,4 @@ void App_InstallInteraction() {
         Gamepad_Shutdown();
         Gamepads_Shutdown();
     };
-    DialogEvents_SetDispatch([](int subtype, int) { PerformAsyncEvent(subtype); });
-    if (g_WorldHooks.processAsyncRequests != ProcessAsync) {
-        g_previousAsync = g_WorldHooks.processAsyncRequests;
-        g_WorldHooks.processAsyncRequests = ProcessAsync;
-    }
 }

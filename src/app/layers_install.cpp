@@ -2,7 +2,7 @@
 
 #include "assets/background.h"
 #include "assets/background_table.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/builtin_variables.h"
 #include "world/game_save.h"
 #include "world/instance.h"

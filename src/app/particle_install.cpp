@@ -2,7 +2,7 @@
 
 #include "draw/particles.h"
 #include "draw/room_draw.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"

@@ -6,7 +6,7 @@
 #include "draw/font.h"
 #include "families/resource_builtins.h"
 #include "runner/constants.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/object_type.h"
 #include "world/room.h"
 

@@ -9,6 +9,7 @@
 #include "assets/background.h"
 #include "assets/background_table.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "core/script.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
@@ -23,8 +24,8 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "lib/fn_debug.h"
+#include "engine/startup.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/geometry.h"
@@ -179,7 +180,7 @@ public:
         g_ErrorContext.eventSubtype = saved.eventSubtype;
     }
     int32_t CursorSprite() override { return g_RunState.cursorSprite; }
-    int64_t StepCount() override { return g_RunState.stepCount; }
+    int64_t StepCount() override { return Run_StepCount(); }
     void MouseWindowPosition(int32_t* x, int32_t* y) override {
         *x = g_PointerEventsFrame[0].x;
         *y = g_PointerEventsFrame[0].y;

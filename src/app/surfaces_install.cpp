@@ -12,7 +12,7 @@
 #include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/room.h"

@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/run_state.h"
 #include "core/timing.h"
 #include "platform/os/os_env.h"
 #include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
-#include "runner/startup.h"
+#include "engine/frame_loop.h"
+#include "engine/startup.h"
 
 namespace {
 std::atomic<int64_t> g_now{0};  // the collector's thread reads the clock too
@@ -28,7 +29,7 @@ void CoarseSleep(int64_t us, void*) { g_now.fetch_add(us); }
 void Step() {
     ++g_steps;
     if (g_realStep) g_realStep();
-    if (Timing_Time() >= g_endUs) RoomChangeCode = ROOM_CHANGE_END_GAME;
+    if (Timing_Time() >= g_endUs) Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
 }
 
 // A frame paced by the display (vsync, no sleep) waits in its swap until the display's next refresh
@@ -55,7 +56,7 @@ void StartGame() {
 void EndGame() {
     if (g_realEnd) g_realEnd();
     MainConsole->Output("test clock: %lld steps in %g s\n", (long long)g_steps, g_seconds);
-    MainConsole->Output("test clock: fps %d\n", int(g_FrameTiming.fps));
+    MainConsole->Output("test clock: fps %d\n", int(Run_Fps()));
     MainConsole->Output("test clock: debug overlay %u\n", unsigned(DebugOverlayFlags));
     MainConsole->Output("test clock: sleep margin %d ms\n", int(Timing_GetSleepMargin()));
 }

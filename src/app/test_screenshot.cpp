@@ -3,28 +3,36 @@
 #include <string>
 
 #include "core/memory_manager.h"
+#include "core/run_state.h"
+#include "gfx/device.h"
 #include "gfx/surfaces.h"
 #include "gfx/png_io.h"
 #include "gfx/textures.h"
 #include "platform/os/os_env.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 
 namespace {
 std::string g_File;
 void (*g_RealEnd)(bool present) = nullptr;
 
 // Only the frame drawn once the game's end is pending is read back: reading the screen back every frame
-// costs more than drawing it, and a replay to a late step would take minutes.
+// costs more than drawing it, and a replay to a late step would take minutes. That frame is read once
+// the frame's end has drawn what goes over the game (the debug overlay), just before it is shown.
 void EndFrame(bool present) {
-    const bool last = RoomChangeCode == ROOM_CHANGE_END_GAME || RoomChangeCode == ROOM_CHANGE_QUIT;
-    if (last && g_ScreenTexture) {
+    const bool last = Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
+    if (!last || !g_ScreenTexture) {
+        if (g_RealEnd) g_RealEnd(present);
+        return;
+    }
+    if (g_RealEnd) g_RealEnd(false);
+    {
         const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
         if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
             write_png_file(g_File.c_str(), px, w, h);
             QD_FREE(px);
         }
     }
-    if (g_RealEnd) g_RealEnd(present);
+    if (present) GR_D3D_PresentFrame();
 }
 }  // namespace
 

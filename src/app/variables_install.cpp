@@ -9,7 +9,7 @@
 #include "input/virtual_keys.h"
 #include "lib/fn_date.h"
 #include "runner/debug_overlay.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/builtin_variables.h"
 #include "world/game_save.h"
 #include "world/layer_state.h"

@@ -1,5 +1,7 @@
 // Runtime error reports: text layout, showing, logging, the last error and ending the run.
 #include "core/error_report.h"
+
+#include "core/run_state.h"
 #include "core/console.h"
 #include "core/event_names.h"
 #include "core/runner_flags.h"
@@ -68,8 +70,7 @@ int ActionFromLineName(const char* name) {
 // other run ends the process with the status.
 void EndAfterFatal(int status) {
     if (g_LaunchedByPlayer) {
-        if (g_ErrorHooks.gameEnd) g_ErrorHooks.gameEnd();
-        else if (g_ErrorHooks.setRoomChangeCode) g_ErrorHooks.setRoomChangeCode(-100);
+        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
     ExitProcess(status);
@@ -173,7 +174,7 @@ void Error_Show(const char* text, bool fatal) {
     g_ErrorOccurred = true;
     if (fatal) {
         g_ErrorFatalShown = true;
-        if (g_ErrorHooks.setRoomChangeCode) g_ErrorHooks.setRoomChangeCode(-400);
+        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         if (g_ErrorHooks.postQuit) g_ErrorHooks.postQuit();
     }
 }

@@ -48,9 +48,7 @@ struct ErrorHooks {
     // Abort. Null: errors are only printed.
     bool (*showDialog)(const char* text, bool canContinue);
     void (*clearInput)();                  // IO_Clear
-    void (*setRoomChangeCode)(int32_t code);
     void (*postQuit)();
-    void (*gameEnd)();                     // Direct_GameEnd (room-change code -100)
     bool (*debuggerConnected)();
     void (*debuggerHoldError)(const char* text);  // pause loop until the debugger resumes
     // Stops the interpreter frame in capture mode (pc = code size, call depth 0).

@@ -9,7 +9,7 @@
 #include "gfx/colour.h"
 #include "gfx/quads.h"
 #include "gfx/render_state.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 
 namespace {
 constexpr float kDefaultRadius = 10.0f;

@@ -23,7 +23,7 @@
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "core/game_random.h"
+#include "core/run_state.h"
 #include "draw/draw_hooks.h"
 #include "draw/particle_data.h"
 #include "draw/particles.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 
 namespace {
@@ -160,9 +161,9 @@ struct Maker {
 
 float Effect_SpeedFactor() {
     int32_t rate = 0;
-    if (g_NewerMode) rate = int32_t(g_GameTimer.GetFPS());
+    if (g_NewerMode) rate = int32_t(Run_GameSpeed());
     else if (Particle_Hooks().roomSpeed) rate = Particle_Hooks().roomSpeed();
-    const int32_t fps = g_FrameTiming.fps;
+    const int32_t fps = Run_Fps();
     if (rate <= 30 || fps <= 30) return 1.0f;
     if (float(rate) / float(fps) < 1.2f) return 30.0f / float(rate);
     return 30.0f / float(fps);

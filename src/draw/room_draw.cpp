@@ -19,7 +19,7 @@
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 
 RoomDrawHooks g_RoomDrawHooks;
 RoomDrawScene* g_RoomDrawScene = nullptr;

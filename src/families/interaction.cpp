@@ -21,7 +21,7 @@
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "runner/message_pump.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 #include "runner/support.h"
 
 bool g_MouseDoubleClickEnabled = false;

@@ -162,6 +162,11 @@ void DrawFont(uint8_t* px) {
 }
 }  // namespace
 
+uint16_t RunnerImages_GlyphBits(int c) {
+    const int g = c >= 'a' && c <= 'z' ? c - 32 : c;  // lower case shares the capitals
+    return g >= 32 && g < 96 ? kGlyphs[g - 32] : 0;
+}
+
 const uint8_t* RunnerImages_Block() {
     static uint8_t* block = nullptr;
     if (block) return block;

@@ -14,5 +14,8 @@ constexpr int RUNNER_IMAGE_COUNT = 16;
 const uint8_t* RunnerImages_Block();
 void RunnerImages_Init(const uint8_t* table);
 bool RunnerImages_Contains(const void* address);
+// The 3 x 5 mark of character c (bit 14 - (row * 3 + column) set where it is drawn); 0 for codes
+// without one.
+uint16_t RunnerImages_GlyphBits(int c);
 // Image n of the remembered table: data and byte size; no data and size 0 for n outside the table.
 void RunnerImages_Get(int n, const uint8_t** data, uint32_t* size);

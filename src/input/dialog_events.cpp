@@ -9,7 +9,6 @@
 #include "runner/dialogs.h"
 
 namespace {
-void (*g_dispatch)(int subtype, int map) = nullptr;
 
 class DsResultMap : public IDialogResultMap {
 public:
@@ -38,20 +37,22 @@ void WipePassword(int32_t map) {
 
 class Sink : public IDialogEventSink {
 public:
+    explicit Sink(void (*dispatch)(int subtype, int map)) : dispatch_(dispatch) {}
     IDialogResultMap* NewMap() override { return new DsResultMap; }
     void Dispatch(int subtype, IDialogResultMap* map) override {
         auto* m = static_cast<DsResultMap*>(map);
-        if (g_dispatch) g_dispatch(subtype, m->index);
+        if (dispatch_) dispatch_(subtype, m->index);
         if (m->holdsPassword) WipePassword(m->index);
         DsMap_Destroy(m->index);
         delete m;
     }
+
+private:
+    void (*dispatch_)(int subtype, int map);
 };
 }  // namespace
 
-void DialogEvents_SetDispatch(void (*dispatch)(int subtype, int map)) { g_dispatch = dispatch; }
-
-int DialogEvents_Process() {
-    Sink sink;
+int DialogEvents_Process(void (*dispatch)(int subtype, int map)) {
+    Sink sink(dispatch);
     return InputQuery_ProcessAsync(&sink);
 }

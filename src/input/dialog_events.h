@@ -3,7 +3,6 @@
 // is freed, and no result map is ever written to a log.
 #pragma once
 
-// Delivers every finished asynchronous dialog; the number of events dispatched.
-int DialogEvents_Process();
-// The event of a map (the world's asynchronous dispatcher in the runner; tests replace it).
-void DialogEvents_SetDispatch(void (*dispatch)(int subtype, int map));
+// Delivers every finished asynchronous dialog to `dispatch` (the event of a map: the world's
+// asynchronous dispatcher in the engine's asynchronous phase); the number of events dispatched.
+int DialogEvents_Process(void (*dispatch)(int subtype, int map));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/view_mapping.h"
 #include "input/gesture_classes.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -62,14 +63,20 @@ float DistanceInInches(float dx, float dy) {
     return std::sqrt(ix * ix + iy * iy);
 }
 
-int Gesture_ViewAt(int32_t x, int32_t y) {
-    return Input_Hooks().viewAtPoint ? Input_Hooks().viewAtPoint(x, y) : -1;
+int Gesture_ViewAt(int32_t x, int32_t y) { return GR_View_FindAtPoint(x, y); }
+
+// A window point in the room: through the view slot, or (-1) the way mouse_x and mouse_y are found.
+void WindowToRoom(int view, int32_t x, int32_t y, int32_t* rx, int32_t* ry) {
+    *rx = x;
+    *ry = y;
+    if (view >= 0) GR_View_WindowToRoom(view, x, y, rx, ry);
+    else GR_Window_MouseToRoom(x, y, rx, ry);
 }
 
 void PointToRoomAndGui(int32_t x, int32_t y, int view, float* roomX, float* roomY, float* guiX, float* guiY) {
     const InputHooks& h = Input_Hooks();
-    int rx = x, ry = y;
-    if (h.windowToRoom) h.windowToRoom(view, x, y, &rx, &ry);
+    int32_t rx, ry;
+    WindowToRoom(view, x, y, &rx, &ry);
     *roomX = float(rx);
     *roomY = float(ry);
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -106,8 +113,8 @@ uint64_t TakeStamp() { return Input_Hooks().takeEventStamp ? Input_Hooks().takeE
 void CollectInstancesAtPoint(int subtype, int32_t x, int32_t y, std::vector<int32_t>& ids, bool append) {
     if (!append) ids.clear();
     const InputHooks& h = Input_Hooks();
-    int rx = x, ry = y;
-    if (h.windowToRoom) h.windowToRoom(-1, x, y, &rx, &ry);
+    int32_t rx, ry;
+    WindowToRoom(-1, x, y, &rx, &ry);
     const uint64_t stamp = TakeStamp();
     if (!h.forEachListener) return;
     CollectContext c{&ids, append, ids.size(), float(rx), float(ry)};

@@ -9,17 +9,10 @@ class CInstance;
 
 struct InputHooks {
     // ---- views and GUI space ----
-    // Index of the topmost visible view whose port contains the window point; -1 when none (null: -1).
-    int (*viewAtPoint)(int x, int y) = nullptr;
-    // Room position in whole pixels of a window point through a view slot; view -1 means the topmost
-    // visible view that contains the point (null: the window point itself).
-    void (*windowToRoom)(int view, int x, int y, int* roomX, int* roomY) = nullptr;
     // The window-to-GUI matrix (16 floats, x' = m0 x + m4 y + m12, y' = m1 x + m5 y + m13); null: identity.
     void (*windowToGuiMatrix)(float m[16]) = nullptr;
     // The GUI size set by display_set_gui_size; false while it is unset (null: unset).
     bool (*guiSize)(int* width, int* height) = nullptr;
-    // The window's client size (null: the graphics back end's client size).
-    void (*windowSize)(int* width, int* height) = nullptr;
     // Where the application surface is shown in the window: left and top of its letterbox (null: 0, 0).
     void (*appSurfaceOffset)(int* left, int* top) = nullptr;
 

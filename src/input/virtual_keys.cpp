@@ -168,7 +168,6 @@ void IO_DrawVirtualKeys() {
 
     const InputHooks& h = Input_Hooks();
     int winW = g_Display.clientWidth, winH = g_Display.clientHeight;
-    if (h.windowSize) h.windowSize(&winW, &winH);
     int guiW = winW, guiH = winH;
     if (h.guiSize && !h.guiSize(&guiW, &guiH)) {
         guiW = winW;

@@ -1,11 +1,12 @@
 #include "runner/gen8_header.h"
+#include "core/run_state.h"
 
 #include <cstring>
 
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 
 using namespace asset;
 
@@ -14,8 +15,6 @@ int g_HeaderFormat = 800;
 bool g_NewBytecode = false;
 bool g_NewerMode = false;
 bool g_SteamMode = false;
-double g_GameSpeed = 0.0;
-bool g_GameSpeedSet = false;
 
 namespace {
 // Checks the body against its version and reads the fields both passes share.
@@ -94,9 +93,7 @@ bool ApplyGeneralHeader(const ChunkContext& c) {
     h.hasGameSpeed = gen8::HasGameSpeed(h.bytecodeVersion, h.majorVersion);
     if (h.hasGameSpeed) {
         h.gameSpeed = LoadF32(b + gen8::GameSpeedAt(h.roomOrderCount));
-        g_GameSpeed = h.gameSpeed;
-        g_GameSpeedSet = true;
-        g_GameTimer.SetFPS(double(h.gameSpeed));
+        Run_SetGameSpeed(double(h.gameSpeed));
     }
     g_GeneralHeader = h;
     g_NewBytecode = h.bytecodeVersion >= kNewBytecodeVersion;
@@ -114,5 +111,4 @@ void GeneralHeader_Reset() {
     g_NewBytecode = false;
     g_NewerMode = false;
     g_SteamMode = false;
-    g_GameSpeedSet = false;
 }

@@ -35,8 +35,6 @@ extern int g_HeaderFormat;      // 800 after pass 1; 700 when pass 2 met GEN7 or
 extern bool g_NewBytecode;      // bytecode version 15 or more
 extern bool g_NewerMode;        // major version 2 or more
 extern bool g_SteamMode;        // info flag 0x1000, -steam, or a run launched by the player
-extern double g_GameSpeed;      // game speed of the newer header, as a double (physics update speed)
-extern bool g_GameSpeedSet;     // the header set a game speed in this run
 
 // Room index n of the room order (n below roomOrderCount).
 uint32_t GeneralHeader_RoomOrder(uint32_t n);

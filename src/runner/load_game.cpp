@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/script_object.h"
@@ -24,11 +25,11 @@
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 #include "runner/ini_file.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 
 namespace {
 LoadGameHooks g_Hooks;
@@ -76,7 +77,7 @@ std::string FolderOf(const std::string& path) {
 // No game to run: a player launch returns to its launcher, anything else ends the process with 1.
 void EndRunWithoutGame() {
     if (g_LaunchedByPlayer) {
-        RoomChangeCode = ROOM_CHANGE_END_GAME;
+        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
     g_ExitRequested = true;

@@ -1,8 +1,9 @@
 #include "runner/window.h"
 
 #include "core/console.h"
+#include "core/run_state.h"
 #include "platform/window/platform_window.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/message_pump.h"
 
 MainWindowState g_MainWindow;
@@ -44,7 +45,7 @@ bool HandleKey(uint32_t msg, uint64_t wp, int64_t lp) {
             KeyDown(VK_SHIFT, repeat);
         } else if (msg == WM_SYSKEYDOWN && vk == VK_F4) {
             if (!Run_LaunchedByPlayer()) return true;
-            RoomChangeCode = ROOM_CHANGE_END_GAME;
+            Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
             KeyDown(VK_F4, repeat);
         } else {
             KeyDown(vk, repeat);

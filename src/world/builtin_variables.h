@@ -67,7 +67,6 @@ struct BuiltinVariableHooks {
     // fps_real, the multisample mask, the asynchronous map ids (-1 outside their events).
     float (*fpsReal)() = nullptr;
     int32_t (*displayAA)() = nullptr;
-    int32_t (*asyncLoad)() = nullptr;
     int32_t (*eventData)() = nullptr;
     // The window's client size (browser_width, browser_height outside a browser).
     int32_t (*windowWidth)() = nullptr;

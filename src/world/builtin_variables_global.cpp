@@ -13,6 +13,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
+#include "core/run_state.h"
 #include "core/timing.h"
 #include "core/value.h"
 #include "core/value_convert.h"
@@ -20,10 +21,10 @@
 #include "platform/os/os_clock.h"
 #include "platform/os/os_env.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/event.h"
@@ -152,7 +153,7 @@ bool SetRoomCaption(CInstance*, int32_t, RValue* v) {
     return true;
 }
 bool GetRoomSpeed(CInstance*, int32_t, RValue* out) {
-    if (g_NewerMode) return SetReal(out, g_GameTimer.GetFPS());
+    if (g_NewerMode) return SetReal(out, Run_GameSpeed());
     const CRoom* r = Room_Running();
     return SetReal(out, r ? r->speed : 0);
 }
@@ -163,7 +164,7 @@ bool SetRoomSpeed(CInstance*, int32_t, RValue* v) {
         return false;
     }
     if (g_NewerMode) {
-        g_GameTimer.SetFPS(n);
+        Run_SetGameSpeed(n);
     } else if (CRoom* r = Room_Running()) {
         r->speed = Double_ToInt32(n);
     }
@@ -333,7 +334,7 @@ bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
 }
 
 // ---- time and frame rate ----
-bool GetFps(CInstance*, int32_t, RValue* out) { return SetReal(out, g_FrameTiming.fps); }
+bool GetFps(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Fps()); }
 bool GetFpsReal(CInstance*, int32_t, RValue* out) { return SetReal(out, Hooks().fpsReal ? Hooks().fpsReal() : 0.0f); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) { return SetReal(out, double(Timing_Time() / 1000)); }
 // 0 year, 1 month, 2 day, 3 weekday, 4 hour, 5 minute, 6 second.

@@ -8,9 +8,10 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/variable_registry.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 #include "world/builtin_variables.h"
+#include "world/dispatch.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/object_type.h"
@@ -210,7 +211,7 @@ bool SetRoundedAsFloat(CInstance* self, int32_t, RValue* v) {
 
 // ---- the game-wide values registered among the instance variables ----
 bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
-    RValue_SetReal(out, g_BuiltinVariableHooks.asyncLoad ? g_BuiltinVariableHooks.asyncLoad() : -1);
+    RValue_SetReal(out, Dispatch_AsyncLoad());
     return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {

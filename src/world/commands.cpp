@@ -13,8 +13,9 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
-#include "runner/frame_loop.h"
-#include "runner/startup.h"
+#include "core/run_state.h"
+#include "core/run_state.h"
+#include "runner/shell_state.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/layers.h"
@@ -59,7 +60,7 @@ bool DoPerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int3
 bool DoEventPerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     if (type == 12) {
         if (g_ErrorFlag) return false;
-    } else if (RoomChangeCode != ROOM_CHANGE_NONE) {
+    } else if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) {
         const CRoom* room = Room_Running();
         if (!(self && self->persistent) && !(room && room->persistent)) return false;
         if (type != 0 && type != 1 && type != 2 && type != 7 && type != 14) return false;
@@ -74,7 +75,7 @@ bool DoEventPerform(CInstance* inst, CInstance* other, int32_t type, int32_t sub
 
 void DoEventPerformAll(int32_t type, int32_t subtype) {
     CRoom* room = Room_Running();
-    if (RoomChangeCode != ROOM_CHANGE_NONE || !room) return;
+    if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE || !room) return;
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
         if (inst->Live()) Event_PerformForObject(inst, inst, inst->object_index, type, subtype);
@@ -245,11 +246,11 @@ void DoSetSprite(CInstance* inst, int32_t sprite) {
 
 // ---- rooms ----
 void DoRoomGoto(int32_t room) {
-    RoomChangeCode = room;
+    Run_RequestRoomChange(room);
     g_RunState.transitionKind = 0;
     if (!Room_Exists(room)) {
         Error_Report(AppendNumber("Unexisting room number: ", room).c_str(), true);
-        RoomChangeCode = ROOM_CHANGE_QUIT;
+        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
     }
 }
 
@@ -257,7 +258,7 @@ void DoRoomGotoNext() {
     const int32_t current = g_StepState.currentRoom;
     if (current == Room_Last()) {
         Error_Report("Moving to next room after the last room.", true);
-        RoomChangeCode = ROOM_CHANGE_QUIT;
+        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
     DoRoomGoto(Room_Next(current));
@@ -267,7 +268,7 @@ void DoRoomGotoPrevious() {
     const int32_t current = g_StepState.currentRoom;
     if (current == Room_First()) {
         Error_Report("Moving to previous room before the first room.", true);
-        RoomChangeCode = ROOM_CHANGE_QUIT;
+        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
     DoRoomGoto(Room_Previous(current));

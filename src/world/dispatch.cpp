@@ -17,6 +17,8 @@ JoystickState g_JoystickState;
 MouseRoomPosition g_MouseRoom;
 
 namespace {
+int32_t g_AsyncLoad = -1;  // async_load: the map of the asynchronous event running, -1 outside one
+
 template <typename F, typename... A>
 void Call(F f, A... a) {
     if (f) f(a...);
@@ -176,11 +178,17 @@ void PerformMouseEventUnderCursor(int32_t subtype) {
 
 void HandleStep(int32_t subtype) { CommonWalk(3, subtype); }
 
-void PerformAsyncEvent(int32_t subtype) {
+void PerformAsyncEvent(int32_t subtype, int32_t map) {
     const bool known = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
     if (!known) return;
+    // An event run from inside another one's code (a dialog answered at once) keeps the outer map.
+    const int32_t outer = g_AsyncLoad;
+    g_AsyncLoad = map;
     CommonWalk(7, subtype);
+    g_AsyncLoad = outer;
 }
+
+int32_t Dispatch_AsyncLoad() { return g_AsyncLoad; }
 
 // ---------------------------------------------------------------- alarms and time lines
 
@@ -450,8 +458,3 @@ void HandleOther() {
 
 // ---------------------------------------------------------------- asynchronous events
 
-void ProcessAsyncQueue() {
-    Call(g_WorldHooks.runScriptCallbacks);
-    Call(g_WorldHooks.collectHttpThreads);
-    Call(g_WorldHooks.processAsyncRequests);
-}

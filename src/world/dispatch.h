@@ -16,8 +16,10 @@ void Joystick_PollPresence();
 void HandleMouse();
 void HandleMouseEnterLeave();
 void HandleOther();
-void ProcessAsyncQueue();
-void PerformAsyncEvent(int32_t subtype);
+// An asynchronous event with its map: `async_load` reads the map while the event runs and -1 at any
+// other time; the caller owns the map.
+void PerformAsyncEvent(int32_t subtype, int32_t map);
+int32_t Dispatch_AsyncLoad();
 
 // The dispatchers' walk for callers outside the step (input's gesture events): every instance of the
 // objects that have (type, subtype) that a pass with value `pass` would reach, and the same test for one

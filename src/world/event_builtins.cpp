@@ -2,9 +2,10 @@
 // the current event, the recursion guard, the room-change rule) is the world's event performing; these
 // built-ins only pick the object, type and subtype.
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "core/value.h"
 #include "core/value_convert.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/misc_builtins.h"
@@ -63,17 +64,17 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     if (speed == 0) {
-        g_GameTimer.SetFPS(0);
+        Run_SetGameSpeed(0);
     } else if (unit == 0) {
-        g_GameTimer.SetFPS(speed);
+        Run_SetGameSpeed(speed);
     } else if (unit == 1) {
-        g_GameTimer.SetFPS(1000000.0 / speed);
+        Run_SetGameSpeed(1000000.0 / speed);
     }
 }
 
 void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t unit = QDGetInt32(args, 0, argc);
     double r = 0;
-    if (g_GameTimer.fps > 0) r = unit == 0 ? g_GameTimer.GetFPS() : 1000000.0 / g_GameTimer.GetFPS();
+    if (Run_GameSpeedSet()) r = unit == 0 ? Run_GameSpeed() : 1000000.0 / Run_GameSpeed();
     RValue_SetReal(&result, r);
 }

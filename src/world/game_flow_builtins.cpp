@@ -1,17 +1,18 @@
 // Room and game flow built-ins: they ask for a room change, the end or restart of the game, a save or a
 // load, and never carry it out themselves (the frame loop acts on the room-change code).
 #include "core/value.h"
+#include "core/run_state.h"
 #include "core/value_convert.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "core/timing.h"
 #include "world/builtins.h"
 #include "world/commands.h"
 #include "world/game_save.h"
 #include "world/room.h"
 
-void Direct_GameEnd() { RoomChangeCode = ROOM_CHANGE_END_GAME; }
+void Direct_GameEnd() { Run_RequestRoomChange(ROOM_CHANGE_END_GAME); }
 void Direct_GameRestart() {
-    RoomChangeCode = ROOM_CHANGE_RESTART;
+    Run_RequestRoomChange(ROOM_CHANGE_RESTART);
     GameSave_DebuggerTag("Game restarted");
 }
 

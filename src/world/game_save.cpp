@@ -7,12 +7,13 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/run_state.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 #include "world/commands.h"
 #include "world/object_type.h"
 #include "world/room.h"
@@ -330,7 +331,7 @@ char* OwnedText(const std::string& s) { return String_Duplicate(s.c_str()); }
 void Commit(StagedGame& g, SaveBuffer& in) {
     // Header values.
     RunState& rs = g_RunState;
-    RoomChangeCode = g.roomChangeCode;
+    Run_RequestRoomChange(g.roomChangeCode);
     rs.transitionKind = g.transitionKind;
     rs.score = g.score;
     rs.showScore = g.showScore != 0;
@@ -346,7 +347,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     MemoryManager_Free(rs.captionHealth);
     rs.captionHealth = OwnedText(g.captionHealth);
     rs.cursorSprite = g.cursorSprite;
-    rs.stepCount = g.cursorStep;
+    Run_SetStepCount(g.cursorStep);
     rs.drawEventsEnabled = g.drawEvents != 0;
 
     Variable_CommitGlobals(g.globals);
@@ -455,7 +456,7 @@ void GameSave_Write(SaveBuffer& out) {
     out.WriteS32(kSaveGameMark);
     out.WriteS32(int32_t(g_GeneralHeader.gameId));
     out.WriteS32(g_StepState.currentRoom);
-    out.WriteS32(RoomChangeCode);
+    out.WriteS32(Run_RoomChangeRequest());
     out.WriteS32(rs.transitionKind);
     out.WriteS32(int32_t(rs.score));
     out.WriteS32(rs.showScore ? 1 : 0);
@@ -468,7 +469,7 @@ void GameSave_Write(SaveBuffer& out) {
     out.WriteS32(rs.showHealth ? 1 : 0);
     out.WriteString(rs.captionHealth);
     out.WriteS32(rs.cursorSprite);
-    out.WriteS32(int32_t(rs.stepCount));
+    out.WriteS32(int32_t(Run_StepCount()));
     out.WriteS32(rs.drawEventsEnabled ? 1 : 0);
 
     Variable_SaveGlobals(&out);

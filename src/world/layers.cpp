@@ -10,8 +10,9 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/run_state.h"
 #include "core/value.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/gen8_header.h"
 #include "world/commands.h"
 #include "world/element_pool.h"
@@ -699,7 +700,7 @@ uint32_t* Layer_WritableCells(CRoomLayerTilemap* tm) {
 // ---- the per-step update ----
 void Layer_UpdateRoom(CRoom* room) {
     if (!room || !room->layers) return;
-    const double fps = g_GameTimer.GetFPS();
+    const double fps = Run_GameSpeed();
     auto animate = [fps](float& index, float speed, int32_t speedType, int32_t sprite) {
         if (speedType == 1) index += speed;
         else if (fps != 0.0) index += float(speed / fps);

@@ -17,7 +17,7 @@
 #include "core/value.h"
 #include "runner/asset_file.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/layers.h"

@@ -1,8 +1,6 @@
-// The game step and the room changes. DoAStep runs one step's event phases in a fixed order, applies the
-// instance changes scripts asked for after each phase (PendingInstanceLists) and stops at once when a
-// phase asks for a room change. Run_StartGame, SwitchRoom and World_EndGame are the transitions the frame
-// loop triggers at the end of a frame: the first room of the room order, room changes that carry the
-// persistent instances along, and the end of the game.
+// What the game step and the room changes keep in the world: the instance changes scripts asked for
+// during a phase (PendingInstanceLists, applied after each phase), the runtime copies of the rooms and
+// the persistent instances carried from one room to the next. The engine drives them.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -33,21 +31,8 @@ void UpdateActiveLists();
 void Run_RemovePendingInstance(CInstance* inst);
 void PendingLists_Free();
 
-void DoAStep();
-void AdvanceAnimation(CInstance* inst);
-bool HandleInstanceMovement(bool anyOnPath);
-
-void Run_StartGame();
-// The end of the game (the shell's Run_EndGame reaches it through the start-up hook).
-// The end of the game (the shell's Run_EndGame reaches it through the start-up hook).
-void World_EndGame();
-void SwitchRoom(int32_t room);
-void Run_StartRoom(int32_t room, bool firstRoom);
-void Run_EndRoom(bool gameEnding);
-
 // Per-run step values: steps run, the step delta (delta_time) and the previous step time, microseconds.
 struct StepState {
-    int64_t stepCount = 0;
     int64_t delta = 0;
     int64_t previousStepTime = 0;
     int32_t currentRoom = -1;  // index of the running room
@@ -61,3 +46,5 @@ CRoom* RoomCopy_Get(int32_t index);
 std::vector<CRoom*>& RoomCopies();
 void RoomCopies_FreeAll();
 void CarriedInstances_FreeAll();
+// The persistent instances carried between a room's end and the next start.
+std::vector<CInstance*>& CarriedInstances();

@@ -8,10 +8,11 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/run_state.h"
 #include "core/script.h"
 #include "core/value.h"
 #include "runner/asset_file.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "world/commands.h"
 #include "world/event.h"
 
@@ -183,7 +184,7 @@ bool TimeLine_Delete(int32_t index) {
 void TimeLine_Free() { g_Slots.clear(); }
 
 void TimeLine_DoPerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment) {
-    if (RoomChangeCode != ROOM_CHANGE_NONE) return;
+    if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) return;
     const CTimeLine* tl = TimeLine_Get(timeline);
     const TimeLineEntry* entry = tl ? tl->GetEvent(moment) : nullptr;
     if (!entry || std::holds_alternative<std::monostate>(*entry)) return;

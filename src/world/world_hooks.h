@@ -40,7 +40,6 @@ struct WorldHooks {
     void (*gestureFrame)() = nullptr;
     void (*clearInputState)() = nullptr;   // every key and mouse state (first room)
     void (*clearVirtualKeys)() = nullptr;  // room end
-    void (*runScriptCallbacks)() = nullptr;
     void (*steamCallbacks)() = nullptr;
 
     // ---- graphics and drawing ----
@@ -49,7 +48,6 @@ struct WorldHooks {
     void (*drawColourFromOptions)() = nullptr;  // newer mode, game start
     void (*cursorFromOptions)(bool show) = nullptr;
     void (*sizeScreenToRoom)() = nullptr;
-    void (*endGameReset)() = nullptr;  // cursor, voices, draw and render states back to their defaults
     // The view's corners in room space through its camera (newer mode): x0, y0 ... x3, y3 of the clip
     // corners (-1,1), (1,1), (1,-1), (-1,-1). False when no camera has that id.
     bool (*cameraViewCorners)(int32_t cameraId, float corners[8]) = nullptr;
@@ -86,9 +84,6 @@ struct WorldHooks {
 
     // ---- other services ----
     void (*networkPoll)() = nullptr;
-    void (*collectHttpThreads)() = nullptr;
-    // Walks the asynchronous request list under its locks, dispatching results with PerformAsyncEvent.
-    void (*processAsyncRequests)() = nullptr;
     bool (*extensionInitAll)() = nullptr;  // null: nothing to initialise (success)
     bool (*extensionFinaliseAll)() = nullptr;
     void (*physicsWorldUpdate)(void* world, float gameSpeed, bool pathFlag) = nullptr;

@@ -6,11 +6,11 @@
 #include "core/instance_fwd.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
-#include "runner/window.h"
+#include "runner/shell_state.h"
 #include "world/builtin_variables.h"
+#include "runner/window.h"
 #include "world/builtins.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -39,26 +39,8 @@ void EmptyAssetTables() {
 }
 }  // namespace
 
-void World_Install(FrameHooks* frame) {
+void World_Install() {
     g_InstanceWorld = World_InstanceWorld();
-
-    frame->doAStep = DoAStep;
-    frame->switchRoom = SwitchRoom;
-    frame->startGame = Run_StartGame;
-    frame->endGame = World_EndGame;
-    frame->roomRunning = [] { return Room_Running() != nullptr; };
-    frame->roomSpeed = [] {
-        const CRoom* room = Room_Running();
-        return room ? int(room->speed) : 60;
-    };
-    frame->setRoomSpeed = [](int speed) {
-        if (CRoom* room = Room_Running()) room->speed = speed;
-    };
-
-    StartupHooks& startup = Startup_Hooks();
-    startup.runStartGame = Run_StartGame;
-    startup.runEndGame = World_EndGame;
-    startup.registerBuiltinVariables = Variable_BuiltIn_Init;
 
     LoadGameHooks& load = LoadGame_Hooks();
     if (load.emptyAssetTables != EmptyAssetTables) {

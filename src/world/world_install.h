@@ -1,12 +1,10 @@
-// The world's start-up wiring, called once per process by the composition root: the frame loop's step
-// and room changes, the start-up's game start and end, the loader's OBJT and ROOM readers and
+// The world's start-up wiring, called once per process by the composition root: the loader's OBJT and
+// ROOM readers and
 // preparation steps, the release steps, the instance world the interpreter walks, the error texts'
 // object names and the world's built-in family.
 #pragma once
 
-struct FrameHooks;
-
-void World_Install(FrameHooks* frameHooks);
+void World_Install();
 // The world's built-ins: the instance built-ins with their direct entries and the room and game flow
 // built-ins (the game family's slot).
 void WorldFunctions_Register();

@@ -29,9 +29,10 @@
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/constants.h"
-#include "runner/frame_loop.h"
+#include "runner/debug_overlay.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/builtin_variables.h"
 #include "world/command_hooks.h"
 #include "world/commands.h"
@@ -98,9 +99,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error location", g_ErrorHooks.bytecodeLocation != nullptr},
         {"error stop frame", g_ErrorHooks.stopFrame != nullptr},
         {"error object name", g_ErrorHooks.objectName != nullptr},
-        {"error room change", g_ErrorHooks.setRoomChangeCode != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
-        {"error game end", g_ErrorHooks.gameEnd != nullptr},
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
         {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
@@ -148,8 +147,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
                                                Input_Hooks().forEachListener && Input_Hooks().instanceId &&
                                                Input_Hooks().takeEventStamp},
+        {"virtual keys in the GUI space", Input_Hooks().guiSize != nullptr},
+        {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
+                                               DebugOverlay_Hooks().backBufferSize},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
-        {"grid bounds testing", Startup_Hooks().setBoundsTesting != nullptr},
+        {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
         {"run commands' lists and grids", g_CommandHooks.dsListLookup && g_CommandHooks.dsListAddReal &&
                                               g_CommandHooks.dsGridSize && g_CommandHooks.dsGridSetReal},

@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/run_state.h"
 #include "support/game_runner_start.h"
 #include "game/game_link.h"
 #include "gameasset/lib/game_asset.h"
 #include "gfx/cameras.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/room.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKe
 
     const int cameras = g_CameraManager.Count();
     for (int run = 0; run < 20; ++run) {
-        RoomChangeCode = ROOM_CHANGE_RESTART;
+        Run_RequestRoomChange(ROOM_CHANGE_RESTART);
         Run_Frame();
         ASSERT_NE(Room_Running(), nullptr) << run;
         EXPECT_EQ(g_CameraManager.Count(), cameras) << run;

@@ -144,7 +144,6 @@ void EvaluateCondition(const uint8_t* bytes, int32_t length, RValue* out) {
     }
     RValue_SetReal(out, strtod(text.c_str(), nullptr));
 }
-void NoEnd() {}
 
 class DebuggerHooksTest : public ::testing::Test {
 protected:
@@ -369,7 +368,6 @@ TEST_F(DebuggerHooksTest, DebuggerPollsAtMostEvery20000InstructionsAndHalfASecon
 TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     g_Headless = true;
     g_LaunchedByPlayer = true;  // the error ends the game, not the test process
-    g_ErrorHooks.gameEnd = NoEnd;
     struct Case {
         int32_t index;
         const char* message;  // null: no error
@@ -397,5 +395,4 @@ TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     EXPECT_TRUE(vm.log.empty());
     Error_ResetState();
     g_LaunchedByPlayer = false;
-    g_ErrorHooks.gameEnd = nullptr;
 }

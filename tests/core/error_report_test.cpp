@@ -5,6 +5,7 @@
 #include <string>
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "runner/error_dialog.h"
@@ -23,7 +24,6 @@ struct StderrConsole : tagIConsole {
     }
 };
 
-int g_roomChange = 0;
 int g_quitPosts = 0;
 const char* ObjectName(int32_t i) { return i == 4 ? "obj_player" : nullptr; }
 
@@ -41,9 +41,8 @@ struct ErrorTest : ::testing::Test {
         g_ErrorHooks = {};
         ErrorForm_Init();
         g_ErrorHooks.objectName = ObjectName;
-        g_ErrorHooks.setRoomChangeCode = [](int32_t c) { g_roomChange = c; };
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
-        g_roomChange = 0;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_quitPosts = 0;
         g_ErrorContext = {};
         g_StackTraceHead = nullptr;
@@ -53,6 +52,7 @@ struct ErrorTest : ::testing::Test {
         g_ErrorHooks = {};
         g_ErrorContext = {};
         Error_ResetState();
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
 };
 }  // namespace
@@ -76,7 +76,7 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
     EXPECT_EQ(console.text, "ERROR!!! :: " + expected + "\n");
     EXPECT_TRUE(g_ErrorOccurred);
     EXPECT_FALSE(g_ErrorFatalShown);
-    EXPECT_EQ(g_roomChange, 0);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 }
 
 TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
@@ -115,7 +115,7 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
     static int* counter = &dialogs;
     g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
     Error_Fatal("first %d", 1);
-    EXPECT_EQ(g_roomChange, -100);  // launched by the player: the game ends, the process stays
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);  // launched by the player: the game ends, the process stays
     EXPECT_TRUE(g_ErrorFatalShown);
     EXPECT_EQ(g_quitPosts, 1);
     EXPECT_NE(std::string(Error_LastText()).find("FATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nfirst 1\n"),
@@ -142,7 +142,7 @@ TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
     Error_Fatal("quiet");
     EXPECT_TRUE(g_ErrorFlag);
     EXPECT_STREQ(Error_LastText(), "soft");
-    EXPECT_EQ(g_roomChange, 0);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 }
 
 TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
@@ -156,7 +156,7 @@ TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
     answer = ERRORFORM_ABORT;
     Error_Show("stop", false);
     EXPECT_TRUE(g_ErrorFatalShown);
-    EXPECT_EQ(g_roomChange, -400);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 
     Error_ResetState();
     g_ErrorsAlwaysFatal = true;

@@ -18,7 +18,6 @@
 namespace {
 std::string g_message;
 void CaptureMessage(const char* t) { g_message = t; }
-void NoEnd() {}
 
 float g_speed = 0;
 bool GetSpeed(CInstance*, int32_t, RValue* out) { RValue_SetReal(out, g_speed); return true; }
@@ -56,7 +55,6 @@ protected:
         BuiltinVariable_ShowMessageHook = CaptureMessage;
         g_Headless = true;
         g_LaunchedByPlayer = true;  // a fatal error ends the game, not the test process
-        g_ErrorHooks.gameEnd = NoEnd;
         g_message.clear();
     }
     void TearDown() override {
@@ -64,7 +62,6 @@ protected:
         g_GlobalObject = nullptr;
         testsupport::ResetCoreRegistries();
         g_LaunchedByPlayer = false;
-        g_ErrorHooks.gameEnd = nullptr;
     }
 };
 }  // namespace

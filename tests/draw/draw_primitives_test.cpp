@@ -3,7 +3,7 @@
 
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include <string>
 #include "draw/fn_graphic.h"
 #include "gfx/textures.h"

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "core/game_random.h"
+#include "core/run_state.h"
 #include "draw/particle_data.h"
 #include "draw/particles.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
@@ -331,16 +332,16 @@ TEST_F(Particles, EffectSpeedFactor) {
     for (const Case& c : cases) {
         g_NewerMode = c.newer;
         rate = c.newer ? 0 : c.rate;
-        g_GameTimer.SetFPS(c.newer ? c.rate : 0);
-        g_FrameTiming.fps = c.fps;
+        Run_SetGameSpeed(c.newer ? c.rate : 0);
+        Run_SetFps(c.fps);
         EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.factor) << c.rate << " " << c.fps;
     }
-    g_GameTimer.SetFPS(60);
+    Run_SetGameSpeed(60);
 }
 
 TEST_F(Particles, SmallExplosionAtThirtyFramesPerSecond) {
     Particle_Hooks().roomSpeed = [] { return 30; };
-    g_FrameTiming.fps = 30;
+    Run_SetFps(30);
     CreateEffect(false, 0, 100, 50, 0, 0x00FF00);
     const int32_t ps = Effect_System(false);
     ASSERT_EQ(ParticleSystem_ParticleCount(ps), 21);
@@ -358,7 +359,7 @@ TEST_F(Particles, SmallExplosionAtThirtyFramesPerSecond) {
 
     // At 60 keeping up the same explosion moves at speed 1 and lives 20 to 30 steps.
     Particle_Hooks().roomSpeed = [] { return 60; };
-    g_FrameTiming.fps = 60;
+    Run_SetFps(60);
     Effect_ClearAll();
     CreateEffect(false, 0, 100, 50, 0, 0x00FF00);
     EXPECT_FLOAT_EQ(P(ps, 0).speed, 1.0f);

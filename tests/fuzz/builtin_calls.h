@@ -7,7 +7,7 @@
 #include "core/function_registry.h"
 #include "core/value.h"
 #include "core/value_convert.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 // The built-ins registered once (the program's own families, as the start-up registers them).
 inline void Fuzz_RegisterBuiltins() {

@@ -14,11 +14,11 @@
 #include "core/vm_exec.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/save_area.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 namespace fs = std::filesystem;
 

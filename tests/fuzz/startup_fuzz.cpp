@@ -2,7 +2,7 @@
 // the game's first code runs.
 #include "fuzz/fuzz_support.h"
 #include "core/code.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();

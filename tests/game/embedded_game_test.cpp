@@ -18,7 +18,7 @@
 #include "app/app.h"
 #include "core/function_registry.h"
 #include "game/game_names.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/subsystem_reset.h"
 
 extern char** environ;

@@ -24,7 +24,7 @@
 #include "input/io_state.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"

@@ -15,6 +15,7 @@
 #include "assets/sprite_table.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "core/function_registry.h"
 #include "core/timing.h"
 #include "core/variable_ids.h"
@@ -28,9 +29,9 @@
 #include "lib/ds_builtins.h"
 #include "lib/ds_tables.h"
 #include "runner/asset_format.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
@@ -42,7 +43,7 @@
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 #include "world/world_hooks.h"
 
 using testsupport::Num;
@@ -74,8 +75,8 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(false)));
-        savedFps_ = g_GameTimer.fps;
-        g_GameTimer.SetFPS(60);
+        savedFps_ = Run_GameSpeedSet() ? Run_GameSpeed() : 0;
+        Run_SetGameSpeed(60);
         holderObject_ = AddObject("oTestHolder");
         StartGame();
         holder_ = Create(holderObject_);
@@ -86,7 +87,7 @@ protected:
         mainTap.text.clear();  // no application surface here to resize
     }
     void TearDown() override {
-        g_GameTimer.fps = savedFps_;
+        Run_SetGameSpeed(savedFps_);
         Gamepad_Shutdown();
         Sprite_FreeAll();
         WorldFixture::TearDown();

@@ -29,8 +29,9 @@
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "runner/asset_format.h"
+#include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
@@ -39,7 +40,7 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libGL.so\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\n";
@@ -64,6 +65,7 @@ protected:
         static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!video) GTEST_SKIP() << "no display";
         WorldFixture::SetUp();
+        DebugOverlayFlags = 0;  // a run without -debug: nothing drawn over the game
         ASSERT_NO_FATAL_FAILURE(GameTest_LoadCode(&file_, {}));
 
         window_ = SDL_CreateWindow("devices", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/run_state.h"
 #include "support/game_runner_start.h"
 #include "core/value_convert.h"
 #include "game/game_code.h"
@@ -17,11 +18,11 @@
 #include "lib/ds_tables.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "world/instance.h"
 #include "world/mp_grid.h"
 #include "world/room.h"
@@ -68,7 +69,7 @@ TEST(DevicesInTheRunner, ASwitchOpensTheDoorAndStartsTheElevatorAndRestartsFreeT
     int instances = -1;
     for (int run = 0; run < 20; ++run) {
         const int before = LiveLists();
-        RoomChangeCode = ROOM_CHANGE_RESTART;
+        Run_RequestRoomChange(ROOM_CHANGE_RESTART);
         Run_Frame();
         ASSERT_NE(Room_Running(), nullptr) << run;
         EXPECT_LE(LiveLists(), before + 1) << run;

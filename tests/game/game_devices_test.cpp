@@ -23,7 +23,7 @@
 #include "platform/pads/pads.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
@@ -34,7 +34,7 @@
 #include "world/mp_grid.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 using testsupport::Num;
 

@@ -21,6 +21,7 @@
 #include "core/console.h"
 #include "core/function_registry.h"
 #include "core/game_random.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
@@ -30,16 +31,16 @@
 #include "input/gamepad.h"
 #include "input/input_test_util.h"
 #include "lib/fn_math.h"
+#include "engine/frame_loop.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
-#include "support/answering_dialogs.h"
-#include "support/game_test_load.h"
+#include "engine/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/values.h"
+#include "support/answering_dialogs.h"
+#include "support/game_test_load.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
@@ -47,7 +48,7 @@
 #include "world/mp_grid.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 #include "world/world_hooks.h"
 
 using testsupport::Num;
@@ -79,7 +80,7 @@ protected:
         ctrl_ = Create(kCtrl);
     }
     void TearDown() override {
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         InputQuery_SetDriver(nullptr);
         MotionGrid_FreeAll();
         Gamepad_Shutdown();
@@ -514,10 +515,10 @@ TEST_F(GameBoss, KilledAsleepItSinksAtOnceAndTheMessageComesOnTheSixtyFifthFrame
         ASSERT_LE(std::fabs(Var(head_, gamevar::shakeXOffset)), 1.0);
     }
     EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     DoAStep();
     EXPECT_EQ(dialogs_.messages, std::vector<std::string>{kVictory});
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
     EXPECT_EQ(head_->y, 328.0f);
     EXPECT_EQ(Count(kBossHand), 0);
     EXPECT_EQ(door1_->y, 100.0f);
@@ -730,10 +731,10 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     EXPECT_EQ(head->y, headY + 128);
     DoAStep();
     EXPECT_NE(read().find(kVictory), std::string::npos) << read();
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
     EXPECT_EQ(door->y, doorY);
     EXPECT_EQ(first(kBossHand), nullptr);
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     Run_EndGame();
     ReleaseAllSubsystems();
     Run_FreeState();

@@ -18,7 +18,7 @@
 
 #include "input/io_recording.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "support/answering_dialogs.h"
 #include "support/game_runner_start.h"

@@ -20,11 +20,11 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 namespace {
 constexpr int32_t kPlayer = 2, kBossHead = 24, kDoor = 100012;

@@ -15,6 +15,7 @@
 #include "assets/sprite_table.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
+#include "core/run_state.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "game/game_code.h"
@@ -27,9 +28,11 @@
 #include "runner/asset_format.h"
 #include "runner/constants.h"
 #include "runner/dialogs.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
+#include "support/subsystem_reset.h"
+#include "support/values.h"
 #include "support/answering_dialogs.h"
 #include "support/game_test_load.h"
 #include "support/subsystem_reset.h"
@@ -85,7 +88,7 @@ protected:
                                                      {"draw_text", FakeDrawText}}));
         InputQuery_SetDriver(&messages_);
         StartGame();
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
     void TearDown() override {
         InputQuery_SetDriver(nullptr);
@@ -94,7 +97,7 @@ protected:
         Sprite_FreeAll();
         WorldFixture::TearDown();
         GameTest_Unload();
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
 
     // The control object, a floor from x 0 to 639 at y 200, the player standing on it at (200, 188).
@@ -352,11 +355,11 @@ TEST_F(Weapons, AtNoHitPointsTheMessageShowsOnceAndTheGameRestarts) {
     Level();
     Step();
     EXPECT_TRUE(messages_.messages.empty());
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     SetVar(player_, gamevar::hp, 0);
     Step();
     EXPECT_EQ(messages_.messages, (std::vector<std::string>{"You died! :C"}));
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
 }
 
 TEST_F(Weapons, PauseFreezesThePlayerAndItsShotsButNotTheControlObject) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/graphics_hooks.h"
+#include "core/run_state.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -16,7 +17,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/platform_window.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 #include "support/lsan_window.h"
@@ -42,7 +43,7 @@ protected:
         MessagePump_SetMainThread();
         Run_SetRunningState(1);
         Run_SetQuitRequested(false);
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
     void TearDown() override {
         Win32_DestroyMainWindow();

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "platform/gpu/gpu_null.h"
 #include "platform/window/platform_window.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 #include <gtest/gtest.h>

@@ -26,7 +26,7 @@ std::string Text(CDS_Map* m, const char* key) {
 
 TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
     testsupport::ConsoleCapture all(testsupport::ConsoleCapture::kAll);
-    DialogEvents_SetDispatch([](int subtype, int map) {
+    auto dispatch = [](int subtype, int map) {
         CDS_Map* m = DsMap_Lookup(map);
         g_seen.subtype = subtype;
         g_seen.user = Text(m, "username");
@@ -34,13 +34,13 @@ TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
         DsMapEntry* e = m->Find(testsupport::Str("password"));
         g_seen.passwordHolder = e->value.pRefString;
         g_seen.passwordHolder->Retain();
-    });
+    };
     const int id = InputQuery_GetLoginAsync("user", "");
     const char answer[] = "ann#s3cret";  // the name, '#', the password
     char* text = static_cast<char*>(QD_ALLOC(sizeof answer, false));
     memcpy(text, answer, sizeof answer);
     InputQuery_PostLogin(id, 3, text);
-    EXPECT_EQ(DialogEvents_Process(), 1);
+    EXPECT_EQ(DialogEvents_Process(dispatch), 1);
     EXPECT_EQ(g_seen.subtype, kDialogEventSubtype);
     EXPECT_EQ(g_seen.user, "ann");
     EXPECT_EQ(g_seen.password, "s3cret");
@@ -49,7 +49,6 @@ TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
     EXPECT_EQ(std::string(g_seen.passwordHolder->text, 6), zeros);
     RefString_Release(g_seen.passwordHolder);
     EXPECT_EQ(all.Text().find("s3cret"), std::string::npos);
-    DialogEvents_SetDispatch(nullptr);
     InputQuery_Reset();
 }
 }  // namespace

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/cameras.h"
+#include "gfx/device.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
 #include "input/gesture_classes.h"
 #include "input/input_builtins.h"
 #include "input_test_util.h"
@@ -176,11 +180,24 @@ TEST_F(GesturesTest, ATapIsReportedInTheFrameOfTheRelease) {
 TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     world.Add(1, 1000, 2000, 1100, 2100);
     world.handlers[1] = {GESTURE_TAP};
-    // Room = window + (1000, 2000); GUI = window / 2.
-    Input_Hooks().windowToRoom = [](int, int x, int y, int* rx, int* ry) {
-        *rx = x + 1000;
-        *ry = y + 2000;
+    // Room = window + (1000, 2000): one unscaled view from (1000, 2000) fills the 400 x 400 window;
+    // GUI = window / 2.
+    const DisplayState savedDisplay = g_Display;
+    const AppSurfaceState savedSurface = g_AppSurface;
+    const CameraHooks savedCameras = g_CameraHooks;
+    bool (*savedNewerHook)() = g_ViewNewerModeHook;
+    g_ViewNewerModeHook = nullptr;
+    g_Display.clientWidth = g_Display.clientHeight = 400;
+    g_Display.targetWidth = g_Display.targetHeight = 400;
+    g_AppSurface.width = g_AppSurface.height = 400;
+    g_CameraHooks.roomSize = [](int32_t* w, int32_t* h) {
+        *w = *h = 4000;
+        return true;
     };
+    GR_View_InitTable();
+    g_ViewMapping.scaleX = g_ViewMapping.scaleY = 1;
+    g_ViewMapping.cameras = false;
+    GR_View_SetSlot(0, 0, 0, 400, 400, 1000, 2000, 400, 400, 0, -1, -1);
     Input_Hooks().windowToGuiMatrix = [](float m[16]) {
         for (int i = 0; i < 16; ++i) m[i] = 0;
         m[0] = m[5] = 0.5f;
@@ -202,6 +219,11 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     };
     EXPECT_EQ(p.data, expected);
     EXPECT_GE(p.Get("gesture"), 0.0);
+    GR_View_InitTable();
+    g_CameraHooks = savedCameras;
+    g_ViewNewerModeHook = savedNewerHook;
+    g_AppSurface = savedSurface;
+    g_Display = savedDisplay;
 }
 
 TEST_F(GesturesTest, ALongPressStartsADragAtThePressPosition) {

@@ -9,7 +9,7 @@
 #include "runner/command_line.h"
 #include "runner/message_pump.h"
 #include "core/timing.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/window.h"
 #include "app/input_install.h"
 

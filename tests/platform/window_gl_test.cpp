@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/window/platform_window.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
@@ -45,7 +46,7 @@ protected:
         Run_SetRunningState(1);
         Run_SetQuitRequested(false);
         Run_SetLaunchedByPlayer(false);
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
     void TearDown() override {
         Win32_DestroyMainWindow();
@@ -158,14 +159,14 @@ TEST_F(WindowTest, AltF4ClosesUnlessLaunchedByThePlayer) {
     Win32_ProcessMessages();
     EXPECT_TRUE(g_downs.empty());
     EXPECT_EQ(Run_GetRunningState(), 0);
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 
     Run_SetRunningState(1);
     Run_SetLaunchedByPlayer(true);
     PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
     Win32_ProcessMessages();
     EXPECT_EQ(g_downs, (std::vector<std::pair<int, bool>>{{0x73, false}}));
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     EXPECT_EQ(Run_GetRunningState(), 1);
 }
 

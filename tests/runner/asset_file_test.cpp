@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/asset_test_support.h"
+#include "core/run_state.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
@@ -78,8 +79,8 @@ TEST_F(AssetFileTest, MinimalFileLoadsAndKeepsHeaderFields) {
     EXPECT_EQ(GeneralHeader_RoomOrder(2), 2u);
     EXPECT_TRUE(g_NewerMode);
     EXPECT_TRUE(g_NewBytecode);
-    EXPECT_TRUE(g_GameSpeedSet);
-    EXPECT_DOUBLE_EQ(g_GameSpeed, 30.0);
+    EXPECT_TRUE(g_GeneralHeader.hasGameSpeed);
+    EXPECT_DOUBLE_EQ(Run_GameSpeed(), 30.0);
     EXPECT_TRUE(GameData_Contains(g_GeneralHeader.gameName));
 }
 
@@ -104,7 +105,7 @@ TEST_F(AssetFileTest, HeaderFieldsForEachBytecodeVersionRow) {
         EXPECT_EQ(g_GeneralHeader.windowWidth, v >= 8 ? 800 : 0);
         EXPECT_EQ(g_GeneralHeader.featureBits, v >= 12 ? 0x4ull : ~0ull);
         EXPECT_EQ(g_GeneralHeader.steamAppId, v >= 13 ? 99u : 0u);
-        EXPECT_EQ(g_GameSpeedSet, v >= 14);
+        EXPECT_EQ(g_GeneralHeader.hasGameSpeed, v >= 14);
         EXPECT_EQ(g_NewBytecode, v >= 15);
         EXPECT_EQ(g_NewerMode, v >= 8);  // older headers have no major version
         UnloadGameData();
@@ -117,7 +118,7 @@ TEST_F(AssetFileTest, OlderMajorVersionSetsNoGameSpeed) {
     w.header.majorVersion = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
     EXPECT_FALSE(g_NewerMode);
-    EXPECT_FALSE(g_GameSpeedSet);
+    EXPECT_FALSE(g_GeneralHeader.hasGameSpeed);
 }
 
 TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {

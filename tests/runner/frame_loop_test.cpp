@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "core/c_random.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
+#include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
@@ -32,7 +33,7 @@ void Sleep(int64_t us) {
 void Step() {
     g_log.push_back("step");
     g_now += g_frameCost;
-    for (int32_t c : g_stepSequence) RoomChangeCode = c;
+    for (int32_t c : g_stepSequence) Run_RequestRoomChange(c);
 }
 void EndFrame(bool present) {
     g_log.push_back(present ? "end+present" : "end");
@@ -54,17 +55,17 @@ FrameHooks TestHooks() {
     h.playerLaunchPending = [] { return g_playerLaunch; };
     h.switchRoom = [](int32_t r) {
         g_log.push_back("switch " + std::to_string(r));
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     };
     h.endGame = [] { g_log.push_back("endGame"); };
     h.startGame = [] {
         g_log.push_back("startGame");
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         CRandom_Seed(7);  // whatever the start does to the generator, the restart seeds it last
     };
     h.queueGamepadsDiscovered = [] { g_log.push_back("pads"); };
     h.clearInput = [] { g_log.push_back("clearInput"); };
-    h.loadPendingSave = [] { g_log.push_back("load " + std::to_string(RoomChangeCode)); };
+    h.loadPendingSave = [] { g_log.push_back("load " + std::to_string(Run_RoomChangeRequest())); };
     h.audioTick = [] { g_log.push_back("audio"); };
     return h;
 }
@@ -86,7 +87,7 @@ protected:
         g_frameCost = 0;
         g_swapCost = 0;
         g_swapWaits = false;
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_FrameTiming = FrameTiming();
         g_FrameTiming.vsyncPacing = 0;
         g_MainWindow.displayResetCountdown = 0;
@@ -174,17 +175,17 @@ TEST_F(FrameLoopTest, SwapThatDoesNotWaitLeavesThePacingToTheClock) {
 
 TEST_F(FrameLoopTest, NewerModeWithoutRateDoesNotSleep) {
     g_newer = true;
-    g_GameTimer.SetFPS(0);
+    Run_SetGameSpeed(0);
     g_now = 1000;
     EXPECT_EQ(Run_Frame(), 60);
     ASSERT_EQ(g_sleeps.size(), 1u);
     EXPECT_EQ(g_sleeps[0], 0);
 
-    g_GameTimer.SetFPS(50);
+    Run_SetGameSpeed(50);
     g_sleeps.clear();
     EXPECT_EQ(Run_Frame(), 50);
     EXPECT_EQ(g_sleeps[0], 20000);
-    g_GameTimer.SetFPS(0);
+    Run_SetGameSpeed(0);
 }
 
 TEST_F(FrameLoopTest, RoomSpeedZeroIsWrittenBackAsOne) {
@@ -199,7 +200,7 @@ TEST_F(FrameLoopTest, FramesPerSecondCountedPerWholeSecond) {
     std::vector<int> seen;
     for (int i = 0; i < 120; ++i) {
         Run_Frame();
-        if (g_FrameTiming.fps != last) { last = g_FrameTiming.fps; seen.push_back(last); }
+        if (Run_Fps() != last) { last = Run_Fps(); seen.push_back(last); }
     }
     // The first second reports 0; the frames of the first second start one frame after the reset
     // (49 of them), then 50 every second.
@@ -207,7 +208,7 @@ TEST_F(FrameLoopTest, FramesPerSecondCountedPerWholeSecond) {
     EXPECT_EQ(seen[0], 0);
     EXPECT_EQ(seen[1], 49);
     EXPECT_EQ(seen[2], 50);
-    EXPECT_EQ(g_FrameTiming.fps, 50);
+    EXPECT_EQ(Run_Fps(), 50);
 }
 
 TEST_F(FrameLoopTest, ClockGoingBackwardsRebasesTheFrame) {
@@ -250,7 +251,7 @@ TEST_F(FrameLoopTest, RoomChangeCodesActAtTheEndOfTheFrame) {
         }
         EXPECT_EQ(after, c.expectLog) << (c.writes.empty() ? 0 : c.writes.back());
         EXPECT_EQ(Run_GetRunningState(), c.running);
-        EXPECT_EQ(RoomChangeCode, c.codeAfter);
+        EXPECT_EQ(Run_RoomChangeRequest(), c.codeAfter);
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(FrameLoopTest, RestartReseedsTheCGenerator) {
 TEST_F(FrameLoopTest, PendingPlayerLaunchQuits) {
     g_playerLaunch = true;
     Run_Frame();
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     EXPECT_EQ(Run_GetRunningState(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/function_registry.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/variable_ids.h"
@@ -20,10 +21,10 @@
 #include "support/asset_test_support.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/subsystem_reset.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
         at = found;
     }
     // No room can run yet: the first frame ends the game.
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     Run_Frame();
     EXPECT_EQ(Run_GetRunningState(), 0);
 
@@ -191,7 +192,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     g_LaunchedByPlayer = false;
 }
 
@@ -249,7 +250,7 @@ TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
 
 TEST(StartupState, RunStateStartsAsTheRunExpects) {
     g_RunState.score = 99;
-    RoomChangeCode = 5;
+    Run_RequestRoomChange(5);
     Run_InitState();
     EXPECT_EQ(g_RunState.score, 0);
     EXPECT_EQ(g_RunState.lives, -1);
@@ -260,7 +261,7 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     EXPECT_EQ(g_RunState.captionScore, nullptr);
     EXPECT_EQ(g_RunState.cursorSprite, -1);
     EXPECT_EQ(g_RunState.appSurfaceId, 0xFEEEDEADu);
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_NONE);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     Run_FreeState();
     EXPECT_EQ(g_RunState.captionHealth, nullptr);
 
@@ -282,7 +283,7 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     EXPECT_FALSE(Splash_IsAvailable());  // no drawing hook
 
     bool seen = true;
-    Startup_Hooks().setBoundsTesting = [](bool on) { g_Trace.push_back(on ? "on" : "off"); };
+    SetBoundsTesting_Handler([](bool on) { g_Trace.push_back(on ? "on" : "off"); });
     g_Trace.clear();
     SetBoundsTesting(false);
     seen = BoundsTesting();

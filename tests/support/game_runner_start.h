@@ -20,7 +20,7 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 inline std::vector<uint8_t>& GameTest_Asset() {
     static std::vector<uint8_t> asset;

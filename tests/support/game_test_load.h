@@ -23,7 +23,7 @@
 #include "input/input_test_util.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"

@@ -6,7 +6,7 @@
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "runner/asset_file.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 namespace testsupport {
 

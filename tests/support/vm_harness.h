@@ -57,7 +57,6 @@ inline const char* StringAt(int32_t i) {
     return g_harness->tables.strings[size_t(i)].c_str();
 }
 inline CScript* ScriptAt(int32_t i) { return i >= 0 && size_t(i) < g_scripts.size() ? g_scripts[size_t(i)] : nullptr; }
-inline void GameEnd() {}
 }  // namespace vm_harness_detail
 using namespace vm_harness_detail;
 
@@ -68,7 +67,6 @@ inline VMHarness::VMHarness() {
     VM_ScriptLookupHook = ScriptAt;
     g_Headless = true;
     g_LaunchedByPlayer = true;  // the error routine returns; the interpreter stops the code
-    g_ErrorHooks.gameEnd = GameEnd;
     Error_ResetState();
 }
 

@@ -8,13 +8,14 @@
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/instance_fwd.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "platform/pads/pads.h"
 #include "runner/asset_file.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "runner/window.h"
 #include "world/collision_tree.h"
 #include "world/path.h"
@@ -25,7 +26,7 @@
 #include "world/instance_world.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 #include "world/world_hooks.h"
 
 WorldFixture* WorldFixture::current_ = nullptr;
@@ -62,7 +63,7 @@ void WorldFixture::Reset() {
     g_JoystickState = JoystickState{};
     g_MouseRoom = MouseRoomPosition{};
     Pads_SetDriver(nullptr);
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     g_DestroyCount = 0;
     g_EventDepth = 0;
     g_NewerMode = false;

@@ -8,11 +8,12 @@
 
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
@@ -226,7 +227,7 @@ TEST_F(BuiltinVariables, GlobalSetterRules) {
 
     // A string handed to room goes by its number, never by the bits of its payload.
     Set("room", Str("2"));
-    EXPECT_EQ(RoomChangeCode, 2);
+    EXPECT_EQ(Run_RoomChangeRequest(), 2);
 
     EXPECT_EQ(Real("instance_id", nullptr, -1), -4);
     EXPECT_EQ(Real("instance_id", nullptr, int32_t(Real("instance_count"))), -4);
@@ -289,20 +290,20 @@ TEST_F(BuiltinVariables, EventBuiltinsClimbTheParentChainAndRunUserEvents) {
 }
 
 TEST_F(BuiltinVariables, GameSpeedInBothUnits) {
-    const CFrameTimer saved = g_GameTimer;
-    g_GameTimer.SetFPS(60);
+    const double saved = Run_GameSpeedSet() ? Run_GameSpeed() : 0;
+    Run_SetGameSpeed(60);
     EXPECT_EQ(CallOn(F_GameGetSpeed, nullptr, {Num(0)}).val, 60);
     EXPECT_DOUBLE_EQ(CallOn(F_GameGetSpeed, nullptr, {Num(1)}).val, 1000000.0 / 60);
     CallOn(F_GameSetSpeed, nullptr, {Num(50000), Num(1)});
-    EXPECT_EQ(g_GameTimer.fps, 20);
+    EXPECT_EQ(Run_GameSpeed(), 20);
     CallOn(F_GameSetSpeed, nullptr, {Num(30), Num(2)});
-    EXPECT_EQ(g_GameTimer.fps, 20);
+    EXPECT_EQ(Run_GameSpeed(), 20);
     CallOn(F_GameSetSpeed, nullptr, {Num(-1), Num(0)});
-    EXPECT_EQ(g_GameTimer.fps, 20);
+    EXPECT_EQ(Run_GameSpeed(), 20);
     EXPECT_NE(mainTap.text.find("game_set_speed() - game time can't run backwards"), std::string::npos);
     CallOn(F_GameSetSpeed, nullptr, {Num(0), Num(1)});
     EXPECT_EQ(CallOn(F_GameGetSpeed, nullptr, {Num(1)}).val, 0);
-    g_GameTimer = saved;
+    Run_SetGameSpeed(saved);
 }
 
 TEST_F(BuiltinVariables, VariableAccessByName) {

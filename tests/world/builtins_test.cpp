@@ -7,9 +7,10 @@
 
 #include "core/error_report.h"
 #include "core/ref_array.h"
+#include "core/run_state.h"
 #include "core/script_object.h"
 #include "core/value.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "core/timing.h"
 #include "support/world_fixture.h"
@@ -227,9 +228,9 @@ TEST_F(Builtins, GameRestartTagsTheDebuggerLink) {
         tags.clear();
         g_NewerMode = c.newer;
         g_GeneralHeader.debuggerDisabled = c.disabled;
-        RoomChangeCode = ROOM_CHANGE_NONE;
+        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         Call(F_GameRestart, nullptr, {});
-        EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+        EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
         ASSERT_EQ(tags.size(), c.tags) << c.newer << int(c.disabled);
         if (c.tags) {
             EXPECT_EQ(tags[0], "Game restarted");
@@ -244,32 +245,32 @@ TEST_F(Builtins, RoomRequestsAndTheirChecks) {
     StartGame(2);
     Call(F_RoomGoto, nullptr, {1});
     Call(F_RoomGoto, nullptr, {0});
-    EXPECT_EQ(RoomChangeCode, 0);  // one code is held: the last request wins
+    EXPECT_EQ(Run_RoomChangeRequest(), 0);  // one code is held: the last request wins
     EXPECT_EQ(Call(F_RoomNext, nullptr, {0}), 1);
     EXPECT_EQ(Call(F_RoomNext, nullptr, {1}), -1);
     EXPECT_EQ(Call(F_RoomPrevious, nullptr, {0}), -1);
     EXPECT_EQ(Call(F_RoomPrevious, nullptr, {1}), 0);
     EXPECT_EQ(Call(F_RoomNext, nullptr, {7}), -1);
     Call(F_GameEnd, nullptr, {});
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     Call(F_GameRestart, nullptr, {});
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_RESTART);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
     EXPECT_EQ(Call(F_TransitionExists, nullptr, {3}), -1);
     Call(F_RoomGoto, nullptr, {7});
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     EXPECT_EQ(mainTap.text.find("Unexisting room number: 7") != std::string::npos, true);
     Error_ResetState();
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     g_StepState.currentRoom = 1;
     Call(F_RoomGotoNext, nullptr, {});
     EXPECT_STREQ(Error_LastMessage(), "Moving to next room after the last room.");
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     Error_ResetState();
     g_StepState.currentRoom = 0;
     Call(F_RoomGotoNext, nullptr, {});
-    EXPECT_EQ(RoomChangeCode, 1);
+    EXPECT_EQ(Run_RoomChangeRequest(), 1);
     Call(F_RoomRestart, nullptr, {});
-    EXPECT_EQ(RoomChangeCode, 0);
+    EXPECT_EQ(Run_RoomChangeRequest(), 0);
 }
 
 struct FakeClock {
@@ -305,7 +306,7 @@ TEST_F(Builtins, TheDirectEntriesOfCompiledCode) {
     EXPECT_EQ(Joined(), "A CleanUp, A Destroy, A CleanUp");
     EXPECT_FALSE(Direct_InstanceExists(self, other, a));
     Direct_GameEnd();
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
 }
 
 // The command table: entries not filled yet answer none, and a fake takes an entry's place.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/error_report.h"
-#include "runner/frame_loop.h"
+#include "core/run_state.h"
+#include "engine/frame_loop.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
 #include "world/instance.h"
@@ -22,14 +23,13 @@ TEST_F(EventCommands, ThirtyTwoNestedEventsRunAndTheThirtyThirdIsReported) {
     StartGame();
     CInstance* i = Create(a);
     const ErrorHooks saved = g_ErrorHooks;
-    g_ErrorHooks.setRoomChangeCode = [](int32_t code) { RoomChangeCode = code; };
     EXPECT_TRUE(PerformEvent(i, i, a, 7, 10));
     g_ErrorHooks = saved;
     EXPECT_EQ(runs, 32);
     EXPECT_STREQ(Error_LastMessage(),
                  "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     EXPECT_EQ(g_EventDepth, 0);
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 }
 
 TEST_F(EventCommands, ACollisionEventIsFoundThroughTheOthersParent) {
@@ -57,7 +57,7 @@ TEST_F(EventCommands, APendingRoomChangeLetsOnlySomeEventsOfPersistentInstancesR
     kept->persistent = 1;
     EXPECT_EQ(Joined(), "A PreCreate, A Create, A PreCreate, A Create");  // Pre-Create first
     log.clear();
-    RoomChangeCode = 0;
+    Run_RequestRoomChange(0);
     for (CInstance* i : {plain, kept})
         for (int type : {3, 0, 7, 12}) Event_Perform(i, i, type, 0);
     EXPECT_EQ(Joined(), "A CleanUp, A Create, A Other0, A CleanUp");

@@ -13,16 +13,16 @@
 #include "core/variable_ids.h"
 #include "gfx/cameras.h"
 #include "io/buffer.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "support/world_fixture.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/room_tiles.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 namespace {
 // 5,000 mutations in the regular run; QD_SAVE_ROUNDS=100000 for the long one.

@@ -22,7 +22,7 @@
 #include "world/layer_state.h"
 #include "world/layers.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 
 using testsupport::CallByName;
 using testsupport::MemoryState;

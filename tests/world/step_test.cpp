@@ -2,14 +2,19 @@
 // instances carried between rooms, the freeze of an inactive window, and the start-up wiring.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "runner/dialogs.h"
 #include "core/instance_fwd.h"
+#include "core/run_state.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "runner/window.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
@@ -17,7 +22,7 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
-#include "world/step.h"
+#include "engine/game_step.h"
 #include "world/world_hooks.h"
 #include "world/world_install.h"
 
@@ -30,7 +35,6 @@ protected:
         self_ = this;
         g_WorldHooks.networkPoll = [] { self_->log.push_back("network"); };
         g_WorldHooks.drawRoom = [] { self_->log.push_back("draw"); };
-        g_WorldHooks.processAsyncRequests = [] { PerformAsyncEvent(62); };
         g_WorldCommands.handleCollision = [] { self_->log.push_back("collision"); };
     }
 };
@@ -38,8 +42,15 @@ Step* Step::self_ = nullptr;
 
 TEST_F(Step, PhasesRunInTheirOrder) {
     const int32_t a = AddObject("A");
-    for (auto [type, subtype] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {5, 0}, {7, 0}, {7, 7}, {7, 62}})
+    for (auto [type, subtype] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {5, 0}, {7, 0}, {7, 7}})
         On(a, type, subtype);
+    // An answered dialog waits for the asynchronous phase; its map is async_load during the event only.
+    static int32_t seenMap = -2;
+    On(a, 7, kDialogEventSubtype, [](CInstance*) { seenMap = Dispatch_AsyncLoad(); });
+    const int id = InputQuery_GetLoginAsync("user", "");
+    char* answer = static_cast<char*>(QD_ALLOC(6, false));
+    memcpy(answer, "ann#x", 6);
+    InputQuery_PostLogin(id, 3, answer);
     StartGame();
     Create(a, -50, 10)->SetAlarm(0, 1);
     log.clear();
@@ -47,8 +58,11 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     DoAStep();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
-              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other62, collision, A EndStep, draw");
-    EXPECT_EQ(g_StepState.stepCount, 1);
+              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other63, collision, A EndStep, draw");
+    EXPECT_EQ(Run_StepCount(), 1);
+    EXPECT_GE(seenMap, 0);
+    EXPECT_EQ(Dispatch_AsyncLoad(), -1);
+    InputQuery_Reset();
 }
 
 TEST_F(Step, ARoomChangeInBeginStepSkipsTheRestOfTheStepAndTheDrawing) {
@@ -60,8 +74,8 @@ TEST_F(Step, ARoomChangeInBeginStepSkipsTheRestOfTheStepAndTheDrawing) {
     Create(a);
     DoAStep();
     EXPECT_EQ(Joined(), "A BeginStep");
-    EXPECT_EQ(RoomChangeCode, 1);
-    EXPECT_EQ(g_StepState.stepCount, 0);
+    EXPECT_EQ(Run_RoomChangeRequest(), 1);
+    EXPECT_EQ(Run_StepCount(), 0);
     // With a change pending, only some events of a persistent instance or room would still run.
     Room_Running()->persistent = 0;
     log.clear();
@@ -148,16 +162,17 @@ TEST_F(Step, TheGameEndsThroughItsRoomsEndAndGameEndEvents) {
 
 TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
     Run_StartGame();
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     Room_SetOrder({4});
     Run_StartGame();
-    EXPECT_EQ(RoomChangeCode, ROOM_CHANGE_QUIT);
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
 }
 
 TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
     FrameHooks frame;
-    World_Install(&frame);
+    GameStep_Install(&frame);
+    World_Install();
     EXPECT_EQ(frame.doAStep, &DoAStep);
     EXPECT_EQ(frame.switchRoom, &SwitchRoom);
     EXPECT_EQ(frame.startGame, &Run_StartGame);

@@ -6,8 +6,9 @@
 
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
 #include "packer/lib/asset_writer.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -158,10 +159,10 @@ TEST_F(TimeLines, PerformingAMomentRestoresTheEventContext) {
     EXPECT_EQ(g_ErrorContext.eventType, 3);
     EXPECT_EQ(g_ErrorContext.eventSubtype, 1);
     // A pending room change runs nothing.
-    RoomChangeCode = 0;
+    Run_RequestRoomChange(0);
     TimeLine_PerformMoment(inst, inst, 0, 0);
     EXPECT_EQ(log.size(), before + 1);
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     std::swap(e->code, logging->code);
 }
 }  // namespace

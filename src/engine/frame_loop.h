@@ -3,17 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/run_state.h"
 #include "core/timing.h"
 
-// The single global through which scripts and the runtime ask for a room change; -1 when nothing is pending.
-extern int32_t RoomChangeCode;
-enum : int32_t {
-    ROOM_CHANGE_NONE = -1,
-    ROOM_CHANGE_END_GAME = -100,
-    ROOM_CHANGE_RESTART = -200,
-    ROOM_CHANGE_LOAD = -300,
-    ROOM_CHANGE_QUIT = -400,
-};
 constexpr uint32_t kRestartRandomSeed = 2101988;
 
 struct FrameTiming {
@@ -24,7 +16,6 @@ struct FrameTiming {
     int64_t targetFps = 60;
     int64_t fpsSecondStart = 0;
     int32_t framesThisSecond = 0;
-    int32_t fps = 0;  // the `fps` built-in variable
     int32_t swapInterval = 0;
     uint8_t vsyncPacing = 1;
     uint8_t verticalSync = 1;
@@ -42,7 +33,6 @@ struct FrameTiming {
 };
 constexpr int32_t kShortSwapsToDistrust = 6;
 extern FrameTiming g_FrameTiming;
-extern CFrameTimer g_GameTimer;  // the global frame timer of the newer timing mode
 
 // What a frame calls in the other subsystems. Null entries do nothing (or answer no / none).
 struct FrameHooks {

@@ -1,13 +1,8 @@
-// The start-up driver and shutdown of one run: runtime initialisation before game data, the start-up
-// steps that load, prepare and start the game, and the release of every subsystem at the end.
+// The shell's run values and registries: the values a run starts with (score, lives, captions ...),
+// the slots of the built-in families and of the release steps, the running room and the main-thread
+// marker. The engine's start-up and end of a run use them; every subsystem fills its own slots.
 #pragma once
 #include <cstdint>
-
-// Version figures of the banner "Quendar Games Runner v1.0(999)[r32908]".
-constexpr int kRunnerVersionMajor = 1;
-constexpr int kRunnerVersionMinor = 0;
-constexpr int kRunnerVersionBuild = 999;
-constexpr int kRunnerRevision = 32908;
 
 // Run state set by Run_InitState at the start of every run (the script-visible ones are read by the
 // built-in variables).
@@ -23,7 +18,6 @@ struct RunState {
     char* captionLives = nullptr;   // no text at start
     int32_t viewCurrent = 0;
     int32_t cursorSprite = -1;
-    int64_t stepCount = 0;
     bool drawEventsEnabled = true;
     bool pausedByDebugger = false;
     int64_t startTime = 0;  // seconds since 1970, kept by the start-up
@@ -45,6 +39,7 @@ enum TKLFamily : int {
 void TKLFamily_Set(TKLFamily family, void (*registerFn)());
 void (*TKLFamily_Get(TKLFamily family))();  // null when the slot is empty
 void TKLFamily_ResetAll();
+void InitTKLFunctions();
 
 // Steps of ReleaseAllSubsystems in their fixed order. The steps of this shell (constants, the
 // built-in registries, scripts, the game data, the window) are done here; the others call what the
@@ -63,51 +58,17 @@ void (*ReleaseStep_Get(ReleaseStep step))();  // null when the slot is empty
 void ReleaseStep_ResetAll();
 // Names of the steps in order (tests check the order through a trace).
 const char* ReleaseStep_Name(ReleaseStep step);
+void ReleaseAllSubsystems();
 
-// What the start-up calls in subsystems that plug in later. Null entries do nothing; a null
-// initGraphicsDevice succeeds.
-struct StartupHooks {
-    void (*runtimePreInit)() = nullptr;          // built-in images, pointer-event table, temp folder,
-                                                 // circle precision, views, particles
-    void (*registerBuiltinVariables)() = nullptr;
-    void (*runtimePostInit)() = nullptr;         // path table, high scores, pending lists
-    void (*registerCameraFunctions)() = nullptr;
-    void (*setDisplayMode)(int depthBits, int width, int height, int frequency) = nullptr;
-    bool (*initGraphicsDevice)(int width, int height, uint32_t infoFlags) = nullptr;
-    void (*initBackgroundTextures)() = nullptr;
-    void (*initSpriteTextures)() = nullptr;
-    void (*initFontTextures)() = nullptr;
-    bool (*ioInit)() = nullptr;  // false: the run cannot start (its input file was refused)
-    void (*startFrame)() = nullptr;
-    void (*particleTextures)() = nullptr;
-    void (*debuggerInit)() = nullptr;
-    void (*vmInit)() = nullptr;                  // clears the interpreter's breakpoint slots
-    void (*createScoreForm)() = nullptr;
-    // The splash: drawing one frame (index 0-4) and releasing it (-1); null: no splash.
-    bool (*showSplash)(int index) = nullptr;
-    // Run_Start's game start and the game end of the main loop (rooms).
-    void (*runStartGame)() = nullptr;
-    void (*runEndGame)() = nullptr;
-    void (*startProfiler)(const char* file, int frames) = nullptr;
-    void (*inputShutdown)() = nullptr;
-    void (*profilerEndRun)() = nullptr;
-    void (*setBoundsTesting)(bool on) = nullptr;  // re-binds ds_grid_get/set and the vertex writers
-    void (*copyPointerEvents)() = nullptr;        // each frame of the main loop
-    void (*clearPointerEvents)() = nullptr;       // the runtime start clears the current table
-};
-StartupHooks& Startup_Hooks();
-
-bool Runner_InitRuntime();
-bool Runner_StartUp();
-bool Runner_InitGraphics();
-void InitTKLFunctions();
 void Run_InitState();
 void Run_FreeState();
-void Run_Start();
-void Run_EndGame();
-void ReleaseAllSubsystems();
+// tkl_release_mode: the checked or the bare handlers of ds_grid_get/set and the vertex writers.
 void SetBoundsTesting(bool on);
 bool BoundsTesting();
+// Who re-binds the handlers when bounds testing changes (the data structures' family).
+void SetBoundsTesting_Handler(void (*handler)(bool on));
+using BoundsHandler = void (*)(bool on);
+BoundsHandler BoundsTesting_Handler();
 void Matrix_BuildIdentity(float m[16]);
 
 // The running room (set by the rooms' start and end).
@@ -116,11 +77,4 @@ void* Run_GetCurrentRoom();
 
 // True on the thread that runs the game (the marker set by the start-up).
 bool Runner_IsMainThread();
-
-// The splash: a splash.png in the game's folder and a drawing hook; not under -headless.
-bool Splash_IsAvailable();
-// The fitted rectangle (fractions of the back buffer) of a w x h image in a W x H buffer.
-struct SplashRect {
-    float left, top, width, height;
-};
-SplashRect Splash_Fit(float bufferW, float bufferH, float imageW, float imageH);
+void Runner_MarkMainThread();

@@ -1,4 +1,4 @@
-#include "world/step.h"
+#include "engine/game_step.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,15 +10,23 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/variable_ids.h"
+#include "gfx/render_state.h"
 #include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
+#include "draw/draw_state.h"
+#include "input/gamepad.h"
+#include "draw/window_ops.h"
+#include "engine/async_phase.h"
+#include "engine/frame_loop.h"
+#include "engine/startup.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
-#include "runner/startup.h"
+#include "runner/shell_state.h"
 #include "core/timing.h"
 #include "runner/window.h"
+#include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
 #include "world/event.h"
@@ -27,20 +35,15 @@
 #include "world/room.h"
 #include "world/world_hooks.h"
 
-PendingInstanceLists g_PendingLists;
-StepState g_StepState;
-WorldHooks g_WorldHooks;
 
 namespace {
-std::vector<CRoom*> g_RoomCopies;
-std::vector<CInstance*> g_Carried;
 
 template <typename F, typename... A>
 void Call(F f, A... a) {
     if (f) f(a...);
 }
 
-bool RoomChangePending() { return RoomChangeCode != ROOM_CHANGE_NONE; }
+bool RoomChangePending() { return Run_RoomChangeRequest() != ROOM_CHANGE_NONE; }
 
 void RemoveMarked() {
     if (CRoom* room = Room_Running()) room->RemoveDestroyedInstances();
@@ -54,77 +57,6 @@ void RunCode(CInstance* self, CCode* code) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- pending lists
-
-bool PendingList::Contains(const CInstance* inst) const {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i] == inst) return true;
-    return false;
-}
-
-void PendingList::Add(CInstance* inst) {
-    if (Contains(inst)) return;
-    if (count >= capacity) {
-        capacity = capacity ? capacity * 2 : 32;
-        items = static_cast<CInstance**>(MemoryManager_Realloc(items, sizeof(CInstance*) * size_t(capacity),
-                                                               "Files\\Run\\Run_Step.cpp", __LINE__));
-    }
-    items[count++] = inst;
-}
-
-bool PendingList::Remove(CInstance* inst) {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i] == inst) {
-            for (int32_t k = i + 1; k < count; ++k) items[k - 1] = items[k];
-            --count;
-            return true;
-        }
-    return false;
-}
-
-void PendingList::Free() {
-    MemoryManager_Free(items);
-    items = nullptr;
-    capacity = count = 0;
-}
-
-void PendingLists_Free() {
-    g_PendingLists.activation.Free();
-    g_PendingLists.objectChange.Free();
-    g_PendingLists.depthChange.Free();
-}
-
-void Run_RemovePendingInstance(CInstance* inst) {
-    g_PendingLists.activation.Remove(inst);
-    g_PendingLists.objectChange.Remove(inst);
-    g_PendingLists.depthChange.Remove(inst);
-}
-
-void UpdateActiveLists() {
-    CRoom* room = Room_Running();
-    PendingInstanceLists& p = g_PendingLists;
-    if (p.activation.count > 0) {
-        if (room) room->ReactivateInstances();
-        p.activation.Clear();
-    }
-    if (p.objectChange.count > 0) {
-        // Applying may not add to the list; take the entries first.
-        std::vector<CInstance*> changed(p.objectChange.items, p.objectChange.items + p.objectChange.count);
-        p.objectChange.Clear();
-        for (CInstance* inst : changed) inst->ApplyObjectChange();
-    }
-    if (p.depthChange.count > 0) {
-        std::vector<CInstance*> moved;
-        for (int32_t i = 0; i < p.depthChange.count; ++i) {
-            CInstance* inst = p.depthChange.items[i];
-            if (inst->deactivated || !room) continue;
-            room->activeInstances.Remove(inst);
-            moved.push_back(inst);
-        }
-        p.depthChange.Clear();
-        for (CInstance* inst : moved) room->activeInstances.InsertByDepth(inst);
-    }
-}
 
 // ---------------------------------------------------------------- one step
 
@@ -142,7 +74,7 @@ void AdvanceAnimation(CInstance* inst) {
             if (type == 1) {
                 inst->image_index += inst->image_speed * speed;
             } else {
-                const double fps = g_GameTimer.GetFPS();
+                const double fps = Run_GameSpeed();
                 if (fps != 0.0) inst->image_index += float(speed / fps) * inst->image_speed;
             }
         } else {
@@ -165,7 +97,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     CRoom* room = Room_Running();
     if (!room) return false;
     if (room->physicsWorld) {
-        const float speed = g_NewerMode ? std::trunc(float(g_GameTimer.GetFPS())) : float(room->speed);
+        const float speed = g_NewerMode ? std::trunc(float(Run_GameSpeed())) : float(room->speed);
         Call(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
         return true;
     }
@@ -235,7 +167,7 @@ void DoAStep() {
         phase([] { HandleAlarm(); }) && phase([] { DispatchKeyboardEvents(); }) &&
         phase([] { HandleJoysticks(); }) && phase([] { HandleMouse(); }) && phase([] { HandleStep(0); }) &&
         phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
-        phase([] { ProcessAsyncQueue(); }) &&
+        phase([] { AsyncPhase_Run(); }) &&
         phase([&] {
             if (!physicsMoved) Call(g_WorldCommands.handleCollision);
         }) &&
@@ -258,32 +190,12 @@ void DoAStep() {
     DebugOverlay_BeginTiming(0xFF008080u, "Scroll");
     if (CRoom* room = Room_Running()) room->ScrollBackgrounds();
     UpdateActiveLists();
-    ++g_StepState.stepCount;
-    g_RunState.stepCount = g_StepState.stepCount;
+    Run_SetStepCount(Run_StepCount() + 1);
     DebugOverlay_EndTiming();
 }
 
 // ---------------------------------------------------------------- rooms and the game
 
-CRoom* RoomCopy_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_RoomCopies.size() ? g_RoomCopies[size_t(index)] : nullptr;
-}
-
-std::vector<CRoom*>& RoomCopies() { return g_RoomCopies; }
-
-void RoomCopies_FreeAll() {
-    for (CRoom*& r : g_RoomCopies) {
-        if (r == Room_Running()) Room_SetRunning(nullptr);
-        delete r;
-        r = nullptr;
-    }
-    g_RoomCopies.clear();
-}
-
-void CarriedInstances_FreeAll() {
-    for (CInstance* c : g_Carried) delete c;
-    g_Carried.clear();
-}
 
 void Run_StartGame() {
     if (g_NewerMode) Call(g_WorldHooks.drawColourFromOptions);
@@ -292,8 +204,7 @@ void Run_StartGame() {
     g_RunState.lives = -1;
     g_RunState.cursorSprite = -1;
     g_RunState.transitionKind = 0;
-    g_StepState.stepCount = 0;
-    g_RunState.stepCount = 0;
+    Run_SetStepCount(0);
     g_StepState.previousStepTime = Timing_Time();
     if (g_WorldHooks.extensionInitAll && !g_WorldHooks.extensionInitAll()) return;
     Call(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
@@ -303,13 +214,13 @@ void Run_StartGame() {
     const int32_t first = Room_First();
     if (first < 0) {
         // An empty room order has no room to start: the game ends at the end of its first frame.
-        RoomChangeCode = ROOM_CHANGE_END_GAME;
+        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
-    RoomChangeCode = first;
+    Run_RequestRoomChange(first);
     g_StepState.currentRoom = first;
     Run_StartRoom(first, true);
-    if (RoomChangeCode >= 0) SwitchRoom(RoomChangeCode);
+    if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
     Call(g_WorldHooks.printMemoryStatistics);
 }
 
@@ -319,7 +230,7 @@ void SwitchRoom(int32_t room) {
 }
 
 void Run_StartRoom(int32_t index, bool firstRoom) {
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     if (firstRoom) Call(g_WorldHooks.clearInputState);
     Call(g_WorldHooks.clearEffectSystems);
 
@@ -327,16 +238,16 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     if (!resource) {
         // The frame loop hands over only room indices; one that names no room ends the game.
         Error_Report(("Unexisting room number: " + std::to_string(index)).c_str(), true);
-        RoomChangeCode = ROOM_CHANGE_QUIT;
+        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
-    if (size_t(index) >= g_RoomCopies.size()) g_RoomCopies.resize(size_t(index) + 1, nullptr);
+    if (size_t(index) >= RoomCopies().size()) RoomCopies().resize(size_t(index) + 1, nullptr);
     g_StepState.currentRoom = index;
-    CRoom* room = g_RoomCopies[size_t(index)];
+    CRoom* room = RoomCopies()[size_t(index)];
     const bool fresh = room == nullptr;
     if (fresh) {
         room = CRoom::CreateFromResource(resource);
-        g_RoomCopies[size_t(index)] = room;
+        RoomCopies()[size_t(index)] = room;
     } else {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
             Object_AddInstance(inst->object, inst);
@@ -351,7 +262,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     Call(g_WorldHooks.particlesRoomStart);
     Call(g_WorldHooks.sizeScreenToRoom);
 
-    for (CInstance* c : g_Carried) {
+    for (CInstance* c : CarriedInstances()) {
         CInstance* inst = InstanceMap_Find(c->id);
         if (inst) {
             if (g_NewerMode) {
@@ -372,7 +283,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
         inst->carriedOver = 1;
         delete c;
     }
-    g_Carried.clear();
+    CarriedInstances().clear();
 
     if (fresh) {
         const std::vector<int32_t> ids = std::move(room->createdIds);
@@ -423,8 +334,8 @@ void Run_EndRoom(bool gameEnding) {
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();
-    const int32_t savedCode = RoomChangeCode;
-    RoomChangeCode = ROOM_CHANGE_NONE;
+    const int32_t savedCode = Run_RoomChangeRequest();
+    Run_RequestRoomChange(ROOM_CHANGE_NONE);
     Event_PerformAll(7, 5);
     room->RemoveDestroyedInstances();
     if (gameEnding) {
@@ -432,17 +343,17 @@ void Run_EndRoom(bool gameEnding) {
         Event_PerformAll(7, 3);
         room->RemoveDestroyedInstances();
     }
-    RoomChangeCode = savedCode;
+    Run_RequestRoomChange(savedCode);
     Call(g_WorldHooks.particlesRoomEnd);
     Call(g_WorldHooks.clearVirtualKeys);
 
     CarriedInstances_FreeAll();
-    g_Carried.reserve(10);
+    CarriedInstances().reserve(10);
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (!inst->persistent || inst->marked || inst->deactivated) continue;
         auto* copy = new CInstance(inst->x, inst->y, inst->id, inst->object_index, false);
         copy->CopyFrom(inst, false);
-        g_Carried.push_back(copy);
+        CarriedInstances().push_back(copy);
         inst->marked = 1;
     }
     room->RemoveDestroyedInstances();
@@ -459,7 +370,7 @@ void Run_EndRoom(bool gameEnding) {
         Call(g_WorldCommands.treeReset);
     } else {
         Call(g_WorldCommands.layersReleaseElements, room);
-        if (RoomCopy_Get(index) == room) g_RoomCopies[size_t(index)] = nullptr;
+        if (RoomCopy_Get(index) == room) RoomCopies()[size_t(index)] = nullptr;
         delete room;
         Room_SetRunning(nullptr);
     }
@@ -472,7 +383,31 @@ void World_EndGame() {
     Room_SetRunning(nullptr);
     g_StepState.currentRoom = -1;
     if (g_WorldHooks.extensionFinaliseAll && !g_WorldHooks.extensionFinaliseAll()) return;
-    Call(g_WorldHooks.endGameReset);
+    // The next game starts from the default cursor, draw state and render states.
+    GR_Window_SetCursor(0);
+    GR_Text_ResetDrawState();
+    g_RenderStateCache.SetDefaults();
     Call(g_WorldCommands.treeReset);
     Call(g_WorldHooks.fullGarbageCollection);
+}
+
+void GameStep_Install(FrameHooks* frame) {
+    frame->doAStep = DoAStep;
+    frame->switchRoom = SwitchRoom;
+    frame->startGame = Run_StartGame;
+    frame->endGame = World_EndGame;
+    frame->roomRunning = [] { return Room_Running() != nullptr; };
+    frame->roomSpeed = [] {
+        const CRoom* room = Room_Running();
+        return room ? int(room->speed) : 60;
+    };
+    frame->setRoomSpeed = [](int speed) {
+        if (CRoom* room = Room_Running()) room->speed = speed;
+    };
+    // A restart announces the connected pads again, as the first start did.
+    frame->queueGamepadsDiscovered = Gamepad_AnnounceConnected;
+    StartupHooks& startup = Startup_Hooks();
+    startup.runStartGame = Run_StartGame;
+    startup.runEndGame = World_EndGame;
+    startup.registerBuiltinVariables = Variable_BuiltIn_Init;
 }

@@ -1,4 +1,4 @@
-#include "runner/startup.h"
+#include "engine/startup.h"
 
 #include <cstring>
 #include <ctime>
@@ -21,9 +21,10 @@
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "core/crc_base64.h"
+#include "core/run_state.h"
 #include "runner/debug_overlay.h"
 #include "runner/error_dialog.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
@@ -31,51 +32,14 @@
 #include "core/timing.h"
 #include "runner/window.h"
 
-RunState g_RunState;
-
 namespace {
 StartupHooks g_Hooks;
-void (*g_Families[TKL_FAMILY_COUNT])() = {};
-void (*g_ReleaseSteps[RELEASE_STEP_COUNT])() = {};
-thread_local int t_MainThreadMarker = 0;
-bool g_BoundsTesting = true;
-void* g_CurrentRoom = nullptr;
 int g_SplashFramesDrawn = 0;  // process-wide: from the second frame of the process on, each one waits
 
 template <typename F, typename... A>
 void Call(F f, A... a) {
     if (f) f(a...);
 }
-
-const char* const kReleaseNames[RELEASE_STEP_COUNT] = {
-    "gestures", "collector shutdown", "data structures", "collector reset", "platform built-ins", "network",
-    "steam", "high scores", "constants", "functions", "motion grids", "rooms", "instance table",
-    "persistent instances", "object lists", "objects", "particles", "sprites", "vertex formats",
-    "debug overlay", "backgrounds", "textures", "scripts", "variables", "fonts", "shaders", "files",
-    "time lines", "game data", "sounds", "profiler", "graphics", "window", "gdiplus", "buffers"};
-
-void ReleaseGameData() {
-    UnloadGameData();
-    CompiledLink_Free();
-}
-void ReleaseVariables() {
-    BuiltinVariable_FreeAll();
-    Variable_FreeTables();
-    Variable_FreeGlobalMarks();
-}
-void ReleaseWindow() { Win32_DestroyMainWindow(); }
-
-// The shell's own steps; the owners of the others fill their slots.
-void InstallOwnReleaseSteps() {
-    g_ReleaseSteps[RELEASE_CONSTANTS] = Code_Constant_Free;
-    g_ReleaseSteps[RELEASE_FUNCTIONS] = Function_FreeAll;
-    g_ReleaseSteps[RELEASE_ROOMS] = Code_FreeTable;  // the room code table (rooms add their own release later)
-    g_ReleaseSteps[RELEASE_SCRIPTS] = Script_FreeAll;
-    g_ReleaseSteps[RELEASE_VARIABLES] = ReleaseVariables;
-    g_ReleaseSteps[RELEASE_GAME_DATA] = ReleaseGameData;
-    g_ReleaseSteps[RELEASE_WINDOW] = ReleaseWindow;
-}
-bool g_OwnStepsInstalled = (InstallOwnReleaseSteps(), true);
 
 bool WindowWanted() { return !g_Headless && PlatformWindow_HasDisplay(); }
 
@@ -92,84 +56,6 @@ void SplashSequence() {
 }  // namespace
 
 StartupHooks& Startup_Hooks() { return g_Hooks; }
-
-void TKLFamily_Set(TKLFamily family, void (*fn)()) {
-    if (family >= 0 && family < TKL_FAMILY_COUNT) g_Families[family] = fn;
-}
-void (*TKLFamily_Get(TKLFamily family))() {
-    return family >= 0 && family < TKL_FAMILY_COUNT ? g_Families[family] : nullptr;
-}
-void TKLFamily_ResetAll() {
-    for (auto& f : g_Families) f = nullptr;
-}
-
-void ReleaseStep_Set(ReleaseStep step, void (*fn)()) {
-    if (step >= 0 && step < RELEASE_STEP_COUNT) g_ReleaseSteps[step] = fn;
-}
-void (*ReleaseStep_Get(ReleaseStep step))() {
-    return step >= 0 && step < RELEASE_STEP_COUNT ? g_ReleaseSteps[step] : nullptr;
-}
-void ReleaseStep_ResetAll() {
-    for (auto& s : g_ReleaseSteps) s = nullptr;
-    InstallOwnReleaseSteps();
-}
-const char* ReleaseStep_Name(ReleaseStep step) {
-    return step >= 0 && step < RELEASE_STEP_COUNT ? kReleaseNames[step] : "";
-}
-
-void InitTKLFunctions() {
-    struct Label {
-        const char* text;
-        TKLFamily first, last;
-    };
-    static const Label kLabels[] = {
-        {"HighScore..", TKL_HIGHSCORE, TKL_HIGHSCORE}, {"Game..", TKL_GAME, TKL_GAME},
-        {"Math..", TKL_MATH, TKL_MATH},                {"Graphic..", TKL_GRAPHIC, TKL_GRAPHIC},
-        {"Action..", TKL_ACTION, TKL_ACTION},          {"File..", TKL_FILE, TKL_FILE},
-        {"Resource..", TKL_RESOURCE, TKL_RESOURCE},    {"Interaction..", TKL_INTERACTION, TKL_INTERACTION},
-        {"3D..", TKL_3D, TKL_3D},                      {"Particle..", TKL_PARTICLE, TKL_PARTICLE},
-        {"Misc..", TKL_MISC, TKL_MISC},                {"DS..", TKL_DS, TKL_DS},
-        {"Sound..", TKL_SOUND, TKL_SOUND},             {"Physics..", TKL_PHYSICS, TKL_PHYSICS},
-        {"Gamepad..", TKL_GAMEPAD, TKL_GAMEPAD},       {"Buffers..", TKL_BUFFERS, TKL_VERTEX},
-        {"Networking..", TKL_NETWORKING, TKL_NETWORKING}, {"Shaders..", TKL_SHADERS, TKL_PUSH},
-        {"Quendar..", TKL_QUENDAR, TKL_LAYERS},
-    };
-    for (const Label& l : kLabels) {
-        QuietConsole->Output("%s", l.text);
-        for (int f = l.first; f <= l.last; ++f)
-            // Steam mode leaves out the Steam family's own table; the DLL-call built-ins are the
-            // misc family's business (it reads the same flag).
-            Call(g_Families[f]);
-    }
-    QuietConsole->Output("Fini\n");
-}
-
-void Run_InitState() {
-    Run_SetRunningState(0);
-    Run_SetQuitRequested(false);
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s = RunState{};
-    s.captionHealth = String_Duplicate("Health: ");
-    RoomChangeCode = ROOM_CHANGE_NONE;
-    g_GeneralHeader.gameId = 0;
-}
-
-void Run_FreeState() {
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s.captionHealth = s.captionScore = s.captionLives = nullptr;
-    g_GameFilePath.clear();
-    LoadGame_FreeRun();
-    g_GeneralHeader.gameId = 0;
-    s.appSurfaceId = 0xFEEEDEAD;
-    s.appSurfaceWidth = s.appSurfaceHeight = -1;
-    s.appSurfaceEnabled = true;
-}
 
 bool Runner_InitRuntime() {
     Call(g_Hooks.runtimePreInit);
@@ -218,7 +104,7 @@ bool Runner_StartUp() {
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
     // Strings and arrays count their references atomically once a second thread exists, so there is
     // no global lock of them to create here.
-    t_MainThreadMarker = 1;
+    Runner_MarkMainThread();
     LoadGame_InstallHooks();
     if (!RunnerLoadGame()) return false;
     g_RunState.startTime = int64_t(time(nullptr));
@@ -283,7 +169,7 @@ void Run_Start() {
         } else {
             // Until rooms can run there is no first room to start: the game ends at the end of its
             // first frame, as a game whose room order is empty.
-            RoomChangeCode = ROOM_CHANGE_END_GAME;
+            Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         }
     }
     Run_SetRunningState(1);
@@ -296,24 +182,6 @@ void Run_Start() {
 }
 
 void Run_EndGame() { Call(g_Hooks.runEndGame); }
-
-void ReleaseAllSubsystems() {
-    for (int i = 0; i < RELEASE_STEP_COUNT; ++i) Call(g_ReleaseSteps[i]);
-}
-
-void SetBoundsTesting(bool on) {
-    g_BoundsTesting = on;
-    Call(g_Hooks.setBoundsTesting, on);
-}
-bool BoundsTesting() { return g_BoundsTesting; }
-
-void Matrix_BuildIdentity(float m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-void Run_SetCurrentRoom(void* room) { g_CurrentRoom = room; }
-void* Run_GetCurrentRoom() { return g_CurrentRoom; }
-bool Runner_IsMainThread() { return t_MainThreadMarker == 1; }
 
 bool Splash_IsAvailable() {
     if (!g_Hooks.showSplash) return false;

@@ -1,16 +1,15 @@
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 
 #include <cmath>
 
 #include "core/c_random.h"
 #include "core/console.h"
+#include "core/run_state.h"
 #include "runner/debug_overlay.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
-int32_t RoomChangeCode = ROOM_CHANGE_NONE;
 FrameTiming g_FrameTiming;
-CFrameTimer g_GameTimer;
 
 namespace {
 FrameHooks g_hooks;
@@ -23,7 +22,7 @@ void Call(F f, A... a) {
 bool Ask(bool (*f)()) { return f && f(); }
 
 void ActOnRoomChange() {
-    int32_t code = RoomChangeCode;
+    int32_t code = Run_RoomChangeRequest();
     if (code == ROOM_CHANGE_NONE) return;
     switch (code) {
         case ROOM_CHANGE_END_GAME:
@@ -37,7 +36,7 @@ void ActOnRoomChange() {
             CRandom_Seed(kRestartRandomSeed);
             break;
         case ROOM_CHANGE_LOAD:
-            RoomChangeCode = ROOM_CHANGE_NONE;
+            Run_RequestRoomChange(ROOM_CHANGE_NONE);
             Call(g_hooks.clearInput);
             Call(g_hooks.loadPendingSave);
             break;
@@ -45,7 +44,7 @@ void ActOnRoomChange() {
             // Only room indices switch rooms; any other negative code is dropped, never handed on
             // as a room index.
             if (code >= 0) Call(g_hooks.switchRoom, code);
-            else RoomChangeCode = ROOM_CHANGE_NONE;
+            else Run_RequestRoomChange(ROOM_CHANGE_NONE);
             break;
     }
 }
@@ -101,7 +100,7 @@ void Run_ResetFrameTimers() {
     int64_t now = Timing_Time();
     t.frameStart = now;
     t.fpsSecondStart = now;
-    t.fps = 0;
+    Run_SetFps(0);
     t.framesThisSecond = 0;
     // The first frame's length starts here, not at a swap: it says nothing of the swap.
     t.lastFrameSwapPaced = 0;
@@ -127,8 +126,8 @@ int64_t Run_Frame() {
     bool pacingAllowed = true;
     bool sleepAllowed = true;
     if (newer) {
-        g_GameTimer.Tick();
-        if (g_GameTimer.fps > 0.0) target = int64_t(g_GameTimer.GetFPS());
+        Run_TickGameTimer();
+        if (Run_GameSpeedSet()) target = int64_t(Run_GameSpeed());
         else { pacingAllowed = false; sleepAllowed = false; }
     } else if (Ask(g_hooks.roomRunning)) {
         int speed = g_hooks.roomSpeed ? g_hooks.roomSpeed() : 60;
@@ -180,7 +179,7 @@ int64_t Run_Frame() {
     t.frameStart = now2;
     if (now2 < t.fpsSecondStart) t.fpsSecondStart = now2;
     if (now2 / 1000000 > t.fpsSecondStart / 1000000) {
-        t.fps = t.framesThisSecond;
+        Run_SetFps(t.framesThisSecond);
         t.framesThisSecond = 0;
         t.fpsSecondStart = now2;
     }
@@ -201,18 +200,18 @@ int64_t Run_Frame() {
         Call(g_hooks.beginFrame);
         Call(g_hooks.doAStep);
         Call(g_hooks.drawVirtualKeys);
-        bool present = RoomChangeCode < 0 && (!g_hooks.drawEventsEnabled || g_hooks.drawEventsEnabled());
+        bool present = Run_RoomChangeRequest() < 0 && (!g_hooks.drawEventsEnabled || g_hooks.drawEventsEnabled());
         Call(g_hooks.endFrame, present);
         t.lastFrameSwapPaced = leftToSwap && present ? 1 : 0;
 
-        if (Ask(g_hooks.playerLaunchPending)) RoomChangeCode = ROOM_CHANGE_QUIT;
+        if (Ask(g_hooks.playerLaunchPending)) Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         ActOnRoomChange();
     }
 
     Call(g_hooks.profilerFrameEnd);
     Call(g_hooks.debuggerFrameStep);
     if (Run_GetRunningState() == 0) return 60;
-    if (newer) return g_GameTimer.fps > 0.0 ? int64_t(g_GameTimer.GetFPS()) : 60;
+    if (newer) return Run_GameSpeedSet() ? int64_t(Run_GameSpeed()) : 60;
     if (Ask(g_hooks.roomRunning)) return target;
     return 60;
 }

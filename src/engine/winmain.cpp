@@ -1,4 +1,4 @@
-#include "runner/winmain.h"
+#include "engine/winmain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,12 +16,12 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/debug_overlay.h"
-#include "runner/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
-#include "runner/startup.h"
+#include "engine/startup.h"
 #include "runner/unpack_at.h"
 #include "runner/window.h"
 

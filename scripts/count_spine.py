@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Counts the program's hook slots and shared variables over the sources under src/.
+
+    scripts/count_spine.py [BUILD_DIR]      (default build/test; needs its compile_commands.json)
+
+Prints three figures, each found by clang-query in every translation unit under src/:
+  hook slots        function-pointer members of the hooks structs (a struct whose name ends in
+                    "Hooks", "Commands" or "Finders"), plus function-pointer variables at namespace
+                    scope (loose hooks);
+  mutable variables variables at namespace scope (anonymous namespaces and file statics included)
+                    that are neither const nor constexpr;
+  read elsewhere    those of them named in a source of another library (folder under src/, each
+                    folder of src/platform/ its own) than the one that declares them.
+With -v it lists what it counted.
+"""
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MUTABLE = ('varDecl(hasGlobalStorage(), unless(isStaticLocal()), unless(hasParent(cxxRecordDecl())), '
+           'unless(hasType(isConstQualified())), unless(isConstexpr()), unless(hasType(arrayType(hasElementType(isConstQualified())))))')
+FN_PTR = 'anyOf(hasType(pointerType(pointee(ignoringParens(functionType())))), hasType(arrayType(hasElementType(pointerType(pointee(ignoringParens(functionType())))))))'
+QUERIES = {
+    'slot': f'fieldDecl({FN_PTR}, hasParent(cxxRecordDecl(matchesName("(Hooks|Commands|Finders)$"))), isExpansionInFileMatching("/src/"))',
+    'loose': f'varDecl(isDefinition(), {FN_PTR}, hasGlobalStorage(), unless(isStaticLocal()), unless(hasParent(cxxRecordDecl())), unless(hasType(isConstQualified())), isExpansionInFileMatching("/src/"))',
+    'mutable': f'varDecl(isDefinition(), {MUTABLE[len("varDecl("):-1]}, isExpansionInFileMatching("/src/"))',
+    'read': f'declRefExpr(to({MUTABLE}.bind("v")), isExpansionInFileMatching("/src/"))',
+}
+SRC = os.path.join(ROOT, 'src') + os.sep
+NOTE = re.compile(r'^(/[^:]+):(\d+):(\d+): note: "(\w+)" binds here')
+
+
+def library(path):
+    rel = os.path.relpath(path, SRC)
+    parts = rel.split(os.sep)
+    if parts[0] == 'platform' and len(parts) > 2:
+        return 'platform/' + parts[1]
+    return parts[0] if len(parts) > 1 else 'main'
+
+
+def run(build, source):
+    script = 'set output diag\n' + ''.join(f'match {q}.bind("{k}")\n' for k, q in QUERIES.items())
+    out = subprocess.run(['clang-query', '-p', build, source], input=script, capture_output=True, text=True).stdout
+    found = []
+    for block in re.split(r'^Match #\d+:$', out, flags=re.M)[1:]:
+        binds = {}
+        for line in block.splitlines():
+            m = NOTE.match(line)
+            if m:
+                binds[m.group(4)] = (os.path.realpath(m.group(1)), int(m.group(2)), int(m.group(3)))
+        for kind in QUERIES:
+            if kind in binds:
+                found.append((kind, binds[kind], binds.get('v')))
+    return found
+
+
+def name_at(where):
+    """The declared name of the declaration that starts at `where`."""
+    path, line, col = where
+    with open(path, errors='replace') as f:
+        text = ''.join(f.readlines()[line - 1:line + 2])[col - 1:]
+    m = re.search(r'\(\s*\*\s*(\w+)\s*\)', text.split(';')[0])
+    if m:
+        return m.group(1)
+    head = re.split(r'[=;\[{]', text, maxsplit=1)[0]
+    names = re.findall(r'[A-Za-z_]\w*', head)
+    return names[-1] if names else '?'
+
+
+def main():
+    global ROOT, SRC
+    args = [a for a in sys.argv[1:] if a != '-v']
+    verbose = '-v' in sys.argv
+    build = os.path.abspath(args[0] if args else os.path.join(ROOT, 'build', 'test'))
+    ROOT = os.path.realpath(os.path.join(build, '..', '..'))  # the tree the build was made from
+    SRC = os.path.join(ROOT, 'src') + os.sep
+    with open(os.path.join(build, 'compile_commands.json')) as f:
+        sources = sorted({e['file'] for e in json.load(f) if '/src/' in e['file']})
+    results = collections.defaultdict(set)
+    reads = set()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for found in pool.map(lambda s: run(build, s), sources):
+            for kind, where, decl in found:
+                if kind == 'read':
+                    if decl and decl[0].startswith(SRC) and library(where[0]) != library(decl[0]):
+                        reads.add((decl[0], decl[1], decl[2]))
+                else:
+                    results[kind].add(where)
+    # A variable read elsewhere counts once, by its name and declaring library.
+    read_names = {(library(d[0]), name_at(d)) for d in reads}
+    slots = len(results['slot']) + len(results['loose'])
+    print(f'hook slots: {slots} ({len(results["slot"])} in hooks structs, {len(results["loose"])} loose)')
+    print(f'mutable namespace-scope variables: {len(results["mutable"])}')
+    print(f'read from another library: {len(read_names)}')
+    if verbose:
+        for kind in ('slot', 'loose', 'mutable'):
+            for w in sorted(results[kind]):
+                print(f'{kind}\t{os.path.relpath(w[0], ROOT)}:{w[1]}\t{name_at(w)}')
+        for lib, name in sorted(read_names):
+            print(f'read\t{lib}\t{name}')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,113 @@
+#include "world/step.h"
+
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "world/instance.h"
+#include "world/room.h"
+#include "world/world_hooks.h"
+
+PendingInstanceLists g_PendingLists;
+StepState g_StepState;
+WorldHooks g_WorldHooks;
+
+namespace {
+std::vector<CRoom*> g_RoomCopies;
+std::vector<CInstance*> g_Carried;
+}  // namespace
+
+// ---------------------------------------------------------------- pending lists
+
+bool PendingList::Contains(const CInstance* inst) const {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == inst) return true;
+    return false;
+}
+
+void PendingList::Add(CInstance* inst) {
+    if (Contains(inst)) return;
+    if (count >= capacity) {
+        capacity = capacity ? capacity * 2 : 32;
+        items = static_cast<CInstance**>(MemoryManager_Realloc(items, sizeof(CInstance*) * size_t(capacity),
+                                                               "Files\\Run\\Run_Step.cpp", __LINE__));
+    }
+    items[count++] = inst;
+}
+
+bool PendingList::Remove(CInstance* inst) {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == inst) {
+            for (int32_t k = i + 1; k < count; ++k) items[k - 1] = items[k];
+            --count;
+            return true;
+        }
+    return false;
+}
+
+void PendingList::Free() {
+    MemoryManager_Free(items);
+    items = nullptr;
+    capacity = count = 0;
+}
+
+void PendingLists_Free() {
+    g_PendingLists.activation.Free();
+    g_PendingLists.objectChange.Free();
+    g_PendingLists.depthChange.Free();
+}
+
+void Run_RemovePendingInstance(CInstance* inst) {
+    g_PendingLists.activation.Remove(inst);
+    g_PendingLists.objectChange.Remove(inst);
+    g_PendingLists.depthChange.Remove(inst);
+}
+
+void UpdateActiveLists() {
+    CRoom* room = Room_Running();
+    PendingInstanceLists& p = g_PendingLists;
+    if (p.activation.count > 0) {
+        if (room) room->ReactivateInstances();
+        p.activation.Clear();
+    }
+    if (p.objectChange.count > 0) {
+        // Applying may not add to the list; take the entries first.
+        std::vector<CInstance*> changed(p.objectChange.items, p.objectChange.items + p.objectChange.count);
+        p.objectChange.Clear();
+        for (CInstance* inst : changed) inst->ApplyObjectChange();
+    }
+    if (p.depthChange.count > 0) {
+        std::vector<CInstance*> moved;
+        for (int32_t i = 0; i < p.depthChange.count; ++i) {
+            CInstance* inst = p.depthChange.items[i];
+            if (inst->deactivated || !room) continue;
+            room->activeInstances.Remove(inst);
+            moved.push_back(inst);
+        }
+        p.depthChange.Clear();
+        for (CInstance* inst : moved) room->activeInstances.InsertByDepth(inst);
+    }
+}
+
+// ---------------------------------------------------------------- room copies
+
+CRoom* RoomCopy_Get(int32_t index) {
+    return index >= 0 && size_t(index) < g_RoomCopies.size() ? g_RoomCopies[size_t(index)] : nullptr;
+}
+
+std::vector<CRoom*>& RoomCopies() { return g_RoomCopies; }
+
+void RoomCopies_FreeAll() {
+    for (CRoom*& r : g_RoomCopies) {
+        if (r == Room_Running()) Room_SetRunning(nullptr);
+        delete r;
+        r = nullptr;
+    }
+    g_RoomCopies.clear();
+}
+
+void CarriedInstances_FreeAll() {
+    for (CInstance* c : g_Carried) delete c;
+    g_Carried.clear();
+}
+
+std::vector<CInstance*>& CarriedInstances() { return g_Carried; }
