@@ -16,11 +16,13 @@ run: release
 	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
 # The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
+# Its debug information is line tables (sanitizer reports name file and line); DEBUG_INFO=-g for a debugger.
 WERROR ?= OFF
+DEBUG_INFO ?= -g1
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
 	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(DEBUG_INFO)" >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 # Tests that need a display (label gl) run under a virtual X server; the threaded tests (label tsan)
@@ -33,7 +35,7 @@ test: test-build
 # The ThreadSanitizer build makes only the *_tsan_test programs and the libraries they link.
 tsan: setup
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON -DRUNNER_TSAN=ON \
-	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS_DEBUG="-O1 $(DEBUG_INFO)" >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target tsan_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 

@@ -53,6 +53,13 @@ function(qd_test_filter src out_filter out_suites)
   set(${out_suites} "${suites}" PARENT_SCOPE)
 endfunction()
 
+# The tests' own code is compiled without optimisation: under the sanitizers a test file's assertions
+# take twice as long to compile at -O1, and the work they check runs in the libraries, which keep -O1.
+set(QD_TEST_CODE_OPTIONS "")
+if(RUNNER_SANITIZE)
+  set(QD_TEST_CODE_OPTIONS -O0)
+endif()
+
 if(test_support AND NOT RUNNER_TSAN)
   add_library(qd_test_support STATIC ${test_support})
   target_link_libraries(qd_test_support PUBLIC ${QD_TOOL_LIBS} qd_all GTest::gtest GTest::gmock)
@@ -60,6 +67,7 @@ if(test_support AND NOT RUNNER_TSAN)
   target_compile_definitions(qd_test_support PUBLIC ${QD_TEST_DEFS})
   # GoogleTest's headers are parsed once; every test program reuses them (same flags as its own).
   target_precompile_headers(qd_test_support PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_compile_options(qd_test_support PRIVATE ${QD_TEST_CODE_OPTIONS})
 endif()
 
 function(qd_test_program name)
@@ -68,6 +76,7 @@ function(qd_test_program name)
     return()
   endif()
   target_link_libraries(${name} PRIVATE qd_test_support ${QD_TOOL_LIBS} qd_all GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${QD_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM qd_test_support)
   if(TARGET runner)
     add_dependencies(${name} runner)
