@@ -59,6 +59,12 @@ set(QD_TEST_CODE_OPTIONS "")
 if(RUNNER_SANITIZE)
   set(QD_TEST_CODE_OPTIONS -O0)
 endif()
+# With RUNNER_UNITY a folder's test files are compiled eight to a source: GoogleTest's templates are then
+# instantiated once for eight files. File-local names must differ between the files of a folder (a clash
+# shows as a "redefinition" error); a fixture in an anonymous namespace is fine.
+if(RUNNER_UNITY)
+  list(APPEND QD_TEST_CODE_OPTIONS -Wno-subobject-linkage)
+endif()
 
 if(test_support AND NOT RUNNER_TSAN)
   add_library(qd_test_support STATIC ${test_support})
@@ -191,6 +197,9 @@ foreach(key ${test_dirs})
   if(shared)
     add_executable(${program} ${shared})
     qd_test_program(${program})
+    if(RUNNER_UNITY)
+      set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
   endif()
 endforeach()
 

@@ -27,11 +27,11 @@ protected:
     }
 };
 
-int g_disposeCalls = 0;
-CInstance* g_disposeSelf = nullptr;
-void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
-    ++g_disposeCalls;
-    g_disposeSelf = self;
+int g_objectDisposeCalls = 0;
+CInstance* g_objectDisposeSelf = nullptr;
+void ObjectDisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ++g_objectDisposeCalls;
+    g_objectDisposeSelf = self;
 }
 }  // namespace
 
@@ -165,21 +165,21 @@ TEST_F(ScriptObjectTest, AddersStoreKindsAndFlagsAndRespectExtensible) {
 TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
     RValue fn;
     CScriptRef* ref = RValue_NewScriptRef(&fn);
-    ref->nativeHandler = DisposeHandler;
+    ref->nativeHandler = ObjectDisposeHandler;
 
     QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
     o->AddObject("dispose", ref, PROPERTY_ALL);
-    g_disposeCalls = 0;
+    g_objectDisposeCalls = 0;
     QDObjectBase_Free(o);
-    EXPECT_EQ(g_disposeCalls, 1);
-    EXPECT_EQ(g_disposeSelf, reinterpret_cast<CInstance*>(o));
+    EXPECT_EQ(g_objectDisposeCalls, 1);
+    EXPECT_EQ(g_objectDisposeSelf, reinterpret_cast<CInstance*>(o));
 
     // A dense object is never asked.
     QDObjectBase* d = QDObjectBase_Alloc(2, VALUE_UNSET, true);
     d->AddObject("dispose", ref, PROPERTY_ALL);
-    g_disposeCalls = 0;
+    g_objectDisposeCalls = 0;
     QDObjectBase_Free(d);
-    EXPECT_EQ(g_disposeCalls, 0);
+    EXPECT_EQ(g_objectDisposeCalls, 0);
 
     // Nor while the dispose switch is off (the collector's final pass).
     QDObjectBase* off = QDObjectBase_Alloc(0, VALUE_UNSET, false);
@@ -187,7 +187,7 @@ TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
     g_ObjectDisposeEnabled = false;
     QDObjectBase_Free(off);
     g_ObjectDisposeEnabled = true;
-    EXPECT_EQ(g_disposeCalls, 0);
+    EXPECT_EQ(g_objectDisposeCalls, 0);
     QDObjectBase_Free(ref);
 }
 

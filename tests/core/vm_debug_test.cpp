@@ -22,7 +22,7 @@ struct Pause {
     uint32_t word;  // the word at the paused instruction while paused
     int32_t line;
 };
-std::vector<Pause> g_pauses;
+std::vector<Pause> g_debugPauses;
 void (*g_onPause)() = nullptr;
 double g_conditionValue = 0;
 bool g_conditionRaises = false;
@@ -35,9 +35,9 @@ int32_t FrameLine(const VMExecFrame* f) {
 }
 
 // What the debugger link would do while the game is held.
-void PauseLoop() {
+void DebugPauseLoop() {
     const VMExecFrame* f = g_VMCurrentFrame;
-    g_pauses.push_back({f->name, f->pc, VM_ReadU32(f->code + f->pc), FrameLine(f)});
+    g_debugPauses.push_back({f->name, f->pc, VM_ReadU32(f->code + f->pc), FrameLine(f)});
     if (g_onPause) g_onPause();
 }
 bool Yes() { return true; }
@@ -73,14 +73,14 @@ protected:
         g_VMStep = VMStepState{};
         g_VMDebug = VMDebugServices{};
         g_VMInterrupt = false;
-        g_pauses.clear();
+        g_debugPauses.clear();
         g_onPause = nullptr;
         g_conditionValue = 0;
         g_conditionRaises = false;
     }
     static void ServerExists() {
         g_VMDebug.serverExists = Yes;
-        g_VMDebug.pauseLoop = PauseLoop;
+        g_VMDebug.pauseLoop = DebugPauseLoop;
     }
     double RunNumber(CCode* code) {
         RValue r;
@@ -112,14 +112,14 @@ TEST_F(VMDebug, BreakpointPausesAtItsInstructionThenRunsIt) {
     EXPECT_EQ(VM_ReadU32(addr), VM_BREAK_ARMED_WORD);
 
     EXPECT_EQ(RunNumber(code), 7);
-    ASSERT_EQ(g_pauses.size(), 1u);
-    EXPECT_EQ(g_pauses[0].offset, OffsetOf(code, 3));
-    EXPECT_EQ(g_pauses[0].word, original) << "breakpoints are disarmed while paused";
+    ASSERT_EQ(g_debugPauses.size(), 1u);
+    EXPECT_EQ(g_debugPauses[0].offset, OffsetOf(code, 3));
+    EXPECT_EQ(g_debugPauses[0].word, original) << "breakpoints are disarmed while paused";
     EXPECT_EQ(VM_ReadU32(addr), VM_BREAK_ARMED_WORD) << "armed again after the instruction ran";
 
     // Every run pauses again; disarming restores the word and the code runs as before.
     EXPECT_EQ(RunNumber(code), 7);
-    EXPECT_EQ(g_pauses.size(), 2u);
+    EXPECT_EQ(g_debugPauses.size(), 2u);
     VM_DisarmBreakpoints();
     EXPECT_EQ(VM_ReadU32(addr), original);
     VM_RemoveBreakpoint(addr);
@@ -127,7 +127,7 @@ TEST_F(VMDebug, BreakpointPausesAtItsInstructionThenRunsIt) {
     ASSERT_FALSE(VM_DebugActive());
     // The fast loop now runs code that was pre-decoded with the break word in place.
     EXPECT_EQ(RunNumber(code), 7);
-    EXPECT_EQ(g_pauses.size(), 2u);
+    EXPECT_EQ(g_debugPauses.size(), 2u);
 }
 
 TEST_F(VMDebug, BreakpointWithoutServerRunsTheInstructionWithoutPausing) {
@@ -135,9 +135,9 @@ TEST_F(VMDebug, BreakpointWithoutServerRunsTheInstructionWithoutPausing) {
     EXPECT_EQ(RunNumber(code), 7);  // pre-decoded without the break word
     VM_SetBreakpoint(At(code, 4), 0, nullptr);
     VM_ArmBreakpoints();
-    g_VMDebug.pauseLoop = PauseLoop;
+    g_VMDebug.pauseLoop = DebugPauseLoop;
     EXPECT_EQ(RunNumber(code), 7);
-    EXPECT_TRUE(g_pauses.empty());
+    EXPECT_TRUE(g_debugPauses.empty());
     VM_DisarmBreakpoints();
 }
 
@@ -158,7 +158,7 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsPauses) {
     g_armAt = At(code, 3);
     const uint32_t original = VM_ReadU32(g_armAt);
     EXPECT_EQ(RunNumber(code), 3);
-    EXPECT_TRUE(g_pauses.empty()) << "without a server the break only runs the instruction";
+    EXPECT_TRUE(g_debugPauses.empty()) << "without a server the break only runs the instruction";
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
     EXPECT_EQ(VM_ReadU32(g_armAt), original);
@@ -167,8 +167,8 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsPauses) {
     g_VMStep = VMStepState{};
     // With a server the interpreter starts in the debug loop; a breakpoint armed later still pauses.
     EXPECT_EQ(RunNumber(code), 3);
-    ASSERT_EQ(g_pauses.size(), 1u);
-    EXPECT_EQ(g_pauses[0].offset, OffsetOf(code, 3));
+    ASSERT_EQ(g_debugPauses.size(), 1u);
+    EXPECT_EQ(g_debugPauses[0].offset, OffsetOf(code, 3));
     VM_DisarmBreakpoints();
 }
 
@@ -186,11 +186,11 @@ TEST_F(VMDebug, ConditionsDecideWhetherABreakpointPauses) {
         bool pauses;
     };
     for (const Case& c : {Case{0.5, false, false}, Case{0.51, false, true}, Case{0, true, true}, Case{0, false, false}}) {
-        g_pauses.clear();
+        g_debugPauses.clear();
         g_conditionValue = c.value;
         g_conditionRaises = c.raises;
         EXPECT_EQ(RunNumber(code), 7) << c.value;
-        EXPECT_EQ(g_pauses.size(), c.pauses ? 1u : 0u) << c.value << " raises " << c.raises;
+        EXPECT_EQ(g_debugPauses.size(), c.pauses ? 1u : 0u) << c.value << " raises " << c.raises;
         EXPECT_FALSE(g_ErrorFlag) << "the condition's error is cleared";
     }
     VM_DisarmBreakpoints();
@@ -199,7 +199,7 @@ TEST_F(VMDebug, ConditionsDecideWhetherABreakpointPauses) {
 // The step a debugger starts where it paused.
 VMStepMode g_stepMode = VM_STEP_OVER;
 void StartStep() {
-    if (g_pauses.size() != 1) return;
+    if (g_debugPauses.size() != 1) return;
     const VMExecFrame* f = g_VMCurrentFrame;
     g_VMStep.mode = g_stepMode;
     g_VMStep.line = FrameLine(f);
@@ -225,16 +225,16 @@ TEST_F(VMDebug, SteppingFromACallLine) {
     };
     // Paused at the call (line 2); over goes on to line 3, into stops at the callee's first line.
     for (const Case& c : {Case{VM_STEP_OVER, "main", OffsetOf(main, 4), 3}, Case{VM_STEP_INTO, "callee", 0, 1}}) {
-        g_pauses.clear();
+        g_debugPauses.clear();
         g_stepMode = c.mode;
         VM_SetBreakpoint(At(main, 2), 0, nullptr);
         VM_ArmBreakpoints();
         EXPECT_EQ(RunNumber(main), 2);
-        ASSERT_EQ(g_pauses.size(), 2u) << c.mode;
-        EXPECT_EQ(g_pauses[0].line, 2);
-        EXPECT_EQ(g_pauses[1].code, c.code) << c.mode;
-        EXPECT_EQ(g_pauses[1].offset, c.offset) << c.mode;
-        EXPECT_EQ(g_pauses[1].line, c.line) << c.mode;
+        ASSERT_EQ(g_debugPauses.size(), 2u) << c.mode;
+        EXPECT_EQ(g_debugPauses[0].line, 2);
+        EXPECT_EQ(g_debugPauses[1].code, c.code) << c.mode;
+        EXPECT_EQ(g_debugPauses[1].offset, c.offset) << c.mode;
+        EXPECT_EQ(g_debugPauses[1].line, c.line) << c.mode;
         EXPECT_EQ(g_VMStep.mode, VM_STEP_NONE) << "the break ends the step";
         VM_DisarmBreakpoints();
         VM_ClearBreakpoints();

@@ -204,15 +204,15 @@ TEST_F(VMExec, Comparisons) {
     g_CompareEpsilon = 1e-10;
 }
 
-std::vector<std::string>* g_table = nullptr;
+std::vector<std::string>* g_compiledTable = nullptr;
 const char* NullForMarker(int32_t i) {
     // The entry "<null>" stands for a string constant whose table entry is empty: it pushes a null string.
-    if (i < 0 || size_t(i) >= g_table->size() || (*g_table)[size_t(i)] == "<null>") return nullptr;
-    return (*g_table)[size_t(i)].c_str();
+    if (i < 0 || size_t(i) >= g_compiledTable->size() || (*g_compiledTable)[size_t(i)] == "<null>") return nullptr;
+    return (*g_compiledTable)[size_t(i)].c_str();
 }
 
 TEST_F(VMExec, NullStringComparesAsEmpty) {
-    g_table = &vm.tables.strings;
+    g_compiledTable = &vm.tables.strings;
     VM_StringTableHook = NullForMarker;
     auto cmp = [&](const char* left, const char* right, const char* kind) {
         return RunNumber(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
@@ -437,10 +437,10 @@ TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
     EXPECT_EQ(ends[1], 25);
 }
 
-int g_pumps = 0;
+int g_execPumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
-    VM_ProcessMessagesHook = [] { ++g_pumps; };
-    g_pumps = 0;
+    VM_ProcessMessagesHook = [] { ++g_execPumps; };
+    g_execPumps = 0;
     g_VMBranchCount = 0;
     // 10,000 iterations: one b per iteration.
     EXPECT_EQ(RunNumber(".locals 1\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
@@ -448,7 +448,7 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
                         "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
                         "end: push.v $i$ scope=local\nret.v"), 10000);
     EXPECT_EQ(g_VMBranchCount, 20001u);
-    EXPECT_EQ(g_pumps, 4);
+    EXPECT_EQ(g_execPumps, 4);
     // A loop with a body store, started just below a pump: the fused loop counts and pumps as the
     // instructions one by one do.
     const std::string body = ".locals 2\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\npush.d 0\nconv.d.v\n"
@@ -462,10 +462,10 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
         for (int fast = 0; fast < 2; ++fast) {
             g_VMFastPaths = fast == 1;
             g_VMBranchCount = start;
-            g_pumps = 0;
+            g_execPumps = 0;
             EXPECT_EQ(RunNumber(body), 6000);
             counts[fast] = g_VMBranchCount;
-            pumps[fast] = g_pumps;
+            pumps[fast] = g_execPumps;
         }
         g_VMFastPaths = true;
         EXPECT_EQ(counts[1], counts[0]) << start;

@@ -22,7 +22,7 @@
 namespace {
 using testsupport::Call;
 using testsupport::Str;
-double Real(const RValue& v) { return v.val; }
+double FontReal(const RValue& v) { return v.val; }
 
 const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
 
@@ -74,11 +74,11 @@ TEST_F(RuntimeFonts, FreeTypeFontMetricsNamesAndKerningWithinTheRange) {
     // Kerning pairs are collected among characters of 32..255 only ("AV" kerns in DejaVu Sans).
     EXPECT_LT(Kerning(f->PeekGlyph('V'), 'A'), 0);
     EXPECT_EQ(f->PeekGlyph(0x0100)->kerningCount, 0);
-    EXPECT_EQ(Real(Call(F_FontGetFirst, {RValue(i)})), 32);
+    EXPECT_EQ(FontReal(Call(F_FontGetFirst, {RValue(i)})), 32);
 
     // Measured and drawn through the text built-ins.
     Call(F_DrawSetFont, {RValue(i)});
-    EXPECT_EQ(Real(Call(F_StringWidth, {Str("Wi")})), f->GetAdvance('W') + f->GetAdvance('i'));
+    EXPECT_EQ(FontReal(Call(F_StringWidth, {Str("Wi")})), f->GetAdvance('W') + f->GetAdvance('i'));
     Call(F_DrawText, {RValue(0), RValue(0), Str("A")});
     EXPECT_EQ(Count(), 6);
     const FontGlyph* a = f->PeekGlyph('A');
@@ -152,7 +152,7 @@ TEST_F(RuntimeFonts, AMissingFileGivesAFontThatMeasuresNothing) {
     EXPECT_EQ(console.Text(), "FreeType :: unable to find font file nope.ttf\n");
     EXPECT_STREQ(Font_GetName(i), "__newfont0");
     Call(F_DrawSetFont, {RValue(i)});
-    EXPECT_EQ(Real(Call(F_StringWidth, {Str("abc")})), 0);
+    EXPECT_EQ(FontReal(Call(F_StringWidth, {Str("abc")})), 0);
     Call(F_DrawText, {RValue(0), RValue(0), Str("abc")});
     EXPECT_EQ(Count(), 0);
     // A file that is no font.
@@ -224,30 +224,30 @@ TEST_F(SpriteFonts, DrawnFrameByFrameWithoutSpaces) {
 
 TEST_F(SpriteFonts, BuiltInsReportMissingFontsAndSprites) {
     testsupport::ErrorsReturn errors;
-    EXPECT_EQ(Real(Call(F_FontAddSprite, {RValue(9), RValue(48), RValue(1), RValue(0)})), -1);
+    EXPECT_EQ(FontReal(Call(F_FontAddSprite, {RValue(9), RValue(48), RValue(1), RValue(0)})), -1);
     EXPECT_EQ(errors.Last(), "Trying to create font from non-existing sprite.");
     EXPECT_EQ(Font_Count(), 0);
-    const double f = Real(Call(F_FontAddSpriteExt, {RValue(0), Str("0123"), RValue(1), RValue(0)}));
+    const double f = FontReal(Call(F_FontAddSpriteExt, {RValue(0), Str("0123"), RValue(1), RValue(0)}));
     EXPECT_EQ(f, 0);
     EXPECT_STREQ(Font_GetName(0), "__newfont0");
     errors.Clear();
-    EXPECT_EQ(Real(Call(F_FontDelete, {RValue(0)})), 1);
-    EXPECT_EQ(Real(Call(F_FontDelete, {RValue(0)})), 0);
+    EXPECT_EQ(FontReal(Call(F_FontDelete, {RValue(0)})), 1);
+    EXPECT_EQ(FontReal(Call(F_FontDelete, {RValue(0)})), 0);
     EXPECT_EQ(errors.Last(), "Trying to delete non-existing font.");
     EXPECT_STREQ(Font_GetName(0), "<undefined>");
     // Replacing into the deleted slot reports the font and still fills the slot.
     errors.Clear();
-    EXPECT_EQ(Real(Call(F_FontReplaceSprite, {RValue(0), RValue(0), RValue(48), RValue(1), RValue(0)})), 1);
+    EXPECT_EQ(FontReal(Call(F_FontReplaceSprite, {RValue(0), RValue(0), RValue(48), RValue(1), RValue(0)})), 1);
     EXPECT_EQ(errors.Last(), "Trying to replace non-existing font.");
     EXPECT_TRUE(Font_Exists(0));
-    EXPECT_EQ(Real(Call(F_FontReplaceSpriteExt, {RValue(0), RValue(7), Str("x"), RValue(1), RValue(0)})), 0);
+    EXPECT_EQ(FontReal(Call(F_FontReplaceSpriteExt, {RValue(0), RValue(7), Str("x"), RValue(1), RValue(0)})), 0);
     EXPECT_EQ(errors.Last(), "Trying to replace font from non-existing sprite.");
-    EXPECT_EQ(Real(Call(F_FontReplaceSprite, {RValue(5), RValue(0), RValue(48), RValue(1), RValue(0)})), 0);
+    EXPECT_EQ(FontReal(Call(F_FontReplaceSprite, {RValue(5), RValue(0), RValue(48), RValue(1), RValue(0)})), 0);
     // Settings of fonts added next.
     Call(F_FontAddEnableAA, {RValue(0)});
-    EXPECT_EQ(Real(Call(F_FontAddGetEnableAA, {})), 0);
+    EXPECT_EQ(FontReal(Call(F_FontAddGetEnableAA, {})), 0);
     Call(F_FontSetDynamicTextureSize, {RValue(256)});
-    EXPECT_EQ(Real(Call(F_FontGetDynamicTextureSize, {})), 256);
-    EXPECT_EQ(Real(Call(F_FontSetCacheSize, {RValue(0), RValue(10)})), 0);
+    EXPECT_EQ(FontReal(Call(F_FontGetDynamicTextureSize, {})), 256);
+    EXPECT_EQ(FontReal(Call(F_FontSetCacheSize, {RValue(0), RValue(10)})), 0);
 }
 }  // namespace

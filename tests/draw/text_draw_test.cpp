@@ -17,7 +17,7 @@
 
 namespace {
 using testsupport::Call;
-double Real(const RValue& v) { return v.val; }
+double TextReal(const RValue& v) { return v.val; }
 using testsupport::Str;
 
 packer::FontGlyphSpec G(uint16_t code, int16_t x, int16_t w, int16_t h, int16_t shift, int16_t offset = 0) {
@@ -126,24 +126,24 @@ TEST_F(Text, HashIsALineBreakOnlyInLegacyMode) {
     EXPECT_EQ(Lines("a\\#b", -1), (L{"a#b"}));
     // Measured on a copy: twice the line height, and the caller's text unchanged.
     RValue s = Str("a#b");
-    EXPECT_EQ(Real(Call(F_StringHeight, {s})), 24);
+    EXPECT_EQ(TextReal(Call(F_StringHeight, {s})), 24);
     EXPECT_EQ(std::string(RValue_GetText(&s)), "a#b");
     g_NewerMode = true;
-    EXPECT_EQ(Real(Call(F_StringHeight, {Str("a#b")})), 12);
+    EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("a#b")})), 12);
 }
 
 TEST_F(Text, MeasuringUsesTheTallestGlyphAndTheWidestLine) {
-    EXPECT_EQ(Real(Call(F_StringWidth, {Str("ab\naaa")})), 15);
-    EXPECT_EQ(Real(Call(F_StringHeight, {Str("M")})), 12);  // the tallest glyph, not the height of M
-    EXPECT_EQ(Real(Call(F_StringHeight, {Str("a\nb\nW")})), 36);
-    EXPECT_EQ(Real(Call(F_StringHeightExt, {Str("a\nb\nW"), RValue(1.9), RValue(-1)})), 14);  // sep 1
-    EXPECT_EQ(Real(Call(F_StringWidthExt, {Str("aa aa aa"), RValue(-1), RValue(12)})), 10);
-    EXPECT_EQ(Real(Call(F_StringWidth, {Str("")})), 0);
-    EXPECT_EQ(Real(Call(F_StringHeight, {Str("")})), 0);
+    EXPECT_EQ(TextReal(Call(F_StringWidth, {Str("ab\naaa")})), 15);
+    EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("M")})), 12);  // the tallest glyph, not the height of M
+    EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("a\nb\nW")})), 36);
+    EXPECT_EQ(TextReal(Call(F_StringHeightExt, {Str("a\nb\nW"), RValue(1.9), RValue(-1)})), 14);  // sep 1
+    EXPECT_EQ(TextReal(Call(F_StringWidthExt, {Str("aa aa aa"), RValue(-1), RValue(12)})), 10);
+    EXPECT_EQ(TextReal(Call(F_StringWidth, {Str("")})), 0);
+    EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("")})), 0);
     // An unknown font index falls back to the default font.
     Call(F_DrawSetFont, {RValue(7)});
     EXPECT_EQ(g_DrawState.font, -1);
-    EXPECT_EQ(Real(Call(F_StringWidth, {Str("abc")})), 27);  // the baked monospace font: 9 per character
+    EXPECT_EQ(TextReal(Call(F_StringWidth, {Str("abc")})), 27);  // the baked monospace font: 9 per character
 }
 
 // One glyph: six vertices TL TR BR BR BL TL at pen + offset, the page item's texture corners, the draw

@@ -271,7 +271,7 @@ public:
     }
 };
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadWritten(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -300,7 +300,7 @@ std::vector<std::string> RunGame(const std::vector<uint8_t>& file, const std::st
     }
     posix_spawn_file_actions_destroy(&fa);
     std::vector<std::string> lines;
-    std::istringstream out(ReadAll(dir / "out.txt"));
+    std::istringstream out(ReadWritten(dir / "out.txt"));
     std::string line;
     while (std::getline(out, line))
         if (!line.empty() && line[0] != '*' && line.rfind("DirectX11:", 0) != 0 &&

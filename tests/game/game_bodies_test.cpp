@@ -37,8 +37,11 @@
 using testsupport::Num;
 using testsupport::Str;
 
+#include "game/game_objects.h"
+
+using namespace game_objects;
+
 namespace {
-constexpr int32_t kCtrl = 0, kPlayer = 2, kWall = 15, kNodeGenerator = 19, kCompProjectile = 6;
 
 
 class GameScripts : public WorldFixture {

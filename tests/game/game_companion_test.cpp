@@ -48,9 +48,11 @@
 
 using testsupport::Num;
 
+#include "game/game_objects.h"
+
+using namespace game_objects;
+
 namespace {
-constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kShield = 4, kGrunt = 21, kSwitch = 14, kWall = 15;
-constexpr int32_t kPeashooter = 9;
 
 
 // Live structures of each kind the companion makes.
@@ -439,9 +441,9 @@ TEST_F(Companion, DefensiveOpensMovesAndClosesTheShield) {
     ChooseMode('3');
     Step(16);  // the path table picks the grunt
     ASSERT_EQ(Var(companion_, gamevar::target), Id(grunt));
-    ASSERT_EQ(Count(kShield), 1);
+    ASSERT_EQ(Count(kCompShield), 1);
     EXPECT_EQ(Var(companion_, gamevar::state), 3.0);
-    CInstance* shield = Last(kShield);
+    CInstance* shield = Last(kCompShield);
     Step(60);
     EXPECT_NEAR(X(), 122, 0.5);  // 22 from the player towards the grunt
     EXPECT_NEAR(Builtin(shield, gamevar::x), X(), 0.5);  // placed before the companion's own move
@@ -461,7 +463,7 @@ TEST_F(Companion, DefensiveOpensMovesAndClosesTheShield) {
     EXPECT_EQ(Builtin(shield, gamevar::image_speed), -1.0);
     tkl_Object_oCompShield_Other_7(shield, shield);
     Sweep();
-    EXPECT_EQ(Count(kShield), 0);
+    EXPECT_EQ(Count(kCompShield), 0);
 }
 
 TEST_F(Companion, DefensiveWithADeadTargetGoesBackToFollowing) {
@@ -471,12 +473,12 @@ TEST_F(Companion, DefensiveWithADeadTargetGoesBackToFollowing) {
     ChooseMode('3');
     Step(20);
     ASSERT_EQ(Var(companion_, gamevar::state), 3.0);
-    ASSERT_EQ(Count(kShield), 1);
+    ASSERT_EQ(Count(kCompShield), 1);
     Command_InstanceDestroy(grunt);
     Sweep();
     Step();
     EXPECT_EQ(Var(companion_, gamevar::state), 0.0);
-    EXPECT_EQ(Var(Last(kShield), gamevar::shutDown), 1.0);
+    EXPECT_EQ(Var(Last(kCompShield), gamevar::shutDown), 1.0);
     Step(100);
     EXPECT_NEAR(X(), 82, 0.5);
     EXPECT_NEAR(Y(), 130, 0.5);

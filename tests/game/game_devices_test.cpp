@@ -38,10 +38,11 @@
 
 using testsupport::Num;
 
+#include "game/game_objects.h"
+
+using namespace game_objects;
+
 namespace {
-constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kPeashooter = 9, kBouncerAmmo = 10, kMissileAmmo = 11,
-                  kFlamerAmmo = 12, kSwitch = 14, kWall = 15, kGrunt = 21, kDrone = 22, kPlatformParent = 27,
-                  kElevator = 28, kDoor = 29;
 
 class Devices : public WorldFixture {
 protected:

@@ -107,7 +107,7 @@ protected:
     void OnMessage(const std::string&) override { steps.push_back(step); }
 };
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadRecording(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -154,7 +154,7 @@ TEST(Room0Record, DrivenWindowEventsRecordTheFixture) {
     constexpr int kVictoryStep = 2476;
     EXPECT_EQ(reader.steps[0], kVictoryStep);
     constexpr size_t kSnapshot = kIOSnapshotSize;
-    const std::string got = ReadAll(out), want = ReadAll(QD_SOURCE_DIR "/tests/fixtures/room0-win.rec");
+    const std::string got = ReadRecording(out), want = ReadRecording(QD_SOURCE_DIR "/tests/fixtures/room0-win.rec");
     fs::remove(out);
     ASSERT_EQ(got.size(), want.size());
     size_t at = 0;

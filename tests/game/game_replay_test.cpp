@@ -26,16 +26,21 @@
 #include "runner/runner_globals.h"
 #include "engine/startup.h"
 
+#include "game/game_objects.h"
+
+using game_objects::kBossHead;
+using game_objects::kPlayer;
+
 namespace {
-constexpr int32_t kPlayer = 2, kBossHead = 24, kDoor = 100012;
+constexpr int32_t kDoorInstance = 100012;
 const std::string kVictory = "You killed the Fish! Congratulations, you won!", kDeath = "You died! :C";
 
-double Var(int32_t target, int var) {
+double OtherVar(int32_t target, int var) {
     RValue v;
     Game_GetOtherVar(target, var, &v);
     return Game_Real(v);
 }
-double Builtin(int32_t target, int var) {
+double BuiltinOf(int32_t target, int var) {
     RValue v;
     Game_GetBuiltinOf(RValue(double(target)), var, &v);
     return Game_Real(v);
@@ -57,10 +62,10 @@ protected:
         Shown s;
         s.text = text;
         s.step = step;
-        s.bossState = Var(kBossHead, gamevar::state);
-        s.bossDrop = Builtin(kBossHead, gamevar::y) - Builtin(kBossHead, gamevar::ystart);
-        s.playerHp = Var(kPlayer, gamevar::hp);
-        s.doorY = Builtin(kDoor, gamevar::y);
+        s.bossState = OtherVar(kBossHead, gamevar::state);
+        s.bossDrop = BuiltinOf(kBossHead, gamevar::y) - BuiltinOf(kBossHead, gamevar::ystart);
+        s.playerHp = OtherVar(kPlayer, gamevar::hp);
+        s.doorY = BuiltinOf(kDoorInstance, gamevar::y);
         shown.push_back(s);
     }
 };

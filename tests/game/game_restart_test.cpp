@@ -31,7 +31,7 @@
 #include "world/room.h"
 
 namespace {
-struct LiveCounts {
+struct LiveTotals {
     int lists = 0, dsGrids = 0, mpGrids = 0, paths = 0, instances = 0, instanceObjects = 0, roomInstances = 0;
 };
 
@@ -42,8 +42,8 @@ int LiveIn(const Table& table) {
     return n;
 }
 
-LiveCounts Count() {
-    LiveCounts c;
+LiveTotals Count() {
+    LiveTotals c;
     c.lists = LiveIn(g_DsListTable);
     c.dsGrids = LiveIn(g_DsGridTable);
     // Grid ids reuse the lowest free slot, so live grids never lie far past their count.
@@ -58,7 +58,7 @@ LiveCounts Count() {
     return c;
 }
 
-std::string Describe(const LiveCounts& c) {
+std::string Describe(const LiveTotals& c) {
     return "lists " + std::to_string(c.lists) + ", ds grids " + std::to_string(c.dsGrids) + ", mp grids " +
            std::to_string(c.mpGrids) + ", paths " + std::to_string(c.paths) + ", instances " +
            std::to_string(c.instances) + " (objects " + std::to_string(c.instanceObjects) + ", in the room " +
@@ -86,7 +86,7 @@ TEST(GameRestart, TwentyRestartsLeaveTheLiveStructuresAndInstancesWhereTheFirstS
     // runs on) made nothing, and its going frees nothing.
     delete new CInstance(0, 0, 0, 0, false);
     ExpectControlStructuresLive(-1);
-    const LiveCounts first = Count();
+    const LiveTotals first = Count();
     ASSERT_GT(first.lists, 0);
     ASSERT_GT(first.mpGrids, 0);
     ASSERT_GT(first.paths, 0);
@@ -102,7 +102,7 @@ TEST(GameRestart, TwentyRestartsLeaveTheLiveStructuresAndInstancesWhereTheFirstS
         Run_Frame();
         ASSERT_NE(Room_Running(), nullptr) << run;
         ExpectControlStructuresLive(run);
-        const LiveCounts now = Count();
+        const LiveTotals now = Count();
         EXPECT_EQ(Describe(now), Describe(first)) << "after restart " << run + 1;
     }
 

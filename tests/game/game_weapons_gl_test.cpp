@@ -31,7 +31,7 @@ struct Frame {
     int At(int x, int y, int c) const { return rgba[size_t((y * w + x) * 4 + c)]; }
 };
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -83,14 +83,14 @@ protected:
         }
         Frame f;
         const int rec = Spawn({QD_BINARY_DIR "/tools/iorecord", "steps.txt", "input.rec"}, dir, {});
-        EXPECT_EQ(rec, 0) << ReadAll(dir / "console.txt");
+        EXPECT_EQ(rec, 0) << ReadText(dir / "console.txt");
         const int status = Spawn({QD_BINARY_DIR "/runner", "-playback", "input.rec", "-output", "out.txt"}, dir,
                                  {"QD_TEST_CLOCK=0.05", "QD_TEST_SCREENSHOT=frame.png",
                                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0", "XDG_DATA_HOME=" + (dir / "save").string(),
                                   "XDG_CONFIG_HOME=" + (dir / "config").string()});
-        EXPECT_EQ(status, 0) << ReadAll(dir / "out.txt") << ReadAll(dir / "console.txt");
-        EXPECT_EQ(ReadAll(dir / "out.txt").find("ERROR"), std::string::npos) << ReadAll(dir / "out.txt");
-        const std::string png = ReadAll(dir / "frame.png");
+        EXPECT_EQ(status, 0) << ReadText(dir / "out.txt") << ReadText(dir / "console.txt");
+        EXPECT_EQ(ReadText(dir / "out.txt").find("ERROR"), std::string::npos) << ReadText(dir / "out.txt");
+        const std::string png = ReadText(dir / "frame.png");
         uint8_t* px = PNG_DecodeFromMemory(png.data(), png.size(), &f.w, &f.h, false);
         if (px) f.rgba.assign(px, px + size_t(f.w) * size_t(f.h) * 4);
         PNG_FreeDecoded();

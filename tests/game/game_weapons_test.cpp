@@ -46,9 +46,11 @@
 
 using testsupport::Num;
 
+#include "game/game_objects.h"
+
+using namespace game_objects;
+
 namespace {
-constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kParProjectile = 5, kCompProjectile = 6, kShot = 7;
-constexpr int32_t kWall = 15, kGrunt = 21, kBossHead = 24;
 constexpr int kSprExplosion = 14;
 
 // The camera and the text built-ins as the display shows them to the game: a 320 by 180 view at

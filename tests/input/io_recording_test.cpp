@@ -44,16 +44,16 @@ protected:
 };
 
 // What the scripts see in one step.
-struct Seen {
+struct RecordedInput {
     std::vector<int> pressed;  // keys pressed in the step
     double leftHeld;
     std::string text;
     int mouseX, mouseY;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const RecordedInput&) const = default;
 };
 
-Seen Observe() {
-    Seen s;
+RecordedInput Observe() {
+    RecordedInput s;
     for (int k = 0; k < kIOKeyCount; ++k)
         if (IO_KeyPressed(k)) s.pressed.push_back(k);
     s.leftHeld = testsupport::Call(F_mouse_check_button, {RValue(1.0)}).val;
@@ -78,7 +78,7 @@ void Script(int i) {
 TEST_F(IORecordingTest, ASessionReplaysStepForStep) {
     constexpr int kSteps = 7;
     Start(File("session.rec"), "");
-    std::vector<Seen> live;
+    std::vector<RecordedInput> live;
     for (int i = 0; i < kSteps; ++i) {
         Script(i);
         Step();

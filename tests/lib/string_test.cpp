@@ -13,8 +13,8 @@ using namespace testsupport;
 
 namespace {
 std::string S(BuiltinHandler h, std::vector<RValue> args) { return TextOf(Call(h, std::move(args))); }
-double N(BuiltinHandler h, std::vector<RValue> args) { return Call(h, std::move(args)).val; }
-RValue I(double d) { return RValue(d); }
+double StrN(BuiltinHandler h, std::vector<RValue> args) { return Call(h, std::move(args)).val; }
+RValue StrI(double d) { return RValue(d); }
 const char* kE = "\xC3\xA9";        // é, 2 bytes
 const char* kEuro = "\xE2\x82\xAC";  // €, 3 bytes
 const char* kSmile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
@@ -142,52 +142,52 @@ TEST(Utf8, TextBufferGrowth) {
 
 TEST(StringBuiltins, PositionsAndBytes) {
     const RValue s3 = Str((std::string("a") + kE + "c").c_str());
-    EXPECT_EQ(N(F_StringLength, {s3}), 3.0);
-    EXPECT_EQ(N(F_StringByteLength, {s3}), 4.0);
-    EXPECT_EQ(N(F_StringLength, {I(123)}), 3.0);
-    EXPECT_EQ(S(F_StringCharAt, {s3, I(0)}), "a");
-    EXPECT_EQ(S(F_StringCharAt, {s3, I(1)}), "a");
-    EXPECT_EQ(S(F_StringCharAt, {s3, I(2)}), kE);
-    EXPECT_EQ(S(F_StringCharAt, {s3, I(4)}), "");
-    EXPECT_EQ(N(F_StringOrdAt, {s3, I(2)}), 0xE9);
-    EXPECT_EQ(N(F_StringOrdAt, {s3, I(4)}), -1.0);
-    EXPECT_EQ(N(F_StringByteAt, {Str(kE), I(2)}), 0xA9);
-    EXPECT_EQ(N(F_StringByteAt, {s3, I(99)}), 'c');
-    EXPECT_EQ(N(F_StringByteAt, {Str(""), I(1)}), 0.0);
-    EXPECT_EQ(N(F_Ord, {Str(kEuro)}), 0x20AC);
-    EXPECT_EQ(N(F_Ord, {Str("")}), 0.0);
-    EXPECT_EQ(N(F_StringLength, {Str(kSmile)}), 1.0);
+    EXPECT_EQ(StrN(F_StringLength, {s3}), 3.0);
+    EXPECT_EQ(StrN(F_StringByteLength, {s3}), 4.0);
+    EXPECT_EQ(StrN(F_StringLength, {StrI(123)}), 3.0);
+    EXPECT_EQ(S(F_StringCharAt, {s3, StrI(0)}), "a");
+    EXPECT_EQ(S(F_StringCharAt, {s3, StrI(1)}), "a");
+    EXPECT_EQ(S(F_StringCharAt, {s3, StrI(2)}), kE);
+    EXPECT_EQ(S(F_StringCharAt, {s3, StrI(4)}), "");
+    EXPECT_EQ(StrN(F_StringOrdAt, {s3, StrI(2)}), 0xE9);
+    EXPECT_EQ(StrN(F_StringOrdAt, {s3, StrI(4)}), -1.0);
+    EXPECT_EQ(StrN(F_StringByteAt, {Str(kE), StrI(2)}), 0xA9);
+    EXPECT_EQ(StrN(F_StringByteAt, {s3, StrI(99)}), 'c');
+    EXPECT_EQ(StrN(F_StringByteAt, {Str(""), StrI(1)}), 0.0);
+    EXPECT_EQ(StrN(F_Ord, {Str(kEuro)}), 0x20AC);
+    EXPECT_EQ(StrN(F_Ord, {Str("")}), 0.0);
+    EXPECT_EQ(StrN(F_StringLength, {Str(kSmile)}), 1.0);
 }
 
 TEST(StringBuiltins, SetByteAt) {
     ErrorsReturn errors;
-    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), I(2), I(0x158)}), "aXc");
+    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), StrI(2), StrI(0x158)}), "aXc");
     EXPECT_EQ(errors.Last(), "");
-    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), I(4), I(65)}), "abc");
+    EXPECT_EQ(S(F_StringSetByteAt, {Str("abc"), StrI(4), StrI(65)}), "abc");
     EXPECT_EQ(errors.Last(), "string_set_byte_at : index beyond end of string");
 }
 
 TEST(StringBuiltins, CopyDeleteInsert) {
     const RValue s = Str((std::string("h") + kE + "llo").c_str());
-    EXPECT_EQ(S(F_StringCopy, {s, I(0), I(2)}), std::string("h") + kE);
-    EXPECT_EQ(S(F_StringCopy, {s, I(2), I(-1)}), "");
-    EXPECT_EQ(S(F_StringCopy, {s, I(4), I(100)}), "lo");
-    EXPECT_EQ(S(F_StringCopy, {s, I(9), I(1)}), "");
-    EXPECT_EQ(S(F_StringDelete, {s, I(0), I(2)}), TextOf(s));
-    EXPECT_EQ(S(F_StringDelete, {s, I(2), I(100)}), "h");
-    EXPECT_EQ(S(F_StringDelete, {s, I(2), I(1)}), "hllo");
-    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(100)}), TextOf(s) + "XY");
-    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(-5)}), "XY" + TextOf(s));
-    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, I(3)}), std::string("h") + kE + "XYllo");
+    EXPECT_EQ(S(F_StringCopy, {s, StrI(0), StrI(2)}), std::string("h") + kE);
+    EXPECT_EQ(S(F_StringCopy, {s, StrI(2), StrI(-1)}), "");
+    EXPECT_EQ(S(F_StringCopy, {s, StrI(4), StrI(100)}), "lo");
+    EXPECT_EQ(S(F_StringCopy, {s, StrI(9), StrI(1)}), "");
+    EXPECT_EQ(S(F_StringDelete, {s, StrI(0), StrI(2)}), TextOf(s));
+    EXPECT_EQ(S(F_StringDelete, {s, StrI(2), StrI(100)}), "h");
+    EXPECT_EQ(S(F_StringDelete, {s, StrI(2), StrI(1)}), "hllo");
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, StrI(100)}), TextOf(s) + "XY");
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, StrI(-5)}), "XY" + TextOf(s));
+    EXPECT_EQ(S(F_StringInsert, {Str("XY"), s, StrI(3)}), std::string("h") + kE + "XYllo");
 }
 
 TEST(StringBuiltins, SearchCountAndReplace) {
-    EXPECT_EQ(N(F_StringPos, {Str(""), Str("abc")}), 0.0);
-    EXPECT_EQ(N(F_StringPos, {Str("c"), Str((std::string(kE) + "bc").c_str())}), 3.0);
-    EXPECT_EQ(N(F_StringPos, {Str("z"), Str("abc")}), 0.0);
-    EXPECT_EQ(N(F_StringCount, {Str("aa"), Str("aaaa")}), 3.0);
-    EXPECT_EQ(N(F_StringCount, {Str("aa"), Str("aaa")}), 2.0);
-    EXPECT_EQ(N(F_StringCount, {Str(""), Str("abc")}), 3.0);
+    EXPECT_EQ(StrN(F_StringPos, {Str(""), Str("abc")}), 0.0);
+    EXPECT_EQ(StrN(F_StringPos, {Str("c"), Str((std::string(kE) + "bc").c_str())}), 3.0);
+    EXPECT_EQ(StrN(F_StringPos, {Str("z"), Str("abc")}), 0.0);
+    EXPECT_EQ(StrN(F_StringCount, {Str("aa"), Str("aaaa")}), 3.0);
+    EXPECT_EQ(StrN(F_StringCount, {Str("aa"), Str("aaa")}), 2.0);
+    EXPECT_EQ(StrN(F_StringCount, {Str(""), Str("abc")}), 3.0);
     EXPECT_EQ(S(F_StringReplaceAll, {Str("aaa"), Str("a"), Str("aa")}), "aaaaaa");
     EXPECT_EQ(S(F_StringReplace, {Str("abab"), Str("b"), Str(kEuro)}), std::string("a") + kEuro + "ab");
     EXPECT_EQ(S(F_StringReplaceAll, {Str("abab"), Str("ab"), Str("")}), "");
@@ -206,12 +206,12 @@ TEST(StringBuiltins, ReplaceAllIsLinearOnLargeTexts) {
     const std::string got = S(F_StringReplaceAll, {Str(big.c_str()), Str("ab"), Str("XYZ")});
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
-    EXPECT_EQ(N(F_StringCount, {Str("b."), Str(big.c_str())}), 500000.0);
+    EXPECT_EQ(StrN(F_StringCount, {Str("b."), Str(big.c_str())}), 500000.0);
 }
 
 TEST(StringBuiltins, RepeatCaseAndFilters) {
-    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), I(3)}), "ababab");
-    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), I(0)}), "");
+    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), StrI(3)}), "ababab");
+    EXPECT_EQ(S(F_StringRepeat, {Str("ab"), StrI(0)}), "");
     EXPECT_EQ(S(F_StringUpper, {Str((std::string("abc") + kE + kSmile).c_str())}),
               std::string("ABC\xC3\x89") + kSmile);
     EXPECT_EQ(S(F_StringLower, {Str("ABC\xC3\x89z")}), std::string("abc") + kE + "z");
@@ -221,21 +221,21 @@ TEST(StringBuiltins, RepeatCaseAndFilters) {
 }
 
 TEST(StringBuiltins, FormatHashNewlineAndCharacters) {
-    EXPECT_EQ(S(F_StringFormat, {RValue(3.14159), I(5), I(2)}), "   3.14");
-    EXPECT_EQ(S(F_StringFormat, {RValue(-1.4), I(-3), I(-1)}), "-1");
+    EXPECT_EQ(S(F_StringFormat, {RValue(3.14159), StrI(5), StrI(2)}), "   3.14");
+    EXPECT_EQ(S(F_StringFormat, {RValue(-1.4), StrI(-3), StrI(-1)}), "-1");
     RValue text = Str("as is");
-    RValue same = Call(F_StringFormat, {text, I(10), I(2)});
+    RValue same = Call(F_StringFormat, {text, StrI(10), StrI(2)});
     EXPECT_EQ(same.pRefString, text.pRefString);
-    EXPECT_EQ(S(F_StringFormat, {RValue(1e300), I(1), I(2)}).size(), 304u);  // never cut
+    EXPECT_EQ(S(F_StringFormat, {RValue(1e300), StrI(1), StrI(2)}).size(), 304u);  // never cut
     EXPECT_EQ(S(F_StringHashToNewline, {Str("a#b\\#c")}), "a\r\nb\\#c");
     EXPECT_EQ(S(F_StringHashToNewline, {RValue(2.5)}), "2.50");
-    EXPECT_EQ(S(F_Chr, {I(65)}), "A");
-    EXPECT_EQ(S(F_Chr, {I(0)}), "");
-    EXPECT_EQ(S(F_Chr, {I(233)}), kE);
-    EXPECT_EQ(S(F_Chr, {I(70000)}), "\xE1\x85\xB0");  // 70000 - 65536 = 4464 = U+1170
-    EXPECT_EQ(S(F_Chr, {I(-191)}), "A");              // low 7 bits
-    EXPECT_EQ(S(F_AnsiChar, {I(0x1E9)}), "\xE9");
-    EXPECT_EQ(S(F_AnsiChar, {I(256)}), "");
+    EXPECT_EQ(S(F_Chr, {StrI(65)}), "A");
+    EXPECT_EQ(S(F_Chr, {StrI(0)}), "");
+    EXPECT_EQ(S(F_Chr, {StrI(233)}), kE);
+    EXPECT_EQ(S(F_Chr, {StrI(70000)}), "\xE1\x85\xB0");  // 70000 - 65536 = 4464 = U+1170
+    EXPECT_EQ(S(F_Chr, {StrI(-191)}), "A");              // low 7 bits
+    EXPECT_EQ(S(F_AnsiChar, {StrI(0x1E9)}), "\xE9");
+    EXPECT_EQ(S(F_AnsiChar, {StrI(256)}), "");
 }
 
 TEST(StringBuiltins, RoutinesForOtherParts) {

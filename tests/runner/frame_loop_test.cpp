@@ -11,8 +11,8 @@
 
 namespace {
 
-int64_t g_now = 0;
-int64_t FakeNow(void*) { return g_now; }
+int64_t g_frameNow = 0;
+int64_t FakeFrameNow(void*) { return g_frameNow; }
 
 std::vector<std::string> g_log;
 std::vector<int64_t> g_sleeps;
@@ -28,18 +28,18 @@ bool g_swapWaits = false; // a presenting end of frame waits for the swap interv
 
 void Sleep(int64_t us) {
     g_sleeps.push_back(us);
-    g_now += us;
+    g_frameNow += us;
 }
 void Step() {
     g_log.push_back("step");
-    g_now += g_frameCost;
+    g_frameNow += g_frameCost;
     for (int32_t c : g_stepSequence) Run_RequestRoomChange(c);
 }
 void EndFrame(bool present) {
     g_log.push_back(present ? "end+present" : "end");
     if (!present) return;
-    g_now += g_swapCost;
-    if (g_swapWaits) g_now = (g_now / 16667 + g_FrameTiming.swapInterval) * 16667;
+    g_frameNow += g_swapCost;
+    if (g_swapWaits) g_frameNow = (g_frameNow / 16667 + g_FrameTiming.swapInterval) * 16667;
 }
 
 FrameHooks TestHooks() {
@@ -74,9 +74,9 @@ class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TimingClock c;
-        c.now = FakeNow;
+        c.now = FakeFrameNow;
         Timing_SetClock(c);
-        g_now = 0;
+        g_frameNow = 0;
         g_log.clear();
         g_sleeps.clear();
         g_stepSequence.clear();
@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(FrameLoopTest, SleepsForTheRestOfTheFrameAtRoomSpeed) {
-    g_now = 10000;  // the frame already used 10,000 µs
+    g_frameNow = 10000;  // the frame already used 10,000 µs
     EXPECT_EQ(Run_Frame(), 30);
     ASSERT_EQ(g_sleeps.size(), 1u);
     EXPECT_EQ(g_sleeps[0], 23333);
@@ -147,7 +147,7 @@ TEST_F(FrameLoopTest, SwapThatDoesNotWaitLeavesThePacingToTheClock) {
         g_swapWaits = waits;
         int steps = 0;
         int64_t slept = 0;
-        while (g_now < 2000000) {
+        while (g_frameNow < 2000000) {
             Run_Frame();
             ++steps;
         }
@@ -176,7 +176,7 @@ TEST_F(FrameLoopTest, SwapThatDoesNotWaitLeavesThePacingToTheClock) {
 TEST_F(FrameLoopTest, NewerModeWithoutRateDoesNotSleep) {
     g_newer = true;
     Run_SetGameSpeed(0);
-    g_now = 1000;
+    g_frameNow = 1000;
     EXPECT_EQ(Run_Frame(), 60);
     ASSERT_EQ(g_sleeps.size(), 1u);
     EXPECT_EQ(g_sleeps[0], 0);
@@ -212,9 +212,9 @@ TEST_F(FrameLoopTest, FramesPerSecondCountedPerWholeSecond) {
 }
 
 TEST_F(FrameLoopTest, ClockGoingBackwardsRebasesTheFrame) {
-    g_now = 5000000;
+    g_frameNow = 5000000;
     Run_Frame();
-    g_now = 1000;  // the clock went back
+    g_frameNow = 1000;  // the clock went back
     g_sleeps.clear();
     Run_Frame();
     EXPECT_EQ(g_sleeps[0], 33333);  // no negative elapsed time, a full frame's sleep
