@@ -27,11 +27,16 @@
 #include "core/timing.h"
 #include "runner/window.h"
 #include "world/builtin_variables.h"
+#include "world/collision_pass.h"
+#include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
 #include "world/event.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
+#include "world/path_follow.h"
+#include "world/physics_body.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -105,8 +110,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
         inst->ApplyFrictionGravity();
-        if (inst->path_index >= 0 && g_WorldCommands.advancePath && g_WorldCommands.advancePath(inst) &&
-            inst->passStamp <= v)
+        if (inst->path_index >= 0 && Instance_AdvancePath(inst) && inst->passStamp <= v)
             Event_Perform(inst, inst, 7, 8);
         inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
         inst = next;
@@ -169,7 +173,7 @@ void DoAStep() {
         phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
         phase([] { AsyncPhase_Run(); }) &&
         phase([&] {
-            if (!physicsMoved) Call(g_WorldCommands.handleCollision);
+            if (!physicsMoved) HandleCollision();
         }) &&
         phase([] { HandleStep(2); });
     if (!completed) {
@@ -253,12 +257,12 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
             Object_AddInstance(inst->object, inst);
             InstanceMap_Add(inst);
         }
-        Call(g_WorldCommands.treeRebuild);
+        RTree_Rebuild();
     }
     Room_SetRunning(room);
 
     if (g_NewerMode) Call(g_WorldHooks.cameraRoomStart);
-    Call(g_WorldCommands.layersRoomStart, room);
+    Layer_StartRoom(room);
     Call(g_WorldHooks.particlesRoomStart);
     Call(g_WorldHooks.sizeScreenToRoom);
 
@@ -266,19 +270,19 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
         CInstance* inst = InstanceMap_Find(c->id);
         if (inst) {
             if (g_NewerMode) {
-                Call(g_WorldCommands.layerRemoveInstance, room, inst);
+                Layer_RemoveInstance(room, inst);
                 inst->depth = c->depth;
             }
             inst->CopyFrom(c, true);
-            if (inst->object && inst->object->usesPhysics) Call(g_WorldCommands.createPhysicsBody, inst, room);
+            if (inst->object && inst->object->usesPhysics) Instance_CreatePhysicsBody(inst, room);
             inst->onLayer = 0;
-            Call(g_WorldCommands.layerAddInstance, room, inst);
+            Layer_AddInstance(room, inst);
         } else {
             inst = new CInstance(c->x, c->y, c->id, c->object_index, false);
             inst->CopyFrom(c, true);
             room->activeInstances.InsertByDepth(inst);
             InstanceMap_Add(inst);
-            Call(g_WorldCommands.layerAddInstance, room, inst);
+            Layer_AddInstance(room, inst);
         }
         inst->carriedOver = 1;
         delete c;
@@ -363,13 +367,13 @@ void Run_EndRoom(bool gameEnding) {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
             if (inst->marked || inst->deactivated || inst->persistent) continue;
             Object_RemoveInstance(inst->object, inst);
-            Call(g_WorldCommands.layerRemoveInstance, room, inst);
+            Layer_RemoveInstance(room, inst);
             InstanceMap_Remove(inst);
         }
-        Call(g_WorldCommands.layersReleaseElements, room);
-        Call(g_WorldCommands.treeReset);
+        Layer_ReleaseRoomElements(room);
+        RTree_Reset();
     } else {
-        Call(g_WorldCommands.layersReleaseElements, room);
+        Layer_ReleaseRoomElements(room);
         if (RoomCopy_Get(index) == room) RoomCopies()[size_t(index)] = nullptr;
         delete room;
         Room_SetRunning(nullptr);
@@ -387,7 +391,7 @@ void World_EndGame() {
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();
     g_RenderStateCache.SetDefaults();
-    Call(g_WorldCommands.treeReset);
+    RTree_Reset();
     Call(g_WorldHooks.fullGarbageCollection);
 }
 

@@ -14,6 +14,7 @@
 #include "world/dispatch.h"
 #include "world/commands.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
@@ -106,8 +107,8 @@ bool SetDepth(CInstance* self, int32_t, RValue* v) {
 bool GetLayer(CInstance* self, int32_t, RValue* out) {
     SELF_OR_FAIL();
     int32_t id = -1;
-    if (self->onLayer && g_WorldCommands.layerGetById) {
-        void* layer = g_WorldCommands.layerGetById(Room_Running(), self->layer);
+    if (self->onLayer) {
+        void* layer = Layer_GetById(Room_Running(), self->layer);
         const bool depthLayer = layer && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerIsDepthLayer(layer);
         if (layer && !depthLayer) id = self->layer;
@@ -118,10 +119,10 @@ bool GetLayer(CInstance* self, int32_t, RValue* out) {
 bool SetLayer(CInstance* self, int32_t, RValue* v) {
     SELF_OR_FAIL();
     CRoom* room = Room_Running();
-    if (g_WorldCommands.layerRemoveInstance) g_WorldCommands.layerRemoveInstance(room, self);
+    Layer_RemoveInstance(room, self);
     self->onLayer = 0;
     self->layer = Double_ToInt32(Variable_Number(v));
-    void* layer = g_WorldCommands.layerGetById ? g_WorldCommands.layerGetById(room, self->layer) : nullptr;
+    void* layer = Layer_GetById(room, self->layer);
     if (layer && g_BuiltinVariableHooks.layerAddInstanceToLayer)
         g_BuiltinVariableHooks.layerAddInstanceToLayer(room, layer, self);
     return true;

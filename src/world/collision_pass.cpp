@@ -8,6 +8,7 @@
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "world/path_follow.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -32,7 +33,7 @@ void Resolve(CInstance* i, CInstance* j) {
     Event_Perform(j, i, 4, i->object_index);
     if (i->solid || j->solid) {
         for (CInstance* k : {i, j}) {
-            if (k->path_index >= 0 && g_WorldCommands.advancePath) g_WorldCommands.advancePath(k);
+            if (k->path_index >= 0) Instance_AdvancePath(k);
             k->SetPosition(k->x + k->hspeed, k->y + k->vspeed);
         }
         if (Collision_Instance(i, j, true)) {

@@ -2,7 +2,6 @@
 // change, destruction, counting and finding, and the room and game commands.
 #include "world/timeline.h"
 #include "world/commands.h"
-#include "world/collision_install.h"
 #include "world/motion_planning.h"
 #include "world/movement.h"
 #include "world/place_queries.h"
@@ -32,9 +31,10 @@ namespace {
 constexpr int32_t kMaxEventDepth = 32;
 
 std::string AppendNumber(const char* message, int32_t n) { return std::string(message) + std::to_string(n); }
+}  // namespace
 
 // ---- event performing ----
-bool DoPerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     const CObjectType* owner = nullptr;
     CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
     if (!e) return false;
@@ -57,7 +57,7 @@ bool DoPerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int3
     return result;
 }
 
-bool DoEventPerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+bool Event_PerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     if (type == 12) {
         if (g_ErrorFlag) return false;
     } else if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) {
@@ -68,12 +68,12 @@ bool DoEventPerformForObject(CInstance* self, CInstance* other, int32_t objectIn
     return PerformEvent(self, other, objectIndex, type, subtype);
 }
 
-bool DoEventPerform(CInstance* inst, CInstance* other, int32_t type, int32_t subtype) {
+bool Event_Perform(CInstance* inst, CInstance* other, int32_t type, int32_t subtype) {
     if (!inst) return false;
     return Event_PerformForObject(inst, other, inst->object_index, type, subtype);
 }
 
-void DoEventPerformAll(int32_t type, int32_t subtype) {
+void Event_PerformAll(int32_t type, int32_t subtype) {
     CRoom* room = Room_Running();
     if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE || !room) return;
     for (CInstance* inst = room->activeInstances.first; inst;) {
@@ -84,7 +84,7 @@ void DoEventPerformAll(int32_t type, int32_t subtype) {
 }
 
 // ---- instances ----
-CInstance* Finish(CInstance* inst) {
+static CInstance* Finish(CInstance* inst) {
     if (!inst) return nullptr;
     Event_Perform(inst, inst, 14, 0);
     Event_Perform(inst, inst, 0, 0);
@@ -92,47 +92,47 @@ CInstance* Finish(CInstance* inst) {
     return inst;
 }
 
-bool ObjectChecked(int32_t obj) {
+static bool ObjectChecked(int32_t obj) {
     if (Object_Exists(obj)) return true;
     Error_Report(AppendNumber("Creating instance for non-existing object: ", obj).c_str(), false);
     return false;
 }
 
-CInstance* DoInstanceCreate(int32_t obj, float x, float y) {
+CInstance* Command_InstanceCreate(int32_t obj, float x, float y) {
     if (!ObjectChecked(obj)) return nullptr;
     CRoom* room = Room_Running();
     return room ? Finish(room->AddInstance(x, y, obj)) : nullptr;
 }
 
-CInstance* DoInstanceCreateDepth(int32_t obj, float x, float y, int32_t depth) {
+CInstance* Command_InstanceCreateDepth(int32_t obj, float x, float y, int32_t depth) {
     if (!ObjectChecked(obj)) return nullptr;
     CRoom* room = Room_Running();
     return room ? Finish(room->AddInstanceAtDepth(x, y, float(depth), obj)) : nullptr;
 }
 
-CInstance* DoInstanceCreateLayer(int32_t obj, float x, float y, int32_t layerId) {
+CInstance* Command_InstanceCreateLayer(int32_t obj, float x, float y, int32_t layerId) {
     if (!ObjectChecked(obj)) return nullptr;
     CRoom* room = Room_Running();
-    void* layer = room && g_WorldCommands.layerGetById ? g_WorldCommands.layerGetById(room, layerId) : nullptr;
-    if (!layer || !g_WorldCommands.roomAddInstanceOnLayer) {
+    CRoomLayer* layer = room ? Layer_GetById(room, layerId) : nullptr;
+    if (!layer) {
         DebugConsole->Output("Specified layer does not exist\n");
         return nullptr;
     }
-    return Finish(g_WorldCommands.roomAddInstanceOnLayer(room, x, y, layer, obj));
+    return Finish(Layer_AddInstanceOnLayer(room, x, y, layer, obj));
 }
 
-CInstance* DoInstanceCreateLayerNamed(int32_t obj, float x, float y, const char* name) {
+CInstance* Command_InstanceCreateLayerNamed(int32_t obj, float x, float y, const char* name) {
     if (!ObjectChecked(obj)) return nullptr;
     CRoom* room = Room_Running();
-    void* layer = room && g_WorldCommands.layerGetByName ? g_WorldCommands.layerGetByName(room, name) : nullptr;
-    if (!layer || !g_WorldCommands.roomAddInstanceOnLayer) {
+    CRoomLayer* layer = room ? Layer_GetByName(room, name) : nullptr;
+    if (!layer) {
         Error_Fatal("instance_create_layer :: specified layer \"%s\" does not exist", name ? name : "");
         return nullptr;
     }
-    return Finish(g_WorldCommands.roomAddInstanceOnLayer(room, x, y, layer, obj));
+    return Finish(Layer_AddInstanceOnLayer(room, x, y, layer, obj));
 }
 
-void DoInstanceChange(CInstance* inst, int32_t obj, bool perf) {
+void Command_InstanceChange(CInstance* inst, int32_t obj, bool perf) {
     if (!Object_Exists(obj)) {
         Error_Report(AppendNumber("Asking to change into non-existing object: ", obj).c_str(), false);
         return;
@@ -149,7 +149,7 @@ void DoInstanceChange(CInstance* inst, int32_t obj, bool perf) {
     }
 }
 
-void DoInstanceDestroy(CInstance* inst) {
+void Command_InstanceDestroy(CInstance* inst) {
     if (!inst || inst->destroyed) return;
     inst->destroyed = 1;
     Event_Perform(inst, inst, 1, 0);
@@ -158,7 +158,7 @@ void DoInstanceDestroy(CInstance* inst) {
     ++g_DestroyCount;
 }
 
-void DoPositionDestroy(float x, float y) {
+void Command_PositionDestroy(float x, float y) {
     CRoom* room = Room_Running();
     if (!room) return;
     for (CInstance* inst = room->activeInstances.first; inst;) {
@@ -168,7 +168,7 @@ void DoPositionDestroy(float x, float y) {
     }
 }
 
-void DoPositionChange(float x, float y, int32_t obj, bool perf) {
+void Command_PositionChange(float x, float y, int32_t obj, bool perf) {
     if (!Object_Exists(obj)) {
         Error_Report(AppendNumber("Asking to change into non-existing object: ", obj).c_str(), false);
         return;
@@ -183,7 +183,7 @@ void DoPositionChange(float x, float y, int32_t obj, bool perf) {
 }
 
 template <typename Better>
-CInstance* Extreme(float x, float y, int32_t target, float start, Better better) {
+static CInstance* Extreme(float x, float y, int32_t target, float start, Better better) {
     float best = start;
     CInstance* found = nullptr;
     auto consider = [&](CInstance* inst) {
@@ -207,14 +207,14 @@ CInstance* Extreme(float x, float y, int32_t target, float start, Better better)
     return found;
 }
 
-CInstance* DoInstanceNearest(float x, float y, int32_t target) {
+CInstance* Command_InstanceNearest(float x, float y, int32_t target) {
     return Extreme(x, y, target, FLT_MAX, [](float d, float best) { return d < best; });
 }
-CInstance* DoInstanceFurthest(float x, float y, int32_t target) {
+CInstance* Command_InstanceFurthest(float x, float y, int32_t target) {
     return Extreme(x, y, target, -1.0f, [](float d, float best) { return d > best; });
 }
 
-int32_t DoInstanceNumber(int32_t target) {
+int32_t Command_InstanceNumber(int32_t target) {
     if (target == -3) {
         CRoom* room = Room_Running();
         int32_t n = 0;
@@ -236,7 +236,7 @@ int32_t DoInstanceNumber(int32_t target) {
     return n;
 }
 
-void DoSetSprite(CInstance* inst, int32_t sprite) {
+void Command_SetSprite(CInstance* inst, int32_t sprite) {
     if (g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(sprite)) {
         if (inst) inst->SetSpriteIndex(sprite);
     } else {
@@ -245,7 +245,7 @@ void DoSetSprite(CInstance* inst, int32_t sprite) {
 }
 
 // ---- rooms ----
-void DoRoomGoto(int32_t room) {
+void Command_RoomGoto(int32_t room) {
     Run_RequestRoomChange(room);
     g_RunState.transitionKind = 0;
     if (!Room_Exists(room)) {
@@ -254,63 +254,24 @@ void DoRoomGoto(int32_t room) {
     }
 }
 
-void DoRoomGotoNext() {
+void Command_RoomGotoNext() {
     const int32_t current = g_StepState.currentRoom;
     if (current == Room_Last()) {
         Error_Report("Moving to next room after the last room.", true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
-    DoRoomGoto(Room_Next(current));
+    Command_RoomGoto(Room_Next(current));
 }
 
-void DoRoomGotoPrevious() {
+void Command_RoomGotoPrevious() {
     const int32_t current = g_StepState.currentRoom;
     if (current == Room_First()) {
         Error_Report("Moving to previous room before the first room.", true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
-    DoRoomGoto(Room_Previous(current));
+    Command_RoomGoto(Room_Previous(current));
 }
 
-void DoRoomRestart() { DoRoomGoto(g_StepState.currentRoom); }
-}  // namespace
-
-WorldCommands WorldCommands_Defaults() {
-    WorldCommands c{};
-    c.performEvent = DoPerformEvent;
-    c.eventPerformForObject = DoEventPerformForObject;
-    c.eventPerform = DoEventPerform;
-    c.eventPerformAll = DoEventPerformAll;
-    c.instanceCreate = DoInstanceCreate;
-    c.instanceCreateDepth = DoInstanceCreateDepth;
-    c.instanceCreateLayer = DoInstanceCreateLayer;
-    c.instanceCreateLayerNamed = DoInstanceCreateLayerNamed;
-    c.instanceChange = DoInstanceChange;
-    c.instanceDestroy = DoInstanceDestroy;
-    c.positionDestroy = DoPositionDestroy;
-    c.positionChange = DoPositionChange;
-    c.instanceNearest = DoInstanceNearest;
-    c.instanceFurthest = DoInstanceFurthest;
-    c.instanceNumber = DoInstanceNumber;
-    c.setSprite = DoSetSprite;
-    c.roomGoto = DoRoomGoto;
-    c.gameSave = Command_GameSaveImpl;
-    c.gameLoad = Command_GameLoadImpl;
-    c.gameSaveBuffer = Command_GameSaveBufferImpl;
-    c.gameLoadBuffer = Command_GameLoadBufferImpl;
-    c.gameDoQueuedLoad = Command_ApplyQueuedLoad;
-    c.roomGotoNext = DoRoomGotoNext;
-    c.roomGotoPrevious = DoRoomGotoPrevious;
-    c.roomRestart = DoRoomRestart;
-    TimeLine_FillCommands(&c);
-    Collision_FillCommands(&c);
-    PlaceQueries_FillCommands(&c);
-    Movement_FillCommands(&c);
-    MotionPlanning_FillCommands(&c);
-    Layer_FillCommands(&c);
-    return c;
-}
-
-WorldCommands g_WorldCommands = WorldCommands_Defaults();
+void Command_RoomRestart() { Command_RoomGoto(g_StepState.currentRoom); }

@@ -11,6 +11,7 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/timeline.h"
 #include "world/world_hooks.h"
 
 JoystickState g_JoystickState;
@@ -206,18 +207,18 @@ void HandleAlarm() {
 void AdvanceTimelines() {
     const uint64_t v = EventPass_Take();
     CRoom* room = Room_Running();
-    if (!room || !g_WorldCommands.timelineMomentCount) return;
-    const WorldCommands& c = g_WorldCommands;
+    if (!room) return;
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
         const int32_t tl = inst->timeline_index;
-        const int32_t count = tl >= 0 ? c.timelineMomentCount(tl) : -1;
+        const CTimeLine* line = tl >= 0 ? TimeLine_Get(tl) : nullptr;
+        const int32_t count = line ? line->GetCount() : -1;
         if (Skip(inst, v) || !inst->timeline_running || count <= 0) {
             inst = next;
             continue;
         }
         const float p = inst->timeline_position, sp = inst->timeline_speed;
-        auto firstAtOrAfter = [&](float t) { return c.timelineFindMoment ? c.timelineFindMoment(tl, t) : count; };
+        auto firstAtOrAfter = [&](float t) { return line->FindMoment(t); };
         float target = p + sp;
         if (sp == 0.0f) {
             target = p;
@@ -228,9 +229,9 @@ void AdvanceTimelines() {
                 TimeLine_PerformMoment(inst, inst, tl, m);
         } else {
             // Backwards: every moment with a time in (p + sp, p], from the latest down.
-            const int32_t last = c.timelineFindLastMoment ? c.timelineFindLastMoment(tl, p) : -1;
+            const int32_t last = line->FindLastMoment(p);
             for (int32_t m = last; m >= 0; --m) {
-                const float t = c.timelineMomentTime ? c.timelineMomentTime(tl, m) : 0.0f;
+                const float t = float(line->GetMomentTime(m));
                 if (t <= p + sp) break;
                 TimeLine_PerformMoment(inst, inst, tl, m);
             }
@@ -238,7 +239,7 @@ void AdvanceTimelines() {
         if (inst->timeline_position == p) inst->timeline_position = target;
         inst->timelinePrevPosition = p;
         if (inst->timeline_loop) {
-            const float lastTime = c.timelineMomentTime ? c.timelineMomentTime(tl, count - 1) : 0.0f;
+            const float lastTime = float(line->GetMomentTime(count - 1));
             if (sp >= 0.0f && inst->timeline_position > lastTime) inst->timeline_position = 0.0f;
             else if (sp < 0.0f && inst->timeline_position < 0.0f) inst->timeline_position = lastTime;
         }

@@ -14,7 +14,9 @@
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
 #include "runner/shell_state.h"
+#include "world/collision_tree.h"
 #include "world/commands.h"
+#include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/room_tiles.h"
@@ -356,7 +358,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     // The old rooms go with every instance (no events run: the game being replaced simply ends). The
     // collision tree is emptied first, so that no instance is taken out of it one by one; it is rebuilt
     // for the loaded room below.
-    if (g_WorldCommands.treeReset) g_WorldCommands.treeReset();
+    RTree_Reset();
     std::vector<CRoom*>& table = RoomCopies();
     CRoom* running = Room_Running();
     for (CRoom* r : table) {
@@ -393,13 +395,8 @@ void Commit(StagedGame& g, SaveBuffer& in) {
         if (!InstanceMap_Find(inst->id)) InstanceMap_Add(inst);
     // The loaded layers' elements are set up and the instances find their layers by their ids, as at
     // a room start (no event runs).
-    if (g_WorldCommands.layersRoomStart) {
-        g_WorldCommands.layersRoomStart(room);
-    } else if (g_WorldCommands.layerAddInstance) {
-        for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances})
-            for (CInstance* inst = list->first; inst; inst = inst->listNext) g_WorldCommands.layerAddInstance(room, inst);
-    }
-    if (g_WorldCommands.treeRebuild) g_WorldCommands.treeRebuild();
+    Layer_StartRoom(room);
+    RTree_Rebuild();
 
     in.position = g.inputAt;
     if (g_GameSaveHooks.readInput) g_GameSaveHooks.readInput(in);
@@ -513,7 +510,7 @@ bool GameSave_Apply(const uint8_t* data, size_t size) {
 }
 
 // ---- the commands ----
-void Command_GameSaveImpl(const char* name) {
+void Command_GameSave(const char* name) {
     SaveBuffer out;
     out.bytes.reserve(131072);
     GameSave_Write(out);
@@ -522,7 +519,7 @@ void Command_GameSaveImpl(const char* name) {
     GameSave_DebuggerTag("Save game");
 }
 
-bool Command_GameSaveBufferImpl(int32_t buffer) {
+bool Command_GameSaveBuffer(int32_t buffer) {
     if (!g_GameSaveHooks.bufferExists || !g_GameSaveHooks.bufferExists(buffer) || !g_GameSaveHooks.bufferAppend)
         return false;
     SaveBuffer out;
@@ -532,7 +529,7 @@ bool Command_GameSaveBufferImpl(int32_t buffer) {
     return true;
 }
 
-bool Command_GameLoadBufferImpl(int32_t buffer) {
+bool Command_GameLoadBuffer(int32_t buffer) {
     if (g_Queue.queued && g_Queue.fromFile) {
         DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
@@ -548,7 +545,7 @@ bool Command_GameLoadBufferImpl(int32_t buffer) {
     return true;
 }
 
-void Command_GameLoadImpl(const char* name) {
+void Command_GameLoad(const char* name) {
     if (!name) {
         DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
         return;
@@ -575,7 +572,7 @@ void Command_GameLoadImpl(const char* name) {
     GameSave_DebuggerTag("Load game");
 }
 
-bool Command_ApplyQueuedLoad() {
+bool Game_DoQueuedLoad() {
     if (!g_Queue.queued) return false;
     LoadQueue q = std::move(g_Queue);
     g_Queue = LoadQueue{};

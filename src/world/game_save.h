@@ -104,10 +104,6 @@ bool GameSave_Apply(const uint8_t* data, size_t size);
 // byte is 0.
 void GameSave_DebuggerTag(const char* text);
 
-void Command_GameSaveImpl(const char* name);
-void Command_GameLoadImpl(const char* name);
-bool Command_GameSaveBufferImpl(int32_t buffer);
-bool Command_GameLoadBufferImpl(int32_t buffer);
-bool Command_ApplyQueuedLoad();
+// The game commands themselves are declared with the other run commands (world/commands.h).
 // Forgets a queued load (the end of a run).
 void GameSave_ClearQueue();

@@ -13,6 +13,8 @@
 #include "world/commands.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/layers.h"
+#include "world/physics_body.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
 
@@ -150,7 +152,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance() {
     if (g_WorldHooks.instanceFreed) g_WorldHooks.instanceFreed(this);
     Run_RemovePendingInstance(this);
-    if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
+    if (physicsObject) Instance_DestroyPhysicsBody(this);
     physicsObject = nullptr;
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
@@ -196,10 +198,9 @@ void CInstance::ChangeObject(int32_t index) {
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
     if (!g_NewerMode) g_PendingLists.depthChange.Add(this);
-    if (physicsObject && g_WorldCommands.destroyPhysicsBody) g_WorldCommands.destroyPhysicsBody(this);
+    if (physicsObject) Instance_DestroyPhysicsBody(this);
     physicsObject = nullptr;
-    if (object->usesPhysics && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(this, Room_Running());
+    if (object->usesPhysics) Instance_CreatePhysicsBody(this, Room_Running());
     MarkBoxDirty();
 }
 
@@ -408,8 +409,7 @@ void CInstance::SetSpriteIndex(int32_t s) {
 void CInstance::SetDeactivated(bool v) {
     if (Collision_TreeOn() && deactivated && !v) RTree_MarkDirty(this);
     deactivated = v ? 1 : 0;
-    if (g_NewerMode && onLayer && g_WorldCommands.layerUpdateInstanceActivation)
-        g_WorldCommands.layerUpdateInstanceActivation(Room_Running(), this);
+    if (g_NewerMode && onLayer) Layer_UpdateInstanceActivation(Room_Running(), this);
 }
 
 int32_t CInstance::GetAlarm(int32_t index) const {

@@ -18,6 +18,7 @@
 #include "world/element_pool.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "world/physics_body.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -737,30 +738,14 @@ void Layer_UpdateRoom(CRoom* room) {
 }
 
 // ---- room-level instance creation on a layer ----
-namespace {
-CInstance* AddInstanceOnLayer(CRoom* room, float x, float y, void* layerPtr, int32_t objectIndex) {
-    auto* layer = static_cast<CRoomLayer*>(layerPtr);
+CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t objectIndex) {
     if (!room || !layer) return nullptr;
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = float(layer->depth);
-    if (inst->object && inst->object->usesPhysics && room->physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst, room);
+    if (inst->object && inst->object->usesPhysics && room->physicsWorld) Instance_CreatePhysicsBody(inst, room);
     room->activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (g_NewerMode) Layer_AttachInstance(room, layer, inst);
     RTree_MarkDirty(inst);
     return inst;
-}
-}  // namespace
-
-void Layer_FillCommands(WorldCommands* c) {
-    c->layerGetById = [](CRoom* room, int32_t id) -> void* { return Layer_GetById(room, id); };
-    c->layerGetByName = [](CRoom* room, const char* name) -> void* { return Layer_GetByName(room, name); };
-    c->roomAddInstanceOnLayer = AddInstanceOnLayer;
-    c->layerAddInstance = Layer_AddInstance;
-    c->layerRemoveInstance = Layer_RemoveInstance;
-    c->layerUpdateInstanceActivation = Layer_UpdateInstanceActivation;
-    c->layersRoomStart = Layer_StartRoom;
-    c->layersReleaseElements = Layer_ReleaseRoomElements;
-    c->roomUpdateLayers = Layer_UpdateRoom;
 }

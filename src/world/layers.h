@@ -22,7 +22,6 @@ class AssetView;
 class CInstance;
 class CRoom;
 struct ObjectChunkView;
-struct WorldCommands;
 
 enum LayerElementKind : int32_t {
     LAYER_ELEMENT_BACKGROUND = 1,
@@ -239,6 +238,7 @@ void Layer_CopyRoomLayers(CRoom* dest, const CRoom* source);
 void Layer_UpdateRoom(CRoom* room);
 
 // Puts the layer operations into the world's command table.
-void Layer_FillCommands(WorldCommands* c);
+// A new instance of that object at (x, y) on that layer of the room, at the layer's depth (no events run).
+CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t objectIndex);
 // The 153 layer, tilemap and tile built-ins.
 void LayerFunctions_Register();

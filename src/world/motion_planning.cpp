@@ -162,13 +162,6 @@ void Motion_PotentialSettings(float maxTurn, float turnStep, float lookAhead, bo
     g_Potential.turnOnSpot = turnOnSpot;
 }
 
-void MotionPlanning_FillCommands(WorldCommands* c) {
-    c->motionLinearStep = Motion_LinearStep;
-    c->motionPotentialStep = Motion_PotentialStep;
-    c->motionLinearPath = Motion_LinearPath;
-    c->motionPotentialPath = Motion_PotentialPath;
-    c->motionPotentialSettings = Motion_PotentialSettings;
-}
 
 // ---------------------------------------------------------------- built-ins
 namespace {

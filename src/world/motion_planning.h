@@ -25,5 +25,3 @@ bool Motion_PotentialPath(CInstance* inst, int32_t path, float x, float y, float
                           bool flag);
 void Motion_PotentialSettings(float maxTurn, float turnStep, float lookAhead, bool turnOnSpot);
 
-struct WorldCommands;
-void MotionPlanning_FillCommands(WorldCommands* c);

@@ -142,13 +142,11 @@ void Command_WrapAroundRoom(CInstance* inst, bool horizontal, bool vertical) {
     if (x != inst->x || y != inst->y) inst->SetPosition(x, y);
 }
 
-void Movement_FillCommands(WorldCommands* c) {
-    c->moveContact = DoMoveContact;
-    c->moveOutside = DoMoveOutside;
-    c->moveBounce = DoMoveBounce;
-    c->moveSnap = DoMoveSnap;
-    c->moveTowardsPoint = DoMoveTowardsPoint;
-}
+void Command_MoveContact(CInstance* inst, float dir, float maxdist, bool all) { DoMoveContact(inst, dir, maxdist, all); }
+void Command_MoveOutside(CInstance* inst, float dir, float maxdist, bool all) { DoMoveOutside(inst, dir, maxdist, all); }
+void Command_MoveBounce(CInstance* inst, bool advanced, bool all) { DoMoveBounce(inst, advanced, all); }
+void Command_MoveSnap(CInstance* inst, float h, float v) { DoMoveSnap(inst, h, v); }
+void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed) { DoMoveTowardsPoint(inst, x, y, speed); }
 
 // ---------------------------------------------------------------- built-ins
 namespace {

@@ -13,5 +13,3 @@ int32_t Movement_StepCount(float maxDistance);
 // sprite's scaled size.
 void Command_WrapAroundRoom(CInstance* inst, bool horizontal, bool vertical);
 
-struct WorldCommands;
-void Movement_FillCommands(WorldCommands* c);

@@ -253,13 +253,27 @@ bool Command_PositionMeeting(float x, float y, int32_t target) {
     return q.found != nullptr;
 }
 
-void PlaceQueries_FillCommands(WorldCommands* c) {
-    c->collisionPoint = DoCollisionPoint;
-    c->collisionRectangle = DoCollisionRectangle;
-    c->collisionEllipse = DoCollisionEllipse;
-    c->collisionLine = DoCollisionLine;
-    c->instancePosition = DoInstancePosition;
-    c->instancePlace = DoInstancePlace;
-    c->placeEmpty = DoPlaceEmpty;
-    c->placeFree = DoPlaceFree;
+CInstance* Command_CollisionPoint(CInstance* inst, float x, float y, int32_t target, bool prec, bool notme,
+                                  InstanceHits* hits) {
+    return DoCollisionPoint(inst, x, y, target, prec, notme, hits);
 }
+CInstance* Command_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool prec, bool notme, InstanceHits* hits) {
+    return DoCollisionRectangle(inst, x1, y1, x2, y2, target, prec, notme, hits);
+}
+CInstance* Command_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target,
+                                    bool prec, bool notme, InstanceHits* hits) {
+    return DoCollisionEllipse(inst, x1, y1, x2, y2, target, prec, notme, hits);
+}
+CInstance* Command_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, int32_t target, bool prec,
+                                 bool notme, InstanceHits* hits) {
+    return DoCollisionLine(inst, x1, y1, x2, y2, target, prec, notme, hits);
+}
+CInstance* Command_InstancePosition(float x, float y, int32_t target, InstanceHits* hits) {
+    return DoInstancePosition(x, y, target, hits);
+}
+CInstance* Command_InstancePlace(CInstance* inst, float x, float y, int32_t target, InstanceHits* hits) {
+    return DoInstancePlace(inst, x, y, target, hits);
+}
+bool Command_PlaceEmpty(CInstance* inst, float x, float y) { return DoPlaceEmpty(inst, x, y); }
+bool Command_PlaceFree(CInstance* inst, float x, float y) { return DoPlaceFree(inst, x, y); }

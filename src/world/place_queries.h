@@ -27,5 +27,3 @@ int32_t Coord_Floor(float v);
 // point.
 bool Command_PositionMeeting(float x, float y, int32_t target);
 
-struct WorldCommands;
-void PlaceQueries_FillCommands(WorldCommands* c);

@@ -18,13 +18,15 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/collision_tree.h"
+#include "world/physics_body.h"
 #include "world/world_hooks.h"
 
 namespace {
 void DeleteList(CRoom* room, InstanceList& list) {
     for (CInstance* inst = list.first; inst;) {
         CInstance* next = inst->listNext;
-        if (g_WorldCommands.layerRemoveInstance) g_WorldCommands.layerRemoveInstance(room, inst);
+        Layer_RemoveInstance(room, inst);
         InstanceMap_Remove(inst);
         inst->listNext = inst->listPrev = nullptr;
         delete inst;
@@ -147,9 +149,8 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         inst->image_blend = d.colour & 0xFFFFFFu;
         inst->image_alpha = float(d.colour >> 24) / 255.0f;
         inst->image_angle = d.angle;
-        if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-            g_WorldCommands.createPhysicsBody(inst, this);
-        if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
+        if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
+        Layer_AddInstance(this, inst);
         activeInstances.InsertByDepth(inst);
         InstanceMap_Add(inst);
         RTree_MarkDirty(inst);
@@ -210,27 +211,25 @@ int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
-    if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst, this);
+    if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
-    if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
+    Layer_AddInstance(this, inst);
     return inst;
 }
 
 CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = depth;
-    if (inst->object && inst->object->usesPhysics && physicsWorld && g_WorldCommands.createPhysicsBody)
-        g_WorldCommands.createPhysicsBody(inst, this);
+    if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
-    if (g_WorldCommands.layerAddInstance) g_WorldCommands.layerAddInstance(this, inst);
+    Layer_AddInstance(this, inst);
     return inst;
 }
 
 void CRoom::DeleteInstance(CInstance* inst) {
-    if (g_WorldCommands.layerRemoveInstance) g_WorldCommands.layerRemoveInstance(this, inst);
+    Layer_RemoveInstance(this, inst);
     InstanceMap_Remove(inst);
     // An instance deactivated this step is still on the active list until the lists are updated.
     if (inst->deactivated && InDeactivatedList(this, inst)) deactivatedInstances.Remove(inst);
@@ -240,13 +239,13 @@ void CRoom::DeleteInstance(CInstance* inst) {
 
 void CRoom::RemoveDestroyedInstances() {
     const bool rebuild = Collision_TreeOn() && g_DestroyCount > 250;
-    if (rebuild && g_WorldCommands.treeReset) g_WorldCommands.treeReset();
+    if (rebuild) RTree_Reset();
     for (CInstance* inst = activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
         if (inst->marked) DeleteInstance(inst);
         inst = next;
     }
-    if (rebuild && g_WorldCommands.treeRebuild) g_WorldCommands.treeRebuild();
+    if (rebuild) RTree_Rebuild();
     g_DestroyCount = 0;
 }
 
@@ -301,6 +300,6 @@ void CRoom::ScrollBackgrounds() {
 }
 
 void CRoom::UpdateLayers() {
-    if (g_NewerMode && g_WorldCommands.roomUpdateLayers) g_WorldCommands.roomUpdateLayers(this);
+    if (g_NewerMode) Layer_UpdateRoom(this);
 }
 

@@ -183,7 +183,7 @@ bool TimeLine_Delete(int32_t index) {
 
 void TimeLine_Free() { g_Slots.clear(); }
 
-void TimeLine_DoPerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment) {
+void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment) {
     if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) return;
     const CTimeLine* tl = TimeLine_Get(timeline);
     const TimeLineEntry* entry = tl ? tl->GetEvent(moment) : nullptr;
@@ -204,23 +204,3 @@ void TimeLine_DoPerformMoment(CInstance* inst, CInstance* other, int32_t timelin
     g_ErrorContext.eventSubtype = saved.eventSubtype;
 }
 
-void TimeLine_FillCommands(WorldCommands* commands) {
-    WorldCommands& c = *commands;
-    c.timelinePerformMoment = TimeLine_DoPerformMoment;
-    c.timelineMomentCount = [](int32_t t) {
-        const CTimeLine* tl = TimeLine_Get(t);
-        return tl ? tl->GetCount() : -1;
-    };
-    c.timelineMomentTime = [](int32_t t, int32_t m) {
-        const CTimeLine* tl = TimeLine_Get(t);
-        return tl ? float(tl->GetMomentTime(m)) : 0.0f;
-    };
-    c.timelineFindMoment = [](int32_t t, float p) {
-        const CTimeLine* tl = TimeLine_Get(t);
-        return tl ? tl->FindMoment(p) : 0;
-    };
-    c.timelineFindLastMoment = [](int32_t t, float p) {
-        const CTimeLine* tl = TimeLine_Get(t);
-        return tl ? tl->FindLastMoment(p) : -1;
-    };
-}

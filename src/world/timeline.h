@@ -68,7 +68,5 @@ void TimeLine_Free();
 
 // Runs moment `moment` of time line `timeline` on inst (nothing while a room change is pending), with the
 // event context naming the time line, type 100000 and the moment's time; the context is restored after.
-void TimeLine_DoPerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment);
+void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment);
 // The time-line entries of the world's command table.
-struct WorldCommands;
-void TimeLine_FillCommands(WorldCommands* c);

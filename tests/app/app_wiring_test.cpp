@@ -180,7 +180,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                      g_GameSaveHooks.commitCameras && g_GameSaveHooks.dropCameras},
         {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
                                             g_GameSaveHooks.bufferAppend},
-        {"game load queue", g_WorldCommands.gameDoQueuedLoad != nullptr},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
         {"camera built-ins", Startup_Hooks().registerCameraFunctions != nullptr},

@@ -58,7 +58,6 @@ void WorldFixture::Reset() {
     Object_FreeAll();
     Object_Init();
     g_StepState = StepState{};
-    g_WorldCommands = WorldCommands_Defaults();
     g_WorldHooks = WorldHooks{};
     g_JoystickState = JoystickState{};
     g_MouseRoom = MouseRoomPosition{};

@@ -1,6 +1,6 @@
 // A clean world for each test: object types made in memory, events whose code logs what ran (through
 // the real event path: ObjectLists, Event_Perform, PerformEvent, CEvent::Execute, Code_Execute with a
-// compiled body), a running room, the command table and the neighbour hooks back to their defaults.
+// compiled body), a running room and the neighbour hooks back to their defaults.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -33,12 +33,15 @@ protected:
         for (double v : values) RValue_SetReal(&args[i++], v);
         return args;
     }
-    // Boxes of 10 x 10 pixels from each instance's position.
+    // Boxes of 10 x 10 pixels from each instance's position: the objects' sprite is 10 x 10 with its
+    // origin at the top left.
     static void BoxesFromPositions() {
-        g_WorldCommands.computeBoundingBox = [](CInstance* i) {
-            i->bbox = InstanceBox{int32_t(i->x), int32_t(i->y), int32_t(i->x) + 9, int32_t(i->y) + 9};
-            i->bboxDirty = 0;
+        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+            if (s != 0) return false;
+            *out = SpriteCollisionInfo{0, 0, 9, 9, 0, 0, 1, false, false};
+            return true;
         };
+        for (int32_t o = 0; Object_Get(o); ++o) Object_Get(o)->sprite = 0;
     }
     double Call(BuiltinHandler f, CInstance* self, std::initializer_list<double> values) {
         auto args = Args(values);
@@ -309,23 +312,21 @@ TEST_F(Builtins, TheDirectEntriesOfCompiledCode) {
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
 }
 
-// The command table: entries not filled yet answer none, and a fake takes an entry's place.
-TEST_F(Builtins, CommandsWithoutAnOwnerAnswerNoneAndFakesStandIn) {
+// The position commands answer through the instances in the room: none without a box, the one whose
+// box holds the point otherwise.
+TEST_F(Builtins, PositionCommandsAnswerThroughTheInstancesInTheRoom) {
     const int32_t a = AddObject("A");
     StartGame();
-    CInstance* i = Create(a, 5, 5);
+    CInstance* i = Create(a, 5, 5);  // no sprite: no box
     EXPECT_FALSE(Command_PlaceMeeting(i, a, 5, 5));
     EXPECT_EQ(Command_CollisionLine(i, 0, 0, 9, 9, -3, true, false, nullptr), nullptr);
     EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
-    static CInstance* hit = nullptr;
-    hit = i;
-    g_WorldCommands.instancePosition = [](float x, float y, int32_t target, InstanceHits*) -> CInstance* {
-        return x == 5 && y == 5 && target == 0 ? hit : nullptr;
-    };
+    BoxesFromPositions();
+    i->SetSpriteIndex(0);  // box 5..14
     EXPECT_TRUE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
-    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 6, 5, a));
-    g_WorldCommands = WorldCommands_Defaults();
-    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, a));
+    EXPECT_TRUE(Direct_PositionMeeting(i, nullptr, 14, 14, a));
+    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 4, 5, a));
+    EXPECT_FALSE(Direct_PositionMeeting(i, nullptr, 5, 5, AddObject("B")));
 }
 TEST_F(Builtins, CodeRunningWithAScriptObjectAsSelfHasNoInstance) {
     const int32_t a = AddObject("A");

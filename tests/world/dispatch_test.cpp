@@ -3,6 +3,10 @@
 
 #include <set>
 
+#include "core/code.h"
+#include "core/error_report.h"
+#include "core/compiled_link.h"
+#include "packer/lib/asset_writer.h"
 #include "platform/pads/pads.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
@@ -11,6 +15,7 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/timeline.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -18,6 +23,15 @@ class Dispatch : public WorldFixture {};
 
 // Key and mouse state the hooks read.
 std::set<int> g_held, g_pressed, g_released;
+
+// Sprite 0: a 9x9 box with its origin in the middle, so an instance covers the points within 4 pixels.
+void UseCentredSprite() {
+    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+        if (s != 0) return false;
+        *out = SpriteCollisionInfo{0, 0, 8, 8, 4, 4, 1, false, false};
+        return true;
+    };
+}
 
 TEST_F(Dispatch, AlarmsCountDownAndFireOnReachingZero) {
     const int32_t a = AddObject("A");
@@ -160,31 +174,47 @@ TEST_F(Dispatch, ViewsReportInstancesOutsideThem) {
     EXPECT_EQ(Joined(), "A Other40, A Other40, A Other41, A Other41");
 }
 
-// Time lines through fakes: moments at 10, 11 and 30.
+// A time line read from a packed file with moments at 10, 11 and 30, whose code records what ran.
 const float kMoments[] = {10, 11, 30};
 std::vector<std::pair<int32_t, int32_t>> g_moments;  // (instance id, moment)
+bool g_momentMovesPosition = false;
+
+void MomentBody(CInstance* self, CInstance*) {
+    if (g_momentMovesPosition) {
+        self->timeline_position = 5;
+        return;
+    }
+    int32_t m = 0;
+    while (m < 3 && kMoments[m] != float(g_ErrorContext.eventSubtype)) ++m;  // the moment's time names it
+    g_moments.emplace_back(self->id, m);
+}
+CompiledFunctionEntry g_MomentEntry{"dispatch_test_moment", reinterpret_cast<void (*)()>(&MomentBody)};
 
 class TimeLines : public Dispatch {
 protected:
     void SetUp() override {
         Dispatch::SetUp();
         g_moments.clear();
-        g_WorldCommands.timelineMomentCount = [](int32_t tl) { return tl == 0 ? 3 : -1; };
-        g_WorldCommands.timelineMomentTime = [](int32_t, int32_t m) { return m >= 0 && m < 3 ? kMoments[m] : 0.0f; };
-        g_WorldCommands.timelineFindMoment = [](int32_t, float t) {
-            int32_t m = 0;
-            while (m < 3 && kMoments[m] < t) ++m;
-            return m;
-        };
-        g_WorldCommands.timelineFindLastMoment = [](int32_t, float t) {
-            int32_t m = 2;
-            while (m >= 0 && kMoments[m] > t) --m;
-            return m;
-        };
-        g_WorldCommands.timelinePerformMoment = [](CInstance* i, CInstance*, int32_t, int32_t m) {
-            g_moments.emplace_back(i->id, m);
-        };
+        g_momentMovesPosition = false;
+        TimeLine_Init();
+        packer::AssetWriter w;
+        for (const char* name : {"m0", "m1", "m2"}) w.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
+        w.AddTimeline({.name = "t", .moments = {{10, 0}, {11, 1}, {30, 2}}});
+        std::string error;
+        bytes_ = w.Build(&error);
+        ASSERT_FALSE(bytes_.empty()) << error;
+        ASSERT_TRUE(ReadChunk(bytes_, "TMLN", TimeLine_Load));
+        for (int32_t m = 0; m < 3; ++m) {
+            auto* e = std::get_if<TimeLineEvent>(const_cast<TimeLineEntry*>(TimeLine_Get(0)->GetEvent(m)));
+            ASSERT_TRUE(e && *e && (*e)->code);
+            (*e)->code->compiledEntry = &g_MomentEntry;
+        }
     }
+    void TearDown() override {
+        TimeLine_Free();
+        Dispatch::TearDown();
+    }
+    std::vector<uint8_t> bytes_;
 };
 
 TEST_F(TimeLines, WindowsOfEachStepAndTheLoopWrap) {
@@ -218,7 +248,7 @@ TEST_F(TimeLines, WindowsOfEachStepAndTheLoopWrap) {
     EXPECT_EQ(i->timeline_position, 10.0f);
 
     // A moment that moves the position keeps its value; a stopped time line runs nothing.
-    g_WorldCommands.timelinePerformMoment = [](CInstance* inst, CInstance*, int32_t, int32_t) { inst->timeline_position = 5; };
+    g_momentMovesPosition = true;
     i->timeline_speed = 1;
     i->timeline_position = 10;
     AdvanceTimelines();
@@ -233,10 +263,8 @@ TEST_F(Dispatch, MouseButtonsUnderTheCursorAndGlobally) {
     const int32_t a = AddObject("A");
     for (int s : {0, 3, 4, 10, 11, 12, 50, 53}) On(a, 6, s);
     StartGame();
-    Create(a, 100, 100);
-    g_WorldCommands.instanceContainsPoint = [](CInstance* i, float x, float y, bool) {
-        return std::abs(i->x - x) < 5 && std::abs(i->y - y) < 5;
-    };
+    UseCentredSprite();
+    Create(a, 100, 100)->SetSpriteIndex(0);
     static int mx = 0;
     g_WorldHooks.mouseRoomPosition = [](int* x, int* y) {
         *x = mx;
@@ -262,8 +290,9 @@ TEST_F(Dispatch, TheMouseOverTestPassesOverAnInstanceMadeForItsPass) {
     const int32_t a = AddObject("A");
     On(a, 6, 10);
     StartGame();
-    g_WorldCommands.instanceContainsPoint = [](CInstance*, float, float, bool) { return true; };
-    CInstance* i = Create(a);
+    UseCentredSprite();
+    CInstance* i = Create(a);  // under the mouse at (0, 0)
+    i->SetSpriteIndex(0);
     // Its stamp equals the next pass value: "less than" leaves it for the next over-test.
     HandleMouseEnterLeave();
     EXPECT_EQ(i->mouseOverState, 2);

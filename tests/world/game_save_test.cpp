@@ -133,20 +133,20 @@ TEST_F(GameSave, RoundTripRestoresRoomsInstancesTilesAndGlobals) {
 TEST_F(GameSave, QueueAppliesAtTheNextStepAndWarnsOnASecondLoad) {
     BuildGame();
     LoadSave_SetFolders((std::string(testing::TempDir()) + "/").c_str(), "");
-    Command_GameSaveImpl("queue_test.sav");
+    Command_GameSave("queue_test.sav");
     Room_Running()->activeInstances.first->SetPosition(99, 99);
-    Command_GameLoadImpl("queue_test.sav");
-    Command_GameLoadImpl("queue_test.sav");
+    Command_GameLoad("queue_test.sav");
+    Command_GameLoad("queue_test.sav");
     EXPECT_NE(debugTap.text.find("WARNING: Load game being ignored due to load game already queued\n"),
               std::string::npos);
     EXPECT_EQ(Room_Running()->activeInstances.first->x, 99);  // not before the step
-    EXPECT_TRUE(Command_ApplyQueuedLoad());
+    EXPECT_TRUE(Game_DoQueuedLoad());
     EXPECT_NE(Room_Running()->activeInstances.first->x, 99);
-    EXPECT_FALSE(Command_ApplyQueuedLoad());  // nothing queued any more
+    EXPECT_FALSE(Game_DoQueuedLoad());  // nothing queued any more
 
-    Command_GameLoadImpl("missing.sav");
+    Command_GameLoad("missing.sav");
     EXPECT_NE(debugTap.text.find("not found"), std::string::npos);
-    EXPECT_FALSE(Command_GameLoadBufferImpl(3));
+    EXPECT_FALSE(Command_GameLoadBuffer(3));
     EXPECT_NE(debugTap.text.find("WARNING: No buffer available for 3\n"), std::string::npos);
     LoadSave_SetFolders("", "");
 }
@@ -264,46 +264,46 @@ TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
     const uint8_t lead[3] = {1, 2, 3};
     Buffer_Get(buf)->Write(lead, 3);
     const std::string before = Snapshot();
-    ASSERT_TRUE(Command_GameSaveBufferImpl(buf));
+    ASSERT_TRUE(Command_GameSaveBuffer(buf));
     EXPECT_GT(Buffer_Get(buf)->Used(), 3u + 200u);
-    EXPECT_FALSE(Command_GameSaveBufferImpl(buf + 1));
+    EXPECT_FALSE(Command_GameSaveBuffer(buf + 1));
 
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     g_RunState.score = 0;
     Buffer_Get(buf)->Seek(3);  // the save began after the three bytes already there
-    ASSERT_TRUE(Command_GameLoadBufferImpl(buf));
+    ASSERT_TRUE(Command_GameLoadBuffer(buf));
     EXPECT_NE(Snapshot(), before);  // queued, not applied
-    ASSERT_TRUE(Command_ApplyQueuedLoad());
+    ASSERT_TRUE(Game_DoQueuedLoad());
     EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(GameSaveServices, AQueuedBufferIsLookedUpWhenTheLoadApplies) {
     BuildGame();
     const int32_t first = Buffer_Create(64), second = Buffer_Create(64);
-    ASSERT_TRUE(Command_GameSaveBufferImpl(first));
-    ASSERT_TRUE(Command_GameSaveBufferImpl(second));
+    ASSERT_TRUE(Command_GameSaveBuffer(first));
+    ASSERT_TRUE(Command_GameSaveBuffer(second));
     Buffer_Get(first)->Seek(0);
     Buffer_Get(second)->Seek(0);
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     const std::string changed = Snapshot();
 
     // Two loads in one step: the second buffer is the one queued; deleted before the step, nothing loads.
-    ASSERT_TRUE(Command_GameLoadBufferImpl(first));
-    ASSERT_TRUE(Command_GameLoadBufferImpl(second));
+    ASSERT_TRUE(Command_GameLoadBuffer(first));
+    ASSERT_TRUE(Command_GameLoadBuffer(second));
     ASSERT_TRUE(Buffer_Delete(second));
-    EXPECT_FALSE(Command_ApplyQueuedLoad());
+    EXPECT_FALSE(Game_DoQueuedLoad());
     EXPECT_NE(debugTap.text.find("WARNING: No buffer available for 1\n"), std::string::npos);
     EXPECT_EQ(Snapshot(), changed);
 
     // A new buffer in the freed slot is what the id names when the load applies.
-    ASSERT_TRUE(Command_GameLoadBufferImpl(first));
+    ASSERT_TRUE(Command_GameLoadBuffer(first));
     Buffer_Delete(first);
     const int32_t reused = Buffer_Create(4);
     ASSERT_EQ(reused, first);
     const uint8_t junk[8] = {0x53, 3, 0, 0, 1, 2, 3, 4};
     Buffer_Get(reused)->Write(junk, sizeof junk);
     Buffer_Get(reused)->Seek(0);
-    EXPECT_FALSE(Command_ApplyQueuedLoad());
+    EXPECT_FALSE(Game_DoQueuedLoad());
     EXPECT_EQ(Snapshot(), changed);
 }
 }  // namespace

@@ -23,8 +23,6 @@
 namespace {
 using testsupport::Num;
 
-std::vector<float> g_Probed;  // directions of the probed points from (100, 100)
-
 class MotionPlanning : public WorldFixture {
 protected:
     void SetUp() override {
@@ -35,7 +33,6 @@ protected:
             return true;
         };
         g_CommandHooks = CommandHooks{};
-        g_Probed.clear();
         obj = AddObject("A");
         StartGame();
     }
@@ -62,17 +59,42 @@ TEST_F(MotionPlanning, PointDirections) {
 }
 
 TEST_F(MotionPlanning, PotentialStepProbesTheGoalThenBothSidesWithinTheMaximumTurn) {
-    g_WorldCommands.placeEmpty = [](CInstance*, float x, float y) {
-        g_Probed.push_back(Motion_PointDirection(100, 100, x, y));
-        return false;
+    // Sprite 1 is one pixel and sprite 2 a 32 x 32 square round its origin.
+    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+        if (s == 0) *out = SpriteCollisionInfo{0, 0, 7, 7, 4, 4, 1, false, false};
+        else if (s == 1) *out = SpriteCollisionInfo{0, 0, 0, 0, 0, 0, 1, false, false};
+        else if (s == 2) *out = SpriteCollisionInfo{0, 0, 31, 31, 16, 16, 1, false, false};
+        else return false;
+        return true;
     };
-    CInstance* i = At(100, 100);
+    auto place = [&](float x, float y, int32_t sprite) {
+        CInstance* b = Create(obj, x, y);
+        b->SetSpriteIndex(sprite);
+        return b;
+    };
+    // A one-pixel block on the look-ahead point (3 steps of 4) of a direction from (100, 100).
+    auto blockAhead = [&](float direction) {
+        const float r = direction * float(M_PI) / 180.0f;
+        place(100 + std::cos(r) * 12, 100 - std::sin(r) * 12, 1);
+    };
+    CInstance* i = place(100, 100, 1);
+    auto from = [&] {
+        i->SetPosition(100, 100);
+        i->SetDirection(0);
+    };
+    blockAhead(0);
     EXPECT_FALSE(Motion_PotentialStep(i, 200, 100, 4, -3, true));
-    // Each direction's look-ahead point is probed first; all blocked, so no step point is.
-    const std::vector<float> want = {0, 0, 350, 10, 340, 20, 330, 30};
-    ASSERT_EQ(g_Probed.size(), want.size());
-    for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(g_Probed[k], want[k], 1e-3) << k;
-    EXPECT_FLOAT_EQ(i->direction, 30);  // turned on the spot by the maximum turn
+    EXPECT_FLOAT_EQ(i->direction, 350);  // the goal is blocked: the clockwise side is probed first
+    EXPECT_NEAR(i->x, 100 + 4 * std::cos(10 * M_PI / 180), 1e-3);
+    from();
+    blockAhead(350);
+    EXPECT_FALSE(Motion_PotentialStep(i, 200, 100, 4, -3, true));
+    EXPECT_FLOAT_EQ(i->direction, 10);
+    // Blocked all round: it turns on the spot by the maximum turn.
+    from();
+    place(112, 100, 2);
+    EXPECT_FALSE(Motion_PotentialStep(i, 200, 100, 4, -3, true));
+    EXPECT_FLOAT_EQ(i->direction, 30);
     EXPECT_FLOAT_EQ(i->x, 100);
 
     Motion_PotentialSettings(0, 0, 0, false);

@@ -339,32 +339,40 @@ TEST_F(Rooms, InstanceDefinitionsAddedByScripts) {
 }
 
 TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
-    static int resets, rebuilds;
-    resets = rebuilds = 0;
-    g_WorldCommands.collisionTreeOn = [] { return true; };
-    g_WorldCommands.treeReset = [] { ++resets; };
-    g_WorldCommands.treeRebuild = [] { ++rebuilds; };
+    g_NewerMode = true;  // the collision tree is on
+    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+        if (s != 0) return false;
+        *out = SpriteCollisionInfo{0, 0, 3, 3, 0, 0, 1, false, false};
+        return true;
+    };
     const int32_t a = AddObject("A");
+    Object_Get(a)->sprite = 0;
     StartGame();
+    RTree_Rebuild();
     CRoom* room = Room_Running();
     for (int i = 0; i < 260; ++i) room->AddInstance(float(i), 0, a);
+    ASSERT_EQ(BBoxDirty_Count(), 260);  // new boxes wait to be filed
     int marked = 0;
     for (CInstance* inst = room->activeInstances.first; inst && marked < 251; inst = inst->listNext, ++marked) {
         inst->marked = 1;
         ++g_DestroyCount;
     }
     room->RemoveDestroyedInstances();
-    EXPECT_EQ(resets, 1);
-    EXPECT_EQ(rebuilds, 1);
+    // Rebuilt: the survivors are filed at once and nothing waits.
+    EXPECT_EQ(BBoxDirty_Count(), 0);
     EXPECT_EQ(g_DestroyCount, 0);
     int left = 0;
-    for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) ++left;
+    for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext, ++left)
+        EXPECT_TRUE(inst->inCollisionTree);
     EXPECT_EQ(left, 9);
-    // 250 marks go one by one.
+    // 250 marks go one by one: a new instance's box still waits.
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) inst->marked = 1;
+    CInstance* fresh = room->AddInstance(500, 0, a);
     g_DestroyCount = 250;
     room->RemoveDestroyedInstances();
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(room->activeInstances.first, fresh);
+    EXPECT_EQ(BBoxDirty_Count(), 1);
+    EXPECT_FALSE(fresh->inCollisionTree);
 }
 
 TEST_F(Rooms, TableOperations) {

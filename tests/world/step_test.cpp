@@ -35,13 +35,29 @@ protected:
         self_ = this;
         g_WorldHooks.networkPoll = [] { self_->log.push_back("network"); };
         g_WorldHooks.drawRoom = [] { self_->log.push_back("draw"); };
-        g_WorldCommands.handleCollision = [] { self_->log.push_back("collision"); };
+        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
+            if (s != 0) return false;
+            *out = SpriteCollisionInfo{0, 0, 15, 15, 0, 0, 1, false, false};
+            return true;
+        };
+    }
+    // An object B whose collision event with `a` logs "B Collision<a>" (made before the game starts).
+    int32_t AddCollider(int32_t a) {
+        const int32_t b = AddObject("B");
+        On(b, 4, a);
+        return b;
+    }
+    // A B instance over `inst`, both with a 16 x 16 mask: they meet in every collision phase.
+    void Overlap(CInstance* inst, int32_t b) {
+        inst->SetMaskIndex(0);
+        Create(b, inst->x, inst->y)->SetMaskIndex(0);
     }
 };
 Step* Step::self_ = nullptr;
 
 TEST_F(Step, PhasesRunInTheirOrder) {
     const int32_t a = AddObject("A");
+    const int32_t b = AddCollider(a);
     for (auto [type, subtype] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {5, 0}, {7, 0}, {7, 7}})
         On(a, type, subtype);
     // An answered dialog waits for the asynchronous phase; its map is async_load during the event only.
@@ -52,13 +68,15 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     memcpy(answer, "ann#x", 6);
     InputQuery_PostLogin(id, 3, answer);
     StartGame();
-    Create(a, -50, 10)->SetAlarm(0, 1);
+    CInstance* inst = Create(a, -50, 10);
+    inst->SetAlarm(0, 1);
+    Overlap(inst, b);
     log.clear();
     g_RunState.drawEventsEnabled = true;
     DoAStep();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
-              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other63, collision, A EndStep, draw");
+              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other63, B Collision0, A EndStep, draw");
     EXPECT_EQ(Run_StepCount(), 1);
     EXPECT_GE(seenMap, 0);
     EXPECT_EQ(Dispatch_AsyncLoad(), -1);
@@ -130,10 +148,11 @@ TEST_F(Step, APersistentRoomIsNotCreatedTwice) {
 
 TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     const int32_t a = AddObject("A");
+    const int32_t b = AddCollider(a);
     On(a, 3, 0);
     On(a, 7, 7);
     StartGame();
-    Create(a);
+    Overlap(Create(a), b);
     log.clear();
     g_GameOptions.SetBit(15, true);
     g_MainWindow.windowActive = 0;
@@ -142,7 +161,7 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     EXPECT_EQ(Joined(), "");
     g_MainWindow.windowActive = 1;
     DoAStep();
-    EXPECT_EQ(Joined(), "A Other7, network, A Step, collision, draw");
+    EXPECT_EQ(Joined(), "A Other7, network, A Step, B Collision0, draw");
 }
 
 TEST_F(Step, TheGameEndsThroughItsRoomsEndAndGameEndEvents) {
