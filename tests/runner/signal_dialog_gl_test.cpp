@@ -163,7 +163,9 @@ TEST(SignalWhileDialog, CtrlCAndSigtermDuringTheFatalErrorDialogEndWith128PlusTh
         ASSERT_TRUE(WIFEXITED(st)) << sig;
         EXPECT_EQ(WEXITSTATUS(st), 128 + sig);
         const pid_t child = pid_t(atoi(children.c_str()));
-        if (child > 0) EXPECT_NE(kill(child, 0), 0) << "process " << child << " is still running";
+        if (child > 0) {
+            EXPECT_NE(kill(child, 0), 0) << "process " << child << " is still running";
+        }
     }
     std::filesystem::remove_all(dir);
 }
