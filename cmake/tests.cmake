@@ -203,6 +203,12 @@ foreach(key ${test_dirs})
   endif()
 endforeach()
 
+# The window pace test measures 60 steps a second of wall time: it runs alone, so that the display tests
+# running beside it do not take the processors its frames need.
+if(TEST app_window_pace_gl_test)
+  set_tests_properties(app_window_pace_gl_test PROPERTIES RUN_SERIAL TRUE)
+endif()
+
 if(RUNNER_TSAN)
   add_custom_target(tsan_tests DEPENDS ${QD_TSAN_TESTS})
   return()

@@ -1,7 +1,11 @@
 // The program users get, in a window on a virtual display (whose buffer swap does not wait for a
-// refresh): the built-in game steps at its room speed of 60 a second of wall time, counted from the
+// refresh): the built-in game steps at its room speed, 60 +- 3 a second of wall time, counted from the
 // growth of its -record file on the real clock; its window is titled with the game's name; SIGTERM
-// ends it with the normal shutdown and 128 + 15.
+// ends it with the normal shutdown and 128 + 15. The rate can only be kept when each frame fits its
+// period: the test reads from the kernel's scheduler how long the runner's frames kept the processor
+// and how long the runner and the display server waited for one, and says so when they did not fit
+// (the sanitizer build on a machine busy with other work) instead of blaming the pacing. ctest runs it
+// alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -45,6 +50,54 @@ std::string Capture(const std::string& command) {
         pclose(f);
     }
     return out;
+}
+
+// Nanoseconds thread `task` of `pid` has run and has waited for a processor (the scheduler's
+// statistics); false when the kernel does not keep them.
+bool TaskTimes(pid_t pid, const std::string& task, uint64_t* run, uint64_t* wait) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + task + "/schedstat");
+    return bool(in >> *run >> *wait);
+}
+
+struct SchedulerTimes {
+    bool known = true;
+    uint64_t mainRun = 0;  // the runner's main thread, the one that runs the frames
+    uint64_t waited = 0;   // every thread of the runner and of the display server
+};
+
+// The process of the X server that serves $DISPLAY (Xvfb under xvfb-run), 0 when not found.
+pid_t DisplayServer() {
+    const char* display = getenv("DISPLAY");
+    if (!display) return 0;
+    const std::string number = std::string(display).substr(std::string(display).find(':'));
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> words;
+        for (size_t at = 0; at < cmd.size(); at = cmd.find('\0', at) + 1) {
+            words.push_back(cmd.c_str() + at);
+            if (cmd.find('\0', at) == std::string::npos) break;
+        }
+        if (words.size() < 2 || !words[0].ends_with("Xvfb")) continue;
+        for (const std::string& w : words)
+            if (w == number) return pid_t(std::stoi(name));
+    }
+    return 0;
+}
+
+SchedulerTimes TimesOf(pid_t runner, pid_t server) {
+    SchedulerTimes t;
+    uint64_t run = 0, wait = 0;
+    t.known = TaskTimes(runner, std::to_string(runner), &t.mainRun, &wait);
+    for (const pid_t p : {runner, server}) {
+        if (p <= 0) continue;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", ec))
+            if (TaskTimes(p, task.path().filename().string(), &run, &wait)) t.waited += wait;
+    }
+    return t;
 }
 
 // The titles of the top-level windows of process `pid` on the display.
@@ -99,11 +152,14 @@ TEST(WindowPace, BuiltInGameStepsAtItsRoomSpeedOnTheWallClockUnderItsName) {
     for (int i = 0; i < 1200 && SizeOf(rec) < 10 * kSnapshot; ++i) SleepMs(50);
     SleepMs(1000);
     using Clock = std::chrono::steady_clock;
+    const pid_t server = DisplayServer();
+    const SchedulerTimes first = TimesOf(pid, server);
     const uintmax_t before = SizeOf(rec);
     const Clock::time_point from = Clock::now();
     SleepMs(3000);
     const uintmax_t after = SizeOf(rec);
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    const SchedulerTimes last = TimesOf(pid, server);
     const std::vector<std::string> titles = WindowTitlesOf(pid);
 
     kill(pid, SIGTERM);
@@ -115,12 +171,22 @@ TEST(WindowPace, BuiltInGameStepsAtItsRoomSpeedOnTheWallClockUnderItsName) {
     }
     ASSERT_GT(before, 0u) << "the game never started stepping";
     const double perSecond = double(after - before) / double(kSnapshot) / seconds;
-    const std::string counted = std::to_string((after - before) / kSnapshot) + " steps in " + std::to_string(seconds) + " s";
-    // Never faster than the room speed (a swap that does not wait once doubled it). How close to 60 the
-    // sanitizer build gets depends on what else the machine draws at the time (the display tests run in
-    // parallel), so the rate is printed, and the bench measures the release build's pace.
+    const uintmax_t steps = (after - before) / kSnapshot;
+    // A frame fits its period of 16.7 ms when its own work takes at most 3/4 of it and neither the
+    // runner nor the display server waited for a processor more than 5% of the time.
+    const double workPerStep = steps ? double(last.mainRun - first.mainRun) / 1e6 / double(steps) : 0;
+    const double waitedShare = double(last.waited - first.waited) / 1e9 / seconds;
+    char counted[200];
+    std::snprintf(counted, sizeof counted, "%ju steps in %.3f s (%.1f a second); a frame's work %.1f ms, waited for "
+                  "a processor %.1f%% of the time", steps, seconds, perSecond, workPerStep, 100 * waitedShare);
+    std::printf("%s\n", counted);
+    // Never faster than the room speed (a swap that does not wait once doubled it).
     EXPECT_LE(perSecond, 63.0) << counted;
-    std::printf("%s\n", counted.c_str());
+    if (!first.known || !last.known || (workPerStep <= 12.5 && waitedShare <= 0.05)) {
+        EXPECT_GE(perSecond, 57.0) << counted;
+    } else {
+        std::printf("the frames did not fit their period here: the lower bound says nothing of the pacing\n");
+    }
     EXPECT_EQ(titles, std::vector<std::string>{"Platform Shooter"});
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -62,6 +63,18 @@ TEST(OsSignals, FirstSignalEndsHelpersAndIsRecordedSecondEndsTheProcess) {
     });
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGINT);
+}
+
+// A signal that arrives while the process is already ending with a status of its own (a fatal error's
+// exit under way) still gives 128 + the signal.
+TEST(OsSignals, ASignalDuringTheExitDecidesTheStatus) {
+    const int st = InChild([] {
+        OS_InstallTerminationSignals();
+        raise(SIGTERM);
+        std::exit(255);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
 }
 
 // get_string at a terminal: a line is read without its line end, and the first Ctrl-C or SIGTERM ends

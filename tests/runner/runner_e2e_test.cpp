@@ -40,8 +40,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Result Run(std::vector<std::string> args) {
-        const std::string program = QD_BINARY_DIR "/runner";
+    Result Run(std::vector<std::string> args, const std::string& program = QD_BINARY_DIR "/runner") {
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -95,6 +94,24 @@ TEST_F(RunnerE2E, HeadlessRunPrintsTheBannerToTheOutputFileAndEndsCleanly) {
     EXPECT_NE(dbg.find("Finished PrepareGame() \n"), std::string::npos) << dbg;
     EXPECT_NE(dbg.find("Run_Start\n"), std::string::npos);
     EXPECT_NE(dbg.find("Entering main loop.\n"), std::string::npos);
+}
+
+// Names holding '@' are unpacked into folders in the program's own folder only, never in the folder the
+// user starts it in.
+TEST_F(RunnerE2E, AtSignNamesAreUnpackedInTheProgramsFolderOnly) {
+    fs::create_directories(dir / "bin");
+    std::error_code ec;
+    fs::create_hard_link(QD_BINARY_DIR "/runner", dir / "bin" / "runner", ec);
+    if (ec) fs::copy_file(QD_BINARY_DIR "/runner", dir / "bin" / "runner");
+    std::ofstream(dir / "bin" / "levels@one.txt") << "1";
+    std::ofstream(dir / "me@example.com.txt") << "mail";
+    Save("min.win", MinGame());
+    const Result r = Run({"-headless", "-game", "min.win", "-output", "out.txt"}, (dir / "bin" / "runner").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadAll(dir / "bin" / "levels" / "one.txt"), "1");
+    EXPECT_FALSE(fs::exists(dir / "bin" / "levels@one.txt"));
+    EXPECT_EQ(ReadAll(dir / "me@example.com.txt"), "mail");
+    EXPECT_FALSE(fs::exists(dir / "me"));
 }
 
 TEST_F(RunnerE2E, AGameWithScriptObjectsRunsWithTheCollectorAndEndsCleanly) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 std::atomic<int> g_signal{0};
@@ -75,11 +77,23 @@ void OnTerminate(int sig) {
     const itimerval every{{0, 50000}, {0, 50000}};
     setitimer(ITIMER_REAL, &every, nullptr);
 }
+
+// The process's last exit step (registered before any later teardown, so it runs after it): a signal
+// that came while the process was already ending, with a status of its own chosen (a fatal error's
+// dialog failing as Ctrl-C arrives, the end of the run), still decides the status.
+void EndWithTheSignal() {
+    if (getpid() != g_mainPid) return;
+    if (const int sig = g_signal.load()) {
+        fflush(nullptr);
+        _exit(128 + sig);
+    }
+}
 }  // namespace
 
 void OS_InstallTerminationSignals() {
     if (g_mainPid != 0) return;
     g_mainPid = getpid();
+    atexit(EndWithTheSignal);
     struct sigaction sa {};
     sa.sa_handler = OnTerminate;
     sigemptyset(&sa.sa_mask);

@@ -5,7 +5,8 @@
 // its run at the next message pump and exits with 128 + the signal number. Dialogs do not open once
 // a signal arrived; one that was starting as the signal came is ended too (the children are ended
 // again every 50 ms from then on). A second signal ends the process at once. A child that inherited the handler
-// (a forked helper) ends at once on its first signal.
+// (a forked helper) ends at once on its first signal. A signal that arrives while the process is
+// already exiting with a status of its own still makes the status 128 + the signal.
 #pragma once
 
 // Installs the handlers (once per process; later calls do nothing).
