@@ -165,12 +165,14 @@ inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
     if (!inst) return nullptr;
     return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
 }
-// The dense slot of an object's variable (the id's slot), or null when the general path must decide: no
-// dense slots, a built-in variable, a slot past them.
+// The slot of an object's variable (the id's slot) that exists already, dense or in the sparse map (room
+// instances keep theirs there), or null when the general path must decide: an object without variables,
+// a built-in variable, a slot not made yet.
 inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
-    const uint32_t slot = uint32_t(int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
-    if (!o || !o->slots || o->slotCount == 0 || slot >= o->capacity) return nullptr;
-    return &o->slots[slot];
+    const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (!o || slot < 0 || o->slotCount == 0) return nullptr;
+    if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
+    return o->slotMap ? o->slotMap->Find(slot) : nullptr;
 }
 inline void StoreRealCell(uint8_t* p, double d) {
     VMCell_SetF64(p, d);

@@ -1033,8 +1033,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             for (const std::string& t : fieldTemplates) programs.push_back(expand(t, form, scope));
         for (const std::string& t : methodTemplates) programs.push_back(expand(t, form, ""));
     }
-    auto fresh = [](double x) {
-        QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    // (other keeps its variables in the sparse map, as room instances do)
+    auto fresh = [](double x, bool dense = true) {
+        QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, dense);
         *o->GetSlot(0) = RValue(x);
         RValue_InitString(o->GetSlot(1), "ab");
         return o;
@@ -1067,7 +1068,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             QDObjectBase* self = fresh(5);
-            QDObjectBase* other = fresh(100);
+            QDObjectBase* other = fresh(100, false);
             g_GlobalObject = fresh(7);
             g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
             *g_methodObject->GetSlot(0) = RValue(1.0);
