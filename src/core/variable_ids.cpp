@@ -74,7 +74,11 @@ std::vector<LocalNameTable> g_LocalNames;
 uint8_t* g_GlobalMarks = nullptr;
 int32_t g_GlobalMarkCount = 0;
 
+// Counts the changes of the instance-name map: a cached lookup is good while it stands.
+uint64_t g_InstanceMapGeneration = 1;
+
 void MapSet(const char* name, int32_t slot) {
+    ++g_InstanceMapGeneration;
     auto [it, added] = g_InstanceMap.insert_or_assign(name, slot);
     (void)it;
     (void)added;
@@ -107,6 +111,7 @@ void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
     g_GlobalNames.Reset(globalCount);
     g_InstanceNames.Reset(instanceCount);
     g_InstanceMap.clear();
+    ++g_InstanceMapGeneration;
     g_InstanceMap.reserve(128);
     g_InstanceMapOrder.clear();
 }
@@ -115,6 +120,7 @@ void Variable_FreeTables() {
     g_GlobalNames.Reset(0);
     g_InstanceNames.Reset(0);
     g_InstanceMap.clear();
+    ++g_InstanceMapGeneration;
     g_InstanceMapOrder.clear();
     for (char* n : g_LegacyNames) QD_FREE(n);
     g_LegacyNames.clear();
@@ -185,6 +191,14 @@ int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name) {
 }
 
 int32_t Variable_LookupSlotByName(const char* name) { return name ? MapFind(name) : -1; }
+
+int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache) {
+    if (cache->generation != g_InstanceMapGeneration) {
+        cache->slot = Variable_LookupSlotByName(name);
+        cache->generation = g_InstanceMapGeneration;
+    }
+    return cache->slot;
+}
 
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
     if (id < VARIABLE_SLOT_BASE) return BuiltinVariable_GetName(id);

@@ -36,6 +36,12 @@ int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name);
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name);
 int32_t Variable_LookupSlotByName(const char* name);
+// The same, looked up again only when the name map changed since the cache was filled.
+struct VariableSlotCache {
+    uint64_t generation = 0;
+    int32_t slot = -1;
+};
+int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache);
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
 // kind 0 global, 1 instance, 2 local, 3 any. Locals come from the running bytecode frame's code name,
 // which the interpreter supplies through the hook.

@@ -418,6 +418,23 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     return &site;
 }
 
+// The arguments a function value declares (its "length"), read without adding the slot: more than a call
+// passes, and the general call pads them.
+int32_t DeclaredArguments(CScriptRef* ref) {
+    static VariableSlotCache cache;
+    const int32_t s = Variable_LookupSlotCached("length", &cache);
+    if (s < 0) return 0;
+    const RValue* len = ref->slots ? (uint32_t(s) < ref->capacity ? &ref->slots[s] : nullptr)
+                                   : ref->slotMap ? ref->slotMap->Find(s) : nullptr;
+    if (!len) return 0;
+    switch (len->Kind()) {
+    case VALUE_REAL: case VALUE_BOOL: return Double_ToInt32(len->val);
+    case VALUE_INT32: return len->v32;
+    case VALUE_INT64: return int32_t(len->v64);
+    default: return 0;
+    }
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -563,6 +580,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_K_PUSH_VAR] = &&L_K_PUSH_VAR;
         table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
+        table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
+        table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
+        table[VM_SLOT_PUSH_FIELD_INDEXED] = &&L_PUSH_FIELD_INDEXED;
+        table[VM_SLOT_POP_FIELD_INDEXED] = &&L_POP_FIELD_INDEXED;
+        table[VM_SLOT_PUSH_MEMBER] = &&L_PUSH_MEMBER;
+        table[VM_SLOT_CALL_VALUE] = &&L_CALL_VALUE;
+        table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -763,8 +787,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 sp -= 16;
                 at += 8;
                 ++idx;
-                // A variable returned: the return without a dispatch between (the value is plain).
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
+                // A variable returned: the return without a dispatch between (a plain value).
+                if (slots[idx] == VM_SLOT_RET_VAR && PlainKind(VMCell_Kind(sp))) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -1141,6 +1165,150 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 idx = site->startIdx;
                 DISPATCH();
             }
+            // ---- variables of self, other and the global object, as the locals' forms ----
+            L_PUSH_FIELD: {
+                word = VM_ReadU32(at);
+                const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
+                if (sp - 16 < limit || !v || !ReadableKind(v->kind)) goto general;
+                ClearReadErrors();
+                sp -= 16;
+                std::memcpy(sp, static_cast<const void*>(v), 16);
+                at += 8;
+                ++idx;
+                if (slots[idx] == VM_SLOT_RET_VAR && PlainKind(v->kind)) goto L_RET_PLAIN;
+                DISPATCH();
+            }
+            L_POP_FIELD: {
+                // A plain value over a plain one: nothing to count or release. The global object's
+                // variables keep their property flags.
+                word = VM_ReadU32(at);
+                const int16_t scope = int16_t(word & 0xFFFF);
+                RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                if (sp + 16 > f->callRecord || !y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
+                const uint32_t flags = y->flags;
+                std::memcpy(static_cast<void*>(y), sp, 16);
+                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                sp += 16;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_PUSH_FIELD_INDEXED: {
+                word = VM_ReadU32(at);
+                const RValue* cell =
+                    sp - 12 < limit || sp + 4 > f->callRecord
+                        ? nullptr
+                        : ReadableElement(FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4)),
+                                          VMCell_I32(sp));
+                if (!cell) goto general;
+                ClearReadErrors();
+                sp -= 12;  // the index (4 bytes) gives way to the value (16)
+                std::memcpy(sp, static_cast<const void*>(cell), 16);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_POP_FIELD_INDEXED: {
+                word = VM_ReadU32(at);
+                if (sp + 20 > f->callRecord || !PlainKind(VMCell_Kind(sp + 4))) goto general;
+                RValue* cell = WritableElement(FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4)),
+                                               VMCell_I32(sp));
+                if (!cell) goto general;
+                std::memcpy(static_cast<void*>(cell), sp + 4, 16);
+                sp += 20;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_PUSH_MEMBER: {
+                // push.v of a struct's member by its slot: the object on top gives way to the value (an
+                // object value holds no count to let go). A runtime with its own member read decides itself.
+                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT || g_VMScriptObjects.getMember)
+                    goto general;
+                const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                if (!v || !ReadableKind(v->kind)) goto general;
+                ClearReadErrors();
+                std::memcpy(sp, static_cast<const void*>(v), 16);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_POPZ_VAR: {
+                if (sp + 16 > f->callRecord || !ReadableKind(VMCell_Kind(sp))) goto general;
+                sp += 16;
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_CALL_VALUE: {
+                // call.v of a script's function value on an object: the function on top, the object below
+                // it, then the arguments, which become the callee's as they lie. As the general call makes
+                // it, less what nothing can see: the callee reaches no "Locals" object, keeps none and has
+                // no scope to chain to one, so none is made.
+                word = VM_ReadU32(at);
+                const uint32_t argc = word & 0xFFFF;
+                if (s_callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
+                    VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
+                    goto general;
+                CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || ref->code || !target ||
+                    ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj))
+                    goto general;
+                CCode* const callee = ref->script->GetCode();
+                if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1)) goto general;
+                VMBuffer* const cb = callee->code;
+                if (!cb->handlers) cb->Predecode();
+                const int32_t start = callee->startOffset;
+                const int32_t startIdx = cb->IndexAt(start);
+                if (startIdx < 0 || start >= cb->runSize) goto general;
+                if (DeclaredArguments(ref) > int32_t(argc)) goto general;
+                const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
+                const bool noLocals = (callee->flags & 4) ||
+                                      (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VMGenerationalGC);
+                uint8_t* const cells = sp + 32;
+                uint8_t* rec = cells - sizeof(VMCallRecord);
+                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code) + VM_InstructionSize(word));
+                RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
+                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
+                RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
+                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                RecordPut(rec, offsetof(VMCallRecord, code), cur);
+                RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+                RecordPut(rec, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
+                RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+                RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
+                args = {cells, argc};
+                f->callRecord = rec;
+                ++f->callDepth;
+                if (noLocals) {
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    lslots = nullptr;
+                    lcap = 0;
+                } else {
+                    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+                    if (scoped) made->enclosing = ref->scope.pObj;
+                    f->locals = made;
+                    StoreThisInLocals(made, target);
+                    // (Code that keeps its locals keeps them past the return.)
+                    f->localsGiven = (callee->flags & 2) ? 1 : 0;
+                    lslots = made->slots;
+                    lcap = lslots ? uint32_t(made->capacity) : 0;
+                }
+                f->self = reinterpret_cast<CInstance*>(target);
+                sp = rec;
+                if (callee != cur) {
+                    cur = callee;
+                    code = cb->code;
+                    slots = cb->slots;
+                    wordMap = cb->wordMap;
+                }
+                at = code + start;
+                idx = startIdx;
+                DISPATCH();
+            }
         }
     general: {
             word = VM_ReadU32(at);
@@ -1193,6 +1361,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             CHECKED_DISPATCH(f->pc);
         }
     end_of_code:
+        // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
+        if (Fast && f->callDepth > 0 && !s_callHooks && sp - 16 >= limit) {
+            sp -= 16;
+            StoreRealCell(sp, 0.0);
+            goto L_RET_PLAIN;
+        }
         if (cur != f->ccode) SwitchCode(f, cur);
         g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
         g_CurrentArgCount = int32_t(args.count);

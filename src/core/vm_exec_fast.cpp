@@ -1,6 +1,7 @@
 // Fast paths of the commonest instructions and instruction runs, chosen when a buffer is pre-decoded.
-// Each one handles only the case it can finish exactly as the general handlers would (numbers in plain
-// locals and arguments); any other case runs the first instruction through its general handler and the
+// Each one handles only the case it can finish exactly as the general handlers would (plain values in
+// locals, arguments, the dense slots of self, other, the global object and the object on the stack, and
+// calls of scripts and of their function values); any other case runs the first instruction through its general handler and the
 // loop goes on with the next one as usual, so the result, the kinds and the error texts never differ.
 //
 // A fused run replaces only the handler of its first instruction: the others keep their own handlers,
@@ -196,6 +197,22 @@ bool IsPushVar(const Insn& in) {
 bool IsPushLocalIndexed(const Insn& in) {
     return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_VAR &&
            int16_t(in.word & 0xFFFF) == VM_SCOPE_LOCAL && (in.ref & kRefScopeBits) == VMREF_SCOPE_IMMEDIATE;
+}
+// push.v or pop.v.v of a self, other or global variable with the scope in the word, whole or indexed.
+bool IsFieldScope(int16_t scope) {
+    return scope == VM_SCOPE_SELF || scope == VM_SCOPE_OTHER || scope == VM_SCOPE_GLOBAL;
+}
+bool IsFieldAccess(const Insn& in, uint8_t op, bool indexed) {
+    if (!in.valid || (in.word >> 24) != op) return false;
+    if (op == VMOP_PUSH ? ((in.word >> 16) & 0xF) != VMT_VAR : ((in.word >> 16) & 0xFF) != 0x55) return false;
+    return IsFieldScope(int16_t(in.word & 0xFFFF)) &&
+           (in.ref & kRefScopeBits) == (indexed ? VMREF_SCOPE_IMMEDIATE : (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX));
+}
+// push.v of a whole member of the object on the stack (scope -9 in the word).
+bool IsPushMember(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_VAR &&
+           int16_t(in.word & 0xFFFF) == VM_SCOPE_STACK_OBJECT &&
+           (in.ref & kRefScopeBits) == (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX);
 }
 bool IsPushDouble(const Insn& in) {
     return in.valid && (in.word >> 24) == VMOP_PUSH && ((in.word >> 16) & 0xF) == VMT_DOUBLE;
@@ -522,6 +539,14 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
         }
         return VM_SLOT_PUSH_VAR;
     }
+    if (IsFieldAccess(a, VMOP_PUSH, false)) return VM_SLOT_PUSH_FIELD;
+    if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
+    if (IsFieldAccess(a, VMOP_PUSH, true)) return VM_SLOT_PUSH_FIELD_INDEXED;
+    if (IsFieldAccess(a, VMOP_POP, true)) return VM_SLOT_POP_FIELD_INDEXED;
+    if (IsPushMember(a)) return VM_SLOT_PUSH_MEMBER;
+    // (call.v and a call word typed as a value both call the value on the stack)
+    if (((a.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((a.word >> 16) & 0xF) == VMT_VAR) return VM_SLOT_CALL_VALUE;
+    if ((a.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) return VM_SLOT_POPZ_VAR;
     if (IsPushLocalIndexed(a)) return VM_SLOT_PUSH_LOCAL_INDEXED;
     if (IsPopLocal(a, true)) return VM_SLOT_POP_LOCAL_INDEXED;
     if (IsPopLocal(a, false)) return VM_SLOT_POP_LOCAL_WHOLE;
@@ -589,5 +614,7 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,               // VM_SLOT_K_PUSH_VAR (the constant's own handler)
     PushVarFast,           // VM_SLOT_VV_ARITH_PUSH (its first push)
+    // VM_SLOT_PUSH_FIELD .. VM_SLOT_POPZ_VAR: the loop runs them; its general path the general handlers.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

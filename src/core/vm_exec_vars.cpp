@@ -104,7 +104,7 @@ QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
 }
 
 // The object (and, for -10, the key) that scopes -9 and -10 take from the stack; for -9 the key is the
-// variable's name.
+// variable's name when a member service reads it.
 // A scope taken from the stack decides these items at run time: they are checked here against the running
 // call's record (an unset object and a stopped frame when they are not there).
 uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* obj, RValue* key) {
@@ -119,7 +119,9 @@ uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* o
     if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
         VMCell_LoadVar(key, sp);
         sp += 16;
-    } else {
+    } else if (g_VMScriptObjects.getMember || g_VMScriptObjects.putMember || g_VMScriptObjects.deleteMember) {
+        // The name becomes a key only for a runtime that finds members by name; without one the member
+        // is the slot of its id, and no string is made per access.
         RValue_SetString(key, Variable_GetName(f->name, a.scope, a.id));
     }
     return sp;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/instance_fwd.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
@@ -21,6 +22,8 @@ inline bool PlainKind(uint32_t kind) {
     return k < 32 && ((1u << k) & ((1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) |
                                    (1u << VALUE_UNDEFINED))) != 0;
 }
+// Kinds a read copies as the 16 bytes they are: the plain ones and objects (which hold no count).
+inline bool ReadableKind(uint32_t kind) { return PlainKind(kind) || kind == VALUE_OBJECT; }
 // Kinds the arithmetic and comparison handlers read as a double (the whole kind word: marks make a value
 // malformed there).
 inline bool RealKind(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_BOOL; }
@@ -51,16 +54,16 @@ inline void ClearReadErrors() {
     g_VariableNotFound = false;
 }
 
-// A plain value of a push.v operand (local or argument), as 16 bytes; false when not plain.
+// A plain or object value of a push.v operand (local or argument), as 16 bytes; false for any other.
 inline bool ReadPlain(VMExecFrame* f, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalSlot(f, ref);
-        if (!s || !PlainKind(s->kind)) return false;
+        if (!s || !ReadableKind(s->kind)) return false;
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
     const uint8_t* c = ArgumentSlot(ref);
-    if (!c || !PlainKind(VMCell_Kind(c))) return false;
+    if (!c || !ReadableKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
 }
@@ -91,14 +94,14 @@ inline VMArgs CurrentArgs() {
 inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
-        if (!s || !PlainKind(s->kind)) return false;
+        if (!s || !ReadableKind(s->kind)) return false;
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
     const uint32_t n = ref & 0xFF;
     if (n >= args.count) return false;
     const uint8_t* c = args.cells + 16 * n;
-    if (!PlainKind(VMCell_Kind(c))) return false;
+    if (!ReadableKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
 }
@@ -155,6 +158,22 @@ inline RValue* WritableElement(RValue* s, int32_t index) {
     return cell;
 }
 
+// The object holding the variables of an instance scope in the word (self, other, global), or null.
+inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
+    if (scope == VM_SCOPE_GLOBAL) return g_GlobalObject;
+    CInstance* inst = scope == VM_SCOPE_SELF ? f->self : f->other;
+    if (!inst) return nullptr;
+    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+}
+// The slot of an object's variable (the id's slot) that exists already, dense or in the sparse map (room
+// instances keep theirs there), or null when the general path must decide: an object without variables,
+// a built-in variable, a slot not made yet.
+inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
+    const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (!o || slot < 0 || o->slotCount == 0) return nullptr;
+    if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
+    return o->slotMap ? o->slotMap->Find(slot) : nullptr;
+}
 inline void StoreRealCell(uint8_t* p, double d) {
     VMCell_SetF64(p, d);
     VMCell_SetI32(p + 8, 0);

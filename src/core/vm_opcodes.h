@@ -269,9 +269,17 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_SET_VV = 77,                 // set.v.v, typed comparison
     VM_SLOT_K_PUSH_VAR = 78,             // a constant converted to a number value (VMFusedRun)
     VM_SLOT_VV_ARITH_PUSH = 79,          // push.v X; push.v Y; add|sub|mul.v.v
-    VM_SLOT_COUNT = 80,
+    // Variables of instances and the global object, as the locals' forms read and write them.
+    VM_SLOT_PUSH_FIELD = 80,             // push.v of a whole self, other or global variable
+    VM_SLOT_POP_FIELD = 81,              // pop.v.v to a whole self, other or global variable
+    VM_SLOT_PUSH_FIELD_INDEXED = 82,     // push.v of a self, other or global variable's element
+    VM_SLOT_POP_FIELD_INDEXED = 83,      // pop.v.v to a self, other or global variable's element
+    VM_SLOT_PUSH_MEMBER = 84,            // push.v of a member of the object on the stack (scope -9)
+    VM_SLOT_CALL_VALUE = 85,             // call.v: a function value called on a value
+    VM_SLOT_POPZ_VAR = 86,               // popz.v
+    VM_SLOT_COUNT = 87,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 80,
+    VM_SLOT_END = 87,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

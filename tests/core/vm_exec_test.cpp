@@ -8,9 +8,12 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/function_object.h"
 #include "core/function_registry.h"
 #include "core/instance_fwd.h"
 #include "core/runner_flags.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
 #include "core/vm_exec.h"
 #include "core/vm_stack.h"
 #include "support/console_capture.h"
@@ -935,4 +938,177 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         fusedSlots += loop->code->slots[i] == VM_SLOT_FUSED_LOOP || loop->code->slots[i] == VM_SLOT_K_STORE_LOOP ||
                       loop->code->slots[i] == VM_SLOT_K_ARITH_STORE;
     EXPECT_GE(fusedSlots, 3);
+}
+
+namespace {
+// The object that the methods below run on: slot 0 `total`, slots 1-5 function values.
+QDObjectBase* g_methodObject = nullptr;
+void TheObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_OBJECT;
+    result.pObj = g_methodObject;
+}
+}  // namespace
+
+// Variables of self, other and the global object (whole and element, read and written), members of the
+// object on the stack and method calls (callv on an object) take the quick forms where their values allow
+// and give exactly what the general handlers give: results, kinds, error texts and the variables left.
+TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
+    vm.AddBuiltin("the_object", TheObject);
+    struct Form {
+        const char* push;  // the constant's instructions, %s its text
+        const char* type;  // the operator's right operand type
+    };
+    const Form forms[] = {{"push.i.e %s\nconv.i.v\n", "v"}, {"push.i %s\n", "i"}, {"push.d %s\nconv.d.v\n", "v"},
+                          {"push.d %s\n", "d"}};
+    // {S}: the scope; {K:n}: the constant; {T}: the operator's type; {V}: the constant made a variable.
+    const std::vector<std::string> fieldTemplates = {
+        // x += 3 ten times, the count in a local
+        ".locals 2\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:10}set.{T}.v lt\nbf end\n"
+        "push.v $x$ scope={S} id=100000\n{K:3}add.{T}.v\npop.v.v $x$ scope={S} id=100000\npush.v $i$ scope=local\n"
+        "{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\nend: push.v $x$ scope={S} id=100000\nret.v",
+        // a[i] = i * 3 for i < 20, then a[19] + a[5]
+        ".locals 2\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:20}set.{T}.v lt\nbf end\n"
+        "push.v $i$ scope=local\n{K:3}mul.{T}.v\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope={S} id=100002 index\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: push.i 19\npush.v $a$ scope={S} id=100002 index\npush.i 5\npush.v $a$ scope={S} id=100002 index\n"
+        "add.v.v\nret.v",
+        // an element past the row read, one written at a negative index, one over a string element
+        "{K:4}{V}push.i 2\npop.v.v $a$ scope={S} id=100002 index\npush.i 7\npush.v $a$ scope={S} id=100002 index\nret.v",
+        "{K:4}{V}push.i 2\npop.v.v $a$ scope={S} id=100002 index\n{K:4}{V}push.i -1\n"
+        "pop.v.v $a$ scope={S} id=100002 index\npush.i 0\nret.i",
+        "push.s \"e\"\nconv.s.v\npush.i 1\npop.v.v $a$ scope={S} id=100002 index\n{K:6}{V}push.i 1\n"
+        "pop.v.v $a$ scope={S} id=100002 index\npush.i 1\npush.v $a$ scope={S} id=100002 index\nret.v",
+        // copy on write: b = a, then a[1] = 9 leaves b[1] as it was
+        "{K:4}{V}push.i 1\npop.v.v $a$ scope={S} id=100002 index\npush.v $a$ scope={S} id=100002\n"
+        "pop.v.v $b$ scope={S} id=100003\n{K:9}{V}push.i 1\npop.v.v $a$ scope={S} id=100002 index\n"
+        "push.i 1\npush.v $b$ scope={S} id=100003 index\npush.i 1\npush.v $a$ scope={S} id=100002 index\nsub.v.v\nret.v",
+        // a string read, a string written over a number, a number over a string
+        "push.v $s$ scope={S} id=100001\nret.v",
+        "push.s \"q\"\nconv.s.v\npop.v.v $x$ scope={S} id=100000\npush.v $x$ scope={S} id=100000\nret.v",
+        "{K:4}{V}pop.v.v $s$ scope={S} id=100001\npush.v $s$ scope={S} id=100001\nret.v",
+        // unset, and a slot past the object's: errors
+        "push.v $u$ scope={S} id=100003\nret.v",
+        "push.v $far$ scope={S} id=100040\nret.v",
+        "push.v $x$ scope={S} id=100000\n{K:2}mul.{T}.v\npush.v $s$ scope={S} id=100001\nadd.v.v\nret.v",
+    };
+    const std::vector<std::string> methodTemplates = {
+        // obj.add(v): the member read off the object on the stack, then callv on the object
+        "{K:4}{V}call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\nret.v",
+        // ten calls of a method that runs off its end, from a loop; then obj.total
+        ".locals 2\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:10}set.{T}.v lt\nbf end\n"
+        "push.v $i$ scope=local\ncall.i the_object argc=0\ncall.i the_object argc=0\npush.v $off$ scope=-9 id=100002\n"
+        "call.v argc=1\npopz.v\npush.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        // a method calling itself through the object, 20 deep; one with locals of its own
+        "{K:20}{V}call.i the_object argc=0\ncall.i the_object argc=0\npush.v $rec$ scope=-9 id=100003\ncall.v argc=1\nret.v",
+        "{K:3}{V}call.i the_object argc=0\ncall.i the_object argc=0\npush.v $loc$ scope=-9 id=100004\ncall.v argc=1\nret.v",
+        // a string argument (added to a number: an error), an error inside the method, a number as the
+        // value called on, a member that is no function, an unset member
+        "push.s \"z\"\nconv.s.v\ncall.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
+        "call.v argc=1\nret.v",
+        "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $bad$ scope=-9 id=100005\ncall.v argc=0\nret.v",
+        "{K:1}{V}{K:2}{V}call.i the_object argc=0\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\nret.v",
+        "{K:1}{V}call.i the_object argc=0\ncall.i the_object argc=0\npush.v $total$ scope=-9 id=100000\n"
+        "call.v argc=1\nret.v",
+        "call.i the_object argc=0\npush.v $none$ scope=-9 id=100006\nret.v",
+        "{K:5}{V}push.v $total$ scope=-9 id=100000\nret.v",
+    };
+    auto expand = [](std::string text, const Form& form, const std::string& scope) {
+        for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
+            const size_t end = text.find('}', at);
+            char buf[64];
+            snprintf(buf, sizeof buf, form.push, text.substr(at + 3, end - at - 3).c_str());
+            text.replace(at, end - at + 1, buf);
+        }
+        for (size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, form.type);
+        const std::string conv = std::string(form.type) == "v" ? "" : std::string("conv.") + form.type + ".v\n";
+        for (size_t at; (at = text.find("{V}")) != std::string::npos;) text.replace(at, 3, conv);
+        for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, scope);
+        return text;
+    };
+    std::vector<std::string> programs;
+    for (const Form& form : forms) {
+        for (const char* scope : {"-1", "-2", "-5"})
+            for (const std::string& t : fieldTemplates) programs.push_back(expand(t, form, scope));
+        for (const std::string& t : methodTemplates) programs.push_back(expand(t, form, ""));
+    }
+    // (other keeps its variables in the sparse map, as room instances do)
+    auto fresh = [](double x, bool dense = true) {
+        QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, dense);
+        *o->GetSlot(0) = RValue(x);
+        RValue_InitString(o->GetSlot(1), "ab");
+        return o;
+    };
+    auto describe = [](const RValue& v) {
+        char number[32];
+        snprintf(number, sizeof number, "%.17g", v.val);
+        return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
+               (v.Kind() == VALUE_STRING  ? Str(v)
+                : v.Kind() == VALUE_ARRAY ? std::string("array")
+                : v.Kind() == VALUE_OBJECT ? std::string("object")
+                : v.Kind() == VALUE_REAL  ? std::string(number)
+                                          : std::to_string(v.v64));
+    };
+    // Each mode pre-decodes scripts of its own (m marks their names) and runs every program on new objects.
+    auto results = [&](const std::string& m) {
+        const std::string total = "push.v $total$ scope=self id=100000\n";
+        const int32_t add = vm.Script("m_add" + m, total + "push.v $v$ scope=-13 id=0\nadd.v.v\n"
+                                      "pop.v.v $total$ scope=self id=100000\n" + total + "ret.v");
+        const int32_t off = vm.Script("m_off" + m, total + "push.v $v$ scope=-13 id=0\nadd.v.v\n"
+                                      "pop.v.v $total$ scope=self id=100000\n");
+        const int32_t rec = vm.Script("m_rec" + m, "push.v $n$ scope=-13 id=0\npush.i.e 0\nconv.i.v\nset.v.v le\nbf r\n"
+                                      "push.i.e 0\nconv.i.v\nret.v\nr: push.v $n$ scope=-13 id=0\npush.i.e 1\nconv.i.v\n"
+                                      "sub.v.v\ncall.i the_object argc=0\ncall.i the_object argc=0\n"
+                                      "push.v $rec$ scope=-9 id=100003\ncall.v argc=1\npush.v $n$ scope=-13 id=0\n"
+                                      "add.v.v\nret.v");
+        const int32_t loc = vm.Script("m_loc" + m, ".locals 1\npush.v $v$ scope=-13 id=0\npop.v.v $t$ scope=local\n"
+                                      "push.v $t$ scope=local\n" + total + "mul.v.v\nret.v");
+        const int32_t bad = vm.Script("m_bad" + m, total + "push.s \"x\"\nconv.s.v\nsub.v.v\nret.v");
+        std::vector<std::string> out;
+        for (const std::string& src : programs) {
+            QDObjectBase* self = fresh(5);
+            QDObjectBase* other = fresh(100, false);
+            g_GlobalObject = fresh(7);
+            g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
+            *g_methodObject->GetSlot(0) = RValue(1.0);
+            int32_t slot = 1;
+            for (int32_t script : {add, off, rec, loc, bad})
+                RValue_NewScriptRef(g_methodObject->GetSlot(slot++))->script = g_scripts[size_t(script)];
+            RValue r;
+            r.kind = VALUE_UNSET;
+            std::string error = vm.Run(src, &r, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other));
+            for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
+            std::string line = error + "|" + describe(r);
+            for (QDObjectBase* o : {self, other, g_GlobalObject, g_methodObject})
+                for (int32_t i : {0, 1, 2}) line += "|" + describe(*o->GetSlot(i));
+            out.push_back(line);
+            RValue_ReleaseToUndefined(&r);
+        }
+        g_GlobalObject = nullptr;
+        g_methodObject = nullptr;
+        return out;
+    };
+    g_VMFastPaths = false;
+    const std::vector<std::string> general = results("_g");
+    g_VMFastPaths = true;
+    const std::vector<std::string> fast = results("_f");
+    ASSERT_EQ(fast.size(), programs.size());
+    for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(fast[i], general[i]) << programs[i];
+    // What the loops and calls give (no error, a real): self.x + 30, obj.add(4), obj.total after ten
+    // calls adding 0-9, rec(20), loc(3); and the forms are the quick ones.
+    const size_t method = 3 * fieldTemplates.size();
+    const std::pair<size_t, const char*> values[] = {
+        {0, "|0:0:35|"}, {method, "|0:0:5|"}, {method + 1, "|0:0:46|"}, {method + 2, "|0:0:210|"}, {method + 3, "|0:0:3|"}};
+    for (const auto& [at, prefix] : values) EXPECT_EQ(fast[at].rfind(prefix, 0), 0u) << fast[at];
+    CCode* code = vm.Code("push.v $x$ scope=-1 id=100000\npop.v.v $x$ scope=-5 id=100000\npush.i 1\n"
+                          "push.v $a$ scope=-2 id=100002 index\npush.i 2\npop.v.v $a$ scope=-1 id=100002 index\n"
+                          "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
+                          "call.v argc=0\npopz.v");
+    code->code->Predecode();
+    const std::vector<int> expected = {VM_SLOT_PUSH_FIELD, VM_SLOT_POP_FIELD, VM_SLOT_PUSH_INT,
+                                       VM_SLOT_PUSH_FIELD_INDEXED, VM_SLOT_PUSH_INT, VM_SLOT_POP_FIELD_INDEXED,
+                                       VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_PUSH_MEMBER,
+                                       VM_SLOT_CALL_VALUE, VM_SLOT_POPZ_VAR};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(code->code->slots[i], expected[i]) << "instruction " << i;
 }
