@@ -3,7 +3,8 @@
 
     scripts/count_spine.py [BUILD_DIR]      (default build/test; needs its compile_commands.json)
 
-Prints three figures, each found by clang-query in every translation unit under src/:
+Prints three figures, each found by clang-query in every translation unit of the libraries under src/
+(the unity sources of a unity build included):
   hook slots        function-pointer members of the hooks structs (a struct whose name ends in
                     "Hooks", "Commands" or "Finders"), plus function-pointer variables at namespace
                     scope (loose hooks);
@@ -32,7 +33,11 @@ QUERIES = {
     'read': f'declRefExpr(to({MUTABLE}.bind("v")), isExpansionInFileMatching("/src/"))',
 }
 SRC = os.path.join(ROOT, 'src') + os.sep
+UNITY = re.compile(r'/qd_\w+\.dir/Unity/unity_\d+_cxx\.cxx$')
 NOTE = re.compile(r'^(/[^:]+):(\d+):(\d+): note: "(\w+)" binds here')
+# A slot declared through a list macro (core/hook_slots.h) binds at the struct's line; the note that
+# follows for the list's own entry gives the slot's line.
+EXPANDED = re.compile(r"^(/[^:]+):(\d+):(\d+): note: expanded from macro '(\w+)'")
 
 
 def library(path):
@@ -49,10 +54,16 @@ def run(build, source):
     found = []
     for block in re.split(r'^Match #\d+:$', out, flags=re.M)[1:]:
         binds = {}
+        last = None
         for line in block.splitlines():
             m = NOTE.match(line)
             if m:
-                binds[m.group(4)] = (os.path.realpath(m.group(1)), int(m.group(2)), int(m.group(3)))
+                last = m.group(4)
+                binds[last] = (os.path.realpath(m.group(1)), int(m.group(2)), int(m.group(3)))
+                continue
+            m = EXPANDED.match(line)
+            if m and last == 'slot' and not m.group(1).endswith('/core/hook_slots.h'):
+                binds[last] = (os.path.realpath(m.group(1)), int(m.group(2)), int(m.group(3)))
         for kind in QUERIES:
             if kind in binds:
                 found.append((kind, binds[kind], binds.get('v')))
@@ -63,7 +74,11 @@ def name_at(where):
     """The declared name of the declaration that starts at `where`."""
     path, line, col = where
     with open(path, errors='replace') as f:
-        text = ''.join(f.readlines()[line - 1:line + 2])[col - 1:]
+        text = ''.join(f.readlines()[line - 1:line + 2])
+    entry = re.match(r'\s*X\(\s*\w+\s*,[^,]+,\s*(\w+)', text)  # a list macro's entry
+    if entry:
+        return entry.group(1)
+    text = text[col - 1:]
     m = re.search(r'\(\s*\*\s*(\w+)\s*\)', text.split(';')[0])
     if m:
         return m.group(1)
@@ -80,7 +95,9 @@ def main():
     ROOT = os.path.realpath(os.path.join(build, '..', '..'))  # the tree the build was made from
     SRC = os.path.join(ROOT, 'src') + os.sep
     with open(os.path.join(build, 'compile_commands.json')) as f:
-        sources = sorted({e['file'] for e in json.load(f) if '/src/' in e['file']})
+        # A unity build compiles the libraries' sources through generated files in the build folder:
+        # those are the translation units then (what they declare still lies under src/).
+        sources = sorted({e['file'] for e in json.load(f) if '/src/' in e['file'] or UNITY.search(e['file'])})
     results = collections.defaultdict(set)
     reads = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:

@@ -17,8 +17,6 @@
 #include "app/resource_install.h"
 #include "app/surfaces_install.h"
 #include "app/room_draw_install.h"
-#include "app/test_clock.h"
-#include "app/test_screenshot.h"
 #include "app/variables_install.h"
 #include "app/world_links.h"
 #include "core/code.h"
@@ -46,6 +44,8 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "engine/startup.h"
+#include "engine/test_clock.h"
+#include "engine/test_screenshot.h"
 #include "world/world_install.h"
 #include "runner/window.h"
 #include "engine/winmain.h"
@@ -103,8 +103,7 @@ void InstallFamilies() {
     SetBoundsTesting_Handler(DS_SelectGridHandlers);
 }
 
-// Graphics: the device on the main window (the null device when there is none, as under -headless),
-// the frame's begin, end and display reset, and what the present reads of the frame pacing.
+// Graphics: the frame's begin, end and display reset, and what the present reads of the frame pacing.
 void InstallGraphics() {
     g_FrameHooks.newerMode = [] { return g_NewerMode; };
     g_FrameHooks.verticalSync = [] { return g_Display.verticalSync; };
@@ -112,13 +111,6 @@ void InstallGraphics() {
     App_InstallGraphicsHooks(&g_FrameHooks);
     g_DisplayHooks.swapIntervalCount = [] { return int(g_FrameTiming.swapInterval); };
     g_DisplayHooks.targetFps = [] { return int64_t(g_FrameTiming.targetFps); };
-    Startup_Hooks().initGraphicsDevice = [](int width, int height, uint32_t infoFlags) {
-        const bool ok = GR_D3D_Init(PlatformWindow_Native(), width, height, infoFlags);
-        // The null device has no vertical blank to wait for: frames are paced by the frame loop's
-        // sleep, not by the present's swap interval.
-        g_FrameTiming.vsyncPacing = g_Display.kind == GpuDeviceKind::Null ? 0 : 1;
-        return ok;
-    };
 }
 
 // The clock's sleeps keep the window answering.

@@ -16,23 +16,18 @@
 #include "runner/asset_format.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
-#include "engine/startup.h"
 #include "world/tile_builtins.h"
 #include "world/world_hooks.h"
+#include "runner/shell_state.h"
 
 namespace {
-// The graphic built-ins in their slot, the draw state and circle tables set before any drawing of a run,
-// and the texture-page handles forgotten with the textures at its end.
+// The graphic built-ins in their slot and the texture-page handles forgotten with the textures at its end.
 void InstallDrawRoad() {
     TKLFamily_Set(TKL_GRAPHIC, [] {
         GraphicFunctions_Register();
         TileFunctions_Register();
     });
     g_TextDrawer = TextModule_Get();
-    Startup_Hooks().runtimePreInit = [] {
-        GR_Text_ResetDrawState();
-        GR_Draw_InitCirclePrecision();
-    };
     ReleaseStep_Set(RELEASE_TEXTURES, [] {
         TextureHandle_Reset();
         GR_Texture_FreeAll();
@@ -54,11 +49,8 @@ void InstallSpritesAndBackgrounds() {
         Background_ClearTable();
         Font_Reset();
     };
-    Startup_Hooks().initSpriteTextures = Sprite_InitTextures;
-    Startup_Hooks().initBackgroundTextures = Background_InitTextures;
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
-    Startup_Hooks().initFontTextures = Font_InitTextures;
     ReleaseStep_Set(RELEASE_FONTS, [] {
         Font_FreeAll();
         GR_Text_Shutdown();

@@ -9,11 +9,10 @@
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
 #include "runner/load_game.h"
-#include "engine/startup.h"
 #include "runner/window.h"
+#include "runner/shell_state.h"
 
-// Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the start and end
-// of a run, the main loop's pointer copy, the game loader's options.ini, the frame's virtual keys and
+// Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the game loader's options.ini, the frame's virtual keys and
 // the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
 // IO_StartFrame and ProcessGestures, and the room end's IO_ClearVirtualKeys join the world's step.)
 void App_InstallInput(FrameHooks& frame) {
@@ -27,11 +26,6 @@ void App_InstallInput(FrameHooks& frame) {
     wh.onWheelUp = IO_OnWheelUp;
     wh.onWheelDown = IO_OnWheelDown;
     wh.ioClear = IO_Clear;
-    StartupHooks& sh = Startup_Hooks();
-    sh.clearPointerEvents = IO_ClearPointerEvents;
-    sh.ioInit = IO_Init;
-    sh.copyPointerEvents = IO_CopyPointerEvents;
-    sh.inputShutdown = IO_Shutdown;
     LoadGame_Hooks().virtualKeysFromIni = IO_LoadVirtualKeys;
     DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
     DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {

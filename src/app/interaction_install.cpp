@@ -10,23 +10,11 @@
 #include "families/highscore.h"
 #include "input/input_hooks.h"
 #include "lib/ds_map.h"
-#include "platform/os/os_env.h"
 #include "platform/pads/pads.h"
-#include "runner/command_line.h"
-#include "engine/startup.h"
 #include "runner/window.h"
 #include "world/dispatch.h"
 #include "world/world_hooks.h"
-
-namespace {
-bool (*g_previousIoInit)() = nullptr;
-
-void MakeGamepadSlots() {
-    if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
-    Gamepad_Init(!g_StartupSettings.noDirectInput);
-}
-
-}  // namespace
+#include "runner/shell_state.h"
 
 void App_InstallInteraction() {
     TKLFamily_Set(TKL_INTERACTION, InteractionFunctions_Register);
@@ -46,19 +34,8 @@ void App_InstallInteraction() {
         return GR_Text_Width(copy.data(), -1);
     };
     TKLFamily_Set(TKL_GAMEPAD, GamepadFunctions_Register);
-    // The slots are made with the window, or with the input state when there is no window (-headless).
-    // QD_TEST_VIRTUAL_PAD (tests of the whole program) attaches an SDL virtual joystick first.
-    Window_Hooks().createGamepadSlots = MakeGamepadSlots;
-    static bool chained = false;  // installing twice must not chain a hook to itself
-    if (!chained) {
-        chained = true;
-        g_previousIoInit = Startup_Hooks().ioInit;
-        Startup_Hooks().ioInit = [] {
-            if (g_previousIoInit && !g_previousIoInit()) return false;
-            if (Gamepad_Count() == 0) MakeGamepadSlots();
-            return true;
-        };
-    }
+    // The slots are made with the window (or by the start-up when there is no window).
+    Window_Hooks().createGamepadSlots = Gamepad_MakeSlots;
     Input_Hooks().pollGamepads = Gamepad_Poll;
     Input_Hooks().shutdownGamepads = [] {
         Gamepad_Shutdown();

@@ -2,14 +2,12 @@
 
 #include "draw/particles.h"
 #include "draw/room_draw.h"
-#include "engine/startup.h"
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
+#include "runner/shell_state.h"
 
 namespace {
-void (*g_PreviousPreInit)() = nullptr;
-
 // A particle-system element for `system`, handed back to its pool when no layer takes it.
 int32_t AddElement(int32_t system, CRoomLayer* layer, int32_t depth, bool onLayer) {
     CRoom* room = Room_Running();
@@ -53,16 +51,6 @@ void InstallLayerElements() {
 
 void App_InstallParticles() {
     TKLFamily_Set(TKL_PARTICLE, ParticleFunctions_Register);
-    // Every run starts with no types and no systems; the draw road's own pre-initialisation comes first.
-    g_PreviousPreInit = Startup_Hooks().runtimePreInit;
-    Startup_Hooks().runtimePreInit = [] {
-        if (g_PreviousPreInit) g_PreviousPreInit();
-        Particle_StartUp();
-    };
-    Startup_Hooks().particleTextures = [] {
-        Particle_LoadShapeSprites();
-        Particle_CreateTextures();
-    };
     ReleaseStep_Set(RELEASE_PARTICLES, Particle_FreeAll);
 
     // The step updates the systems after the End Step events; rooms place, remove and clear them.

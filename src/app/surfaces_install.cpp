@@ -114,7 +114,6 @@ void App_InstallSurfaces() {
         int32_t r, b;
         GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
     };
-    Startup_Hooks().registerCameraFunctions = CameraFunctions_Register;
     // Cameras of an earlier run (or game) are gone before the new game's chunks are read; the default
     // camera, which shows the room when no view camera does, is the first of the new game's.
     LoadGame_Hooks().resetCameras = [] {

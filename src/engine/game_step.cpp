@@ -410,8 +410,4 @@ void GameStep_Install(FrameHooks* frame) {
     };
     // A restart announces the connected pads again, as the first start did.
     frame->queueGamepadsDiscovered = Gamepad_AnnounceConnected;
-    StartupHooks& startup = Startup_Hooks();
-    startup.runStartGame = Run_StartGame;
-    startup.runEndGame = World_EndGame;
-    startup.registerBuiltinVariables = Variable_BuiltIn_Init;
 }

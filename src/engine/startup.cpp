@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
 #include "core/c_random.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
@@ -24,75 +26,68 @@
 #include "core/run_state.h"
 #include "runner/debug_overlay.h"
 #include "runner/error_dialog.h"
+#include "draw/draw_state.h"
+#include "draw/fn_camera.h"
+#include "draw/font.h"
+#include "draw/particles.h"
 #include "engine/frame_loop.h"
+#include "engine/game_step.h"
+#include "engine/test_clock.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "input/gamepad.h"
+#include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
 #include "core/timing.h"
 #include "runner/window.h"
+#include "world/builtin_variables.h"
 
 namespace {
-StartupHooks g_Hooks;
-int g_SplashFramesDrawn = 0;  // process-wide: from the second frame of the process on, each one waits
-
-template <typename F, typename... A>
-void Call(F f, A... a) {
-    if (f) f(a...);
-}
-
 bool WindowWanted() { return !g_Headless && PlatformWindow_HasDisplay(); }
 
-void SplashSequence() {
-    if (g_Headless || !Splash_IsAvailable()) return;
-    for (int i = 0; i < 5; ++i) {
-        if (g_SplashFramesDrawn > 0) Timing_SleepFor(500000);
-        g_Hooks.showSplash(i);
-        ++g_SplashFramesDrawn;
-        Win32_ProcessMessages();
-    }
-    g_Hooks.showSplash(-1);
+// The gamepad slots are made with the window, or here with the input state when there is no window
+// (-headless). QD_TEST_VIRTUAL_PAD (tests of the whole program) attaches a virtual pad first.
+bool InitInput() {
+    if (!IO_Init()) return false;
+    if (Gamepad_Count() == 0) Gamepad_MakeSlots();
+    return true;
 }
 }  // namespace
 
-StartupHooks& Startup_Hooks() { return g_Hooks; }
-
 bool Runner_InitRuntime() {
-    Call(g_Hooks.runtimePreInit);
+    // Every run starts from the default draw state and circle tables, with no particle types or systems.
+    GR_Text_ResetDrawState();
+    GR_Draw_InitCirclePrecision();
+    Particle_StartUp();
     Timing_InitClock();
     CRC32_BuildTable();
-    Call(g_Hooks.clearPointerEvents);
+    IO_ClearPointerEvents();
     Code_Constant_Init();
     Run_InitState();
-    Call(g_Hooks.registerBuiltinVariables);
-    Call(g_Hooks.runtimePostInit);
-    Call(g_Hooks.registerCameraFunctions);
+    Variable_BuiltIn_Init();
+    CameraFunctions_Register();
     Win32_ProcessMessages();
     return true;
 }
 
 bool Runner_InitGraphics() {
-    const GameOptions& o = g_GameOptions;
-    // OPTN option 0 asks for a display-mode change (the value it has at this moment).
-    if (o.Bit(0) && g_Hooks.setDisplayMode) {
-        static const int kDepth[] = {-1, 16, 32};
-        static const int kRes[][2] = {{-1, -1}, {320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
-        static const int kFreq[] = {-1, 60, 70, 85, 100, 120};
-        const int d = (o.colourDepth >= 1 && o.colourDepth <= 2) ? kDepth[o.colourDepth] : -1;
-        const int r = (o.resolution >= 1 && o.resolution <= 6) ? o.resolution : 0;
-        const int f = (o.frequency >= 1 && o.frequency <= 5) ? kFreq[o.frequency] : -1;
-        g_Hooks.setDisplayMode(d, kRes[r][0], kRes[r][1], f);
-    }
     QuietConsole->Output("GR_D3D_Init()\n");
-    if (g_Hooks.initGraphicsDevice &&
-        !g_Hooks.initGraphicsDevice(g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight, g_GeneralHeader.infoFlags))
+    // The device on the main window; the null device when there is none, as under -headless.
+    if (!GR_D3D_Init(PlatformWindow_Native(), g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight,
+                     g_GeneralHeader.infoFlags))
         return false;
+    // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
+    // not by the present's swap interval.
+    g_FrameTiming.vsyncPacing = g_Display.kind == GpuDeviceKind::Null ? 0 : 1;
     QuietConsole->Output("Background_InitTextures()\n");
-    Call(g_Hooks.initBackgroundTextures);
+    Background_InitTextures();
     QuietConsole->Output("Sprite_InitTextures()\n");
-    Call(g_Hooks.initSpriteTextures);
+    Sprite_InitTextures();
     QuietConsole->Output("Font_InitTextures()\n");
-    Call(g_Hooks.initFontTextures);
+    Font_InitTextures();
     return true;
 }
 
@@ -131,21 +126,17 @@ bool Runner_StartUp() {
     QuietConsole->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
     QuietConsole->Output("IO Init\n");
-    if (g_Hooks.ioInit && !g_Hooks.ioInit()) return false;  // said why on the main console
+    if (!InitInput()) return false;  // said why on the main console
     QuietConsole->Output("Process Messages\n");
     Win32_ProcessMessages();
     QuietConsole->Output("Splash!\n");
-    SplashSequence();
     QuietConsole->Output("Start Frame\n");
-    Call(g_Hooks.startFrame);
     QuietConsole->Output("Part Create Textures\n");
-    Call(g_Hooks.particleTextures);
+    Particle_LoadShapeSprites();
+    Particle_CreateTextures();
     QuietConsole->Output("Debug Init Remote Interface\n");
-    Call(g_Hooks.debuggerInit);
     QuietConsole->Output("VM Init\n");
-    Call(g_Hooks.vmInit);
     QuietConsole->Output("Create Score Form\n");
-    Call(g_Hooks.createScoreForm);
     QuietConsole->Output("Create Load Form\n");
     QuietConsole->Output("Do The Work\n");
     CRandom_Seed(kRestartRandomSeed);
@@ -164,29 +155,17 @@ bool Runner_StartUp() {
 void Run_Start() {
     if (Run_GetRunningState() == 0) {
         Run_SetRunningState(1);
-        if (g_Hooks.runStartGame) {
-            g_Hooks.runStartGame();
-        } else {
-            // Until rooms can run there is no first room to start: the game ends at the end of its
-            // first frame, as a game whose room order is empty.
-            Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
-        }
+        TestClock_StartGame();
+        Run_StartGame();
     }
     Run_SetRunningState(1);
     g_RunState.pausedByDebugger = false;
     Run_ResetFrameTimers();
-    if (g_GeneralHeader.debuggerDisabled == 0 && g_Hooks.startProfiler) {
-        const std::string& f = g_StartupSettings.profileDumpFile;
-        g_Hooks.startProfiler(f.empty() ? nullptr : f.c_str(), g_StartupSettings.profileDumpFrames);
-    }
 }
 
-void Run_EndGame() { Call(g_Hooks.runEndGame); }
-
-bool Splash_IsAvailable() {
-    if (!g_Hooks.showSplash) return false;
-    const std::string path = std::string(LoadGame_WorkingFolder()) + "splash.png";
-    return OS_IsRegularFile(path.c_str());
+void Run_EndGame() {
+    World_EndGame();
+    TestClock_EndGame();
 }
 
 SplashRect Splash_Fit(float W, float H, float w, float h) {

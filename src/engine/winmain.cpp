@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/hook_slots.h"
 #include "core/value_convert.h"
 #include "core/memory_manager.h"
 #include "core/runner_flags.h"
@@ -22,6 +23,7 @@
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
 #include "engine/startup.h"
+#include "input/io_state.h"
 #include "runner/unpack_at.h"
 #include "runner/window.h"
 
@@ -94,13 +96,12 @@ int WinMain(int argc, char** argv) {
         const bool started = Runner_StartUp();
         Win32_BringToFront();
         while (Run_GetRunningState() == 1 && !OS_TerminationSignal()) {
-            if (Startup_Hooks().copyPointerEvents) Startup_Hooks().copyPointerEvents();
+            IO_CopyPointerEvents();
             Run_Frame();
             Win32_ProcessMessages();
         }
         Run_EndGame();
-        if (Startup_Hooks().inputShutdown) Startup_Hooks().inputShutdown();
-        if (Startup_Hooks().profilerEndRun) Startup_Hooks().profilerEndRun();
+        IO_Shutdown();
         PostQuitToWindow();
         ReleaseAllSubsystems();
         // Messages of this run (its WM_QUIT included) do not reach the next one.
@@ -142,6 +143,12 @@ int WinMain(int argc, char** argv) {
 int Runner_Main(int argc, char** argv) {
     // Small blocks come from the pools from the first piece of the runner's work on.
     MemoryManager_EnablePools();
+    // A hook the program needs that its start-up left empty would fail silently later: stop here,
+    // naming each one.
+    if (Hooks_CheckRequired(WriteOut) > 0) {
+        fflush(nullptr);
+        return kExitLoadFailure;
+    }
     const int status = WinMain(argc, argv);
     fflush(nullptr);
     RunnerGlobals_Exit();

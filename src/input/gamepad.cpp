@@ -14,7 +14,9 @@
 #include "core/value_convert.h"
 #include "input/gamepad_mapping.h"
 #include "lib/ds_map.h"
+#include "platform/os/os_env.h"
 #include "platform/pads/pads.h"
+#include "runner/command_line.h"
 
 namespace {
 constexpr int kHalfAxis = 0x1000, kNegativeHalf = 0x2000, kHalfMaskBits = 0x1000 | 0x2000 | 0x4000;
@@ -262,6 +264,11 @@ void Refresh(bool always) {
     }
 }
 }  // namespace
+
+void Gamepad_MakeSlots() {
+    if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
+    Gamepad_Init(!g_StartupSettings.noDirectInput);
+}
 
 void Gamepad_Init(bool directInput) {
     Gamepad_Shutdown();

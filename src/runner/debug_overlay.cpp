@@ -14,6 +14,7 @@ uint32_t DebugOverlayFlags = OVERLAY_FPS;
 namespace {
 
 DebugOverlayHooks g_hooks;
+QD_HOOKS_TABLE(g_hooks);
 IOverlayBatch* g_batch = nullptr;
 
 struct Record {

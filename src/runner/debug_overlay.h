@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/hook_slots.h"
+
 enum : uint32_t {
     OVERLAY_INFO_PANEL = 0x1, OVERLAY_FPS = 0x2, OVERLAY_SETTINGS = 0x8, OVERLAY_AUDIO = 0x10,
     OVERLAY_SYNC_GROUP = 0x20,
@@ -58,23 +60,25 @@ public:
     }
 };
 
-// What the overlay reads of the other subsystems. Null entries give: no window (size 0), no mouse
-// tap, no room, no header, not paused.
+// What the overlay reads of the other subsystems. Empty optional slots give: no room, no header,
+// not paused, nothing extra drawn.
+#define QD_DEBUG_OVERLAY_HOOKS(X)                                                                  \
+    X(required, int, clientWidth, ())                                                              \
+    X(required, int, clientHeight, ())                                                             \
+    X(required, void, backBufferSize, (int* w, int* h))                                            \
+    X(required, bool, mouseLeftReleased, ())                                                       \
+    X(required, void, mousePosition, (int* x, int* y))                                             \
+    X(optional, bool, roomArea, (int* w, int* h)) /* room size, or view 0's port; false: no room */ \
+    X(optional, bool, headerLoaded, ())                                                            \
+    X(optional, const char*, gameName, ())                                                         \
+    X(optional, void, gameVersion, (int* major, int* minor))                                       \
+    X(optional, bool, markerFlag, ())                                                              \
+    X(optional, bool, debuggerPaused, ())                                                          \
+    X(optional, int64_t, frameEndExtra, ())                                                        \
+    X(optional, void, audioDebugDraw, ())                                                          \
+    X(optional, void, syncGroupDebugDraw, ())
 struct DebugOverlayHooks {
-    int (*clientWidth)() = nullptr;
-    int (*clientHeight)() = nullptr;
-    void (*backBufferSize)(int* w, int* h) = nullptr;
-    bool (*mouseLeftReleased)() = nullptr;
-    void (*mousePosition)(int* x, int* y) = nullptr;
-    bool (*roomArea)(int* w, int* h) = nullptr;  // room size, or view 0's port; false without a room
-    bool (*headerLoaded)() = nullptr;
-    const char* (*gameName)() = nullptr;
-    void (*gameVersion)(int* major, int* minor) = nullptr;
-    bool (*markerFlag)() = nullptr;
-    bool (*debuggerPaused)() = nullptr;
-    int64_t (*frameEndExtra)() = nullptr;
-    void (*audioDebugDraw)() = nullptr;
-    void (*syncGroupDebugDraw)() = nullptr;
+    QD_HOOK_SLOTS(DebugOverlayHooks, QD_DEBUG_OVERLAY_HOOKS)
 };
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks);
 // The installed hooks, for a subsystem that fills only its own entries.

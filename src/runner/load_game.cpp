@@ -33,6 +33,7 @@
 
 namespace {
 LoadGameHooks g_Hooks;
+QD_HOOKS_TABLE(g_Hooks);
 bool g_ExitRequested = false;
 int g_ExitCode = 0;
 std::string g_WorkingFolder;

@@ -4,30 +4,33 @@
 #include <cstdint>
 
 #include "core/compiled_link.h"
+#include "core/hook_slots.h"
 
 class IniFile;
 class QDObjectBase;
 
-// What loading and preparation call in subsystems that plug in later. Null entries do nothing (a
-// preparation step that is null succeeds).
+// What loading and preparation call in the subsystems above the loader. An empty optional slot does
+// nothing (a preparation step left empty succeeds).
+#define QD_LOAD_GAME_HOOKS(X)                                                                                \
+    X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */ \
+    X(optional, char*, chooseGameFile, ()) /* file-open dialog, QD_FREE'd; empty: Runner_ChooseGameFile */   \
+    X(required, void, emptyAssetTables, ()) /* sounds, sprites, backgrounds, paths, fonts, objects, rooms */ \
+    X(required, void, resetCameras, ()) /* newer mode: clear the cameras, set up the default one */          \
+    X(required, void, collectorSetGenerations, ())                                                           \
+    X(required, void, collectorStartThread, ()) /* script-object runtime on (GEN8 info flag 0x8000) */       \
+    X(required, void, compiledStartCallback, (QDObjectBase * global))                                        \
+    X(optional, void, scriptObjectsFinish, ())                                                               \
+    X(required, void, virtualKeysFromIni, (IniFile * ini))                                                   \
+    X(optional, bool, extensionPrepare, ())                                                                  \
+    X(required, bool, timelinePrepare, ())                                                                   \
+    X(required, bool, objectPrepare, ())                                                                     \
+    X(required, void, roomPrepare, ())                                                                       \
+    X(required, bool, soundPrepare, ())                                                                      \
+    X(optional, void, queueStartAudioGroups, ())                                                             \
+    X(optional, void, freeAssetTables, ()) /* paths and time lines (their records point into the file) */    \
+    X(required, void, setDrawColour, (uint32_t colour)) /* OPTN "@@DrawColour": the draw state's colour */
 struct LoadGameHooks {
-    CompiledLinkFillFn compiledLinkFill = nullptr;  // the compiled game's fill routine; none: no link record
-    char* (*chooseGameFile)() = nullptr;            // file-open dialog; QD_FREE'd; null: Runner_ChooseGameFile
-    void (*emptyAssetTables)() = nullptr;           // sounds, sprites, backgrounds, paths, fonts, time lines, objects, rooms
-    void (*resetCameras)() = nullptr;               // newer mode: clear the cameras, set up the default one
-    void (*collectorSetGenerations)() = nullptr;
-    void (*collectorStartThread)() = nullptr;       // script-object runtime on (GEN8 info flag 0x8000)
-    void (*compiledStartCallback)(QDObjectBase* global) = nullptr;
-    void (*scriptObjectsFinish)() = nullptr;
-    void (*virtualKeysFromIni)(IniFile* ini) = nullptr;
-    bool (*extensionPrepare)() = nullptr;
-    bool (*timelinePrepare)() = nullptr;
-    bool (*objectPrepare)() = nullptr;
-    void (*roomPrepare)() = nullptr;
-    bool (*soundPrepare)() = nullptr;
-    void (*queueStartAudioGroups)() = nullptr;
-    void (*freeAssetTables)() = nullptr;            // paths and time lines (their records point into the file)
-    void (*setDrawColour)(uint32_t colour) = nullptr;  // OPTN "@@DrawColour": the drawing colour (draw state)
+    QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };
 LoadGameHooks& LoadGame_Hooks();
 

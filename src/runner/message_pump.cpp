@@ -7,7 +7,6 @@
 #include "runner/window.h"
 
 namespace {
-RunStateHooks g_hooks;
 int g_running = 0;
 bool g_quitRequested = false;
 bool g_launchedByPlayer = false;
@@ -16,19 +15,11 @@ bool (*g_modeless)(const WindowMessage&) = nullptr;
 void (*g_poll)() = nullptr;
 }  // namespace
 
-void MessagePump_SetRunStateHooks(const RunStateHooks& hooks) { g_hooks = hooks; }
-
-int Run_GetRunningState() { return g_hooks.getRunning ? g_hooks.getRunning() : g_running; }
-void Run_SetRunningState(int running) {
-    if (g_hooks.setRunning) g_hooks.setRunning(running);
-    else g_running = running;
-}
+int Run_GetRunningState() { return g_running; }
+void Run_SetRunningState(int running) { g_running = running; }
 bool Run_GetQuitRequested() { return g_quitRequested; }
-void Run_SetQuitRequested(bool q) {
-    if (g_hooks.setQuitRequested) g_hooks.setQuitRequested(q);
-    g_quitRequested = q;
-}
-bool Run_LaunchedByPlayer() { return g_hooks.launchedByPlayer ? g_hooks.launchedByPlayer() : g_launchedByPlayer; }
+void Run_SetQuitRequested(bool q) { g_quitRequested = q; }
+bool Run_LaunchedByPlayer() { return g_launchedByPlayer; }
 void Run_SetLaunchedByPlayer(bool on) { g_launchedByPlayer = on; }
 
 void MessagePump_SetMainThread() { g_mainThread = std::this_thread::get_id(); }

@@ -4,21 +4,14 @@
 
 struct WindowMessage;
 
-// The running state, quit request and player-launch flag belong to the process entry; until it
-// provides them, the pump keeps its own copies. A table with null entries falls back to those.
-struct RunStateHooks {
-    int (*getRunning)() = nullptr;
-    void (*setRunning)(int) = nullptr;
-    void (*setQuitRequested)(bool) = nullptr;
-    bool (*launchedByPlayer)() = nullptr;
-};
-void MessagePump_SetRunStateHooks(const RunStateHooks& hooks);
+// The running state, quit request and player-launch flag: the pump keeps them, the process entry and
+// the frame loop read and change them through these functions.
 int Run_GetRunningState();
 void Run_SetRunningState(int running);
 bool Run_GetQuitRequested();
 void Run_SetQuitRequested(bool q);
 bool Run_LaunchedByPlayer();
-void Run_SetLaunchedByPlayer(bool on);  // own copy only
+void Run_SetLaunchedByPlayer(bool on);
 
 // The thread that called this last is the main thread; the pump does nothing on any other.
 void MessagePump_SetMainThread();

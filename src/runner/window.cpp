@@ -11,6 +11,7 @@ MainWindowState g_MainWindow;
 namespace {
 WindowConfig g_config;
 WindowHooks g_hooks;
+QD_HOOKS_TABLE(g_hooks);
 
 constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_F4 = 0x73;
 constexpr int VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
@@ -117,7 +118,6 @@ bool Win32_CreateMainWindow(int w, int h) {
     PlatformWindow_GetFrameMetrics(&caption, &frame);
     WindowFit fit = Window_Fit(w, h, g_config.infoFlags, sw, sh, caption, frame);
 
-    if (g_hooks.setDrawOffset) g_hooks.setDrawOffset(0, 0);
     s.fullScreenStyle = WS_POPUP;
     s.backBufferWidth = fit.width;
     s.backBufferHeight = fit.height;
@@ -162,7 +162,6 @@ bool Win32_CreateMainWindow(int w, int h) {
     PlatformWindow_SetCursor(s.currentCursor);
     if (s.minWidth > 0 || s.minHeight > 0 || s.maxWidth > 0 || s.maxHeight > 0)
         PlatformWindow_SetMinMaxClientSize(s.minWidth, s.minHeight, s.maxWidth, s.maxHeight);
-    if (g_hooks.startDirectInput && !(g_hooks.noDirectInput && g_hooks.noDirectInput())) g_hooks.startDirectInput();
     return true;
 }
 
@@ -187,7 +186,6 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
             }
             return Default(msg, wp, lp);
         case WM_ACTIVATE:
-            if ((wp & 0xFFFF) == WA_INACTIVE && lp == 0 && g_hooks.registerPauseEvent) g_hooks.registerPauseEvent();
             if (FullScreenOn()) {
                 if ((wp & 0xFFFF) == WA_INACTIVE) PlatformWindow_Minimize();
                 else PlatformWindow_Restore();
@@ -254,8 +252,6 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
         case WM_SIZING: s.inSizeMove = 1; return 0;
         case WM_DEVICECHANGE:
             if (g_hooks.pollJoysticks) g_hooks.pollJoysticks();
-            if (g_hooks.refreshGamepads) g_hooks.refreshGamepads();
-            if (!(g_hooks.noDirectInput && g_hooks.noDirectInput()) && g_hooks.enumerateDevices) g_hooks.enumerateDevices();
             return Default(msg, wp, lp);
         case WM_EXITSIZEMOVE:
             if (s.inSizeMove) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 // General-header info flags the window reads.
 enum : uint32_t {
     INFO_FULLSCREEN = 0x0001, INFO_KEEP_ASPECT = 0x0010, INFO_SHOW_CURSOR = 0x0020, INFO_SIZEABLE = 0x0040,
@@ -41,30 +43,26 @@ struct WindowConfig {
 void Window_SetConfig(const WindowConfig& config);
 const WindowConfig& Window_GetConfig();
 
-// The services the window calls in the input, display and platform code. Null entries do nothing.
+// The services the window calls in the input, display and pad code above it.
+#define QD_WINDOW_HOOKS(X)                                                                  \
+    X(required, void, onKeyDown, (int key, bool repeat))                                    \
+    X(required, void, onKeyUp, (int key))                                                   \
+    X(required, void, onChar, (uint32_t ch))                                                \
+    X(required, void, onMouseDown, (int button, int x, int y))                              \
+    X(required, void, onMouseUp, (int button, int x, int y))                                \
+    X(required, void, onMouseMove, (int x, int y)) /* client coordinates, signed 16-bit */  \
+    X(required, void, onWheelUp, (uint32_t state, int x, int y, bool* handled))             \
+    X(required, void, onWheelDown, (uint32_t state, int x, int y, bool* handled))           \
+    X(required, void, ioClear, ())                                                          \
+    X(required, bool, isFullScreen, ())                                                     \
+    X(required, bool, fullScreenWanted, ())                                                 \
+    X(required, bool, inDisplayReset, ())                                                   \
+    X(required, void, setFullScreen, (bool on))                                             \
+    X(required, void, setCaption, (bool force))                                             \
+    X(required, void, createGamepadSlots, ())                                               \
+    X(required, void, pollJoysticks, ())
 struct WindowHooks {
-    void (*onKeyDown)(int key, bool repeat) = nullptr;
-    void (*onKeyUp)(int key) = nullptr;
-    void (*onChar)(uint32_t ch) = nullptr;
-    void (*onMouseDown)(int button, int x, int y) = nullptr;
-    void (*onMouseUp)(int button, int x, int y) = nullptr;
-    void (*onMouseMove)(int x, int y) = nullptr;  // client coordinates, signed 16-bit
-    void (*onWheelUp)(uint32_t state, int x, int y, bool* handled) = nullptr;
-    void (*onWheelDown)(uint32_t state, int x, int y, bool* handled) = nullptr;
-    void (*ioClear)() = nullptr;
-    void (*registerPauseEvent)() = nullptr;
-    bool (*isFullScreen)() = nullptr;
-    bool (*fullScreenWanted)() = nullptr;
-    bool (*inDisplayReset)() = nullptr;
-    void (*setFullScreen)(bool on) = nullptr;
-    void (*setCaption)(bool force) = nullptr;
-    void (*setDrawOffset)(int x, int y) = nullptr;
-    void (*createGamepadSlots)() = nullptr;
-    void (*startDirectInput)() = nullptr;
-    void (*enumerateDevices)() = nullptr;
-    void (*pollJoysticks)() = nullptr;
-    void (*refreshGamepads)() = nullptr;
-    bool (*noDirectInput)() = nullptr;
+    QD_HOOK_SLOTS(WindowHooks, QD_WINDOW_HOOKS)
 };
 void Window_SetHooks(const WindowHooks& hooks);
 // The installed hooks, for a subsystem that fills only its own entries.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/hook_slots.h"
+#include "engine/winmain.h"
 #include "assets/sprite_table.h"
 #include "core/code.h"
 #include "core/error_report.h"
@@ -115,7 +118,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
         {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
         {"present target rate", g_DisplayHooks.targetFps != nullptr},
-        {"graphics device", Startup_Hooks().initGraphicsDevice != nullptr},
         // collector
         {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},
         {"collector thread", LoadGame_Hooks().collectorStartThread != nullptr},
@@ -130,7 +132,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"particle textures", Startup_Hooks().particleTextures != nullptr},
         {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
                                         g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
         {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
@@ -171,7 +172,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
         // built-in variables and saved games
-        {"built-in variable table", Startup_Hooks().registerBuiltinVariables == Variable_BuiltIn_Init},
         {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
         {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
@@ -182,7 +182,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                             g_GameSaveHooks.bufferAppend},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
-        {"camera built-ins", Startup_Hooks().registerCameraFunctions != nullptr},
         {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
@@ -194,6 +193,44 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
+
+    // Every listed hooks table, walked from its declaration: each required slot is filled, and the
+    // tables of the loader and the overlay are among them.
+    std::vector<HookSlot> slots;
+    Hooks_ForEachSlot([](const HookSlot& s, void* c) { static_cast<std::vector<HookSlot>*>(c)->push_back(s); }, &slots);
+    std::vector<std::string> tables;
+    for (const HookSlot& s : slots) {
+        if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
+        EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
+    }
+    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks"})
+        EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
+    EXPECT_EQ(Hooks_CheckRequired(nullptr), 0);
     fs::remove_all(dir);
+}
+
+// A required slot left empty stops the process before any run, naming the slot; an empty optional slot
+// does not.
+TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
+    App_Install();
+    static std::string report;
+    report.clear();
+    const auto keep = [](const char* line) { report += line; };
+    const LoadGameHooks saved = LoadGame_Hooks();
+    LoadGame_Hooks().chooseGameFile = nullptr;
+    EXPECT_EQ(Hooks_CheckRequired(keep), 0);
+    LoadGame_Hooks().setDrawColour = nullptr;
+    DebugOverlay_Hooks().clientWidth = nullptr;
+    EXPECT_EQ(Hooks_CheckRequired(keep), 2);
+    EXPECT_NE(report.find("LoadGameHooks.setDrawColour"), std::string::npos) << report;
+    EXPECT_NE(report.find("DebugOverlayHooks.clientWidth"), std::string::npos) << report;
+    std::vector<std::string> args = {"runner", "-headless"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
+    LoadGame_Hooks() = saved;
+    App_Install();
+    EXPECT_EQ(Hooks_CheckRequired(nullptr), 0);
 }
 }  // namespace

@@ -36,7 +36,7 @@ std::string ReadAll(const fs::path& p) {
 std::vector<std::string> UnregisteredNames() {
     App_Install();
     InitTKLFunctions();
-    if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
+    Runner_InitRuntime();  // the start-up registers the built-in variables and the camera built-ins
     GameNames_Reset();
     std::vector<std::string> missing;
     for (int i = 0; i < gamefn::kCount; ++i) {

@@ -15,6 +15,7 @@
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/variable_ids.h"
+#include "gfx/frame.h"
 #include "packer/lib/assembled_code.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
@@ -84,6 +85,8 @@ protected:
     void TearDown() override {
         Run_SetRunningState(0);
         ReleaseAllSubsystems();
+        // The start-up opened the (null) graphics device; the release steps of this test do not close it.
+        GR_D3D_Close();
         Run_FreeState();
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
@@ -280,7 +283,6 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     r = Splash_Fit(640, 480, 320, 240);
     EXPECT_FLOAT_EQ(r.width, 1.0f);
     EXPECT_FLOAT_EQ(r.height, 1.0f);
-    EXPECT_FALSE(Splash_IsAvailable());  // no drawing hook
 
     bool seen = true;
     SetBoundsTesting_Handler([](bool on) { g_Trace.push_back(on ? "on" : "off"); });
@@ -291,6 +293,5 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     SetBoundsTesting(true);
     EXPECT_TRUE(BoundsTesting());
     EXPECT_EQ(g_Trace, (std::vector<std::string>{"off", "on"}));
-    Startup_Hooks() = StartupHooks{};
 }
 }  // namespace

@@ -62,8 +62,7 @@ inline GameTestBuiltins GameTest_CameraBuiltins(bool moves) {
 inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
     App_Install();
     InitTKLFunctions();
-    if (Startup_Hooks().registerCameraFunctions) Startup_Hooks().registerCameraFunctions();  // as the start-up does
-    Variable_BuiltIn_Init();
+    Runner_InitRuntime();  // the start-up registers the built-in variables and the camera built-ins
     std::string error;
     ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", file, &error)) << error;
     g_GeneralHeader.bytecodeVersion = (*file)[16 + asset::gen8::kBytecodeVersion];

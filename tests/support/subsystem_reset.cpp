@@ -6,7 +6,7 @@
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "runner/asset_file.h"
-#include "engine/startup.h"
+#include "runner/shell_state.h"
 
 namespace testsupport {
 
@@ -24,7 +24,6 @@ void ResetLoaderHooks() {
 }
 
 void ResetStartupSlots() {
-    Startup_Hooks() = StartupHooks{};
     TKLFamily_ResetAll();
     ReleaseStep_ResetAll();
 }

@@ -197,8 +197,6 @@ TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
     EXPECT_EQ(frame.startGame, &Run_StartGame);
     EXPECT_EQ(frame.endGame, &World_EndGame);
     EXPECT_NE(frame.roomSpeed, nullptr);
-    EXPECT_EQ(Startup_Hooks().runStartGame, &Run_StartGame);
-    EXPECT_EQ(Startup_Hooks().runEndGame, &World_EndGame);
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
     EXPECT_EQ(LoadGame_Hooks().objectPrepare, &Object_Prepare);
@@ -206,7 +204,6 @@ TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
     EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
     EXPECT_NE(g_InstanceWorld, nullptr);
     ChunkReader_ResetAll();
-    Startup_Hooks() = StartupHooks{};
     LoadGame_Hooks() = LoadGameHooks{};
     g_InstanceWorld = nullptr;
 }

@@ -1,4 +1,4 @@
-#include "app/test_screenshot.h"
+#include "engine/test_screenshot.h"
 
 #include <string>
 
@@ -12,23 +12,23 @@
 #include "engine/frame_loop.h"
 
 namespace {
-std::string g_File;
-void (*g_RealEnd)(bool present) = nullptr;
+std::string g_ShotFile;
+void (*g_ShotRealEnd)(bool present) = nullptr;
 
 // Only the frame drawn once the game's end is pending is read back: reading the screen back every frame
 // costs more than drawing it, and a replay to a late step would take minutes. That frame is read once
 // the frame's end has drawn what goes over the game (the debug overlay), just before it is shown.
-void EndFrame(bool present) {
+void ShotEndFrame(bool present) {
     const bool last = Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
     if (!last || !g_ScreenTexture) {
-        if (g_RealEnd) g_RealEnd(present);
+        if (g_ShotRealEnd) g_ShotRealEnd(present);
         return;
     }
-    if (g_RealEnd) g_RealEnd(false);
+    if (g_ShotRealEnd) g_ShotRealEnd(false);
     {
         const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
         if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
-            write_png_file(g_File.c_str(), px, w, h);
+            write_png_file(g_ShotFile.c_str(), px, w, h);
             QD_FREE(px);
         }
     }
@@ -39,8 +39,8 @@ void EndFrame(bool present) {
 bool TestScreenshot_InstallFromEnvironment(FrameHooks* frame) {
     const char* file = OS_GetEnv("QD_TEST_SCREENSHOT");
     if (!file || !*file) return false;
-    g_File = file;
-    g_RealEnd = frame->endFrame;
-    frame->endFrame = EndFrame;
+    g_ShotFile = file;
+    g_ShotRealEnd = frame->endFrame;
+    frame->endFrame = ShotEndFrame;
     return true;
 }

@@ -1,4 +1,4 @@
-#include "app/test_clock.h"
+#include "engine/test_clock.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,22 +11,20 @@
 #include "platform/os/os_env.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
-#include "engine/startup.h"
 
 namespace {
 std::atomic<int64_t> g_now{0};  // the collector's thread reads the clock too
 int64_t g_endUs = 0;
 double g_seconds = 0;
 int64_t g_steps = 0;
+bool g_installed = false;
 void (*g_realStep)() = nullptr;
-void (*g_realStart)() = nullptr;
-void (*g_realEnd)() = nullptr;
 void (*g_realEndFrame)(bool present) = nullptr;
 
 int64_t Now(void*) { return g_now.fetch_add(1) + 1; }
 void CoarseSleep(int64_t us, void*) { g_now.fetch_add(us); }
 
-void Step() {
+void ClockStep() {
     ++g_steps;
     if (g_realStep) g_realStep();
     if (Timing_Time() >= g_endUs) Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
@@ -36,7 +34,7 @@ void Step() {
 // (swap interval refreshes on): the clock moves to that refresh there, or a windowed run would step as
 // fast as the machine draws. Refreshes at fixed times keep the steps of a run independent of how often
 // the clock was read.
-void EndFrame(bool present) {
+void ClockEndFrame(bool present) {
     if (g_realEndFrame) g_realEndFrame(present);
     const FrameTiming& t = g_FrameTiming;
     if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
@@ -48,19 +46,17 @@ void EndFrame(bool present) {
     } while (!g_now.compare_exchange_weak(now, next));
 }
 
-void StartGame() {
-    g_steps = 0;
-    if (g_realStart) g_realStart();
-}
+}  // namespace
 
-void EndGame() {
-    if (g_realEnd) g_realEnd();
+void TestClock_StartGame() { g_steps = 0; }
+
+void TestClock_EndGame() {
+    if (!g_installed) return;
     MainConsole->Output("test clock: %lld steps in %g s\n", (long long)g_steps, g_seconds);
     MainConsole->Output("test clock: fps %d\n", int(Run_Fps()));
     MainConsole->Output("test clock: debug overlay %u\n", unsigned(DebugOverlayFlags));
     MainConsole->Output("test clock: sleep margin %d ms\n", int(Timing_GetSleepMargin()));
 }
-}  // namespace
 
 bool TestClock_InstallFromEnvironment(FrameHooks* frame) {
     const char* text = OS_GetEnv("QD_TEST_CLOCK");
@@ -71,14 +67,9 @@ bool TestClock_InstallFromEnvironment(FrameHooks* frame) {
     g_endUs = int64_t(g_seconds * 1000000.0);
     Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
     g_realStep = frame->doAStep;
-    frame->doAStep = Step;
+    frame->doAStep = ClockStep;
     g_realEndFrame = frame->endFrame;
-    frame->endFrame = EndFrame;
-    StartupHooks& s = Startup_Hooks();
-    g_realStart = s.runStartGame;
-    g_realEnd = s.runEndGame;
-    // Without rooms, a game with no start of its own would end after its first frame.
-    s.runStartGame = StartGame;
-    s.runEndGame = EndGame;
+    frame->endFrame = ClockEndFrame;
+    g_installed = true;
     return true;
 }

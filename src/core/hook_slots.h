@@ -1,0 +1,65 @@
+// Hooks structs: the calls a lower layer makes up into the program (or into the back end chosen at
+// start-up), filled in one place by the program's start-up. Each struct lists its slots once, in a list
+// macro whose entries say whether the program can run with the slot empty (in code each line of the
+// list but the last ends in a backslash):
+//
+//     #define QD_LOADER_HOOKS(X)
+//         X(required, void, setDrawColour, (uint32_t colour)) /* OPTN's draw colour */
+//         X(optional, bool, soundPrepare, ())                 /* empty: no sounds */
+//     struct LoaderHooks {
+//         QD_HOOK_SLOTS(LoaderHooks, QD_LOADER_HOOKS)
+//     };
+//     LoaderHooks g_LoaderHooks;
+//     QD_HOOKS_TABLE(g_LoaderHooks);   // in the one source that defines the struct's instance
+//
+// required: start-up stops with a message naming the slot when it is left empty;
+// optional: an empty slot does nothing, and the declaration says what the caller does then.
+// QD_HOOK_SLOTS declares the slots (each null until filled) and a VisitSlots member; QD_HOOKS_TABLE
+// lists the instance among the program's hook tables, which Hooks_ForEachTable walks.
+#pragma once
+
+enum class HookNeed { required, optional };
+
+struct HookSlot {
+    const char* table;  // the struct's name
+    const char* name;
+    HookNeed need;
+    bool filled;
+};
+
+#define QD_HOOK_DECLARE_(need, ret, name, params) ret(*name) params = nullptr;
+#define QD_HOOK_VISIT_(need, ret, name, params) visit(HookSlot{kHookTableName, #name, HookNeed::need, name != nullptr});
+#define QD_HOOK_SLOTS(Type, LIST)                                 \
+    LIST(QD_HOOK_DECLARE_)                                        \
+    static constexpr const char* kHookTableName = #Type;          \
+    template <typename Visit>                                     \
+    void VisitSlots(Visit&& visit) const {                        \
+        LIST(QD_HOOK_VISIT_)                                      \
+    }
+
+// One table of the program: its instance, walked through a function made from its declaration.
+struct HookTable {
+    const void* instance;
+    void (*visit)(const void* instance, void (*each)(const HookSlot& slot, void* context), void* context);
+    const HookTable* next;
+};
+// Lists `table` (at static initialisation, by QD_HOOKS_TABLE).
+const HookTable* Hooks_List(HookTable* table);
+
+#define QD_HOOKS_TABLE_CAT2_(a, b) a##b
+#define QD_HOOKS_TABLE_CAT_(a, b) QD_HOOKS_TABLE_CAT2_(a, b)
+#define QD_HOOKS_TABLE(instance)                                                                               \
+    [[maybe_unused]] static const HookTable* const QD_HOOKS_TABLE_CAT_(kHookTable_, __COUNTER__) = [] {          \
+        static HookTable t{&(instance),                                                                        \
+                           [](const void* p, void (*each)(const HookSlot&, void*), void* context) {            \
+                               static_cast<const decltype(instance)*>(p)->VisitSlots(                          \
+                                   [&](const HookSlot& s) { each(s, context); });                              \
+                           },                                                                                  \
+                           nullptr};                                                                           \
+        return Hooks_List(&t);                                                                                 \
+    }()
+
+// Every slot of every listed table, table by table in the order they were listed.
+void Hooks_ForEachSlot(void (*each)(const HookSlot& slot, void* context), void* context);
+// The number of required slots left empty; each is named on `report` (one line each) when given.
+int Hooks_CheckRequired(void (*report)(const char* line));
