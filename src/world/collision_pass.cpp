@@ -69,7 +69,9 @@ void TreeMode() {
     g_Pairs.clear();
     std::vector<CInstance*> again;
     if (g_RTree) {
-        RTree_Refresh();
+        // The moved boxes are re-filed before the first search: a pass in which no instance of a pair
+        // moved searches nothing and leaves them to the next query that needs the tree.
+        bool refreshed = false;
         FinderContext ctx{nullptr};
         for (CInstance* q = CollisionCheck_First(); q;) {
             CInstance* next = CollisionCheck_Next(q);
@@ -82,6 +84,8 @@ void TreeMode() {
             // skip its search, which is most of the pass in rooms of many moving instances.
             const bool paired = !q->object || (q->object->flags & OBJECT_FLAG_COLLISION_PAIR);
             if (paired) {
+                if (!refreshed) RTree_Refresh();
+                refreshed = true;
                 ctx.query = q;
                 RTree_Search(g_RTree->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
             }

@@ -305,6 +305,29 @@ void ToFront(InstanceNode* n, InstanceNode* head) {
 void Empty(InstanceNode* head) {
     while (head->next != head) Unlink(head->next, head);
 }
+// The rectangle an instance is filed under: its box grown by a margin of a quarter of its larger side
+// (2 to 32 pixels), and further, up to 128 pixels, on the side it moved toward by four times the move, so
+// an instance moving steadily is re-filed every few steps, not every step. An empty box stays where it is.
+bool Contains(const RTreeRect& outer, const RTreeRect& r) {
+    return outer.minX <= r.minX && outer.minY <= r.minY && outer.maxX >= r.maxX && outer.maxY >= r.maxY;
+}
+int32_t Grow(int64_t edge, int64_t by) {
+    return int32_t(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
+}
+RTreeRect Fattened(const RTreeRect& exact, const InstanceBox& now, const InstanceBox& before) {
+    if (now.Empty()) return exact;
+    const int64_t w = int64_t(exact.maxX) - exact.minX, h = int64_t(exact.maxY) - exact.minY;
+    const int64_t margin = std::clamp<int64_t>(std::max(w, h) / 4, 2, 32);
+    int64_t dx = 0, dy = 0;
+    if (!before.Empty()) {
+        dx = std::clamp<int64_t>(4 * (int64_t(now.left) - before.left), -128, 128);
+        dy = std::clamp<int64_t>(4 * (int64_t(now.top) - before.top), -128, 128);
+    }
+    return RTreeRect{Grow(exact.minX, -margin + std::min<int64_t>(dx, 0)),
+                     Grow(exact.minY, -margin + std::min<int64_t>(dy, 0)),
+                     Grow(exact.maxX, margin + std::max<int64_t>(dx, 0)),
+                     Grow(exact.maxY, margin + std::max<int64_t>(dy, 0))};
+}
 bool Filed(const CInstance* inst) {
     return !inst->marked && !inst->deactivated && inst->object && (inst->object->flags & OBJECT_FLAG_IN_TREE);
 }
@@ -347,7 +370,8 @@ void RTree_Rebuild() {
         // The new tree holds none of them yet: a stale box is recomputed without the tree's update,
         // whose removal would search the whole tree for an entry that cannot be there.
         if (inst->bboxDirty) Geometry_ComputeBoundingBox(inst, false);
-        g_RTree->Insert(RTree_RectOf(inst->bbox), inst);
+        inst->treeRect = Fattened(RTree_RectOf(inst->bbox), inst->bbox, inst->bbox);
+        g_RTree->Insert(inst->treeRect, inst);
         inst->inCollisionTree = 1;
     }
 }
@@ -375,10 +399,15 @@ void RTree_QueueForCheck(CInstance* inst) {
 void RTree_UpdateInstance(CInstance* inst, const InstanceBox& oldBox) {
     if (!Collision_TreeIsOn() || !Filed(inst)) return;
     if (!g_RTree) g_RTree = new RTree(1024);
+    const RTreeRect exact = RTree_RectOf(inst->bbox);
+    // Still inside the rectangle it is filed under: every search that meets the box meets that too, and
+    // each hit is tested exactly, so the tree needs no change. Most moves of most steps end here.
+    if (inst->inCollisionTree && Contains(inst->treeRect, exact)) return;
     // An instance never filed (a new one) has nothing to remove: the removal's retry would search the
     // whole tree for it.
-    if (inst->inCollisionTree) g_RTree->Remove(RTree_RectOf(oldBox), inst, true);
-    g_RTree->Insert(RTree_RectOf(inst->bbox), inst);
+    if (inst->inCollisionTree) g_RTree->Remove(inst->treeRect, inst, true);
+    inst->treeRect = Fattened(exact, inst->bbox, oldBox);
+    g_RTree->Insert(inst->treeRect, inst);
     inst->inCollisionTree = 1;
 }
 
@@ -394,7 +423,7 @@ void RTree_Refresh() {
 
 // Whatever the option says now, an instance leaving leaves no entry behind in the tree or the lists.
 void CollisionTree_RemoveInstance(CInstance* inst) {
-    if (g_RTree && inst->inCollisionTree) g_RTree->Remove(RTree_RectOf(inst->bbox), inst, true);
+    if (g_RTree && inst->inCollisionTree) g_RTree->Remove(inst->treeRect, inst, true);
     inst->inCollisionTree = 0;
     Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead);
     Unlink(&inst->movedNode, &g_CheckHead);

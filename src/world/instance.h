@@ -12,6 +12,7 @@
 
 #include "core/script_object.h"
 #include "core/value_serialise.h"
+#include "world/collision_tree.h"
 
 class CObjectType;
 class CCode;
@@ -114,6 +115,9 @@ public:
     float listDepth = 0;
     int32_t collisionStamp = -1;
     InstanceNode movedNode, boxDirtyNode, withNode;
+    // The rectangle this instance is filed under in the collision tree while inCollisionTree is set: its
+    // box grown by a margin, so a small move inside it leaves the tree alone.
+    RTreeRect treeRect{};
     CInstance* idNext = nullptr;  // the next instance of its bucket of the instance-id map
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);

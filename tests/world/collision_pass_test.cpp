@@ -69,11 +69,22 @@ TEST_P(CollisionPass, TheTreeHoldsEveryLiveInstanceOnce) {
             },
             &filed);
         ASSERT_EQ(filed.size(), live.size());
-        for (CInstance* inst : live) EXPECT_EQ(filed[inst], 1);
+        for (CInstance* inst : live) {
+            EXPECT_EQ(filed[inst], 1);
+            // Whatever it is filed under covers its box, so no search that meets the box misses it.
+            const RTreeRect box = RTree_RectOf(inst->bbox), at = inst->treeRect;
+            EXPECT_TRUE(at.minX <= box.minX && at.minY <= box.minY && at.maxX >= box.maxX && at.maxY >= box.maxY)
+                << inst->id;
+        }
     };
     check("created");
     for (size_t i = 0; i < live.size(); i += 2) live[i]->SetPosition(live[i]->x + 40, live[i]->y - 9);
     check("moved");
+    // Small steps, some staying inside the filed rectangle and some leaving it over a few steps.
+    for (int step = 0; step < 12; ++step) {
+        for (size_t i = 1; i < live.size(); i += 2) live[i]->SetPosition(live[i]->x + float(i % 5) - 2, live[i]->y + 1);
+        check("nudged");
+    }
     RTree_Rebuild();
     check("rebuilt");
     for (int k = 0; k < 10; ++k) {

@@ -98,6 +98,9 @@ TEST_F(PlaceQueries, TreeAndListWalksFindTheSameInstancesOnRandomScenes) {
         TreeMode(true);
         // Instances move between queries, so the tree is brought up to date by the queries themselves.
         all[size_t(q) % all.size()]->SetPosition(coord(0, 400), coord(0, 400));
+        // And a few pixels: a move the tree may absorb without re-filing the instance.
+        CInstance* nudged = all[size_t(q * 5 + 1) % all.size()];
+        nudged->SetPosition(nudged->x + coord(-4, 4), nudged->y + coord(-4, 4));
         const int32_t target = q % 3 == 0 ? -3 : q % 3 == 1 ? a : c;
         ASSERT_EQ(Command_CollisionMode(target), 1);
         // Fractional and negative corners too: the tree's integer bounds must not narrow the search.
