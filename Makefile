@@ -9,14 +9,16 @@ setup:
 	@scripts/setup.sh
 
 release: setup
-	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_WERROR=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: release
 	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
-# The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
-WERROR ?= OFF
+# The test configuration builds each library as a few unity sources. The test and ThreadSanitizer builds
+# (CI's) make a warning an error; WERROR=OFF lets them through. The release build of `make run` never
+# does, so that a newer compiler's new warning cannot keep a user from the game.
+WERROR ?= ON
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
 	  -DRUNNER_SANITIZE=ON -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DRUNNER_WERROR=$(WERROR) \
@@ -40,7 +42,7 @@ tsan: setup
 # Builds and runs the benchmark programs (BENCH="gc_bench bunnymark" runs only those).
 bench: 
 	@scripts/setup.sh --bench
-	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON -DRUNNER_WERROR=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 	@scripts/run_benches.sh $(BENCH)
 

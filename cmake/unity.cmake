@@ -6,11 +6,10 @@
 set(QD_UNITY_ALONE
   bodies_companion.cpp bodies_control.cpp bodies_enemies.cpp bodies_pickups.cpp bodies_platforms.cpp
   bodies_player.cpp bodies_projectiles.cpp bodies_scripts.cpp bodies_switches_doors.cpp dialogs.cpp
-  dispatch.cpp fn_display.cpp fn_graphic_texture.cpp fn_math.cpp frame_loop.cpp gpu_gl.cpp instance.cpp
-  joystick_builtins.cpp layers.cpp movement.cpp options.cpp particle_systems.cpp particle_types.cpp path.cpp
-  path_follow.cpp place_builtins.cpp resource_world_builtins.cpp shaders.cpp sprite_draw.cpp sprite_table.cpp
-  startup.cpp surfaces.cpp text_draw.cpp textures.cpp to_number.cpp vm_exec_fast.cpp vm_exec_try.cpp
-  window.cpp fn_surface.cpp tile_builtins.cpp highscore.cpp
+  dispatch.cpp fn_display.cpp fn_graphic_texture.cpp gpu_gl.cpp instance.cpp layers.cpp movement.cpp
+  options.cpp particle_systems.cpp particle_types.cpp path.cpp path_follow.cpp place_builtins.cpp shaders.cpp
+  sprite_draw.cpp sprite_table.cpp surfaces.cpp text_draw.cpp textures.cpp window.cpp fn_surface.cpp
+  tile_builtins.cpp
 )
 file(GLOB_RECURSE qd_unity_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 foreach(f ${qd_unity_sources})

@@ -39,7 +39,7 @@
 namespace {
 
 template <typename F, typename... A>
-void Call(F f, A... a) {
+void CallIfSet(F f, A... a) {
     if (f) f(a...);
 }
 
@@ -98,7 +98,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     if (!room) return false;
     if (room->physicsWorld) {
         const float speed = g_NewerMode ? std::trunc(float(Run_GameSpeed())) : float(room->speed);
-        Call(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
+        CallIfSet(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
         return true;
     }
     const uint64_t v = EventPass_Take();
@@ -120,14 +120,14 @@ void DoAStep() {
     g_StepState.previousStepTime = now;
 
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
-    Call(g_WorldHooks.garbageCollectorStep);
+    CallIfSet(g_WorldHooks.garbageCollectorStep);
     DebugOverlay_EndTiming();
-    Call(g_WorldHooks.resendRenderStates);
+    CallIfSet(g_WorldHooks.resendRenderStates);
     Game_DoQueuedLoad();
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
-    Call(g_WorldHooks.inputFrameStart);
-    Call(g_WorldHooks.platformStep);
+    CallIfSet(g_WorldHooks.inputFrameStart);
+    CallIfSet(g_WorldHooks.platformStep);
     DebugOverlay_EndTiming();
 
     if (g_GameOptions.Bit(15) && !g_MainWindow.windowActive) return;
@@ -158,8 +158,8 @@ void DoAStep() {
     const bool completed =
         phase([] { HandleStep(1); }) &&
         phase([] {
-            Call(g_WorldHooks.networkPoll);
-            Call(g_WorldHooks.steamCallbacks);
+            CallIfSet(g_WorldHooks.networkPoll);
+            CallIfSet(g_WorldHooks.steamCallbacks);
         }) &&
         phase([&] {
             if (anyTimeline) AdvanceTimelines();
@@ -169,20 +169,20 @@ void DoAStep() {
         phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
         phase([] { AsyncPhase_Run(); }) &&
         phase([&] {
-            if (!physicsMoved) Call(g_WorldCommands.handleCollision);
+            if (!physicsMoved) CallIfSet(g_WorldCommands.handleCollision);
         }) &&
         phase([] { HandleStep(2); });
     if (!completed) {
         DebugOverlay_EndTiming();
         return;
     }
-    Call(g_WorldHooks.particlesUpdate);
+    CallIfSet(g_WorldHooks.particlesUpdate);
     DebugOverlay_EndTiming();
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
     if (g_RunState.drawEventsEnabled) {
-        Call(g_WorldHooks.drawRoom);
+        CallIfSet(g_WorldHooks.drawRoom);
         UpdateActiveLists();
     }
     DebugOverlay_EndTiming();
@@ -198,7 +198,7 @@ void DoAStep() {
 
 
 void Run_StartGame() {
-    if (g_NewerMode) Call(g_WorldHooks.drawColourFromOptions);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.drawColourFromOptions);
     ObjectLists_Rebuild();
     g_RunState.score = 0;
     g_RunState.lives = -1;
@@ -207,7 +207,7 @@ void Run_StartGame() {
     Run_SetStepCount(0);
     g_StepState.previousStepTime = Timing_Time();
     if (g_WorldHooks.extensionInitAll && !g_WorldHooks.extensionInitAll()) return;
-    Call(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
+    CallIfSet(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
 
@@ -221,7 +221,7 @@ void Run_StartGame() {
     g_StepState.currentRoom = first;
     Run_StartRoom(first, true);
     if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
-    Call(g_WorldHooks.printMemoryStatistics);
+    CallIfSet(g_WorldHooks.printMemoryStatistics);
 }
 
 void SwitchRoom(int32_t room) {
@@ -231,8 +231,8 @@ void SwitchRoom(int32_t room) {
 
 void Run_StartRoom(int32_t index, bool firstRoom) {
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    if (firstRoom) Call(g_WorldHooks.clearInputState);
-    Call(g_WorldHooks.clearEffectSystems);
+    if (firstRoom) CallIfSet(g_WorldHooks.clearInputState);
+    CallIfSet(g_WorldHooks.clearEffectSystems);
 
     const CRoom* resource = Room_Get(index);
     if (!resource) {
@@ -253,32 +253,32 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
             Object_AddInstance(inst->object, inst);
             InstanceMap_Add(inst);
         }
-        Call(g_WorldCommands.treeRebuild);
+        CallIfSet(g_WorldCommands.treeRebuild);
     }
     Room_SetRunning(room);
 
-    if (g_NewerMode) Call(g_WorldHooks.cameraRoomStart);
-    Call(g_WorldCommands.layersRoomStart, room);
-    Call(g_WorldHooks.particlesRoomStart);
-    Call(g_WorldHooks.sizeScreenToRoom);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomStart);
+    CallIfSet(g_WorldCommands.layersRoomStart, room);
+    CallIfSet(g_WorldHooks.particlesRoomStart);
+    CallIfSet(g_WorldHooks.sizeScreenToRoom);
 
     for (CInstance* c : CarriedInstances()) {
         CInstance* inst = InstanceMap_Find(c->id);
         if (inst) {
             if (g_NewerMode) {
-                Call(g_WorldCommands.layerRemoveInstance, room, inst);
+                CallIfSet(g_WorldCommands.layerRemoveInstance, room, inst);
                 inst->depth = c->depth;
             }
             inst->CopyFrom(c, true);
-            if (inst->object && inst->object->usesPhysics) Call(g_WorldCommands.createPhysicsBody, inst, room);
+            if (inst->object && inst->object->usesPhysics) CallIfSet(g_WorldCommands.createPhysicsBody, inst, room);
             inst->onLayer = 0;
-            Call(g_WorldCommands.layerAddInstance, room, inst);
+            CallIfSet(g_WorldCommands.layerAddInstance, room, inst);
         } else {
             inst = new CInstance(c->x, c->y, c->id, c->object_index, false);
             inst->CopyFrom(c, true);
             room->activeInstances.InsertByDepth(inst);
             InstanceMap_Add(inst);
-            Call(g_WorldCommands.layerAddInstance, room, inst);
+            CallIfSet(g_WorldCommands.layerAddInstance, room, inst);
         }
         inst->carriedOver = 1;
         delete c;
@@ -330,7 +330,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (g_NewerMode) Call(g_WorldHooks.cameraRoomEnd);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomEnd);
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();
@@ -344,8 +344,8 @@ void Run_EndRoom(bool gameEnding) {
         room->RemoveDestroyedInstances();
     }
     Run_RequestRoomChange(savedCode);
-    Call(g_WorldHooks.particlesRoomEnd);
-    Call(g_WorldHooks.clearVirtualKeys);
+    CallIfSet(g_WorldHooks.particlesRoomEnd);
+    CallIfSet(g_WorldHooks.clearVirtualKeys);
 
     CarriedInstances_FreeAll();
     CarriedInstances().reserve(10);
@@ -363,13 +363,13 @@ void Run_EndRoom(bool gameEnding) {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
             if (inst->marked || inst->deactivated || inst->persistent) continue;
             Object_RemoveInstance(inst->object, inst);
-            Call(g_WorldCommands.layerRemoveInstance, room, inst);
+            CallIfSet(g_WorldCommands.layerRemoveInstance, room, inst);
             InstanceMap_Remove(inst);
         }
-        Call(g_WorldCommands.layersReleaseElements, room);
-        Call(g_WorldCommands.treeReset);
+        CallIfSet(g_WorldCommands.layersReleaseElements, room);
+        CallIfSet(g_WorldCommands.treeReset);
     } else {
-        Call(g_WorldCommands.layersReleaseElements, room);
+        CallIfSet(g_WorldCommands.layersReleaseElements, room);
         if (RoomCopy_Get(index) == room) RoomCopies()[size_t(index)] = nullptr;
         delete room;
         Room_SetRunning(nullptr);
@@ -387,8 +387,8 @@ void World_EndGame() {
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();
     g_RenderStateCache.SetDefaults();
-    Call(g_WorldCommands.treeReset);
-    Call(g_WorldHooks.fullGarbageCollection);
+    CallIfSet(g_WorldCommands.treeReset);
+    CallIfSet(g_WorldHooks.fullGarbageCollection);
 }
 
 void GameStep_Install(FrameHooks* frame) {

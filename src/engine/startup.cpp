@@ -37,7 +37,7 @@ StartupHooks g_Hooks;
 int g_SplashFramesDrawn = 0;  // process-wide: from the second frame of the process on, each one waits
 
 template <typename F, typename... A>
-void Call(F f, A... a) {
+void CallWhenSet(F f, A... a) {
     if (f) f(a...);
 }
 
@@ -58,15 +58,15 @@ void SplashSequence() {
 StartupHooks& Startup_Hooks() { return g_Hooks; }
 
 bool Runner_InitRuntime() {
-    Call(g_Hooks.runtimePreInit);
+    CallWhenSet(g_Hooks.runtimePreInit);
     Timing_InitClock();
     CRC32_BuildTable();
-    Call(g_Hooks.clearPointerEvents);
+    CallWhenSet(g_Hooks.clearPointerEvents);
     Code_Constant_Init();
     Run_InitState();
-    Call(g_Hooks.registerBuiltinVariables);
-    Call(g_Hooks.runtimePostInit);
-    Call(g_Hooks.registerCameraFunctions);
+    CallWhenSet(g_Hooks.registerBuiltinVariables);
+    CallWhenSet(g_Hooks.runtimePostInit);
+    CallWhenSet(g_Hooks.registerCameraFunctions);
     Win32_ProcessMessages();
     return true;
 }
@@ -88,11 +88,11 @@ bool Runner_InitGraphics() {
         !g_Hooks.initGraphicsDevice(g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight, g_GeneralHeader.infoFlags))
         return false;
     QuietConsole->Output("Background_InitTextures()\n");
-    Call(g_Hooks.initBackgroundTextures);
+    CallWhenSet(g_Hooks.initBackgroundTextures);
     QuietConsole->Output("Sprite_InitTextures()\n");
-    Call(g_Hooks.initSpriteTextures);
+    CallWhenSet(g_Hooks.initSpriteTextures);
     QuietConsole->Output("Font_InitTextures()\n");
-    Call(g_Hooks.initFontTextures);
+    CallWhenSet(g_Hooks.initFontTextures);
     return true;
 }
 
@@ -137,15 +137,15 @@ bool Runner_StartUp() {
     QuietConsole->Output("Splash!\n");
     SplashSequence();
     QuietConsole->Output("Start Frame\n");
-    Call(g_Hooks.startFrame);
+    CallWhenSet(g_Hooks.startFrame);
     QuietConsole->Output("Part Create Textures\n");
-    Call(g_Hooks.particleTextures);
+    CallWhenSet(g_Hooks.particleTextures);
     QuietConsole->Output("Debug Init Remote Interface\n");
-    Call(g_Hooks.debuggerInit);
+    CallWhenSet(g_Hooks.debuggerInit);
     QuietConsole->Output("VM Init\n");
-    Call(g_Hooks.vmInit);
+    CallWhenSet(g_Hooks.vmInit);
     QuietConsole->Output("Create Score Form\n");
-    Call(g_Hooks.createScoreForm);
+    CallWhenSet(g_Hooks.createScoreForm);
     QuietConsole->Output("Create Load Form\n");
     QuietConsole->Output("Do The Work\n");
     CRandom_Seed(kRestartRandomSeed);
@@ -181,7 +181,7 @@ void Run_Start() {
     }
 }
 
-void Run_EndGame() { Call(g_Hooks.runEndGame); }
+void Run_EndGame() { CallWhenSet(g_Hooks.runEndGame); }
 
 bool Splash_IsAvailable() {
     if (!g_Hooks.showSplash) return false;
