@@ -26,7 +26,7 @@ void Call(F f, A... a) {
 bool Ask(bool (*f)(int), int a) { return f && f(a); }
 bool Ask(bool (*f)()) { return f && f(); }
 
-bool Skip(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
+bool SkipInstance(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
 
 // The common walk over the objects of (type, subtype) with one pass value; `run` decides per instance.
 template <typename Run>
@@ -40,7 +40,7 @@ void Walk(int type, int subtype, uint64_t v, Run run) {
             auto* next = n->next;
             CInstance* inst = n->item;
             if (!inst) break;
-            if (!Skip(inst, v)) run(inst);
+            if (!SkipInstance(inst, v)) run(inst);
             n = next;
         }
     }
@@ -159,7 +159,7 @@ void Dispatch_ForEachListener(int type, int subtype, uint64_t pass, void (*visit
     Walk(type, subtype, pass, [&](CInstance* inst) { visit(inst, ctx); });
 }
 
-bool Dispatch_Reaches(const CInstance* inst, uint64_t pass) { return inst && !Skip(inst, pass); }
+bool Dispatch_Reaches(const CInstance* inst, uint64_t pass) { return inst && !SkipInstance(inst, pass); }
 
 // ---------------------------------------------------------------- the simple walks
 
@@ -212,7 +212,7 @@ void AdvanceTimelines() {
         CInstance* next = inst->listNext;
         const int32_t tl = inst->timeline_index;
         const int32_t count = tl >= 0 ? c.timelineMomentCount(tl) : -1;
-        if (Skip(inst, v) || !inst->timeline_running || count <= 0) {
+        if (SkipInstance(inst, v) || !inst->timeline_running || count <= 0) {
             inst = next;
             continue;
         }
