@@ -9,15 +9,17 @@ setup:
 	@scripts/setup.sh
 
 release: setup
-	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_WERROR=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: release
 	./build/release/runner $(ARGS) $(if $(GAME),-game "$(GAME)",)
 
-# The test configuration builds each library as a few unity sources; WERROR=ON makes a warning an error.
-# Its debug information is line tables (sanitizer reports name file and line); DEBUG_INFO=-g for a debugger.
-WERROR ?= OFF
+# The test configuration builds each library as a few unity sources. The test and ThreadSanitizer builds
+# (CI's) make a warning an error; WERROR=OFF lets them through. The release build of `make run` never
+# does, so that a newer compiler's new warning cannot keep a user from the game.
+WERROR ?= ON
+# Their debug information is line tables (sanitizer reports name file and line); DEBUG_INFO=-g for a debugger.
 DEBUG_INFO ?= -g1
 test-build: setup
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_TESTS=ON \
@@ -42,7 +44,7 @@ tsan: setup
 # Builds and runs the benchmark programs (BENCH="gc_bench bunnymark" runs only those).
 bench: 
 	@scripts/setup.sh --bench
-	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON >/dev/null
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BENCH=ON -DRUNNER_WERROR=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 	@scripts/run_benches.sh $(BENCH)
 

@@ -100,10 +100,10 @@ struct PagePair {
 // Storage that is built on demand and never destroyed: at-exit destructors still free through
 // the manager after static destruction has begun.
 template <typename T>
-union NoDestroy {
+union NeverDestroyed {
     T obj;
-    NoDestroy() {}
-    ~NoDestroy() {}
+    NeverDestroyed() {}
+    ~NeverDestroyed() {}
 };
 
 using Pool8 = CBucket<8, 131072, true>;
@@ -125,8 +125,8 @@ struct Pools {
 };
 
 Mutex* g_lock = nullptr;
-NoDestroy<Pools> g_poolStore;
-NoDestroy<HeapRegistry> g_heapStore;
+NeverDestroyed<Pools> g_poolStore;
+NeverDestroyed<HeapRegistry> g_heapStore;
 bool g_poolsMade = false;
 std::atomic<bool> g_poolsEnabled{false};
 #if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
@@ -332,10 +332,10 @@ private:
 template <typename Real>
 CBucketBase& PrivatePool(int elementSize) {
 #if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
-    static NoDestroy<CPlainBucket> store;
+    static NeverDestroyed<CPlainBucket> store;
     static bool made = (new (&store.obj) CPlainBucket(elementSize), true);
 #else
-    static NoDestroy<Real> store;
+    static NeverDestroyed<Real> store;
     static bool made = (new (&store.obj) Real(), true);
 #endif
     (void)made;

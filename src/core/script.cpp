@@ -23,7 +23,7 @@ int32_t g_ScriptCount = 0;
 int32_t* g_GlobInit = nullptr;
 int32_t g_GlobInitCount = 0;
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t ReadLE32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
     return v;
@@ -44,9 +44,9 @@ CScript::~CScript() {
 
 bool CScript::Load(const uint8_t* file, size_t fileLength, uint32_t entry) {
     if (entry > fileLength || fileLength - entry < 8) return false;
-    const char* n = TextAt(file, fileLength, ReadU32(file + entry));
+    const char* n = TextAt(file, fileLength, ReadLE32(file + entry));
     if (!n) return false;
-    uint32_t second = ReadU32(file + entry + 4);
+    uint32_t second = ReadLE32(file + entry + 4);
     const char* src = nullptr;
     if (!(g_CodeChunk || g_CompiledMode)) {
         src = TextAt(file, fileLength, second);
@@ -81,14 +81,14 @@ char* CScript::GetText() const { return String_Duplicate(text ? text : ""); }
 
 bool Script_Load(const uint8_t* body, size_t length, const uint8_t* file, size_t fileLength) {
     if (length < 4) return false;
-    uint32_t n = ReadU32(body);
+    uint32_t n = ReadLE32(body);
     if (n > (length - 4) / 4) return false;
     // Read every entry first, so a broken chunk leaves the table as it was.
     auto** scripts = static_cast<CScript**>(QD_ALLOC(sizeof(CScript*) * (n ? n : 1), true));
     auto** names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
     bool ok = true;
     for (uint32_t i = 0; i < n && ok; ++i) {
-        uint32_t off = ReadU32(body + 4 + 4 * i);
+        uint32_t off = ReadLE32(body + 4 + 4 * i);
         if (off == 0) continue;
         auto* s = new CScript();
         if (!s->Load(file, fileLength, off)) {

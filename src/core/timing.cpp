@@ -5,7 +5,7 @@
 namespace {
 
 int64_t g_origin = 0;
-TimingClock g_clock;
+TimingClock g_timingClock;
 void (*g_pump)() = nullptr;
 int32_t g_sleepMargin = kTimingDefaultSleepMargin;
 
@@ -14,12 +14,12 @@ int32_t g_sleepMargin = kTimingDefaultSleepMargin;
 void Timing_InitClock() { g_origin = OS_MonotonicNanos(); }
 
 int64_t Timing_Time() {
-    if (g_clock.now) return g_clock.now(g_clock.ctx);
+    if (g_timingClock.now) return g_timingClock.now(g_timingClock.ctx);
     if (g_origin == 0) Timing_InitClock();
     return (OS_MonotonicNanos() - g_origin) / 1000;
 }
 
-void Timing_SetClock(const TimingClock& clock) { g_clock = clock; }
+void Timing_SetClock(const TimingClock& clock) { g_timingClock = clock; }
 void Timing_SetPumpHook(void (*pump)()) { g_pump = pump; }
 void Timing_SetSleepMargin(int32_t ms) { g_sleepMargin = ms; }
 int32_t Timing_GetSleepMargin() { return g_sleepMargin; }
@@ -33,8 +33,8 @@ int64_t Timing_SleepFor(int64_t d) {
     const int64_t margin = g_sleepMargin > 0 ? int64_t(g_sleepMargin) * 1000 : 0;
     const int64_t coarse = d - (margin > kTimingFineSpinUs ? margin : kTimingFineSpinUs);
     if (coarse > 0) {
-        if (g_clock.now) {
-            if (g_clock.coarseSleep) g_clock.coarseSleep(coarse, g_clock.ctx);
+        if (g_timingClock.now) {
+            if (g_timingClock.coarseSleep) g_timingClock.coarseSleep(coarse, g_timingClock.ctx);
         } else {
             OS_SleepUntilNanos(g_origin + (start + coarse) * 1000);
         }

@@ -1802,25 +1802,25 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
     f->nextIndex = idx;
 }
 
-static inline void CountBranch() {
+static inline void CountSlowBranch() {
     if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
 }
 
 static uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountBranch();
+    CountSlowBranch();
     VM_BranchTo(f, word);
     return sp;
 }
 
 static uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountBranch();
+    CountSlowBranch();
     const int32_t v = VMCell_I32(sp);
     if (v != 0) VM_BranchTo(f, word);
     return sp + 4;
 }
 
 static uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountBranch();
+    CountSlowBranch();
     const int32_t v = VMCell_I32(sp);
     if (v == 0) VM_BranchTo(f, word);
     return sp + 4;

@@ -142,7 +142,7 @@ bool IsNum(int t) { return t == T_D || t == T_I || t == T_L; }
 double AsD(const Operand& o) { return o.t == T_D ? o.d : o.t == T_I ? double(o.i) : o.t == T_L ? double(o.l) : double(o.fl); }
 int64_t AsL(const Operand& o) { return o.t == T_I || o.t == T_B ? int64_t(o.i) : o.l; }
 int64_t TruncL(const Operand& o) { return o.t == T_D ? Double_ToInt64(o.d) : AsL(o); }
-int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+int32_t WrapToInt32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 // Writes the result where the operands were.
 uint8_t* WriteResult(uint8_t* base, bool varResult, Result& r) {
@@ -215,14 +215,14 @@ int Compute(Op op, const Operand& L, const Operand& R, Result& r, uint32_t word)
             return 0;
         }
         return Promote(L, R, r, [](double a, double b) { return a * b; },
-                       [&](int32_t a, int32_t b) { return Wrap32(wrapMul(a, b)); }, wrapMul) ? 0 : 1;
+                       [&](int32_t a, int32_t b) { return WrapToInt32(wrapMul(a, b)); }, wrapMul) ? 0 : 1;
     case Op::Add:
         if (L.t == T_S && R.t == T_S) { r.t = T_S; r.s = Concat(L.s, R.s); return 0; }
         return Promote(L, R, r, [](double a, double b) { return a + b; },
-                       [&](int32_t a, int32_t b) { return Wrap32(wrapAdd(a, b)); }, wrapAdd) ? 0 : 1;
+                       [&](int32_t a, int32_t b) { return WrapToInt32(wrapAdd(a, b)); }, wrapAdd) ? 0 : 1;
     case Op::Sub:
         return Promote(L, R, r, [](double a, double b) { return a - b; },
-                       [&](int32_t a, int32_t b) { return Wrap32(wrapSub(a, b)); }, wrapSub) ? 0 : 1;
+                       [&](int32_t a, int32_t b) { return WrapToInt32(wrapSub(a, b)); }, wrapSub) ? 0 : 1;
     case Op::Div:
         if (!IsNum(L.t) || !IsNum(R.t)) return 1;
         if (L.t != T_D && R.t != T_D && AsL(R) == 0) return 2;

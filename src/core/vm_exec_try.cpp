@@ -13,18 +13,18 @@
 
 namespace {
 template <typename T>
-T RecordGet(const uint8_t* record, size_t offset) {
+T TryRecordGet(const uint8_t* record, size_t offset) {
     T value;
     std::memcpy(&value, record + offset, sizeof value);
     return value;
 }
 template <typename T>
-void RecordPut(uint8_t* record, size_t offset, T value) {
+void TryRecordPut(uint8_t* record, size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);
 }
 
 VMTryRecord* TriesOf(const uint8_t* record) {
-    return static_cast<VMTryRecord*>(RecordGet<void*>(record, offsetof(VMCallRecord, exceptionRecord)));
+    return static_cast<VMTryRecord*>(TryRecordGet<void*>(record, offsetof(VMCallRecord, exceptionRecord)));
 }
 
 // The text of an uncaught value and its "callstack" property.
@@ -75,7 +75,7 @@ bool Dispatch() {
                 return true;
             }
             if (depth == 0) break;
-            const int32_t up = RecordGet<int32_t>(record, offsetof(VMCallRecord, callRecordDistance));
+            const int32_t up = TryRecordGet<int32_t>(record, offsetof(VMCallRecord, callRecordDistance));
             if (up < 0) break;
             record += up;
         }
@@ -129,7 +129,7 @@ void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
     t->spDistance = int32_t(f->stackBlock + f->blockSize - f->builtinTop);
     t->self = f->self;
     t->other = f->other;
-    RecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t));
+    TryRecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t));
 }
 
 void VM_TryUnhook() {
@@ -137,7 +137,7 @@ void VM_TryUnhook() {
     if (!f || !f->callRecord) return;
     VMTryRecord* t = TriesOf(f->callRecord);
     if (!t) return;
-    RecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t->previous));
+    TryRecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t->previous));
     QD_FREE(t);
 }
 

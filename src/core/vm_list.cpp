@@ -13,8 +13,8 @@ namespace {
 
 VMListNames* g_listNames = nullptr;
 
-void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& out, const char* fmt, ...) {
+void AppendPrintf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void AppendPrintf(std::string& out, const char* fmt, ...) {
     char buf[128];
     va_list ap;
     va_start(ap, fmt);
@@ -53,7 +53,7 @@ uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uin
     line.clear();
     if (!code || offset >= codeSize) return codeSize;
     const uint8_t* at = code + offset;
-    AppendF(line, "[%08x] %08x : ", uint32_t(uintptr_t(at)), offset);
+    AppendPrintf(line, "[%08x] %08x : ", uint32_t(uintptr_t(at)), offset);
     const uint32_t left = codeSize - offset;
 
     VMInstruction ins{};
@@ -61,7 +61,7 @@ uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uin
     const uint32_t shown = whole ? ins.size : left;  // a cut-off instruction lists what exists
     int column = 11;
     for (uint32_t i = 0; i < shown; ++i) {
-        AppendF(line, "%02x", at[i]);
+        AppendPrintf(line, "%02x", at[i]);
         column += 2;
     }
     if (left < 4) {
@@ -89,18 +89,18 @@ uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uin
         switch (op.Type1()) {
             case VMT_DOUBLE:
             case VMT_FLOAT:
-                AppendF(line, "%f", VM_ReadRealOperand(op.Type1(), p));
+                AppendPrintf(line, "%f", VM_ReadRealOperand(op.Type1(), p));
                 break;
             case VMT_INT: {
                 const int32_t v = VM_ReadI32(p);
                 const char* fn = nullptr;
                 if (opcode == VMOP_CALL && v < VM_FUNC_SCRIPT_BASE && names) fn = names->FunctionName(v);
-                if (fn) AppendF(line, "%s", fn);
-                else AppendF(line, "%d", v);  // also an id that names no built-in
+                if (fn) AppendPrintf(line, "%s", fn);
+                else AppendPrintf(line, "%d", v);  // also an id that names no built-in
                 break;
             }
             case VMT_LONG:
-                AppendF(line, "%" PRId64, VM_ReadI64(p));
+                AppendPrintf(line, "%" PRId64, VM_ReadI64(p));
                 break;
             case VMT_BOOL:
                 line += VM_ReadI32(p) == 1 ? "true" : "false";
@@ -132,14 +132,14 @@ uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uin
                 break;
             }
             case VMT_IMM:
-                AppendF(line, "%d", int(op.SImm()));
+                AppendPrintf(line, "%d", int(op.SImm()));
                 break;
             default:
                 break;
         }
     } else if (!op.HasOperand() && (opcode & VM_OPCODE_BRANCH_BIT)) {
         const int64_t target = int64_t(offset) + 4 * int64_t(op.BranchOffset());
-        AppendF(line, "0x%08x", uint32_t(target));
+        AppendPrintf(line, "0x%08x", uint32_t(target));
     }
     line.push_back('\n');
     return whole ? offset + ins.size : codeSize;

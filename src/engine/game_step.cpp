@@ -44,7 +44,7 @@
 namespace {
 
 template <typename F, typename... A>
-void Call(F f, A... a) {
+void CallIfSet(F f, A... a) {
     if (f) f(a...);
 }
 
@@ -103,7 +103,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     if (!room) return false;
     if (room->physicsWorld) {
         const float speed = g_NewerMode ? std::trunc(float(Run_GameSpeed())) : float(room->speed);
-        Call(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
+        CallIfSet(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
         return true;
     }
     const uint64_t v = EventPass_Take();
@@ -124,14 +124,14 @@ void DoAStep() {
     g_StepState.previousStepTime = now;
 
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
-    Call(g_WorldHooks.garbageCollectorStep);
+    CallIfSet(g_WorldHooks.garbageCollectorStep);
     DebugOverlay_EndTiming();
-    Call(g_WorldHooks.resendRenderStates);
+    CallIfSet(g_WorldHooks.resendRenderStates);
     Game_DoQueuedLoad();
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
-    Call(g_WorldHooks.inputFrameStart);
-    Call(g_WorldHooks.platformStep);
+    CallIfSet(g_WorldHooks.inputFrameStart);
+    CallIfSet(g_WorldHooks.platformStep);
     DebugOverlay_EndTiming();
 
     if (g_GameOptions.Bit(15) && !g_MainWindow.windowActive) return;
@@ -162,8 +162,8 @@ void DoAStep() {
     const bool completed =
         phase([] { HandleStep(1); }) &&
         phase([] {
-            Call(g_WorldHooks.networkPoll);
-            Call(g_WorldHooks.steamCallbacks);
+            CallIfSet(g_WorldHooks.networkPoll);
+            CallIfSet(g_WorldHooks.steamCallbacks);
         }) &&
         phase([&] {
             if (anyTimeline) AdvanceTimelines();
@@ -180,13 +180,13 @@ void DoAStep() {
         DebugOverlay_EndTiming();
         return;
     }
-    Call(g_WorldHooks.particlesUpdate);
+    CallIfSet(g_WorldHooks.particlesUpdate);
     DebugOverlay_EndTiming();
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
     if (g_RunState.drawEventsEnabled) {
-        Call(g_WorldHooks.drawRoom);
+        CallIfSet(g_WorldHooks.drawRoom);
         UpdateActiveLists();
     }
     DebugOverlay_EndTiming();
@@ -202,7 +202,7 @@ void DoAStep() {
 
 
 void Run_StartGame() {
-    if (g_NewerMode) Call(g_WorldHooks.drawColourFromOptions);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.drawColourFromOptions);
     ObjectLists_Rebuild();
     g_RunState.score = 0;
     g_RunState.lives = -1;
@@ -211,7 +211,7 @@ void Run_StartGame() {
     Run_SetStepCount(0);
     g_StepState.previousStepTime = Timing_Time();
     if (g_WorldHooks.extensionInitAll && !g_WorldHooks.extensionInitAll()) return;
-    Call(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
+    CallIfSet(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
 
@@ -225,7 +225,7 @@ void Run_StartGame() {
     g_StepState.currentRoom = first;
     Run_StartRoom(first, true);
     if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
-    Call(g_WorldHooks.printMemoryStatistics);
+    CallIfSet(g_WorldHooks.printMemoryStatistics);
 }
 
 void SwitchRoom(int32_t room) {
@@ -235,8 +235,8 @@ void SwitchRoom(int32_t room) {
 
 void Run_StartRoom(int32_t index, bool firstRoom) {
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    if (firstRoom) Call(g_WorldHooks.clearInputState);
-    Call(g_WorldHooks.clearEffectSystems);
+    if (firstRoom) CallIfSet(g_WorldHooks.clearInputState);
+    CallIfSet(g_WorldHooks.clearEffectSystems);
 
     const CRoom* resource = Room_Get(index);
     if (!resource) {
@@ -261,10 +261,10 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (g_NewerMode) Call(g_WorldHooks.cameraRoomStart);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomStart);
     Layer_StartRoom(room);
-    Call(g_WorldHooks.particlesRoomStart);
-    Call(g_WorldHooks.sizeScreenToRoom);
+    CallIfSet(g_WorldHooks.particlesRoomStart);
+    CallIfSet(g_WorldHooks.sizeScreenToRoom);
 
     for (CInstance* c : CarriedInstances()) {
         CInstance* inst = InstanceMap_Find(c->id);
@@ -334,7 +334,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (g_NewerMode) Call(g_WorldHooks.cameraRoomEnd);
+    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomEnd);
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();
@@ -348,8 +348,8 @@ void Run_EndRoom(bool gameEnding) {
         room->RemoveDestroyedInstances();
     }
     Run_RequestRoomChange(savedCode);
-    Call(g_WorldHooks.particlesRoomEnd);
-    Call(g_WorldHooks.clearVirtualKeys);
+    CallIfSet(g_WorldHooks.particlesRoomEnd);
+    CallIfSet(g_WorldHooks.clearVirtualKeys);
 
     CarriedInstances_FreeAll();
     CarriedInstances().reserve(10);
@@ -392,7 +392,7 @@ void World_EndGame() {
     GR_Text_ResetDrawState();
     g_RenderStateCache.SetDefaults();
     RTree_Reset();
-    Call(g_WorldHooks.fullGarbageCollection);
+    CallIfSet(g_WorldHooks.fullGarbageCollection);
 }
 
 void GameStep_Install(FrameHooks* frame) {

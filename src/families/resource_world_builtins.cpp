@@ -297,7 +297,7 @@ void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
 // ---- rooms ----
 
 namespace {
-CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
+CRoom* RoomOfArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
 // Slot 0..7 of the room's views or backgrounds, else -1.
 int32_t Slot(const RValue* a, int argc) {
     const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
@@ -306,7 +306,7 @@ int32_t Slot(const RValue* a, int argc) {
 }  // namespace
 
 void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     if (!r || argc < 2) return;
     const char* text = QDGetString(a, 1, argc);
     MemoryManager_Free(r->caption);
@@ -314,7 +314,7 @@ void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     if (!r || argc < 2) return;
     const char* text = QDGetString(a, 1, argc);
     MemoryManager_Free(r->codeText);
@@ -322,7 +322,7 @@ void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomBackground& b = r->backgrounds[s];
@@ -340,7 +340,7 @@ void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
@@ -361,7 +361,7 @@ void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     const int32_t s = Slot(a, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
@@ -374,7 +374,7 @@ void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
 
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
     double out[5] = {0, 0, 0, 0, 0};
-    const CRoom* r = RoomArg(a, argc);
+    const CRoom* r = RoomOfArg(a, argc);
     const int32_t s = Slot(a, argc);
     if (r && s >= 0) {
         const RoomView& v = r->views[s];
@@ -412,7 +412,7 @@ void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
         Error_Report("Background does not exist.", false);
         return;
     }
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     if (!r) return;
     float xs = 1, ys = 1;
     uint32_t colour = 0xFFFFFFFFu;
@@ -434,11 +434,11 @@ void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
 void F_RoomTileAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, false); }
 void F_RoomTileAddExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, true); }
 void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CRoom* r = RoomArg(a, argc)) r->ClearTileDefinitions();
+    if (CRoom* r = RoomOfArg(a, argc)) r->ClearTileDefinitions();
 }
 // The room's instance definitions are removed: the room starts without them next time.
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomArg(a, argc);
+    CRoom* r = RoomOfArg(a, argc);
     if (!r || !r->definition) return;
     if (!r->ownsDefinitions) {
         // Shared with the rooms it was copied from or to: this room gets its own, emptied.

@@ -56,7 +56,7 @@ QD_BUILTIN(F_JoystickPov) {
     RValue_SetReal(&result, degrees);
 }
 
-void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
+void AddJoystickBuiltin(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
 }  // namespace
 
 int Joystick_Direction(unsigned x, unsigned y) {
@@ -66,18 +66,18 @@ int Joystick_Direction(unsigned x, unsigned y) {
 }
 
 void JoystickFunctions_Register() {
-    Add("joystick_exists", F_JoystickExists, 1);
-    Add("joystick_direction", F_JoystickDirection, 1);
-    Add("joystick_name", F_JoystickName, 1);
-    Add("joystick_axes", F_JoystickAxes, 1);
-    Add("joystick_buttons", F_JoystickButtons, 1);
-    Add("joystick_has_pov", F_JoystickHasPov, 1);
-    Add("joystick_check_button", F_JoystickCheckButton, 2);
-    Add("joystick_xpos", AxisPos<&PadJoystickState::x>, 1);
-    Add("joystick_ypos", AxisPos<&PadJoystickState::y>, 1);
-    Add("joystick_zpos", AxisPos<&PadJoystickState::z>, 1);
-    Add("joystick_rpos", AxisPos<&PadJoystickState::r>, 1);
-    Add("joystick_upos", AxisPos<&PadJoystickState::u>, 1);
-    Add("joystick_vpos", AxisPos<&PadJoystickState::v>, 1);
-    Add("joystick_pov", F_JoystickPov, 1);
+    AddJoystickBuiltin("joystick_exists", F_JoystickExists, 1);
+    AddJoystickBuiltin("joystick_direction", F_JoystickDirection, 1);
+    AddJoystickBuiltin("joystick_name", F_JoystickName, 1);
+    AddJoystickBuiltin("joystick_axes", F_JoystickAxes, 1);
+    AddJoystickBuiltin("joystick_buttons", F_JoystickButtons, 1);
+    AddJoystickBuiltin("joystick_has_pov", F_JoystickHasPov, 1);
+    AddJoystickBuiltin("joystick_check_button", F_JoystickCheckButton, 2);
+    AddJoystickBuiltin("joystick_xpos", AxisPos<&PadJoystickState::x>, 1);
+    AddJoystickBuiltin("joystick_ypos", AxisPos<&PadJoystickState::y>, 1);
+    AddJoystickBuiltin("joystick_zpos", AxisPos<&PadJoystickState::z>, 1);
+    AddJoystickBuiltin("joystick_rpos", AxisPos<&PadJoystickState::r>, 1);
+    AddJoystickBuiltin("joystick_upos", AxisPos<&PadJoystickState::u>, 1);
+    AddJoystickBuiltin("joystick_vpos", AxisPos<&PadJoystickState::v>, 1);
+    AddJoystickBuiltin("joystick_pov", F_JoystickPov, 1);
 }

@@ -21,13 +21,13 @@ namespace {
 int32_t g_AsyncLoad = -1;  // async_load: the map of the asynchronous event running, -1 outside one
 
 template <typename F, typename... A>
-void Call(F f, A... a) {
+void CallIfSet(F f, A... a) {
     if (f) f(a...);
 }
 bool Ask(bool (*f)(int), int a) { return f && f(a); }
 bool Ask(bool (*f)()) { return f && f(); }
 
-bool Skip(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
+bool SkipInstance(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
 
 // The common walk over the objects of (type, subtype) with one pass value; `run` decides per instance.
 template <typename Run>
@@ -41,7 +41,7 @@ void Walk(int type, int subtype, uint64_t v, Run run) {
             auto* next = n->next;
             CInstance* inst = n->item;
             if (!inst) break;
-            if (!Skip(inst, v)) run(inst);
+            if (!SkipInstance(inst, v)) run(inst);
             n = next;
         }
     }
@@ -160,7 +160,7 @@ void Dispatch_ForEachListener(int type, int subtype, uint64_t pass, void (*visit
     Walk(type, subtype, pass, [&](CInstance* inst) { visit(inst, ctx); });
 }
 
-bool Dispatch_Reaches(const CInstance* inst, uint64_t pass) { return inst && !Skip(inst, pass); }
+bool Dispatch_Reaches(const CInstance* inst, uint64_t pass) { return inst && !SkipInstance(inst, pass); }
 
 // ---------------------------------------------------------------- the simple walks
 
@@ -213,7 +213,7 @@ void AdvanceTimelines() {
         const int32_t tl = inst->timeline_index;
         const CTimeLine* line = tl >= 0 ? TimeLine_Get(tl) : nullptr;
         const int32_t count = line ? line->GetCount() : -1;
-        if (Skip(inst, v) || !inst->timeline_running || count <= 0) {
+        if (SkipInstance(inst, v) || !inst->timeline_running || count <= 0) {
             inst = next;
             continue;
         }
@@ -345,7 +345,7 @@ void HandleMouseEnterLeave() {
 
 void HandleMouse() {
     const WorldHooks& h = g_WorldHooks;
-    Call(h.gestureFrame);
+    CallIfSet(h.gestureFrame);
     g_MouseRoom.previousX = g_MouseRoom.x;
     g_MouseRoom.previousY = g_MouseRoom.y;
     if (h.mouseRoomPosition) h.mouseRoomPosition(&g_MouseRoom.x, &g_MouseRoom.y);

@@ -10,8 +10,6 @@
 #include "world/world_hooks.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-
 bool SpriteInfo(int32_t sprite, SpriteCollisionInfo* out) {
     return sprite >= 0 && g_WorldHooks.spriteCollisionInfo && g_WorldHooks.spriteCollisionInfo(sprite, out);
 }
@@ -123,7 +121,7 @@ void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
         } else {
             float x1, x2, y1, y2;
             ScaledExtents(inst, s, &x1, &x2, &y1, &y2);
-            const float a = inst->image_angle * kPi / 180.0f;
+            const float a = inst->image_angle * kPiSingle / 180.0f;
             const float c = std::cos(a), sn = std::sin(a);
             const float px = float(x), py = float(y);
             b.left = Geometry_Edge(px + std::min(c * x1, c * x2) + std::min(sn * y1, sn * y2));
@@ -250,7 +248,7 @@ bool Instance_GetRotatedBox(CInstance* inst, RotatedBox* out) {
     if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) return false;
     float x1, x2, y1, y2;
     ScaledExtents(inst, s, &x1, &x2, &y1, &y2);
-    const double a = -double(inst->image_angle) * double(kPi) / 180.0;
+    const double a = -double(inst->image_angle) * double(kPiSingle) / 180.0;
     const double c = std::cos(a), sn = std::sin(a);
     const double dx[4] = {x1, x2, x2, x1}, dy[4] = {y1, y1, y2, y2};
     for (int i = 0; i < 4; ++i) {

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+// Pi as the single-precision angle arithmetic of the world rounds it.
+inline constexpr float kPiSingle = 3.1415927f;
+
 class CInstance;
 struct InstanceBox;
 

@@ -11,6 +11,7 @@
 #include "core/variable_ids.h"
 #include "runner/gen8_header.h"
 #include "world/commands.h"
+#include "world/geometry.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/layers.h"
@@ -21,8 +22,6 @@
 uint64_t g_EventPassCounter = 0;
 
 namespace {
-constexpr float kPi = 3.1415927f;
-
 // A value within 0.0001 of an integer becomes that integer (ties to even); never -0.
 float SnapToInteger(float v) {
     const float r = std::nearbyint(v);
@@ -330,7 +329,7 @@ void CInstance::UpdateDirectionSpeed() {
     if (hspeed == 0.0f) {
         direction = vspeed > 0.0f ? 270.0f : (vspeed < 0.0f ? 90.0f : 0.0f);
     } else {
-        const float d = std::atan2(vspeed, hspeed) * 180.0f / kPi;
+        const float d = std::atan2(vspeed, hspeed) * 180.0f / kPiSingle;
         direction = d <= 0.0f ? -d : 360.0f - d;
     }
     direction = SnapToInteger(direction);
@@ -340,14 +339,14 @@ void CInstance::UpdateDirectionSpeed() {
 }
 
 void CInstance::UpdateHVSpeed() {
-    const float a = direction * kPi / 180.0f;
+    const float a = direction * kPiSingle / 180.0f;
     hspeed = SnapToInteger(std::cos(a) * speed);
     vspeed = SnapToInteger(-std::sin(a) * speed);
     MarkBoxDirty();
 }
 
 void CInstance::AddMotion(float degrees, float amount) {
-    const float a = degrees * kPi / 180.0f;
+    const float a = degrees * kPiSingle / 180.0f;
     hspeed += std::cos(a) * amount;
     vspeed -= std::sin(a) * amount;
     UpdateDirectionSpeed();
@@ -366,7 +365,7 @@ void CInstance::ApplyFrictionGravity() {
         }
     }
     if (gravity != 0.0f) {
-        const float a = gravity_direction * kPi / 180.0f;
+        const float a = gravity_direction * kPiSingle / 180.0f;
         hspeed += std::cos(a) * gravity;
         vspeed -= std::sin(a) * gravity;
         UpdateDirectionSpeed();

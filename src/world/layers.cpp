@@ -34,7 +34,7 @@ uint8_t g_LayerPoolsReady = 0;
 LayerDrawHooks g_LayerDrawHooks;
 
 namespace {
-const char* const kLayerSource = "Files\\Room\\Room_Layers";
+const char* const kLayerBuiltinSource = "Files\\Room\\Room_Layers";
 
 void FreeOwnedName(char*& owned) {
     if (!owned) return;
@@ -672,7 +672,7 @@ bool Layer_ResizeTilemap(CRoomLayerTilemap* tm, int32_t width, int32_t height) {
         DebugConsole->Output("tilemap resize - %d by %d cells is too large\n", width, height);
         return false;
     }
-    auto* cells = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(n) * 4, kLayerSource, __LINE__, true));
+    auto* cells = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(n) * 4, kLayerBuiltinSource, __LINE__, true));
     if (tm->cells) {
         const int32_t w = width < tm->width ? width : tm->width;
         const int32_t h = height < tm->height ? height : tm->height;
@@ -691,7 +691,7 @@ uint32_t* Layer_WritableCells(CRoomLayerTilemap* tm) {
     if (!tm || !tm->cells) return nullptr;
     if (tm->ownsCells) return tm->cells;
     const int64_t n = int64_t(tm->width) * int64_t(tm->height);
-    auto* cells = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(n > 0 ? n : 1) * 4, kLayerSource, __LINE__, true));
+    auto* cells = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(n > 0 ? n : 1) * 4, kLayerBuiltinSource, __LINE__, true));
     if (n > 0) std::memcpy(cells, tm->cells, size_t(n) * 4);
     tm->cells = cells;
     tm->ownsCells = 1;

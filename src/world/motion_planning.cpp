@@ -7,11 +7,11 @@
 #include "core/value_convert.h"
 #include "world/builtins.h"
 #include "world/commands.h"
+#include "world/geometry.h"
 #include "world/instance.h"
 #include "world/path.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
 constexpr int kMaxStalledIterations = 100;
 PotentialSettings g_Potential;
 
@@ -69,7 +69,7 @@ bool Motion_TryDirection(float direction, CInstance* inst, float step, int32_t t
     float e = std::fabs(Normalise(direction) - Normalise(inst->direction));
     if (e > 180.0f) e = 360.0f - e;
     if (e > g_Potential.maxTurn) return false;
-    const float r = direction * kPi / 180.0f;
+    const float r = direction * kPiSingle / 180.0f;
     const float c = std::cos(r), s = std::sin(r);
     const float ahead = g_Potential.lookAhead * step;
     if (!Motion_IsFree(inst, inst->x + c * ahead, inst->y - s * ahead, target, flag)) return false;

@@ -14,14 +14,12 @@
 #include "world/room.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-
 struct Unit {
     float dx, dy;
 };
 // 0 degrees points right, 90 up (room y grows downwards).
 Unit UnitOf(float degrees) {
-    const float r = degrees * kPi / 180.0f;
+    const float r = degrees * kPiSingle / 180.0f;
     return Unit{float(std::cos(double(r))), float(-std::sin(double(r)))};
 }
 
@@ -150,35 +148,35 @@ void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed) { 
 
 // ---------------------------------------------------------------- built-ins
 namespace {
-float Arg(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
+float FloatArg(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
 }  // namespace
 
 void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveTowardsPoint(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), Arg(args, 2, argc));
+    Command_MoveTowardsPoint(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), FloatArg(args, 2, argc));
 }
 void F_MoveSnap(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveSnap(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc));
+    Command_MoveSnap(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc));
 }
 void F_MoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
-    const float dir = Arg(args, 0, argc);
+    const float dir = FloatArg(args, 0, argc);
     if (Command_PlaceFree(inst, inst->x, inst->y))
         Command_MoveContact(inst, dir, -1, false);
     else
         Command_MoveOutside(inst, dir, -1, false);
 }
 void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveContact(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), false);
+    Command_MoveContact(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), false);
 }
 void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveContact(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), true);
+    Command_MoveContact(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), true);
 }
 void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveOutside(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), false);
+    Command_MoveOutside(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), false);
 }
 void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveOutside(Instance_Of(self), Arg(args, 0, argc), Arg(args, 1, argc), true);
+    Command_MoveOutside(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), true);
 }
 void F_MoveBounceSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Command_MoveBounce(Instance_Of(self), QDGetBool(args, 0, argc), false);

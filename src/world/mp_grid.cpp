@@ -46,7 +46,7 @@ struct GridQueue {
         tail = count;
     }
 };
-GridQueue g_Queue;
+GridQueue g_GridQueue;
 
 // Cell coordinate of a room coordinate, truncated toward zero, clamped into int32.
 int32_t CellOf(int64_t v, int32_t origin, int32_t size) {
@@ -89,7 +89,7 @@ void CGrid::AddInstance(CInstance* inst, bool precise) {
 }
 
 bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonal) {
-    g_Queue.Reset();
+    g_GridQueue.Reset();
     const int64_t right = int64_t(left) + int64_t(hcells) * cellWidth;
     const int64_t bottom = int64_t(top) + int64_t(vcells) * cellHeight;
     auto outside = [&](int32_t x, int32_t y) { return x < left || x >= right || y < top || y >= bottom; };
@@ -104,10 +104,10 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     int32_t* c = cells.data();
     const int32_t V = vcells;
     c[start] = 1;
-    g_Queue.Push(start);
+    g_GridQueue.Push(start);
     bool found = false;
-    while (g_Queue.count > 0) {
-        const int32_t i = g_Queue.Pop();
+    while (g_GridQueue.count > 0) {
+        const int32_t i = g_GridQueue.Pop();
         if (i == goal) {
             found = true;
             break;
@@ -121,7 +121,7 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
         const bool dr = hasR && hasD && c[i + V + 1] == 0, ur = hasR && hasU && c[i + V - 1] == 0;
         auto reach = [&](int32_t n) {
             c[n] = w;
-            g_Queue.Push(n);
+            g_GridQueue.Push(n);
         };
         if (l) reach(i - V);
         if (r) reach(i + V);
@@ -238,41 +238,41 @@ bool MotionGrid_Path(int32_t id, CPath* path, int32_t xs, int32_t ys, int32_t xg
 
 // ---------------------------------------------------------------- built-ins
 namespace {
-int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
+int32_t IntArg(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
 }  // namespace
 
 void F_MpGridCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, MotionGrid_Create(I(args, 0, argc), I(args, 1, argc), I(args, 2, argc), I(args, 3, argc),
-                                              I(args, 4, argc), I(args, 5, argc)));
+    RValue_SetReal(&result, MotionGrid_Create(IntArg(args, 0, argc), IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc),
+                                              IntArg(args, 4, argc), IntArg(args, 5, argc)));
 }
-void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) { MotionGrid_Destroy(I(args, 0, argc)); }
+void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) { MotionGrid_Destroy(IntArg(args, 0, argc)); }
 void F_MpGridClearAll(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(I(args, 0, argc))) std::fill(g->cells.begin(), g->cells.end(), 0);
+    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc))) std::fill(g->cells.begin(), g->cells.end(), 0);
 }
 void F_MpGridClearCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(I(args, 0, argc));
-    const int32_t h = I(args, 1, argc), v = I(args, 2, argc);
+    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
+    const int32_t h = IntArg(args, 1, argc), v = IntArg(args, 2, argc);
     if (g && g->Inside(h, v)) g->At(h, v) = 0;
 }
 void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(I(args, 0, argc));
-    const int32_t h = I(args, 1, argc), v = I(args, 2, argc);
+    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
+    const int32_t h = IntArg(args, 1, argc), v = IntArg(args, 2, argc);
     if (g && g->Inside(h, v)) g->At(h, v) = -1;
 }
 void F_MpGridGetCell(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, MotionGrid_GetCell(I(args, 0, argc), I(args, 1, argc), I(args, 2, argc)));
+    RValue_SetReal(&result, MotionGrid_GetCell(IntArg(args, 0, argc), IntArg(args, 1, argc), IntArg(args, 2, argc)));
 }
 void F_MpGridClearRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(I(args, 0, argc)))
-        g->SetRectangle(I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), 0);
+    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc)))
+        g->SetRectangle(IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc), 0);
 }
 void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(I(args, 0, argc)))
-        g->SetRectangle(I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), -1);
+    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc)))
+        g->SetRectangle(IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc), -1);
 }
 void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(I(args, 0, argc));
-    const int32_t target = I(args, 1, argc);
+    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
+    const int32_t target = IntArg(args, 1, argc);
     const bool precise = QDGetBool(args, 2, argc);
     if (!g) return;
     InstanceIterator it(target, Instance_Of(self), Instance_Of(other));
@@ -282,22 +282,22 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, 
     }
 }
 void F_MpGridPath(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = I(args, 0, argc), path = I(args, 1, argc);
+    const int32_t id = IntArg(args, 0, argc), path = IntArg(args, 1, argc);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.", false);
         return;
     }
-    const bool ok = MotionGrid_Path(id, Path_Get(path), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),
-                                    I(args, 5, argc), QDGetBool(args, 6, argc));
+    const bool ok = MotionGrid_Path(id, Path_Get(path), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc),
+                                    IntArg(args, 5, argc), QDGetBool(args, 6, argc));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (const CGrid* g = MotionGrid_Get(I(args, 0, argc))) g->Draw();
+    if (const CGrid* g = MotionGrid_Get(IntArg(args, 0, argc))) g->Draw();
 }
 void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     // Registered with one argument: the ds grid is read only when the call gives it.
-    CGrid* g = MotionGrid_Get(I(args, 0, argc));
-    const int32_t ds = argc > 1 ? I(args, 1, argc) : -1;
+    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
+    const int32_t ds = argc > 1 ? IntArg(args, 1, argc) : -1;
     int32_t w = 0, h = 0;
     if (!g || !g_CommandHooks.dsGridSize || !g_CommandHooks.dsGridSize(ds, &w, &h)) {
         Error_Report("Invalid source or destination grid", false);

@@ -7,10 +7,9 @@
 
 #include "core/error_report.h"
 #include "runner/asset_file.h"
+#include "world/geometry.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-
 PathInternalPoint Mid(const PathInternalPoint& a, const PathInternalPoint& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2, 0};
 }
@@ -152,7 +151,7 @@ void CPath::Rescale(float sx, float sy) {
 void CPath::Rotate(float degrees) {
     float cx, cy;
     Centre(&cx, &cy);
-    const float a = degrees * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
+    const float a = degrees * kPiSingle / 180.0f, c = std::cos(a), s = std::sin(a);
     for (PathPoint& p : control) {
         const float x = p.x - cx, y = p.y - cy;
         p.x = x * c + y * s + cx;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "world/geometry.h"
 #include "world/instance.h"
 #include "world/path.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
 }
 
 void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale, float orientation, bool relative,
@@ -48,7 +48,7 @@ bool Instance_AdvancePath(CInstance* inst) {
     p->GetPosition(inst->path_position, &px, &py, &pointSpeed);
     inst->path_position += inst->path_speed * (pointSpeed / (inst->path_scale * 100.0f)) / p->length;
 
-    const float a = inst->path_orientation * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
+    const float a = inst->path_orientation * kPiSingle / 180.0f, c = std::cos(a), s = std::sin(a);
     bool ended = false;
     float& pos = inst->path_position;
     if (pos >= 1.0f || pos <= 0.0f) {

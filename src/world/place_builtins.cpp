@@ -52,8 +52,8 @@ void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, f
     RValue_SetReal(&result, double(hits.items.size()));
 }
 
-float F(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
-int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
+float PlaceFloat(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
+int32_t PlaceInt(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
 
 // The barycentric rule: edges A-B and A-C count as inside, B-C does not; a degenerate triangle holds
 // nothing.
@@ -77,15 +77,15 @@ bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y,
 // ---- placement ----
 void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     CInstance* inst = Instance_Of(self);
-    SetFlag(result, inst && Command_PlaceFree(inst, F(args, 0, argc), F(args, 1, argc)));
+    SetFlag(result, inst && Command_PlaceFree(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc)));
 }
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     CInstance* inst = Instance_Of(self);
-    SetFlag(result, inst && Command_PlaceEmpty(inst, F(args, 0, argc), F(args, 1, argc)));
+    SetFlag(result, inst && Command_PlaceEmpty(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc)));
 }
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc);
-    const int32_t target = ResolveSelfOther(I(args, 2, argc), self, other);
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
+    const int32_t target = ResolveSelfOther(PlaceInt(args, 2, argc), self, other);
     CInstance* inst = Instance_Of(self);
     SetFlag(result, target != -4 && inst && Command_PlaceMeeting(inst, target, x, y));
 }
@@ -99,12 +99,12 @@ void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int argc, RValu
 }
 void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     CInstance* inst = Instance_Of(self);
-    SetInstance(result, inst ? Command_InstancePlace(inst, F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), nullptr)
+    SetInstance(result, inst ? Command_InstancePlace(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), nullptr)
                              : nullptr);
 }
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc);
-    const int32_t target = I(args, 2, argc);
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
+    const int32_t target = PlaceInt(args, 2, argc);
     CInstance* inst = Instance_Of(self);
     ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) {
         if (inst) Command_InstancePlace(inst, x, y, target, hits);
@@ -113,34 +113,34 @@ void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, 
 
 // ---- positions ----
 void F_InstancePosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetInstance(result, Command_InstancePosition(F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), nullptr));
+    SetInstance(result, Command_InstancePosition(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), nullptr));
 }
 void F_InstancePositionList(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc);
-    const int32_t target = I(args, 2, argc);
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
+    const int32_t target = PlaceInt(args, 2, argc);
     ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) { Command_InstancePosition(x, y, target, hits); });
 }
 void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetFlag(result, !Command_PositionOccupied(F(args, 0, argc), F(args, 1, argc), -3));
+    SetFlag(result, !Command_PositionOccupied(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), -3));
 }
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    RValue_SetBool(&result, Direct_PositionMeeting(self, other, F(args, 0, argc), F(args, 1, argc), I(args, 2, argc)));
+    RValue_SetBool(&result, Direct_PositionMeeting(self, other, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc)));
 }
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Command_PositionDestroy(F(args, 0, argc), F(args, 1, argc));
+    Command_PositionDestroy(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc));
 }
 void F_PositionChange(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Command_PositionChange(F(args, 0, argc), F(args, 1, argc), I(args, 2, argc), QDGetBool(args, 3, argc));
+    Command_PositionChange(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), QDGetBool(args, 3, argc));
 }
 
 // ---- shapes ----
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    SetInstance(result, Command_CollisionPoint(Instance_Of(self), F(args, 0, argc), F(args, 1, argc), I(args, 2, argc),
+    SetInstance(result, Command_CollisionPoint(Instance_Of(self), PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc),
                                                QDGetBool(args, 3, argc), QDGetBool(args, 4, argc), nullptr));
 }
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc);
-    const int32_t target = I(args, 2, argc);
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
+    const int32_t target = PlaceInt(args, 2, argc);
     const bool prec = QDGetBool(args, 3, argc), notme = QDGetBool(args, 4, argc);
     ListForm(result, 5, argc, args, x, y, [&](InstanceHits* hits) {
         Command_CollisionPoint(Instance_Of(self), x, y, target, prec, notme, hits);
@@ -151,13 +151,13 @@ namespace {
 using BoxQuery = CInstance* (*)(CInstance*, float, float, float, float, int32_t, bool, bool, InstanceHits*);
 
 void BoxShape(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query) {
-    SetInstance(result, query(Instance_Of(self), F(args, 0, argc), F(args, 1, argc), F(args, 2, argc), F(args, 3, argc),
-                              I(args, 4, argc), QDGetBool(args, 5, argc), QDGetBool(args, 6, argc), nullptr));
+    SetInstance(result, query(Instance_Of(self), PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceFloat(args, 2, argc), PlaceFloat(args, 3, argc),
+                              PlaceInt(args, 4, argc), QDGetBool(args, 5, argc), QDGetBool(args, 6, argc), nullptr));
 }
 // The list form of a two-corner shape; the reference point is the box centre, or the first corner.
 void BoxShapeList(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query, bool fromFirstCorner) {
-    const float x1 = F(args, 0, argc), y1 = F(args, 1, argc), x2 = F(args, 2, argc), y2 = F(args, 3, argc);
-    const int32_t target = I(args, 4, argc);
+    const float x1 = PlaceFloat(args, 0, argc), y1 = PlaceFloat(args, 1, argc), x2 = PlaceFloat(args, 2, argc), y2 = PlaceFloat(args, 3, argc);
+    const int32_t target = PlaceInt(args, 4, argc);
     const bool prec = QDGetBool(args, 5, argc), notme = QDGetBool(args, 6, argc);
     const float rx = fromFirstCorner ? x1 : (x1 + x2) * 0.5f, ry = fromFirstCorner ? y1 : (y1 + y2) * 0.5f;
     ListForm(result, 7, argc, args, rx, ry, [&](InstanceHits* hits) {
@@ -196,13 +196,13 @@ void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int argc, 
     BoxShapeList(result, self, argc, args, LineQuery, true);
 }
 void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc), r = F(args, 2, argc);
-    SetInstance(result, Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, I(args, 3, argc),
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc), r = PlaceFloat(args, 2, argc);
+    SetInstance(result, Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, PlaceInt(args, 3, argc),
                                                  QDGetBool(args, 4, argc), QDGetBool(args, 5, argc), nullptr));
 }
 void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = F(args, 0, argc), y = F(args, 1, argc), r = F(args, 2, argc);
-    const int32_t target = I(args, 3, argc);
+    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc), r = PlaceFloat(args, 2, argc);
+    const int32_t target = PlaceInt(args, 3, argc);
     const bool prec = QDGetBool(args, 4, argc), notme = QDGetBool(args, 5, argc);
     ListForm(result, 6, argc, args, x, y, [&](InstanceHits* hits) {
         Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, target, prec, notme, hits);
@@ -227,7 +227,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int a
     CInstance* me = Instance_Of(self);
     float best = 1000000.0f;
     if (me) {
-        InstanceIterator it(I(args, 0, argc), me, Instance_Of(other));
+        InstanceIterator it(PlaceInt(args, 0, argc), me, Instance_Of(other));
         while (CInstance* j = it.Get()) {
             it.Next();
             if (j == me || !j->Live()) continue;
@@ -246,22 +246,22 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int a
 
 // ---- containment ----
 void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float px = F(args, 0, argc), py = F(args, 1, argc);
-    SetFlag(result, px >= F(args, 2, argc) && px <= F(args, 4, argc) && py >= F(args, 3, argc) &&
-                        py <= F(args, 5, argc));
+    const float px = PlaceFloat(args, 0, argc), py = PlaceFloat(args, 1, argc);
+    SetFlag(result, px >= PlaceFloat(args, 2, argc) && px <= PlaceFloat(args, 4, argc) && py >= PlaceFloat(args, 3, argc) &&
+                        py <= PlaceFloat(args, 5, argc));
 }
 void F_PointInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float dx = F(args, 0, argc) - F(args, 2, argc), dy = F(args, 1, argc) - F(args, 3, argc);
-    SetFlag(result, std::sqrt(dx * dx + dy * dy) <= F(args, 4, argc));
+    const float dx = PlaceFloat(args, 0, argc) - PlaceFloat(args, 2, argc), dy = PlaceFloat(args, 1, argc) - PlaceFloat(args, 3, argc);
+    SetFlag(result, std::sqrt(dx * dx + dy * dy) <= PlaceFloat(args, 4, argc));
 }
 void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = F(args, i, argc);
+    for (int i = 0; i < 8; ++i) v[i] = PlaceFloat(args, i, argc);
     SetFlag(result, InTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
 }
 void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = F(args, i, argc);
+    for (int i = 0; i < 8; ++i) v[i] = PlaceFloat(args, i, argc);
     const float sl = std::min(v[0], v[2]), sr = std::max(v[0], v[2]), st = std::min(v[1], v[3]), sb = std::max(v[1], v[3]);
     const float dl = std::min(v[4], v[6]), dr = std::max(v[4], v[6]), dt = std::min(v[5], v[7]), db = std::max(v[5], v[7]);
     double r = 2;
@@ -270,8 +270,8 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int argc, RV
     RValue_SetReal(&result, r);
 }
 void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = F(args, 0, argc), y1 = F(args, 1, argc), x2 = F(args, 2, argc), y2 = F(args, 3, argc);
-    const float cx = F(args, 4, argc), cy = F(args, 5, argc), r = F(args, 6, argc);
+    const float x1 = PlaceFloat(args, 0, argc), y1 = PlaceFloat(args, 1, argc), x2 = PlaceFloat(args, 2, argc), y2 = PlaceFloat(args, 3, argc);
+    const float cx = PlaceFloat(args, 4, argc), cy = PlaceFloat(args, 5, argc), r = PlaceFloat(args, 6, argc);
     auto within = [&](float x, float y) {
         const float dx = x - cx, dy = y - cy;
         return std::sqrt(dx * dx + dy * dy) <= r;
@@ -286,7 +286,7 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int argc, RValu
 }
 void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     float v[10];
-    for (int i = 0; i < 10; ++i) v[i] = F(args, i, argc);
+    for (int i = 0; i < 10; ++i) v[i] = PlaceFloat(args, i, argc);
     const float cx[4] = {v[0], v[2], v[2], v[0]}, cy[4] = {v[1], v[1], v[3], v[3]};
     int inside = 0;
     for (int i = 0; i < 4; ++i) inside += InTriangle(cx[i], cy[i], v[4], v[5], v[6], v[7], v[8], v[9]);

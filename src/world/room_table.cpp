@@ -47,7 +47,7 @@ bool I32s(const ObjectChunkView& v, uint32_t at, int32_t* out, int n) {
     return true;
 }
 
-int32_t TruncToInt(float f) {
+int32_t TruncateToInt(float f) {
     // Gravity and the like are small; out-of-range values saturate instead of overflowing.
     if (!(f == f)) return 0;
     if (f >= 2147483647.0f) return INT32_MAX;
@@ -89,8 +89,8 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         v.F32(uint64_t(at) + 80, &gy);
         v.F32(uint64_t(at) + 84, &ptm);
         room->physicsWorldEnabled = enabled != 0;
-        room->gravityX = TruncToInt(gx);
-        room->gravityY = TruncToInt(gy);
+        room->gravityX = TruncateToInt(gx);
+        room->gravityY = TruncateToInt(gy);
         room->pixelsToMetres = ptm;
     }
 

@@ -16,13 +16,13 @@
 #include "world/world_hooks.h"
 
 namespace {
-int32_t I(const RValue* a, int argc, int i) { return QDGetInt32(a, i, argc); }
-float F(const RValue* a, int argc, int i) { return QDGetFloat(a, i, argc); }
+int32_t TileInt(const RValue* a, int argc, int i) { return QDGetInt32(a, i, argc); }
+float TileFloat(const RValue* a, int argc, int i) { return QDGetFloat(a, i, argc); }
 
 // The tile named by argument 0 of the running room; reported when there is none.
 RoomTile* Found(const RValue* args, int argc) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_Find(room, I(args, argc, 0)) : -1;
+    const int32_t at = room ? RoomTiles_Find(room, TileInt(args, argc, 0)) : -1;
     if (at < 0) {
         Error_Show("Tile does not exist.", false);
         return nullptr;
@@ -54,14 +54,14 @@ TILE_GET(F_TileGetBackground, t->background)
         if (RoomTile* t = Found(args, argc)) { body; }       \
     }
 TILE_SET(F_TileSetVisible, t->visible = QDGetBool(args, 1, argc) ? 1 : 0)
-TILE_SET(F_TileSetBackground, t->background = I(args, argc, 1))
-TILE_SET(F_TileSetRegion, t->left = I(args, argc, 1); t->top = I(args, argc, 2); t->width = I(args, argc, 3);
-         t->height = I(args, argc, 4))
-TILE_SET(F_TileSetPosition, t->x = F(args, argc, 1); t->y = F(args, argc, 2))
-TILE_SET(F_TileSetDepth, t->depth = F(args, argc, 1))
-TILE_SET(F_TileSetScale, t->xscale = F(args, argc, 1); t->yscale = F(args, argc, 2))
-TILE_SET(F_TileSetBlend, t->blend = I(args, argc, 1))
-TILE_SET(F_TileSetAlpha, t->alpha = F(args, argc, 1))
+TILE_SET(F_TileSetBackground, t->background = TileInt(args, argc, 1))
+TILE_SET(F_TileSetRegion, t->left = TileInt(args, argc, 1); t->top = TileInt(args, argc, 2); t->width = TileInt(args, argc, 3);
+         t->height = TileInt(args, argc, 4))
+TILE_SET(F_TileSetPosition, t->x = TileFloat(args, argc, 1); t->y = TileFloat(args, argc, 2))
+TILE_SET(F_TileSetDepth, t->depth = TileFloat(args, argc, 1))
+TILE_SET(F_TileSetScale, t->xscale = TileFloat(args, argc, 1); t->yscale = TileFloat(args, argc, 2))
+TILE_SET(F_TileSetBlend, t->blend = TileInt(args, argc, 1))
+TILE_SET(F_TileSetAlpha, t->alpha = TileFloat(args, argc, 1))
 
 QD_BUILTIN(F_TileGetCount) {
     const CRoom* room = Room_Running();
@@ -70,7 +70,7 @@ QD_BUILTIN(F_TileGetCount) {
 
 QD_BUILTIN(F_TileGetId) {
     const CRoom* room = Room_Running();
-    const int32_t i = I(args, argc, 0);
+    const int32_t i = TileInt(args, argc, 0);
     RValue_SetReal(&result, room && i >= 0 && i < room->tileCount ? room->tiles[size_t(i)].id : -1);
 }
 
@@ -89,7 +89,7 @@ QD_BUILTIN(F_TileGetIds) {
 QD_BUILTIN(F_TileGetIdsAtDepth) {
     const CRoom* room = Room_Running();
     if (!room || room->tileCount == 0) return;
-    const float depth = F(args, argc, 0);
+    const float depth = TileFloat(args, argc, 0);
     std::vector<double> ids;
     for (int32_t i = 0; i < room->tileCount; ++i)
         if (room->tiles[size_t(i)].depth == depth) ids.push_back(room->tiles[size_t(i)].id);
@@ -100,33 +100,33 @@ QD_BUILTIN(F_TileGetIdsAtDepth) {
 QD_BUILTIN(F_TileAdd) {
     RValue_SetReal(&result, -1);
     int32_t w = 0, h = 0;
-    if (!g_WorldHooks.backgroundSize || !g_WorldHooks.backgroundSize(I(args, argc, 0), &w, &h)) {
+    if (!g_WorldHooks.backgroundSize || !g_WorldHooks.backgroundSize(TileInt(args, argc, 0), &w, &h)) {
         Error_Show("Background does not exist.", false);
         return;
     }
     CRoom* room = Room_Running();
     if (!room) return;
     RoomTile t;
-    t.background = I(args, argc, 0);
-    t.left = I(args, argc, 1);
-    t.top = I(args, argc, 2);
-    t.width = I(args, argc, 3);
-    t.height = I(args, argc, 4);
-    t.x = F(args, argc, 5);
-    t.y = F(args, argc, 6);
-    t.depth = F(args, argc, 7);
+    t.background = TileInt(args, argc, 0);
+    t.left = TileInt(args, argc, 1);
+    t.top = TileInt(args, argc, 2);
+    t.width = TileInt(args, argc, 3);
+    t.height = TileInt(args, argc, 4);
+    t.x = TileFloat(args, argc, 5);
+    t.y = TileFloat(args, argc, 6);
+    t.depth = TileFloat(args, argc, 7);
     const int32_t at = RoomTiles_Add(room, t);
     if (at >= 0) RValue_SetReal(&result, room->tiles[size_t(at)].id);
 }
 
 QD_BUILTIN(F_TileExists) {
     CRoom* room = Room_Running();
-    RValue_SetReal(&result, room && RoomTiles_Find(room, I(args, argc, 0)) >= 0 ? 1 : 0);
+    RValue_SetReal(&result, room && RoomTiles_Find(room, TileInt(args, argc, 0)) >= 0 ? 1 : 0);
 }
 
 QD_BUILTIN(F_TileDelete) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_Find(room, I(args, argc, 0)) : -1;
+    const int32_t at = room ? RoomTiles_Find(room, TileInt(args, argc, 0)) : -1;
     if (at < 0) {
         Error_Show("Tile does not exist.", false);
         return;
@@ -135,27 +135,27 @@ QD_BUILTIN(F_TileDelete) {
 }
 
 QD_BUILTIN(F_TileLayerHide) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, F(args, argc, 0), false);
+    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, TileFloat(args, argc, 0), false);
 }
 QD_BUILTIN(F_TileLayerShow) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, F(args, argc, 0), true);
+    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, TileFloat(args, argc, 0), true);
 }
 QD_BUILTIN(F_TileLayerDelete) {
-    if (CRoom* room = Room_Running()) RoomTiles_DeleteLayer(room, F(args, argc, 0));
+    if (CRoom* room = Room_Running()) RoomTiles_DeleteLayer(room, TileFloat(args, argc, 0));
 }
 QD_BUILTIN(F_TileLayerShift) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShiftLayer(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2));
+    if (CRoom* room = Room_Running()) RoomTiles_ShiftLayer(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2));
 }
 QD_BUILTIN(F_TileLayerFind) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_FindAt(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2)) : -1;
+    const int32_t at = room ? RoomTiles_FindAt(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2)) : -1;
     RValue_SetReal(&result, at >= 0 ? room->tiles[size_t(at)].id : -1);
 }
 QD_BUILTIN(F_TileLayerDeleteAt) {
-    if (CRoom* room = Room_Running()) RoomTiles_DeleteAt(room, F(args, argc, 0), F(args, argc, 1), F(args, argc, 2));
+    if (CRoom* room = Room_Running()) RoomTiles_DeleteAt(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2));
 }
 QD_BUILTIN(F_TileLayerDepth) {
-    if (CRoom* room = Room_Running()) RoomTiles_SetLayerDepth(room, F(args, argc, 0), F(args, argc, 1));
+    if (CRoom* room = Room_Running()) RoomTiles_SetLayerDepth(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1));
 }
 
 struct TileFunction {

@@ -54,9 +54,11 @@ class HeadlessDriver : public IDialogDriver {
 public:
     bool RunModal(const DialogText& d, DialogOutcome* out) override {
         out->Wipe();
+        // A one-letter text is built, not assigned from a literal: GCC 12 at -O2 reports a false overlap
+        // (-Wrestrict) for that assignment.
         switch (d.kind) {
             case DialogKind::Message: PrintDialog(d); out->ok = true; out->text = "OK"; return true;
-            case DialogKind::Question: PrintDialog(d); out->ok = true; out->text = "1"; return true;
+            case DialogKind::Question: PrintDialog(d); out->ok = true; out->text = std::string(1, '1'); return true;
             default: return false;  // nobody can type an answer
         }
     }
@@ -112,7 +114,7 @@ void ZenityOutcome(const DialogText& d, ZenityJob& job, DialogOutcome* out) {
     if (out->ok) {
         switch (d.kind) {
             case DialogKind::Input: out->text = s; break;
-            case DialogKind::Question: out->text = "1"; break;
+            case DialogKind::Question: out->text = std::string(1, '1'); break;
             case DialogKind::Message: out->text = "OK"; break;
             case DialogKind::Login: {
                 size_t sep = s.find('\x1f');

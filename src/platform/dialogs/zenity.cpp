@@ -32,7 +32,7 @@ bool Zenity_FindOnPath(const char* name, std::string* full) {
     while (true) {
         const char* end = strchr(p, ':');
         std::string dir(p, end ? size_t(end - p) : strlen(p));
-        if (dir.empty()) dir = ".";
+        if (dir.empty()) dir = std::string(1, '.');  // built: GCC 12 -O2 misreads a one-letter literal (-Wrestrict)
         std::string candidate = dir + "/" + name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {

@@ -361,7 +361,10 @@ bool BuildGameAsset(const std::string& folder, std::vector<uint8_t>* file, std::
     auto closeSection = [&] {
         if (tag != "SPRT") return;
         text += "frame =";
-        for (int i : itemsOf[name]) text += " " + std::to_string(i);
+        for (int i : itemsOf[name]) {
+            text += ' ';  // appended apart: GCC 12 -O2 misreads " " + a string (-Wrestrict)
+            text += std::to_string(i);
+        }
         text += "\n";
     };
     for (const std::string& l : lines) {
