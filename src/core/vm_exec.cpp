@@ -435,6 +435,66 @@ int32_t DeclaredArguments(CScriptRef* ref) {
     }
 }
 
+// A call.v the loop makes itself: the callee's code entry and where it starts.
+struct MethodEntry {
+    CCode* callee;
+    int32_t start, startIdx;
+};
+
+// Enters a script's function value called on an object (call.v: the function on top, the object below
+// it, then the argc arguments, which stay where they lie as the callee's) as the general call does, less
+// what nothing can see: a callee that reaches no "Locals" object, keeps none and has no scope to chain to
+// one gets none. False, with nothing changed, for anything else (the general call decides). Out of line:
+// the loop's own code stays small.
+[[gnu::noinline]] bool EnterMethod(VMExecFrame* f, uint8_t* sp, uint32_t word, CCode* cur, int32_t pc, int32_t idx,
+                                   vm_fast::VMArgs args, MethodEntry* out) {
+    if (VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT) return false;
+    CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
+    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || ref->code || !target ||
+        ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj))
+        return false;
+    CCode* const callee = ref->script->GetCode();
+    if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1)) return false;
+    VMBuffer* const cb = callee->code;
+    if (!cb->handlers) cb->Predecode();
+    const int32_t start = callee->startOffset;
+    const int32_t startIdx = cb->IndexAt(start);
+    const int32_t argc = int32_t(word & 0xFFFF);
+    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > argc) return false;
+    const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
+    const bool noLocals =
+        (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VMGenerationalGC);
+    uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
+    RecordPut(rec, offsetof(VMCallRecord, pc), pc + VM_InstructionSize(word));
+    RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
+    RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
+    RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
+    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+    RecordPut(rec, offsetof(VMCallRecord, code), cur);
+    RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+    RecordPut(rec, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
+    RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
+    f->callRecord = rec;
+    ++f->callDepth;
+    if (noLocals) {
+        f->locals = nullptr;
+        f->localsGiven = 1;
+    } else {
+        QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+        if (scoped) made->enclosing = ref->scope.pObj;
+        f->locals = made;
+        StoreThisInLocals(made, target);
+        // (Code that keeps its locals keeps them past the return.)
+        f->localsGiven = (callee->flags & 2) ? 1 : 0;
+    }
+    f->self = reinterpret_cast<CInstance*>(target);
+    *out = {callee, start, startIdx};
+    return true;
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -781,14 +841,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit || !ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16))
-                    goto general;
+                if (sp - 16 < limit) goto general;
+                if (!ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) {
+                    // An object (a struct a method is called on) is read as it stands too.
+                    if (!ReadObjectAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
+                    ClearReadErrors();
+                    sp -= 16;
+                    at += 8;
+                    ++idx;
+                    DISPATCH();
+                }
                 ClearReadErrors();
                 sp -= 16;
                 at += 8;
                 ++idx;
-                // A variable returned: the return without a dispatch between (a plain value).
-                if (slots[idx] == VM_SLOT_RET_VAR && PlainKind(VMCell_Kind(sp))) goto L_RET_PLAIN;
+                // A variable returned: the return without a dispatch between (the value is plain).
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -1241,72 +1309,25 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_CALL_VALUE: {
-                // call.v of a script's function value on an object: the function on top, the object below
-                // it, then the arguments, which become the callee's as they lie. As the general call makes
-                // it, less what nothing can see: the callee reaches no "Locals" object, keeps none and has
-                // no scope to chain to one, so none is made.
+                // call.v of a script's function value on an object (EnterMethod): the arguments become the
+                // callee's as they lie; its code state lives in the loop's locals only (see `cur`).
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (s_callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
-                    VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
-                    goto general;
-                CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
-                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
-                if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || ref->code || !target ||
-                    ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj))
-                    goto general;
-                CCode* const callee = ref->script->GetCode();
-                if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1)) goto general;
-                VMBuffer* const cb = callee->code;
-                if (!cb->handlers) cb->Predecode();
-                const int32_t start = callee->startOffset;
-                const int32_t startIdx = cb->IndexAt(start);
-                if (startIdx < 0 || start >= cb->runSize) goto general;
-                if (DeclaredArguments(ref) > int32_t(argc)) goto general;
-                const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
-                const bool noLocals = (callee->flags & 4) ||
-                                      (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VMGenerationalGC);
-                uint8_t* const cells = sp + 32;
-                uint8_t* rec = cells - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code) + VM_InstructionSize(word));
-                RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
-                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
-                RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
-                RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-                RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-                RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-                RecordPut(rec, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
-                RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-                RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
-                args = {cells, argc};
-                f->callRecord = rec;
-                ++f->callDepth;
-                if (noLocals) {
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
-                    lslots = nullptr;
-                    lcap = 0;
-                } else {
-                    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
-                    if (scoped) made->enclosing = ref->scope.pObj;
-                    f->locals = made;
-                    StoreThisInLocals(made, target);
-                    // (Code that keeps its locals keeps them past the return.)
-                    f->localsGiven = (callee->flags & 2) ? 1 : 0;
-                    lslots = made->slots;
-                    lcap = lslots ? uint32_t(made->capacity) : 0;
+                if (s_callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord) goto general;
+                MethodEntry entry;
+                if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), args, &entry)) goto general;
+                args = {sp + 32, argc};
+                sp = f->callRecord;
+                lslots = f->locals ? f->locals->slots : nullptr;
+                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                if (entry.callee != cur) {
+                    cur = entry.callee;
+                    code = cur->code->code;
+                    slots = cur->code->slots;
+                    wordMap = cur->code->wordMap;
                 }
-                f->self = reinterpret_cast<CInstance*>(target);
-                sp = rec;
-                if (callee != cur) {
-                    cur = callee;
-                    code = cb->code;
-                    slots = cb->slots;
-                    wordMap = cb->wordMap;
-                }
-                at = code + start;
-                idx = startIdx;
+                at = code + entry.start;
+                idx = entry.startIdx;
                 DISPATCH();
             }
         }

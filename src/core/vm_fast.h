@@ -94,14 +94,27 @@ inline VMArgs CurrentArgs() {
 inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
-        if (!s || !ReadableKind(s->kind)) return false;
+        if (!s || !PlainKind(s->kind)) return false;
         std::memcpy(out, static_cast<const void*>(s), 16);
         return true;
     }
     const uint32_t n = ref & 0xFF;
     if (n >= args.count) return false;
     const uint8_t* c = args.cells + 16 * n;
-    if (!ReadableKind(VMCell_Kind(c))) return false;
+    if (!PlainKind(VMCell_Kind(c))) return false;
+    std::memcpy(out, c, 16);
+    return true;
+}
+// An object value of a push.v operand, as ReadPlainAt reads a plain one (objects hold no count).
+inline bool ReadObjectAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, uint8_t* out) {
+    const uint8_t* c;
+    if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
+        c = reinterpret_cast<const uint8_t*>(LocalAt(slots, capacity, ref));
+    } else {
+        const uint32_t n = ref & 0xFF;
+        c = n < args.count ? args.cells + 16 * n : nullptr;
+    }
+    if (!c || VMCell_Kind(c) != VALUE_OBJECT) return false;
     std::memcpy(out, c, 16);
     return true;
 }
