@@ -18,6 +18,7 @@
 #include "runner/save_area.h"
 #include "engine/startup.h"
 #include "support/world_fixture.h"
+#include "world/commands.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/room.h"

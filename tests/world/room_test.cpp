@@ -11,6 +11,7 @@
 #include "runner/asset_file.h"
 #include "runner/gen8_header.h"
 #include "support/world_fixture.h"
+#include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/object_type.h"
