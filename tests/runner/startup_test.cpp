@@ -80,13 +80,13 @@ protected:
         g_Headless = true;
         testsupport::ResetLoaderHooks();
         testsupport::ResetStartupSlots();
+        // The start-up opens the (null) graphics device: each release closes it, as in the program.
+        ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
     void TearDown() override {
         Run_SetRunningState(0);
         ReleaseAllSubsystems();
-        // The start-up opened the (null) graphics device; the release steps of this test do not close it.
-        GR_D3D_Close();
         Run_FreeState();
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
