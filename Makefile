@@ -57,7 +57,7 @@ FUZZ ?=
 fuzz:
 	@scripts/setup.sh --fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUNNER_FUZZ=ON \
-	  -DRUNNER_PLAIN_MALLOC=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  -DRUNNER_PLAIN_MALLOC=ON -DRUNNER_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
 	@tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ)
 

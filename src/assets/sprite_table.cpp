@@ -184,6 +184,8 @@ bool Sprite_Load(const ChunkContext& c) {
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
+    ChunkClaims claims(c.length);
+    claims.Claim(count + 1ull, 4);
     Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
     g_Sprites.assign(count, nullptr);
     g_Names.assign(count, nullptr);
@@ -197,6 +199,11 @@ bool Sprite_Load(const ChunkContext& c) {
                   file.String(nameOffset, &name);
         CSprite* s = new CSprite();
         ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode, PointerRoom});
+        // The record, its frame offsets and its masks take bytes of their own: records shared between
+        // entries cannot multiply the tables a small chunk makes.
+        ok = ok && claims.Claim(1, asset::sprt::kPlainKindData) && claims.Claim(uint32_t(s->pageItemCount), 4) &&
+             claims.Claim(uint32_t(s->packedMaskCount),
+                          uint64_t(uint32_t(s->height)) * ((uint64_t(uint32_t(s->width)) + 7) / 8));
         if (!ok) {
             delete s;
             MainConsole->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);

@@ -53,10 +53,13 @@ bool ForEachEntry(const ChunkContext& c, Fn&& fn) {
     uint32_t count = 0;
     if (c.length < 4 || !file.U32(c.bodyOffset, &count)) return false;
     if (uint64_t(count) * 4 > c.length - 4) return false;
+    // Each entry's record takes bytes of its own: one record behind many entries is a damaged chunk.
+    ChunkClaims claims(c.length);
+    claims.Claim(count + 1ull, 4);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         file.U32(uint64_t(c.bodyOffset) + 4 + 4ull * i, &at);
-        if (at != 0 && !file.Holds(at, 36)) return false;
+        if (at != 0 && (!file.Holds(at, 36) || !claims.Claim(1, 36))) return false;
         if (!fn(file, i, count, at)) return false;
     }
     return true;

@@ -245,6 +245,10 @@ bool Font_Load(const ChunkContext& c) {
         MainConsole->Output("Font_Load: the FONT chunk holds fewer records than it counts\n");
         return false;
     }
+    // Each record and its glyph offsets take bytes of their own: records shared between entries cannot
+    // multiply the glyph tables a small chunk makes.
+    ChunkClaims claims(c.length);
+    claims.Claim(n + 1ull, 4);
     g_Fonts = static_cast<CFontTK**>(QD_ALLOC(sizeof(CFontTK*) * (n ? n : 1), true));
     g_Names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
     g_Count = int32_t(n);
@@ -256,7 +260,8 @@ bool Font_Load(const ChunkContext& c) {
         auto* f = new CFontTK();
         g_Fonts[i] = f;
         const char* name = nullptr;
-        if (!v.Holds(rec, kGlyphTable) || !LoadFromChunk(f, v, rec, &name)) {
+        if (!v.Holds(rec, kGlyphTable) || !LoadFromChunk(f, v, rec, &name) || !claims.Claim(1, kGlyphTable) ||
+            !claims.Claim(uint32_t(f->glyphCount), 4)) {
             MainConsole->Output("Font_Load: the record of font %u does not fit the file\n", i);
             FreeTable();
             return false;

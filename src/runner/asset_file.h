@@ -36,6 +36,23 @@ private:
     uint32_t size_;
 };
 
+// What the records and counted lists of one chunk may take: each record and each counted entry needs
+// bytes of its own in the chunk, so offsets that point many entries at one record (or many records at one
+// list) cannot make a small chunk build more than it holds. A reader claims a record's fixed size and
+// count x entry size for each list it reads; a claim past the chunk's length is a damaged chunk.
+class ChunkClaims {
+public:
+    explicit ChunkClaims(uint64_t length) : left_(length) {}
+    bool Claim(uint64_t count, uint64_t size) {
+        if (size != 0 && count > left_ / size) return false;
+        left_ -= count * size;
+        return true;
+    }
+
+private:
+    uint64_t left_;
+};
+
 // Outside services the code chunks call. The registries fill these in; tests install fakes.
 struct AssetLoadHooks {
     void (*registerBuiltins)() = nullptr;                          // after the header in pass 1

@@ -44,14 +44,15 @@ CEvent::~CEvent() {
 
 bool CEvent::Load(const ObjectChunkView& chunk, uint32_t bodyOffset) {
     uint32_t actions = 0;
-    if (!chunk.U32(bodyOffset, &actions)) return false;
+    // The body's action count and offsets and the first action's record take bytes of their own.
+    if (!chunk.U32(bodyOffset, &actions) || !chunk.Claim(1, 4)) return false;
     name = "";
     if (actions == 0) return true;
     uint32_t first = 0;
-    if (!chunk.U32(uint64_t(bodyOffset) + 4, &first)) return false;
+    if (!chunk.U32(uint64_t(bodyOffset) + 4, &first) || !chunk.Claim(actions, 4)) return false;
     if (first == 0) return true;  // no action: the event holds no code
     int32_t codeIndex = 0;
-    if (!chunk.I32(uint64_t(first) + 32, &codeIndex)) return false;
+    if (!chunk.I32(uint64_t(first) + 32, &codeIndex) || !chunk.Claim(1, 36)) return false;
     SetCode(codeIndex);
     return true;
 }

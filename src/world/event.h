@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runner/asset_file.h"
+
 class CCode;
 class CInstance;
 class CObjectType;
@@ -15,6 +17,8 @@ class CObjectType;
 struct ObjectChunkView {
     const uint8_t* file;
     uint32_t begin, end;
+    ChunkClaims* claims = nullptr;  // what the chunk's records may still take (none: no limit)
+    bool Claim(uint64_t count, uint64_t size) const { return !claims || claims->Claim(count, size); }
     bool Holds(uint64_t offset, uint64_t length) const {
         return offset >= begin && offset <= end && length <= end - offset;
     }

@@ -41,12 +41,17 @@ struct RecordReader {
         if (ok && !chunk.Holds(at, length)) ok = false;
         return ok;
     }
+    // The bytes a record or the entries of a list take (ChunkClaims).
+    bool Claim(uint64_t count, uint64_t size) {
+        if (ok && !chunk.Claim(count, size)) ok = false;
+        return ok;
+    }
 };
 
 float Alpha(uint32_t colour) { return float(colour >> 24) / 255.0f; }
 
 bool LoadBackground(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at) {
-    if (!r.Holds(at + 36, 40)) return false;
+    if (!r.Holds(at + 36, 40) || !r.Claim(1, 40)) return false;
     CRoomLayerBackground* e = Layer_NewBackground();
     LayerBackgroundSettings* s = e->settings;
     s->visible = r.U32(at + 36) != 0;
@@ -69,7 +74,7 @@ bool LoadBackground(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at
 
 bool LoadInstances(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at) {
     const int32_t n = r.I32(at + 36);
-    if (!r.ok || (n > 0 && !r.Holds(uint64_t(at) + 40, uint64_t(n) * 4))) return false;
+    if (!r.ok || (n > 0 && (!r.Holds(uint64_t(at) + 40, uint64_t(n) * 4) || !r.Claim(uint64_t(n) + 1, 4)))) return false;
     for (int32_t i = 0; i < n; ++i) {
         CRoomLayerInstance* e = Layer_NewInstanceElement();
         e->instanceId = r.I32(uint64_t(at) + 40 + 4ull * uint64_t(i));
@@ -79,12 +84,12 @@ bool LoadInstances(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at)
 }
 
 // A list of record offsets: count, then the offsets. A missing list or a count of 0 or less is empty.
-bool ListAt(RecordReader& r, uint32_t list, int32_t* count) {
+bool ListAt(RecordReader& r, uint32_t list, int32_t* count, uint64_t entrySize) {
     *count = 0;
     if (list == 0) return true;
     const int32_t n = r.I32(list);
     if (!r.ok) return false;
-    if (n > 0 && !r.Holds(uint64_t(list) + 4, uint64_t(n) * 4)) return false;
+    if (n > 0 && (!r.Holds(uint64_t(list) + 4, uint64_t(n) * 4) || !r.Claim(uint64_t(n), 4 + entrySize))) return false;
     *count = n > 0 ? n : 0;
     return true;
 }
@@ -92,7 +97,7 @@ bool ListAt(RecordReader& r, uint32_t list, int32_t* count) {
 bool LoadAssets(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at) {
     const uint32_t tiles = r.U32(at + 36), sprites = r.U32(at + 40);
     int32_t nt = 0, ns = 0;
-    if (!r.ok || !ListAt(r, tiles, &nt) || !ListAt(r, sprites, &ns)) return false;
+    if (!r.ok || !r.Claim(1, 8) || !ListAt(r, tiles, &nt, 48) || !ListAt(r, sprites, &ns, 44)) return false;
     for (int32_t i = 0; i < nt; ++i) {
         const uint32_t t = r.U32(uint64_t(tiles) + 4 + 4ull * uint64_t(i));
         if (!r.Holds(t, 48)) return false;
@@ -142,7 +147,7 @@ bool LoadTilemap(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at) {
     const int32_t tileset = r.I32(at + 36), w = r.I32(at + 40), h = r.I32(at + 44);
     if (w < 0 || h < 0) return false;
     const uint64_t n = uint64_t(w) * uint64_t(h);
-    if (!r.Holds(uint64_t(at) + 48, n * 4)) return false;
+    if (!r.Holds(uint64_t(at) + 48, n * 4) || !r.Claim(n + 3, 4)) return false;
     CRoomLayerTilemap* e = Layer_NewTilemap();
     e->tileset = tileset;
     e->width = w;
@@ -172,7 +177,7 @@ bool Layer_LoadRoomLayers(CRoom* room, const ObjectChunkView& chunk, const Asset
     if (!r.ok || !r.Holds(uint64_t(list) + 4, uint64_t(n) * 4)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t at = r.U32(uint64_t(list) + 4 + 4ull * i);
-        if (!r.Holds(at, 36)) return false;
+        if (!r.Holds(at, 36) || !r.Claim(1, 36)) return false;
         const char* name = r.Name(at);
         if (!r.ok) return false;
         CRoomLayer* layer = Layer_NewLayer();

@@ -1,5 +1,6 @@
 #include "world/motion_planning.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "core/error_report.h"
@@ -15,8 +16,9 @@ namespace {
 constexpr int kMaxStalledIterations = 100;
 PotentialSettings g_Potential;
 
-float Distance(const CInstance* inst, float x, float y) {
-    const float dx = x - inst->x, dy = y - inst->y;
+// In double: far positions (an x of -2.1e38) would overflow a float's squares and make a step NaN.
+double Distance(const CInstance* inst, float x, float y) {
+    const double dx = double(x) - inst->x, dy = double(y) - inst->y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -82,12 +84,12 @@ bool Motion_TryDirection(float direction, CInstance* inst, float step, int32_t t
 
 bool Motion_LinearStep(CInstance* inst, float x, float y, float step, int32_t target, bool flag) {
     if (inst->x == x && inst->y == y) return true;
-    const float d = Distance(inst, x, y);
+    const double d = Distance(inst, x, y);
     float cx = x, cy = y;
     const bool reached = step >= d;
     if (!reached) {
-        cx = inst->x + (x - inst->x) * step / d;
-        cy = inst->y + (y - inst->y) * step / d;
+        cx = float(inst->x + (double(x) - inst->x) * step / d);
+        cy = float(inst->y + (double(y) - inst->y) * step / d);
     }
     if (Motion_IsFree(inst, cx, cy, target, flag)) {
         inst->SetDirection(Motion_PointDirection(inst->x, inst->y, cx, cy));
@@ -137,7 +139,8 @@ bool Motion_PotentialPath(CInstance* inst, int32_t pathIndex, float x, float y, 
     if (!path || !(factor >= 1) || !(step > 0) || !Usable(step) || !Usable(factor) || !Usable(x) || !Usable(y))
         return false;
     Restore restore(inst);
-    const float limit = Distance(inst, x, y) * factor;
+    const double far = Distance(inst, x, y) * factor;
+    const float limit = far < double(FLT_MAX) ? float(far) : FLT_MAX;
     StartPath(path);
     path->AddPoint(inst->x, inst->y, 100);
     float previous = -1;

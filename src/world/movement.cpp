@@ -36,7 +36,8 @@ void DoMoveContact(CInstance* inst, float direction, float maxDistance, bool all
     if (!Free(inst, inst->x, inst->y, all)) return;
     for (int32_t i = 0; i < n; ++i) {
         const float nx = inst->x + u.dx, ny = inst->y + u.dy;
-        if (!Free(inst, nx, ny, all)) break;
+        // Where a step no longer moves a float (far out), every later step would test the same place.
+        if ((nx == inst->x && ny == inst->y) || !Free(inst, nx, ny, all)) break;
         inst->SetPosition(nx, ny);
     }
 }
@@ -47,7 +48,9 @@ void DoMoveOutside(CInstance* inst, float direction, float maxDistance, bool all
     const Unit u = UnitOf(direction);
     if (Free(inst, inst->x, inst->y, all)) return;
     for (int32_t i = 0; i < n; ++i) {
-        inst->SetPosition(inst->x + u.dx, inst->y + u.dy);
+        const float nx = inst->x + u.dx, ny = inst->y + u.dy;
+        if (nx == inst->x && ny == inst->y) break;  // the step no longer moves a float
+        inst->SetPosition(nx, ny);
         if (Free(inst, inst->x, inst->y, all)) break;
     }
 }

@@ -92,19 +92,22 @@ bool GrowTable(ObjectEventTable& table, int32_t subtype) {
 bool LoadEventList(CObjectType* t, const ObjectChunkView& v, uint32_t at) {
     uint32_t typeCount = 0;
     if (!v.U32(at, &typeCount) || typeCount > OBJECT_EVENT_TYPES) return false;
-    if (!v.Holds(uint64_t(at) + 4, uint64_t(typeCount) * 4)) return false;
+    if (!v.Holds(uint64_t(at) + 4, uint64_t(typeCount) * 4) || !v.Claim(typeCount + 1ull, 4)) return false;
     for (uint32_t type = 0; type < typeCount; ++type) {
         uint32_t listOffset = 0;
         v.U32(uint64_t(at) + 4 + 4ull * type, &listOffset);
         if (listOffset == 0) continue;
         uint32_t entries = 0;
-        if (!v.U32(listOffset, &entries) || !v.Holds(uint64_t(listOffset) + 4, uint64_t(entries) * 4)) return false;
+        if (!v.U32(listOffset, &entries) || !v.Holds(uint64_t(listOffset) + 4, uint64_t(entries) * 4) ||
+            !v.Claim(entries + 1ull, 4))
+            return false;
         for (uint32_t e = 0; e < entries; ++e) {
             uint32_t entry = 0;
             v.U32(uint64_t(listOffset) + 4 + 4ull * e, &entry);
             if (entry == 0) continue;
             int32_t subtype = 0;
-            if (!v.I32(entry, &subtype) || subtype < 0 || subtype >= OBJECT_SUBTYPE_LIMIT) return false;
+            if (!v.I32(entry, &subtype) || subtype < 0 || subtype >= OBJECT_SUBTYPE_LIMIT || !v.Claim(1, 4))
+                return false;
             ObjectEventTable& table = t->events[type];
             GrowTable(table, subtype);
             if (!table.events[subtype]) table.events[subtype] = new CEvent();
@@ -176,7 +179,7 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
             t->kinematic = kinematic != 0;
             pointsAt = uint64_t(at) + 80;
         }
-        if (points > 0x7FFFFFFFu / 8 || !v.Holds(pointsAt, uint64_t(points) * 8)) return false;
+        if (points > 0x7FFFFFFFu / 8 || !v.Holds(pointsAt, uint64_t(points) * 8) || !v.Claim(points, 8)) return false;
         if (points > 0) {
             t->shapePoints = static_cast<ObjectShapePoint*>(
                 MemoryManager_Alloc(size_t(points) * 8, "Files\\Object\\Object_Class.cpp", __LINE__, true));
@@ -185,7 +188,7 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
         t->shapePointCount = int32_t(points);
         events = pointsAt + uint64_t(points) * 8;
     }
-    if (events > 0xFFFFFFFFull || !LoadEventList(t, v, uint32_t(events))) return false;
+    if (events > 0xFFFFFFFFull || !v.Claim(1, events - at) || !LoadEventList(t, v, uint32_t(events))) return false;
     t->SetName(name);
     return true;
 }
@@ -271,11 +274,12 @@ void Object_Init() {
 }
 
 bool Object_Load(const ChunkContext& chunk) {
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
+    ChunkClaims claims(chunk.length);
+    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
     const AssetView file(chunk.file, chunk.fileSize);
     uint32_t n = 0;
     if (!v.U32(chunk.bodyOffset, &n) || n >= uint32_t(OBJECT_SUBTYPE_LIMIT) ||
-        !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4))
+        !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) || !v.Claim(n + 1ull, 4))
         return false;
     const int version = g_GeneralHeader.bytecodeVersion;
     // Every record is read before the table changes, so a damaged chunk leaves it as it was.

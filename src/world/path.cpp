@@ -260,8 +260,9 @@ bool Path_Load(const ChunkContext& chunk) {
     Path_FreeAll();
     const AssetView file(chunk.file, chunk.fileSize);
     const AssetView body(chunk.body, chunk.length);
+    ChunkClaims claims(chunk.length);
     uint32_t count = 0;
-    if (!body.U32(0, &count) || !body.Holds(4, uint64_t(count) * 4)) return false;
+    if (!body.U32(0, &count) || !body.Holds(4, uint64_t(count) * 4) || !claims.Claim(count + 1ull, 4)) return false;
     g_Paths.assign(count, nullptr);
     g_PathNames.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
@@ -274,7 +275,8 @@ bool Path_Load(const ChunkContext& chunk) {
         int32_t kind = 0, precision = 0;
         if (offset < chunk.bodyOffset || uint64_t(offset) + 20 > chunkEnd || !file.U32(offset, &nameOffset) ||
             !file.I32(offset + 4, &kind) || !file.U32(offset + 8, &closed) || !file.I32(offset + 12, &precision) ||
-            !file.U32(offset + 16, &points) || uint64_t(offset) + 20 + uint64_t(points) * 12 > chunkEnd)
+            !file.U32(offset + 16, &points) || uint64_t(offset) + 20 + uint64_t(points) * 12 > chunkEnd ||
+            !claims.Claim(1, 20) || !claims.Claim(points, 12))
             return false;
         const char* name = nullptr;
         if (!file.String(nameOffset, &name)) return false;

@@ -30,12 +30,13 @@ std::vector<int32_t> g_Order;
 int32_t g_InstanceIdCounter = 100000;
 int32_t g_TileIdCounter = 10000000;
 
-// A list of the record: count, then count file offsets, all inside the chunk. Offset 0 is an empty list.
-bool ReadList(const ObjectChunkView& v, uint32_t at, std::vector<uint32_t>* out) {
+// A list of the record: count, then count file offsets, all inside the chunk, each entry claiming its
+// offset and the `entrySize` bytes of the record it points at. Offset 0 is an empty list.
+bool ReadList(const ObjectChunkView& v, uint32_t at, std::vector<uint32_t>* out, uint64_t entrySize) {
     out->clear();
     if (at == 0) return true;
     uint32_t n = 0;
-    if (!v.U32(at, &n) || !v.Holds(uint64_t(at) + 4, uint64_t(n) * 4)) return false;
+    if (!v.U32(at, &n) || !v.Holds(uint64_t(at) + 4, uint64_t(n) * 4) || !v.Claim(n, 4 + entrySize)) return false;
     out->resize(n);
     for (uint32_t i = 0; i < n; ++i) v.U32(uint64_t(at) + 4 + 4ull * i, &(*out)[i]);
     return true;
@@ -66,7 +67,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
     const uint32_t format = flags >> 16;
     const int version = g_GeneralHeader.bytecodeVersion;
     const uint64_t recordSize = format >= 2 ? 92 : version >= 6 ? 88 : 56;
-    if (!v.Holds(at, recordSize)) return false;
+    if (!v.Holds(at, recordSize) || !v.Claim(1, recordSize)) return false;
 
     room->name = String_Duplicate(name ? name : "");
     room->caption = caption ? String_Duplicate(caption) : nullptr;
@@ -95,7 +96,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
     }
 
     std::vector<uint32_t> list;
-    if (!ReadList(v, uint32_t(f[10]), &list)) return false;
+    if (!ReadList(v, uint32_t(f[10]), &list, 40)) return false;
     for (size_t i = 0; i < list.size(); ++i) {
         int32_t b[10];
         if (!I32s(v, list[i], b, 10)) return false;
@@ -117,7 +118,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
             if (bh > 0) s.yscale = float(room->height) / float(bh);
         }
     }
-    if (!ReadList(v, uint32_t(f[11]), &list)) return false;
+    if (!ReadList(v, uint32_t(f[11]), &list, 56)) return false;
     for (size_t i = 0; i < list.size(); ++i) {
         int32_t w[14];
         if (!I32s(v, list[i], w, 14)) return false;
@@ -143,7 +144,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
 
     auto def = std::make_shared<RoomDefinition>();
     def->speed = room->speed;
-    if (!ReadList(v, uint32_t(f[12]), &list)) return false;
+    if (!ReadList(v, uint32_t(f[12]), &list, 40)) return false;
     def->instances.reserve(list.size());
     for (uint32_t entry : list) {
         int32_t w[10];
@@ -161,7 +162,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         d.preCreateCode = Code_AddEntry(w[9], 0);
         def->instances.push_back(d);
     }
-    if (!ReadList(v, uint32_t(f[13]), &list)) return false;
+    if (!ReadList(v, uint32_t(f[13]), &list, 48)) return false;
     def->tiles.reserve(list.size());
     for (uint32_t entry : list) {
         int32_t w[12];
@@ -187,7 +188,8 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
     if (format >= 2) {
         uint32_t layers = 0;
         v.U32(uint64_t(at) + 88, &layers);
-        if (!ReadList(v, layers, &list)) return false;
+        // The layer records claim their bytes as they are read.
+        if (!ReadList(v, layers, &list, 0)) return false;
         room->layerListOffset = layers;
         if (!Layer_LoadRoomLayers(room, v, file, layers)) return false;
     }
@@ -280,10 +282,12 @@ void Room_ResetTables() {
 }
 
 bool Room_Load(const ChunkContext& chunk) {
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
+    ChunkClaims claims(chunk.length);
+    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
     const AssetView file(chunk.file, chunk.fileSize);
     uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
+        !v.Claim(n + 1ull, 4)) {
         MainConsole->Output("Room_Load: the room count does not fit the file\n");
         return false;
     }

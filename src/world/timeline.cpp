@@ -31,7 +31,9 @@ void TimeLineEventDeleter::operator()(CEvent* e) const { delete e; }
 bool CTimeLine::Load(const ObjectChunkView& chunk, uint32_t record) {
     Clear();
     uint32_t m = 0;
-    if (!chunk.U32(uint64_t(record) + 4, &m) || !chunk.Holds(uint64_t(record) + 8, uint64_t(m) * 8)) return false;
+    if (!chunk.U32(uint64_t(record) + 4, &m) || !chunk.Holds(uint64_t(record) + 8, uint64_t(m) * 8) ||
+        !chunk.Claim(m + 1ull, 8))
+        return false;
     times_.resize(m);
     events_.resize(m);
     for (uint32_t j = 0; j < m; ++j) {
@@ -108,10 +110,12 @@ bool CTimeLine::Prepare() {
 void TimeLine_Init() { g_Slots.clear(); }
 
 bool TimeLine_Load(const ChunkContext& chunk) {
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length};
+    ChunkClaims claims(chunk.length);
+    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
     const AssetView file(chunk.file, chunk.fileSize);
     uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4)) {
+    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
+        !v.Claim(n + 1ull, 4)) {
         MainConsole->Output("TimeLine_Load: the time-line count does not fit the file\n");
         return false;
     }

@@ -1,5 +1,6 @@
 // The string and number built-ins with texts and numbers from the input: each call takes a built-in
 // from the table, an argument count and arguments (numbers near the limits, any double, any text).
+#include <cstring>
 #include <iterator>
 
 #include "fuzz/builtin_calls.h"
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int argc = in.Byte() % 7;
         std::vector<RValue> args;
         for (int i = 0; i < argc; ++i) args.push_back(in.Byte() % 2 ? Fuzz_Text(in.Text()) : Fuzz_Real(in.Number()));
+        // A game that asks for an array of a billion cells gets it (or "Out of Memory"), slowly: that is
+        // its own request, not a fault, so the harness asks for at most a million.
+        if (!std::strcmp(name, "array_create") && !args.empty() && args[0].kind == VALUE_REAL && args[0].val > 1e6)
+            continue;
         RValue r;
         FUZZ_GUARDED(r = Fuzz_Call(name, args));
         RValue_ReleaseToUndefined(&r);

@@ -82,8 +82,7 @@ int32_t GpuNullDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init,
     if (desc.byteWidth == 0) return GPU_E_INVALIDARG;
     auto* b = new GpuNullBuffer;
     b->desc = desc;
-    b->bytes.assign(desc.byteWidth, 0);
-    if (init) memcpy(b->bytes.data(), init, desc.byteWidth);
+    if (init) memcpy(b->Bytes().data(), init, desc.byteWidth);
     ++created; ++liveObjects;
     m_live.insert(b);
     *out = b;
@@ -255,8 +254,9 @@ void GpuNullDevice::UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuB
     ++m_calls;
     if (!dst || !data) return;
     if (auto* b = dynamic_cast<GpuNullBuffer*>(dst)) {
-        uint32_t lo = box ? box->left : 0, hi = box ? box->right : uint32_t(b->bytes.size());
-        if (lo < hi && hi <= b->bytes.size()) memcpy(&b->bytes[lo], data, hi - lo);
+        std::vector<uint8_t>& bytes = b->Bytes();
+        uint32_t lo = box ? box->left : 0, hi = box ? box->right : uint32_t(bytes.size());
+        if (lo < hi && hi <= bytes.size()) memcpy(&bytes[lo], data, hi - lo);
         return;
     }
     auto* t = dynamic_cast<GpuNullTexture*>(dst);
@@ -278,7 +278,7 @@ int32_t GpuNullDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     *out = {};
     if (auto* b = dynamic_cast<GpuNullBuffer*>(res)) {
         if (b->desc.usage != GpuUsage::Dynamic && b->desc.usage != GpuUsage::Staging) return GPU_E_INVALIDARG;
-        out->data = b->bytes.data();
+        out->data = b->Bytes().data();
         out->rowPitch = uint32_t(b->bytes.size());
         return GPU_OK;
     }
@@ -298,7 +298,7 @@ void GpuNullDevice::CopyResource(GpuResource* dst, GpuResource* src) {
     auto* bd = dynamic_cast<GpuNullBuffer*>(dst);
     auto* bs = dynamic_cast<GpuNullBuffer*>(src);
     if (bd && bs) {
-        if (bd->bytes.size() == bs->bytes.size()) bd->bytes = bs->bytes;
+        if (bd->Bytes().size() == bs->Bytes().size()) bd->bytes = bs->bytes;
         return;
     }
     auto* td = dynamic_cast<GpuNullTexture*>(dst);

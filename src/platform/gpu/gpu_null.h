@@ -31,7 +31,13 @@ struct GpuNullTexture : GpuTexture {
     std::vector<uint8_t>& Overwrite(uint32_t mip);
 };
 struct GpuNullBuffer : GpuBuffer {
+    // Sized (zeroed) when first written, mapped or copied: a vertex ring that no draw touches, as in most
+    // runs without a window, costs nothing at start-up.
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& Bytes() {
+        if (bytes.empty()) bytes.assign(desc.byteWidth, 0);
+        return bytes;
+    }
 };
 struct GpuNullShader : GpuVertexShader {
     std::vector<uint8_t> code;
