@@ -54,10 +54,10 @@ public:
         };
         DsMutexHold hold;
         VisitTable(g_DsMapTable, each, &forward);
-        VisitTable(g_DsListTable, each, &forward);
+        VisitTable(Ds_ListTable(), each, &forward);
         VisitTable(g_DsStackTable, each, &forward);
         VisitTable(g_DsQueueTable, each, &forward);
-        VisitTable(g_DsGridTable, each, &forward);
+        VisitTable(Ds_GridTable(), each, &forward);
         VisitTable(g_DsPriorityTable, each, &forward);
     }
 };

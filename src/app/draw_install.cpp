@@ -35,7 +35,6 @@ void InstallDrawRoad() {
     // OPTN "@@DrawColour" is stored whole into the packed draw colour when the options are read, and
     // game start puts it back in newer mode.
     LoadGame_Hooks().setDrawColour = GR_Draw_SetPackedColour;
-    g_WorldHooks.drawColourFromOptions = [] { GR_Draw_SetPackedColour(g_GameOptions.drawColour); };
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other

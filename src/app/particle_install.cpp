@@ -54,10 +54,6 @@ void App_InstallParticles() {
     ReleaseStep_Set(RELEASE_PARTICLES, Particle_FreeAll);
 
     // The step updates the systems after the End Step events; rooms place, remove and clear them.
-    g_WorldHooks.particlesUpdate = ParticleSystem_UpdateAll;
-    g_WorldHooks.particlesRoomStart = ParticleSystem_RoomStart;
-    g_WorldHooks.particlesRoomEnd = ParticleSystem_RoomEnd;
-    g_WorldHooks.clearEffectSystems = Effect_ClearAll;
 
     // The room drawing draws them: as layer elements, or interleaved by depth.
     RoomDrawHooks& d = g_RoomDrawHooks;

@@ -89,7 +89,6 @@ void App_InstallSurfaces() {
         g_CameraScriptInstance = nullptr;
     };
     g_WorldHooks.cameraViewCorners = CameraViewCorners;
-    g_WorldHooks.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
     g_WorldHooks.cameraFromView = [](const RoomView& v) {
         return g_CameraManager
             .CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
@@ -101,7 +100,6 @@ void App_InstallSurfaces() {
         return c ? c->id : -1;
     };
     g_WorldHooks.cameraDestroy = [](int32_t id) { g_CameraManager.Destroy(id); };
-    g_WorldHooks.cameraRoomEnd = [] { g_CameraManager.RoomEnd(); };
     g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.

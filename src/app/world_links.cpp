@@ -38,7 +38,6 @@ void App_LinkWorld() {
     // Input: the step starts by merging (or replaying) the frame's input; gestures run first in the mouse
     // phase, only in new-version mode; the first room starts from clear state; room ends clear the
     // on-screen keys.
-    h.inputFrameStart = IO_StartFrame;
     h.keyHeld = IO_KeyDown;
     h.keyPressed = IO_KeyPressed;
     h.keyReleased = IO_KeyReleased;
@@ -51,7 +50,6 @@ void App_LinkWorld() {
         if (g_NewerMode) ProcessGestures();
     };
     h.clearInputState = IO_Clear;
-    h.clearVirtualKeys = IO_ClearVirtualKeys;
 
     // Gesture events reach the instances under a touch and the listeners of their global variants.
     InputHooks& in = Input_Hooks();
@@ -90,14 +88,6 @@ void App_LinkWorld() {
     h.spriteFrameCount = [](int32_t s) {
         const CSprite* sp = SpriteAt(s);
         return sp ? sp->frameCount : 0;
-    };
-    h.spriteSpeed = [](int32_t s) {
-        const CSprite* sp = SpriteAt(s);
-        return sp ? sp->playbackSpeed : 0.0f;
-    };
-    h.spriteSpeedType = [](int32_t s) {
-        const CSprite* sp = SpriteAt(s);
-        return sp ? sp->speedType : 1;
     };
     h.spriteIsSkeleton = [](int32_t s) {
         const CSprite* sp = SpriteAt(s);

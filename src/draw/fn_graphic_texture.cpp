@@ -129,5 +129,5 @@ void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* arg
         Error_Fatal("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;
     }
-    g_TextureGlobalScale = scale;
+    GR_SetTextureGlobalScale(scale);
 }

@@ -13,6 +13,12 @@
 #include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/variable_ids.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
+#include "draw/particles.h"
+#include "gfx/cameras.h"
+#include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "gfx/render_state.h"
 #include "runner/debug_overlay.h"
 #include "draw/draw_state.h"
@@ -73,9 +79,9 @@ void AdvanceAnimation(CInstance* inst) {
             return;
         }
         const int32_t s = inst->sprite_index;
-        if (g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(s)) {
-            const float speed = g_WorldHooks.spriteSpeed ? g_WorldHooks.spriteSpeed(s) : 0.0f;
-            const int32_t type = g_WorldHooks.spriteSpeedType ? g_WorldHooks.spriteSpeedType(s) : 1;
+        if (const CSprite* sprite = Sprite_Get(s)) {
+            const float speed = sprite->playbackSpeed;
+            const int32_t type = sprite->speedType;  // 1: frames per game frame, else per second
             if (type == 1) {
                 inst->image_index += inst->image_speed * speed;
             } else {
@@ -101,11 +107,8 @@ void AdvanceAnimation(CInstance* inst) {
 bool HandleInstanceMovement(bool anyOnPath) {
     CRoom* room = Room_Running();
     if (!room) return false;
-    if (room->physicsWorld) {
-        const float speed = g_NewerMode ? std::trunc(float(Run_GameSpeed())) : float(room->speed);
-        CallIfSet(g_WorldHooks.physicsWorldUpdate, room->physicsWorld, speed, anyOnPath);
-        return true;
-    }
+    // A room with a physics world moves its instances through the physics step.
+    if (room->physicsWorld) return true;
     const uint64_t v = EventPass_Take();
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
@@ -126,12 +129,10 @@ void DoAStep() {
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
     CallIfSet(g_WorldHooks.garbageCollectorStep);
     DebugOverlay_EndTiming();
-    CallIfSet(g_WorldHooks.resendRenderStates);
     Game_DoQueuedLoad();
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
-    CallIfSet(g_WorldHooks.inputFrameStart);
-    CallIfSet(g_WorldHooks.platformStep);
+    IO_StartFrame();
     DebugOverlay_EndTiming();
 
     if (g_GameOptions.Bit(15) && !g_MainWindow.windowActive) return;
@@ -162,8 +163,6 @@ void DoAStep() {
     const bool completed =
         phase([] { HandleStep(1); }) &&
         phase([] {
-            CallIfSet(g_WorldHooks.networkPoll);
-            CallIfSet(g_WorldHooks.steamCallbacks);
         }) &&
         phase([&] {
             if (anyTimeline) AdvanceTimelines();
@@ -180,7 +179,7 @@ void DoAStep() {
         DebugOverlay_EndTiming();
         return;
     }
-    CallIfSet(g_WorldHooks.particlesUpdate);
+    ParticleSystem_UpdateAll();
     DebugOverlay_EndTiming();
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
@@ -202,7 +201,7 @@ void DoAStep() {
 
 
 void Run_StartGame() {
-    if (g_NewerMode) CallIfSet(g_WorldHooks.drawColourFromOptions);
+    if (g_NewerMode) GR_Draw_SetPackedColour(g_GameOptions.drawColour);
     ObjectLists_Rebuild();
     g_RunState.score = 0;
     g_RunState.lives = -1;
@@ -210,8 +209,6 @@ void Run_StartGame() {
     g_RunState.transitionKind = 0;
     Run_SetStepCount(0);
     g_StepState.previousStepTime = Timing_Time();
-    if (g_WorldHooks.extensionInitAll && !g_WorldHooks.extensionInitAll()) return;
-    CallIfSet(g_WorldHooks.cursorFromOptions, g_GameOptions.Bit(4));
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
 
@@ -225,7 +222,6 @@ void Run_StartGame() {
     g_StepState.currentRoom = first;
     Run_StartRoom(first, true);
     if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
-    CallIfSet(g_WorldHooks.printMemoryStatistics);
 }
 
 void SwitchRoom(int32_t room) {
@@ -236,7 +232,7 @@ void SwitchRoom(int32_t room) {
 void Run_StartRoom(int32_t index, bool firstRoom) {
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
     if (firstRoom) CallIfSet(g_WorldHooks.clearInputState);
-    CallIfSet(g_WorldHooks.clearEffectSystems);
+    Effect_ClearAll();
 
     const CRoom* resource = Room_Get(index);
     if (!resource) {
@@ -261,9 +257,9 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomStart);
+    if (g_NewerMode) g_CameraManager.RoomStart();
     Layer_StartRoom(room);
-    CallIfSet(g_WorldHooks.particlesRoomStart);
+    ParticleSystem_RoomStart();
     CallIfSet(g_WorldHooks.sizeScreenToRoom);
 
     for (CInstance* c : CarriedInstances()) {
@@ -334,7 +330,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (g_NewerMode) CallIfSet(g_WorldHooks.cameraRoomEnd);
+    if (g_NewerMode) g_CameraManager.RoomEnd();
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();
@@ -348,8 +344,8 @@ void Run_EndRoom(bool gameEnding) {
         room->RemoveDestroyedInstances();
     }
     Run_RequestRoomChange(savedCode);
-    CallIfSet(g_WorldHooks.particlesRoomEnd);
-    CallIfSet(g_WorldHooks.clearVirtualKeys);
+    ParticleSystem_RoomEnd();
+    IO_ClearVirtualKeys();
 
     CarriedInstances_FreeAll();
     CarriedInstances().reserve(10);
@@ -386,7 +382,6 @@ void World_EndGame() {
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);
     g_StepState.currentRoom = -1;
-    if (g_WorldHooks.extensionFinaliseAll && !g_WorldHooks.extensionFinaliseAll()) return;
     // The next game starts from the default cursor, draw state and render states.
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();

@@ -36,7 +36,7 @@ void HeadlessExceptionReport(int sig, void* address) {
     WriteOut("\n");
     WriteOut("Exception detected during headless!\n");
     WriteOut("TKL stack frame is!\n");
-    for (const StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) {
+    for (const StackTraceFrame* f = StackTrace_Head(); f; f = f->previous) {
         WriteOut(f->name ? f->name : "");
         WriteOut("\n");
     }

@@ -35,10 +35,10 @@ extern CompiledFunctionEntry g_GameEntries[kGameEntryCount];
 // source line for the error report.
 class GameFrame {
 public:
-    explicit GameFrame(int entry) : frame_{g_StackTraceHead, g_GameEntries[entry].name, 0} {
-        g_StackTraceHead = &frame_;
+    explicit GameFrame(int entry) : frame_{StackTrace_Head(), g_GameEntries[entry].name, 0} {
+        StackTrace_SetHead(&frame_);
     }
-    ~GameFrame() { g_StackTraceHead = frame_.previous; }
+    ~GameFrame() { StackTrace_SetHead(frame_.previous); }
     GameFrame(const GameFrame&) = delete;
     GameFrame& operator=(const GameFrame&) = delete;
     void Line(int32_t line) { frame_.line = line; }

@@ -35,7 +35,7 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
     record->variableNames = g_GameVariableNames;
     record->functionNames = g_GameFunctionNames;
     record->functions = g_GameEntries;
-    record->stackTraceHead = &g_StackTraceHead;
+    record->stackTraceHead = StackTrace_HeadSlot();
 }
 
 void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }

@@ -45,9 +45,11 @@ struct DsIndexTable {
 
 extern DsIndexTable<CDS_Map> g_DsMapTable;
 extern DsIndexTable<CDS_List> g_DsListTable;
+inline DsIndexTable<CDS_List>& Ds_ListTable() { return g_DsListTable; }
 extern DsIndexTable<CDS_Stack> g_DsStackTable;
 extern DsIndexTable<CDS_Queue> g_DsQueueTable;
 extern DsIndexTable<CDS_Grid> g_DsGridTable;
+inline DsIndexTable<CDS_Grid>& Ds_GridTable() { return g_DsGridTable; }
 extern DsIndexTable<CDS_Priority> g_DsPriorityTable;
 
 // Recursive lock over the map table and the contents of maps. Lock order: HttpMutex, then DsMutex.

@@ -3,11 +3,12 @@
 #include <climits>
 #include <cmath>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/game_random.h"
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "world/builtins.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/geometry.h"
 #include "world/instance.h"
@@ -128,7 +129,10 @@ void Command_WrapAroundRoom(CInstance* inst, bool horizontal, bool vertical) {
     const CRoom* room = Room_Running();
     if (!inst || !room) return;
     int32_t sw = 0, sh = 0;
-    if (!g_CommandHooks.spriteSize || !g_CommandHooks.spriteSize(inst->sprite_index, &sw, &sh)) sw = sh = 0;
+    if (const CSprite* s = Sprite_Get(inst->sprite_index)) {
+        sw = s->width;
+        sh = s->height;
+    }
     const float w = float(sw) * inst->image_xscale, h = float(sh) * inst->image_yscale;
     const float W = float(room->width), H = float(room->height);
     float x = inst->x, y = inst->y;

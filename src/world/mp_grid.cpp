@@ -5,6 +5,8 @@
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "lib/ds_grid.h"
+#include "lib/ds_tables.h"
 #include "world/builtins.h"
 #include "world/command_hooks.h"
 #include "world/geometry.h"
@@ -298,16 +300,17 @@ void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     // Registered with one argument: the ds grid is read only when the call gives it.
     CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
     const int32_t ds = argc > 1 ? IntArg(args, 1, argc) : -1;
-    int32_t w = 0, h = 0;
-    if (!g || !g_CommandHooks.dsGridSize || !g_CommandHooks.dsGridSize(ds, &w, &h)) {
+    int32_t gridCount = 0;
+    CDS_Grid** grids = DsGrid_GetTable(&gridCount);
+    CDS_Grid* out = ds >= 0 && ds < gridCount ? grids[ds] : nullptr;
+    if (!g || !out) {
         Error_Report("Invalid source or destination grid", false);
         return;
     }
-    if (w != g->hcells || h != g->vcells) {
+    if (out->Width() != g->hcells || out->Height() != g->vcells) {
         Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
         return;
     }
-    if (g_CommandHooks.dsGridSetReal)
-        for (int32_t v = 0; v < g->vcells; ++v)
-            for (int32_t hc = 0; hc < g->hcells; ++hc) g_CommandHooks.dsGridSetReal(ds, hc, v, double(g->At(hc, v)));
+    for (int32_t v = 0; v < g->vcells; ++v)
+        for (int32_t hc = 0; hc < g->hcells; ++hc) out->SetCell(hc, v, RValue(double(g->At(hc, v))));
 }

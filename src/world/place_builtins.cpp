@@ -6,6 +6,8 @@
 
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "lib/ds_builtins.h"
+#include "lib/ds_list.h"
 #include "world/builtins.h"
 #include "world/command_hooks.h"
 #include "world/commands.h"
@@ -36,7 +38,8 @@ int32_t ResolveSelfOther(int32_t target, CInstance* self, CInstance* other) {
 template <typename Run>
 void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, float ry, Run run) {
     const int32_t list = QDGetInt32(args, listIndex, argc);
-    if (!g_CommandHooks.dsListLookup || !g_CommandHooks.dsListLookup(list)) return;
+    CDS_List* out = DsList_Lookup(list);
+    if (!out) return;
     InstanceHits hits;
     run(&hits);
     if (ArgBool(args, listIndex + 1, argc)) {
@@ -47,8 +50,7 @@ void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, f
         std::sort(hits.items.begin(), hits.items.end(),
                   [&](const CInstance* a, const CInstance* b) { return d2(a) < d2(b); });
     }
-    if (g_CommandHooks.dsListAddReal)
-        for (const CInstance* inst : hits.items) g_CommandHooks.dsListAddReal(list, double(inst->id));
+    for (const CInstance* inst : hits.items) out->Add(RValue(double(inst->id)));
     RValue_SetReal(&result, double(hits.items.size()));
 }
 

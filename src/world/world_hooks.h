@@ -1,7 +1,6 @@
-// What the game step and the room changes call in the neighbouring subsystems (input, drawing,
-// graphics, sprites, cameras, particles, network, extensions, physics, the asynchronous services).
-// The composition root fills the entries of the subsystems on hand; null entries do nothing, answer
-// no, 0 or "none" (sprites: none exists).
+// What the world calls back in the subsystems above it (input, drawing, cameras, sprites, physics, the
+// compiled game). The composition root fills the entries of the subsystems on hand; null entries do
+// nothing, answer no, 0 or "none" (sprites: none exists).
 #pragma once
 #include <cstdint>
 
@@ -26,8 +25,6 @@ struct SpritePose {
 
 struct WorldHooks {
     // ---- input and platform services ----
-    void (*inputFrameStart)() = nullptr;  // clear pressed/released, poll or replay a recorded frame
-    void (*platformStep)() = nullptr;
     bool (*keyHeld)(int key) = nullptr;  // virtual-key codes
     bool (*keyPressed)(int key) = nullptr;
     bool (*keyReleased)(int key) = nullptr;
@@ -39,35 +36,22 @@ struct WorldHooks {
     void (*mouseRoomPosition)(int* x, int* y) = nullptr;  // device 0 in room coordinates
     void (*gestureFrame)() = nullptr;
     void (*clearInputState)() = nullptr;   // every key and mouse state (first room)
-    void (*clearVirtualKeys)() = nullptr;  // room end
-    void (*steamCallbacks)() = nullptr;
 
     // ---- graphics and drawing ----
-    void (*resendRenderStates)() = nullptr;
     void (*drawRoom)() = nullptr;
-    void (*drawColourFromOptions)() = nullptr;  // newer mode, game start
-    void (*cursorFromOptions)(bool show) = nullptr;
     void (*sizeScreenToRoom)() = nullptr;
     // The view's corners in room space through its camera (newer mode): x0, y0 ... x3, y3 of the clip
     // corners (-1,1), (1,1), (1,-1), (-1,-1). False when no camera has that id.
     bool (*cameraViewCorners)(int32_t cameraId, float corners[8]) = nullptr;
-    void (*cameraRoomStart)() = nullptr;
     // Room views' cameras (newer mode): one made from a view record as the room is read, a clone of it for
     // each copy of the room, destroyed with the copy. Each gives the new camera's id, -1 when there is none.
     int32_t (*cameraFromView)(const struct RoomView& view) = nullptr;
     int32_t (*cameraClone)(int32_t cameraId) = nullptr;
     void (*cameraDestroy)(int32_t cameraId) = nullptr;
-    void (*cameraRoomEnd)() = nullptr;
-    void (*particlesUpdate)() = nullptr;
-    void (*particlesRoomStart)() = nullptr;
-    void (*particlesRoomEnd)() = nullptr;
-    void (*clearEffectSystems)() = nullptr;
 
     // ---- sprites ----
     bool (*spriteExists)(int32_t sprite) = nullptr;
     int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
-    float (*spriteSpeed)(int32_t sprite) = nullptr;
-    int32_t (*spriteSpeedType)(int32_t sprite) = nullptr;  // 1 frames per game frame, else per second
     bool (*spriteIsSkeleton)(int32_t sprite) = nullptr;
     int32_t (*skeletonFrameCount)(CInstance* inst) = nullptr;  // the current animation's frames
     void (*skeletonRelease)(CInstance* inst) = nullptr;
@@ -83,17 +67,12 @@ struct WorldHooks {
     bool (*spritePreciseCollision)(const SpritePose& a, const SpritePose& b) = nullptr;
 
     // ---- other services ----
-    void (*networkPoll)() = nullptr;
-    bool (*extensionInitAll)() = nullptr;  // null: nothing to initialise (success)
-    bool (*extensionFinaliseAll)() = nullptr;
-    void (*physicsWorldUpdate)(void* world, float gameSpeed, bool pathFlag) = nullptr;
     // A room's physics world: made with its scale, update speed and gravity, copied, destroyed.
     void* (*physicsWorldCreate)(float pixelsToMetres, int32_t updateSpeed, float gravityX, float gravityY) = nullptr;
     void* (*physicsWorldCopy)(const void* world) = nullptr;
     void (*physicsWorldDestroy)(void* world) = nullptr;
     void (*garbageCollectorStep)() = nullptr;
     void (*fullGarbageCollection)() = nullptr;
-    void (*printMemoryStatistics)() = nullptr;
     // An instance is about to be freed (destroyed, or gone with its room or the game): the compiled
     // game lets go of the structures it made for it.
     void (*instanceFreed)(CInstance* inst) = nullptr;

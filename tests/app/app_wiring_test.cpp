@@ -89,7 +89,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
         {"OPTN draw colour", LoadGame_Hooks().setDrawColour != nullptr},
-        {"draw colour at game start", g_WorldHooks.drawColourFromOptions != nullptr},
         // interpreter
         {"code execute", g_CodeVM.execute != nullptr},
         {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
@@ -132,8 +131,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"particle step and rooms", g_WorldHooks.particlesUpdate && g_WorldHooks.particlesRoomStart &&
-                                        g_WorldHooks.particlesRoomEnd && g_WorldHooks.clearEffectSystems},
         {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
                                               g_RoomDrawHooks.particlesAnyAutomatic &&
                                               g_RoomDrawHooks.particlesMaxDrawDepth &&
@@ -154,9 +151,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
-        {"run commands' lists and grids", g_CommandHooks.dsListLookup && g_CommandHooks.dsListAddReal &&
-                                              g_CommandHooks.dsGridSize && g_CommandHooks.dsGridSetReal},
-        {"run commands' sprites and drawing", g_CommandHooks.spriteSize && g_CommandHooks.drawFilledRectangle},
+        {"motion grids' drawing", g_CommandHooks.drawFilledRectangle != nullptr},
         {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
@@ -185,8 +180,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
-        {"cameras at room start and end", g_WorldHooks.cameraRoomStart && g_WorldHooks.cameraRoomEnd &&
-                                              g_WorldHooks.cameraViewCorners},
+        {"cameras of the room views", g_WorldHooks.cameraViewCorners != nullptr},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},

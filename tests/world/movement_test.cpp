@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/value.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
@@ -31,13 +33,12 @@ protected:
             else return false;
             return true;
         };
-        g_CommandHooks = CommandHooks{};
         obj = AddObject("A");
         StartGame();
         Room_Running()->width = 2000;
     }
     void TearDown() override {
-        g_CommandHooks = CommandHooks{};
+        Sprite_FreeAll();
         WorldFixture::TearDown();
     }
     CInstance* At(float x, float y, bool solid = false, int32_t sprite = 0) {
@@ -149,10 +150,9 @@ TEST_F(Movement, TowardsAPointSnapAndWrap) {
         EXPECT_FLOAT_EQ(i->x, s.want) << s.x;
         EXPECT_FLOAT_EQ(i->y, 7);
     }
-    g_CommandHooks.spriteSize = [](int32_t s, int32_t* w, int32_t* h) {
-        *w = *h = 16;
-        return s == 0;
-    };
+    ASSERT_EQ(Sprite_CreateEmpty(), 0);
+    CSprite* sprite = Sprite_Get(0);  // the instance's sprite: 16 x 16
+    sprite->width = sprite->height = 16;
     Room_Running()->width = 320;
     i->SetPosition(-3, 5);
     i->SetHspeed(-2);

@@ -9,6 +9,8 @@
 
 #include "core/error_report.h"
 #include "core/value.h"
+#include "lib/ds_builtins.h"
+#include "lib/ds_list.h"
 #include "runner/options.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
@@ -32,7 +34,6 @@ const SpriteCollisionInfo kSprites[] = {
     {0, 0, 29, 5, 0, 0, 1, false, false},
 };
 
-std::vector<double> g_ListOut;
 
 class PlaceQueries : public WorldFixture {
 protected:
@@ -43,15 +44,11 @@ protected:
             *out = kSprites[s];
             return true;
         };
-        g_CommandHooks = CommandHooks{};
-        g_CommandHooks.dsListLookup = [](int32_t list) { return list == 7; };
-        g_CommandHooks.dsListAddReal = [](int32_t, double v) { g_ListOut.push_back(v); };
-        g_ListOut.clear();
+        list_ = DsList_Create();
         // Box edges rounded in both modes, so only the search differs between them.
         g_GameOptions.SetBit(27, true);
     }
     void TearDown() override {
-        g_CommandHooks = CommandHooks{};
         WorldFixture::TearDown();
     }
     static void TreeMode(bool on) {
@@ -65,6 +62,15 @@ protected:
         return i;
     }
     friend void SelfSolidsAndSpecialTargets(PlaceQueries* t, bool tree);
+    // The ids the list forms appended to the test's list, which is emptied.
+    std::vector<double> Taken() {
+        std::vector<double> out;
+        CDS_List* l = DsList_Lookup(list_);
+        for (int32_t k = 0; k < l->Size(); ++k) out.push_back(l->GetItem(k)->val);
+        l->Clear();
+        return out;
+    }
+    int32_t list_ = -1;
     static double Call(BuiltinHandler f, CInstance* self, std::vector<RValue> args) {
         RValue r(0.0);
         f(r, self, nullptr, int(args.size()), args.data());
@@ -152,22 +158,19 @@ TEST_F(PlaceQueries, ListFormsAppendIdsNearestFirstWhenAskedAndRefuseAMissingLis
     CInstance* far = At(a, 40, 0, 2);
     CInstance* near = At(a, 10, 0, 2);
     EXPECT_EQ(Call(F_CollisionRectangleList, nullptr,
-                   {Num(0), Num(0), Num(40), Num(3), Num(a), Bool(0), Bool(0), Num(7), Bool(1)}),
+                   {Num(0), Num(0), Num(40), Num(3), Num(a), Bool(0), Bool(0), Num(list_), Bool(1)}),
               2);
-    EXPECT_EQ(g_ListOut, (std::vector<double>{double(near->id), double(far->id)}));  // from the centre (20, 1.5)
-    g_ListOut.clear();
+    EXPECT_EQ(Taken(), (std::vector<double>{double(near->id), double(far->id)}));  // from the centre (20, 1.5)
     // collision_line_list measures from its first point.
     EXPECT_EQ(Call(F_CollisionLineList, nullptr,
-                   {Num(100), Num(2), Num(0), Num(2), Num(a), Bool(0), Bool(0), Num(7), Bool(1)}),
+                   {Num(100), Num(2), Num(0), Num(2), Num(a), Bool(0), Bool(0), Num(list_), Bool(1)}),
               2);
-    EXPECT_EQ(g_ListOut, (std::vector<double>{double(far->id), double(near->id)}));
-    g_ListOut.clear();
+    EXPECT_EQ(Taken(), (std::vector<double>{double(far->id), double(near->id)}));
     // instance_position_list is registered with four arguments: without the fifth it is not ordered.
-    EXPECT_EQ(Call(F_InstancePositionList, nullptr, {Num(41), Num(1), Num(a), Num(7)}), 1);
-    EXPECT_EQ(g_ListOut, (std::vector<double>{double(far->id)}));
-    g_ListOut.clear();
-    EXPECT_EQ(Call(F_CollisionPointList, nullptr, {Num(41), Num(1), Num(a), Bool(0), Bool(0), Num(3), Bool(0)}), 0);
-    EXPECT_TRUE(g_ListOut.empty());
+    EXPECT_EQ(Call(F_InstancePositionList, nullptr, {Num(41), Num(1), Num(a), Num(list_)}), 1);
+    EXPECT_EQ(Taken(), (std::vector<double>{double(far->id)}));
+    EXPECT_EQ(Call(F_CollisionPointList, nullptr, {Num(41), Num(1), Num(a), Bool(0), Bool(0), Num(list_ + 1), Bool(0)}), 0);
+    EXPECT_TRUE(Taken().empty());
 }
 
 TEST_F(PlaceQueries, DistancesBetweenBoxes) {

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         self_ = this;
-        g_WorldHooks.networkPoll = [] { self_->log.push_back("network"); };
         g_WorldHooks.drawRoom = [] { self_->log.push_back("draw"); };
         g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
             if (s != 0) return false;
@@ -76,7 +75,7 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     DoAStep();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
-              "A Other7, A BeginStep, network, A Alarm0, A Key0, A Step, A Other0, A Other63, B Collision0, A EndStep, draw");
+              "A Other7, A BeginStep, A Alarm0, A Key0, A Step, A Other0, A Other63, B Collision0, A EndStep, draw");
     EXPECT_EQ(Run_StepCount(), 1);
     EXPECT_GE(seenMap, 0);
     EXPECT_EQ(Dispatch_AsyncLoad(), -1);
@@ -161,7 +160,7 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     EXPECT_EQ(Joined(), "");
     g_MainWindow.windowActive = 1;
     DoAStep();
-    EXPECT_EQ(Joined(), "A Other7, network, A Step, B Collision0, draw");
+    EXPECT_EQ(Joined(), "A Other7, A Step, B Collision0, draw");
 }
 
 TEST_F(Step, TheGameEndsThroughItsRoomsEndAndGameEndEvents) {
