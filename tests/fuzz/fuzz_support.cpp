@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "core/code.h"
 #include "core/console.h"
 #include "core/runner_flags.h"
 #include "core/vm_exec.h"
@@ -36,6 +37,14 @@ jmp_buf* g_FuzzExitJump = nullptr;
     if (g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
     __real__Exit(status);
 }
+}
+
+FuzzVMState Fuzz_SaveVM() { return {g_VMCurrentFrame, g_CurrentArgs, g_CurrentArgCount}; }
+void Fuzz_RestoreVM(const FuzzVMState& state) {
+    g_VMCurrentFrame = static_cast<VMExecFrame*>(state.frame);
+    if (g_VMCurrentFrame) g_VMCurrentFrame->inner = nullptr;
+    g_CurrentArgs = static_cast<RValue*>(state.args);
+    g_CurrentArgCount = state.argCount;
 }
 
 namespace {

@@ -16,19 +16,31 @@ extern "C" {
 extern jmp_buf* g_FuzzExitJump;
 }
 
+struct FuzzVMState {
+    void* frame;
+    void* args;
+    int32_t argCount;
+};
+FuzzVMState Fuzz_SaveVM();
+void Fuzz_RestoreVM(const FuzzVMState& state);
+
 // Runs `body` with exits caught; true when the body ran to its end, false when the code under test
 // tried to end the process.
-#define FUZZ_GUARDED(...)                  \
-    ([&]() -> bool {                       \
-        jmp_buf fuzzJump;                  \
-        if (setjmp(fuzzJump) != 0) {       \
-            g_FuzzExitJump = nullptr;      \
-            return false;                  \
-        }                                  \
-        g_FuzzExitJump = &fuzzJump;        \
-        __VA_ARGS__;                       \
-        g_FuzzExitJump = nullptr;          \
-        return true;                       \
+// An exit caught inside running game code leaves the interpreter's chain of frames pointing into
+// the stack the jump left: the chain (and the running call's arguments) are put back as they were.
+#define FUZZ_GUARDED(...)                           \
+    ([&]() -> bool {                                \
+        jmp_buf fuzzJump;                           \
+        const FuzzVMState fuzzVM = Fuzz_SaveVM();   \
+        if (setjmp(fuzzJump) != 0) {                \
+            g_FuzzExitJump = nullptr;               \
+            Fuzz_RestoreVM(fuzzVM);                 \
+            return false;                           \
+        }                                           \
+        g_FuzzExitJump = &fuzzJump;                 \
+        __VA_ARGS__;                                \
+        g_FuzzExitJump = nullptr;                   \
+        return true;                                \
     }())
 
 // Once per process: every hook of the program installed (as main does), no window, quiet consoles,
