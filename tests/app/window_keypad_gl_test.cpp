@@ -26,6 +26,11 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
+#include "support/process_output.h"
+
+using testsupport::Capture;
+using testsupport::SleepMs;
+
 namespace {
 constexpr const char* kGame = R"([GEN8]
 bytecode_version = 17
@@ -49,11 +54,6 @@ constexpr const char* kCreate = "push.s \"ready\"\nconv.s.v\ncall.i show_debug_m
 constexpr const char* kPress = ".builtin keyboard_lastkey\npush.v $keyboard_lastkey$\ncall.i string argc=1\n"
                                "call.i show_debug_message argc=1\npopz.v\n";
 
-void SleepMs(int ms) {
-    const timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&ts, nullptr);
-}
-
 // The game's lines on the main console: from its "ready" on (the start-up lines come before it).
 std::vector<std::string> GameLines(const fs::path& file) {
     std::vector<std::string> lines;
@@ -62,17 +62,6 @@ std::vector<std::string> GameLines(const fs::path& file) {
     while (std::getline(in, line))
         if (!lines.empty() || line == "ready") lines.push_back(line);
     return lines;
-}
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
 }
 
 // The top-level window of process `pid` on the display, 0 while it has none.

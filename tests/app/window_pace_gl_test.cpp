@@ -27,29 +27,18 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
+#include "support/process_output.h"
+
+using testsupport::Capture;
+using testsupport::SleepMs;
+
 namespace {
 constexpr uintmax_t kSnapshot = 3034;  // bytes of one step in a recording
-
-void SleepMs(int ms) {
-    const timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&ts, nullptr);
-}
 
 uintmax_t SizeOf(const fs::path& p) {
     std::error_code ec;
     const uintmax_t n = fs::file_size(p, ec);
     return ec ? 0 : n;
-}
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
 }
 
 // Nanoseconds thread `task` of `pid` has run and has waited for a processor (the scheduler's

@@ -57,7 +57,7 @@ int32_t FindRecord(const char* name) {
     return -1;
 }
 
-int IndexOf(const std::vector<std::string>& v, const std::string& s) {
+int PositionOf(const std::vector<std::string>& v, const std::string& s) {
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i] == s) return int(i);
     return -1;
@@ -82,9 +82,9 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     // The order of the list: sprites first, the asset lookups last.
     EXPECT_EQ(new800.front(), "sprite_name");
     EXPECT_EQ(new800.back(), "asset_get_type");
-    EXPECT_LT(IndexOf(new800, "sprite_flush_multi"), IndexOf(new800, "sprite_set_speed"));
-    EXPECT_LT(IndexOf(new800, "background_flush_multi"), IndexOf(new800, "script_exists"));
-    EXPECT_LT(IndexOf(new800, "script_execute"), IndexOf(new800, "object_name"));
+    EXPECT_LT(PositionOf(new800, "sprite_flush_multi"), PositionOf(new800, "sprite_set_speed"));
+    EXPECT_LT(PositionOf(new800, "background_flush_multi"), PositionOf(new800, "script_exists"));
+    EXPECT_LT(PositionOf(new800, "script_execute"), PositionOf(new800, "object_name"));
 
     const struct {
         const char* name;
@@ -102,10 +102,10 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
         {"room_instance_add", false, false, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IndexOf(new800, c.name) >= 0, c.in800new) << c.name;
-        EXPECT_EQ(IndexOf(old800, c.name) >= 0, c.in800old) << c.name;
-        EXPECT_EQ(IndexOf(new700, c.name) >= 0, c.in700new) << c.name;
-        EXPECT_EQ(IndexOf(old700, c.name) >= 0, c.in700old) << c.name;
+        EXPECT_EQ(PositionOf(new800, c.name) >= 0, c.in800new) << c.name;
+        EXPECT_EQ(PositionOf(old800, c.name) >= 0, c.in800old) << c.name;
+        EXPECT_EQ(PositionOf(new700, c.name) >= 0, c.in700new) << c.name;
+        EXPECT_EQ(PositionOf(old700, c.name) >= 0, c.in700old) << c.name;
     }
 }
 
