@@ -271,7 +271,9 @@ TEST_F(MotionPlanning, GridSearchesTakeAdjacentOpenStepsAsFewAsABreadthFirstSear
             const int dh = h - ph, dv = v - pv;
             EXPECT_LE(std::abs(dh), 1);
             EXPECT_LE(std::abs(dv), 1);
-            if (!diagonal) EXPECT_LE(std::abs(dh) + std::abs(dv), 1);
+            if (!diagonal) {
+                EXPECT_LE(std::abs(dh) + std::abs(dv), 1);
+            }
             if (dh != 0 && dv != 0) {
                 EXPECT_EQ(g.At(ph + dh, pv), 0);  // no cut corner
                 EXPECT_EQ(g.At(ph, pv + dv), 0);

@@ -117,11 +117,11 @@ struct CodeSpec {
     uint16_t locals = 0;
     uint16_t argCount = 0;          // low 13 bits
     uint16_t flags = 0;             // top 3 bits of the argument word
-    std::vector<CodeRef> varRefs;
-    std::vector<CodeRef> funcRefs;
+    std::vector<CodeRef> varRefs{};
+    std::vector<CodeRef> funcRefs{};
     int sharesWith = -1;            // code index whose bytecode this entry starts inside (newer bytecode)
     uint32_t startOffset = 0;       // start inside the shared bytecode
-    std::vector<std::pair<uint32_t, std::string>> localNames;  // slot, name (FUNC code-locals)
+    std::vector<std::pair<uint32_t, std::string>> localNames{};  // slot, name (FUNC code-locals)
     int64_t recordedLength = -1;    // written in place of the bytecode's length (damaged files); -1: the length
 };
 
@@ -156,7 +156,7 @@ struct ObjectEventSpec {
 // friction, awake and kinematic words).
 struct ObjectSpec {
     bool present = true;  // false: an empty slot (offset 0)
-    std::string name;
+    std::string name{};
     int32_t sprite = -1;
     bool marker = false;  // bit 31 of the sprite field
     bool visible = true, solid = false, persistent = false;
@@ -169,8 +169,8 @@ struct ObjectSpec {
     int32_t collisionGroup = 0;
     float linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
     bool awake = true, kinematic = false;
-    std::vector<std::pair<float, float>> shapePoints;
-    std::vector<ObjectEventSpec> events;
+    std::vector<std::pair<float, float>> shapePoints{};
+    std::vector<ObjectEventSpec> events{};
 };
 
 // A ROOM record: settings, creation code, the background, view, instance and tile lists, the physics
