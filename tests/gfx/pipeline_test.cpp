@@ -350,7 +350,9 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
         const bool strip = !g_Draws.empty() && g_Draws.back().texture == g_ScreenTexture &&
                            g_Draws.back().kind == PRIM_TRIANGLESTRIP && g_Draws.back().count == 4;
         EXPECT_EQ(strip, c.strip);
-        if (!c.strip) EXPECT_EQ(back->Level(0), image);
+        if (!c.strip) {
+            EXPECT_EQ(back->Level(0), image);
+        }
         if (c.state) GR_D3D_SetRenderState(c.state, saved);
         Start_Frame();
     }
