@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
   libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
