@@ -55,9 +55,10 @@ endfunction()
 
 # The tests' own code is compiled without optimisation: under the sanitizers a test file's assertions
 # take twice as long to compile at -O1, and the work they check runs in the libraries, which keep -O1.
-set(QD_TEST_CODE_OPTIONS "")
+# Test tables name only the fields a case sets; the rest keep their defaults on purpose.
+set(QD_TEST_CODE_OPTIONS -Wno-missing-field-initializers)
 if(RUNNER_SANITIZE)
-  set(QD_TEST_CODE_OPTIONS -O0)
+  list(APPEND QD_TEST_CODE_OPTIONS -O0)
 endif()
 # With RUNNER_UNITY a folder's test files are compiled eight to a source: GoogleTest's templates are then
 # instantiated once for eight files. File-local names must differ between the files of a folder (a clash
@@ -78,11 +79,11 @@ endif()
 
 function(qd_test_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${QD_TEST_CODE_OPTIONS})
   if(RUNNER_TSAN)
     return()
   endif()
   target_link_libraries(${name} PRIVATE qd_test_support ${QD_TOOL_LIBS} qd_all GTest::gtest_main GTest::gmock)
-  target_compile_options(${name} PRIVATE ${QD_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM qd_test_support)
   if(TARGET runner)
     add_dependencies(${name} runner)
@@ -161,6 +162,7 @@ foreach(src ${test_srcs})
         add_library(qd_tsan_test_support STATIC ${test_support})
         target_link_libraries(qd_tsan_test_support PUBLIC qd_all GTest::gtest GTest::gmock)
         target_include_directories(qd_tsan_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+        target_compile_options(qd_tsan_test_support PRIVATE ${QD_TEST_CODE_OPTIONS})
       endif()
       target_link_libraries(${tname} PRIVATE qd_tsan_test_support)
     endif()
