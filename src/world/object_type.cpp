@@ -151,6 +151,7 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
     t->kinematic = 0;
 
     uint64_t events = uint64_t(at) + 32;
+    uint64_t fixedEnd = events;  // the record's own fields; its shape points claim their bytes apart
     if (version >= 6) {
         uint32_t uses = 0, sensor = 0, points = 0;
         int32_t shape = 0, group = 0;
@@ -186,9 +187,10 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
             memcpy(t->shapePoints, v.file + pointsAt, size_t(points) * 8);
         }
         t->shapePointCount = int32_t(points);
+        fixedEnd = pointsAt;
         events = pointsAt + uint64_t(points) * 8;
     }
-    if (events > 0xFFFFFFFFull || !v.Claim(1, events - at) || !LoadEventList(t, v, uint32_t(events))) return false;
+    if (events > 0xFFFFFFFFull || !v.Claim(1, fixedEnd - at) || !LoadEventList(t, v, uint32_t(events))) return false;
     t->SetName(name);
     return true;
 }

@@ -16,7 +16,6 @@ int64_t FakeFrameNow(void*) { return g_frameNow; }
 
 std::vector<std::string> g_log;
 std::vector<int64_t> g_sleeps;
-int32_t g_stepSets = ROOM_CHANGE_NONE;
 std::vector<int32_t> g_stepSequence;  // codes the step writes, in order
 int g_roomSpeed = 30;
 bool g_newer = false;
