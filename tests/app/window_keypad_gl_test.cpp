@@ -129,27 +129,9 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     ASSERT_EQ(system(pack.c_str()), 0);
 
     const std::string program = QD_BINARY_DIR "/runner";
-    std::vector<std::string> args = {program, "-game", "game.win", "-output", "out.txt"};
-    // No test switch: the program as users start it; the GL driver's blocks are not ours.
-    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0", "XDG_DATA_HOME=" + (dir / "save").string(),
-                                    "XDG_CONFIG_HOME=" + (dir / "config").string()};
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("QD_TEST", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("XDG_", 0) == 0) continue;
-        env.push_back(v);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    // The program as users start it: no test switch.
+    const pid_t pid = testsupport::SpawnAsUsersDo({program, "-game", "game.win", "-output", "out.txt"}, dir);
+    ASSERT_NE(pid, 0);
 
     // The game runs once it said so; its window is then on the display.
     const fs::path out = dir / "out.txt";

@@ -24,6 +24,10 @@
 
 extern char** environ;
 
+#include "support/process_output.h"
+
+using testsupport::Capture;
+
 namespace {
 std::string ChildrenOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -41,17 +45,6 @@ bool DialogIsUp(pid_t pid, const std::string& program) {
     std::string argv0;
     std::getline(in, argv0, '\0');
     return argv0 == program || argv0.ends_with("/" + program);
-}
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
 }
 
 // A window titled `title` is on the display.

@@ -1,8 +1,14 @@
 // Small helpers of the tests that drive a runner process and the display's tools.
 #pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -21,6 +27,32 @@ inline std::string Capture(const std::string& command) {
         pclose(f);
     }
     return out;
+}
+
+// Starts `args` (the program first) in `dir` as users start it: no test switch of the environment, its
+// own save and config folders in `dir`, standard output discarded; the GL driver's blocks are not ours.
+// 0 when it can't be started.
+inline pid_t SpawnAsUsersDo(std::vector<std::string> args, const std::filesystem::path& dir) {
+    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0", "XDG_DATA_HOME=" + (dir / "save").string(),
+                                    "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("QD_TEST", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("XDG_", 0) == 0) continue;
+        env.push_back(v);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
 }
 
 }  // namespace testsupport
