@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 extern "C" {
 jmp_buf* g_FuzzExitJump = nullptr;
 
-// The linker sends the code's calls of exit and _Exit here (-Wl,--wrap=exit,--wrap=_Exit).
+// The linker sends the code's calls of exit and _Exit here (-Wl,--wrap=exit,--wrap=_Exit). libFuzzer
+// ends a timed-out input itself, from its alarm, with _Exit(kFuzzerTimeoutExit) (run_fuzzers.sh passes
+// -timeout_exitcode): that exit is the fuzzer's, and jumping back into the input from the alarm would hang.
 [[noreturn]] void __real_exit(int status);
 [[noreturn]] void __real__Exit(int status);
 [[noreturn]] void __wrap_exit(int status) {
@@ -34,7 +36,7 @@ jmp_buf* g_FuzzExitJump = nullptr;
     __real_exit(status);
 }
 [[noreturn]] void __wrap__Exit(int status) {
-    if (g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    if (g_FuzzExitJump && status != kFuzzerTimeoutExit) longjmp(*g_FuzzExitJump, 1);
     __real__Exit(status);
 }
 }

@@ -15,6 +15,8 @@
 extern "C" {
 extern jmp_buf* g_FuzzExitJump;
 }
+// The status libFuzzer ends a timed-out input with (-timeout_exitcode); the runner never uses it.
+constexpr int kFuzzerTimeoutExit = 70;
 
 struct FuzzVMState {
     void* frame;

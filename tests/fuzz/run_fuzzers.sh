@@ -19,7 +19,7 @@ run_one() {
   local seeds=()
   for d in $(cat "$build/fuzz/$name.corpora" 2>/dev/null); do [ -d "$d" ] && seeds+=("$d"); done
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -detect_leaks=0 \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -timeout_exitcode=70 -rss_limit_mb=3072 -detect_leaks=0 \
     -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
 }
 
@@ -40,8 +40,13 @@ for name in "${names[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1)
-  found=$(find "$build/crashes/$name" -type f | wc -l)
-  printf '%-12s runs %s (%s/s), %s, crashes %s\n' "$name" "${runs:-?}" "${speed:-?}" "${cov:-no coverage line}" "$found"
+  # Crashes, leaks, time-outs and out-of-memory inputs are finds; slow units (slower than the rest, yet
+  # within the time-out) are only reported.
+  found=$(find "$build/crashes/$name" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
+  slow=$(find "$build/crashes/$name" -type f -name 'slow-unit-*' | wc -l)
+  printf '%-12s runs %s (%s/s), %s, crashes %s, slow units %s\n' "$name" "${runs:-?}" "${speed:-?}" \
+    "${cov:-no coverage line}" "$found" "$slow"
   [ "$found" -eq 0 ] || status=1
 done
 exit $status
