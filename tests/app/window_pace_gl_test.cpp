@@ -108,16 +108,22 @@ std::vector<std::string> WindowTitlesOf(pid_t pid) {
     return titles;
 }
 
-TEST(WindowPace, BuiltInGameStepsAtItsRoomSpeedOnTheWallClockUnderItsName) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
-    const fs::path dir = fs::temp_directory_path() / ("qd_window_pace_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string program = QD_BINARY_DIR "/runner";
-    // The program as users start it: no test switch, no test clock.
-    const pid_t pid = testsupport::SpawnAsUsersDo({program, "-record", "steps.rec", "-output", "out.txt"}, dir);
-    ASSERT_NE(pid, 0);
+// What a run of the program in `dir` showed: steps counted from its recording over 3 s of the wall clock,
+// its frames' work and waiting from the scheduler, its windows' titles and its exit status.
+struct Pace {
+    uintmax_t before = 0, steps = 0;
+    double seconds = 0, perSecond = 0, workPerStep = 0, waitedShare = 0;
+    std::vector<std::string> titles;
+    int status = 0;
+    uintmax_t recordSize = 0;
+    std::string counted;
+};
 
+Pace RunAndCount(const std::vector<std::string>& args, const fs::path& dir) {
+    Pace p;
+    // The program as users start it: no test switch, no test clock.
+    const pid_t pid = testsupport::SpawnAsUsersDo(args, dir);
+    if (pid == 0) return p;
     // The game runs once its recording grows; a second more lets the start settle.
     const fs::path rec = dir / "steps.rec";
     for (int i = 0; i < 1200 && SizeOf(rec) < 10 * kSnapshot; ++i) SleepMs(50);
@@ -125,43 +131,84 @@ TEST(WindowPace, BuiltInGameStepsAtItsRoomSpeedOnTheWallClockUnderItsName) {
     using Clock = std::chrono::steady_clock;
     const pid_t server = DisplayServer();
     const SchedulerTimes first = TimesOf(pid, server);
-    const uintmax_t before = SizeOf(rec);
+    p.before = SizeOf(rec);
     const Clock::time_point from = Clock::now();
     SleepMs(3000);
     const uintmax_t after = SizeOf(rec);
-    const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    p.seconds = std::chrono::duration<double>(Clock::now() - from).count();
     const SchedulerTimes last = TimesOf(pid, server);
-    const std::vector<std::string> titles = WindowTitlesOf(pid);
+    p.titles = WindowTitlesOf(pid);
 
     kill(pid, SIGTERM);
-    int st = 0;
-    for (int i = 0; i < 400 && waitpid(pid, &st, WNOHANG) != pid; ++i) SleepMs(50);
-    if (!WIFEXITED(st) && !WIFSIGNALED(st)) {
+    for (int i = 0; i < 400 && waitpid(pid, &p.status, WNOHANG) != pid; ++i) SleepMs(50);
+    if (!WIFEXITED(p.status) && !WIFSIGNALED(p.status)) {
         kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
+        waitpid(pid, &p.status, 0);
     }
-    ASSERT_GT(before, 0u) << "the game never started stepping";
-    const double perSecond = double(after - before) / double(kSnapshot) / seconds;
-    const uintmax_t steps = (after - before) / kSnapshot;
-    // A frame fits its period of 16.7 ms when its own work takes at most 3/4 of it and neither the
-    // runner nor the display server waited for a processor more than 5% of the time.
-    const double workPerStep = steps ? double(last.mainRun - first.mainRun) / 1e6 / double(steps) : 0;
-    const double waitedShare = double(last.waited - first.waited) / 1e9 / seconds;
+    p.recordSize = SizeOf(rec);
+    p.perSecond = double(after - p.before) / double(kSnapshot) / p.seconds;
+    p.steps = (after - p.before) / kSnapshot;
+    p.workPerStep = p.steps ? double(last.mainRun - first.mainRun) / 1e6 / double(p.steps) : 0;
+    p.waitedShare = double(last.waited - first.waited) / 1e9 / p.seconds;
     char counted[200];
     std::snprintf(counted, sizeof counted, "%ju steps in %.3f s (%.1f a second); a frame's work %.1f ms, waited for "
-                  "a processor %.1f%% of the time", steps, seconds, perSecond, workPerStep, 100 * waitedShare);
+                  "a processor %.1f%% of the time", p.steps, p.seconds, p.perSecond, p.workPerStep,
+                  100 * p.waitedShare);
+    p.counted = counted;
     std::printf("%s\n", counted);
-    // Never faster than the room speed (a swap that does not wait once doubled it).
-    EXPECT_LE(perSecond, 63.0) << counted;
-    if (!first.known || !last.known || (workPerStep <= 12.5 && waitedShare <= 0.05)) {
-        EXPECT_GE(perSecond, 57.0) << counted;
-    } else {
+    // A frame fits its period of 16.7 ms when its own work takes at most 3/4 of it and neither the
+    // runner nor the display server waited for a processor more than 5% of the time.
+    if (first.known && last.known && (p.workPerStep > 12.5 || p.waitedShare > 0.05)) {
         std::printf("the frames did not fit their period here: the lower bound says nothing of the pacing\n");
+        p.perSecond = p.perSecond > 63.0 ? p.perSecond : -1;  // only the upper bound can be judged
     }
-    EXPECT_EQ(titles, std::vector<std::string>{"Platform Shooter"});
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
-    EXPECT_EQ(SizeOf(rec) % kSnapshot, 0u);  // the last step's snapshot is whole
+    return p;
+}
+
+// Never faster than the room speed (a swap that does not wait once doubled it), never slower where the
+// frames fit their period.
+void ExpectRoomSpeed(const Pace& p) {
+    if (p.perSecond < 0) return;
+    EXPECT_LE(p.perSecond, 63.0) << p.counted;
+    EXPECT_GE(p.perSecond, 57.0) << p.counted;
+}
+
+fs::path FreshFolder(const char* name) {
+    const fs::path dir = fs::temp_directory_path() / (name + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(WindowPace, BuiltInGameStepsAtItsRoomSpeedOnTheWallClockUnderItsName) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
+    const fs::path dir = FreshFolder("qd_window_pace_");
+    const Pace p = RunAndCount({QD_BINARY_DIR "/runner", "-record", "steps.rec", "-output", "out.txt"}, dir);
+    ASSERT_GT(p.before, 0u) << "the game never started stepping";
+    ExpectRoomSpeed(p);
+    EXPECT_EQ(p.titles, std::vector<std::string>{"Platform Shooter"});
+    ASSERT_TRUE(WIFEXITED(p.status));
+    EXPECT_EQ(WEXITSTATUS(p.status), 128 + SIGTERM);
+    EXPECT_EQ(p.recordSize % kSnapshot, 0u);  // the last step's snapshot is whole
+    fs::remove_all(dir);
+}
+
+// A game whose frames are light enough to fit their period even in the sanitizer build, so that the
+// lower bound is judged wherever the machine is not busy: the pacing itself, not the game's weight.
+TEST(WindowPace, LightGameStepsAtItsRoomSpeedOnTheWallClock) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
+    const fs::path dir = FreshFolder("qd_window_pace_light_");
+    std::ofstream(dir / "game.txt") << "[GEN8]\nroom_order = 0\nbytecode_version = 17\nmajor_version = 2\n"
+                                       "game_name = PaceProbe\ngame_speed = 60\n\n[ROOM room0]\n";
+    const std::string pack = std::string(QD_BINARY_DIR "/tools/packer ") + (dir / "game.txt").string() + " " +
+                             (dir / "game.win").string() + " >/dev/null";
+    ASSERT_EQ(system(pack.c_str()), 0);
+    const Pace p = RunAndCount(
+        {QD_BINARY_DIR "/runner", "-game", "game.win", "-record", "steps.rec", "-output", "out.txt"}, dir);
+    ASSERT_GT(p.before, 0u) << "the game never started stepping";
+    ExpectRoomSpeed(p);
+    ASSERT_TRUE(WIFEXITED(p.status));
+    EXPECT_EQ(WEXITSTATUS(p.status), 128 + SIGTERM);
     fs::remove_all(dir);
 }
 }  // namespace
