@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // its own request, not a fault, so the harness asks for at most a million.
         if (!std::strcmp(name, "array_create") && !args.empty() && args[0].kind == VALUE_REAL && args[0].val > 1e6)
             continue;
+        // The same for a text repeated a hundred million times (up to 2 GB, then "Out of Memory").
+        if (!std::strcmp(name, "string_repeat") && args.size() > 1 && args[1].kind == VALUE_REAL && args[1].val > 1e5)
+            continue;
         RValue r;
         FUZZ_GUARDED(r = Fuzz_Call(name, args));
         RValue_ReleaseToUndefined(&r);
