@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/value_convert.h"
 #include "fuzz/builtin_calls.h"
 #include "fuzz/fuzz_support.h"
 
@@ -33,9 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // its own request, not a fault, so the harness asks for at most a million.
         if (!std::strcmp(name, "array_create") && !args.empty() && args[0].kind == VALUE_REAL && args[0].val > 1e6)
             continue;
-        // The same for a text repeated a hundred million times (up to 2 GB, then "Out of Memory").
-        if (!std::strcmp(name, "string_repeat") && args.size() > 1 && args[1].kind == VALUE_REAL && args[1].val > 1e5)
-            continue;
+        // The same for a text repeated into gigabytes (up to 2 GB, then "Out of Memory"): at most ten million
+        // characters are asked for.
+        if (!std::strcmp(name, "string_repeat") && args.size() > 1) {
+            // The count as the built-in reads it (a text that reads as a number counts too).
+            int32_t count = 0;
+            if (!FUZZ_GUARDED(count = QDGetInt32(args.data(), 1, int(args.size())))) continue;
+            const char* text = RValue_GetText(&args[0]);
+            const double length = text ? double(std::strlen(text)) : 32;
+            if (double(count) * length > 1e7) continue;
+        }
         RValue r;
         FUZZ_GUARDED(r = Fuzz_Call(name, args));
         RValue_ReleaseToUndefined(&r);
