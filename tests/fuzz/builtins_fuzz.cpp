@@ -19,6 +19,12 @@ const char* const kNames[] = {
     "date_create_datetime", "date_inc_month", "date_datetime_string", "date_days_in_month", "date_valid_datetime",
     "array_create", "is_real", "typeof", "bool",
 };
+// Argument `index` as a count built-in reads it; a huge figure when reading it would end the input.
+double CountArg(std::vector<RValue>& args, int index) {
+    int32_t count = 0;
+    if (!FUZZ_GUARDED(count = QDGetInt32(args.data(), index, int(args.size())))) return 1e300;
+    return double(count);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,19 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int argc = in.Byte() % 7;
         std::vector<RValue> args;
         for (int i = 0; i < argc; ++i) args.push_back(in.Byte() % 2 ? Fuzz_Text(in.Text()) : Fuzz_Real(in.Number()));
-        // A game that asks for an array of a billion cells gets it (or "Out of Memory"), slowly: that is
-        // its own request, not a fault, so the harness asks for at most a million.
-        if (!std::strcmp(name, "array_create") && !args.empty() && args[0].kind == VALUE_REAL && args[0].val > 1e6)
-            continue;
-        // The same for a text repeated into gigabytes (up to 2 GB, then "Out of Memory"): at most ten million
-        // characters are asked for.
+        // A game that asks for an array of a billion cells, or a text repeated into gigabytes, gets it (or
+        // "Out of Memory"), slowly: that is its own request, not a fault, so the harness asks for at most
+        // a million cells and ten million characters. Counts are read as the built-ins read them (a text
+        // that reads as a number counts too).
+        bool tooBig = !std::strcmp(name, "array_create") && !args.empty() && CountArg(args, 0) > 1e6;
         if (!std::strcmp(name, "string_repeat") && args.size() > 1) {
-            // The count as the built-in reads it (a text that reads as a number counts too).
-            int32_t count = 0;
-            if (!FUZZ_GUARDED(count = QDGetInt32(args.data(), 1, int(args.size())))) continue;
             const char* text = RValue_GetText(&args[0]);
-            const double length = text ? double(std::strlen(text)) : 32;
-            if (double(count) * length > 1e7) continue;
+            tooBig = CountArg(args, 1) * (text ? double(std::strlen(text)) : 32) > 1e7;
+        }
+        if (tooBig) {
+            for (RValue& a : args) RValue_ReleaseToUndefined(&a);
+            continue;
         }
         RValue r;
         FUZZ_GUARDED(r = Fuzz_Call(name, args));
