@@ -13,25 +13,19 @@ const HookTable* Hooks_List(HookTable* table) {
     return table;
 }
 
-void Hooks_ForEachSlot(void (*each)(const HookSlot& slot, void* context), void* context) {
-    for (const HookTable* t = g_Tables; t; t = t->next) t->visit(t->instance, each, context);
+std::vector<HookSlot> Hooks_AllSlots() {
+    std::vector<HookSlot> all;
+    for (const HookTable* t = g_Tables; t; t = t->next) {
+        const std::vector<HookSlot> slots = t->slots();
+        all.insert(all.end(), slots.begin(), slots.end());
+    }
+    return all;
 }
 
-int Hooks_CheckRequired(void (*report)(const char* line)) {
-    struct Check {
-        void (*report)(const char*);
-        int missing;
-    } check{report, 0};
-    Hooks_ForEachSlot(
-        [](const HookSlot& s, void* c) {
-            auto* check = static_cast<Check*>(c);
-            if (s.need != HookNeed::required || s.filled) return;
-            ++check->missing;
-            if (check->report) {
-                const std::string line = std::string("The start-up left the hook ") + s.table + "." + s.name + " empty\n";
-                check->report(line.c_str());
-            }
-        },
-        &check);
-    return check.missing;
+std::vector<std::string> Hooks_EmptyRequired() {
+    std::vector<std::string> lines;
+    for (const HookSlot& s : Hooks_AllSlots())
+        if (s.need == HookNeed::required && !s.filled)
+            lines.push_back(std::string("The start-up left the hook ") + s.table + "." + s.name + " empty\n");
+    return lines;
 }

@@ -15,8 +15,11 @@
 // required: start-up stops with a message naming the slot when it is left empty;
 // optional: an empty slot does nothing, and the declaration says what the caller does then.
 // QD_HOOK_SLOTS declares the slots (each null until filled) and a VisitSlots member; QD_HOOKS_TABLE
-// lists the instance among the program's hook tables, which Hooks_ForEachTable walks.
+// lists the instance among the program's hook tables, which Hooks_AllSlots reads.
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
 
 enum class HookNeed { required, optional };
 
@@ -37,10 +40,9 @@ struct HookSlot {
         LIST(QD_HOOK_VISIT_)                                      \
     }
 
-// One table of the program: its instance, walked through a function made from its declaration.
+// One table of the program: its slots as they stand, read through its declaration.
 struct HookTable {
-    const void* instance;
-    void (*visit)(const void* instance, void (*each)(const HookSlot& slot, void* context), void* context);
+    std::function<std::vector<HookSlot>()> slots;
     const HookTable* next;
 };
 // Lists `table` (at static initialisation, by QD_HOOKS_TABLE).
@@ -48,18 +50,18 @@ const HookTable* Hooks_List(HookTable* table);
 
 #define QD_HOOKS_TABLE_CAT2_(a, b) a##b
 #define QD_HOOKS_TABLE_CAT_(a, b) QD_HOOKS_TABLE_CAT2_(a, b)
-#define QD_HOOKS_TABLE(instance)                                                                               \
-    [[maybe_unused]] static const HookTable* const QD_HOOKS_TABLE_CAT_(kHookTable_, __COUNTER__) = [] {          \
-        static HookTable t{&(instance),                                                                        \
-                           [](const void* p, void (*each)(const HookSlot&, void*), void* context) {            \
-                               static_cast<const decltype(instance)*>(p)->VisitSlots(                          \
-                                   [&](const HookSlot& s) { each(s, context); });                              \
-                           },                                                                                  \
-                           nullptr};                                                                           \
-        return Hooks_List(&t);                                                                                 \
+#define QD_HOOKS_TABLE(instance)                                                                        \
+    [[maybe_unused]] static const HookTable* const QD_HOOKS_TABLE_CAT_(kHookTable_, __COUNTER__) = [] {   \
+        static HookTable t{[] {                                                                         \
+                               std::vector<HookSlot> slots;                                             \
+                               (instance).VisitSlots([&](const HookSlot& s) { slots.push_back(s); });   \
+                               return slots;                                                            \
+                           },                                                                           \
+                           nullptr};                                                                    \
+        return Hooks_List(&t);                                                                          \
     }()
 
 // Every slot of every listed table, table by table in the order they were listed.
-void Hooks_ForEachSlot(void (*each)(const HookSlot& slot, void* context), void* context);
-// The number of required slots left empty; each is named on `report` (one line each) when given.
-int Hooks_CheckRequired(void (*report)(const char* line));
+std::vector<HookSlot> Hooks_AllSlots();
+// A line ("The start-up left the hook T.name empty") for each required slot left empty.
+std::vector<std::string> Hooks_EmptyRequired();

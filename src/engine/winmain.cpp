@@ -145,7 +145,9 @@ int Runner_Main(int argc, char** argv) {
     MemoryManager_EnablePools();
     // A hook the program needs that its start-up left empty would fail silently later: stop here,
     // naming each one.
-    if (Hooks_CheckRequired(WriteOut) > 0) {
+    const std::vector<std::string> emptyHooks = Hooks_EmptyRequired();
+    for (const std::string& line : emptyHooks) WriteOut(line.c_str());
+    if (!emptyHooks.empty()) {
         fflush(nullptr);
         return kExitLoadFailure;
     }

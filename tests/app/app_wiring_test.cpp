@@ -190,8 +190,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 
     // Every listed hooks table, walked from its declaration: each required slot is filled, and the
     // tables of the loader and the overlay are among them.
-    std::vector<HookSlot> slots;
-    Hooks_ForEachSlot([](const HookSlot& s, void* c) { static_cast<std::vector<HookSlot>*>(c)->push_back(s); }, &slots);
+    const std::vector<HookSlot> slots = Hooks_AllSlots();
     std::vector<std::string> tables;
     for (const HookSlot& s : slots) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
@@ -199,7 +198,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     }
     for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
-    EXPECT_EQ(Hooks_CheckRequired(nullptr), 0);
+    EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);
 }
 
@@ -207,15 +206,15 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 // does not.
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
-    static std::string report;
-    report.clear();
-    const auto keep = [](const char* line) { report += line; };
     const LoadGameHooks saved = LoadGame_Hooks();
     LoadGame_Hooks().chooseGameFile = nullptr;
-    EXPECT_EQ(Hooks_CheckRequired(keep), 0);
+    EXPECT_TRUE(Hooks_EmptyRequired().empty());
     LoadGame_Hooks().setDrawColour = nullptr;
     DebugOverlay_Hooks().clientWidth = nullptr;
-    EXPECT_EQ(Hooks_CheckRequired(keep), 2);
+    const std::vector<std::string> lines = Hooks_EmptyRequired();
+    EXPECT_EQ(lines.size(), 2u);
+    std::string report;
+    for (const std::string& line : lines) report += line;
     EXPECT_NE(report.find("LoadGameHooks.setDrawColour"), std::string::npos) << report;
     EXPECT_NE(report.find("DebugOverlayHooks.clientWidth"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
@@ -225,6 +224,6 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
     LoadGame_Hooks() = saved;
     App_Install();
-    EXPECT_EQ(Hooks_CheckRequired(nullptr), 0);
+    EXPECT_TRUE(Hooks_EmptyRequired().empty());
 }
 }  // namespace
