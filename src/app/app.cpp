@@ -51,8 +51,6 @@
 #include "engine/winmain.h"
 
 namespace {
-FrameHooks g_FrameHooks;
-
 // Messages are pumped every 4096 interpreter branches. A signal while code runs cannot wait for the
 // code to return (it may never): the process ends there, its output files already complete.
 void PumpFromInterpreter() {
@@ -103,30 +101,15 @@ void InstallFamilies() {
     SetBoundsTesting_Handler(DS_SelectGridHandlers);
 }
 
-// Graphics: the frame's begin, end and display reset, and what the present reads of the frame pacing.
+// Graphics: what the present reads of the frame pacing.
 void InstallGraphics() {
-    g_FrameHooks.newerMode = [] { return g_NewerMode; };
-    g_FrameHooks.verticalSync = [] { return g_Display.verticalSync; };
-    g_FrameHooks.refreshRate = [] { return g_Display.refreshRate; };
-    App_InstallGraphicsHooks(&g_FrameHooks);
+    App_InstallGraphicsHooks();
     g_DisplayHooks.swapIntervalCount = [] { return int(g_FrameTiming.swapInterval); };
     g_DisplayHooks.targetFps = [] { return int64_t(g_FrameTiming.targetFps); };
 }
 
 // The clock's sleeps keep the window answering.
 void InstallTiming() { Timing_SetPumpHook(Win32_ProcessMessages); }
-
-// The collector: on for games that use script objects (GEN8 info flag 0x8000).
-void InstallCollector() {
-    LoadGame_Hooks().collectorSetGenerations = [] {
-        GC_SetClock([] { return uint64_t(Timing_Time()); });
-        GC_Init(g_GeneralHeader.infoFlags);
-    };
-    LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
-        GC_StartThread();
-    };
-}
 
 // The owners of the release steps that are not the shell's own.
 void InstallReleaseSteps() {
@@ -148,15 +131,13 @@ void App_Install() {
     InstallFamilies();
     InstallGraphics();
     InstallTiming();
-    InstallCollector();
     InstallReleaseSteps();
-    App_InstallInput(g_FrameHooks);
+    App_InstallInput();
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     App_InstallAudio();
     App_InstallSurfaces();
-    GameStep_Install(&g_FrameHooks);  // the game step, room changes, the game start and end
     World_Install();  // object and room chunks, the game family
     App_InstallLayers();
     App_LinkWorld();
@@ -166,9 +147,8 @@ void App_Install() {
     App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
-    TestClock_InstallFromEnvironment(&g_FrameHooks);
-    TestScreenshot_InstallFromEnvironment(&g_FrameHooks);
-    FrameLoop_SetHooks(g_FrameHooks);
+    TestClock_InstallFromEnvironment();
+    TestScreenshot_InstallFromEnvironment();
 }
 
 int App_Main(int argc, char** argv) {

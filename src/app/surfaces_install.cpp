@@ -112,11 +112,5 @@ void App_InstallSurfaces() {
         int32_t r, b;
         GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
     };
-    // Cameras of an earlier run (or game) are gone before the new game's chunks are read; the default
-    // camera, which shows the room when no view camera does, is the first of the new game's.
-    LoadGame_Hooks().resetCameras = [] {
-        g_CameraManager.Clear();
-        g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
-    };
     GR_View_InitTable();
 }

@@ -389,20 +389,3 @@ void World_EndGame() {
     RTree_Reset();
     CallIfSet(g_WorldHooks.fullGarbageCollection);
 }
-
-void GameStep_Install(FrameHooks* frame) {
-    frame->doAStep = DoAStep;
-    frame->switchRoom = SwitchRoom;
-    frame->startGame = Run_StartGame;
-    frame->endGame = World_EndGame;
-    frame->roomRunning = [] { return Room_Running() != nullptr; };
-    frame->roomSpeed = [] {
-        const CRoom* room = Room_Running();
-        return room ? int(room->speed) : 60;
-    };
-    frame->setRoomSpeed = [](int speed) {
-        if (CRoom* room = Room_Running()) room->speed = speed;
-    };
-    // A restart announces the connected pads again, as the first start did.
-    frame->queueGamepadsDiscovered = Gamepad_AnnounceConnected;
-}

@@ -31,12 +31,14 @@
 #include "draw/font.h"
 #include "draw/particles.h"
 #include "engine/frame_loop.h"
+#include "engine/game_load.h"
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
@@ -102,6 +104,8 @@ bool Runner_StartUp() {
     Runner_MarkMainThread();
     LoadGame_InstallHooks();
     if (!RunnerLoadGame()) return false;
+    // The virtual keys options.ini gives join the table before the game starts.
+    if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
     g_RunState.startTime = int64_t(time(nullptr));
 
     QuietConsole->Output("Get Resolution\n");

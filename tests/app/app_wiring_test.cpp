@@ -85,10 +85,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     EXPECT_EQ(App_Main(int(args.size()), argv.data()), 0);
     EXPECT_NE(ReadAll(out).find("\nwired\n"), std::string::npos) << ReadAll(out);
 
-    const FrameHooks& frame = FrameLoop_GetHooks();
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
-        {"OPTN draw colour", LoadGame_Hooks().setDrawColour != nullptr},
         // interpreter
         {"code execute", g_CodeVM.execute != nullptr},
         {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
@@ -103,7 +101,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error object name", g_ErrorHooks.objectName != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
-        {"frame newer mode", frame.newerMode != nullptr},
         {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
         {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
         {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
@@ -111,15 +108,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
         {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
-        {"frame begin", frame.beginFrame != nullptr},
-        {"frame end", frame.endFrame != nullptr},
-        {"frame display reset", frame.resetDisplay != nullptr},
-        {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
         {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
         {"present target rate", g_DisplayHooks.targetFps != nullptr},
-        // collector
-        {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},
-        {"collector thread", LoadGame_Hooks().collectorStartThread != nullptr},
         // built-in families
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
@@ -138,8 +128,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                               g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
-        {"sound preparation", LoadGame_Hooks().soundPrepare != nullptr},
-        {"sound finders", Asset_Finders().sound && Asset_Finders().audio},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
@@ -148,7 +136,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"virtual keys in the GUI space", Input_Hooks().guiSize != nullptr},
         {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
                                                DebugOverlay_Hooks().backBufferSize},
-        {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
         {"motion grids' drawing", g_CommandHooks.drawFilledRectangle != nullptr},
@@ -177,7 +164,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                             g_GameSaveHooks.bufferAppend},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
-        {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
         {"cameras of the room views", g_WorldHooks.cameraViewCorners != nullptr},
@@ -207,15 +193,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
-    LoadGame_Hooks().chooseGameFile = nullptr;
-    EXPECT_TRUE(Hooks_EmptyRequired().empty());
-    LoadGame_Hooks().setDrawColour = nullptr;
+    LoadGame_Hooks().compiledStartCallback = nullptr;
     DebugOverlay_Hooks().clientWidth = nullptr;
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
     for (const std::string& line : lines) report += line;
-    EXPECT_NE(report.find("LoadGameHooks.setDrawColour"), std::string::npos) << report;
+    EXPECT_NE(report.find("LoadGameHooks.compiledStartCallback"), std::string::npos) << report;
     EXPECT_NE(report.find("DebugOverlayHooks.clientWidth"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
     std::vector<char*> argv;

@@ -40,7 +40,7 @@ protected:
         Function_FreeAll();
         GraphicFunctions_Register();
         CameraFunctions_Register();
-        App_InstallGraphicsHooks(nullptr);
+        App_InstallGraphicsHooks();
         g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
         g_CameraManager.Clear();
     }

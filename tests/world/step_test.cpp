@@ -187,19 +187,10 @@ TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
     EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
 }
 
-TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
-    FrameHooks frame;
-    GameStep_Install(&frame);
+TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     World_Install();
-    EXPECT_EQ(frame.doAStep, &DoAStep);
-    EXPECT_EQ(frame.switchRoom, &SwitchRoom);
-    EXPECT_EQ(frame.startGame, &Run_StartGame);
-    EXPECT_EQ(frame.endGame, &World_EndGame);
-    EXPECT_NE(frame.roomSpeed, nullptr);
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
-    EXPECT_EQ(LoadGame_Hooks().objectPrepare, &Object_Prepare);
-    EXPECT_NE(LoadGame_Hooks().emptyAssetTables, nullptr);
     EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
     EXPECT_NE(g_InstanceWorld, nullptr);
     ChunkReader_ResetAll();
