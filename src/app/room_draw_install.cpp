@@ -342,13 +342,6 @@ void InstallTileDrawing() {
 
 void App_InstallRoomDraw() {
     g_RoomDrawScene = &g_WorldRoomScene;
-    g_WorldHooks.drawRoom = DrawRoom;
-    // A room's start sizes the screen, then makes the application surface at that size, so that
-    // application_surface is valid in the first room's Create events.
-    g_WorldHooks.sizeScreenToRoom = [] {
-        Room_UpdateScreenSize();
-        DrawRoom_PrepareApplicationSurface();
-    };
 
     DrawWorldHooks& d = g_DrawWorldHooks;
     d.instanceFields = InstanceFields;

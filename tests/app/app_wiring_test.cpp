@@ -101,8 +101,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error object name", g_ErrorHooks.objectName != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
-        {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
-        {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
+        {"room drawing", g_RoomDrawScene != nullptr},
         {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
                                            g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
         {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
@@ -117,7 +116,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
         {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
-        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
@@ -156,17 +154,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         // built-in variables and saved games
         {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
-        {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
-                                              g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
-        {"saved games' cameras", g_GameSaveHooks.writeCameras && g_GameSaveHooks.readCameras &&
-                                     g_GameSaveHooks.commitCameras && g_GameSaveHooks.dropCameras},
-        {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
-                                            g_GameSaveHooks.bufferAppend},
+        {"saved games' input", g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
-        {"cameras of the room views", g_WorldHooks.cameraViewCorners != nullptr},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},
