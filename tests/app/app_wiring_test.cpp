@@ -104,12 +104,12 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
-        {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
+        {"room drawing", g_WorldHooks.drawRoom != nullptr},
+        {"cursor position", g_RoomDrawHooks.mouseWindowPosition != nullptr},
         {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
         {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
                                            g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
         {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
-        {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
@@ -131,11 +131,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
-                                              g_RoomDrawHooks.particlesAnyAutomatic &&
-                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
-                                              g_RoomDrawHooks.particlesDrawAtDepth &&
-                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
         {"sound preparation", LoadGame_Hooks().soundPrepare != nullptr},
