@@ -1,13 +1,10 @@
-// Room drawing's connections: the draw phase and screen sizing the world calls, the default draw's
-// instance fields, draw_path, the surface stack's views, the cursor's mouse position and the GUI mapping.
+// Room drawing's connections: the draw phase and screen sizing the world calls, the surface stack's views,
+// the cursor's mouse position and the GUI mapping.
 #include "app/room_draw_install.h"
-
-#include <vector>
 
 #include "assets/background.h"
 #include "assets/background_table.h"
 #include "draw/draw_hooks.h"
-#include "draw/draw_primitives.h"
 #include "draw/layer_draw.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
@@ -15,30 +12,14 @@
 #include "gfx/surfaces.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "lib/fn_debug.h"
 #include "engine/startup.h"
 #include "runner/gen8_header.h"
 #include "world/instance.h"
 #include "world/layers.h"
-#include "world/path.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
 namespace {
-bool InstanceFields(CInstance* p, DrawInstanceFields* out) {
-    CInstance* inst = Instance_Of(p);
-    if (!inst) return false;
-    out->spriteIndex = inst->sprite_index;
-    out->imageIndex = inst->image_index;
-    out->x = inst->x;
-    out->y = inst->y;
-    out->xscale = inst->image_xscale;
-    out->yscale = inst->image_yscale;
-    out->angle = inst->image_angle;
-    out->blend = inst->image_blend;
-    out->alpha = inst->image_alpha;
-    return true;
-}
 // The surface stack's view set-up and GUI view through the room drawer.
 void InstallSurfaceViews() {
     g_SurfaceHooks.setView = [](float x, float y, float w, float hh, float angle) {
@@ -69,7 +50,7 @@ void InstallTileDrawing() {
 
 void App_InstallRoomDraw() {
     // The cursor sprite follows the mouse in window pixels.
-    g_RoomDrawHooks.mouseWindowPosition = [](int32_t* x, int32_t* y) {
+    Draw_InputHooks().cursorPosition = [](int32_t* x, int32_t* y) {
         *x = g_PointerEventsFrame[0].x;
         *y = g_PointerEventsFrame[0].y;
     };
@@ -81,26 +62,6 @@ void App_InstallRoomDraw() {
         DrawRoom_PrepareApplicationSurface();
     };
 
-    DrawWorldHooks& d = g_DrawWorldHooks;
-    d.instanceFields = InstanceFields;
-    d.roomSize = [](int32_t* w, int32_t* h) {
-        const CRoom* r = Room_Running();
-        if (!r) return false;
-        *w = r->width;
-        *h = r->height;
-        return true;
-    };
-    d.pathExists = Path_Exists;
-    d.pathDraw = [](int32_t path, float x, float y, bool absolute) {
-        const CPath* p = Path_Get(path);
-        if (!p) return;
-        const std::vector<float> xy = p->DrawVertices(x, y, absolute);
-        GR_Draw_LineStrip(xy.data(), int(xy.size() / 2));
-    };
-    // Surface tags go where show_debug_message's go: to the debugger link, when one takes them.
-    d.debugTag = [](int type, const char* text) {
-        if (Debug_AddTagHook) Debug_AddTagHook(type, text);
-    };
     InstallSurfaceViews();
     InstallTileDrawing();
     // Window positions to GUI positions go through the GUI transform's inverse.

@@ -38,8 +38,6 @@
 #include "world/object_type.h"
 #include "world/room.h"
 
-RoomDrawHooks g_RoomDrawHooks;
-QD_HOOKS_TABLE(g_RoomDrawHooks);
 ApplicationSurface g_ApplicationSurface;
 int32_t view_current = 0;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
@@ -178,7 +176,7 @@ void DrawCursor() {
     GR_D3D_SetMatrix(MATRIX_VIEW, t);
     GR_D3D_InvalidateCullBounds();
     int32_t mx = 0, my = 0;
-    if (g_RoomDrawHooks.mouseWindowPosition) g_RoomDrawHooks.mouseWindowPosition(&mx, &my);
+    if (Draw_InputHooks().cursorPosition) Draw_InputHooks().cursorPosition(&mx, &my);
     const int64_t steps = Run_StepCount();
     const uint8_t noCull = GR_NoCull;
     GR_NoCull = 1;

@@ -10,20 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/hook_slots.h"
 #include "runner/constants.h"  // EVENT_DRAW_* subtypes
 
 class CInstance;
 class CRoom;
 struct CRoomLayer;
-
-// The mouse in window pixels, for the cursor sprite. Input sits beside drawing, not below it, so the
-// composition root hands the position over; without it the cursor is drawn at the window's corner.
-#define QD_ROOM_DRAW_HOOKS(X) X(optional, void, mouseWindowPosition, (int32_t * x, int32_t * y))
-struct RoomDrawHooks {
-    QD_HOOK_SLOTS(RoomDrawHooks, QD_ROOM_DRAW_HOOKS)
-};
-extern RoomDrawHooks g_RoomDrawHooks;
 
 // The application surface's switches; its id, size and pending resize are the surface module's
 // (g_AppSurface, gfx/surfaces.h).

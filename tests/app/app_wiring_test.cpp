@@ -105,11 +105,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         // frames and graphics
         {"frame newer mode", frame.newerMode != nullptr},
         {"room drawing", g_WorldHooks.drawRoom != nullptr},
-        {"cursor position", g_RoomDrawHooks.mouseWindowPosition != nullptr},
+        {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
         {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
-        {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
-                                           g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
-        {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
@@ -178,7 +175,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"cameras of the room views", g_WorldHooks.cameraViewCorners != nullptr},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
-        {"mouse in the window", g_WindowMouseHook != nullptr},
+        {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
