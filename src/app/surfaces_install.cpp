@@ -3,6 +3,7 @@
 #include "core/script.h"
 #include "core/value.h"
 #include "draw/fn_camera.h"
+#include "draw/draw_hooks.h"
 #include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
@@ -77,7 +78,7 @@ void App_InstallSurfaces() {
     g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
-    g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {
+    Draw_InputHooks().deviceWindowPosition = [](int device, int32_t* x, int32_t* y) {
         *x = IO_GetDeviceWindowX(device);
         *y = IO_GetDeviceWindowY(device);
     };

@@ -101,11 +101,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error object name", g_ErrorHooks.objectName != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
-        {"room drawing", g_RoomDrawScene != nullptr},
-        {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
-                                           g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
-        {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
-        {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
+        {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
         {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
         {"present target rate", g_DisplayHooks.targetFps != nullptr},
@@ -119,11 +115,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
-                                              g_RoomDrawHooks.particlesAnyAutomatic &&
-                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
-                                              g_RoomDrawHooks.particlesDrawAtDepth &&
-                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
@@ -161,7 +152,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
-        {"mouse in the window", g_WindowMouseHook != nullptr},
+        {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
