@@ -8,7 +8,6 @@
 #include "gfx/device.h"
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -75,7 +74,6 @@ bool CameraViewCorners(int32_t id, float corners[8]) {
 }  // namespace
 
 void App_InstallSurfaces() {
-    g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
     CameraHooks& c = g_CameraHooks;
     c.roomSize = RoomSize;
     c.targetPosition = TargetPosition;
@@ -100,7 +98,6 @@ void App_InstallSurfaces() {
         return c ? c->id : -1;
     };
     g_WorldHooks.cameraDestroy = [](int32_t id) { g_CameraManager.Destroy(id); };
-    g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
     g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {
@@ -108,10 +105,6 @@ void App_InstallSurfaces() {
         *y = IO_GetDeviceWindowY(device);
     };
     g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
-    Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
-        int32_t r, b;
-        GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
-    };
     // Cameras of an earlier run (or game) are gone before the new game's chunks are read; the default
     // camera, which shows the room when no view camera does, is the first of the new game's.
     LoadGame_Hooks().resetCameras = [] {

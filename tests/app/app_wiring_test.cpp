@@ -142,10 +142,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"sound finders", Asset_Finders().sound && Asset_Finders().audio},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
-        {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
-                                               Input_Hooks().forEachListener && Input_Hooks().instanceId &&
-                                               Input_Hooks().takeEventStamp},
-        {"virtual keys in the GUI space", Input_Hooks().guiSize != nullptr},
+        {"gesture events' data", g_BuiltinVariableHooks.eventData != nullptr},
+        {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
         {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
                                                DebugOverlay_Hooks().backBufferSize},
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
@@ -176,7 +174,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
                                             g_GameSaveHooks.bufferAppend},
         // surfaces, cameras and the window-view table
-        {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
         {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
@@ -184,7 +181,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},
-        {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 
