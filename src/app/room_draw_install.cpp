@@ -10,7 +10,6 @@
 #include "draw/room_views.h"
 #include "gfx/frame.h"
 #include "gfx/surfaces.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "engine/startup.h"
 #include "runner/gen8_header.h"
@@ -57,9 +56,4 @@ void App_InstallRoomDraw() {
 
     InstallSurfaceViews();
     InstallTileDrawing();
-    // Window positions to GUI positions go through the GUI transform's inverse.
-    Input_Hooks().windowToGuiMatrix = [](float m[16]) {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
-    };
 }

@@ -9,7 +9,6 @@
 #include "gfx/device.h"
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -62,7 +61,6 @@ void RunCameraScript(int32_t script) {
 }  // namespace
 
 void App_InstallSurfaces() {
-    g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
     CameraHooks& c = g_CameraHooks;
     c.roomSize = RoomSize;
     c.targetPosition = TargetPosition;
@@ -75,7 +73,6 @@ void App_InstallSurfaces() {
         delete g_CameraScriptInstance;
         g_CameraScriptInstance = nullptr;
     };
-    g_ViewNewerModeHook = [] { return g_NewerMode; };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
     Draw_InputHooks().deviceWindowPosition = [](int device, int32_t* x, int32_t* y) {
@@ -83,9 +80,5 @@ void App_InstallSurfaces() {
         *y = IO_GetDeviceWindowY(device);
     };
     g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
-    Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
-        int32_t r, b;
-        GR_D3D_GetAppSurfaceRect(left, top, &r, &b);
-    };
     GR_View_InitTable();
 }

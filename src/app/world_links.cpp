@@ -5,7 +5,6 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "input/gestures.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
@@ -21,8 +20,6 @@
 namespace {
 // A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
 // collide with it are out of date.
-int32_t g_EventDataMap = -1;  // event_data while a gesture event runs
-
 void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
     for (CInstance* inst = list.first; inst; inst = inst->listNext)
         if (inst->sprite_index == sprite || inst->mask_index == sprite) inst->MarkBoxDirty();
@@ -46,22 +43,8 @@ void App_LinkWorld() {
         if (g_NewerMode) ProcessGestures();
     };
 
-    // Gesture events reach the instances under a touch and the listeners of their global variants.
-    InputHooks& in = Input_Hooks();
-    in.takeEventStamp = EventPass_Take;
-    in.forEachListener = Dispatch_ForEachListener;
-    in.instanceId = [](CInstance* inst) { return inst->id; };
-    in.pointInInstance = [](CInstance* inst, float x, float y) { return Geometry_CollisionPoint(inst, x, y, true); };
-    in.findLive = [](int32_t id, uint64_t stamp) {
-        CInstance* inst = InstanceMap_Find(id);
-        return Dispatch_Reaches(inst, stamp) ? inst : nullptr;
-    };
-    in.hasEvent = [](CInstance* inst, int type, int subtype) {
-        return inst->object && Object_HasEvent(inst->object, type, subtype);
-    };
-    in.performEvent = [](CInstance* inst, int type, int subtype) { Event_Perform(inst, inst, type, subtype); };
-    in.setEventData = [](int32_t map) { g_EventDataMap = map; };
-    g_BuiltinVariableHooks.eventData = [] { return g_EventDataMap; };
+    // event_data: the map of the gesture event being performed.
+    g_BuiltinVariableHooks.eventData = Gestures_EventData;
 
     Sprite_Hooks().markInstanceBoxesDirty = [](int32_t sprite) {
         CRoom* room = Room_Running();

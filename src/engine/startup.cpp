@@ -36,6 +36,7 @@
 #include "engine/test_clock.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
@@ -113,6 +114,7 @@ bool Runner_StartUp() {
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = g_NewerMode;
+    GR_View_SetCameras(g_NewerMode);  // a newer game's views map window points through their cameras
     tagIConsole *mainC = MainConsole, *debugC = DebugConsole, *quietC = QuietConsole;
     Console_Configure(cs);
     MainConsole = mainC;

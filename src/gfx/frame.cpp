@@ -7,6 +7,7 @@
 #include "gfx/device.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
@@ -96,7 +97,7 @@ bool End_Frame(bool present) {
 }
 
 bool GR_D3D_ResetDisplay() {
-    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Surface_FreeAll();
     if (!GR_D3D_Resize()) return false;
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (g_StateManager.newVersionMode) g_RenderStateCache.FlushAll();
@@ -118,7 +119,7 @@ void GR_D3D_ResizeStep() {
 void GR_D3D_Close() {
     GR_Texture_Free(GR_TextureWhite);
     GR_TextureWhite = -1;
-    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Surface_FreeAll();
     GR_D3D_Shutdown();
 }
 
@@ -242,10 +243,5 @@ uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
 }
 
 void GR_InstallHooks() {
-    g_RenderStateHooks.batchFlush = GR_Batch_Flush;
-    g_RenderStateHooks.setBatchTextureStageZero = [] { g_BatchTextureStage = 0; };
-    g_RenderStateHooks.unbindBatchStageTexture = [] { GR_D3D_SetTexture(g_BatchTextureStage, nullptr); };
-    g_RenderStateHooks.is3DMode = [] { return GR_3DMode; };
-    g_RenderStateHooks.textureInterpolationOption = [] { return g_Display.textureInterpolation; };
     StateManager_CheckResult = GR_D3D_CheckHResult;
 }

@@ -119,10 +119,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
-        {"gesture events reach instances", Input_Hooks().findLive && Input_Hooks().performEvent &&
-                                               Input_Hooks().forEachListener && Input_Hooks().instanceId &&
-                                               Input_Hooks().takeEventStamp},
-        {"virtual keys in the GUI space", Input_Hooks().guiSize != nullptr},
+        {"gesture events' data", g_BuiltinVariableHooks.eventData != nullptr},
+        {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
         {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
                                                DebugOverlay_Hooks().backBufferSize},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
@@ -147,13 +145,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
         {"saved games' input", g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
         // surfaces, cameras and the window-view table
-        {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
         {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
-        {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 

@@ -41,7 +41,6 @@ protected:
         GraphicFunctions_Register();
         CameraFunctions_Register();
         App_InstallGraphicsHooks();
-        g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
         g_CameraManager.Clear();
     }
     void TearDown() override {
