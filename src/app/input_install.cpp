@@ -41,6 +41,5 @@ void App_InstallInput(FrameHooks& frame) {
     };
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
     frame.clearInput = IO_Clear;
-    g_ErrorHooks.clearInput = IO_Clear;
     ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

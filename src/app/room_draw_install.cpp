@@ -366,10 +366,6 @@ void App_InstallRoomDraw() {
         const std::vector<float> xy = p->DrawVertices(x, y, absolute);
         GR_Draw_LineStrip(xy.data(), int(xy.size() / 2));
     };
-    // Surface tags go where show_debug_message's go: to the debugger link, when one takes them.
-    d.debugTag = [](int type, const char* text) {
-        if (Debug_AddTagHook) Debug_AddTagHook(type, text);
-    };
     InstallSurfacesAndCameras();
     InstallTileDrawing();
     // Window positions to GUI positions go through the GUI transform's inverse.

@@ -54,7 +54,6 @@ void World_Install() {
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
     load.timelinePrepare = TimeLine_Prepare;
     ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
-    g_ErrorHooks.timelineName = TimeLine_GetName;
     Asset_Finders().timeline = TimeLine_Find;
     Asset_Finders().room = Room_Find;
     ChunkReader_Set(asset::kTagPATH, Path_Load);
