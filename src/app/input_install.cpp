@@ -42,6 +42,5 @@ void App_InstallInput() {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
     };
-    g_ErrorHooks.clearInput = IO_Clear;
     ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

@@ -436,7 +436,7 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
 }
 
 inline void CountBranch() {
-    if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
+    if ((++g_VMBranchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

@@ -96,7 +96,6 @@ bool Runner_InitGraphics() {
 
 bool Runner_StartUp() {
     QuietConsole->Output("Create Error Form\n");
-    ErrorForm_Init();
     MainConsole->Output("\n***************************************\n*     Quendar Games Runner v%d.%d(%d)[r%d]    *\n"
                         "***************************************\t \n",
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);

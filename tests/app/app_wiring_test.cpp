@@ -88,17 +88,14 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
         // interpreter
-        {"code execute", g_CodeVM.execute != nullptr},
-        {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
-        {"string table", VM_StringTableHook != nullptr},
-        {"message pump in long loops", VM_ProcessMessagesHook != nullptr},
-        {"stack overflow message", VM_StackOverflowMessageHook != nullptr},
-        {"error flag cleared per execution", Code_ClearErrorFlagHook != nullptr},
-        {"script compilation errors", Script_ShowFatalHook != nullptr && Script_LastErrorHook != nullptr},
+        {"string table", g_VMHooks.stringTable != nullptr},
+        {"message pump in long loops", g_VMHooks.processMessages != nullptr},
+        {"stack overflow message", g_VMHooks.stackOverflowMessage != nullptr},
+        {"message pump in sleeps", g_TimingHooks.pump != nullptr},
         // errors
-        {"error location", g_ErrorHooks.bytecodeLocation != nullptr},
-        {"error stop frame", g_ErrorHooks.stopFrame != nullptr},
         {"error object name", g_ErrorHooks.objectName != nullptr},
+        {"error time line name", g_ErrorHooks.timelineName != nullptr},
+        {"error input cleared", g_ErrorHooks.clearInput != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
         {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
@@ -161,7 +158,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks"})
+    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "VMHooks", "ErrorHooks", "TimingHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);
