@@ -1146,12 +1146,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const int32_t argc = int32_t(args.count);
                 uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
-                // scan with no call in it.
+                // scan with no call in it. A real's kind word is 0, so arguments that are all reals OR to 0;
+                // anything else goes to the release, which lets go of the ones that hold something.
                 // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(cells));
-                else
-                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
+                if (__builtin_expect(argc == 1, 1)) {
+                    held = !PlainKind(VMCell_Kind(cells));
+                } else {
+                    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+                    uint32_t kinds = 0;
+                    for (int32_t i = 0; i < argc; ++i) kinds |= VMCell_Kind(cells + 16 * i);
+                    held = kinds != VALUE_REAL;
+                }
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;
