@@ -421,6 +421,8 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // The arguments a function value declares (its "length"), read without adding the slot: more than a call
 // passes, and the general call pads them.
 int32_t DeclaredArguments(CScriptRef* ref) {
+    // A function value without variables has none to look up (the name's slot is not needed).
+    if (!ref->slots && !ref->slotMap) return 0;
     static VariableSlotCache cache;
     const int32_t s = Variable_LookupSlotCached("length", &cache);
     if (s < 0) return 0;
