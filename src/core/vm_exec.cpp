@@ -420,6 +420,8 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // The arguments a function value declares (its "length"), read without adding the slot: more than a call
 // passes, and the general call pads them.
 int32_t DeclaredArguments(CScriptRef* ref) {
+    // A function value without variables has none to look up (the name's slot is not needed).
+    if (!ref->slots && !ref->slotMap) return 0;
     static VariableSlotCache cache;
     const int32_t s = Variable_LookupSlotCached("length", &cache);
     if (s < 0) return 0;
@@ -1145,12 +1147,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const int32_t argc = int32_t(args.count);
                 uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
-                // scan with no call in it.
+                // scan with no call in it. A real's kind word is 0, so arguments that are all reals OR to 0;
+                // anything else goes to the release, which lets go of the ones that hold something.
                 // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(cells));
-                else
-                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
+                if (__builtin_expect(argc == 1, 1)) {
+                    held = !PlainKind(VMCell_Kind(cells));
+                } else {
+                    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+                    uint32_t kinds = 0;
+                    for (int32_t i = 0; i < argc; ++i) kinds |= VMCell_Kind(cells + 16 * i);
+                    held = kinds != VALUE_REAL;
+                }
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;

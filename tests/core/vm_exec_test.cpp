@@ -666,6 +666,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
             "push.d 25\nconv.d.v\ncall.i site_sum" + m + " argc=1\nret.v",
             "call.i site_loop" + m + " argc=0\nret.v",
             "push.s \"x\"\nconv.s.v\ncall.i site_fib" + m + " argc=1\nret.v",  // a string argument: error
+            // Several arguments, not all reals: plain ones of other kinds with a string, and without one.
+            "push.s \"w\"\nconv.s.v\npush.l 5\nconv.l.v\npush.d 3\nconv.d.v\ncall.i site_sum" + m + " argc=3\nret.v",
+            "push.i 1\nconv.i.b\nconv.b.v\npush.l 5\nconv.l.v\npush.d 3\nconv.d.v\ncall.i site_sum" + m +
+                " argc=3\nret.v",
         };
         std::vector<std::string> out;
         for (const std::string& src : calls) {
