@@ -137,8 +137,8 @@ bool Runner_StartUp() {
     QuietConsole->Output("Splash!\n");
     QuietConsole->Output("Start Frame\n");
     QuietConsole->Output("Part Create Textures\n");
+    // The built-in shape textures are made when a particle first draws one.
     Particle_LoadShapeSprites();
-    Particle_CreateTextures();
     QuietConsole->Output("Debug Init Remote Interface\n");
     QuietConsole->Output("VM Init\n");
     QuietConsole->Output("Create Score Form\n");
