@@ -424,9 +424,6 @@ void Commit(StagedGame& g, SaveBuffer& in) {
 
 }  // namespace
 
-void GameSave_DebuggerTag(const char* text) {
-    if (g_NewerMode && g_GeneralHeader.debuggerDisabled == 0 && Debug_AddTagHook) Debug_AddTagHook(2, text);
-}
 
 // ---- SaveBuffer ----
 void SaveBuffer::Put(const void* p, size_t n) {
@@ -533,7 +530,6 @@ void Command_GameSave(const char* name) {
     GameSave_Write(out);
     if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
-    GameSave_DebuggerTag("Save game");
 }
 
 bool Command_GameSaveBuffer(int32_t buffer) {
@@ -542,7 +538,6 @@ bool Command_GameSaveBuffer(int32_t buffer) {
     SaveBuffer out;
     GameSave_Write(out);
     Buffer_Get(buffer)->Write(out.bytes.data(), out.bytes.size());
-    GameSave_DebuggerTag("Save game");
     return true;
 }
 
@@ -558,7 +553,6 @@ bool Command_GameLoadBuffer(int32_t buffer) {
     g_Queue = LoadQueue{};
     g_Queue.queued = true;
     g_Queue.buffer = buffer;
-    GameSave_DebuggerTag("Load game");
     return true;
 }
 
@@ -586,7 +580,6 @@ void Command_GameLoad(const char* name) {
     g_Queue.fromFile = true;
     g_Queue.fileBytes.assign(data, data + size);
     MemoryManager_Free(data);
-    GameSave_DebuggerTag("Load game");
 }
 
 bool Game_DoQueuedLoad() {

@@ -86,10 +86,6 @@ void GameSave_Write(SaveBuffer& out);
 // Reads a whole saved game and, when it reads whole, commits it; false (nothing changed) otherwise.
 bool GameSave_Apply(const uint8_t* data, size_t size);
 
-// Hands a tag of kind 2 to the debugger link: only in the newer mode and when the game file's debugger
-// byte is 0.
-void GameSave_DebuggerTag(const char* text);
-
 // The game commands themselves are declared with the other run commands (world/commands.h).
 // Forgets a queued load (the end of a run).
 void GameSave_ClearQueue();

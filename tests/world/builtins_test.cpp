@@ -211,41 +211,6 @@ TEST_F(Builtins, CopyTakesVariablesAndANewIdWithoutCreateUnlessAsked) {
     EXPECT_EQ(Joined(), "A Create");
 }
 
-// game_restart hands "Game restarted" to the debugger link only in the newer mode with the game file's
-// debugger byte 0 (as the save and load tags).
-TEST_F(Builtins, GameRestartTagsTheDebuggerLink) {
-    static std::vector<std::string> tags;
-    const bool savedNewer = g_NewerMode;
-    const uint8_t savedByte = g_GeneralHeader.debuggerDisabled;
-    static std::vector<int> kinds;
-    kinds.clear();
-    Debug_AddTagHook = [](int kind, const char* text) {
-        kinds.push_back(kind);
-        tags.push_back(text);
-    };
-    const struct {
-        bool newer;
-        uint8_t disabled;
-        size_t tags;
-    } cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}};
-    for (const auto& c : cases) {
-        tags.clear();
-        g_NewerMode = c.newer;
-        g_GeneralHeader.debuggerDisabled = c.disabled;
-        Run_RequestRoomChange(ROOM_CHANGE_NONE);
-        Call(F_GameRestart, nullptr, {});
-        EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
-        ASSERT_EQ(tags.size(), c.tags) << c.newer << int(c.disabled);
-        if (c.tags) {
-            EXPECT_EQ(tags[0], "Game restarted");
-            EXPECT_EQ(kinds.back(), 2);
-        }
-    }
-    Debug_AddTagHook = nullptr;
-    g_NewerMode = savedNewer;
-    g_GeneralHeader.debuggerDisabled = savedByte;
-}
-
 TEST_F(Builtins, RoomRequestsAndTheirChecks) {
     StartGame(2);
     Call(F_RoomGoto, nullptr, {1});
