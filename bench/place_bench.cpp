@@ -39,7 +39,7 @@ struct Scene {
 Scene& World() {
     static Scene scene = [] {
         MemoryManager_EnablePools();
-        g_Headless = true;
+        Runner_Headless() = true;
         g_NewerMode = true;  // the collision tree is on
         g_InstanceWorld = World_InstanceWorld();
         g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {

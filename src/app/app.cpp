@@ -85,7 +85,7 @@ void InstallInterpreter() {
 void InstallErrors() {
     ErrorHooks& h = Error_Hooks();
     h.objectName = [](int32_t objectIndex) -> const char* {
-        const char* name = g_InstanceWorld ? g_InstanceWorld->ObjectName(objectIndex) : nullptr;
+        const char* name = Instance_World() ? Instance_World()->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
     };
     h.timelineName = TimeLine_GetName;
@@ -121,7 +121,7 @@ void InstallCollector() {
         GC_Init(g_GeneralHeader.infoFlags);
     };
     LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
+        GC_AdoptGlobalObject(Variable_GlobalObject());
         GC_StartThread();
     };
 }

@@ -166,18 +166,18 @@ public:
     bool LayerScriptsRun() override { return g_LayerScriptInstance || ScriptObjectsOn(); }
     void RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) override {
         if (script == -1) return;
-        CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : g_LayerScriptInstance;
+        CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : g_LayerScriptInstance;
         if (!self) return;
-        const ErrorEventContext saved = g_ErrorContext;
-        g_ErrorContext.objectIndex = layerId;
-        g_ErrorContext.eventType = type;
-        g_ErrorContext.eventSubtype = subtype;
+        const ErrorEventContext saved = Error_Context();
+        Error_Context().objectIndex = layerId;
+        Error_Context().eventType = type;
+        Error_Context().eventSubtype = subtype;
         RValue result;
         Script_Perform(script, self, self, 0, &result, nullptr);
         RValue_ReleaseToUndefined(&result);
-        g_ErrorContext.objectIndex = saved.objectIndex;
-        g_ErrorContext.eventType = saved.eventType;
-        g_ErrorContext.eventSubtype = saved.eventSubtype;
+        Error_Context().objectIndex = saved.objectIndex;
+        Error_Context().eventType = saved.eventType;
+        Error_Context().eventSubtype = saved.eventSubtype;
     }
     int32_t CursorSprite() override { return g_RunState.cursorSprite; }
     int64_t StepCount() override { return Run_StepCount(); }

@@ -298,7 +298,7 @@ bool Code_Constant_Define(const char* name, const char* /*valueText*/) {
         char message[1024];
         snprintf(message, sizeof message, "Constant name %s  is not valid.", trimmed.c_str());
         if (Code_Constant_ShowMessageHook) Code_Constant_ShowMessageHook(message);
-        else MainConsole->Output("%s\n", message);
+        else MainConsole()->Output("%s\n", message);
         return false;
     }
     Code_Constant_AddReal(trimmed.c_str(), 0.0);

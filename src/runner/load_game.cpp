@@ -77,7 +77,7 @@ std::string FolderOf(const std::string& path) {
 
 // No game to run: a player launch returns to its launcher, anything else ends the process with 1.
 void EndRunWithoutGame() {
-    if (g_LaunchedByPlayer) {
+    if (Runner_LaunchedByPlayer()) {
         Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
@@ -107,12 +107,12 @@ bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.fi
 // their CCode records from them).
 void RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
-    g_VariableBytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    Variable_BytecodeVersion() = g_GeneralHeader.bytecodeVersion;
     // Every call's locals object gets the game's local count. Older files record none: their locals
     // are numbered with every other variable name, so the locals object covers all those numbers.
-    g_VMLocalVariableCount = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
+    VM_LocalVariableCount() = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
     if (!t.codePresent || !GameData_Data()) {
-        g_CodeChunk = nullptr;
+        Code_Chunk() = nullptr;
         return;
     }
     g_CodeInfo = CodeChunkInfo{};
@@ -121,12 +121,12 @@ void RegisterCodeEntries() {
     g_CodeInfo.entryOffsets = t.codeOffsets;
     g_CodeInfo.entryCount = int32_t(t.codeCount);
     g_CodeInfo.bytecodeVersion = g_GeneralHeader.bytecodeVersion;
-    g_CodeChunk = &g_CodeInfo;
+    Code_Chunk() = &g_CodeInfo;
 }
 
 void FreeGlobalObject() {
-    if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = nullptr;
+    if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
+    Variable_GlobalObject() = nullptr;
 }
 
 bool BeforePass2() {
@@ -134,22 +134,22 @@ bool BeforePass2() {
     Script_FreeAll();
     if (g_NewerMode && g_Hooks.resetCameras) g_Hooks.resetCameras();
     RegisterCodeEntries();
-    if (g_CompiledLink) CompiledLink_PrepareVariables();
+    if (CompiledLink_Record()) CompiledLink_PrepareVariables();
     if (g_Hooks.collectorSetGenerations) g_Hooks.collectorSetGenerations();
     FreeGlobalObject();
-    const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
-    g_GlobalObject = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
-    g_GlobalObject->generation = 3;
+    const int32_t slots = std::max(Variable_GlobalCount(), Variable_InstanceCount());
+    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
+    Variable_GlobalObject()->generation = 3;
     if ((g_GeneralHeader.infoFlags & kInfoScriptObjects) && g_Hooks.collectorStartThread)
         g_Hooks.collectorStartThread();
-    if (g_Hooks.compiledStartCallback) g_Hooks.compiledStartCallback(g_GlobalObject);
+    if (g_Hooks.compiledStartCallback) g_Hooks.compiledStartCallback(Variable_GlobalObject());
     return true;
 }
 
 bool AfterPass2() {
     if ((g_GeneralHeader.infoFlags & kInfoScriptObjects) && g_Hooks.scriptObjectsFinish)
         g_Hooks.scriptObjectsFinish();
-    if (g_CompiledLink) {
+    if (CompiledLink_Record()) {
         if (const char* error = CompiledLink_ResolveNames()) {
             LoadFatal(error);
             return false;
@@ -175,14 +175,14 @@ LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
 
 void Runner_MessageBox(const char* text) {
     if (!text) text = "";
-    if (g_Headless || !MessageBox_DisplayAvailable()) {
-        MainConsole->Output("%s\n", text);
+    if (Runner_Headless() || !MessageBox_DisplayAvailable()) {
+        MainConsole()->Output("%s\n", text);
         return;
     }
     const MessageBoxButton ok{1, "OK", true};
     if (MessageBox_Show(g_GeneralHeader.displayName ? g_GeneralHeader.displayName : "", text, &ok, 1,
                         MESSAGEBOX_INFO) == MESSAGEBOX_CANNOT_OPEN)
-        MainConsole->Output("%s\n", text);
+        MainConsole()->Output("%s\n", text);
 }
 
 void LoadGame_InstallHooks() {
@@ -201,11 +201,11 @@ void LoadGame_InstallHooks() {
 }
 
 bool RunnerLoadGame() {
-    QuietConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+    QuietConsole()->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
     // A game file named on the command line (or data.win beside the program) runs in place of the
     // program's own game.
     if (g_Hooks.compiledLinkFill && g_GameFilePath.empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
-    const bool embedded = g_CompiledLink && g_CompiledLink->assetFile && g_CompiledLink->assetFileLength > 0;
+    const bool embedded = CompiledLink_Record() && CompiledLink_Record()->assetFile && CompiledLink_Record()->assetFileLength > 0;
     // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
     if (!embedded) CompiledLink_Free();
 
@@ -217,7 +217,7 @@ bool RunnerLoadGame() {
         if (!g_GameFilePath.empty()) {
             g_WorkingFolder = FolderOf(g_GameFilePath);
             name = g_GameFilePath;
-        } else if (!g_Headless) {
+        } else if (!Runner_Headless()) {
             char* chosen = g_Hooks.chooseGameFile ? g_Hooks.chooseGameFile() : Runner_ChooseGameFile();
             if (chosen) name = chosen;
             QD_FREE(chosen);
@@ -227,19 +227,19 @@ bool RunnerLoadGame() {
             EndRunWithoutGame();
             return false;
         }
-        QuietConsole->Output("RunnerLoadGame() - %s\n", name.c_str());
+        QuietConsole()->Output("RunnerLoadGame() - %s\n", name.c_str());
     }
     g_GameFilePath = name;
     g_WorkingFolder = FolderOf(name);
 
     // options.ini beside the game file.
-    QuietConsole->Output("QDG Game launching. Game file: %s\n", name.c_str());
+    QuietConsole()->Output("QDG Game launching. Game file: %s\n", name.c_str());
     char* iniPath = OptionsIni_PathFor(name.c_str());
     if (iniPath) {
-        QuietConsole->Output("Checking if INIFile exists at %s\n", iniPath);
+        QuietConsole()->Output("Checking if INIFile exists at %s\n", iniPath);
         if (FileExists(iniPath)) {
-            QuietConsole->Output("INIFile %s Exists, loading....\n", iniPath);
-            if (!(g_LaunchedByPlayer && g_OptionsIni)) {
+            QuietConsole()->Output("INIFile %s Exists, loading....\n", iniPath);
+            if (!(Runner_LaunchedByPlayer() && g_OptionsIni)) {
                 delete g_OptionsIni;
                 g_OptionsIni = new IniFile(iniPath, true);
             }
@@ -268,14 +268,14 @@ bool RunnerLoadGame() {
     }
 
     // The game data, always in writable heap memory.
-    QuietConsole->Output("Reading File %s\n", name.c_str());
+    QuietConsole()->Output("Reading File %s\n", name.c_str());
     bool loaded;
     if (embedded) {
-        loaded = GameData_SetFromMemory(g_CompiledLink->assetFile, g_CompiledLink->assetFileLength);
+        loaded = GameData_SetFromMemory(CompiledLink_Record()->assetFile, CompiledLink_Record()->assetFileLength);
     } else {
         loaded = GameData_LoadFile(name.c_str());
-        if (loaded) QuietConsole->Output("Loaded File %s(%d)\n", name.c_str(), int(GameData_Size()));
-        else MainConsole->Output("FAILED to load File %s\n", name.c_str());
+        if (loaded) QuietConsole()->Output("Loaded File %s(%d)\n", name.c_str(), int(GameData_Size()));
+        else MainConsole()->Output("FAILED to load File %s\n", name.c_str());
     }
     if (!loaded) {
         char text[1200];
@@ -284,7 +284,7 @@ bool RunnerLoadGame() {
         EndRunWithoutGame();
         return false;
     }
-    if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole->Output("IFF wad found\n");
+    if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole()->Output("IFF wad found\n");
     if (g_FirstGameFile.empty()) g_FirstGameFile = g_GameFilePath;
     return true;
 }
@@ -305,22 +305,22 @@ bool PrepareGame() {
         {"Object_Prepare() \n", g_Hooks.objectPrepare, "Failed to compile the actions in the objects."},
     };
     for (const Step& s : steps) {
-        QuietConsole->Output("%s", s.log);
+        QuietConsole()->Output("%s", s.log);
         if (s.run && !s.run()) {
             Runner_MessageBox(s.failure);
             return false;
         }
     }
-    QuietConsole->Output("Room_Prepare() \n");
+    QuietConsole()->Output("Room_Prepare() \n");
     if (g_Hooks.roomPrepare) g_Hooks.roomPrepare();
-    QuietConsole->Output("Sound_Prepare() \n");
+    QuietConsole()->Output("Sound_Prepare() \n");
     if (g_Hooks.soundPrepare && !g_Hooks.soundPrepare()) {
         Runner_MessageBox("Failed to prepare the sounds.");
         return false;
     }
     if (g_Hooks.queueStartAudioGroups) g_Hooks.queueStartAudioGroups();
-    QuietConsole->Output("InitGraphics() \n");
-    QuietConsole->Output("Finished PrepareGame() \n");
+    QuietConsole()->Output("InitGraphics() \n");
+    QuietConsole()->Output("Finished PrepareGame() \n");
     return true;
 }
 
@@ -339,12 +339,12 @@ void LoadGame_FreeRun() {
     QD_FREE(g_DebugFile);
     g_DebugFile = nullptr;
     // A player launch keeps its launcher's options document; every other run starts without one.
-    if (!g_LaunchedByPlayer) {
+    if (!Runner_LaunchedByPlayer()) {
         delete g_OptionsIni;
         g_OptionsIni = nullptr;
     }
     g_WorkingFolder.clear();
-    g_CodeChunk = nullptr;
+    Code_Chunk() = nullptr;
     g_CodeInfo = CodeChunkInfo{};
     FreeGlobalObject();
 }

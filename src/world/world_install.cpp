@@ -40,7 +40,7 @@ void EmptyAssetTables() {
 }  // namespace
 
 void World_Install() {
-    g_InstanceWorld = World_InstanceWorld();
+    Instance_World() = World_InstanceWorld();
 
     LoadGameHooks& load = LoadGame_Hooks();
     if (load.emptyAssetTables != EmptyAssetTables) {

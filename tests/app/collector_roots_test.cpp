@@ -39,8 +39,8 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     asleep->AddObject("held", heldAsleep, PROPERTY_ALL);
 
     auto* list = new CDS_List();
-    const int32_t slot = g_DsListTable.Reserve();
-    g_DsListTable.slots[slot] = list;
+    const int32_t slot = DS_ListTable().Reserve();
+    DS_ListTable().slots[slot] = list;
     QDObjectBase* inList = NewObject();
     RValue v;
     v.kind = VALUE_OBJECT;
@@ -61,7 +61,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     EXPECT_FALSE(Registered(inList));
     EXPECT_TRUE(Registered(held));
 
-    g_DsListTable.slots[slot] = nullptr;
+    DS_ListTable().slots[slot] = nullptr;
     delete list;
     room->activeInstances.Remove(active);
     room->deactivatedInstances.Remove(asleep);
@@ -71,7 +71,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     delete room;
     GC_FinalPass();
     GC_Init(0);
-    g_GCRoots = nullptr;
+    GC_Roots() = nullptr;
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();
 }

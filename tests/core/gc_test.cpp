@@ -53,7 +53,7 @@ void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
 }
 
 bool OnFreeList(const QDObjectBase* obj) {
-    for (QDObjectBase* o = g_ObjectFreeList; o; o = o->next)
+    for (QDObjectBase* o = g_ObjectPools.objectFreeList; o; o = o->next)
         if (o == obj) return true;
     return false;
 }
@@ -66,13 +66,13 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        g_GlobalObject = nullptr;
+        Variable_GlobalObject() = nullptr;
         g_ScriptObjectServices = ScriptObjectServices{};
         g_disposeCalls = 0;
         g_disposeSelf = nullptr;
         GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
         GC_SetBackground(false);
-        g_GCRoots = &roots;
+        GC_Roots() = &roots;
     }
     void TearDown() override {
         GC_StopThread();
@@ -88,17 +88,17 @@ protected:
             }
         }
         GC_Init(0);
-        g_GCRoots = nullptr;
-        g_GlobalObject = nullptr;
+        GC_Roots() = nullptr;
+        Variable_GlobalObject() = nullptr;
         QDObjectBase_DeleteFreeList();
         Variable_FreeTables();
     }
 
     static QDObjectBase* New() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
     QDObjectBase* MakeGlobal() {
-        g_GlobalObject = New();
-        GC_AdoptGlobalObject(g_GlobalObject);
-        return g_GlobalObject;
+        Variable_GlobalObject() = New();
+        GC_AdoptGlobalObject(Variable_GlobalObject());
+        return Variable_GlobalObject();
     }
     // A plain object whose "dispose" is a native function object.
     static QDObjectBase* NewDisposable() {
@@ -360,9 +360,9 @@ TEST_F(GCTest, FinalPassFreesEverythingWithoutDispose) {
     GC_FinalPass();
     EXPECT_EQ(g_ObjectTable.count, 0);
     EXPECT_EQ(g_disposeCalls, 0);
-    EXPECT_EQ(g_GlobalObject, nullptr);
+    EXPECT_EQ(Variable_GlobalObject(), nullptr);
     EXPECT_EQ(roots.forgetCalls, 1);
-    EXPECT_TRUE(g_ObjectDisposeEnabled);
+    EXPECT_TRUE(g_ObjectPools.disposeEnabled);
     EXPECT_TRUE(OnFreeList(obj));
     // The instance left the table but was not recycled: its room deletes it.
     EXPECT_EQ(inst->tableIndex, -1);
@@ -419,15 +419,15 @@ TEST_F(GCTest, InstancesOfKeptPersistentRoomsAreRoots) {
 
 TEST_F(GCTest, EntryInWrongSlotIsReportedAndSweptAtItsPlace) {
     TErrStreamConsole capture;
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &capture;
+    tagIConsole* saved = DebugConsole();
+    DebugConsole() = &capture;
     QDObjectBase* keep = New();
     QDObjectBase* wrong = New();
     roots.Hold(keep);
     const int32_t place = wrong->tableIndex;
     wrong->tableIndex = keep->tableIndex;
     GC_Step();
-    DebugConsole = saved;
+    DebugConsole() = saved;
     char expected[96];
     snprintf(expected, sizeof expected, "Entry in wrong slot - entry = %d, actual = %d\n", keep->tableIndex, place);
     EXPECT_STREQ(capture.Text(), expected);

@@ -46,7 +46,7 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
     Variable_InitTables(4, 4);
     g_ScriptObjectServices = ScriptObjectServices{};
     HeldValues roots;
-    g_GCRoots = &roots;
+    GC_Roots() = &roots;
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
     GC_SetBackground(true);
     ASSERT_TRUE(GC_StartThread());
@@ -88,7 +88,7 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
 
     GC_StopThread();
     GC_Init(0);
-    g_GCRoots = nullptr;
+    GC_Roots() = nullptr;
     RValue_ReleaseToUndefined(&shared);
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();

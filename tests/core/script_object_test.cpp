@@ -18,9 +18,9 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        g_GlobalObject = nullptr;
+        Variable_GlobalObject() = nullptr;
         g_ScriptObjectServices = ScriptObjectServices{};
-        g_ObjectDisposeEnabled = true;
+        g_ObjectPools.disposeEnabled = true;
     }
     void TearDown() override {
         testsupport::ResetCoreRegistries();
@@ -184,9 +184,9 @@ TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
     // Nor while the dispose switch is off (the collector's final pass).
     QDObjectBase* off = QDObjectBase_Alloc(0, VALUE_UNSET, false);
     off->AddObject("dispose", ref, PROPERTY_ALL);
-    g_ObjectDisposeEnabled = false;
+    g_ObjectPools.disposeEnabled = false;
     QDObjectBase_Free(off);
-    g_ObjectDisposeEnabled = true;
+    g_ObjectPools.disposeEnabled = true;
     EXPECT_EQ(g_objectDisposeCalls, 0);
     QDObjectBase_Free(ref);
 }
@@ -196,8 +196,8 @@ TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     RValue* rec = o->FindOrAllocSlot(1);
     o->className = "Locals";
     QDObjectBase_Free(o);
-    EXPECT_EQ(g_ObjectFreeList, o);
-    EXPECT_EQ(g_RecycledSlots, rec);
+    EXPECT_EQ(g_ObjectPools.objectFreeList, o);
+    EXPECT_EQ(g_ObjectPools.recycledSlots, rec);
     QDObjectBase* again = QDObjectBase_Alloc(4, 0, true);
     EXPECT_EQ(again, o);
     EXPECT_EQ(again->className, nullptr);
@@ -222,5 +222,5 @@ TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
     EXPECT_EQ(g_ObjectTable.items[index], f);
     QDObjectBase_Free(f);  // ASan reports a leak if this did not delete it
     EXPECT_EQ(g_ObjectTable.items[index], nullptr);
-    EXPECT_EQ(g_ObjectFreeList, nullptr);
+    EXPECT_EQ(g_ObjectPools.objectFreeList, nullptr);
 }

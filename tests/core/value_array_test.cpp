@@ -12,7 +12,7 @@ constexpr int32_t Idx(int32_t row, int32_t col) { return row * ARRAY_INDEX_STRID
 
 // Fatal errors end the game, not the test process, and their message is kept for checking.
 struct ArrayTest : ::testing::Test {
-    void SetUp() override { g_Headless = true; g_LaunchedByPlayer = true; Error_ResetState(); ArrayRangeError = {}; }
+    void SetUp() override { Runner_Headless() = true; Runner_LaunchedByPlayer() = true; Error_ResetState(); ArrayRangeError = {}; }
     void TearDown() override { Error_ResetState(); }
     static std::string TakeError() {
         std::string s = Error_LastMessage();

@@ -17,8 +17,8 @@ using namespace testsupport;
 
 struct ConvertTest : ::testing::Test {
     void SetUp() override {
-        g_Headless = true;
-        g_LaunchedByPlayer = true;
+        Runner_Headless() = true;
+        Runner_LaunchedByPlayer() = true;
         g_CurrentBuiltinName = "draw_text";
         Error_ResetState();
     }

@@ -65,13 +65,13 @@ TEST_F(VMCalls, PushLocalAndGlobalReadWhatStoresWrote) {
     EXPECT_EQ(error.rfind("local variable ", 0), 0u) << error;
     EXPECT_NE(error.find(", -2147483648) not set before reading it."), std::string::npos) << error;
 
-    g_GlobalObject = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
     RValue r = Run(Num(9) + "pop.v.v $g$ scope=global\npush.g.v $g$\nret.v");
     EXPECT_EQ(r.val, 9);
     Run("push.g.v $other$\nret.v", &error);
     EXPECT_NE(error.find("index (100001) not set before reading it."), std::string::npos) << error;
-    QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = nullptr;
+    QDObjectBase_Free(Variable_GlobalObject());
+    Variable_GlobalObject() = nullptr;
 }
 
 // The catch block sits right after the first branch (offset 4), the try's body below it.

@@ -471,8 +471,8 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
     EXPECT_EXIT(
         {
             static TErrStreamConsole err;
-            MainConsole = &err;
-            g_LaunchedByPlayer = false;
+            MainConsole() = &err;
+            Runner_LaunchedByPlayer() = false;
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
@@ -1050,7 +1050,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         for (const std::string& src : programs) {
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
-            g_GlobalObject = fresh(7);
+            Variable_GlobalObject() = fresh(7);
             g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
@@ -1061,12 +1061,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             std::string error = vm.Run(src, &r, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other));
             for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
             std::string line = error + "|" + describe(r);
-            for (QDObjectBase* o : {self, other, g_GlobalObject, g_methodObject})
+            for (QDObjectBase* o : {self, other, Variable_GlobalObject(), g_methodObject})
                 for (int32_t i : {0, 1, 2}) line += "|" + describe(*o->GetSlot(i));
             out.push_back(line);
             RValue_ReleaseToUndefined(&r);
         }
-        g_GlobalObject = nullptr;
+        Variable_GlobalObject() = nullptr;
         g_methodObject = nullptr;
         return out;
     };

@@ -27,8 +27,8 @@ class SpriteDrawTest : public NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        savedDebug = DebugConsole;
-        DebugConsole = &debug;
+        savedDebug = DebugConsole();
+        DebugConsole() = &debug;
         savedHooks = g_DrawWorldHooks;
         g_DrawWorldHooks.instanceFields = [](CInstance* inst, DrawInstanceFields* out) {
             if (inst != kSelf) return false;
@@ -65,7 +65,7 @@ protected:
         Sprite_ClearTable();
         g_DrawWorldHooks = savedHooks;
         g_SpriteKindHooks = SpriteKindHooks{};
-        DebugConsole = savedDebug;
+        DebugConsole() = savedDebug;
         GR_CullBoundsStale = true;
         NullDeviceTest::TearDown();
     }

@@ -60,9 +60,9 @@ class GameArrays : public ::testing::Test {
 protected:
     void SetUp() override {
         GameNames_Reset();
-        int32_t before = g_FunctionCount;
+        int32_t before = Function_Count();
         ScriptObject_RegisterSpecials();
-        ASSERT_EQ(g_FunctionCount, before + 1);
+        ASSERT_EQ(Function_Count(), before + 1);
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
         g_GameFunctionNames[gamefn::NewTKLArray]->index = index_;
     }

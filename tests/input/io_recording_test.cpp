@@ -163,13 +163,13 @@ TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
         out.write(reinterpret_cast<const char*>(b), 2056);  // up to keyboard_lastkey
     }
     testsupport::CaptureConsole main;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &main;
+    tagIConsole* saved = MainConsole();
+    MainConsole() = &main;
     IO_Shutdown();
     g_StartupSettings.recordFile = "";
     g_StartupSettings.playbackFile = File("cut.rec");
     const bool opened = IO_OpenRecording();
-    MainConsole = saved;
+    MainConsole() = saved;
     EXPECT_FALSE(opened);
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("damaged"), std::string::npos) << main.calls[0];
@@ -207,10 +207,10 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     Input_Hooks().pollGamepads = nullptr;
 
     testsupport::CaptureConsole main;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &main;
+    tagIConsole* saved = MainConsole();
+    MainConsole() = &main;
     Start("", File("missing.rec"));
-    MainConsole = saved;
+    MainConsole() = saved;
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("missing.rec"), std::string::npos);
     Step();

@@ -81,10 +81,10 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
 TEST(DebugBuiltins, RegisteredRunAndRegistryPath) {
     Function_FreeAll();
     DebugFunctions_Register();
-    ASSERT_EQ(g_FunctionCount, 4);
-    EXPECT_STREQ(g_FunctionRecords[2].name, "debug_event");
-    EXPECT_STREQ(g_FunctionRecords[3].name, "debug_get_callstack");  // the run ends with it
-    EXPECT_EQ(g_FunctionRecords[3].argc, 0);
+    ASSERT_EQ(Function_Count(), 4);
+    EXPECT_STREQ(Function_Records()[2].name, "debug_event");
+    EXPECT_STREQ(Function_Records()[3].name, "debug_get_callstack");  // the run ends with it
+    EXPECT_EQ(Function_Records()[3].argc, 0);
     ConsoleCapture capture;
     CallByName("show_debug_message", {Str("via registry")});
     ASSERT_EQ(capture.console.calls.size(), 1u);

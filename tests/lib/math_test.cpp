@@ -227,14 +227,14 @@ protected:
 };
 
 TEST_F(MathRegistry, RegistersTheFamilyInOrder) {
-    EXPECT_EQ(g_FunctionCount, 117);
-    EXPECT_STREQ(g_FunctionRecords[0].name, "is_real");
-    EXPECT_STREQ(g_FunctionRecords[116].name, "angle_difference");
+    EXPECT_EQ(Function_Count(), 117);
+    EXPECT_STREQ(Function_Records()[0].name, "is_real");
+    EXPECT_STREQ(Function_Records()[116].name, "angle_difference");
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("array_create", &id));
-    EXPECT_EQ(g_FunctionRecords[id].argc, -1);
+    EXPECT_EQ(Function_Records()[id].argc, -1);
     ASSERT_TRUE(Function_Find("min3", &id));
-    EXPECT_EQ(g_FunctionRecords[id].argc, 3);
+    EXPECT_EQ(Function_Records()[id].argc, 3);
     EXPECT_EQ(CallByName("dcos", {RValue(60.0)}).val, 0.4999999701976776);
 }
 

@@ -6,7 +6,7 @@
 #include "core/variable_ids.h"
 
 FakeInstance::FakeInstance(int32_t id_, int32_t objectIndex_)
-    : QDObjectBase(g_InstanceVariableCount > 0 ? g_InstanceVariableCount : 1, VALUE_UNSET),
+    : QDObjectBase(Variable_InstanceCount() > 0 ? Variable_InstanceCount() : 1, VALUE_UNSET),
       id(id_), objectIndex(objectIndex_) {
     kind = OBJECT_KIND_INSTANCE;
 }
