@@ -202,7 +202,7 @@ double Real(const RValue& v) { return (v.kind & KIND_MASK) == VALUE_REAL ? v.val
 void BunnyCreate(CInstance* self, CInstance*) {
     static std::mt19937 rng(7);
     std::uniform_real_distribution<double> d(0, 1);
-    QDObjectBase* o = g_InstanceWorld->AsObject(self);
+    QDObjectBase* o = Instance_World()->AsObject(self);
     RValue_SetReal(o->GetSlot(g_VarVx.id - VARIABLE_SLOT_BASE), d(rng) * 10 - 5);
     RValue_SetReal(o->GetSlot(g_VarVy.id - VARIABLE_SLOT_BASE), d(rng) * 10 - 5);
 }
@@ -210,7 +210,7 @@ void BunnyCreate(CInstance* self, CInstance*) {
 // The bounce step of the other bunnymarks, on the instance's x and y and its own vx and vy.
 void BunnyStep(CInstance* self, CInstance*) {
     const double maxX = 800 - g_Engine.w, maxY = 600 - g_Engine.h;
-    QDObjectBase* o = g_InstanceWorld->AsObject(self);
+    QDObjectBase* o = Instance_World()->AsObject(self);
     RValue* vxSlot = o->GetSlot(g_VarVx.id - VARIABLE_SLOT_BASE);
     RValue* vySlot = o->GetSlot(g_VarVy.id - VARIABLE_SLOT_BASE);
     RValue xv, yv;

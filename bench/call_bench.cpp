@@ -15,7 +15,7 @@ struct Registry {
     int32_t index;
     Registry() {
         for (int i = 0; i < 100; ++i) Function_Add("filler", Add3, 3, 0);
-        index = g_FunctionCount;
+        index = Function_Count();
         Function_Add("add3", Add3, 3, 0);
     }
 };

@@ -58,9 +58,9 @@ struct Game {
     Game() {
         MemoryManager_EnablePools();
         App_Install();
-        g_Headless = true;
+        Runner_Headless() = true;
         g_GameFilePath.clear();  // no game file: the game built into the program
-        MainConsole = DebugConsole = QuietConsole = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
+        MainConsole() = DebugConsole() = QuietConsole() = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
         Runner_InitRuntime();
         started = Runner_StartUp() && Room_Running();
         emptyRoom = Room_Add();

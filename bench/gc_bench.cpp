@@ -37,20 +37,20 @@ void StartRun(bool collector) {
     QDObjectTable::Reset();
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
-    g_ScriptObjectServices = ScriptObjectServices{};
+    ScriptObject_Services() = ScriptObjectServices{};
     g_roots.young.clear();
-    g_GCRoots = &g_roots;
+    GC_Roots() = &g_roots;
     GC_Init(collector ? GC_INFO_FLAG_SCRIPT_OBJECTS : 0);
 }
 
 void EndRun() {
     GC_SetBackground(false);
-    g_GlobalObject = nullptr;
+    Variable_GlobalObject() = nullptr;
     GC_WaitAndTakeBack();
     GC_FinalPass();
     GC_Init(0);
-    for (int32_t i = 0; i < g_ObjectTable.capacity; ++i)
-        if (QDObjectBase* o = g_ObjectTable.items[i]) QDObjectBase_Free(o);
+    for (int32_t i = 0; i < Object_Table().capacity; ++i)
+        if (QDObjectBase* o = Object_Table().items[i]) QDObjectBase_Free(o);
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();
 }
@@ -69,9 +69,9 @@ void BuildLiveSet() {
         prev = o;
     }
     // Reachable from the global object (generation 3), as a game keeps its long-lived data.
-    g_GlobalObject = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-    GC_AdoptGlobalObject(g_GlobalObject);
-    g_GlobalObject->AddObject("holder", holder, PROPERTY_ALL);
+    Variable_GlobalObject() = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    GC_AdoptGlobalObject(Variable_GlobalObject());
+    Variable_GlobalObject()->AddObject("holder", holder, PROPERTY_ALL);
 }
 
 // Bare walk: touch each live object once through the holder (no marking, no sweep), the least any
@@ -102,7 +102,7 @@ void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
     StartRun(true);
     GC_SetBackground(false);
     BuildLiveSet();
-    QDObjectBase* holder = g_GlobalObject->FindValue("holder")->pObj;
+    QDObjectBase* holder = Variable_GlobalObject()->FindValue("holder")->pObj;
     int32_t seq = 0;
     double collectTotal = 0, walkTotal = 0;
     for (auto _ : state) {

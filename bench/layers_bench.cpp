@@ -22,7 +22,7 @@ constexpr int kReads = 1000000;
 
 void BM_TilemapGetRegistry(benchmark::State& state) {
     MemoryManager_EnablePools();
-    g_Headless = true;
+    Runner_Headless() = true;
     g_NewerMode = true;
     static bool registered = false;
     if (!registered) {

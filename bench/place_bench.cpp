@@ -40,9 +40,9 @@ struct Scene {
 Scene& World() {
     static Scene scene = [] {
         MemoryManager_EnablePools();
-        g_Headless = true;
+        Runner_Headless() = true;
         g_NewerMode = true;  // the collision tree is on
-        g_InstanceWorld = World_InstanceWorld();
+        Instance_World() = World_InstanceWorld();
         CSprite* sprite = Sprite_Get(Sprite_CreateEmpty());  // sprite 0: a 16 x 16 box
         sprite->bboxRight = sprite->bboxBottom = 15;
         sprite->width = sprite->height = 16;

@@ -60,7 +60,7 @@ struct Replay {
         LoadGame_Hooks().compiledLinkFill = FillWithAsset;
         g_GameFilePath.clear();  // no game named: the one built into the program
         ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
-        MainConsole = DebugConsole = QuietConsole = &quiet;
+        MainConsole() = DebugConsole() = QuietConsole() = &quiet;
         PlatformWindow_Init(true);
         Runner_InitRuntime();
         started = Runner_StartUp() && IO_IsPlayingBack();

@@ -68,8 +68,8 @@ const std::string& GameFile() {
 struct Quiet {
     DummyConsole dummy;
     Quiet() {
-        g_Headless = true;
-        MainConsole = DebugConsole = QuietConsole = &dummy;
+        Runner_Headless() = true;
+        MainConsole() = DebugConsole() = QuietConsole() = &dummy;
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
 };

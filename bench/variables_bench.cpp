@@ -32,11 +32,11 @@
 namespace {
 void SetUpWorld(int instances, int layers) {
     MemoryManager_EnablePools();
-    g_Headless = true;
+    Runner_Headless() = true;
     g_NewerMode = true;
-    g_InstanceWorld = World_InstanceWorld();
+    Instance_World() = World_InstanceWorld();
     Variable_InitTables(0, 0);
-    if (g_BuiltinVariableCount == 0) Variable_BuiltIn_Init();
+    if (BuiltinVariable_Count() == 0) Variable_BuiltIn_Init();
     Object_Init();
     const int32_t obj = Object_Add();
     Room_SetOrder({Room_Add()});

@@ -118,10 +118,10 @@ struct Program {
 std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
-    g_Headless = true;
+    Runner_Headless() = true;
     g_VMHooks.stringTable = StringAt;
     g_VMHooks.scriptLookup = ScriptAt;
-    g_tables.functions["bench_object"] = g_FunctionCount;
+    g_tables.functions["bench_object"] = Function_Count();
     Function_Add("bench_object", MakeObject, 0, 0);
     // The method has no constants: one for every form. The object's two slots are dense, as a struct's.
     g_object.kind = VALUE_OBJECT;

@@ -83,7 +83,7 @@ void InstallInterpreter() {
 void InstallErrors() {
     ErrorHooks& h = Error_Hooks();
     h.objectName = [](int32_t objectIndex) -> const char* {
-        const char* name = g_InstanceWorld ? g_InstanceWorld->ObjectName(objectIndex) : nullptr;
+        const char* name = Instance_World() ? Instance_World()->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
     };
     h.timelineName = TimeLine_GetName;

@@ -53,12 +53,12 @@ public:
             f->visit(value, f->ctx);
         };
         DsMutexHold hold;
-        VisitTable(g_DsMapTable, each, &forward);
+        VisitTable(DS_MapTable(), each, &forward);
         VisitTable(Ds_ListTable(), each, &forward);
-        VisitTable(g_DsStackTable, each, &forward);
-        VisitTable(g_DsQueueTable, each, &forward);
+        VisitTable(DS_StackTable(), each, &forward);
+        VisitTable(DS_QueueTable(), each, &forward);
         VisitTable(Ds_GridTable(), each, &forward);
-        VisitTable(g_DsPriorityTable, each, &forward);
+        VisitTable(DS_PriorityTable(), each, &forward);
     }
 };
 
@@ -66,5 +66,5 @@ WorldRoots g_Roots;
 }  // namespace
 
 void App_InstallCollectorRoots() {
-    g_GCRoots = &g_Roots;
+    GC_Roots() = &g_Roots;
 }

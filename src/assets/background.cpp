@@ -149,7 +149,7 @@ void CBackground::CreateFromBitmap(TBitmap* image, bool removeBackground, bool s
     height = image->GetHeight();
     const int32_t maxSize = GR_D3D_GetMaxTextureSize();
     if (maxSize > 0 && (width > maxSize || height > maxSize)) {
-        MainConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+        MainConsole()->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
                             maxSize);
         width = std::min(width, maxSize);
         height = std::min(height, maxSize);
@@ -196,7 +196,7 @@ bool CBackground::BitmapFromPage() {
 
 void CBackground::SetAlphaFromBackground(const CBackground* other) {
     if (!other || !bitmap || !other->bitmap) {
-        MainConsole->Output("Both bitmaps need to be duplicated first\n");
+        MainConsole()->Output("Both bitmaps need to be duplicated first\n");
         return;
     }
     bitmap->SetAlphaFromBitmap(*other->bitmap);

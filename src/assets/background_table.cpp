@@ -89,7 +89,7 @@ int Background_HttpLoaded(HttpRequestContext* req, void* payload) {
         ok = b->LoadGIFData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
     if (!ok && Image_IsPNG(req->data, req->length))
         ok = b->LoadPNGData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok) MainConsole->Output("Failed to decode background data in %s\n", req->url ? req->url : "");
+    if (!ok) MainConsole()->Output("Failed to decode background data in %s\n", req->url ? req->url : "");
     return 60;
 }
 
@@ -139,7 +139,7 @@ bool CBackground::LoadImageData(const char* path, const uint8_t* d, uint32_t n, 
     bool ok = Image_IsJPEG(d, n) && LoadJPEGData(d, n, rb, sm, pl, direct);
     if (!ok) ok = Image_IsGIF(d, n) && LoadGIFData(d, n, rb, sm, pl, direct);
     if (!ok) ok = Image_IsPNG(d, n) && LoadPNGData(d, n, rb, sm, pl, direct);
-    if (!ok) MainConsole->Output("Failed to decode background data in %s\n", path ? path : "");
+    if (!ok) MainConsole()->Output("Failed to decode background data in %s\n", path ? path : "");
     return ok;
 }
 
@@ -159,7 +159,7 @@ bool Background_Load(const ChunkContext& c) {
     if (c.length < 4) return false;
     const uint32_t count = asset::LoadU32(c.body);
     if (count > (c.length - 4) / 4) {
-        MainConsole->Output("Background_Load: the BGND chunk holds fewer records than it counts (%u)\n", count);
+        MainConsole()->Output("Background_Load: the BGND chunk holds fewer records than it counts (%u)\n", count);
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
@@ -178,7 +178,7 @@ bool Background_Load(const ChunkContext& c) {
         ok = ok && b->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode});
         if (!ok) {
             delete b;
-            MainConsole->Output("Background_Load: the record of background %u does not fit the file\n", i);
+            MainConsole()->Output("Background_Load: the record of background %u does not fit the file\n", i);
             return false;
         }
         g_Names[i] = CopyText(name ? name : "");

@@ -112,7 +112,7 @@ void CSprite::LoadStrip(BitmapLoader* loader, bool removeBackground, bool smooth
     smooth = smooth_;
     frameCount = frames;
     if (!image) {
-        MainConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        MainConsole()->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         frameCount = 0;
         return;
     }

@@ -155,7 +155,7 @@ int Sprite_HttpLoaded(HttpRequestContext* req, void* payload) {
         ok = s->LoadGIFData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
     if (!ok && Image_IsPNG(req->data, req->length))
         ok = s->LoadPNGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok) MainConsole->Output("Failed to decode data in Sprite_Add %s\n", req->url ? req->url : "");
+    if (!ok) MainConsole()->Output("Failed to decode data in Sprite_Add %s\n", req->url ? req->url : "");
     Bind(r->index);
     Sprite_MarkInstanceBoxesDirty(r->index);
     return 60;
@@ -180,7 +180,7 @@ bool Sprite_Load(const ChunkContext& c) {
     if (c.length < 4) return false;
     const uint32_t count = asset::LoadU32(c.body);
     if (count > (c.length - 4) / 4) {
-        MainConsole->Output("Sprite_Load: the SPRT chunk holds fewer records than it counts (%u)\n", count);
+        MainConsole()->Output("Sprite_Load: the SPRT chunk holds fewer records than it counts (%u)\n", count);
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
@@ -206,7 +206,7 @@ bool Sprite_Load(const ChunkContext& c) {
                           uint64_t(uint32_t(s->height)) * ((uint64_t(uint32_t(s->width)) + 7) / 8));
         if (!ok) {
             delete s;
-            MainConsole->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
+            MainConsole()->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
             return false;
         }
         g_Names[i] = CopyText(name ? name : "");

@@ -133,7 +133,7 @@ void CSound::Discard() {
 }
 
 bool Sound_Init(const ChunkContext& c) {
-    QuietConsole->Output("Sound_Init()\n");
+    QuietConsole()->Output("Sound_Init()\n");
     Sound_FreeAll();
     return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
         if (i == 0) {
@@ -224,7 +224,7 @@ void Sound_FreeAll() {
 }
 
 bool Audio_Load(const ChunkContext& c) {
-    QuietConsole->Output("Audio_Load()\n");
+    QuietConsole()->Output("Audio_Load()\n");
     Audio_FreeAll();
     return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
         if (i == 0) {

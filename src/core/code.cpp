@@ -8,17 +8,15 @@
 #include "core/value.h"
 #include "core/vm_exec.h"
 
-CCode* g_CodeListHead = nullptr;
-int32_t g_CodeListCount = 0;
-const CodeChunkInfo* g_CodeChunk = nullptr;
-bool g_CodeExecutionEnabled = true;
-RValue* g_CurrentArgs = nullptr;
-int32_t g_CurrentArgCount = 0;
+CodeState g_Code;
 
 namespace {
-CCode** g_CodeTable = nullptr;
-int32_t g_CodeTableCount = 0;
-int32_t g_CodeTableCapacity = 0;
+struct CodeTable {
+    CCode** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+CodeTable s_codeTable;
 
 uint32_t ReadU32(const uint8_t* p) {
     uint32_t v;
@@ -80,27 +78,27 @@ void* CCode::operator new(size_t size) { return QD_ALLOC(size, true); }
 void CCode::operator delete(void* p) { QD_FREE(p); }
 
 CCode::CCode(int32_t index, int32_t flag) : codeIndex(index) {
-    if (g_CompiledMode) {
+    if (CompiledLink_Mode()) {
         compiledEntry = CompiledLink_GetEntry(index);
         if (compiledEntry) name = compiledEntry->name;
-    } else if (g_CodeChunk && index >= 0 && index < g_CodeChunk->entryCount) {
-        BindBytecode(this, *g_CodeChunk, index);
+    } else if (Code_Chunk() && index >= 0 && index < Code_Chunk()->entryCount) {
+        BindBytecode(this, *Code_Chunk(), index);
     }
     sourceCopy = source;
     kind = flag == 1 ? 2 : 1;
     if (index >= 0) {
-        next = g_CodeListHead;
-        g_CodeListHead = this;
-        ++g_CodeListCount;
+        next = Code_ListHead();
+        Code_ListHead() = this;
+        ++Code_ListCount();
     }
 }
 
 CCode::~CCode() {
     if (codeIndex >= 0) {
-        for (CCode** p = &g_CodeListHead; *p; p = &(*p)->next) {
+        for (CCode** p = &Code_ListHead(); *p; p = &(*p)->next) {
             if (*p == this) {
                 *p = next;
-                --g_CodeListCount;
+                --Code_ListCount();
                 break;
             }
         }
@@ -111,38 +109,38 @@ CCode::~CCode() {
 }
 
 int32_t Code_AddEntry(int32_t codeIndex, int32_t flag) {
-    if (g_CodeTableCount >= g_CodeTableCapacity) {
-        int32_t newCap = (3 * g_CodeTableCapacity + 1) / 2;
-        if (newCap == 0) newCap = g_CompiledLink ? g_CompiledLink->entryCount : 0;
-        if (newCap <= g_CodeTableCount) newCap = g_CodeTableCount + 1;  // no link record: still room for one
-        g_CodeTable = static_cast<CCode**>(QD_REALLOC(g_CodeTable, sizeof(CCode*) * newCap));
-        for (int32_t i = g_CodeTableCapacity; i < newCap; ++i) g_CodeTable[i] = nullptr;
-        g_CodeTableCapacity = newCap;
+    if (s_codeTable.count >= s_codeTable.capacity) {
+        int32_t newCap = (3 * s_codeTable.capacity + 1) / 2;
+        if (newCap == 0) newCap = CompiledLink_Record() ? CompiledLink_Record()->entryCount : 0;
+        if (newCap <= s_codeTable.count) newCap = s_codeTable.count + 1;  // no link record: still room for one
+        s_codeTable.entries = static_cast<CCode**>(QD_REALLOC(s_codeTable.entries, sizeof(CCode*) * newCap));
+        for (int32_t i = s_codeTable.capacity; i < newCap; ++i) s_codeTable.entries[i] = nullptr;
+        s_codeTable.capacity = newCap;
     }
     CCode* entry = nullptr;
-    if ((g_CodeChunk || g_CompiledMode) && codeIndex != -1) entry = new CCode(codeIndex, flag);
-    g_CodeTable[g_CodeTableCount] = entry;
-    return g_CodeTableCount++;
+    if ((Code_Chunk() || CompiledLink_Mode()) && codeIndex != -1) entry = new CCode(codeIndex, flag);
+    s_codeTable.entries[s_codeTable.count] = entry;
+    return s_codeTable.count++;
 }
 
 CCode* Code_GetCode(int32_t codeId) {
-    if (codeId < 0 || codeId >= g_CodeTableCount) return nullptr;
-    return g_CodeTable[codeId];
+    if (codeId < 0 || codeId >= s_codeTable.count) return nullptr;
+    return s_codeTable.entries[codeId];
 }
 
-int32_t Code_GetTableCount() { return g_CodeTableCount; }
-int32_t Code_GetTableCapacity() { return g_CodeTableCapacity; }
+int32_t Code_GetTableCount() { return s_codeTable.count; }
+int32_t Code_GetTableCapacity() { return s_codeTable.capacity; }
 
 void Code_FreeTable() {
-    for (int32_t i = 0; i < g_CodeTableCount; ++i) delete g_CodeTable[i];
-    QD_FREE(g_CodeTable);
-    g_CodeTable = nullptr;
-    g_CodeTableCount = g_CodeTableCapacity = 0;
+    for (int32_t i = 0; i < s_codeTable.count; ++i) delete s_codeTable.entries[i];
+    QD_FREE(s_codeTable.entries);
+    s_codeTable.entries = nullptr;
+    s_codeTable.count = s_codeTable.capacity = 0;
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
-    if (!g_CodeExecutionEnabled) return true;
-    g_ErrorFlag = false;
+    if (!Code_ExecutionEnabled()) return true;
+    Error_Flag() = false;
     if (code == nullptr || code->kind <= 0) return true;
     if (code->compiledEntry) {
         if (code->compiledEntry->function) code->compiledEntry->Event()(self, other);

@@ -37,10 +37,6 @@ public:
     static void operator delete(void* p);
 };
 
-// The global list of entries made with a code index of 0 or more (profiler and debugger walk it).
-extern CCode* g_CodeListHead;
-extern int32_t g_CodeListCount;
-
 // The asset file's CODE chunk as the loader found it. Offsets are relative to the file base and checked
 // against its length before any read.
 struct CodeChunkInfo {
@@ -54,15 +50,27 @@ struct CodeChunkInfo {
     const uint8_t* const* lineTables = nullptr;
     int32_t debugCount = 0;
 };
-// Present while the asset file has a CODE chunk; null otherwise.
-extern const CodeChunkInfo* g_CodeChunk;
 
-// Cleared by -oldexec: then no code runs and every execution reports success.
-extern bool g_CodeExecutionEnabled;
+struct CodeState {
+    // The global list of entries made with a code index of 0 or more (profiler and debugger walk it).
+    CCode* listHead = nullptr;
+    int32_t listCount = 0;
+    // Present while the asset file has a CODE chunk; null otherwise.
+    const CodeChunkInfo* chunk = nullptr;
+    // Cleared by -oldexec: then no code runs and every execution reports success.
+    bool executionEnabled = true;
+    // The argument globals of the running code: what argument access in bytecode reads.
+    RValue* currentArgs = nullptr;
+    int32_t currentArgCount = 0;
+};
+extern CodeState g_Code;
+inline auto& Code_ListHead() { return g_Code.listHead; }
+inline auto& Code_ListCount() { return g_Code.listCount; }
+inline auto& Code_Chunk() { return g_Code.chunk; }
+inline auto& Code_ExecutionEnabled() { return g_Code.executionEnabled; }
+inline auto& Code_CurrentArgs() { return g_Code.currentArgs; }
+inline auto& Code_CurrentArgCount() { return g_Code.currentArgCount; }
 
-// The argument globals of the running code: what argument access in bytecode reads.
-extern RValue* g_CurrentArgs;
-extern int32_t g_CurrentArgCount;
 
 // The code table of room instance creation and pre-create code (entries may be null).
 int32_t Code_AddEntry(int32_t codeIndex, int32_t flag);

@@ -9,38 +9,36 @@
 #include "core/variable_registry.h"
 #include "core/error_report.h"
 
-bool g_CompiledMode = false;
-CompiledLinkRecord* g_CompiledLink = nullptr;
-StackTraceFrame** g_StackTraceHeadAddress = &g_StackTraceHead;
+CompiledLinkState g_CompiledLinkState;
 
 CompiledLinkRecord* CompiledLink_Load(CompiledLinkFillFn fill) {
     CompiledLink_Free();
     auto* rec = static_cast<CompiledLinkRecord*>(QD_ALLOC(sizeof(CompiledLinkRecord), true));
     if (fill) fill(rec);
-    g_CompiledLink = rec;
-    g_CompiledMode = rec->functions != nullptr;
-    if (rec->stackTraceHead) g_StackTraceHeadAddress = rec->stackTraceHead;
+    CompiledLink_Record() = rec;
+    CompiledLink_Mode() = rec->functions != nullptr;
+    if (rec->stackTraceHead) CompiledLink_StackTraceHeadAddress() = rec->stackTraceHead;
     return rec;
 }
 
 void CompiledLink_Free() {
-    QD_FREE(g_CompiledLink);
-    g_CompiledLink = nullptr;
-    g_CompiledMode = false;
-    g_StackTraceHeadAddress = &g_StackTraceHead;
+    QD_FREE(CompiledLink_Record());
+    CompiledLink_Record() = nullptr;
+    CompiledLink_Mode() = false;
+    CompiledLink_StackTraceHeadAddress() = &g_StackTraceHead;
 }
 
 const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex) {
-    const CompiledLinkRecord* r = g_CompiledLink;
+    const CompiledLinkRecord* r = CompiledLink_Record();
     if (!r || !r->functions || codeIndex < 0 || codeIndex >= r->entryCount) return nullptr;
     return &r->functions[codeIndex];
 }
 
 void CompiledLink_PrepareVariables() {
-    const CompiledLinkRecord* r = g_CompiledLink;
+    const CompiledLinkRecord* r = CompiledLink_Record();
     if (!r) return;
-    int32_t globals = r->globalVariableCount >= 1 ? r->globalVariableCount : g_GlobalVariableCount;
-    int32_t instances = r->instanceVariableCount >= 1 ? r->instanceVariableCount : g_InstanceVariableCount;
+    int32_t globals = r->globalVariableCount >= 1 ? r->globalVariableCount : Variable_GlobalCount();
+    int32_t instances = r->instanceVariableCount >= 1 ? r->instanceVariableCount : Variable_InstanceCount();
     Variable_InitTables(globals, instances);
     VariableNameRecord** names = r->variableNames;
     if (!names) return;
@@ -53,7 +51,7 @@ void CompiledLink_PrepareVariables() {
 }
 
 const char* CompiledLink_ResolveNames() {
-    const CompiledLinkRecord* r = g_CompiledLink;
+    const CompiledLinkRecord* r = CompiledLink_Record();
     if (!r) return nullptr;
     if (r->variableNames)
         for (VariableNameRecord** v = r->variableNames; *v; ++v) (*v)->id = Variable_FindId((*v)->name);
@@ -76,14 +74,14 @@ const char* CompiledLink_ResolveNames() {
 
 void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
     int32_t n = 0;
-    for (StackTraceFrame* f = *g_StackTraceHeadAddress; f; f = f->previous) ++n;
+    for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous) ++n;
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_ARRAY;
     result.pRefArray = RefArray_New(&result);
     RefArray_EnsureCell(result.pRefArray, 0, n);  // n + 1 cells, zero-filled: the real 0
     int32_t i = 0;
     std::string text;
-    for (StackTraceFrame* f = *g_StackTraceHeadAddress; f; f = f->previous, ++i) {
+    for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous, ++i) {
         text = f->name ? f->name : "";
         if (f->line >= 0) {
             text += ':';

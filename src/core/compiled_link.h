@@ -53,12 +53,18 @@ struct CompiledLinkRecord {
 // Generated with the game code; fills the nine fields.
 using CompiledLinkFillFn = void (*)(CompiledLinkRecord* record);
 
-// True when the link record carried compiled code: code entries and scripts bind compiled bodies.
-extern bool g_CompiledMode;
-// The record of this run (memory-manager block), or null.
-extern CompiledLinkRecord* g_CompiledLink;
-// Where the stack-trace head lives (the record's field; &g_StackTraceHead until a record says otherwise).
-extern StackTraceFrame** g_StackTraceHeadAddress;
+struct CompiledLinkState {
+    // True when the link record carried compiled code: code entries and scripts bind compiled bodies.
+    bool mode = false;
+    // The record of this run (memory-manager block), or null.
+    CompiledLinkRecord* record = nullptr;
+    // Where the stack-trace head lives (the record's field; &g_StackTraceHead until a record says otherwise).
+    StackTraceFrame** stackTraceHeadAddress = &g_StackTraceHead;
+};
+extern CompiledLinkState g_CompiledLinkState;
+inline auto& CompiledLink_Mode() { return g_CompiledLinkState.mode; }
+inline auto& CompiledLink_Record() { return g_CompiledLinkState.record; }
+inline auto& CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
 
 // Load, step 1: allocate the record and fill it; keeps the entry count and the stack-trace head address.
 // Compiled mode is on when the record has a function table. Returns the record.
@@ -83,11 +89,11 @@ void Function_CallBadIndex(int index);
 inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                                     RValue** args) {
     RValue_ReleaseToUndefined(&result);
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_FunctionCount)) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Function_Count())) {
         Function_CallBadIndex(index);
         return result;
     }
-    FunctionRecord* rec = &g_FunctionRecords[index];
+    FunctionRecord* rec = &Function_Records()[index];
     RValue* argv = nullptr;
     if (argc > 0) {
         argv = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(argc)));

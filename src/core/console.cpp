@@ -22,10 +22,15 @@ union NoDestroy {
     ~NoDestroy() {}
 };
 
-constinit NoDestroy<TConsole> g_main(false);
-constinit NoDestroy<TConsole> g_debug(true);
-constinit NoDestroy<TConsole> g_quietAsDebug(true);  // the quiet console under -debugoutput
-constinit NoDestroy<DummyConsole> g_dummy;
+struct ConsoleObjects {
+    TConsole main{false};
+    TConsole debug{true};
+    TConsole quietAsDebug{true};  // the quiet console under -debugoutput
+    DummyConsole dummy;
+    // Where console texts go while the debugger link is connected; null when it is not.
+    Console_DebuggerSink debuggerSink = nullptr;
+};
+constinit NoDestroy<ConsoleObjects> g_objects;
 
 struct Routing {
     ConsoleSettings settings;
@@ -36,8 +41,6 @@ Routing& Route() {
     static NoDestroy<Routing> store;
     return store.obj;
 }
-
-Console_DebuggerSink g_debuggerSink = nullptr;
 
 void AppendToFile(const char* path, const char* text, size_t len) {
     if (!path || !*path) return;
@@ -50,9 +53,7 @@ void AppendToFile(const char* path, const char* text, size_t len) {
 
 }  // namespace
 
-tagIConsole* MainConsole = &g_main.obj;
-tagIConsole* DebugConsole = &g_debug.obj;
-tagIConsole* QuietConsole = &g_dummy.obj;
+constinit ConsolePointers g_Consoles{&g_objects.obj.main, &g_objects.obj.debug, &g_objects.obj.dummy};
 
 void Console_Configure(const ConsoleSettings& s) {
     Routing& r = Route();
@@ -61,27 +62,27 @@ void Console_Configure(const ConsoleSettings& s) {
     r.debugOutputFile = s.debugOutputFile ? s.debugOutputFile : "";
     r.settings.outputFile = s.outputFile ? r.outputFile.c_str() : nullptr;
     r.settings.debugOutputFile = s.debugOutputFile ? r.debugOutputFile.c_str() : nullptr;
-    MainConsole = &g_main.obj;
-    DebugConsole = &g_debug.obj;
-    QuietConsole = s.debugOutputFile ? static_cast<tagIConsole*>(&g_quietAsDebug.obj) : &g_dummy.obj;
+    MainConsole() = &g_objects.obj.main;
+    DebugConsole() = &g_objects.obj.debug;
+    QuietConsole() = s.debugOutputFile ? static_cast<tagIConsole*>(&g_objects.obj.quietAsDebug) : &g_objects.obj.dummy;
     Console_ConnectPlatformLog();
 }
 
 void Console_ConnectPlatformLog() {
     OS_SetLogSink([](OsLogLevel level, const char* text) {
-        tagIConsole* c = level == OS_LOG_DEBUG ? DebugConsole : MainConsole;
+        tagIConsole* c = level == OS_LOG_DEBUG ? DebugConsole() : MainConsole();
         if (c) c->Output("%s", text);
     });
 }
 
 const ConsoleSettings& Console_Settings() { return Route().settings; }
 
-void Console_SetDebuggerSink(Console_DebuggerSink sink) { g_debuggerSink = sink; }
+void Console_SetDebuggerSink(Console_DebuggerSink sink) { g_objects.obj.debuggerSink = sink; }
 
 void Console_ResetAtExit() {
-    MainConsole = &g_dummy.obj;
-    DebugConsole = &g_dummy.obj;
-    QuietConsole = &g_dummy.obj;
+    MainConsole() = &g_objects.obj.dummy;
+    DebugConsole() = &g_objects.obj.dummy;
+    QuietConsole() = &g_objects.obj.dummy;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,7 +111,7 @@ void TConsole::OutputV(const char* fmt, va_list args) {
     if (n < 0) n = 0, text[0] = '\0';
     size_t len = n < static_cast<int>(sizeof text) ? static_cast<size_t>(n) : sizeof text - 1;
 
-    if (g_debuggerSink) g_debuggerSink(text);
+    if (g_objects.obj.debuggerSink) g_objects.obj.debuggerSink(text);
     AppendToFile(isDebug ? s.debugOutputFile : s.outputFile, text, len);
 
     if (!s.headless && s.newerMode) {

@@ -10,9 +10,16 @@ struct tagIConsole {
     virtual void Output(const char* fmt, ...) __attribute__((format(printf, 2, 3))) = 0;
 };
 
-extern tagIConsole* MainConsole;
-extern tagIConsole* DebugConsole;
-extern tagIConsole* QuietConsole;
+// The consoles in use; tests point them at consoles of their own.
+struct ConsolePointers {
+    tagIConsole* main;
+    tagIConsole* debug;
+    tagIConsole* quiet;
+};
+extern ConsolePointers g_Consoles;
+inline tagIConsole*& MainConsole() { return g_Consoles.main; }
+inline tagIConsole*& DebugConsole() { return g_Consoles.debug; }
+inline tagIConsole*& QuietConsole() { return g_Consoles.quiet; }
 
 // Routing set by the command line: -headless, newer mode, -output and -debugoutput files.
 struct ConsoleSettings {

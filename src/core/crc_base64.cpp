@@ -3,8 +3,20 @@
 #include "core/memory_manager.h"
 
 namespace {
-uint32_t g_crcTable[256];
-bool g_crcBuilt = false;
+struct CrcTable {
+    uint32_t entries[256];
+};
+constexpr CrcTable MakeCrcTable() {
+    CrcTable t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        t.entries[i] = c;
+    }
+    return t;
+}
+// Made by the compiler: no start-up step, nothing to share between threads.
+constexpr CrcTable kCrc = MakeCrcTable();
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -18,31 +30,22 @@ int Base64Index(unsigned char c) {
 }
 }  // namespace
 
-void CRC32_BuildTable() {
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        g_crcTable[i] = c;
-    }
-    g_crcBuilt = true;
-}
+void CRC32_BuildTable() {}  // the table is a constant
 
 uint32_t CRC32_Buffer(const void* data, int64_t length) {
-    if (!g_crcBuilt) CRC32_BuildTable();
     uint32_t crc = 0xFFFFFFFFu;
     if (!data || length <= 0) return crc;
     auto* p = static_cast<const unsigned char*>(data);
-    for (int64_t i = 0; i < length; ++i) crc = (crc >> 8) ^ g_crcTable[(crc ^ p[i]) & 0xFF];
+    for (int64_t i = 0; i < length; ++i) crc = (crc >> 8) ^ kCrc.entries[(crc ^ p[i]) & 0xFF];
     // No final inversion: the map hashes and datagram checksums expect this value.
     return crc;
 }
 
 uint32_t CRC32_String(const char* text) {
-    if (!g_crcBuilt) CRC32_BuildTable();
     uint32_t crc = 0xFFFFFFFFu;
     if (!text) return crc;
     for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        crc = (crc >> 8) ^ g_crcTable[(crc ^ *p) & 0xFF];
+        crc = (crc >> 8) ^ kCrc.entries[(crc ^ *p) & 0xFF];
     return crc;
 }
 
@@ -100,7 +103,7 @@ void Base64_Decode(const char* text, int64_t outSize, uint8_t* out, bool termina
     if (terminate) out[stored] = 0;
 }
 
-void Spine_ReportError(const char* text) { DebugConsole->Output("Spine Error:%s\n", text ? text : ""); }
+void Spine_ReportError(const char* text) { DebugConsole()->Output("Spine Error:%s\n", text ? text : ""); }
 
 char* Common_WideToNarrow(const char16_t* text) {
     if (!text) return nullptr;

@@ -11,9 +11,6 @@
 namespace {
 VMBreakpoint MakeFree() { return VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr}; }
 
-struct InitTable {
-    InitTable() { VM_ClearBreakpoints(); }
-} g_initTable;
 
 inline uint32_t ReadWord(const uint8_t* p) {
     uint32_t w;
@@ -22,7 +19,7 @@ inline uint32_t ReadWord(const uint8_t* p) {
 }
 inline void WriteWord(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
 
-bool ServerExists() { return g_VMDebug.serverExists && g_VMDebug.serverExists(); }
+bool ServerExists() { return VM_Debug().serverExists && VM_Debug().serverExists(); }
 
 // Reads the word at PC, steps PC past it and its operand, runs the raw handler with the frame current.
 uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* operand) {
@@ -36,51 +33,47 @@ uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* ope
 // In the newer mode, a breakpoint with a condition pauses only when the condition raised an error or
 // came out above 0.5.
 bool ShouldPause(VMDebugFrame& f) {
-    if (!(g_VMDebug.newerMode && g_VMDebug.newerMode())) return true;
+    if (!(VM_Debug().newerMode && VM_Debug().newerMode())) return true;
     const VMBreakpoint* bp = VM_FindBreakpoint(f.Code() + f.PC() - 4);
-    if (!bp || !bp->condition || !g_VMDebug.evaluateCondition) return true;
+    if (!bp || !bp->condition || !VM_Debug().evaluateCondition) return true;
     RValue value;
-    g_VMDebug.evaluateCondition(bp->condition, bp->conditionLength, &value);
-    const bool pause = g_ErrorFlag || RValue_ToReal(&value) > 0.5;
-    g_ErrorFlag = false;
+    VM_Debug().evaluateCondition(bp->condition, bp->conditionLength, &value);
+    const bool pause = Error_Flag() || RValue_ToReal(&value) > 0.5;
+    Error_Flag() = false;
     RValue_ReleaseToUndefined(&value);
     return pause;
 }
 }  // namespace
 
-VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
-int32_t g_VMBreakpointsInUse = 0;
-VMStepState g_VMStep;
-VMDebugPollState g_VMDebugPoll;
-VMDebugServices g_VMDebug;
+VMDebugState g_VMDebugState;
 
 // ---------------------------------------------------------------- breakpoint table
 
 void VM_ClearBreakpoints() {
-    for (VMBreakpoint& b : g_VMBreakpoints) b = MakeFree();
-    g_VMBreakpointsInUse = 0;
+    for (VMBreakpoint& b : VM_Breakpoints()) b = MakeFree();
+    VM_BreakpointsInUse() = 0;
 }
 
 bool VM_DebugActive() {
-    return g_VMBreakpointsInUse > 0 || g_VMStep.mode >= 0 || g_VMStep.breakRequest || ServerExists();
+    return VM_BreakpointsInUse() > 0 || VM_Step().mode >= 0 || VM_Step().breakRequest || ServerExists();
 }
 
 VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
     for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i)
-        if (g_VMBreakpoints[i].address == address) return &g_VMBreakpoints[i];
+        if (VM_Breakpoints()[i].address == address) return &VM_Breakpoints()[i];
     return nullptr;
 }
 
 void VM_SetBreakpoint(uint8_t* address, int32_t length, const uint8_t* bytes) {
     if (!address || address == VM_BreakpointFree() || VM_FindBreakpoint(address)) return;
     for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i) {
-        VMBreakpoint& b = g_VMBreakpoints[i];
+        VMBreakpoint& b = VM_Breakpoints()[i];
         if (b.address != VM_BreakpointFree()) continue;
         b.replacedWord = ReadWord(address);
         b.address = address;
         b.conditionLength = length;
         b.condition = bytes;
-        ++g_VMBreakpointsInUse;
+        ++VM_BreakpointsInUse();
         return;
     }
 }
@@ -89,21 +82,21 @@ void VM_RemoveBreakpoint(const uint8_t* address) {
     if (!address || address == VM_BreakpointFree()) return;
     if (VMBreakpoint* b = VM_FindBreakpoint(address)) {
         *b = MakeFree();
-        --g_VMBreakpointsInUse;
+        --VM_BreakpointsInUse();
     }
 }
 
 void VM_DisarmBreakpoints() {
-    for (VMBreakpoint& b : g_VMBreakpoints)
+    for (VMBreakpoint& b : VM_Breakpoints())
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, b.replacedWord);
 }
 
 void VM_ArmBreakpoints() {
-    for (VMBreakpoint& b : g_VMBreakpoints)
+    for (VMBreakpoint& b : VM_Breakpoints())
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
     // Code running in the fast loop (whose pre-decoded table does not know the new words) moves to the
     // debug loop at its next look at the interrupt flag.
-    if (g_VMBreakpointsInUse > 0) g_VMInterrupt = true;
+    if (VM_BreakpointsInUse() > 0) g_VMInterrupt = true;
 }
 
 // ---------------------------------------------------------------- stepping and the loop
@@ -122,20 +115,20 @@ bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, in
 
 uint32_t VM_DebugBeforeInstruction(VMDebugFrame& f, uint32_t word, int32_t offset) {
     if (!ServerExists()) return word;
-    if (g_VMDebug.gameRunning && g_VMDebug.gameRunning()) {
-        if (++g_VMDebugPoll.instructions > 20000) {
-            g_VMDebugPoll.instructions = 0;
-            if (g_VMDebug.clock) {
-                const uint64_t now = g_VMDebug.clock();
-                if (static_cast<int64_t>(now - g_VMDebugPoll.lastPoll) > 500000 && g_VMDebug.tick) g_VMDebug.tick();
+    if (VM_Debug().gameRunning && VM_Debug().gameRunning()) {
+        if (++VM_DebugPoll().instructions > 20000) {
+            VM_DebugPoll().instructions = 0;
+            if (VM_Debug().clock) {
+                const uint64_t now = VM_Debug().clock();
+                if (static_cast<int64_t>(now - VM_DebugPoll().lastPoll) > 500000 && VM_Debug().tick) VM_Debug().tick();
             }
         }
     }
     bool brk = false;
-    if (g_VMStep.mode >= 0) brk = VM_StepBreaks(g_VMStep, f.Source(), f.LineAt(offset), f.StepDepth());
-    if (brk || g_VMStep.breakRequest) {
-        g_VMStep.breakRequest = false;
-        g_VMStep.mode = VM_STEP_NONE;
+    if (VM_Step().mode >= 0) brk = VM_StepBreaks(VM_Step(), f.Source(), f.LineAt(offset), f.StepDepth());
+    if (brk || VM_Step().breakRequest) {
+        VM_Step().breakRequest = false;
+        VM_Step().mode = VM_STEP_NONE;
         return VM_BREAK_STEP_WORD;
     }
     return word;
@@ -175,10 +168,10 @@ uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* 
     if (sub != 0) return sp;
 
     const bool pause = ShouldPause(f);
-    if (pause && g_VMDebug.pauseProfiler) g_VMDebug.pauseProfiler();
+    if (pause && VM_Debug().pauseProfiler) VM_Debug().pauseProfiler();
     f.PC() -= 4;
     VM_DisarmBreakpoints();
-    if (pause && ServerExists() && g_VMDebug.pauseLoop) g_VMDebug.pauseLoop();
+    if (pause && ServerExists() && VM_Debug().pauseLoop) VM_Debug().pauseLoop();
     // The real instruction now at PC.
     const uint8_t* at = f.Code() + f.PC();
     const uint32_t real = ReadWord(at);

@@ -22,9 +22,6 @@ struct VMBreakpoint {
     const uint8_t* condition;     // condition bytes, or null
 };
 inline uint8_t* VM_BreakpointFree() { return reinterpret_cast<uint8_t*>(~uintptr_t(0)); }
-extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE_SIZE];
-// Entries in use (the interpreter runs its debug loop while any exist).
-extern int32_t g_VMBreakpointsInUse;
 
 // Game preparation: every entry free.
 void VM_ClearBreakpoints();
@@ -46,27 +43,44 @@ struct VMStepState {
     int32_t depth = 0;
     bool breakRequest = false;     // the debugger's pause command
 };
-extern VMStepState g_VMStep;
 
 struct VMDebugPollState {
     uint32_t instructions = 0;
     uint64_t lastPoll = 0;         // microseconds of the debugger's last poll
 };
-extern VMDebugPollState g_VMDebugPoll;
 
 // What the hooks need of the debugger link. Everything null: no debug server exists.
 struct VMDebugServices {
     bool (*serverExists)() = nullptr;
     bool (*gameRunning)() = nullptr;      // the frame loop's run flag
     uint64_t (*clock)() = nullptr;        // microseconds
-    void (*tick)() = nullptr;             // polls the link (updates g_VMDebugPoll.lastPoll)
-    // Evaluates condition bytes into out; an error sets the error flag (g_ErrorFlag).
+    void (*tick)() = nullptr;             // polls the link (updates VM_DebugPoll().lastPoll)
+    // Evaluates condition bytes into out; an error sets the error flag (Error_Flag()).
     void (*evaluateCondition)(const uint8_t* bytes, int32_t length, RValue* out) = nullptr;
     void (*pauseLoop)() = nullptr;        // holds the game until the debugger resumes or steps
     void (*pauseProfiler)() = nullptr;
     bool (*newerMode)() = nullptr;        // general header major version 2 or more
 };
-extern VMDebugServices g_VMDebug;
+
+// The debugger's breakpoints, stepping and polling, and what it needs of the link.
+struct VMDebugState {
+    // Every entry starts free.
+    VMDebugState() {
+        for (VMBreakpoint& b : breakpoints) b = VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr};
+    }
+    VMBreakpoint breakpoints[VM_BREAKPOINT_TABLE_SIZE]{};
+    // Entries in use (the interpreter runs its debug loop while any exist).
+    int32_t breakpointsInUse = 0;
+    VMStepState step{};
+    VMDebugPollState poll{};
+    VMDebugServices services{};
+};
+extern VMDebugState g_VMDebugState;
+inline auto& VM_Breakpoints() { return g_VMDebugState.breakpoints; }
+inline auto& VM_BreakpointsInUse() { return g_VMDebugState.breakpointsInUse; }
+inline auto& VM_Step() { return g_VMDebugState.step; }
+inline auto& VM_DebugPoll() { return g_VMDebugState.poll; }
+inline auto& VM_Debug() { return g_VMDebugState.services; }
 
 // The interpreter frame as the debug loop sees it. Code, size and PC follow script calls and returns
 // (they describe the code running now).
@@ -102,5 +116,5 @@ uint8_t* VM_DebugExecuteOne(VMDebugFrame& frame, uint8_t* sp);
 uint8_t* VM_LoopDebugCore(VMDebugFrame& frame, uint8_t* sp);
 // The handler of opcode 0xff (PC already past the word).
 uint8_t* VM_DoBreak(VMDebugFrame& frame, uint32_t word, uint8_t* sp, const uint8_t* operand);
-// Whether a step that started as g_VMStep says breaks at this line, source and depth.
+// Whether a step that started as VM_Step() says breaks at this line, source and depth.
 bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, int32_t depth);

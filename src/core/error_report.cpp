@@ -15,19 +15,13 @@
 #include <cstring>
 #include <string>
 
-ErrorEventContext g_ErrorContext;
 ErrorHooks g_ErrorHooks;
 QD_HOOKS_TABLE(g_ErrorHooks);
 StackTraceFrame* g_StackTraceHead = nullptr;
 
-bool g_ErrorFatalShown = false;
-bool g_ErrorOccurred = false;
-bool g_ErrorFlag = false;
-bool g_ErrorCaptureMode = false;
+ErrorState g_Error;
 
 namespace {
-RefString* g_lastError = nullptr;
-std::string g_lastMessage;
 
 constexpr size_t kHeaderLimit = 32767;  // the header text is built in 32768 bytes
 constexpr size_t kMessageLimit = 1023;  // formatted messages are built in 1024 bytes
@@ -71,7 +65,7 @@ int ActionFromLineName(const char* name) {
 // Ends the run after a fatal report: a game launched by the player returns to its launcher, any
 // other run ends the process with the status.
 void EndAfterFatal(int status) {
-    if (g_LaunchedByPlayer) {
+    if (Runner_LaunchedByPlayer()) {
         Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
@@ -79,30 +73,30 @@ void EndAfterFatal(int status) {
 }
 }  // namespace
 
-RefString* Error_LastHolder() { return g_lastError; }
+RefString* Error_LastHolder() { return g_Error.lastHolder; }
 void Error_SetLastHolder(RefString* holder) {
     if (holder) holder->Retain();
-    RefString* old = g_lastError;
-    g_lastError = holder;
+    RefString* old = g_Error.lastHolder;
+    g_Error.lastHolder = holder;
     RefString_Release(old);
 }
-const char* Error_LastText() { return g_lastError ? g_lastError->text : nullptr; }
-const char* Error_LastMessage() { return g_lastMessage.c_str(); }
+const char* Error_LastText() { return g_Error.lastHolder ? g_Error.lastHolder->text : nullptr; }
+const char* Error_LastMessage() { return g_Error.lastMessage.c_str(); }
 
 void Error_ResetState() {
-    g_ErrorFatalShown = false;
-    g_ErrorOccurred = false;
-    g_ErrorFlag = false;
-    g_ErrorCaptureMode = false;
-    RefString_Release(g_lastError);
-    g_lastError = nullptr;
-    g_lastMessage.clear();
+    Error_FatalShown() = false;
+    Error_Occurred() = false;
+    Error_Flag() = false;
+    Error_CaptureMode() = false;
+    RefString_Release(g_Error.lastHolder);
+    g_Error.lastHolder = nullptr;
+    g_Error.lastMessage.clear();
 }
 
 void Error_Report(const char* message, bool fatal) {
     if (!message) message = "";
-    g_lastMessage = message;
-    const ErrorEventContext& ctx = g_ErrorContext;
+    g_Error.lastMessage = message;
+    const ErrorEventContext& ctx = Error_Context();
 
     int action = ctx.actionNumber + 1;
     ErrorBytecodeLocation loc;
@@ -154,35 +148,35 @@ void Error_Report(const char* message, bool fatal) {
     text += '\n';
     text += stack;
 
-    if (!g_ErrorFatalShown) Error_Show(text.c_str(), fatal);
+    if (!Error_FatalShown()) Error_Show(text.c_str(), fatal);
 }
 
 void Error_Show(const char* text, bool fatal) {
-    if (g_ErrorFatalShown) return;
+    if (Error_FatalShown()) return;
     if (!text) text = "";
-    if (g_ErrorsAlwaysFatal) fatal = true;
-    if (!g_Headless) {
-        if (!g_NoErrors && g_ErrorHooks.showDialog) {
+    if (Runner_ErrorsAlwaysFatal()) fatal = true;
+    if (!Runner_Headless()) {
+        if (!Runner_NoErrors() && g_ErrorHooks.showDialog) {
             const bool abort = g_ErrorHooks.showDialog(text, !fatal);
             if (!fatal && abort) fatal = true;
         }
     }
     if (g_ErrorHooks.clearInput) g_ErrorHooks.clearInput();
-    RefString* old = g_lastError;
-    g_lastError = RefString_New(text);
+    RefString* old = g_Error.lastHolder;
+    g_Error.lastHolder = RefString_New(text);
     RefString_Release(old);
-    if (!g_ErrorCaptureMode) MainConsole->Output("ERROR!!! :: %s\n", text);
-    g_ErrorOccurred = true;
+    if (!Error_CaptureMode()) MainConsole()->Output("ERROR!!! :: %s\n", text);
+    Error_Occurred() = true;
     if (fatal) {
-        g_ErrorFatalShown = true;
+        Error_FatalShown() = true;
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         if (g_ErrorHooks.postQuit) g_ErrorHooks.postQuit();
     }
 }
 
 void Error_Fatal(const char* format, ...) {
-    if (g_ErrorCaptureMode) {
-        g_ErrorFlag = true;
+    if (Error_CaptureMode()) {
+        Error_Flag() = true;
         return;
     }
     char buf[kMessageLimit + 1];
@@ -195,8 +189,8 @@ void Error_Fatal(const char* format, ...) {
 }
 
 void Error_LoadFatal(const char* text) {
-    if (g_ErrorCaptureMode) {
-        g_ErrorFlag = true;
+    if (Error_CaptureMode()) {
+        Error_Flag() = true;
         return;
     }
     Error_Report(text ? text : "", true);
@@ -204,8 +198,8 @@ void Error_LoadFatal(const char* text) {
 }
 
 void VM_Error(void* frame, const char* format, ...) {
-    g_ErrorFlag = true;
-    if (g_ErrorCaptureMode) {
+    Error_Flag() = true;
+    if (Error_CaptureMode()) {
         VM_StopFrame(frame);
         return;
     }

@@ -2,6 +2,7 @@
 // VM_Error are the usual entry points.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/hook_slots.h"
 
@@ -29,7 +30,6 @@ struct ErrorEventContext {
     int32_t shaderKind = 0;    // 0 vertex, 1 fragment
     const char* shaderName = nullptr;
 };
-extern ErrorEventContext g_ErrorContext;
 
 // Where the interpreter stands, for the report's location line (filled by the interpreter's hook).
 struct ErrorBytecodeLocation {
@@ -58,10 +58,21 @@ extern ErrorHooks g_ErrorHooks;
 inline ErrorHooks& Error_Hooks() { return g_ErrorHooks; }
 
 // Error state.
-extern bool g_ErrorFatalShown;
-extern bool g_ErrorOccurred;   // error_occurred
-extern bool g_ErrorFlag;       // set by VM_Error and by Error_Fatal in capture mode
-extern bool g_ErrorCaptureMode;  // the debugger evaluates an expression
+struct ErrorState {
+    bool fatalShown = false;
+    bool occurred = false;  // error_occurred
+    bool flag = false;  // set by VM_Error and by Error_Fatal in capture mode
+    bool captureMode = false;  // the debugger evaluates an expression
+    ErrorEventContext context;
+    RefString* lastHolder = nullptr;  // error_last
+    std::string lastMessage;          // the message of the last report (before the header was added)
+};
+extern ErrorState g_Error;
+inline auto& Error_FatalShown() { return g_Error.fatalShown; }
+inline auto& Error_Occurred() { return g_Error.occurred; }
+inline auto& Error_Flag() { return g_Error.flag; }
+inline auto& Error_CaptureMode() { return g_Error.captureMode; }
+inline auto& Error_Context() { return g_Error.context; }
 RefString* Error_LastHolder();   // error_last; may be null
 void Error_SetLastHolder(RefString* holder);  // shares the holder (one more reference)
 const char* Error_LastText();

@@ -29,7 +29,7 @@ CScriptRef::~CScriptRef() {
 }
 
 CScriptRef* RValue_NewScriptRef(RValue* v) {
-    auto* f = new CScriptRef(g_InstanceVariableCount, VALUE_UNSET);
+    auto* f = new CScriptRef(Variable_InstanceCount(), VALUE_UNSET);
     v->kind = VALUE_OBJECT;
     v->pObj = f;
     return f;

@@ -6,22 +6,20 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 
-FunctionRecord* g_FunctionRecords = nullptr;
-int32_t g_FunctionCount = 0;
-int32_t g_FunctionCapacity = 0;
+FunctionTable g_Functions;
 
 namespace {
 constexpr int32_t kGrowBy = 500;
 }
 
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_t flag) {
-    if (g_FunctionCount >= g_FunctionCapacity) {
-        g_FunctionCapacity += kGrowBy;
-        g_FunctionRecords = static_cast<FunctionRecord*>(MemoryManager_Realloc(
-            g_FunctionRecords, sizeof(FunctionRecord) * static_cast<size_t>(g_FunctionCapacity),
+    if (Function_Count() >= Function_Capacity()) {
+        Function_Capacity() += kGrowBy;
+        Function_Records() = static_cast<FunctionRecord*>(MemoryManager_Realloc(
+            Function_Records(), sizeof(FunctionRecord) * static_cast<size_t>(Function_Capacity()),
             "Files\\Code\\Code_Function", 71));
     }
-    FunctionRecord& rec = g_FunctionRecords[g_FunctionCount];
+    FunctionRecord& rec = Function_Records()[Function_Count()];
     // Never past the field: a longer name is cut, and the field always ends with a terminator.
     size_t len = name ? strnlen(name, FUNCTION_NAME_MAX) : 0;
     if (len) memcpy(rec.name, name, len);
@@ -30,7 +28,7 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_
     rec.argc = argc;
     rec.flag = flag;
     rec.reserved = -1;
-    ++g_FunctionCount;
+    ++Function_Count();
 }
 
 bool Function_Find(const char* name, int32_t* outId) {
@@ -41,12 +39,12 @@ bool Function_Find(const char* name, int32_t* outId) {
         *outId = FUNCTION_ID_SCRIPT_BASE + s;
         return true;
     }
-    if (!g_CompiledMode && strcmp(name, "script_execute") == 0) {
+    if (!CompiledLink_Mode() && strcmp(name, "script_execute") == 0) {
         *outId = FUNCTION_ID_SCRIPT_EXECUTE;
         return true;
     }
-    for (int32_t i = 0; i < g_FunctionCount; ++i) {
-        if (strcmp(g_FunctionRecords[i].name, name) == 0) {
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+        if (strcmp(Function_Records()[i].name, name) == 0) {
             *outId = i;
             return true;
         }
@@ -56,8 +54,8 @@ bool Function_Find(const char* name, int32_t* outId) {
 
 void Function_Get(int32_t id, const char** outName, BuiltinHandler* outHandler, int32_t* outArgc,
                   uint8_t* outFlag) {
-    if (id < 0 || id >= g_FunctionCount) return;
-    const FunctionRecord& rec = g_FunctionRecords[id];
+    if (id < 0 || id >= Function_Count()) return;
+    const FunctionRecord& rec = Function_Records()[id];
     if (outName) *outName = rec.name;
     if (outHandler) *outHandler = rec.handler;
     if (outArgc) *outArgc = rec.argc;
@@ -66,17 +64,17 @@ void Function_Get(int32_t id, const char** outName, BuiltinHandler* outHandler, 
 
 void Function_Replace(const char* name, BuiltinHandler handler) {
     if (name == nullptr) return;
-    for (int32_t i = 0; i < g_FunctionCount; ++i) {
-        if (strcmp(g_FunctionRecords[i].name, name) == 0) {
-            g_FunctionRecords[i].handler = handler;
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+        if (strcmp(Function_Records()[i].name, name) == 0) {
+            Function_Records()[i].handler = handler;
             return;
         }
     }
 }
 
 void Function_FreeAll() {
-    MemoryManager_Free(g_FunctionRecords);
-    g_FunctionRecords = nullptr;
-    g_FunctionCount = 0;
-    g_FunctionCapacity = 0;
+    MemoryManager_Free(Function_Records());
+    Function_Records() = nullptr;
+    Function_Count() = 0;
+    Function_Capacity() = 0;
 }

@@ -24,10 +24,16 @@ struct FunctionRecord {
     int32_t reserved;  // -1
 };
 
-// The registry (main thread; written at start-up and by Function_Replace).
-extern FunctionRecord* g_FunctionRecords;
-extern int32_t g_FunctionCount;
-extern int32_t g_FunctionCapacity;
+struct FunctionTable {
+    // The registry (main thread; written at start-up and by Function_Replace).
+    FunctionRecord* records = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+extern FunctionTable g_Functions;
+inline auto& Function_Records() { return g_Functions.records; }
+inline auto& Function_Count() { return g_Functions.count; }
+inline auto& Function_Capacity() { return g_Functions.capacity; }
 
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_t flag);
 bool Function_Find(const char* name, int32_t* outId);

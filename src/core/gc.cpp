@@ -18,7 +18,6 @@
 #include "core/vm_exec.h"
 
 GCState g_GC;
-GCRootSource* g_GCRoots = nullptr;
 
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
@@ -26,52 +25,67 @@ constexpr int32_t kNoIndex = 2147483647;
 // The collector's timings and the thread's pacing run on the game's clock.
 uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
 
-// ---- hand-over with the collector thread ----
-// requested is written only by the main thread, done only by the collector thread. Both change under
-// g_handMutex so that neither side can miss the other's wake-up; the idle side waits on a condition
-// variable instead of spinning.
-std::atomic<int32_t> g_requested{0};
-std::atomic<int32_t> g_done{0};
-std::mutex g_handMutex;
-std::condition_variable g_workReady;  // the thread waits for requested > done
-std::condition_variable g_workDone;   // the main thread waits for done >= requested
-std::atomic<uint64_t> g_wakeCount{0};
-Thread* g_thread = nullptr;
-
-// Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
-// main thread only after it has seen done >= requested.
-QDObjectBase* g_objectChainHead = nullptr;
-QDObjectBase* g_objectChainTail = nullptr;
-RValue* g_slotChainHead = nullptr;
-RValue* g_slotChainTail = nullptr;
-// Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
-void** g_deferredDeletes = nullptr;
-int32_t g_deferredCount = 0;
-int32_t g_deferredCapacity = 0;
-
-// Objects whose dispose call the current sweep makes after it has swept the rest.
-GCObjectList g_disposeCandidates;
-// Work list of marking (no recursion: long chains of objects must not exhaust the stack).
-// An item is an object to visit, or (next >= 0) the rest of a wide dense slot array from slot `next`,
-// handed out a few children at a time instead of pushing them all at once.
 struct MarkItem {
     QDObjectBase* obj;
     int32_t next;
     bool force;
 };
-MarkItem* g_markStack = nullptr;
-int32_t g_markCount = 0;
-int32_t g_markCapacity = 0;
+struct RecentEntry {
+    QDObjectBase* obj;
+    uint32_t counter;
+};
+constexpr uint32_t kRecent = 256;
+
+struct GCWork {
+    // ---- hand-over with the collector thread ----
+    // requested is written only by the main thread, done only by the collector thread. Both change under
+    // g_handMutex so that neither side can miss the other's wake-up; the idle side waits on a condition
+    // variable instead of spinning.
+    std::atomic<int32_t> requested{0};
+    std::atomic<int32_t> done{0};
+    std::mutex handMutex;
+    std::condition_variable workReady;  // the thread waits for requested > done
+    std::condition_variable workDone;  // the main thread waits for done >= requested
+    std::atomic<uint64_t> wakeCount{0};
+    Thread* thread = nullptr;
+    // Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
+    // main thread only after it has seen done >= requested.
+    QDObjectBase* objectChainHead = nullptr;
+    QDObjectBase* objectChainTail = nullptr;
+    RValue* slotChainHead = nullptr;
+    RValue* slotChainTail = nullptr;
+    // Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
+    void** deferredDeletes = nullptr;
+    int32_t deferredCount = 0;
+    int32_t deferredCapacity = 0;
+    // Objects whose dispose call the current sweep makes after it has swept the rest.
+    GCObjectList disposeCandidates;
+    // Work list of marking (no recursion: long chains of objects must not exhaust the stack).
+    // An item is an object to visit, or (next >= 0) the rest of a wide dense slot array from slot `next`,
+    // handed out a few children at a time instead of pushing them all at once.
+    MarkItem* markStack = nullptr;
+    int32_t markCount = 0;
+    int32_t markCapacity = 0;
+    // The objects visited last, by the low bits of their address: a child found there has been visited in
+    // this collection, and is not pushed again without its memory being read. Links back to recently
+    // visited objects (parents, predecessors, shared ones) are common; each would otherwise go through the
+    // queues only for its visit to find its stamp current. Entries of earlier collections carry an older
+    // counter and never match.
+    RecentEntry recent[kRecent];
+};
+GCWork s_gc;
+
+
 
 void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits);
 
 void MarkPush(QDObjectBase* obj, bool force, int32_t next = -1) {
-    if (g_markCount == g_markCapacity) {
-        int32_t cap = g_markCapacity ? g_markCapacity * 2 : 64;
-        g_markStack = static_cast<MarkItem*>(QD_REALLOC(g_markStack, sizeof(MarkItem) * static_cast<size_t>(cap)));
-        g_markCapacity = cap;
+    if (s_gc.markCount == s_gc.markCapacity) {
+        int32_t cap = s_gc.markCapacity ? s_gc.markCapacity * 2 : 64;
+        s_gc.markStack = static_cast<MarkItem*>(QD_REALLOC(s_gc.markStack, sizeof(MarkItem) * static_cast<size_t>(cap)));
+        s_gc.markCapacity = cap;
     }
-    g_markStack[g_markCount++] = {obj, next, force};
+    s_gc.markStack[s_gc.markCount++] = {obj, next, force};
 }
 
 inline bool IsObjectRef(const RValue& v) {
@@ -115,12 +129,12 @@ void ForgetUpTo(QDObjectBase* obj, int32_t g) {
 // pointees (arbitrary native objects) are destroyed on the main thread.
 void DeferOwned(RValue* v) {
     if (v->Kind() != VALUE_PTR || !(v->flags & RVALUE_FLAG_OWNED) || v->ptr == nullptr) return;
-    if (g_deferredCount == g_deferredCapacity) {
-        int32_t cap = g_deferredCapacity ? g_deferredCapacity * 2 : 16;
-        g_deferredDeletes = static_cast<void**>(QD_REALLOC(g_deferredDeletes, sizeof(void*) * static_cast<size_t>(cap)));
-        g_deferredCapacity = cap;
+    if (s_gc.deferredCount == s_gc.deferredCapacity) {
+        int32_t cap = s_gc.deferredCapacity ? s_gc.deferredCapacity * 2 : 16;
+        s_gc.deferredDeletes = static_cast<void**>(QD_REALLOC(s_gc.deferredDeletes, sizeof(void*) * static_cast<size_t>(cap)));
+        s_gc.deferredCapacity = cap;
     }
-    g_deferredDeletes[g_deferredCount++] = v->ptr;
+    s_gc.deferredDeletes[s_gc.deferredCount++] = v->ptr;
     v->flags &= ~RVALUE_FLAG_OWNED;
     v->ptr = nullptr;
 }
@@ -138,20 +152,20 @@ void ProcessBatch() {
             RValue* v;
             while (obj->slotMap->Next(&cur, &key, &v)) DeferOwned(v);
         }
-        QDObjectBase::FreeSlots(obj, &g_slotChainHead, &g_slotChainTail);
-        obj->next = g_objectChainHead;
-        if (g_objectChainTail == nullptr) g_objectChainTail = obj;
-        g_objectChainHead = obj;
+        QDObjectBase::FreeSlots(obj, &s_gc.slotChainHead, &s_gc.slotChainTail);
+        obj->next = s_gc.objectChainHead;
+        if (s_gc.objectChainTail == nullptr) s_gc.objectChainTail = obj;
+        s_gc.objectChainHead = obj;
         obj->enclosing = nullptr;
     }
 }
 
 void PublishDone() {
     {
-        std::lock_guard<std::mutex> lk(g_handMutex);
-        g_done.fetch_add(1, std::memory_order_release);
+        std::lock_guard<std::mutex> lk(s_gc.handMutex);
+        s_gc.done.fetch_add(1, std::memory_order_release);
     }
-    g_workDone.notify_all();
+    s_gc.workDone.notify_all();
 }
 
 int GC_ThreadMain(Thread* self) {
@@ -160,12 +174,12 @@ int GC_ThreadMain(Thread* self) {
     double sleepTime = 0.0;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lk(g_handMutex);
-            while (g_done.load(std::memory_order_relaxed) >= g_requested.load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lk(s_gc.handMutex);
+            while (s_gc.done.load(std::memory_order_relaxed) >= s_gc.requested.load(std::memory_order_acquire)) {
                 if (self->StopRequested()) return 0;
                 // The timeout only bounds how long a stop request that came without a wake-up waits.
-                g_workReady.wait_for(lk, std::chrono::milliseconds(100));
-                g_wakeCount.fetch_add(1, std::memory_order_relaxed);
+                s_gc.workReady.wait_for(lk, std::chrono::milliseconds(100));
+                s_gc.wakeCount.fetch_add(1, std::memory_order_relaxed);
             }
         }
         const uint64_t now = Clock();
@@ -194,52 +208,52 @@ int GC_ThreadMain(Thread* self) {
     }
 }
 
-bool ThreadActive() { return g_thread != nullptr && g_thread->Running(); }
+bool ThreadActive() { return s_gc.thread != nullptr && s_gc.thread->Running(); }
 
 void WaitForThread() {
-    if (g_done.load(std::memory_order_acquire) >= g_requested.load(std::memory_order_relaxed)) return;
-    std::unique_lock<std::mutex> lk(g_handMutex);
-    while (g_done.load(std::memory_order_acquire) < g_requested.load(std::memory_order_relaxed)) {
+    if (s_gc.done.load(std::memory_order_acquire) >= s_gc.requested.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lk(s_gc.handMutex);
+    while (s_gc.done.load(std::memory_order_acquire) < s_gc.requested.load(std::memory_order_relaxed)) {
         if (!ThreadActive()) {
             // The thread is gone: finish the batch here rather than wait for ever.
             lk.unlock();
             ProcessBatch();
-            g_done.store(g_requested.load(std::memory_order_relaxed), std::memory_order_release);
+            s_gc.done.store(s_gc.requested.load(std::memory_order_relaxed), std::memory_order_release);
             return;
         }
-        g_workDone.wait_for(lk, std::chrono::milliseconds(100));
+        s_gc.workDone.wait_for(lk, std::chrono::milliseconds(100));
     }
 }
 
 void RequestBatch() {
     if (!ThreadActive()) {
         // No collector thread (it could not be started): release the slots here, same protocol.
-        g_requested.fetch_add(1, std::memory_order_relaxed);
+        s_gc.requested.fetch_add(1, std::memory_order_relaxed);
         ProcessBatch();
-        g_done.fetch_add(1, std::memory_order_release);
+        s_gc.done.fetch_add(1, std::memory_order_release);
         return;
     }
     {
-        std::lock_guard<std::mutex> lk(g_handMutex);
-        g_requested.fetch_add(1, std::memory_order_release);
+        std::lock_guard<std::mutex> lk(s_gc.handMutex);
+        s_gc.requested.fetch_add(1, std::memory_order_release);
     }
-    g_workReady.notify_one();
+    s_gc.workReady.notify_one();
 }
 
 void TakeBack() {
-    if (g_objectChainHead) {
-        g_objectChainTail->next = g_ObjectFreeList;
-        g_ObjectFreeList = g_objectChainHead;
-        g_objectChainHead = g_objectChainTail = nullptr;
+    if (s_gc.objectChainHead) {
+        s_gc.objectChainTail->next = g_ObjectPools.objectFreeList;
+        g_ObjectPools.objectFreeList = s_gc.objectChainHead;
+        s_gc.objectChainHead = s_gc.objectChainTail = nullptr;
     }
-    if (g_slotChainHead) {
-        SetRecordLink(g_slotChainTail, g_RecycledSlots);
-        g_RecycledSlots = g_slotChainHead;
-        g_slotChainHead = g_slotChainTail = nullptr;
+    if (s_gc.slotChainHead) {
+        SetRecordLink(s_gc.slotChainTail, g_ObjectPools.recycledSlots);
+        g_ObjectPools.recycledSlots = s_gc.slotChainHead;
+        s_gc.slotChainHead = s_gc.slotChainTail = nullptr;
     }
     g_GC.handoff.count = 0;
-    for (int32_t i = 0; i < g_deferredCount; ++i) DeleteOwned(g_deferredDeletes[i]);
-    g_deferredCount = 0;
+    for (int32_t i = 0; i < s_gc.deferredCount; ++i) DeleteOwned(s_gc.deferredDeletes[i]);
+    s_gc.deferredCount = 0;
 }
 
 // ---- hooks into the value type and the script objects ----
@@ -299,7 +313,7 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 // collection) rather than handing them to the thread.
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
                              int32_t bits, int32_t markLimit, bool freesHere) {
-    g_disposeCandidates.Clear();
+    s_gc.disposeCandidates.Clear();
     const QDObjectTable& t = g_ObjectTable;
     for (int32_t w = firstWord; w <= lastWord; ++w) {
         if (bitmap[w] == 0xFFFFFFFFu) continue;
@@ -309,11 +323,11 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             QDObjectBase* obj = t.items[i];
             if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
             if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
-            if (!g_ObjectDisposeEnabled) continue;
+            if (!g_ObjectPools.disposeEnabled) continue;
             RValue fn;
             fn.kind = VALUE_UNDEFINED;
             if (FindDispose(obj, &fn))
-                g_disposeCandidates.Add(obj);
+                s_gc.disposeCandidates.Add(obj);
             else if (freesHere)
                 // Nothing to call, and no script runs before this sweep frees the object: the flag
                 // spares QDObjectBase_Free a second look-up of "dispose".
@@ -321,12 +335,12 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             RValue_ReleaseToUndefined(&fn);
         }
     }
-    if (g_disposeCandidates.count == 0) return;
+    if (s_gc.disposeCandidates.count == 0) return;
     const int32_t marked = g_GC.markedCount;
     const int32_t limit = g_GC.collectedGeneration;
     g_GC.collectedGeneration = markLimit;
-    const int32_t base = g_markCount;
-    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) MarkPush(g_disposeCandidates.items[i], true);
+    const int32_t base = s_gc.markCount;
+    for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) MarkPush(s_gc.disposeCandidates.items[i], true);
     MarkFrom(base, bitmap, bits);
     g_GC.forceRoot = false;
     g_GC.collectedGeneration = limit;
@@ -504,7 +518,7 @@ void GC_Init(uint32_t flags) {
         G.duration = 0;
         if (!G.rememberedSet.entries) G.rememberedSet.Init(16);
     }
-    g_ObjectDisposeEnabled = true;
+    g_ObjectPools.disposeEnabled = true;
     ScriptObjectServices& s = g_ScriptObjectServices;
     if (g_GC.enabled) {
         s.pushOwner = HookPushOwner;
@@ -596,17 +610,6 @@ inline void PushChildValue(const RValue& v) {
     if (IsObjectRef(v)) MarkPush(v.pObj, false);
 }
 
-// The objects visited last, by the low bits of their address: a child found there has been visited in
-// this collection, and is not pushed again without its memory being read. Links back to recently
-// visited objects (parents, predecessors, shared ones) are common; each would otherwise go through the
-// queues only for its visit to find its stamp current. Entries of earlier collections carry an older
-// counter and never match.
-struct RecentEntry {
-    QDObjectBase* obj;
-    uint32_t counter;
-};
-constexpr uint32_t kRecent = 256;
-RecentEntry g_recent[kRecent];
 inline uint32_t RecentSlot(const QDObjectBase* o) {
     const uintptr_t p = reinterpret_cast<uintptr_t>(o);
     return uint32_t((p >> 4) ^ (p >> 12)) & (kRecent - 1);
@@ -627,7 +630,7 @@ struct Marker {
           base(base_) {}
 
     bool Recent(const QDObjectBase* o) const {
-        const RecentEntry& e = g_recent[RecentSlot(o)];
+        const RecentEntry& e = s_gc.recent[RecentSlot(o)];
         return e.obj == o && e.counter == counter;
     }
     void PushUnlessRecent(const RValue& v) {
@@ -672,7 +675,7 @@ struct Marker {
         if (!item.force && o->generation > limit) return;
         if (o->visitStamp >= counter) return;
         o->visitStamp = counter;
-        g_recent[RecentSlot(o)] = RecentEntry{o, counter};
+        s_gc.recent[RecentSlot(o)] = RecentEntry{o, counter};
         ++marked;
         if (o->flags & OBJECT_FLAG_DISPOSED) o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
@@ -687,15 +690,15 @@ struct Marker {
 
     void Run() {
         for (;;) {
-            while (!objects.Full() && g_markCount > base) {
-                MarkItem& top = g_markStack[g_markCount - 1];
+            while (!objects.Full() && s_gc.markCount > base) {
+                MarkItem& top = s_gc.markStack[s_gc.markCount - 1];
                 MarkItem item = top;
                 if (top.next < 0) {
-                    --g_markCount;
+                    --s_gc.markCount;
                 } else {
                     // The next child of a wide dense array; the array's item stays until its last one.
                     const RValue& v = top.obj->slots[top.next];
-                    if (++top.next >= top.obj->slotCount) --g_markCount;
+                    if (++top.next >= top.obj->slotCount) --s_gc.markCount;
                     if (!IsObjectRef(v) || Recent(v.pObj)) continue;
                     item = MarkItem{v.pObj, -1, false};
                 }
@@ -727,7 +730,7 @@ void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits) {
 void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
     if (!root) return;
     // Re-entrant: a nested call leaves the outer items on the work list alone.
-    const int32_t base = g_markCount;
+    const int32_t base = s_gc.markCount;
     MarkPush(root, g_GC.forceRoot);
     g_GC.forceRoot = false;
     MarkFrom(base, bitmap, bits);
@@ -763,10 +766,10 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     GCGeneration& G = S.gen[g];
     G.roots.Clear();
 
-    if (gatherRoots && g_GCRoots) {
-        if (g_GCRoots->RoomRunning()) g_GCRoots->VisitRoomInstances(VisitObjectRoot, &G);
-        g_GCRoots->VisitKeptRoomInstances(VisitObjectRoot, &G);
-        g_GCRoots->VisitDataStructureValues(VisitValueRoot, &G);
+    if (gatherRoots && GC_Roots()) {
+        if (GC_Roots()->RoomRunning()) GC_Roots()->VisitRoomInstances(VisitObjectRoot, &G);
+        GC_Roots()->VisitKeptRoomInstances(VisitObjectRoot, &G);
+        GC_Roots()->VisitDataStructureValues(VisitValueRoot, &G);
     }
 
     // Mark.
@@ -775,7 +778,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     int32_t maxAge = 0;
     {
         // Every remembered object and every root is a forced root; they are marked in one run.
-        const int32_t base = g_markCount;
+        const int32_t base = s_gc.markCount;
         int32_t cur = 0;
         while (QDObjectBase* obj = G.rememberedSet.Next(&cur)) {
             if (obj->generation == g) {
@@ -817,7 +820,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
                 ++seen;
                 if (BitSet(bitmap, bits, i) || !Sweepable(obj, g)) continue;
                 if (obj->tableIndex != i) {
-                    DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->tableIndex, i);
+                    DebugConsole()->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->tableIndex, i);
                     obj->tableIndex = i;  // so that unregistering removes this entry, not another
                 }
                 ForgetUpTo(obj, g);
@@ -834,8 +837,8 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
             }
         }
         // The dispose calls, now that nothing they may reach has been freed.
-        for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
-            QDObjectBase* obj = g_disposeCandidates.items[i];
+        for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) {
+            QDObjectBase* obj = s_gc.disposeCandidates.items[i];
             if (obj->tableIndex < 0) continue;
             if (!S.backgroundMode) {
                 ForgetUpTo(obj, g);
@@ -846,7 +849,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
             }
             ++G.freed;
         }
-        g_disposeCandidates.Clear();
+        s_gc.disposeCandidates.Clear();
     }
     S.collectedGeneration = 4;
 
@@ -962,11 +965,11 @@ void GC_FullCollect() {
     FullMarkCtx ctx{bitmap, bits};
     S.collectedGeneration = 4;
     S.markedCount = 0;
-    if (g_GlobalObject) VisitObjectMark(g_GlobalObject, &ctx);
-    if (g_GCRoots) {
-        if (g_GCRoots->RoomRunning()) g_GCRoots->VisitRoomInstances(VisitObjectMark, &ctx);
-        g_GCRoots->VisitKeptRoomInstances(VisitObjectMark, &ctx);
-        g_GCRoots->VisitDataStructureValues(VisitValueMark, &ctx);
+    if (Variable_GlobalObject()) VisitObjectMark(Variable_GlobalObject(), &ctx);
+    if (GC_Roots()) {
+        if (GC_Roots()->RoomRunning()) GC_Roots()->VisitRoomInstances(VisitObjectMark, &ctx);
+        GC_Roots()->VisitKeptRoomInstances(VisitObjectMark, &ctx);
+        GC_Roots()->VisitDataStructureValues(VisitValueMark, &ctx);
     }
     if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4, true);
     for (int32_t i = 0; i < bits && i < t.capacity; ++i) {
@@ -976,13 +979,13 @@ void GC_FullCollect() {
         ForgetUpTo(obj, 3);
         QDObjectBase_Free(obj);
     }
-    for (int32_t i = 0; i < g_disposeCandidates.count; ++i) {
-        QDObjectBase* obj = g_disposeCandidates.items[i];
+    for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) {
+        QDObjectBase* obj = s_gc.disposeCandidates.items[i];
         if (obj->tableIndex < 0) continue;
         ForgetUpTo(obj, 3);
         QDObjectBase_Free(obj);
     }
-    g_disposeCandidates.Clear();
+    s_gc.disposeCandidates.Clear();
     QD_FREE(bitmap);
     GC_PopOwner();
 }
@@ -993,7 +996,7 @@ void GC_FinalPass() {
         WaitForThread();
         TakeBack();
     }
-    g_ObjectDisposeEnabled = false;
+    g_ObjectPools.disposeEnabled = false;
     QDObjectTable& t = g_ObjectTable;
     while (t.count > 0) {
         const int32_t before = t.count;
@@ -1012,10 +1015,10 @@ void GC_FinalPass() {
         }
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
-    g_GlobalObject = nullptr;
-    if (g_GCRoots) g_GCRoots->ForgetRuntimeObjects();
+    Variable_GlobalObject() = nullptr;
+    if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
-    g_ObjectDisposeEnabled = true;
+    g_ObjectPools.disposeEnabled = true;
 }
 
 void GC_Reset() {
@@ -1033,11 +1036,11 @@ void GC_Reset() {
 
 bool GC_StartThread() {
     if (!g_GC.enabled) return false;
-    if (g_thread) return g_thread->Running();
-    g_thread = new Thread();
-    if (!g_thread->Start(GC_ThreadMain, nullptr, 1)) {
-        delete g_thread;
-        g_thread = nullptr;
+    if (s_gc.thread) return s_gc.thread->Running();
+    s_gc.thread = new Thread();
+    if (!s_gc.thread->Start(GC_ThreadMain, nullptr, 1)) {
+        delete s_gc.thread;
+        s_gc.thread = nullptr;
         return false;
     }
     return true;
@@ -1046,20 +1049,20 @@ bool GC_StartThread() {
 bool GC_ThreadRunning() { return ThreadActive(); }
 
 void GC_StopThread() {
-    if (!g_thread) return;
+    if (!s_gc.thread) return;
     WaitForThread();
     TakeBack();
     {
-        std::lock_guard<std::mutex> lk(g_handMutex);
-        g_thread->RequestStop();
+        std::lock_guard<std::mutex> lk(s_gc.handMutex);
+        s_gc.thread->RequestStop();
     }
-    g_workReady.notify_all();
-    g_thread->Join();
-    delete g_thread;
-    g_thread = nullptr;
+    s_gc.workReady.notify_all();
+    s_gc.thread->Join();
+    delete s_gc.thread;
+    s_gc.thread = nullptr;
 }
 
-uint64_t GC_ThreadWakeCount() { return g_wakeCount.load(std::memory_order_relaxed); }
+uint64_t GC_ThreadWakeCount() { return s_gc.wakeCount.load(std::memory_order_relaxed); }
 
 void GC_WaitAndTakeBack() {
     WaitForThread();

@@ -103,9 +103,10 @@ struct GCState {
     GCObjectList ownerStack;
     GCObjectList handoff;
     GCGeneration gen[GC_GENERATIONS];
+    GCRootSource* roots = nullptr;  // the program's roots (instances, data structures ...)
 };
 extern GCState g_GC;
-extern GCRootSource* g_GCRoots;
+inline auto& GC_Roots() { return g_GC.roots; }
 
 // Start of a run: on when the info flags carry 0x8000. Installs the barrier and counters into the value
 // type and the script objects when on and removes them when off.

@@ -41,6 +41,7 @@ public:
 };
 
 extern InstanceWorld* g_InstanceWorld;
+inline auto& Instance_World() { return g_InstanceWorld; }
 
 // Walks a list with a callable: f(CInstance*) returns true to go on, false to stop.
 template <typename F>

@@ -124,60 +124,80 @@ struct Pools {
     Pool16K p16k;
 };
 
-Mutex* g_lock = nullptr;
-NeverDestroyed<Pools> g_poolStore;
-NeverDestroyed<HeapRegistry> g_heapStore;
-bool g_poolsMade = false;
-std::atomic<bool> g_poolsEnabled{false};
 #if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
-std::atomic<bool> g_plain{true};
+constexpr bool kPlainMalloc = true;
 #else
-std::atomic<bool> g_plain{false};
+constexpr bool kPlainMalloc = false;
 #endif
-int64_t g_heapBytes = 0;
-PagePair* g_pageTable = nullptr;
-int g_pageCount = 0;
-int g_pageCapacity = 0;
-MemoryManager_OutOfMemoryHandler g_oomHandler = nullptr;
+
+constexpr int kGranuleShift = 12;
+constexpr int kLeafBits = 18;
+constexpr int kTopBits = 47 - kGranuleShift - kLeafBits;
+struct GranuleLeaf {
+    std::atomic<uint8_t> cls[size_t(1) << kLeafBits];
+};
+
+// The manager's lock, pools, heap registry, page table and granule map.
+struct MemoryState {
+    // Which 4 KiB granules of the address space belong to registered pool pages (see GranuleClass).
+    std::atomic<GranuleLeaf*> granules[size_t(1) << kTopBits]{};
+    std::atomic<bool> plain{kPlainMalloc};
+    Mutex* lock = nullptr;
+    bool poolsMade = false;
+    std::atomic<bool> poolsEnabled{false};
+    int64_t heapBytes = 0;
+    PagePair* pageTable = nullptr;
+    int pageCount = 0;
+    int pageCapacity = 0;
+    MemoryManager_OutOfMemoryHandler oomHandler = nullptr;
+};
+// Constant-initialised: the memory manager serves static constructors of other units too.
+constinit MemoryState s_memory;
+// Made in place on first use, never destroyed.
+struct Stores {
+    NeverDestroyed<Pools> pools;
+    NeverDestroyed<HeapRegistry> heap;
+};
+Stores g_stores;
 
 // Made on first use. In the runner that is the main thread before any other thread exists, but a
 // program that starts threads first must not make two locks and two heap registries.
 Mutex& Lock() {
     static Mutex* const lock = [] {
-        new (&g_heapStore.obj) HeapRegistry();
-        g_lock = new Mutex("MemoryManagerMutex");
-        return g_lock;
+        new (&g_stores.heap.obj) HeapRegistry();
+        s_memory.lock = new Mutex("MemoryManagerMutex");
+        return s_memory.lock;
     }();
     return *lock;
 }
 
 struct Guard {
     Guard() { Lock().Lock(); }
-    ~Guard() { g_lock->Unlock(); }
+    ~Guard() { s_memory.lock->Unlock(); }
 };
 
-HeapRegistry& Heap() { return g_heapStore.obj; }
+HeapRegistry& Heap() { return g_stores.heap.obj; }
 
 Pools& PoolSet() {
-    if (!g_poolsMade) {
-        new (&g_poolStore.obj) Pools();
-        g_poolsMade = true;
+    if (!s_memory.poolsMade) {
+        new (&g_stores.pools.obj) Pools();
+        s_memory.poolsMade = true;
     }
-    return g_poolStore.obj;
+    return g_stores.pools.obj;
 }
 
 // Halving search over the sorted page table; a block belongs to a page when it lies after the
 // page's start and not beyond its end.
 CBucketBase* PageOwner(const void* block) {
     uintptr_t a = reinterpret_cast<uintptr_t>(block);
-    int lo = 0, hi = g_pageCount;  // first page whose start >= a
+    int lo = 0, hi = s_memory.pageCount;  // first page whose start >= a
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (g_pageTable[mid].start < a) lo = mid + 1;
+        if (s_memory.pageTable[mid].start < a) lo = mid + 1;
         else hi = mid;
     }
     if (lo == 0) return nullptr;
-    const PagePair& pg = g_pageTable[lo - 1];
+    const PagePair& pg = s_memory.pageTable[lo - 1];
     return a <= pg.end ? pg.owner : nullptr;
 }
 
@@ -215,19 +235,12 @@ CBucketBase* PoolOfClass(int c) {
 // Which 4 KiB granules of the address space belong to registered pool pages, and to which class
 // (class + 1; 0 for none). Pages own their granules outright (see PageAlloc), so a free can find its
 // pool without the lock: granules are only ever added, under the lock, and published with release.
-constexpr int kGranuleShift = 12;
-constexpr int kLeafBits = 18;
-constexpr int kTopBits = 47 - kGranuleShift - kLeafBits;
-struct GranuleLeaf {
-    std::atomic<uint8_t> cls[size_t(1) << kLeafBits];
-};
-std::atomic<GranuleLeaf*> g_granules[size_t(1) << kTopBits];
 
 inline int GranuleClass(const void* p) {
     uintptr_t g = reinterpret_cast<uintptr_t>(p) >> kGranuleShift;
     uintptr_t top = g >> kLeafBits;
     if (top >= (uintptr_t(1) << kTopBits)) return -1;
-    GranuleLeaf* leaf = g_granules[top].load(std::memory_order_acquire);
+    GranuleLeaf* leaf = s_memory.granules[top].load(std::memory_order_acquire);
     if (!leaf) return -1;
     return int(leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_relaxed)) - 1;
 }
@@ -236,11 +249,11 @@ void MarkGranules(uintptr_t start, uintptr_t end, int cls) {
     for (uintptr_t g = start >> kGranuleShift; g <= end >> kGranuleShift; ++g) {
         uintptr_t top = g >> kLeafBits;
         if (top >= (uintptr_t(1) << kTopBits)) return;  // beyond the mapped range: the locked path still finds it
-        GranuleLeaf* leaf = g_granules[top].load(std::memory_order_relaxed);
+        GranuleLeaf* leaf = s_memory.granules[top].load(std::memory_order_relaxed);
         if (!leaf) {
             leaf = static_cast<GranuleLeaf*>(std::calloc(1, sizeof(GranuleLeaf)));
             if (!leaf) MemoryManager_OutOfMemory(sizeof(GranuleLeaf));
-            g_granules[top].store(leaf, std::memory_order_release);
+            s_memory.granules[top].store(leaf, std::memory_order_release);
         }
         leaf->cls[g & ((uintptr_t(1) << kLeafBits) - 1)].store(static_cast<uint8_t>(cls + 1), std::memory_order_release);
     }
@@ -261,10 +274,10 @@ void DrainLocked(ThreadCache& tc, int c, int keep) {
 }
 
 ThreadCache::~ThreadCache() {
-    if (!g_lock) return;
-    g_lock->Lock();
+    if (!s_memory.lock) return;
+    s_memory.lock->Lock();
     for (int c = 0; c < kClassCount; ++c) DrainLocked(*this, c, 0);
-    g_lock->Unlock();
+    s_memory.lock->Unlock();
 }
 
 thread_local ThreadCache t_cache;
@@ -282,7 +295,7 @@ void* HeapAlloc(size_t size, bool zero) {
     // cannot be given, reported like any other, so no caller ever writes through a null block.
     if (size >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) MemoryManager_OutOfMemory(size);
     void* block;
-    if (g_plain.load(std::memory_order_relaxed)) {
+    if (s_memory.plain.load(std::memory_order_relaxed)) {
         block = zero ? std::calloc(1, size) : std::malloc(size);
         if (!block) MemoryManager_OutOfMemory(size);
         Heap().Insert(block, static_cast<uint32_t>(size), false);
@@ -294,7 +307,7 @@ void* HeapAlloc(size_t size, bool zero) {
         if (zero) std::memset(block, 0, size);
         Heap().Insert(block, static_cast<uint32_t>(size), true);
     }
-    g_heapBytes += static_cast<int64_t>(size);
+    s_memory.heapBytes += static_cast<int64_t>(size);
     return block;
 }
 
@@ -354,18 +367,18 @@ void* PageAlloc(size_t bytes, bool registered) {
 }
 
 void RegisterPage(uintptr_t start, uintptr_t end, CBucketBase* owner) {
-    if (g_pageCount + 1 >= g_pageCapacity) {
-        int cap = g_pageCapacity ? g_pageCapacity * 3 / 2 : 16;
-        auto* t = static_cast<PagePair*>(std::realloc(g_pageTable, sizeof(PagePair) * cap));
+    if (s_memory.pageCount + 1 >= s_memory.pageCapacity) {
+        int cap = s_memory.pageCapacity ? s_memory.pageCapacity * 3 / 2 : 16;
+        auto* t = static_cast<PagePair*>(std::realloc(s_memory.pageTable, sizeof(PagePair) * cap));
         if (!t) MemoryManager_OutOfMemory(sizeof(PagePair) * cap);
-        g_pageTable = t;
-        g_pageCapacity = cap;
+        s_memory.pageTable = t;
+        s_memory.pageCapacity = cap;
     }
     int at = 0;
-    while (at < g_pageCount && g_pageTable[at].start <= start) ++at;
-    std::memmove(g_pageTable + at + 1, g_pageTable + at, sizeof(PagePair) * (g_pageCount - at));
-    g_pageTable[at] = {start, end, owner};
-    ++g_pageCount;
+    while (at < s_memory.pageCount && s_memory.pageTable[at].start <= start) ++at;
+    std::memmove(s_memory.pageTable + at + 1, s_memory.pageTable + at, sizeof(PagePair) * (s_memory.pageCount - at));
+    s_memory.pageTable[at] = {start, end, owner};
+    ++s_memory.pageCount;
     int cls = ClassOfElementSize(owner->ElementSize());
     if (cls >= 0) MarkGranules(start, end, cls);
 }
@@ -379,17 +392,17 @@ void PoolCorrupt(int elementSize, const void* element) {
 
 }  // namespace mm_detail
 
-void MemoryManager_SetOutOfMemoryHandler(MemoryManager_OutOfMemoryHandler handler) { g_oomHandler = handler; }
+void MemoryManager_SetOutOfMemoryHandler(MemoryManager_OutOfMemoryHandler handler) { s_memory.oomHandler = handler; }
 
 void MemoryManager_OutOfMemory(size_t size) {
-    if (g_oomHandler) g_oomHandler(size);
+    if (s_memory.oomHandler) s_memory.oomHandler(size);
     DefaultOutOfMemory(size);
     std::_Exit(-1);
 }
 
 void* MemoryManager_Alloc(size_t size, const char*, int, bool zero) {
     if (size == 0) return nullptr;
-    if (!g_plain.load(std::memory_order_relaxed) && g_poolsEnabled.load(std::memory_order_relaxed)) {
+    if (!s_memory.plain.load(std::memory_order_relaxed) && s_memory.poolsEnabled.load(std::memory_order_relaxed)) {
         int c = ClassOf(size);
         if (c >= 0) {
             ThreadCache& tc = t_cache;
@@ -425,7 +438,7 @@ void MemoryManager_Free(void* block) {
     }
     HeapRegistry::Entry e;
     if (Heap().Remove(block, &e)) {
-        g_heapBytes -= e.size;
+        s_memory.heapBytes -= e.size;
         std::free(e.headered ? static_cast<void*>(static_cast<MemoryBlockHeader*>(block) - 1) : block);
         return;
     }
@@ -443,7 +456,7 @@ void* MemoryManager_Realloc(void* block, size_t newSize, const char* file, int l
     } else if (Heap().Find(block, &e)) {
         oldSize = e.size;
     } else {
-        DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        DebugConsole()->Output("Why are we reallocing a block that we didn't alloc?!\n");
         std::fflush(stdout);
         std::abort();
     }
@@ -471,9 +484,9 @@ void MemoryManager_DumpMemory() {
     int64_t bytes;
     {
         Guard g;
-        bytes = g_heapBytes;
+        bytes = s_memory.heapBytes;
     }
-    MainConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
+    MainConsole()->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
                         static_cast<unsigned long>(bytes));
 }
 
@@ -484,20 +497,20 @@ void MemoryManager_PopTag() {}
 void MemoryManager_EnablePools() {
     Guard g;
     PoolSet();
-    g_poolsEnabled = true;
+    s_memory.poolsEnabled = true;
 }
 
 int64_t MemoryManager_HeapBytes() {
     Guard g;
-    return g_heapBytes;
+    return s_memory.heapBytes;
 }
 
 void MemoryManager_SetPlainMalloc(bool on) {
     Guard g;
-    g_plain = on;
+    s_memory.plain = on;
 }
 
-bool MemoryManager_PlainMalloc() { return g_plain.load(); }
+bool MemoryManager_PlainMalloc() { return s_memory.plain.load(); }
 
 CBucketBase& MemoryManager_ObjectSlotPool() { return PrivatePool<CBucket<16, 1048576, false>>(16); }
 CBucketBase& MemoryManager_StackBlockPool() { return PrivatePool<CBucket<32768, 1048576, false>>(32768); }

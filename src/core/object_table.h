@@ -18,3 +18,4 @@ struct QDObjectTable {
 };
 
 extern QDObjectTable g_ObjectTable;
+inline auto& Object_Table() { return g_ObjectTable; }

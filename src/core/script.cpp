@@ -11,14 +11,18 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 
-bool g_ScriptRunBodiesAtPrepare = false;
+// The generational collector's extra preparation (the script bodies run at prepare): off in this runner.
+constexpr bool kRunBodiesAtPrepare = false;
 
 namespace {
-CScript** g_Scripts = nullptr;
-char** g_ScriptNames = nullptr;
-int32_t g_ScriptCount = 0;
-int32_t* g_GlobInit = nullptr;
-int32_t g_GlobInitCount = 0;
+struct ScriptTable {
+    CScript** scripts = nullptr;
+    char** names = nullptr;
+    int32_t count = 0;
+    int32_t* globInit = nullptr;
+    int32_t globInitCount = 0;
+};
+ScriptTable s_scripts;
 
 uint32_t ReadLE32(const uint8_t* p) {
     uint32_t v;
@@ -45,7 +49,7 @@ bool CScript::Load(const uint8_t* file, size_t fileLength, uint32_t entry) {
     if (!n) return false;
     uint32_t second = ReadLE32(file + entry + 4);
     const char* src = nullptr;
-    if (!(g_CodeChunk || g_CompiledMode)) {
+    if (!(Code_Chunk() || CompiledLink_Mode())) {
         src = TextAt(file, fileLength, second);
         if (!src) return false;
     }
@@ -54,7 +58,7 @@ bool CScript::Load(const uint8_t* file, size_t fileLength, uint32_t entry) {
     code = nullptr;
     QD_FREE(text);
     text = nullptr;
-    if (g_CodeChunk || g_CompiledMode)
+    if (Code_Chunk() || CompiledLink_Mode())
         codeIndex = static_cast<int32_t>(second);
     else
         text = String_Duplicate(src);
@@ -62,11 +66,11 @@ bool CScript::Load(const uint8_t* file, size_t fileLength, uint32_t entry) {
 }
 
 bool CScript::Prepare() {
-    if (g_CompiledMode) {
+    if (CompiledLink_Mode()) {
         compiledEntry = CompiledLink_GetEntry(codeIndex);
         return true;
     }
-    if (g_CodeChunk) {
+    if (Code_Chunk()) {
         delete code;
         code = new CCode(codeIndex, 0);
         return true;
@@ -106,25 +110,25 @@ bool Script_Load(const uint8_t* body, size_t length, const uint8_t* file, size_t
         return false;
     }
     Script_FreeAll();
-    g_Scripts = scripts;
-    g_ScriptNames = names;
-    g_ScriptCount = static_cast<int32_t>(n);
+    s_scripts.scripts = scripts;
+    s_scripts.names = names;
+    s_scripts.count = static_cast<int32_t>(n);
     return true;
 }
 
 void Script_SetGlobalInitCodes(const int32_t* codeIndices, int32_t count) {
-    QD_FREE(g_GlobInit);
-    g_GlobInit = nullptr;
-    g_GlobInitCount = 0;
+    QD_FREE(s_scripts.globInit);
+    s_scripts.globInit = nullptr;
+    s_scripts.globInitCount = 0;
     if (count <= 0) return;
-    g_GlobInit = static_cast<int32_t*>(QD_ALLOC(sizeof(int32_t) * count, false));
-    memcpy(g_GlobInit, codeIndices, sizeof(int32_t) * count);
-    g_GlobInitCount = count;
+    s_scripts.globInit = static_cast<int32_t*>(QD_ALLOC(sizeof(int32_t) * count, false));
+    memcpy(s_scripts.globInit, codeIndices, sizeof(int32_t) * count);
+    s_scripts.globInitCount = count;
 }
 
 bool Script_Prepare() {
-    for (int32_t i = 0; i < g_ScriptCount; ++i) {
-        CScript* s = g_Scripts[i];
+    for (int32_t i = 0; i < s_scripts.count; ++i) {
+        CScript* s = s_scripts.scripts[i];
         if (!s) continue;
         if (!s->Prepare()) {
             char text[1024];
@@ -135,17 +139,17 @@ bool Script_Prepare() {
             return false;
         }
     }
-    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
-    for (int32_t i = 0; i < g_GlobInitCount; ++i) {
-        auto* c = new CCode(g_GlobInit[i], 0);
+    auto* global = reinterpret_cast<CInstance*>(Variable_GlobalObject());
+    for (int32_t i = 0; i < s_scripts.globInitCount; ++i) {
+        auto* c = new CCode(s_scripts.globInit[i], 0);
         RValue result;
         Code_ExecuteChecked(global, global, c, &result, 0);
         RValue_ReleaseToUndefined(&result);
         delete c;
     }
-    if (g_ScriptRunBodiesAtPrepare) {
-        for (int32_t i = 0; i < g_ScriptCount; ++i) {
-            CScript* s = g_Scripts[i];
+    if (kRunBodiesAtPrepare) {
+        for (int32_t i = 0; i < s_scripts.count; ++i) {
+            CScript* s = s_scripts.scripts[i];
             if (s && s->code && s->code->startOffset == 0) {
                 RValue result;
                 Script_Perform(i, global, global, 0, &result, nullptr);
@@ -157,13 +161,13 @@ bool Script_Prepare() {
 }
 
 bool CScript_Run(CScript* s, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args) {
-    RValue* savedArgs = g_CurrentArgs;
-    int32_t savedCount = g_CurrentArgCount;
+    RValue* savedArgs = Code_CurrentArgs();
+    int32_t savedCount = Code_CurrentArgCount();
     if (!s) return false;
     if ((s->code && s->code->compiledEntry) || (s->code && s->code->codeLength == 0)) return true;
     if (!args) argc = 0;
-    g_CurrentArgs = args;
-    g_CurrentArgCount = argc;
+    Code_CurrentArgs() = args;
+    Code_CurrentArgCount() = argc;
     if (!s->code) {
         if (s->compiledEntry && s->compiledEntry->function) {
             RValue** ptrs = argc > 0 ? static_cast<RValue**>(alloca(sizeof(RValue*) * argc)) : nullptr;
@@ -174,53 +178,53 @@ bool CScript_Run(CScript* s, CInstance* self, CInstance* other, int32_t argc, RV
         Code_ExecuteOrError(self, other, s->code, result, argc);
     }
     for (int32_t i = 0; i < argc; ++i) RValue_ReleaseToUndefined(&args[i]);
-    g_CurrentArgs = savedArgs;
-    g_CurrentArgCount = savedCount;
+    Code_CurrentArgs() = savedArgs;
+    Code_CurrentArgCount() = savedCount;
     return true;
 }
 
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args) {
-    if (index < 0 || index >= g_ScriptCount || !g_Scripts[index]) return false;
-    return CScript_Run(g_Scripts[index], self, other, argc, result, args);
+    if (index < 0 || index >= s_scripts.count || !s_scripts.scripts[index]) return false;
+    return CScript_Run(s_scripts.scripts[index], self, other, argc, result, args);
 }
 
 CScript* Script_Get(int32_t index) {
-    return index >= 0 && index < g_ScriptCount ? g_Scripts[index] : nullptr;
+    return index >= 0 && index < s_scripts.count ? s_scripts.scripts[index] : nullptr;
 }
 bool Script_Exists(int32_t index) { return Script_Get(index) != nullptr; }
 
 int32_t Script_Find(const char* name) {
     if (!name) return -1;
-    for (int32_t i = g_ScriptCount - 1; i >= 0; --i)
-        if (g_Scripts[i] && g_ScriptNames[i] && strcmp(g_ScriptNames[i], name) == 0) return i;
+    for (int32_t i = s_scripts.count - 1; i >= 0; --i)
+        if (s_scripts.scripts[i] && s_scripts.names[i] && strcmp(s_scripts.names[i], name) == 0) return i;
     return -1;
 }
 
 const char* Script_GetName(int32_t index) {
     CScript* s = Script_Get(index);
-    return s && g_ScriptNames[index] ? g_ScriptNames[index] : "<undefined>";
+    return s && s_scripts.names[index] ? s_scripts.names[index] : "<undefined>";
 }
 
-int32_t Script_GetCount() { return g_ScriptCount; }
+int32_t Script_GetCount() { return s_scripts.count; }
 
 CScript* Script_FindCodeOwner(const char* name) {
     CScript* found = Script_Get(Script_Find(name));
     if (!found || !found->code || !found->code->codeData) return nullptr;
-    for (int32_t i = g_ScriptCount - 1; i >= 0; --i) {
-        CScript* s = g_Scripts[i];
+    for (int32_t i = s_scripts.count - 1; i >= 0; --i) {
+        CScript* s = s_scripts.scripts[i];
         if (s && s->code && s->code->startOffset == 0 && s->code->codeData == found->code->codeData) return s;
     }
     return nullptr;
 }
 
 void Script_FreeAll() {
-    for (int32_t i = 0; i < g_ScriptCount; ++i) {
-        delete g_Scripts[i];
-        QD_FREE(g_ScriptNames[i]);
+    for (int32_t i = 0; i < s_scripts.count; ++i) {
+        delete s_scripts.scripts[i];
+        QD_FREE(s_scripts.names[i]);
     }
-    QD_FREE(g_Scripts);
-    QD_FREE(g_ScriptNames);
-    g_Scripts = nullptr;
-    g_ScriptNames = nullptr;
-    g_ScriptCount = 0;
+    QD_FREE(s_scripts.scripts);
+    QD_FREE(s_scripts.names);
+    s_scripts.scripts = nullptr;
+    s_scripts.names = nullptr;
+    s_scripts.count = 0;
 }

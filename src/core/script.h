@@ -51,5 +51,3 @@ int32_t Script_GetCount();
 CScript* Script_FindCodeOwner(const char* name);
 void Script_FreeAll();
 
-// The generational collector's extra preparation: the script bodies run.
-extern bool g_ScriptRunBodiesAtPrepare;

@@ -8,11 +8,8 @@
 #include "core/object_table.h"
 #include "core/variable_ids.h"
 
-SlotPoolState g_SlotPool = {nullptr, nullptr, 0, 0};
-RValue* g_RecycledSlots = nullptr;
-QDObjectBase* g_ObjectFreeList = nullptr;
+ObjectPoolState g_ObjectPools;
 ScriptObjectServices g_ScriptObjectServices;
-bool g_ObjectDisposeEnabled = true;
 bool g_VMTrace = false;
 
 namespace {
@@ -27,20 +24,16 @@ inline RValue* LinkOf(RValue* rec) {
 }
 inline void SetLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
 
-// The records of the newest block come out in rising address order; each is written when it is taken (the
-// fill byte and its link to the next, as if the whole block had been filled and linked at once), so a
-// block costs resident memory as it is used instead of all at once.
-RValue* g_SlotPoolEnd = nullptr;
 
 void SlotPool_Refill() {
     auto* block = static_cast<uint8_t*>(QD_ALLOC(kPoolBlockBytes, false));
-    memcpy(block, &g_SlotPool.blocks, sizeof(void*));
-    g_SlotPool.blocks = block;
+    memcpy(block, &g_ObjectPools.slotPool.blocks, sizeof(void*));
+    g_ObjectPools.slotPool.blocks = block;
     uintptr_t first = (reinterpret_cast<uintptr_t>(block) + 24 + 15) & ~uintptr_t(15);
     auto* recs = reinterpret_cast<RValue*>(first);
-    g_SlotPool.freeList = recs;
-    g_SlotPoolEnd = recs + kPoolRecords;
-    g_SlotPool.freeCount += kPoolRecords;
+    g_ObjectPools.slotPool.freeList = recs;
+    g_ObjectPools.slotPoolEnd = recs + kPoolRecords;
+    g_ObjectPools.slotPool.freeCount += kPoolRecords;
 }
 
 inline uint32_t SlotHash(int32_t key) {
@@ -58,25 +51,25 @@ void GiveBackRecord(RValue* rec, RValue** head, RValue** tail) {
         SetLink(rec, *head);
         *head = rec;
     } else {
-        SetLink(rec, g_RecycledSlots);
-        g_RecycledSlots = rec;
+        SetLink(rec, g_ObjectPools.recycledSlots);
+        g_ObjectPools.recycledSlots = rec;
     }
 }
 }  // namespace
 
 RValue* SlotPool_Take() {
-    if (g_RecycledSlots) {
-        RValue* r = g_RecycledSlots;
-        g_RecycledSlots = LinkOf(r);
+    if (g_ObjectPools.recycledSlots) {
+        RValue* r = g_ObjectPools.recycledSlots;
+        g_ObjectPools.recycledSlots = LinkOf(r);
         return r;
     }
-    if (g_SlotPool.freeList == nullptr) SlotPool_Refill();
-    RValue* r = g_SlotPool.freeList;
-    g_SlotPool.freeList = r + 1 < g_SlotPoolEnd ? r + 1 : nullptr;
+    if (g_ObjectPools.slotPool.freeList == nullptr) SlotPool_Refill();
+    RValue* r = g_ObjectPools.slotPool.freeList;
+    g_ObjectPools.slotPool.freeList = r + 1 < g_ObjectPools.slotPoolEnd ? r + 1 : nullptr;
     memset(static_cast<void*>(r), 0x78, sizeof(RValue));
-    SetLink(r, g_SlotPool.freeList);
-    --g_SlotPool.freeCount;
-    ++g_SlotPool.used;
+    SetLink(r, g_ObjectPools.slotPool.freeList);
+    --g_ObjectPools.slotPool.freeCount;
+    ++g_ObjectPools.slotPool.used;
     return r;
 }
 
@@ -384,19 +377,14 @@ RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
 // ---------------------------------------------------------------- allocation and recycling
 
 namespace {
-// "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and frees
-// it on return). Pooled objects are unregistered and hold no values.
-constexpr int kLocalsPoolSize = 64;
-QDObjectBase* g_localsPool[kLocalsPoolSize];
-int g_localsPooled = 0;
 const char kLocalsName[] = "Locals";
 }  // namespace
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
     QDObjectBase* obj;
-    if (g_ObjectFreeList) {
-        obj = g_ObjectFreeList;
-        g_ObjectFreeList = obj->next;
+    if (g_ObjectPools.objectFreeList) {
+        obj = g_ObjectPools.objectFreeList;
+        g_ObjectPools.objectFreeList = obj->next;
         obj->next = nullptr;
         if (n > obj->capacity) {
             obj->capacity = n;
@@ -437,7 +425,7 @@ void QDObjectBase_Free(QDObjectBase* obj) {
         obj->tableIndex = -1;
         obj->generation = 0;
     }
-    if (obj->kind == OBJECT_KIND_PLAIN && obj->slots == nullptr && g_ObjectDisposeEnabled &&
+    if (obj->kind == OBJECT_KIND_PLAIN && obj->slots == nullptr && g_ObjectPools.disposeEnabled &&
         !(obj->flags & OBJECT_FLAG_DISPOSED)) {
         RValue fn;
         QDObjectBase::GetDisposeMethod(&fn, obj);
@@ -454,15 +442,15 @@ void QDObjectBase_Free(QDObjectBase* obj) {
     obj->prototype = nullptr;
     QDObjectBase::FreeSlots(obj);
     obj->enclosing = nullptr;
-    obj->next = g_ObjectFreeList;
-    g_ObjectFreeList = obj;
+    obj->next = g_ObjectPools.objectFreeList;
+    g_ObjectPools.objectFreeList = obj;
 }
 
 void QDObjectBase_DeleteFreeList() {
-    while (g_localsPooled > 0) delete g_localsPool[--g_localsPooled];
-    while (g_ObjectFreeList) {
-        QDObjectBase* obj = g_ObjectFreeList;
-        g_ObjectFreeList = obj->next;
+    while (g_ObjectPools.localsPooled > 0) delete g_ObjectPools.localsPool[--g_ObjectPools.localsPooled];
+    while (g_ObjectPools.objectFreeList) {
+        QDObjectBase* obj = g_ObjectPools.objectFreeList;
+        g_ObjectPools.objectFreeList = obj->next;
         delete obj;
     }
 }
@@ -470,7 +458,7 @@ void QDObjectBase_DeleteFreeList() {
 // ---------------------------------------------------------------- value makers
 
 QDObjectBase* RValue_NewObject(RValue* v) {
-    QDObjectBase* obj = QDObjectBase_Alloc(static_cast<uint32_t>(g_InstanceVariableCount), VALUE_UNSET, false);
+    QDObjectBase* obj = QDObjectBase_Alloc(static_cast<uint32_t>(Variable_InstanceCount()), VALUE_UNSET, false);
     v->kind = VALUE_OBJECT;
     v->pObj = obj;
     return obj;
@@ -478,13 +466,13 @@ QDObjectBase* RValue_NewObject(RValue* v) {
 
 QDObjectBase* VM_CreateLocals(int count) {
     const uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0u;
-    if (g_localsPooled == 0) {
+    if (g_ObjectPools.localsPooled == 0) {
         QDObjectBase* obj = QDObjectBase_Alloc(n, VALUE_UNSET, true);
         obj->className = kLocalsName;
         return obj;
     }
     // What QDObjectBase_Alloc makes of a free object, its slot array reused.
-    QDObjectBase* obj = g_localsPool[--g_localsPooled];
+    QDObjectBase* obj = g_ObjectPools.localsPool[--g_ObjectPools.localsPooled];
     if (n > 0 && (!obj->slots || n > obj->capacity))
         obj->slots = static_cast<RValue*>(obj->slots ? QD_REALLOC(obj->slots, sizeof(RValue) * n)
                                                      : QD_ALLOC(sizeof(RValue) * n, true));
@@ -510,7 +498,7 @@ QDObjectBase* VM_CreateLocals(int count) {
 }
 
 bool VM_RecycleLocals(QDObjectBase* obj) {
-    if (!obj || g_localsPooled == kLocalsPoolSize || obj->className != kLocalsName || obj->kind != OBJECT_KIND_PLAIN ||
+    if (!obj || g_ObjectPools.localsPooled == kLocalsPoolSize || obj->className != kLocalsName || obj->kind != OBJECT_KIND_PLAIN ||
         obj->slotMap || obj->prototype || obj->regexCode || obj->regexExtra || obj->traceStack || obj->traceSite ||
         obj->getOwnPropertyHook || obj->deleteHook || obj->defineOwnPropertyHook)
         return false;
@@ -525,6 +513,6 @@ bool VM_RecycleLocals(QDObjectBase* obj) {
     obj->slotCount = 0;
     obj->enclosing = nullptr;
     obj->next = nullptr;
-    g_localsPool[g_localsPooled++] = obj;
+    g_ObjectPools.localsPool[g_ObjectPools.localsPooled++] = obj;
     return true;
 }

@@ -130,9 +130,23 @@ struct SlotPoolState {
     int64_t used;
     int64_t freeCount;
 };
-extern SlotPoolState g_SlotPool;
-extern RValue* g_RecycledSlots;            // records given back by freed objects
-extern QDObjectBase* g_ObjectFreeList;     // recycled plain objects
+constexpr int kLocalsPoolSize = 64;
+// The pools of objects and slot records.
+struct ObjectPoolState {
+    SlotPoolState slotPool{nullptr, nullptr, 0, 0};
+    // The records of the newest block come out in rising address order; each is written when it is taken
+    // (the fill byte and its link to the next, as if the whole block had been filled and linked at once),
+    // so a block costs resident memory as it is used instead of all at once.
+    RValue* slotPoolEnd = nullptr;
+    RValue* recycledSlots = nullptr;       // records given back by freed objects
+    QDObjectBase* objectFreeList = nullptr;  // recycled plain objects
+    // "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and
+    // frees it on return). Pooled objects are unregistered and hold no values.
+    QDObjectBase* localsPool[kLocalsPoolSize] = {};
+    int localsPooled = 0;
+    bool disposeEnabled = true;  // off only during the collector's final pass
+};
+extern ObjectPoolState g_ObjectPools;
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
 void QDObjectBase_Free(QDObjectBase* obj);
@@ -160,10 +174,10 @@ struct ScriptObjectServices {
     void (*regexFree)(void* block) = nullptr;
 };
 extern ScriptObjectServices g_ScriptObjectServices;
-// Off only during the collector's final pass.
-extern bool g_ObjectDisposeEnabled;
+inline auto& ScriptObject_Services() { return g_ScriptObjectServices; }
 // -vmtrace / debug_event("VMTraceOn").
 extern bool g_VMTrace;
+inline auto& VM_TraceObjects() { return g_VMTrace; }
 
 inline uint32_t ScriptObject_CollectionCounter() {
     return g_ScriptObjectServices.collectionCounter ? g_ScriptObjectServices.collectionCounter() : 0;

@@ -10,6 +10,7 @@ struct StackTraceFrame {
 
 // The innermost frame.
 extern StackTraceFrame* g_StackTraceHead;
+inline auto& StackTrace_HeadRef() { return g_StackTraceHead; }
 inline StackTraceFrame* StackTrace_Head() { return g_StackTraceHead; }
 inline void StackTrace_SetHead(StackTraceFrame* frame) { g_StackTraceHead = frame; }
 // The head's own slot, for a compiled game that keeps its frames on the same chain.

@@ -322,13 +322,13 @@ CStream* ZDecompressStream(CStream* source) {
     } else {
         temp.CopyFrom(source, 0, false);
     }
-    DebugConsole->Output("ZDecompressStream %d\n", static_cast<int>(length));
+    DebugConsole()->Output("ZDecompressStream %d\n", static_cast<int>(length));
     temp.SetPosition(0);
     if (Stream_Inflate(&temp, output) != Z_OK) {
         delete output;
         return nullptr;
     }
-    DebugConsole->Output("Done ZDecompressStream\n");
+    DebugConsole()->Output("Done ZDecompressStream\n");
     output->SetPosition(0);
     return output;
 }

@@ -7,23 +7,26 @@ QD_HOOKS_TABLE(g_TimingHooks);
 
 namespace {
 
-int64_t g_origin = 0;
-TimingClock g_timingClock;
-int32_t g_sleepMargin = kTimingDefaultSleepMargin;
+struct ClockState {
+    int64_t origin = 0;
+    TimingClock replacement;
+    int32_t sleepMargin = kTimingDefaultSleepMargin;
+};
+ClockState s_clock;
 
 }  // namespace
 
-void Timing_InitClock() { g_origin = OS_MonotonicNanos(); }
+void Timing_InitClock() { s_clock.origin = OS_MonotonicNanos(); }
 
 int64_t Timing_Time() {
-    if (g_timingClock.now) return g_timingClock.now(g_timingClock.ctx);
-    if (g_origin == 0) Timing_InitClock();
-    return (OS_MonotonicNanos() - g_origin) / 1000;
+    if (s_clock.replacement.now) return s_clock.replacement.now(s_clock.replacement.ctx);
+    if (s_clock.origin == 0) Timing_InitClock();
+    return (OS_MonotonicNanos() - s_clock.origin) / 1000;
 }
 
-void Timing_SetClock(const TimingClock& clock) { g_timingClock = clock; }
-void Timing_SetSleepMargin(int32_t ms) { g_sleepMargin = ms; }
-int32_t Timing_GetSleepMargin() { return g_sleepMargin; }
+void Timing_SetClock(const TimingClock& clock) { s_clock.replacement = clock; }
+void Timing_SetSleepMargin(int32_t ms) { s_clock.sleepMargin = ms; }
+int32_t Timing_GetSleepMargin() { return s_clock.sleepMargin; }
 
 int64_t Timing_SleepFor(int64_t d) {
     if (d <= 0) return Timing_Time();
@@ -31,13 +34,13 @@ int64_t Timing_SleepFor(int64_t d) {
     int64_t start = Timing_Time();
     int64_t target = start + d;
     // The margin is never negative: a negative setting reads as none.
-    const int64_t margin = g_sleepMargin > 0 ? int64_t(g_sleepMargin) * 1000 : 0;
+    const int64_t margin = s_clock.sleepMargin > 0 ? int64_t(s_clock.sleepMargin) * 1000 : 0;
     const int64_t coarse = d - (margin > kTimingFineSpinUs ? margin : kTimingFineSpinUs);
     if (coarse > 0) {
-        if (g_timingClock.now) {
-            if (g_timingClock.coarseSleep) g_timingClock.coarseSleep(coarse, g_timingClock.ctx);
+        if (s_clock.replacement.now) {
+            if (s_clock.replacement.coarseSleep) s_clock.replacement.coarseSleep(coarse, s_clock.replacement.ctx);
         } else {
-            OS_SleepUntilNanos(g_origin + (start + coarse) * 1000);
+            OS_SleepUntilNanos(s_clock.origin + (start + coarse) * 1000);
         }
     }
     int64_t now;

@@ -9,16 +9,19 @@
 #include <vector>
 
 namespace {
-// Visit state of the printer (main thread only).
-uint32_t g_stampCounter = 0;
-int32_t g_printDepth = 0;
-uint32_t g_outerStamp = 0;
-// Arrays and objects being printed right now, outermost first: one met again inside itself is a cycle
-// and is not entered again.
-std::vector<const void*> g_printPath;
+struct PrintState {
+    // Visit state of the printer (main thread only).
+    uint32_t stampCounter = 0;
+    int32_t printDepth = 0;
+    uint32_t outerStamp = 0;
+    // Arrays and objects being printed right now, outermost first: one met again inside itself is a cycle
+    // and is not entered again.
+    std::vector<const void*> printPath;
+};
+PrintState s_print;
 
 bool OnPrintPath(const void* p) {
-    for (const void* q : g_printPath)
+    for (const void* q : s_print.printPath)
         if (q == p) return true;
     return false;
 }
@@ -59,9 +62,9 @@ void ValueText_Append(char** cursor, char** start, size_t* capacity, const char*
 }
 
 void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
-    ++g_stampCounter;
-    if (g_printDepth == 0) g_outerStamp = g_stampCounter;
-    ++g_printDepth;
+    ++s_print.stampCounter;
+    if (s_print.printDepth == 0) s_print.outerStamp = s_print.stampCounter;
+    ++s_print.printDepth;
     switch (v->kind & KIND_MASK) {
     case VALUE_REAL: AppendNumber(cursor, start, cap, v->val); break;
     case VALUE_STRING: {
@@ -72,22 +75,22 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
     case VALUE_ARRAY: {
         RefArray* a = v->pRefArray;
         ValueText_Append(cursor, start, cap, "{ ");
-        if (a && a->visitStamp < g_outerStamp && !OnPrintPath(a)) {
-            a->visitStamp = g_stampCounter;
-            g_printPath.push_back(a);
+        if (a && a->visitStamp < s_print.outerStamp && !OnPrintPath(a)) {
+            a->visitStamp = s_print.stampCounter;
+            s_print.printPath.push_back(a);
             for (int32_t r = 0; r < a->rowCount; ++r) {
                 ValueText_Append(cursor, start, cap, "{ ");
                 // The row may move if a cell's printer grows it (it does not); index through a each time.
                 for (int32_t c = 0; c < a->rows[r].length; ++c) {
                     if (c > 0) {
                         ValueText_Append(cursor, start, cap, ",");
-                        g_outerStamp = g_stampCounter;
+                        s_print.outerStamp = s_print.stampCounter;
                     }
                     RValue_ToText(cursor, start, cap, &a->rows[r].cells[c]);
                 }
                 ValueText_Append(cursor, start, cap, " }, ");
             }
-            g_printPath.pop_back();
+            s_print.printPath.pop_back();
         }
         ValueText_Append(cursor, start, cap, " }");
         break;
@@ -113,7 +116,7 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
     case VALUE_UNSET: Error_Fatal("STRING argument is unset"); break;
     default: break;  // vectors, accessor, null, iterator print nothing
     }
-    --g_printDepth;
+    --s_print.printDepth;
 }
 
 char* RValue_ToNewText(const RValue* v) {

@@ -18,12 +18,7 @@
 #include "core/value_serialise.h"
 #include "core/variable_registry.h"
 
-int32_t g_GlobalVariableCount = 0;
-int32_t g_InstanceVariableCount = 0;
-QDObjectBase* g_GlobalObject = nullptr;
-bool g_VariableNotFound = false;
-int32_t g_VariableBytecodeVersion = 17;
-bool g_VariableGenerationalGC = false;
+VariableState g_Variables;
 InstanceWorld* g_InstanceWorld = nullptr;
 
 namespace {
@@ -57,33 +52,37 @@ struct NameTable {
     }
 };
 
-NameTable g_GlobalNames;
-NameTable g_InstanceNames;
-// Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
-std::unordered_map<std::string, int32_t> g_InstanceMap;
-std::vector<std::pair<int32_t, std::string>> g_InstanceMapOrder;
-std::vector<char*> g_LegacyNames;
 struct LocalNameTable {
     std::string codeName;
     std::vector<std::string> names;
 };
-std::vector<LocalNameTable> g_LocalNames;
-uint8_t* g_GlobalMarks = nullptr;
-int32_t g_GlobalMarkCount = 0;
 
-// Counts the changes of the instance-name map: a cached lookup is good while it stands.
-uint64_t g_InstanceMapGeneration = 1;
+// The name tables of the variables and the marks of the globals.
+struct VariableTables {
+    NameTable globalNames;
+    NameTable instanceNames;
+    // Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
+    std::unordered_map<std::string, int32_t> instanceMap;
+    std::vector<std::pair<int32_t, std::string>> instanceMapOrder;
+    std::vector<char*> legacyNames;
+    std::vector<LocalNameTable> localNames;
+    uint8_t* globalMarks = nullptr;
+    int32_t globalMarkCount = 0;
+    // Counts the changes of the instance-name map: a cached lookup is good while it stands.
+    uint64_t instanceMapGeneration = 1;
+};
+VariableTables s_tables;
 
 void MapSet(const char* name, int32_t slot) {
-    ++g_InstanceMapGeneration;
-    auto [it, added] = g_InstanceMap.insert_or_assign(name, slot);
+    ++s_tables.instanceMapGeneration;
+    auto [it, added] = s_tables.instanceMap.insert_or_assign(name, slot);
     (void)it;
     (void)added;
-    g_InstanceMapOrder.emplace_back(slot, name);
+    s_tables.instanceMapOrder.emplace_back(slot, name);
 }
 int32_t MapFind(const char* name) {
-    auto it = g_InstanceMap.find(name);
-    return it == g_InstanceMap.end() ? -1 : it->second;
+    auto it = s_tables.instanceMap.find(name);
+    return it == s_tables.instanceMap.end() ? -1 : it->second;
 }
 
 QDObjectBase* ObjectOf(CInstance* inst) {
@@ -103,25 +102,25 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 // ---------------------------------------------------------------- names and ids
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    g_GlobalVariableCount = globalCount;
-    g_InstanceVariableCount = instanceCount;
-    g_GlobalNames.Reset(globalCount);
-    g_InstanceNames.Reset(instanceCount);
-    g_InstanceMap.clear();
-    ++g_InstanceMapGeneration;
-    g_InstanceMap.reserve(128);
-    g_InstanceMapOrder.clear();
+    Variable_GlobalCount() = globalCount;
+    Variable_InstanceCount() = instanceCount;
+    s_tables.globalNames.Reset(globalCount);
+    s_tables.instanceNames.Reset(instanceCount);
+    s_tables.instanceMap.clear();
+    ++s_tables.instanceMapGeneration;
+    s_tables.instanceMap.reserve(128);
+    s_tables.instanceMapOrder.clear();
 }
 
 void Variable_FreeTables() {
-    g_GlobalNames.Reset(0);
-    g_InstanceNames.Reset(0);
-    g_InstanceMap.clear();
-    ++g_InstanceMapGeneration;
-    g_InstanceMapOrder.clear();
-    for (char* n : g_LegacyNames) QD_FREE(n);
-    g_LegacyNames.clear();
-    g_LocalNames.clear();
+    s_tables.globalNames.Reset(0);
+    s_tables.instanceNames.Reset(0);
+    s_tables.instanceMap.clear();
+    ++s_tables.instanceMapGeneration;
+    s_tables.instanceMapOrder.clear();
+    for (char* n : s_tables.legacyNames) QD_FREE(n);
+    s_tables.legacyNames.clear();
+    s_tables.localNames.clear();
 }
 
 int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
@@ -133,49 +132,49 @@ int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
         return BuiltinVariable_Find(name);
     }
     if (scope == -5) {
-        g_GlobalNames.Set(slot, name);
+        s_tables.globalNames.Set(slot, name);
     } else if (scope == -1) {
-        if (slot >= 0 && slot < g_InstanceNames.Capacity()) g_InstanceNames.Set(slot, name);
+        if (slot >= 0 && slot < s_tables.instanceNames.Capacity()) s_tables.instanceNames.Set(slot, name);
         MapSet(name, slot);
     }
     return VARIABLE_SLOT_BASE + slot;
 }
 
 int32_t Variable_AppendGlobalName(const char* name) {
-    int32_t slot = g_GlobalNames.count;
-    g_GlobalNames.Set(slot, name);
+    int32_t slot = s_tables.globalNames.count;
+    s_tables.globalNames.Set(slot, name);
     return slot;
 }
 
 int32_t Variable_FindId(const char* name) {
     int32_t b = BuiltinVariable_Find(name);
     if (b >= 0) return b;
-    for (size_t i = 0; i < g_LegacyNames.size(); ++i)
-        if (strcmp(g_LegacyNames[i], name) == 0) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
-    g_LegacyNames.push_back(String_Duplicate(name));
-    return VARIABLE_SLOT_BASE + static_cast<int32_t>(g_LegacyNames.size() - 1);
+    for (size_t i = 0; i < s_tables.legacyNames.size(); ++i)
+        if (strcmp(s_tables.legacyNames[i], name) == 0) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
+    s_tables.legacyNames.push_back(String_Duplicate(name));
+    return VARIABLE_SLOT_BASE + static_cast<int32_t>(s_tables.legacyNames.size() - 1);
 }
 
-int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(g_LegacyNames.size()); }
+int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(s_tables.legacyNames.size()); }
 
-int32_t Variable_FindGlobalName(const char* name) { return name ? g_GlobalNames.Find(name) : -1; }
+int32_t Variable_FindGlobalName(const char* name) { return name ? s_tables.globalNames.Find(name) : -1; }
 
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
-    if (obj == g_GlobalObject && obj && !g_VariableGenerationalGC) {
-        int32_t g = g_GlobalNames.Find(name);
+    if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) {
+        int32_t g = s_tables.globalNames.Find(name);
         if (g >= 0) return g;
-        int32_t slot = g_GlobalNames.FirstEmpty();
-        g_GlobalNames.Set(slot, name);
+        int32_t slot = s_tables.globalNames.FirstEmpty();
+        s_tables.globalNames.Set(slot, name);
         return slot;
     }
     int32_t s = MapFind(name);
     if (s >= 0) return s;
-    int32_t slot = g_InstanceNames.FirstEmpty();
+    int32_t slot = s_tables.instanceNames.FirstEmpty();
     // Names added beyond the table's capacity live only in the map.
-    if (slot < g_InstanceNames.Capacity()) {
-        g_InstanceNames.Set(slot, name);
+    if (slot < s_tables.instanceNames.Capacity()) {
+        s_tables.instanceNames.Set(slot, name);
     } else {
-        g_InstanceNames.count = slot + 1;
+        s_tables.instanceNames.count = slot + 1;
     }
     MapSet(name, slot);
     return slot;
@@ -183,16 +182,16 @@ int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
 
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name) {
     if (!name) return -1;
-    if (obj == g_GlobalObject && obj && !g_VariableGenerationalGC) return g_GlobalNames.Find(name);
+    if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) return s_tables.globalNames.Find(name);
     return MapFind(name);
 }
 
 int32_t Variable_LookupSlotByName(const char* name) { return name ? MapFind(name) : -1; }
 
 int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache) {
-    if (cache->generation != g_InstanceMapGeneration) {
+    if (cache->generation != s_tables.instanceMapGeneration) {
         cache->slot = Variable_LookupSlotByName(name);
-        cache->generation = g_InstanceMapGeneration;
+        cache->generation = s_tables.instanceMapGeneration;
     }
     return cache->slot;
 }
@@ -200,17 +199,17 @@ int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache) {
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
     if (id < VARIABLE_SLOT_BASE) return BuiltinVariable_GetName(id);
     int32_t n = id - VARIABLE_SLOT_BASE;
-    if (g_VariableBytecodeVersion < 15)
-        return n < static_cast<int32_t>(g_LegacyNames.size()) ? g_LegacyNames[static_cast<size_t>(n)]
+    if (Variable_BytecodeVersion() < 15)
+        return n < static_cast<int32_t>(s_tables.legacyNames.size()) ? s_tables.legacyNames[static_cast<size_t>(n)]
                                                               : "<unknown variable>";
     if (scope == -5) {
-        if (n >= g_GlobalVariableCount || n >= g_GlobalNames.Capacity() || !g_GlobalNames.names[static_cast<size_t>(n)])
+        if (n >= Variable_GlobalCount() || n >= s_tables.globalNames.Capacity() || !s_tables.globalNames.names[static_cast<size_t>(n)])
             return "<unknown variable>";
-        return g_GlobalNames.names[static_cast<size_t>(n)];
+        return s_tables.globalNames.names[static_cast<size_t>(n)];
     }
     if (scope == -7 || scope == -12) {
         if (codeName) {
-            for (const auto& t : g_LocalNames)
+            for (const auto& t : s_tables.localNames)
                 if (t.codeName == codeName)
                     return n < static_cast<int32_t>(t.names.size()) ? t.names[static_cast<size_t>(n)].c_str()
                                                                    : "<unknown variable>";
@@ -218,9 +217,9 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
         return "<unknown variable>";
     }
     if (scope == -1 || scope == -9 || scope == -11 || scope > VARIABLE_SLOT_BASE) {
-        if (n < g_InstanceVariableCount && n < g_InstanceNames.Capacity() && g_InstanceNames.names[static_cast<size_t>(n)])
-            return g_InstanceNames.names[static_cast<size_t>(n)];
-        for (auto it = g_InstanceMapOrder.rbegin(); it != g_InstanceMapOrder.rend(); ++it)
+        if (n < Variable_InstanceCount() && n < s_tables.instanceNames.Capacity() && s_tables.instanceNames.names[static_cast<size_t>(n)])
+            return s_tables.instanceNames.names[static_cast<size_t>(n)];
+        for (auto it = s_tables.instanceMapOrder.rbegin(); it != s_tables.instanceMapOrder.rend(); ++it)
             if (it->first == n) return it->second.c_str();
         return "<unknown variable>";
     }
@@ -241,7 +240,7 @@ int32_t Variable_FindForDebugger(const char* name, int32_t kind) {
     }
     if (kind == 2 || kind == 3) {
         if (const char* code = VM_CurrentFrameCodeName()) {
-            for (const auto& t : g_LocalNames) {
+            for (const auto& t : s_tables.localNames) {
                 if (t.codeName != code) continue;
                 for (size_t i = 0; i < t.names.size(); ++i)
                     if (t.names[i] == name) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
@@ -277,7 +276,7 @@ bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const u
         }
         tables.push_back(std::move(t));
     }
-    g_LocalNames = std::move(tables);
+    s_tables.localNames = std::move(tables);
     return true;
 }
 
@@ -286,8 +285,8 @@ bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const u
 bool Variable_GetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* out) {
     if (id < 0) return false;
     if (id < VARIABLE_BUILTIN_LIMIT) {
-        if (id >= g_BuiltinVariableCount) return false;
-        return g_BuiltinVariables[id].getter(inst, arrayIndex, out);
+        if (id >= BuiltinVariable_Count()) return false;
+        return BuiltinVariable_Records()[id].getter(inst, arrayIndex, out);
     }
     if (id < VARIABLE_SLOT_BASE) return false;
     QDObjectBase* obj = ObjectOf(inst);
@@ -298,8 +297,8 @@ bool Variable_GetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, R
 bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, RValue* value) {
     if (id < 0) return false;
     if (id < VARIABLE_BUILTIN_LIMIT) {
-        if (id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].setter) return false;
-        return g_BuiltinVariables[id].setter(inst, arrayIndex, value);
+        if (id >= BuiltinVariable_Count() || !BuiltinVariable_Records()[id].setter) return false;
+        return BuiltinVariable_Records()[id].setter(inst, arrayIndex, value);
     }
     if (id < VARIABLE_SLOT_BASE) return false;
     QDObjectBase* obj = ObjectOf(inst);
@@ -340,7 +339,7 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
 }  // namespace
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
-    g_VariableNotFound = false;
+    Variable_NotFound() = false;
     InstanceWorld* w = g_InstanceWorld;
     CInstance* inst = nullptr;
     if (w) {
@@ -354,7 +353,7 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* o
         }
     }
     if (!inst) {
-        g_VariableNotFound = true;
+        Variable_NotFound() = true;
         return false;
     }
     return Variable_GetValue_Direct(inst, id, arrayIndex, out);
@@ -448,7 +447,7 @@ const char* Variable_GetTargetObjectName(int32_t target) {
         if (target == -3) {
             CInstance* i = FirstActive(w, InstanceListKind::Room, 0);
             if (!i) {
-                g_VariableNotFound = true;
+                Variable_NotFound() = true;
                 return "<unknown_object>";
             }
             name = w->ObjectName(w->ObjectIndex(i));
@@ -464,7 +463,7 @@ const char* Variable_GetTargetObjectName(int32_t target) {
 // ---------------------------------------------------------------- global object and scope chain
 
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out) {
-    QDObjectBase* g = g_GlobalObject;
+    QDObjectBase* g = Variable_GlobalObject();
     if (!g || (g->slotCount == 0 && !g->slots && !g->slotMap) || id < VARIABLE_SLOT_BASE) return false;
     bool ok = Array_GetElement(out, g->GetSlot(id - VARIABLE_SLOT_BASE), arrayIndex);
     if (out->Kind() == VALUE_UNSET) {
@@ -472,7 +471,7 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out) {
         if (Function_Find(Variable_GetName(nullptr, -5, id), &fn) && fn >= 0 && fn < FUNCTION_ID_SCRIPT_BASE) {
             CScriptRef* ref = RValue_NewScriptRef(out);
             out->flags = 0;
-            ref->nativeHandler = g_FunctionRecords[fn].handler;
+            ref->nativeHandler = Function_Records()[fn].handler;
             return true;
         }
     }
@@ -480,7 +479,7 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out) {
 }
 
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
-    QDObjectBase* g = g_GlobalObject;
+    QDObjectBase* g = Variable_GlobalObject();
     if (!g || id < VARIABLE_SLOT_BASE) return;
     if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(g);
     RValue* slot = g->GetSlot(id - VARIABLE_SLOT_BASE);
@@ -504,7 +503,7 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
     out->kind = VALUE_UNSET;
     if (id < VARIABLE_SLOT_BASE) return false;
     int32_t n = id - VARIABLE_SLOT_BASE;
-    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o)) {
+    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o)) {
         RValue* s = PeekSlot(o, n);
         if (!IsSet(s)) continue;
         if (IsAccessorPair(s)) return true;  // no accessor runs here: the value stays unset
@@ -514,10 +513,10 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
 }
 
 void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
-    if (id < VARIABLE_SLOT_BASE || !g_GlobalObject) return;
+    if (id < VARIABLE_SLOT_BASE || !Variable_GlobalObject()) return;
     int32_t n = id - VARIABLE_SLOT_BASE;
-    QDObjectBase* target = g_GlobalObject;
-    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o))
+    QDObjectBase* target = Variable_GlobalObject();
+    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o))
         if (IsSet(PeekSlot(o, n))) {
             target = o;
             break;
@@ -535,7 +534,7 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
 bool Variable_DeleteInChain(int32_t id, int32_t) {
     if (id < VARIABLE_SLOT_BASE) return true;
     int32_t n = id - VARIABLE_SLOT_BASE;
-    for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o)) {
+    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o)) {
         RValue* s = PeekSlot(o, n);
         if (!IsSet(s)) continue;
         if (!(s->flags & PROPERTY_CONFIGURABLE)) return false;
@@ -550,29 +549,29 @@ bool Variable_DeleteInChain(int32_t id, int32_t) {
 
 void Variable_InitGlobalMarks() {
     Variable_FreeGlobalMarks();
-    g_GlobalMarks = static_cast<uint8_t*>(QD_ALLOC(GLOBAL_MARK_COUNT, true));
-    g_GlobalMarkCount = GLOBAL_MARK_COUNT;
+    s_tables.globalMarks = static_cast<uint8_t*>(QD_ALLOC(GLOBAL_MARK_COUNT, true));
+    s_tables.globalMarkCount = GLOBAL_MARK_COUNT;
 }
 
 void Variable_FreeGlobalMarks() {
-    QD_FREE(g_GlobalMarks);
-    g_GlobalMarks = nullptr;
-    g_GlobalMarkCount = 0;
+    QD_FREE(s_tables.globalMarks);
+    s_tables.globalMarks = nullptr;
+    s_tables.globalMarkCount = 0;
 }
 
 bool Variable_IsMarkedGlobal(int32_t id) {
     int32_t n = id - VARIABLE_SLOT_BASE;
-    return n >= 0 && n < g_GlobalMarkCount && g_GlobalMarks[n] != 0;
+    return n >= 0 && n < s_tables.globalMarkCount && s_tables.globalMarks[n] != 0;
 }
 
 // ---------------------------------------------------------------- saved games
 
 void Variable_SaveGlobals(RValueWriter* out) {
-    int32_t count = g_GlobalObject ? g_GlobalVariableCount : 0;
+    int32_t count = Variable_GlobalObject() ? Variable_GlobalCount() : 0;
     out->WriteS32(count);
-    for (int32_t i = 0; i < count; ++i) RValue_Serialise(g_GlobalObject->GetSlot(i), out);
-    out->WriteS32(g_GlobalMarkCount);
-    for (int32_t i = 0; i < g_GlobalMarkCount; ++i) out->WriteS32(g_GlobalMarks[i]);
+    for (int32_t i = 0; i < count; ++i) RValue_Serialise(Variable_GlobalObject()->GetSlot(i), out);
+    out->WriteS32(s_tables.globalMarkCount);
+    for (int32_t i = 0; i < s_tables.globalMarkCount; ++i) out->WriteS32(s_tables.globalMarks[i]);
 }
 
 struct SavedGlobals {
@@ -583,7 +582,7 @@ struct SavedGlobals {
 SavedGlobals* Variable_ReadGlobals(RValueReader* in, bool* formatChanged) {
     if (formatChanged) *formatChanged = false;
     int32_t count = in->ReadS32();
-    if (count != g_GlobalVariableCount || (count > 0 && !g_GlobalObject)) {
+    if (count != Variable_GlobalCount() || (count > 0 && !Variable_GlobalObject())) {
         if (formatChanged) *formatChanged = true;
         return nullptr;
     }
@@ -612,8 +611,8 @@ void Variable_DropGlobals(SavedGlobals* saved) { delete saved; }
 void Variable_CommitGlobals(SavedGlobals* saved) {
     if (!saved) return;
     const int32_t count = static_cast<int32_t>(saved->values.size());
-    for (int32_t i = 0; i < count && g_GlobalObject; ++i) {
-        RValue* slot = g_GlobalObject->GetSlot(i);
+    for (int32_t i = 0; i < count && Variable_GlobalObject(); ++i) {
+        RValue* slot = Variable_GlobalObject()->GetSlot(i);
         uint32_t flags = slot->flags;
         RValue_ReleaseToUndefined(slot);
         RValue& v = saved->values[static_cast<size_t>(i)];
@@ -629,9 +628,9 @@ void Variable_CommitGlobals(SavedGlobals* saved) {
     if (markCount == 0) {
         Variable_FreeGlobalMarks();
     } else {
-        g_GlobalMarks = static_cast<uint8_t*>(QD_REALLOC(g_GlobalMarks, static_cast<size_t>(markCount)));
-        memcpy(g_GlobalMarks, saved->marks.data(), static_cast<size_t>(markCount));
-        g_GlobalMarkCount = markCount;
+        s_tables.globalMarks = static_cast<uint8_t*>(QD_REALLOC(s_tables.globalMarks, static_cast<size_t>(markCount)));
+        memcpy(s_tables.globalMarks, saved->marks.data(), static_cast<size_t>(markCount));
+        s_tables.globalMarkCount = markCount;
     }
     delete saved;
 }

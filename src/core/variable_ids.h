@@ -14,17 +14,26 @@ constexpr int32_t VARIABLE_ID_ARGUMENTS = 10000000;
 constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
 constexpr int32_t GLOBAL_MARK_COUNT = 10000;
 
-// Sizes of this run's tables (set by Variable_InitTables).
-extern int32_t g_GlobalVariableCount;
-extern int32_t g_InstanceVariableCount;
-// The global object: global slot n is its slot n. Made by the loader.
-extern QDObjectBase* g_GlobalObject;
-// Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
-extern bool g_VariableNotFound;
-// Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
-extern int32_t g_VariableBytecodeVersion;
-// Whether the generational collector runs (the global object then uses the instance-name map).
-extern bool g_VariableGenerationalGC;
+struct VariableState {
+    // Sizes of this run's tables (set by Variable_InitTables).
+    int32_t globalCount = 0;
+    int32_t instanceCount = 0;
+    // The global object: global slot n is its slot n. Made by the loader.
+    QDObjectBase* globalObject = nullptr;
+    // Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
+    bool notFound = false;
+    // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
+    int32_t bytecodeVersion = 17;
+    // Whether the generational collector runs (the global object then uses the instance-name map).
+    bool generationalGC = false;
+};
+extern VariableState g_Variables;
+inline auto& Variable_GlobalCount() { return g_Variables.globalCount; }
+inline auto& Variable_InstanceCount() { return g_Variables.instanceCount; }
+inline auto& Variable_GlobalObject() { return g_Variables.globalObject; }
+inline auto& Variable_NotFound() { return g_Variables.notFound; }
+inline auto& Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
+inline auto& Variable_GenerationalGC() { return g_Variables.generationalGC; }
 
 // ---- names and ids ----
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount);

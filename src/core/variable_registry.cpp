@@ -8,13 +8,12 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 
-BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
-int32_t g_BuiltinVariableCount = 0;
+BuiltinVariableTable g_BuiltinVariableTable;
 
 namespace {
 // The registry's refusals are printed: no dialog can be shown this early.
 void ShowMessage(const char* text) {
-    if (MainConsole) MainConsole->Output("%s\n", text);
+    if (MainConsole()) MainConsole()->Output("%s\n", text);
 }
 
 // Name -> index, keyed by the registry's own copies (alive until FreeAll clears the map).
@@ -25,18 +24,18 @@ std::unordered_map<std::string_view, int32_t>& NameMap() {
 }  // namespace
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
-    if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
+    if (BuiltinVariable_Count() >= BUILTIN_VARIABLE_MAX) {
         ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    BuiltinVariableRecord& rec = g_BuiltinVariables[g_BuiltinVariableCount];
+    BuiltinVariableRecord& rec = BuiltinVariable_Records()[BuiltinVariable_Count()];
     MemoryManager_Free(rec.name);
     rec.name = String_Duplicate(name);
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;
-    NameMap().emplace(std::string_view(rec.name ? rec.name : ""), g_BuiltinVariableCount);
-    ++g_BuiltinVariableCount;
+    NameMap().emplace(std::string_view(rec.name ? rec.name : ""), BuiltinVariable_Count());
+    ++BuiltinVariable_Count();
 }
 
 int32_t BuiltinVariable_Find(const char* name) {
@@ -47,16 +46,16 @@ int32_t BuiltinVariable_Find(const char* name) {
 }
 
 const char* BuiltinVariable_GetName(int32_t index) {
-    if (index < 0 || index >= g_BuiltinVariableCount) return "<unknown built-in variable>";
-    return g_BuiltinVariables[index].name;
+    if (index < 0 || index >= BuiltinVariable_Count()) return "<unknown built-in variable>";
+    return BuiltinVariable_Records()[index].name;
 }
 
 void BuiltinVariable_FreeAll() {
-    for (auto& rec : g_BuiltinVariables) {
+    for (auto& rec : BuiltinVariable_Records()) {
         MemoryManager_Free(rec.name);
         rec = BuiltinVariableRecord{};
     }
-    g_BuiltinVariableCount = 0;
+    BuiltinVariable_Count() = 0;
     NameMap().clear();
     Variable_FreeGlobalMarks();
 }

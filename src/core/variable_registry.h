@@ -19,8 +19,13 @@ struct BuiltinVariableRecord {
     uint8_t writable;
 };
 
-extern BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
-extern int32_t g_BuiltinVariableCount;
+struct BuiltinVariableTable {
+    BuiltinVariableRecord records[BUILTIN_VARIABLE_MAX]{};
+    int32_t count = 0;
+};
+extern BuiltinVariableTable g_BuiltinVariableTable;
+inline auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
+inline auto& BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t BuiltinVariable_Find(const char* name);

@@ -29,8 +29,8 @@ void VMBuffer::Predecode() {
     // Armed breakpoints hide the instructions (and their sizes) under the break word: decode what they
     // replaced, then put the break words back.
     std::vector<VMBreakpoint*> armed;
-    if (g_VMBreakpointsInUse > 0) {
-        for (VMBreakpoint& bp : g_VMBreakpoints) {
+    if (VM_BreakpointsInUse() > 0) {
+        for (VMBreakpoint& bp : VM_Breakpoints()) {
             if (bp.address == VM_BreakpointFree() || bp.address < code || bp.address + 4 > code + size) continue;
             if (VM_ReadU32(bp.address) != VM_BREAK_ARMED_WORD) continue;
             std::memcpy(bp.address, &bp.replacedWord, 4);

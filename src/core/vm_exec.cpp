@@ -93,14 +93,14 @@ uintptr_t StackLow() {
 }
 
 [[noreturn]] void StackOverflow(const char* name) {
-    if (g_Headless) {
+    if (Runner_Headless()) {
         // Headless runs have no standard output; the text also goes to standard error.
         fprintf(stderr, "Stack overflow detected - %s\n", name);
         Error_Fatal("Stack overflow detected - %s", name);
     } else if (g_VMHooks.stackOverflowMessage) {
         g_VMHooks.stackOverflowMessage(name, "Stack overflow...");
     } else {
-        MainConsole->Output("Stack overflow...\n%s\n", name);
+        MainConsole()->Output("Stack overflow...\n%s\n", name);
     }
     fflush(nullptr);
     std::exit(kExitFatalError);  // a fatal error of the game's code, like any other
@@ -242,7 +242,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
         return reinterpret_cast<const uint8_t*>(p) >= oldStart && reinterpret_cast<const uint8_t*>(p) <= oldEnd;
     };
     f->callRecord += delta;
-    if (g_CurrentArgs && inOld(g_CurrentArgs)) g_CurrentArgs = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_CurrentArgs) + delta);
+    if (Code_CurrentArgs() && inOld(Code_CurrentArgs())) Code_CurrentArgs() = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + delta);
     if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
     if (f->builtinTop && inOld(f->builtinTop)) f->builtinTop += delta;
     VMStack_GiveBlock(oldStart, f->blockFromPool, f->blockSize);
@@ -264,10 +264,10 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     // Field by field into the stack: a record built aside and copied whole would be read back in pieces
     // the size of the whole (a store-forwarding stall on every call and return).
     RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
-    RecordPut(at, offsetof(VMCallRecord, argCount), g_CurrentArgCount);
+    RecordPut(at, offsetof(VMCallRecord, argCount), Code_CurrentArgCount());
     RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(f->callRecord - at) : -1);
     RecordPut(at, offsetof(VMCallRecord, argsDistance),
-              g_CurrentArgs ? int32_t(reinterpret_cast<uint8_t*>(g_CurrentArgs) - at) : -1);
+              Code_CurrentArgs() ? int32_t(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) - at) : -1);
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
@@ -275,8 +275,8 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
     RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
     RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
-    g_CurrentArgs = reinterpret_cast<RValue*>(sp);
-    g_CurrentArgCount = argc;
+    Code_CurrentArgs() = reinterpret_cast<RValue*>(sp);
+    Code_CurrentArgCount() = argc;
     f->callRecord = at;
     SwitchTo(f, code);
     QDObjectBase* newLocals = nullptr;
@@ -324,16 +324,16 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     f->pc = pc;
     f->nextIndex = QD_RECORD(nextIndex);
     // The callee's arguments lose what they hold.
-    const int32_t argc = g_CurrentArgCount;
-    uint8_t* args = reinterpret_cast<uint8_t*>(g_CurrentArgs);
+    const int32_t argc = Code_CurrentArgCount();
+    uint8_t* args = reinterpret_cast<uint8_t*>(Code_CurrentArgs());
     // (Plain values hold nothing to release, and their cells are popped with the call.)
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
         if (!vm_fast::PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
     }
     const int32_t argsDistance = QD_RECORD(argsDistance);
-    g_CurrentArgs = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(recAt + argsDistance);
-    g_CurrentArgCount = QD_RECORD(argCount);
+    Code_CurrentArgs() = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(recAt + argsDistance);
+    Code_CurrentArgCount() = QD_RECORD(argCount);
 #undef QD_RECORD
     return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
 }
@@ -351,7 +351,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
         VMCell_StoreReal(sp, 0.0);
         return sp;
     }
-    if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
+    if (g_VMScriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     return EnterScript(f, code, argc, sp, locals, thisObject);
@@ -664,7 +664,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         if (__builtin_expect((pc) >= cur->code->runSize, 0)) goto end_of_code; \
         DISPATCH();                                                 \
     } while (0)
-    const int32_t savedArgc = g_CurrentArgCount;
+    const int32_t savedArgc = Code_CurrentArgCount();
     g_VMCurrentFrame = f;
     uint8_t* sp = f->callRecord;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
@@ -688,7 +688,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         RValue* lslots = f->locals ? f->locals->slots : nullptr;
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
         // The current arguments. The fast calls and returns keep them here only: the shared ones
-        // (g_CurrentArgs, g_CurrentArgCount) are brought up to date before anything else runs.
+        // (Code_CurrentArgs(), Code_CurrentArgCount()) are brought up to date before anything else runs.
         VMArgs args = CurrentArgs();
         const uint8_t* at;
         uint32_t word;
@@ -1344,8 +1344,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             // The fast calls and returns leave the frame's code state and the current arguments behind: the
             // handlers find them there.
             if (cur != f->ccode) SwitchCode(f, cur);
-            g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
-            g_CurrentArgCount = int32_t(args.count);
+            Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
+            Code_CurrentArgCount() = int32_t(args.count);
             g_VMBranchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
@@ -1396,8 +1396,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             goto L_RET_PLAIN;
         }
         if (cur != f->ccode) SwitchCode(f, cur);
-        g_CurrentArgs = reinterpret_cast<RValue*>(args.cells);
-        g_CurrentArgCount = int32_t(args.count);
+        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
+        Code_CurrentArgCount() = int32_t(args.count);
         g_VMBranchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
@@ -1413,7 +1413,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
 done:
 #undef DISPATCH
 #undef CHECKED_DISPATCH
-    g_CurrentArgCount = savedArgc;
+    Code_CurrentArgCount() = savedArgc;
     CopyResult(f, sp, result);
 }
 }  // namespace
@@ -1428,10 +1428,10 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
 }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
-    const int32_t savedArgc = g_CurrentArgCount;
+    const int32_t savedArgc = Code_CurrentArgCount();
     g_VMCurrentFrame = f;
     uint8_t* sp = DebugLoopBody(f, f->callRecord);
-    g_CurrentArgCount = savedArgc;
+    Code_CurrentArgCount() = savedArgc;
     CopyResult(f, sp, result);
     if (freeLocals && f->localsGiven && f->locals) {
         FreeLocals(f->locals);
@@ -1444,8 +1444,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
-    if (g_VMScriptTrace) DebugConsole->Output("script = %s\n", name);
-    if (g_VMListing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole);
+    if (g_VMScriptTrace) DebugConsole()->Output("script = %s\n", name);
+    if (g_VMListing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
     VMExecFrame f;
     f.stackBlock = VMStack_TakeBlock();
     f.blockSize = VM_STACK_BLOCK_SIZE;
@@ -1462,12 +1462,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     }
     uint8_t* top = BlockEnd(&f) - 16 - 16 * size_t(argc);
     if (argc) std::memcpy(top, static_cast<const void*>(args), 16 * size_t(argc));
-    RValue* savedArgs = g_CurrentArgs;
-    const int32_t savedCount = g_CurrentArgCount;
+    RValue* savedArgs = Code_CurrentArgs();
+    const int32_t savedCount = Code_CurrentArgCount();
     f.args = reinterpret_cast<RValue*>(top);
     f.argCount = argc;
-    g_CurrentArgs = f.args;
-    g_CurrentArgCount = argc;
+    Code_CurrentArgs() = f.args;
+    Code_CurrentArgCount() = argc;
     f.callRecord = top - sizeof(VMCallRecord);
     VMCallRecord bottom{};
     bottom.callRecordDistance = -1;
@@ -1495,8 +1495,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     }
     if (f.previous) f.previous->inner = nullptr;
     g_VMCurrentFrame = f.previous;
-    g_CurrentArgs = savedArgs;
-    g_CurrentArgCount = savedCount;
+    Code_CurrentArgs() = savedArgs;
+    Code_CurrentArgCount() = savedCount;
     VMStack_GiveBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
@@ -1515,11 +1515,11 @@ uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
 }
 
 uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
-    if (id < 0 || id >= g_FunctionCount) {
+    if (id < 0 || id >= Function_Count()) {
         VM_Fail(f, "DoCall :: Execution Engine type error");
         return sp;
     }
-    FunctionRecord* rec = &g_FunctionRecords[id];
+    FunctionRecord* rec = &Function_Records()[id];
     StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
     g_StackTraceHead = &stf;
     if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
@@ -2091,7 +2091,7 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 
 void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-    VM_Execute(code, self, other, result, nullptr, g_CurrentArgCount, g_CurrentArgs, nullptr);
+    VM_Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
 const char* VM_CurrentFrameCodeName() { return g_VMCurrentFrame ? g_VMCurrentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {

@@ -76,6 +76,7 @@ extern VMExecFrame* g_VMCurrentFrame;
 extern bool g_VMInterrupt;
 // The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
 extern double g_CompareEpsilon;
+inline auto& VM_CompareEpsilon() { return g_CompareEpsilon; }
 // Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
 extern uint32_t g_VMBranchCount;
 // What the interpreter asks of the program around it.
@@ -96,12 +97,15 @@ inline VMHooks& VM_Hooks() { return g_VMHooks; }
 // Listing switch (off; nothing in the runner turns it on) and the game's local variable count (VARI).
 extern bool g_VMListing;
 extern int32_t g_VMLocalVariableCount;
+inline auto& VM_LocalVariableCount() { return g_VMLocalVariableCount; }
 // -trace: prints the names of code entries and script calls.
 extern bool g_VMScriptTrace;
+inline auto& VM_ScriptTrace() { return g_VMScriptTrace; }
 // Whether the generational collector runs (unset reads are then left on the stack).
 extern bool g_VMGenerationalGC;
 // debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
 extern bool g_VMBadRefsIgnore;
+inline auto& VM_BadRefsIgnore() { return g_VMBadRefsIgnore; }
 
 // ---- exceptions ----
 enum class VMErrorKind { TypeError, ReferenceError };

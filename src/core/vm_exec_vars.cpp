@@ -85,8 +85,8 @@ RValue* EnclosingArgument(VMExecFrame* f, int32_t id, QDObjectBase** holder = nu
 RValue* ArgumentCell(int32_t id, VMExecFrame* f, RValue* aligned) {
     const int32_t n = id & 0xFF;
     if ((id & 0xFF00) == 0) {
-        if (n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
-        VMCell_LoadVar(aligned, reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n);
+        if (n >= Code_CurrentArgCount() || !Code_CurrentArgs()) return nullptr;
+        VMCell_LoadVar(aligned, reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + 16 * n);
         return aligned;
     }
     return EnclosingArgument(f, id);
@@ -131,7 +131,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
     switch (a.scope) {
     case VM_SCOPE_SELF: return Variable_GetValue_Direct(f->self, id, a.index, out);
     case VM_SCOPE_OTHER: return Variable_GetValue_Direct(f->other, id, a.index, out);
-    case VM_SCOPE_NOONE: g_VariableNotFound = true; return false;
+    case VM_SCOPE_NOONE: Variable_NotFound() = true; return false;
     case VM_SCOPE_GLOBAL: return Variable_GetGlobal(id, a.index, out);
     case VM_SCOPE_BUILTIN:
         return Variable_IsMarkedGlobal(id) ? Variable_GetGlobal(id, a.index, out)
@@ -227,8 +227,8 @@ void ReportReadFailure(VMExecFrame* f, const Access& a) {
         VM_Fail(f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                 ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
                 a.scope, name, a.id, a.index);
-    } else if (g_VariableNotFound) {
-        g_VariableNotFound = false;
+    } else if (Variable_NotFound()) {
+        Variable_NotFound() = false;
         const char* obj = Variable_GetTargetObjectName(a.scope);
         VM_Fail(f, "Unable to find any instance for object index '%d' name '%s'", a.scope, obj ? obj : "<undefined>");
     } else {
@@ -243,7 +243,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     v.kind = VALUE_UNSET;
     bool checkUnset = true;
     ArrayRangeError.flag = 0;
-    g_VariableNotFound = false;
+    Variable_NotFound() = false;
     const bool ok = ReadVariable(f, a, &v, sp, &checkUnset);
     if (!ok) {
         ReportReadFailure(f, a);
@@ -315,16 +315,16 @@ uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
 }
 
 uint8_t* VM_DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    return PushSlot(g_GlobalObject, word, sp, operand, f, false);
+    return PushSlot(Variable_GlobalObject(), word, sp, operand, f, false);
 }
 
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
     const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
     RValue v;  // zeroed: the number 0
-    if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].getter) {
-        g_BuiltinVariables[id].getter(nullptr, kWhole, &v);
+    if (id < BuiltinVariable_Count() && BuiltinVariable_Records()[id].getter) {
+        BuiltinVariable_Records()[id].getter(nullptr, kWhole, &v);
     } else {
-        VM_Fail(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
+        VM_Fail(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id, BuiltinVariable_Count());
     }
     sp -= 16;
     VMCell_StoreVar(sp, &v);
@@ -415,12 +415,12 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
             if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
             return true;
         }
-        if (!g_CurrentArgs || n >= g_CurrentArgCount) {
+        if (!Code_CurrentArgs() || n >= Code_CurrentArgCount()) {
             VM_Fail(f, "Unable to find any instance for argument scope '%d / %d'", n, (id >> 8) & 0xFF);
             *reported = true;
             return false;
         }
-        uint8_t* cell = reinterpret_cast<uint8_t*>(g_CurrentArgs) + 16 * n;
+        uint8_t* cell = reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + 16 * n;
         VMCell_ReleaseVar(cell);
         RValue copy(*value);
         VMCell_StoreVar(cell, &copy);

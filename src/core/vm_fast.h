@@ -47,14 +47,14 @@ inline RValue* LocalAt(RValue* slots, uint32_t capacity, uint32_t ref) {
 inline const uint8_t* ArgumentSlot(uint32_t ref) {
     const int32_t id = int32_t(ref & VMREF_ID_MASK);
     const int32_t n = id & 0xFF;
-    if ((id & 0xFF00) != 0 || n >= g_CurrentArgCount || !g_CurrentArgs) return nullptr;
-    return reinterpret_cast<const uint8_t*>(g_CurrentArgs) + 16 * n;
+    if ((id & 0xFF00) != 0 || n >= Code_CurrentArgCount() || !Code_CurrentArgs()) return nullptr;
+    return reinterpret_cast<const uint8_t*>(Code_CurrentArgs()) + 16 * n;
 }
 
 // What a whole-variable read of scope -7 or -13 does to the shared error state before reading.
 inline void ClearReadErrors() {
     ArrayRangeError.flag = 0;
-    g_VariableNotFound = false;
+    Variable_NotFound() = false;
 }
 
 // A plain or object value of a push.v operand (local or argument), as 16 bytes; false for any other.
@@ -80,15 +80,15 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
 }
 
 // The loop's copy of the current arguments: their cells and count (0 when there are no cells), so that an
-// argument read needs no shared state (the loop hands it back to g_CurrentArgs and g_CurrentArgCount
+// argument read needs no shared state (the loop hands it back to Code_CurrentArgs() and Code_CurrentArgCount()
 // before any handler runs).
 struct VMArgs {
     uint8_t* cells;
     uint32_t count;
 };
 inline VMArgs CurrentArgs() {
-    const uint32_t count = g_CurrentArgs && g_CurrentArgCount > 0 ? uint32_t(g_CurrentArgCount) : 0u;
-    return {reinterpret_cast<uint8_t*>(g_CurrentArgs), count};
+    const uint32_t count = Code_CurrentArgs() && Code_CurrentArgCount() > 0 ? uint32_t(Code_CurrentArgCount()) : 0u;
+    return {reinterpret_cast<uint8_t*>(Code_CurrentArgs()), count};
 }
 
 // ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments, for the loop's
@@ -176,7 +176,7 @@ inline RValue* WritableElement(RValue* s, int32_t index) {
 
 // The object holding the variables of an instance scope in the word (self, other, global), or null.
 inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
-    if (scope == VM_SCOPE_GLOBAL) return g_GlobalObject;
+    if (scope == VM_SCOPE_GLOBAL) return Variable_GlobalObject();
     CInstance* inst = scope == VM_SCOPE_SELF ? f->self : f->other;
     if (!inst) return nullptr;
     return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);

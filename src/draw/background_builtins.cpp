@@ -140,11 +140,11 @@ void F_BackgroundReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, 
                                 : 0);
 }
 void F_BackgroundAddBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    MainConsole->Output("unsupported function\n");
+    MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
 void F_BackgroundReplaceBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    MainConsole->Output("unsupported function\n");
+    MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
 
@@ -185,7 +185,7 @@ void F_BackgroundSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     if (!b->bitmap || !b->bitmap->IsValid()) {
-        MainConsole->Output("background_save() failed - no bitmap data available\n");
+        MainConsole()->Output("background_save() failed - no bitmap data available\n");
         return;
     }
     char path[1024];
@@ -193,7 +193,7 @@ void F_BackgroundSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Bitmap32_ToRGBA(*b->bitmap, rgba.data());
     if (!LoadSave_PrepareSavePath(path, sizeof path, file) ||
         !write_png_file(path, rgba.data(), b->bitmap->GetWidth(), b->bitmap->GetHeight()))
-        MainConsole->Output("background_save() failed - cannot write the file\n");
+        MainConsole()->Output("background_save() failed - cannot write the file\n");
 }
 
 // ---- texture paging ----------------------------------------------------------------------------------------------
@@ -201,7 +201,7 @@ namespace {
 void PageOne(bool prefetch, int32_t id, const char* prefix) {
     const CBackground* b = Background_Get(id);
     if (!b) {
-        MainConsole->Output("%s: Background id %d not found\n", prefix, id);
+        MainConsole()->Output("%s: Background id %d not found\n", prefix, id);
         return;
     }
     if (CTexture* t = TextureOf(b)) {
@@ -212,12 +212,12 @@ void PageOne(bool prefetch, int32_t id, const char* prefix) {
 
 int32_t PageMany(bool prefetch, const RValue* arg, const char* prefix) {
     if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
-        MainConsole->Output("%s: parameter should be array of sprite indices\n", prefix);
+        MainConsole()->Output("%s: parameter should be array of sprite indices\n", prefix);
         return -1;
     }
     const RefArray* a = arg->pRefArray;
     if (a->rowCount != 1 || !a->rows) {
-        MainConsole->Output("%s: array parameter invalid\n", prefix);
+        MainConsole()->Output("%s: array parameter invalid\n", prefix);
         return -1;
     }
     if (!prefetch) GR_Batch_Flush();
@@ -225,7 +225,7 @@ int32_t PageMany(bool prefetch, const RValue* arg, const char* prefix) {
     for (int32_t i = 0; i < row.length; ++i) {
         const RValue& v = row.cells[i];
         if (v.Kind() != VALUE_REAL) {
-            MainConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            MainConsole()->Output("%s: array entry %d has wrong type\n", prefix, i);
             continue;
         }
         PageOne(prefetch, int32_t(v.val), prefix);

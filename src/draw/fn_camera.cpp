@@ -177,14 +177,14 @@ CAMERA_GETTER(F_CameraGetViewTarget, "camera_get_view_target", c->target)
 void ViewGet(RValue& r, CInstance* self, int argc, RValue* args, const char* name, const char* variable) {
     if (!CountIs(r, argc, 1, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
-    if (id < 0 || !g_BuiltinVariables[id].getter) return;
-    g_BuiltinVariables[id].getter(self, QDGetInt32(args, 0, argc), &r);
+    if (id < 0 || !BuiltinVariable_Records()[id].getter) return;
+    BuiltinVariable_Records()[id].getter(self, QDGetInt32(args, 0, argc), &r);
 }
 void ViewSet(RValue& r, CInstance* self, int argc, RValue* args, const char* name, const char* variable) {
     if (!CountIs(r, argc, 2, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
-    if (id < 0 || !g_BuiltinVariables[id].setter) return;
-    g_BuiltinVariables[id].setter(self, QDGetInt32(args, 0, argc), &args[1]);
+    if (id < 0 || !BuiltinVariable_Records()[id].setter) return;
+    BuiltinVariable_Records()[id].setter(self, QDGetInt32(args, 0, argc), &args[1]);
 }
 
 #define VIEW_PAIR(suffix, variable)                                                                   \

@@ -242,7 +242,7 @@ bool Font_Load(const ChunkContext& c) {
     const AssetView v(c.file, c.fileSize);
     uint32_t n = 0;
     if (c.length < 4 || !v.U32(c.bodyOffset, &n) || n > (c.length - 4) / 4) {
-        MainConsole->Output("Font_Load: the FONT chunk holds fewer records than it counts\n");
+        MainConsole()->Output("Font_Load: the FONT chunk holds fewer records than it counts\n");
         return false;
     }
     // Each record and its glyph offsets take bytes of their own: records shared between entries cannot
@@ -262,7 +262,7 @@ bool Font_Load(const ChunkContext& c) {
         const char* name = nullptr;
         if (!v.Holds(rec, kGlyphTable) || !LoadFromChunk(f, v, rec, &name) || !claims.Claim(1, kGlyphTable) ||
             !claims.Claim(uint32_t(f->glyphCount), 4)) {
-            MainConsole->Output("Font_Load: the record of font %u does not fit the file\n", i);
+            MainConsole()->Output("Font_Load: the record of font %u does not fit the file\n", i);
             FreeTable();
             return false;
         }

@@ -44,7 +44,7 @@ bool FreeType_Init() {
     if (g_Library) return true;
     const FT_Error e = FT_Init_FreeType(&g_Library);
     if (e) {
-        MainConsole->Output("Error while initialising FreeType %d\n", int(e));
+        MainConsole()->Output("Error while initialising FreeType %d\n", int(e));
         g_Library = nullptr;
         return false;
     }
@@ -68,7 +68,7 @@ void CFontTK::InitFreeType(const char* fileName, int32_t sizeArg, bool boldArg, 
     if (LoadSave_SaveFileExists(name)) fileBytes = LoadSave_ReadSaveFile(name, &fileSize);
     else if (LoadSave_BundleFileExists(name)) fileBytes = LoadSave_ReadBundleFile(name, &fileSize);
     if (!fileBytes) {
-        MainConsole->Output("FreeType :: unable to find font file %s\n", name);
+        MainConsole()->Output("FreeType :: unable to find font file %s\n", name);
         InitTexture();
         return;
     }
@@ -76,18 +76,18 @@ void CFontTK::InitFreeType(const char* fileName, int32_t sizeArg, bool boldArg, 
     FT_Error e = g_Library || FreeType_Init() ? FT_New_Memory_Face(g_Library, fileBytes, FT_Long(fileSize), 0, &face)
                                               : FT_Err_Invalid_Library_Handle;
     if (e) {
-        MainConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", unsigned(e), int(e), name);
+        MainConsole()->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", unsigned(e), int(e), name);
         InitTexture();
         return;
     }
     if ((e = FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 96, 96)) != 0) {
-        MainConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", unsigned(e), int(e));
+        MainConsole()->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", unsigned(e), int(e));
         FT_Done_Face(face);
         InitTexture();
         return;
     }
     if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) != 0) {
-        MainConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n",
+        MainConsole()->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n",
                             unsigned(e), int(e));
         FT_Done_Face(face);
         InitTexture();

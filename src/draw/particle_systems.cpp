@@ -302,12 +302,12 @@ int32_t ParticleSystem_GetLayer(int32_t ps) {
 void ParticleSystem_CreateParticles(int32_t ps, float x, float y, int32_t type, int32_t n) {
     ParticleSystem* s = ParticleSystem_Get(ps);
     if (!s) {
-        MainConsole->Output("part_particles_create :: particle system does not exist!\n");
+        MainConsole()->Output("part_particles_create :: particle system does not exist!\n");
         return;
     }
     const ParticleType* t = ParticleType_Get(type);
     if (!t) {
-        MainConsole->Output("part_particles_create :: particle type does not exist!\n");
+        MainConsole()->Output("part_particles_create :: particle type does not exist!\n");
         return;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -456,11 +456,11 @@ void ParticleEmitter_SetRegion(int32_t ps, int32_t em, float xmin, float xmax, f
 void ParticleEmitter_SetStream(int32_t ps, int32_t em, int32_t type, int32_t number) {
     ParticleSystem* s = ParticleSystem_Get(ps);
     if (!s) {
-        MainConsole->Output("part_emitter_stream :: particle system does not exist!\n");
+        MainConsole()->Output("part_emitter_stream :: particle system does not exist!\n");
         return;
     }
     if (em < 0 || size_t(em) >= s->emitters.size()) {
-        MainConsole->Output("part_emitter_stream :: specified emitter does not exist\n");
+        MainConsole()->Output("part_emitter_stream :: specified emitter does not exist\n");
         return;
     }
     s->emitters[size_t(em)].streamType = type;

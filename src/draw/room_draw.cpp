@@ -259,18 +259,18 @@ bool DrawRoom_HasDrawEvent(const CInstance* inst, int32_t subtype) {
 
 void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
     if (script == -1) return;
-    CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : g_LayerScriptInstance;
+    CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : g_LayerScriptInstance;
     if (!self) return;
-    const ErrorEventContext saved = g_ErrorContext;
-    g_ErrorContext.objectIndex = layerId;
-    g_ErrorContext.eventType = type;
-    g_ErrorContext.eventSubtype = subtype;
+    const ErrorEventContext saved = Error_Context();
+    Error_Context().objectIndex = layerId;
+    Error_Context().eventType = type;
+    Error_Context().eventSubtype = subtype;
     RValue result;
     Script_Perform(script, self, self, 0, &result, nullptr);
     RValue_ReleaseToUndefined(&result);
-    g_ErrorContext.objectIndex = saved.objectIndex;
-    g_ErrorContext.eventType = saved.eventType;
-    g_ErrorContext.eventSubtype = saved.eventSubtype;
+    Error_Context().objectIndex = saved.objectIndex;
+    Error_Context().eventType = saved.eventType;
+    Error_Context().eventSubtype = saved.eventSubtype;
 }
 
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -56,7 +56,7 @@ bool WritePng(const char* name, const CBitmap32& b) {
 }
 
 void Unsupported(RValue& result) {
-    MainConsole->Output("unsupported function\n");
+    MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
 }  // namespace
@@ -113,13 +113,13 @@ void F_SpriteGetPrecise(RValue& r, CInstance*, CInstance*, int argc, RValue* a) 
 void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
-    if (!s) MainConsole->Output("Sprite id %d not found\n", id);
+    if (!s) MainConsole()->Output("Sprite id %d not found\n", id);
     RValue_SetReal(&result, s ? double(s->playbackSpeed) : -1.0);
 }
 void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
-    if (!s) MainConsole->Output("Sprite id %d not found\n", id);
+    if (!s) MainConsole()->Output("Sprite id %d not found\n", id);
     RValue_SetReal(&result, s ? double(s->speedType) : -1.0);
 }
 
@@ -160,7 +160,7 @@ void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     CSprite* s = Sprite_Get(id);
     if (!s) {
-        MainConsole->Output("Sprite id %d not found\n", id);
+        MainConsole()->Output("Sprite id %d not found\n", id);
         return;
     }
     s->playbackSpeed = BuiltinArgs{args, argc, 1}.Float(0.0f);
@@ -425,11 +425,11 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const char* file = BuiltinArgs{args, argc, 2}.Text(nullptr);
     if (frame < 0 || frame >= s->frameCount || frame >= s->bitmapCount || !s->bitmaps[frame] ||
         !s->bitmaps[frame]->IsValid()) {
-        MainConsole->Output("sprite_save() failed - no bitmap data available\n");
+        MainConsole()->Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
     // The bitmap's own size: a frame read back from a scaled page is smaller than the sprite.
-    if (!file || !WritePng(file, *s->bitmaps[frame])) MainConsole->Output("sprite_save() failed - cannot write the file\n");
+    if (!file || !WritePng(file, *s->bitmaps[frame])) MainConsole()->Output("sprite_save() failed - cannot write the file\n");
 }
 
 void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -445,7 +445,7 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
     bool complete = s->bitmaps && s->bitmapCount >= s->frameCount && Bitmap_SizeFits(w * s->frameCount, h);
     for (int32_t f = 0; complete && f < s->frameCount; ++f) complete = s->bitmaps[f] && s->bitmaps[f]->IsValid();
     if (!complete) {
-        MainConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+        MainConsole()->Output("sprite_save_strip() failed - Missing bitmap data\n");
         return;
     }
     CBitmap32 strip(int32_t(w * s->frameCount), int32_t(h), 0);  // opaque black
@@ -456,7 +456,7 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
             std::memcpy(strip.Pixels() + size_t(y) * size_t(strip.GetWidth()) + size_t(f) * size_t(w),
                         b.Pixels() + size_t(y) * size_t(b.GetWidth()), size_t(cw) * 4);
     }
-    if (!WritePng(file, strip)) MainConsole->Output("sprite_save_strip() failed - cannot write the file\n");
+    if (!WritePng(file, strip)) MainConsole()->Output("sprite_save_strip() failed - cannot write the file\n");
 }
 
 // ---- texture paging ------------------------------------------------------------------------------------------
@@ -467,11 +467,11 @@ enum class Paging { Prefetch, Flush };
 int32_t PageOne(Paging mode, int32_t id, const char* prefix) {
     const CSprite* s = Sprite_Get(id);
     if (!s) {
-        MainConsole->Output("%s: Sprite id %d not found\n", prefix, id);
+        MainConsole()->Output("%s: Sprite id %d not found\n", prefix, id);
         return 0;
     }
     if (!IsBitmap(s)) {
-        MainConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
+        MainConsole()->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
         return -1;
     }
     ForEachFrameTexture(s, mode == Paging::Prefetch ? GR_D3D_PrefetchTexture : GR_D3D_FlushTexture);
@@ -480,12 +480,12 @@ int32_t PageOne(Paging mode, int32_t id, const char* prefix) {
 
 int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
     if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
-        MainConsole->Output("%s: parameter should be array of sprite indices\n", prefix);
+        MainConsole()->Output("%s: parameter should be array of sprite indices\n", prefix);
         return -1;
     }
     const RefArray* a = arg->pRefArray;
     if (a->rowCount != 1 || !a->rows) {
-        MainConsole->Output("%s: array parameter invalid\n", prefix);
+        MainConsole()->Output("%s: array parameter invalid\n", prefix);
         return -1;
     }
     if (mode == Paging::Flush) GR_Batch_Flush();
@@ -493,17 +493,17 @@ int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
     for (int32_t i = 0; i < row.length; ++i) {
         const RValue& v = row.cells[i];
         if (v.Kind() != VALUE_REAL) {
-            MainConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            MainConsole()->Output("%s: array entry %d has wrong type\n", prefix, i);
             continue;
         }
         const int32_t id = int32_t(v.val);
         const CSprite* s = Sprite_Get(id);
         if (!s) {
-            MainConsole->Output("%s: Sprite id %d not found\n", prefix, id);
+            MainConsole()->Output("%s: Sprite id %d not found\n", prefix, id);
             continue;
         }
         if (!IsBitmap(s)) {
-            MainConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
+            MainConsole()->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
             return -1;
         }
         ForEachFrameTexture(s, mode == Paging::Prefetch ? GR_D3D_PrefetchTexture : GR_D3D_FlushTexture);

@@ -51,7 +51,7 @@ int32_t Wrap(int32_t frame, int32_t count) {
 }
 
 void ReportFailure(const CSprite* s) {
-    DebugConsole->Output("Error attempting to draw sprite %s\n", s->name ? s->name : "");
+    DebugConsole()->Output("Error attempting to draw sprite %s\n", s->name ? s->name : "");
 }
 }  // namespace
 

@@ -108,7 +108,7 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
     if (lastFrameLength * 4 < t.swapPeriod * 3) {
         if (++t.shortSwaps >= kShortSwapsToDistrust) {
             t.swapWaits = 0;
-            DebugConsole->Output("The display's buffer swap does not wait for its refresh: frames are paced by the clock\n");
+            DebugConsole()->Output("The display's buffer swap does not wait for its refresh: frames are paced by the clock\n");
         }
     } else {
         t.shortSwaps = 0;
@@ -127,9 +127,9 @@ void Run_ResetFrameTimers() {
     t.lastFrameSwapPaced = 0;
     t.shortSwaps = 0;
     Win32_ProcessMessages();
-    QuietConsole->Output("**********************************.\n");
-    QuietConsole->Output("Entering main loop.\n");
-    QuietConsole->Output("**********************************.\n");
+    QuietConsole()->Output("**********************************.\n");
+    QuietConsole()->Output("Entering main loop.\n");
+    QuietConsole()->Output("**********************************.\n");
     g_stepTimeBase = now;
 }
 

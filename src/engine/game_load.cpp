@@ -45,19 +45,19 @@ void BeforePass2() {
         g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
     }
     LoadGame_RegisterCodeEntries();
-    if (g_CompiledLink) CompiledLink_PrepareVariables();
+    if (CompiledLink_Record()) CompiledLink_PrepareVariables();
     GC_Init(g_GeneralHeader.infoFlags);
     LoadGame_NewGlobalObject();
     if (g_GeneralHeader.infoFlags & kInfoScriptObjects) {
-        GC_AdoptGlobalObject(g_GlobalObject);
+        GC_AdoptGlobalObject(Variable_GlobalObject());
         GC_StartThread();
     }
-    if (LoadGame_Hooks().compiledStartCallback) LoadGame_Hooks().compiledStartCallback(g_GlobalObject);
+    if (LoadGame_Hooks().compiledStartCallback) LoadGame_Hooks().compiledStartCallback(Variable_GlobalObject());
 }
 }  // namespace
 
 bool LoadGameData() {
-    QuietConsole->Output("LoadGameData()\n");
+    QuietConsole()->Output("LoadGameData()\n");
     AssetFile_BeginPass2();
     BeforePass2();
     bool walked = false;
@@ -88,20 +88,20 @@ bool PrepareGame() {
         {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
     };
     for (const Step& s : steps) {
-        QuietConsole->Output("%s", s.log);
+        QuietConsole()->Output("%s", s.log);
         if (s.run && !s.run()) {
             Runner_MessageBox(s.failure);
             return false;
         }
     }
-    QuietConsole->Output("Room_Prepare() \n");
+    QuietConsole()->Output("Room_Prepare() \n");
     Room_Prepare();
-    QuietConsole->Output("Sound_Prepare() \n");
+    QuietConsole()->Output("Sound_Prepare() \n");
     if (!sounds()) {
         Runner_MessageBox("Failed to prepare the sounds.");
         return false;
     }
-    QuietConsole->Output("InitGraphics() \n");
-    QuietConsole->Output("Finished PrepareGame() \n");
+    QuietConsole()->Output("InitGraphics() \n");
+    QuietConsole()->Output("Finished PrepareGame() \n");
     return true;
 }

@@ -317,7 +317,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     if (fresh && room->creationCode) {
         RValue result;
         if (g_GeneralHeader.infoFlags & 0x8000) {
-            Code_ExecuteChecked(reinterpret_cast<CInstance*>(g_GlobalObject), reinterpret_cast<CInstance*>(g_GlobalObject),
+            Code_ExecuteChecked(reinterpret_cast<CInstance*>(Variable_GlobalObject()), reinterpret_cast<CInstance*>(Variable_GlobalObject()),
                                 room->creationCode, &result, 0);
         } else {
             auto* host = new CInstance(0, 0, 0, 0, false);
@@ -325,7 +325,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
             delete host;
         }
         RValue_ReleaseToUndefined(&result);
-        if (g_Headless) {
+        if (Runner_Headless()) {
             std::fflush(nullptr);
             std::_Exit(0);
         }

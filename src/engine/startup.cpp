@@ -49,7 +49,7 @@
 #include "world/builtin_variables.h"
 
 namespace {
-bool WindowWanted() { return !g_Headless && PlatformWindow_HasDisplay(); }
+bool WindowWanted() { return !Runner_Headless() && PlatformWindow_HasDisplay(); }
 
 // The gamepad slots are made with the window, or here with the input state when there is no window
 // (-headless). QD_TEST_VIRTUAL_PAD (tests of the whole program) attaches a virtual pad first.
@@ -77,7 +77,7 @@ bool Runner_InitRuntime() {
 }
 
 bool Runner_InitGraphics() {
-    QuietConsole->Output("GR_D3D_Init()\n");
+    QuietConsole()->Output("GR_D3D_Init()\n");
     // The device on the main window; the null device when there is none, as under -headless.
     if (!GR_D3D_Init(PlatformWindow_Native(), g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight,
                      g_GeneralHeader.infoFlags))
@@ -85,18 +85,18 @@ bool Runner_InitGraphics() {
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
     g_FrameTiming.vsyncPacing = g_Display.kind == GpuDeviceKind::Null ? 0 : 1;
-    QuietConsole->Output("Background_InitTextures()\n");
+    QuietConsole()->Output("Background_InitTextures()\n");
     Background_InitTextures();
-    QuietConsole->Output("Sprite_InitTextures()\n");
+    QuietConsole()->Output("Sprite_InitTextures()\n");
     Sprite_InitTextures();
-    QuietConsole->Output("Font_InitTextures()\n");
+    QuietConsole()->Output("Font_InitTextures()\n");
     Font_InitTextures();
     return true;
 }
 
 bool Runner_StartUp() {
-    QuietConsole->Output("Create Error Form\n");
-    MainConsole->Output("\n***************************************\n*     Quendar Games Runner v%d.%d(%d)[r%d]    *\n"
+    QuietConsole()->Output("Create Error Form\n");
+    MainConsole()->Output("\n***************************************\n*     Quendar Games Runner v%d.%d(%d)[r%d]    *\n"
                         "***************************************\t \n",
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
     // Strings and arrays count their references atomically once a second thread exists, so there is
@@ -108,19 +108,19 @@ bool Runner_StartUp() {
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
     g_RunState.startTime = int64_t(time(nullptr));
 
-    QuietConsole->Output("Get Resolution\n");
+    QuietConsole()->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = g_NewerMode;
     GR_View_SetCameras(g_NewerMode);  // a newer game's views map window points through their cameras
-    tagIConsole *mainC = MainConsole, *debugC = DebugConsole, *quietC = QuietConsole;
+    tagIConsole *mainC = MainConsole(), *debugC = DebugConsole(), *quietC = QuietConsole();
     Console_Configure(cs);
-    MainConsole = mainC;
-    DebugConsole = debugC;
-    QuietConsole = quietC;
+    MainConsole() = mainC;
+    DebugConsole() = debugC;
+    QuietConsole() = quietC;
 
-    QuietConsole->Output("Create Window\n");
+    QuietConsole()->Output("Create Window\n");
     if (WindowWanted()) {
         WindowConfig wc = Window_GetConfig();
         wc.infoFlags = g_StartupSettings.inAWindow ? (g_GeneralHeader.infoFlags & ~INFO_FULLSCREEN)
@@ -128,31 +128,31 @@ bool Runner_StartUp() {
         Window_SetConfig(wc);
         Win32_CreateMainWindow(g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight);
     }
-    QuietConsole->Output("Init Graphics\n");
+    QuietConsole()->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
-    QuietConsole->Output("IO Init\n");
+    QuietConsole()->Output("IO Init\n");
     if (!InitInput()) return false;  // said why on the main console
-    QuietConsole->Output("Process Messages\n");
+    QuietConsole()->Output("Process Messages\n");
     Win32_ProcessMessages();
-    QuietConsole->Output("Splash!\n");
-    QuietConsole->Output("Start Frame\n");
-    QuietConsole->Output("Part Create Textures\n");
+    QuietConsole()->Output("Splash!\n");
+    QuietConsole()->Output("Start Frame\n");
+    QuietConsole()->Output("Part Create Textures\n");
     // The built-in shape textures are made when a particle first draws one.
     Particle_LoadShapeSprites();
-    QuietConsole->Output("Debug Init Remote Interface\n");
-    QuietConsole->Output("VM Init\n");
-    QuietConsole->Output("Create Score Form\n");
-    QuietConsole->Output("Create Load Form\n");
-    QuietConsole->Output("Do The Work\n");
+    QuietConsole()->Output("Debug Init Remote Interface\n");
+    QuietConsole()->Output("VM Init\n");
+    QuietConsole()->Output("Create Score Form\n");
+    QuietConsole()->Output("Create Load Form\n");
+    QuietConsole()->Output("Do The Work\n");
     CRandom_Seed(kRestartRandomSeed);
     if (!LoadGameData()) {
-        DebugConsole->Output("Failed to load the game\n");
+        DebugConsole()->Output("Failed to load the game\n");
         return false;
     }
     Variable_InitGlobalMarks();
-    QuietConsole->Output("PrepareGame()\n");
+    QuietConsole()->Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
-    QuietConsole->Output("Run_Start\n");
+    QuietConsole()->Output("Run_Start\n");
     Run_Start();
     return true;
 }

@@ -50,10 +50,10 @@ void TestClock_StartGame() { g_steps = 0; }
 
 void TestClock_EndGame() {
     if (!g_installed) return;
-    MainConsole->Output("test clock: %lld steps in %g s\n", (long long)g_steps, g_seconds);
-    MainConsole->Output("test clock: fps %d\n", int(Run_Fps()));
-    MainConsole->Output("test clock: debug overlay %u\n", unsigned(DebugOverlayFlags));
-    MainConsole->Output("test clock: sleep margin %d ms\n", int(Timing_GetSleepMargin()));
+    MainConsole()->Output("test clock: %lld steps in %g s\n", (long long)g_steps, g_seconds);
+    MainConsole()->Output("test clock: fps %d\n", int(Run_Fps()));
+    MainConsole()->Output("test clock: debug overlay %u\n", unsigned(DebugOverlayFlags));
+    MainConsole()->Output("test clock: sleep margin %d ms\n", int(Timing_GetSleepMargin()));
 }
 
 bool TestClock_InstallFromEnvironment() {

@@ -40,9 +40,9 @@ void HeadlessExceptionReport(int sig, void* address) {
         WriteOut(f->name ? f->name : "");
         WriteOut("\n");
     }
-    if (g_CurrentBuiltinName) {
+    if (Builtin_CurrentName()) {
         WriteOut("Failing function is\n");
-        WriteOut(g_CurrentBuiltinName);
+        WriteOut(Builtin_CurrentName());
         WriteOut("\n");
     }
     char text[96];
@@ -64,7 +64,7 @@ void StartDebugOutputFile(const std::string& path) {
 void ConfigureConsoles() {
     StartDebugOutputFile(g_StartupSettings.debugOutputFile);
     ConsoleSettings cs;
-    cs.headless = g_Headless;
+    cs.headless = Runner_Headless();
     cs.newerMode = g_NewerMode;
     const StartupSettings& s = g_StartupSettings;
     cs.outputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
@@ -85,9 +85,9 @@ int WinMain(int argc, char** argv) {
         g_GameFilePath = DefaultGameFilePath();
         ParseCommandLineArgs(args);
         ConfigureConsoles();
-        if (g_Headless) InstallHeadlessHandlers();
+        if (Runner_Headless()) InstallHeadlessHandlers();
         if (!videoStarted) {
-            PlatformWindow_Init(g_Headless);
+            PlatformWindow_Init(Runner_Headless());
             videoStarted = true;
         }
         if (!g_GameFilePath.empty()) g_GameFilePath = MakeAbsolutePath(g_GameFilePath);
@@ -123,10 +123,10 @@ int WinMain(int argc, char** argv) {
         }
         // A fatal error of the game's code (shown, or Abort chosen) ends the process with its status
         // unless a relaunch takes over.
-        const bool fatalShown = g_ErrorFatalShown;
+        const bool fatalShown = Error_FatalShown();
         std::vector<std::string> next;
         const bool relaunch = BuildRelaunchCommandLine(&next);
-        if (relaunch && !g_LaunchedByPlayer) g_ErrorFatalShown = false;  // returning through -exit
+        if (relaunch && !Runner_LaunchedByPlayer()) Error_FatalShown() = false;  // returning through -exit
         Run_FreeState();
         g_Restarted = false;
         if (!relaunch) {

@@ -155,7 +155,7 @@ void FileDialogCall(RValue& result, int argc, RValue* args, FileDialog dialog, b
     const std::string filter = ArgString(args, 0, argc), name = ArgString(args, 1, argc);
     const std::string dir = ext ? ArgString(args, 2, argc) : "", title = ext ? ArgString(args, 3, argc) : "";
     std::string path;
-    if (g_Headless || !dialog(filter.c_str(), name.c_str(), ext ? dir.c_str() : nullptr,
+    if (Runner_Headless() || !dialog(filter.c_str(), name.c_str(), ext ? dir.c_str() : nullptr,
                               ext ? title.c_str() : nullptr, &path))
         path.clear();
     RValue_SetString(&result, path.c_str());
@@ -264,21 +264,21 @@ QD_BUILTIN(F_DrawHighscore) {
 
 // ---- stubs that print a line ----
 #define PRINT_STUB(fn, text) \
-    QD_BUILTIN(fn) { MainConsole->Output("%s", text); }
+    QD_BUILTIN(fn) { MainConsole()->Output("%s", text); }
 #define PRINT_STUB_REAL(fn, text, value)   \
     QD_BUILTIN(fn) {                               \
-        MainConsole->Output("%s", text);   \
+        MainConsole()->Output("%s", text);   \
         RValue_SetReal(&result, value);    \
     }
 #define PRINT_STUB_EMPTY(fn, text)         \
     QD_BUILTIN(fn) {                               \
-        MainConsole->Output("%s", text);   \
+        MainConsole()->Output("%s", text);   \
         RValue_SetString(&result, "");     \
     }
 // The dialog stubs clear input as a shown dialog would.
 #define PRINT_STUB_CLEAR(fn, text, set) \
     QD_BUILTIN(fn) {                            \
-        MainConsole->Output("%s", text); \
+        MainConsole()->Output("%s", text); \
         set;                            \
         IO_Clear();                     \
     }

@@ -201,7 +201,7 @@ void F_ObjectSetCollisions(RValue&, CInstance*, CInstance*, int argc, RValue* a)
 }
 void F_ObjectAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Object_Add()); }
 void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
-    MainConsole->Output("object_event_add :: deprecated function\n");
+    MainConsole()->Output("object_event_add :: deprecated function\n");
 }
 
 // ---- rooms ----

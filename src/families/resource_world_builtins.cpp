@@ -291,7 +291,7 @@ void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue
     t->AddMomentScript(step, script);
 }
 void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
-    MainConsole->Output("timeline_moment_add :: deprecated function\n");
+    MainConsole()->Output("timeline_moment_add :: deprecated function\n");
 }
 
 // ---- rooms ----

@@ -582,7 +582,7 @@ void FreePath(const RValue& v) {
 
 void Companion_InstanceFreed(CInstance* inst) {
     if (!inst || inst->object_index != kObjCompanion || inst->persistent) return;
-    QDObjectBase* object = g_InstanceWorld->AsObject(inst);
+    QDObjectBase* object = Instance_World()->AsObject(inst);
     if (!object) return;
     auto slot = [&](int var) { return object->GetSlot(Game_VarSlot(var)); };
     FreeList(*slot(gamevar::targetList));

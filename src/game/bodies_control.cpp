@@ -161,7 +161,7 @@ GAME_EVENT(Ctrl, PreCreate_0) { GameFrame frame(kEntry_Ctrl_PreCreate_0); }
 // creation-code host and carried copies share its object index but not its structures. The globals
 // become undefined so that no later free reaches an index given to a new structure.
 void Ctrl_InstanceFreed(CInstance* inst) {
-    if (!inst->created || !g_GlobalObject) return;
+    if (!inst->created || !Variable_GlobalObject()) return;
     RValue* grid = Game_GlobalVar(gamevar::mpGrid);
     if (grid->Kind() == VALUE_REAL) MotionGrid_Destroy(RValue_ToInt32(grid));
     RValue_ReleaseToUndefined(grid);

@@ -29,10 +29,10 @@ int32_t Game_VarSlot(int var) {
 }
 
 RValue* Game_SelfVar(CInstance* self, int var) {
-    return g_InstanceWorld->AsObject(self)->GetSlot(Game_VarSlot(var));
+    return Instance_World()->AsObject(self)->GetSlot(Game_VarSlot(var));
 }
 
-RValue* Game_GlobalVar(int var) { return g_GlobalObject->GetSlot(Game_VarSlot(var)); }
+RValue* Game_GlobalVar(int var) { return Variable_GlobalObject()->GetSlot(Game_VarSlot(var)); }
 
 void Game_GetOtherVar(int32_t target, int var, RValue* out) {
     Variable_GetInstanceValue(target, Game_VarSlot(var), ARRAY_INDEX_WHOLE, out);
@@ -62,18 +62,18 @@ RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* sel
     const int argc = int(args.size());
     RValue* argv = argc ? static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc))) : nullptr;
     for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args.begin()[i], sizeof(RValue));
-    const char* saved = g_CurrentBuiltinName;
+    const char* saved = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
-    g_CurrentBuiltinName = name;
+    Builtin_CurrentName() = name;
     handler(result, self, other, argc, argv);
-    g_CurrentBuiltinName = saved;
+    Builtin_CurrentName() = saved;
     QDGetString_ReleaseScratchTo(scratch);
     return result;
 }
 
-double Game_Epsilon() { return g_CompareEpsilon; }
+double Game_Epsilon() { return VM_CompareEpsilon(); }
 
-int Game_Compare(const RValue& a, const RValue& b) { return RValue_Compare(a, b, g_CompareEpsilon); }
+int Game_Compare(const RValue& a, const RValue& b) { return RValue_Compare(a, b, VM_CompareEpsilon()); }
 
 double Game_Real(const RValue& v) {
     return v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_UNSET ? 0.0 : RValue_ToReal(&v);

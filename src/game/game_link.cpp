@@ -43,7 +43,7 @@ void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }
 void Game_InstanceFreed(CInstance* inst) {
     // Only the built-in game's instances: a game from a file has objects at the same indices but runs
     // none of these bodies (the link record is loaded only for the built-in game).
-    if (!inst || !g_CompiledMode || !g_CompiledLink || g_CompiledLink->functions != g_GameEntries) return;
+    if (!inst || !CompiledLink_Mode() || !CompiledLink_Record() || CompiledLink_Record()->functions != g_GameEntries) return;
     constexpr int32_t kObjCtrl = 0, kObjCompanion = 3;
     switch (inst->object_index) {
         case kObjCtrl: Ctrl_InstanceFreed(inst); break;

@@ -59,7 +59,7 @@ uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     if (!(layout & kVertexFormatIdBit)) return layout;
     uint32_t stride = 0;
     if (g_VertexFormatLookup && g_VertexFormatLookup(layout, &stride, usage) && stride) return stride;
-    MainConsole->Output("Invalid vertex format: 0x%x\n", layout);
+    MainConsole()->Output("Invalid vertex format: 0x%x\n", layout);
     return 1;
 }
 
@@ -73,7 +73,7 @@ const char* FileName(const char* path) {
 
 void GR_D3D_CheckHResult(int32_t result, const char* call, const char* file, int line) {
     if (result >= 0) return;
-    MainConsole->Output("Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s\n", uint32_t(result),
+    MainConsole()->Output("Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s\n", uint32_t(result),
                         call ? call : "", line, FileName(file));
 }
 
@@ -91,7 +91,7 @@ void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n) {
     // Wider vertex formats hold fewer vertices: a request the memory cannot hold is refused, never
     // written past the end.
     if (n > kBatchMaxVerts || uint64_t(n) * stride > kBatchMaxBytes) {
-        MainConsole->Output("Vertex batch request too large: %d vertices of %u bytes\n", n, stride);
+        MainConsole()->Output("Vertex batch request too large: %d vertices of %u bytes\n", n, stride);
         return nullptr;
     }
     g_Kind = kind;
@@ -234,7 +234,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     GpuInputLayout* il =
         pair >= 0 && !(layout & kVertexFormatIdBit) && EnsurePair(dev, pair) ? g_Layouts[pair] : nullptr;
     if (!il) {
-        MainConsole->Output("Draw failed due to invalid input layout\n");
+        MainConsole()->Output("Draw failed due to invalid input layout\n");
         return;
     }
     dev->IASetVertexBuffer(buffer, stride, offset);

@@ -162,10 +162,10 @@ void CCamera::Update() {
 
 void CCamera::RunScript(int32_t script) const {
     if (script < 0 || !g_CameraHooks.runScript) return;
-    const int32_t saved = g_ErrorContext.objectIndex;
-    g_ErrorContext.objectIndex = id;
+    const int32_t saved = Error_Context().objectIndex;
+    Error_Context().objectIndex = id;
     g_CameraHooks.runScript(script);
-    g_ErrorContext.objectIndex = saved;
+    Error_Context().objectIndex = saved;
 }
 
 void CCamera::RunBeginScript() { RunScript(beginScript); }

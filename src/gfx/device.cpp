@@ -26,7 +26,7 @@ int32_t GR_D3D_CreateDevice() {
         return GPU_E_FAIL;
     }
     g_Display.kind = GR_D3D_Device->Kind();
-    MainConsole->Output(gl ? "DirectX11: Using hardware device\n" : "DirectX11: Using reference device\n");
+    MainConsole()->Output(gl ? "DirectX11: Using hardware device\n" : "DirectX11: Using reference device\n");
     return GPU_OK;
 }
 
@@ -50,7 +50,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     if (!dev) return;
     const bool resize = dev == g_SwapChainDevice;
     if (resize) {
-        MainConsole->Output("Resizing swap chain...");
+        MainConsole()->Output("Resizing swap chain...");
         g_Display.resizing = true;
         dev->OMSetRenderTargets(0, nullptr, nullptr);
     } else {
@@ -60,7 +60,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     g_Display.fullScreenAchieved = false;
     if (g_Display.fullScreenWanted) {
         if (WindowSetFullScreen(true)) g_Display.fullScreenAchieved = true;
-        else MainConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
+        else MainConsole()->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
     }
     const int32_t r = dev->ResizeBackBuffer(uint32_t(std::max(1, width)), uint32_t(std::max(1, height)));
     g_Display.resizing = false;
@@ -323,14 +323,14 @@ void GR_D3D_ApplyWindowMode() {
     const int32_t left = (sw - w) / 2, top = (sh - h) / 2;
     if (full) {
         if (!d.keepPlacement) {
-            MainConsole->Output("Resizing fullscreen window...");
+            MainConsole()->Output("Resizing fullscreen window...");
             PlatformWindow_SetPosition(left, top);
         }
         GR_D3D_CreateSwapChain(d.window, w, h, d.startupFlags);
     } else {
         GR_D3D_CreateSwapChain(d.window, w, h, d.startupFlags);
         if (!d.keepPlacement) {
-            MainConsole->Output("Resizing window...");
+            MainConsole()->Output("Resizing window...");
             PlatformWindow_SetClientSize(w, h);
             PlatformWindow_SetPosition(left, top);
         }

@@ -52,16 +52,16 @@ void FreeState(PngDecodeState* s) {
 bool Fail(PngDecodeState* s) {
     DestroyPng(s);
     s->error = 1;
-    MainConsole->Output("ReadPNG :: a PNG error occured\n");
+    MainConsole()->Output("ReadPNG :: a PNG error occured\n");
     return false;
 }
 
 // Steps shared by the full decode and the header-only read. Returns false on failure (state cleaned).
 bool ReadPNG(PngDecodeState* s, bool headerOnly) {
     if (s->size < 8 || png_sig_cmp(s->data, 0, 8) != 0) {
-        MainConsole->Output("Not a PNG\n");
+        MainConsole()->Output("Not a PNG\n");
         s->error = 1;
-        MainConsole->Output("ReadPNG :: a PNG error occured\n");
+        MainConsole()->Output("ReadPNG :: a PNG error occured\n");
         return false;
     }
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -193,25 +193,25 @@ void FlushCallback(png_structp) {}
 bool WriteStages(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int width, int height,
                  png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) {
-        DebugConsole->Output("[write_png_file] Error during init_io\n");
+        DebugConsole()->Output("[write_png_file] Error during init_io\n");
         return false;
     }
     png_set_write_fn(png, f, WriteCallback, FlushCallback);
     if (setjmp(png_jmpbuf(png))) {
-        DebugConsole->Output("[write_png_file] Error during writing header\n");
+        DebugConsole()->Output("[write_png_file] Error during writing header\n");
         return false;
     }
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if (setjmp(png_jmpbuf(png))) {
-        DebugConsole->Output("[write_png_file] Error during writing bytes");
+        DebugConsole()->Output("[write_png_file] Error during writing bytes");
         return false;
     }
     for (int i = 0; i < height; ++i) rows[i] = const_cast<png_bytep>(pixels + size_t(i) * size_t(width) * 4);
     png_write_image(png, rows);
     if (setjmp(png_jmpbuf(png))) {
-        DebugConsole->Output("[write_png_file] Error during end of write");
+        DebugConsole()->Output("[write_png_file] Error during end of write");
         return false;
     }
     png_write_end(png, nullptr);
@@ -225,13 +225,13 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int 
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) {
-        DebugConsole->Output("[write_png_file] png_create_write_struct failed\n");
+        DebugConsole()->Output("[write_png_file] png_create_write_struct failed\n");
         fclose(f);
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
-        DebugConsole->Output("[write_png_file] png_create_info_struct failed\n");
+        DebugConsole()->Output("[write_png_file] png_create_info_struct failed\n");
         png_destroy_write_struct(&png, nullptr);
         fclose(f);
         return false;

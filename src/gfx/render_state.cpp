@@ -126,7 +126,7 @@ void CRenderStateCache::SetDefaults() {
 
 int CRenderStateCache::PushState() {
     if (m_depth >= kStackDepth) {
-        MainConsole->Output("GPU state stack has run out of space\n");
+        MainConsole()->Output("GPU state stack has run out of space\n");
         return m_depth;
     }
     memcpy(m_stack[m_depth].render, m_wantedRender, sizeof m_wantedRender);
@@ -136,7 +136,7 @@ int CRenderStateCache::PushState() {
 
 void CRenderStateCache::PopState() {
     if (m_depth > 0) --m_depth;
-    else MainConsole->Output("Attempting to drop below bottom of GPU state stack\n");
+    else MainConsole()->Output("Attempting to drop below bottom of GPU state stack\n");
     const Level& l = m_stack[m_depth];
     for (int i = 0; i < kRenderStates; ++i) SetRenderState(i, l.render[i]);
     for (int e = 0; e < kSamplerStates; ++e) SetSamplerState(e / kSamplerKinds, e % kSamplerKinds, l.sampler[e]);

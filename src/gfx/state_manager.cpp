@@ -15,7 +15,7 @@ void DefaultCheck(int32_t result, const char* call, const char* file, int line) 
     const char* base = file ? file : "";
     for (const char* p = base; *p; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
-    MainConsole->Output("Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s\n", unsigned(result),
+    MainConsole()->Output("Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s\n", unsigned(result),
                         call ? call : "", line, base);
 }
 

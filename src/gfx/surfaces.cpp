@@ -296,7 +296,7 @@ TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int3
     if (!t || !Bitmap_SizeFits(w, h)) return nullptr;
     GR_Batch_Flush();
     if (x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height)
-        MainConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
+        MainConsole()->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
                             w, h);
     TBitmap* b = new TBitmap();
     b->SetPixelFormat(TBITMAP_FORMAT_32);

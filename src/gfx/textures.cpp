@@ -131,7 +131,7 @@ CTexture* GR_D3D_CreateTextureFromBlob(const uint8_t* blob, uint32_t size, Textu
     uint32_t w, h, kind;
     if (IsRaw(blob, size)) {
         if (!RawFits(blob, size, &w, &h, &kind)) {
-            MainConsole->Output("Texture data is shorter than its header says\n");
+            MainConsole()->Output("Texture data is shorter than its header says\n");
             return nullptr;
         }
         CTexture* t = NewTexture();
@@ -151,7 +151,7 @@ CTexture* GR_D3D_CreateTextureFromBlob(const uint8_t* blob, uint32_t size, Textu
             t->width = pw;
             t->height = ph;
         } else {
-            MainConsole->Output("an error occured\n");
+            MainConsole()->Output("an error occured\n");
             t->width = t->height = 1;
         }
         t->blob = blob;
@@ -373,12 +373,12 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
         if (g_Stages[stage] == t) return;
         if (g_Level > 0 && t) {
             if (g_Targets[g_Level].depthOwner == t) {
-                MainConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+                MainConsole()->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
             }
             for (CTexture* c : g_Targets[g_Level].colour)
                 if (c == t) {
-                    MainConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
+                    MainConsole()->Output("Trying to set texture that is also bound as surface - bailing...\n");
                     return;
                 }
         }

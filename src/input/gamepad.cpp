@@ -168,7 +168,7 @@ int Gamepad_Count() { return int(g_pads.size()); }
 CGamepad* Gamepad_Get(int pad) { return pad >= 0 && pad < int(g_pads.size()) ? g_pads[size_t(pad)].get() : nullptr; }
 
 void Gamepad_SetCount(int count) {
-    MainConsole->Output("Attempting to set gamepadcount to %d\n", count);
+    MainConsole()->Output("Attempting to set gamepadcount to %d\n", count);
     if (count < 0) count = 0;
     g_pads.resize(size_t(count));
 }
@@ -414,12 +414,12 @@ QD_BUILTIN(F_GamepadSetVibration) {
 QD_BUILTIN(F_GamepadSetColour) {
     if (!PadArg(args, argc)) return;
     const uint32_t colour = uint32_t(QDGetInt32(args, 1, argc));
-    DebugConsole->Output("setting pad color to 0x%x\n", (colour & 0xffffffu) | 0x1000000u);
+    DebugConsole()->Output("setting pad color to 0x%x\n", (colour & 0xffffffu) | 0x1000000u);
 }
 QD_BUILTIN(F_GamepadAddMappingFromString) {
     const char* line = QDGetString(args, 0, argc);
     ReadMappings();
-    if (!Mapping_ParseString(line)) MainConsole->Output("Unable to parse mapping string - %s\n", line ? line : "");
+    if (!Mapping_ParseString(line)) MainConsole()->Output("Unable to parse mapping string - %s\n", line ? line : "");
 }
 QD_BUILTIN(F_GamepadAddMappingFromFile) {
     ReadMappings();

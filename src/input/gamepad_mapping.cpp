@@ -61,7 +61,7 @@ void ParseBinding(std::string_view value, SGamepadBinding* b) {
         b->hatMask = dot == std::string_view::npos ? 0 : Number(value.substr(dot + 1));
         return;
     }
-    MainConsole->Output("Unable to parse gamepad mapping value - %.*s\n", int(value.size()), value.data());
+    MainConsole()->Output("Unable to parse gamepad mapping value - %.*s\n", int(value.size()), value.data());
 }
 
 int PlatformCode(std::string_view value) {
@@ -117,7 +117,7 @@ int Mapping_ParseText(const char* text, size_t length) {
             if (Mapping_ParseString(line.c_str()))
                 ++added;
             else
-                MainConsole->Output("Unable to parse mapping string - %s\n", line.c_str());
+                MainConsole()->Output("Unable to parse mapping string - %s\n", line.c_str());
         }
         pos = end;
         while (pos < length && (text[pos] == '\r' || text[pos] == '\n' || text[pos] == '\0')) ++pos;

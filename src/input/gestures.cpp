@@ -163,8 +163,8 @@ void EmptyQueue() {
     if (!g_Gestures.queue.empty()) {
         DsMutexHold hold;
         for (const GestureEventRecord& r : g_Gestures.queue) {
-            if (r.map < 0 || !r.mapObject || g_DsMapTable.Get(r.map) != r.mapObject) continue;
-            g_DsMapTable.slots[r.map] = nullptr;
+            if (r.map < 0 || !r.mapObject || DS_MapTable().Get(r.map) != r.mapObject) continue;
+            DS_MapTable().slots[r.map] = nullptr;
             delete r.mapObject;
         }
     }

@@ -91,12 +91,12 @@ bool IO_OpenRecording() {
     const char* kind = g_playback ? "playback" : "recording";
     g_file = std::fopen(name, g_playback ? "rb" : "w+b");
     if (!g_file) {
-        MainConsole->Output("Unable to open the input %s file %s: %s\n", kind, name, std::strerror(errno));
+        MainConsole()->Output("Unable to open the input %s file %s: %s\n", kind, name, std::strerror(errno));
         return false;
     }
     // fopen takes a folder for reading; only a plain file is a recording.
     if (g_playback && !OS_IsRegularFile(name)) {
-        MainConsole->Output("Unable to open the input playback file %s: it is not a file\n", name);
+        MainConsole()->Output("Unable to open the input playback file %s: it is not a file\n", name);
         IO_CloseRecording();
         return false;
     }
@@ -109,9 +109,9 @@ bool IO_OpenRecording() {
     if (std::fseek(g_file, 0, SEEK_END) == 0) size = std::ftell(g_file);
     if (size <= 0 || size % long(kIOSnapshotSize) != 0 || std::fseek(g_file, 0, SEEK_SET) != 0) {
         if (size == 0)
-            MainConsole->Output("The input playback file %s is empty\n", name);
+            MainConsole()->Output("The input playback file %s is empty\n", name);
         else
-            MainConsole->Output("The input playback file %s is damaged: %ld bytes are not a whole number of "
+            MainConsole()->Output("The input playback file %s is damaged: %ld bytes are not a whole number of "
                                 "%zu-byte steps\n", name, size, kIOSnapshotSize);
         IO_CloseRecording();
         return false;

@@ -74,7 +74,7 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
     int error = 0;
     zip_t* za = archivePath ? zip_open(archivePath, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
-        DebugConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
+        DebugConsole()->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;
     }
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -86,14 +86,14 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
         const char* name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         const std::string target = folder + "/" + (name ? name : "");
         if (!PlainName(name) || SymbolicLink(za, zip_uint64_t(i)) || target.size() > kMaxPath) {
-            DebugConsole->Output("UNZIP: refused entry %s\n", name ? name : "");
+            DebugConsole()->Output("UNZIP: refused entry %s\n", name ? name : "");
             continue;
         }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
         if (!PlausibleSize(st)) {
-            DebugConsole->Output("UNZIP: refused entry %s\n", name);
+            DebugConsole()->Output("UNZIP: refused entry %s\n", name);
             continue;
         }
         const size_t nameLength = std::strlen(name);
@@ -115,7 +115,7 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
             written = LoadSave_WriteSaveFile(target.c_str(), bytes.data(), bytes.size());
         }
         if (!written) {
-            DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+            DebugConsole()->Output("UNZIP: Failed to write compressed file entry :o\n");
             continue;
         }
         if (slot) std::snprintf(slot, size_t(slotSize), "%s", target.c_str());

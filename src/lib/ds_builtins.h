@@ -20,7 +20,7 @@ int32_t DsGrid_Create(int32_t width, int32_t height);
 int32_t DsStack_Create();
 int32_t DsList_Create();
 
-// Grid cells for compiled code. Both follow DsChecksEnabled; an address handed back can always be read.
+// Grid cells for compiled code. Both follow DS_ChecksEnabled(); an address handed back can always be read.
 RValue* DsGrid_GetDirect(int32_t gridIndex, int32_t x, int32_t y);
 void DsGrid_SetDirect(int32_t gridIndex, int32_t x, int32_t y, const RValue* value);
 

@@ -19,20 +19,20 @@ QD_BUILTIN(F_ds_exists) {
 // Creation
 
 int32_t DsGrid_Create(int32_t width, int32_t height) {
-    const int32_t index = g_DsGridTable.Reserve();
-    g_DsGridTable.slots[index] = new CDS_Grid(width, height);
+    const int32_t index = DS_GridTable().Reserve();
+    DS_GridTable().slots[index] = new CDS_Grid(width, height);
     return index;
 }
 
 int32_t DsStack_Create() {
-    const int32_t index = g_DsStackTable.Reserve();
-    g_DsStackTable.slots[index] = new CDS_Stack();
+    const int32_t index = DS_StackTable().Reserve();
+    DS_StackTable().slots[index] = new CDS_Stack();
     return index;
 }
 
 int32_t DsList_Create() {
     const int32_t index = DsList_NewIndex();
-    g_DsListTable.slots[index] = new CDS_List();
+    DS_ListTable().slots[index] = new CDS_List();
     return index;
 }
 
@@ -41,7 +41,7 @@ QD_BUILTIN(F_ds_map_create) {
     CDS_Map* map = argc == 1 ? new CDS_Map(QDGetInt32(args, 0, argc)) : new CDS_Map();
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    g_DsMapTable.slots[index] = map;
+    DS_MapTable().slots[index] = map;
     RValue_SetReal(&result, index);
 }
 
@@ -50,14 +50,14 @@ QD_BUILTIN(F_ds_stack_create) { RValue_SetReal(&result, DsStack_Create()); }
 QD_BUILTIN(F_ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc))); }
 
 QD_BUILTIN(F_ds_queue_create) {
-    const int32_t index = g_DsQueueTable.Reserve();
-    g_DsQueueTable.slots[index] = new CDS_Queue();
+    const int32_t index = DS_QueueTable().Reserve();
+    DS_QueueTable().slots[index] = new CDS_Queue();
     RValue_SetReal(&result, index);
 }
 
 QD_BUILTIN(F_ds_priority_create) {
-    const int32_t index = g_DsPriorityTable.Reserve();
-    g_DsPriorityTable.slots[index] = new CDS_Priority();
+    const int32_t index = DS_PriorityTable().Reserve();
+    DS_PriorityTable().slots[index] = new CDS_Priority();
     RValue_SetReal(&result, index);
 }
 
@@ -68,25 +68,25 @@ QD_BUILTIN(F_ds_priority_create) {
 QD_BUILTIN(F_ds_map_destroy) {
     DsMutexHold hold;
     const int32_t index = QDGetInt32(args, 0, argc);
-    if (!g_DsMapTable.InRange(index)) {
+    if (!DS_MapTable().InRange(index)) {
         Ds_ReportBadIndex();
         return;
     }
-    CDS_Map* m = g_DsMapTable.slots[index];
+    CDS_Map* m = DS_MapTable().slots[index];
     if (!m) return;
-    g_DsMapTable.slots[index] = nullptr;
+    DS_MapTable().slots[index] = nullptr;
     delete m;
 }
 
 QD_BUILTIN(F_ds_list_destroy) {
     const int32_t index = QDGetInt32(args, 0, argc);
-    if (!g_DsListTable.InRange(index)) {
+    if (!DS_ListTable().InRange(index)) {
         Ds_ReportBadIndex();
         return;
     }
-    CDS_List* l = g_DsListTable.slots[index];
+    CDS_List* l = DS_ListTable().slots[index];
     if (!l) return;
-    g_DsListTable.slots[index] = nullptr;
+    DS_ListTable().slots[index] = nullptr;
     delete l;
 }
 
@@ -102,10 +102,10 @@ static void DestroyStrict(DsIndexTable<T>& table, int argc, RValue* args) {
     delete p;
 }
 
-QD_BUILTIN(F_ds_stack_destroy) { DestroyStrict(g_DsStackTable, argc, args); }
-QD_BUILTIN(F_ds_queue_destroy) { DestroyStrict(g_DsQueueTable, argc, args); }
-QD_BUILTIN(F_ds_grid_destroy) { DestroyStrict(g_DsGridTable, argc, args); }
-QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict(g_DsPriorityTable, argc, args); }
+QD_BUILTIN(F_ds_stack_destroy) { DestroyStrict(DS_StackTable(), argc, args); }
+QD_BUILTIN(F_ds_queue_destroy) { DestroyStrict(DS_QueueTable(), argc, args); }
+QD_BUILTIN(F_ds_grid_destroy) { DestroyStrict(DS_GridTable(), argc, args); }
+QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict(DS_PriorityTable(), argc, args); }
 
 // ---------------------------------------------------------------------------------------------
 // Teardown
@@ -128,12 +128,12 @@ void DestroyAll(DsIndexTable<T>& table) {
 
 void DS_FreeAll() {
     DsMutexHold hold;
-    for (int32_t i = 0; i < g_DsMapTable.count; ++i) CallWithIndex(F_ds_map_destroy, i);
-    for (int32_t i = 0; i < g_DsListTable.count; ++i) CallWithIndex(F_ds_list_destroy, i);
-    DestroyAll(g_DsStackTable);
-    DestroyAll(g_DsQueueTable);
-    DestroyAll(g_DsGridTable);
-    DestroyAll(g_DsPriorityTable);
+    for (int32_t i = 0; i < DS_MapTable().count; ++i) CallWithIndex(F_ds_map_destroy, i);
+    for (int32_t i = 0; i < DS_ListTable().count; ++i) CallWithIndex(F_ds_list_destroy, i);
+    DestroyAll(DS_StackTable());
+    DestroyAll(DS_QueueTable());
+    DestroyAll(DS_GridTable());
+    DestroyAll(DS_PriorityTable());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +142,7 @@ void DS_FreeAll() {
 void DsMap_Destroy(int32_t mapIndex) { CallWithIndex(F_ds_map_destroy, mapIndex); }
 
 CDS_List* DsList_Lookup(int32_t index) {
-    CDS_List* l = g_DsListTable.Get(index);
+    CDS_List* l = DS_ListTable().Get(index);
     if (!l) Ds_ReportBadIndex();
     return l;
 }
@@ -209,14 +209,14 @@ void DsMap_Clear(int32_t mapIndex) { CallWithIndex(F_ds_map_clear, mapIndex); }
 double DsMap_CreateLocked() {
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    g_DsMapTable.slots[index] = new CDS_Map();
+    DS_MapTable().slots[index] = new CDS_Map();
     return index;
 }
 
 // The locked adders trust their caller for the index; one that names no map adds nothing.
 bool DsMap_AddStringLocked(int32_t mapIndex, const char* key, const char* value) {
     DsMutexHold hold;
-    CDS_Map* m = g_DsMapTable.Get(mapIndex);
+    CDS_Map* m = DS_MapTable().Get(mapIndex);
     if (!m) return false;
     RValue k, v;
     RValue_InitString(&k, key);
@@ -226,7 +226,7 @@ bool DsMap_AddStringLocked(int32_t mapIndex, const char* key, const char* value)
 
 bool DsMap_AddRealLocked(int32_t mapIndex, const char* key, double value) {
     DsMutexHold hold;
-    CDS_Map* m = g_DsMapTable.Get(mapIndex);
+    CDS_Map* m = DS_MapTable().Get(mapIndex);
     if (!m) return false;
     RValue k, v(value);
     RValue_InitString(&k, key);

@@ -11,14 +11,14 @@ inline int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, 
 inline double R(const RValue* args, int i, int argc) { return QDGetReal(args, i, argc); }
 
 void OutOfBounds(const char* what, int32_t grid, int32_t x, int32_t y, const CDS_Grid* g) {
-    MainConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", grid, what, x, y, g->Width(),
+    MainConsole()->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", grid, what, x, y, g->Width(),
                         g->Height());
 }
 
 // Checking set of ds_grid_set, _pre and _post: pre 1 returns the value, pre -1 the old cell.
 void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
     const int32_t index = I(args, 0, argc);
-    CDS_Grid* g = g_DsGridTable.Get(index);
+    CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
@@ -36,34 +36,34 @@ void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
 }  // namespace
 
 QD_BUILTIN(F_ds_grid_copy) {
-    CDS_Grid* dst = Get(g_DsGridTable, args, 0, argc);
+    CDS_Grid* dst = Get(DS_GridTable(), args, 0, argc);
     if (!dst) return;
-    CDS_Grid* src = Get(g_DsGridTable, args, 1, argc);
+    CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);
     if (!src) return;
     dst->Copy(src);
 }
 
 QD_BUILTIN(F_ds_grid_resize) {
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Resize(I(args, 1, argc), I(args, 2, argc));
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Resize(I(args, 1, argc), I(args, 2, argc));
 }
 
 QD_BUILTIN(F_ds_grid_width) {
     RValue_SetReal(&result, 0.0);
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) RValue_SetReal(&result, g->Width());
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) RValue_SetReal(&result, g->Width());
 }
 
 QD_BUILTIN(F_ds_grid_height) {
     RValue_SetReal(&result, 0.0);
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) RValue_SetReal(&result, g->Height());
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) RValue_SetReal(&result, g->Height());
 }
 
 QD_BUILTIN(F_ds_grid_clear) {
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Clear(Arg(args, 1, argc));
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Clear(Arg(args, 1, argc));
 }
 
 QD_BUILTIN(F_ds_grid_get) {
     const int32_t index = I(args, 0, argc);
-    CDS_Grid* g = g_DsGridTable.Get(index);
+    CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
@@ -84,7 +84,7 @@ QD_BUILTIN(F_ds_grid_set_post) { CheckedSet(result, argc, args, -1); }
 // The direct forms skip the reports; a grid or cell that does not exist takes the checking path
 // rather than touching memory outside the grid.
 QD_BUILTIN(F_ds_grid_get_unchecked) {
-    CDS_Grid* g = g_DsGridTable.Get(I(args, 0, argc));
+    CDS_Grid* g = DS_GridTable().Get(I(args, 0, argc));
     const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
     if (!g || !g->Inside(x, y)) {
         F_ds_grid_get(result, self, other, argc, args);
@@ -94,7 +94,7 @@ QD_BUILTIN(F_ds_grid_get_unchecked) {
 }
 
 QD_BUILTIN(F_ds_grid_set_unchecked) {
-    CDS_Grid* g = g_DsGridTable.Get(I(args, 0, argc));
+    CDS_Grid* g = DS_GridTable().Get(I(args, 0, argc));
     const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
     if (!g || !g->Inside(x, y)) {
         CheckedSet(result, argc, args, 0);
@@ -105,7 +105,7 @@ QD_BUILTIN(F_ds_grid_set_unchecked) {
 
 QD_BUILTIN(F_ds_grid_add) {
     const int32_t index = I(args, 0, argc);
-    CDS_Grid* g = g_DsGridTable.Get(index);
+    CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
@@ -115,7 +115,7 @@ QD_BUILTIN(F_ds_grid_add) {
 
 QD_BUILTIN(F_ds_grid_multiply) {
     const int32_t index = I(args, 0, argc);
-    CDS_Grid* g = g_DsGridTable.Get(index);
+    CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
@@ -125,7 +125,7 @@ QD_BUILTIN(F_ds_grid_multiply) {
 
 #define DS_GRID_REGION(name, op)                                                                                \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->OpRegion(op, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),             \
                         Arg(args, 5, argc));                                                                    \
     }
@@ -135,7 +135,7 @@ DS_GRID_REGION(ds_grid_multiply_region, DS_GRID_MULTIPLY)
 
 #define DS_GRID_DISK(name, op)                                                                                  \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->OpDisk(op, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));          \
     }
 DS_GRID_DISK(ds_grid_set_disk, DS_GRID_SET)
@@ -144,9 +144,9 @@ DS_GRID_DISK(ds_grid_multiply_disk, DS_GRID_MULTIPLY)
 
 #define DS_GRID_GRID_REGION(name, op)                                                                           \
     QD_BUILTIN(F_##name) {                                                                                      \
-        CDS_Grid* g = Get(g_DsGridTable, args, 0, argc);                                                        \
+        CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);                                                        \
         if (!g) return;                                                                                         \
-        CDS_Grid* src = Get(g_DsGridTable, args, 1, argc);                                                      \
+        CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);                                                      \
         if (!src) return;                                                                                       \
         g->OpGridRegion(op, src, I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), I(args, 5, argc),        \
                         I(args, 6, argc), I(args, 7, argc));                                                    \
@@ -157,7 +157,7 @@ DS_GRID_GRID_REGION(ds_grid_multiply_grid_region, DS_GRID_MULTIPLY)
 
 #define DS_GRID_RECT_STAT(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc));         \
     }
 DS_GRID_RECT_STAT(ds_grid_get_sum, GetSum)
@@ -167,7 +167,7 @@ DS_GRID_RECT_STAT(ds_grid_get_mean, GetMean)
 
 #define DS_GRID_DISK_STAT(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc));                           \
     }
 DS_GRID_DISK_STAT(ds_grid_get_disk_sum, GetDiskSum)
@@ -177,7 +177,7 @@ DS_GRID_DISK_STAT(ds_grid_get_disk_mean, GetDiskMean)
 
 #define DS_GRID_RECT_FIND(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),         \
                       Arg(args, 5, argc));                                                                      \
     }
@@ -187,7 +187,7 @@ DS_GRID_RECT_FIND(ds_grid_value_y, ValueY)
 
 #define DS_GRID_DISK_FIND(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc))                                                    \
+        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
             g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));      \
     }
 DS_GRID_DISK_FIND(ds_grid_value_disk_exists, ValueDiskExists)
@@ -195,19 +195,19 @@ DS_GRID_DISK_FIND(ds_grid_value_disk_x, ValueDiskX)
 DS_GRID_DISK_FIND(ds_grid_value_disk_y, ValueDiskY)
 
 QD_BUILTIN(F_ds_grid_shuffle) {
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Shuffle();
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Shuffle();
 }
 
 QD_BUILTIN(F_ds_grid_sort) {
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) g->Sort(I(args, 1, argc), QDGetBool(args, 2, argc) ? 1 : -1);
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Sort(I(args, 1, argc), QDGetBool(args, 2, argc) ? 1 : -1);
 }
 
 QD_BUILTIN(F_ds_grid_write) {
-    if (CDS_Grid* g = Get(g_DsGridTable, args, 0, argc)) ResultText(result, g->Write());
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) ResultText(result, g->Write());
 }
 
 QD_BUILTIN(F_ds_grid_read) {
-    CDS_Grid* g = Get(g_DsGridTable, args, 0, argc);
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
     if (!g) return;
     const char* text = QDGetString(args, 1, argc);
     if (!text) return;
@@ -219,16 +219,16 @@ QD_BUILTIN(F_ds_grid_read) {
 
 namespace {
 // Handed out when there is no cell to give; made undefined again each time.
-RValue g_noCell = [] { RValue v; v.kind = VALUE_UNDEFINED; return v; }();
 RValue* NoCell() {
-    RValue_ReleaseToUndefined(&g_noCell);
-    return &g_noCell;
+    static RValue cell = [] { RValue v; v.kind = VALUE_UNDEFINED; return v; }();
+    RValue_ReleaseToUndefined(&cell);
+    return &cell;
 }
 }  // namespace
 
 RValue* DsGrid_GetDirect(int32_t gridIndex, int32_t x, int32_t y) {
-    CDS_Grid* g = g_DsGridTable.Get(gridIndex);
-    if (!DsChecksEnabled && g && g->Inside(x, y)) return g->Cell(x, y);
+    CDS_Grid* g = DS_GridTable().Get(gridIndex);
+    if (!DS_ChecksEnabled() && g && g->Inside(x, y)) return g->Cell(x, y);
     if (!g) {
         Ds_ReportBadIndex();
         return NoCell();
@@ -242,7 +242,7 @@ RValue* DsGrid_GetDirect(int32_t gridIndex, int32_t x, int32_t y) {
 }
 
 void DsGrid_SetDirect(int32_t gridIndex, int32_t x, int32_t y, const RValue* value) {
-    CDS_Grid* g = g_DsGridTable.Get(gridIndex);
+    CDS_Grid* g = DS_GridTable().Get(gridIndex);
     if (!value) return;
     if (!g) {
         Ds_ReportBadIndex();

@@ -12,23 +12,23 @@ using namespace ds_builtin;
 // Lists
 
 QD_BUILTIN(F_ds_list_clear) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Clear();
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Clear();
 }
 
 QD_BUILTIN(F_ds_list_copy) {
-    CDS_List* dst = Get(g_DsListTable, args, 0, argc);
+    CDS_List* dst = Get(DS_ListTable(), args, 0, argc);
     if (!dst) return;
-    CDS_List* src = Get(g_DsListTable, args, 1, argc);
+    CDS_List* src = Get(DS_ListTable(), args, 1, argc);
     if (!src) return;
     dst->Copy(src);
 }
 
 QD_BUILTIN(F_ds_list_size) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->Size());
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) RValue_SetReal(&result, l->Size());
 }
 
 QD_BUILTIN(F_ds_list_empty) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->IsEmpty() ? 1.0 : 0.0);
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) RValue_SetReal(&result, l->IsEmpty() ? 1.0 : 0.0);
 }
 
 QD_BUILTIN(F_ds_list_add) {
@@ -38,7 +38,7 @@ QD_BUILTIN(F_ds_list_add) {
     }
     const int32_t index = QDGetInt32(args, 0, argc);
     for (int i = 1; i < argc; ++i) {
-        CDS_List* l = g_DsListTable.Get(index);
+        CDS_List* l = DS_ListTable().Get(index);
         if (!l) {
             Ds_ReportBadIndex();
             return;
@@ -48,27 +48,27 @@ QD_BUILTIN(F_ds_list_add) {
 }
 
 QD_BUILTIN(F_ds_list_insert) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Insert(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Insert(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
 }
 
 QD_BUILTIN(F_ds_list_replace) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Replace(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Replace(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
 }
 
 QD_BUILTIN(F_ds_list_delete) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Delete(QDGetInt32(args, 1, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Delete(QDGetInt32(args, 1, argc));
 }
 
 QD_BUILTIN(F_ds_list_find_index) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) RValue_SetReal(&result, l->FindIndex(Arg(args, 1, argc)));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) RValue_SetReal(&result, l->FindIndex(Arg(args, 1, argc)));
 }
 
 QD_BUILTIN(F_ds_list_find_value) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultNoMarks(result, l->GetItem(QDGetInt32(args, 1, argc)));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) ResultNoMarks(result, l->GetItem(QDGetInt32(args, 1, argc)));
 }
 
 static void MarkItem(RValue& result, int argc, RValue* args, uint32_t mark) {
-    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
     RValue* item = l->GetItem(QDGetInt32(args, 1, argc));
     if (item) item->kind |= mark;
@@ -79,19 +79,19 @@ QD_BUILTIN(F_ds_list_mark_as_list) { MarkItem(result, argc, args, KIND_MARK_LIST
 QD_BUILTIN(F_ds_list_mark_as_map) { MarkItem(result, argc, args, KIND_MARK_MAP); }
 
 QD_BUILTIN(F_ds_list_sort) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Sort(QDGetBool(args, 1, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Sort(QDGetBool(args, 1, argc));
 }
 
 QD_BUILTIN(F_ds_list_shuffle) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Shuffle();
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Shuffle();
 }
 
 QD_BUILTIN(F_ds_list_write) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) ResultText(result, l->Write());
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) ResultText(result, l->Write());
 }
 
 QD_BUILTIN(F_ds_list_read) {
-    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
     const char* text = QDGetString(args, 1, argc);
     if (!text) return;
@@ -99,15 +99,15 @@ QD_BUILTIN(F_ds_list_read) {
 }
 
 QD_BUILTIN(F_ds_list_set) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
 }
 
 QD_BUILTIN(F_ds_list_set_post) {
-    if (CDS_List* l = Get(g_DsListTable, args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), &result);
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), &result);
 }
 
 QD_BUILTIN(F_ds_list_set_pre) {
-    CDS_List* l = Get(g_DsListTable, args, 0, argc);
+    CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
     l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
     result = Arg(args, 2, argc);
@@ -118,49 +118,49 @@ QD_BUILTIN(F_ds_list_set_pre) {
 
 QD_BUILTIN(F_ds_map_clear) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Clear();
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Clear();
 }
 
 QD_BUILTIN(F_ds_map_copy) {
     DsMutexHold hold;
-    CDS_Map* dst = Get(g_DsMapTable, args, 0, argc);
+    CDS_Map* dst = Get(DS_MapTable(), args, 0, argc);
     if (!dst) return;
-    CDS_Map* src = Get(g_DsMapTable, args, 1, argc);
+    CDS_Map* src = Get(DS_MapTable(), args, 1, argc);
     if (!src) return;
     dst->Copy(src);
 }
 
 QD_BUILTIN(F_ds_map_size) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Size());
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) RValue_SetReal(&result, m->Size());
 }
 
 QD_BUILTIN(F_ds_map_empty) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->IsEmpty() ? 1.0 : 0.0);
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) RValue_SetReal(&result, m->IsEmpty() ? 1.0 : 0.0);
 }
 
 QD_BUILTIN(F_ds_map_add) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc))
         if (m->Add(Arg(args, 1, argc), Arg(args, 2, argc))) RValue_SetReal(&result, 1.0);
 }
 
 QD_BUILTIN(F_ds_map_set) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
 }
 
 QD_BUILTIN(F_ds_map_set_post) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), &result);
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), &result);
 }
 
 QD_BUILTIN(F_ds_map_set_pre) {
     DsMutexHold hold;
     result = Arg(args, 2, argc);
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Set(Arg(args, 1, argc), Arg(args, 2, argc), nullptr);
 }
 
 // Adds (key, structure index) with the nesting mark; the value must be a plain real naming a live one.
@@ -169,7 +169,7 @@ static void AddNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& t
                       const char* message) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
-    CDS_Map* m = Get(g_DsMapTable, args, 0, argc);
+    CDS_Map* m = Get(DS_MapTable(), args, 0, argc);
     if (!m) return;
     const RValue& v = Arg(args, 2, argc);
     if (v.kind != VALUE_REAL || !table.Get(Double_ToInt32(v.val))) {
@@ -181,13 +181,13 @@ static void AddNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& t
     if (m->Add(Arg(args, 1, argc), marked)) RValue_SetReal(&result, 1.0);
 }
 
-QD_BUILTIN(F_ds_map_add_list) { AddNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value"); }
-QD_BUILTIN(F_ds_map_add_map) { AddNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value"); }
+QD_BUILTIN(F_ds_map_add_list) { AddNested(result, argc, args, DS_ListTable(), KIND_MARK_LIST, "Invalid list index for value"); }
+QD_BUILTIN(F_ds_map_add_map) { AddNested(result, argc, args, DS_MapTable(), KIND_MARK_MAP, "Invalid map index for value"); }
 
 QD_BUILTIN(F_ds_map_replace) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc))
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc))
         if (m->Replace(Arg(args, 1, argc), Arg(args, 2, argc))) RValue_SetReal(&result, 1.0);
 }
 
@@ -197,7 +197,7 @@ static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
     const int32_t mapIndex = QDGetInt32(args, 0, argc);
-    CDS_Map* m = g_DsMapTable.Get(mapIndex);
+    CDS_Map* m = DS_MapTable().Get(mapIndex);
     if (!m) {
         Ds_ReportBadIndex();
         return;
@@ -217,25 +217,25 @@ static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T
 }
 
 QD_BUILTIN(F_ds_map_replace_list) {
-    ReplaceNested(result, argc, args, g_DsListTable, KIND_MARK_LIST, "Invalid list index for value", false);
+    ReplaceNested(result, argc, args, DS_ListTable(), KIND_MARK_LIST, "Invalid list index for value", false);
 }
 QD_BUILTIN(F_ds_map_replace_map) {
-    ReplaceNested(result, argc, args, g_DsMapTable, KIND_MARK_MAP, "Invalid map index for value", true);
+    ReplaceNested(result, argc, args, DS_MapTable(), KIND_MARK_MAP, "Invalid map index for value", true);
 }
 
 QD_BUILTIN(F_ds_map_delete) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) m->Delete(Arg(args, 1, argc));
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Delete(Arg(args, 1, argc));
 }
 
 QD_BUILTIN(F_ds_map_exists) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) RValue_SetReal(&result, m->Exists(Arg(args, 1, argc)) ? 1.0 : 0.0);
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) RValue_SetReal(&result, m->Exists(Arg(args, 1, argc)) ? 1.0 : 0.0);
 }
 
 QD_BUILTIN(F_ds_map_find_value) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) {
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) {
         DsMapEntry* e = m->Find(Arg(args, 1, argc));
         ResultNoMarks(result, e ? &e->value : nullptr);
     }
@@ -243,32 +243,32 @@ QD_BUILTIN(F_ds_map_find_value) {
 
 QD_BUILTIN(F_ds_map_find_first) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindFirst());
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultNoMarks(result, m->FindFirst());
 }
 
 QD_BUILTIN(F_ds_map_find_last) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindLast());
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultNoMarks(result, m->FindLast());
 }
 
 QD_BUILTIN(F_ds_map_find_next) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindNext(Arg(args, 1, argc)));
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultNoMarks(result, m->FindNext(Arg(args, 1, argc)));
 }
 
 QD_BUILTIN(F_ds_map_find_previous) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultNoMarks(result, m->FindPrevious(Arg(args, 1, argc)));
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultNoMarks(result, m->FindPrevious(Arg(args, 1, argc)));
 }
 
 QD_BUILTIN(F_ds_map_write) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(g_DsMapTable, args, 0, argc)) ResultText(result, m->Write());
+    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultText(result, m->Write());
 }
 
 QD_BUILTIN(F_ds_map_read) {
     DsMutexHold hold;
-    CDS_Map* m = Get(g_DsMapTable, args, 0, argc);
+    CDS_Map* m = Get(DS_MapTable(), args, 0, argc);
     if (!m) return;
     const char* text = QDGetString(args, 1, argc);
     if (!text) return;

@@ -1,8 +1,10 @@
 #include "lib/ds_compare.h"
 
-double DsPrecision = 1e-8;
+#include "lib/ds_tables.h"
 
-void DS_SetPrecision(double x) { DsPrecision = std::fabs(x); }
+
+void DS_SetPrecision(double x) { g_DsTables.precision = std::fabs(x); }
+double DS_Precision() { return g_DsTables.precision; }
 
 namespace ds_detail {
 namespace {

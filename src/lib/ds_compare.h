@@ -1,4 +1,4 @@
-// RValue_Compare: the one three-way comparison of values. Data structures pass DsPrecision, every other
+// RValue_Compare: the one three-way comparison of values. Data structures pass DS_Precision(), every other
 // caller the maths epsilon. Inline because it sits in the inner loops of sorts and searches.
 #pragma once
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "core/value.h"
 
 // Tolerance of number comparisons inside data structures (ds_set_precision); 1e-8 at start.
-extern double DsPrecision;
+double DS_Precision();
 void DS_SetPrecision(double x);
 
 namespace ds_detail {

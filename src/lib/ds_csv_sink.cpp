@@ -6,28 +6,28 @@
 
 int DsCsvGridSink::Create(int width, int height) { return DsGrid_Create(width, height); }
 
-bool DsCsvGridSink::IsValid(int grid) { return g_DsGridTable.Get(grid) != nullptr; }
+bool DsCsvGridSink::IsValid(int grid) { return DS_GridTable().Get(grid) != nullptr; }
 
 void DsCsvGridSink::Destroy(int grid) {
-    CDS_Grid* g = g_DsGridTable.Get(grid);
+    CDS_Grid* g = DS_GridTable().Get(grid);
     if (!g) return;
-    g_DsGridTable.slots[grid] = nullptr;
+    DS_GridTable().slots[grid] = nullptr;
     delete g;
 }
 
 void DsCsvGridSink::SetCellString(int grid, int column, int row, const char* text) {
-    CDS_Grid* g = g_DsGridTable.Get(grid);
+    CDS_Grid* g = DS_GridTable().Get(grid);
     if (!g || !g->Inside(column, row)) return;
     RValue_SetString(g->Cell(column, row), text);
 }
 
 int DsCsvGridSink::Width(int grid) {
-    CDS_Grid* g = g_DsGridTable.Get(grid);
+    CDS_Grid* g = DS_GridTable().Get(grid);
     return g ? g->Width() : 0;
 }
 
 int DsCsvGridSink::Height(int grid) {
-    CDS_Grid* g = g_DsGridTable.Get(grid);
+    CDS_Grid* g = DS_GridTable().Get(grid);
     return g ? g->Height() : 0;
 }
 

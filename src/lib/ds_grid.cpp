@@ -155,7 +155,7 @@ void CDS_Grid::ForDisk(double cx, double cy, double r, F f) {
 
 void CDS_Grid::OpCell(int32_t gridIndex, int32_t op, int32_t x, int32_t y, const RValue& value) {
     if (!Inside(x, y)) {
-        MainConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", gridIndex, x, y, m_width,
+        MainConsole()->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", gridIndex, x, y, m_width,
                             m_height);
         return;
     }
@@ -205,7 +205,7 @@ struct BestPick {
     bool max;
     bool check;
     double eps;
-    explicit BestPick(bool isMax) : max(isMax), check(DsChecksEnabled), eps(DsPrecision) {}
+    explicit BestPick(bool isMax) : max(isMax), check(DS_ChecksEnabled()), eps(DS_Precision()) {}
     bool operator()(int32_t, int32_t, RValue* c) {
         if (!best) {
             best = c;
@@ -218,7 +218,7 @@ struct BestPick {
     }
     void Finish(RValue* out, const char* warning) const {
         if (!best) return;
-        if (mixed) MainConsole->Output("%s", warning);
+        if (mixed) MainConsole()->Output("%s", warning);
         *out = *best;
     }
 };
@@ -248,7 +248,7 @@ double SumCell(const RValue* c) {
     default: {
         char msg[256];
         snprintf(msg, sizeof msg, "%s argument %d incorrect type (%s) expecting a Number (QDGR)",
-                 g_CurrentBuiltinName ? g_CurrentBuiltinName : "", 1, RValue_KindName(c));
+                 Builtin_CurrentName() ? Builtin_CurrentName() : "", 1, RValue_KindName(c));
         Error_Report(msg, false);
         return 0.0;
     }
@@ -309,7 +309,7 @@ void CDS_Grid::GetSum(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y
 namespace {
 struct FirstEqual {
     const RValue& v;
-    double eps = DsPrecision;
+    double eps = DS_Precision();
     int32_t x = -1, y = -1;
     explicit FirstEqual(const RValue& value) : v(value) {}
     bool operator()(int32_t cx, int32_t cy, RValue* c) {
@@ -398,7 +398,7 @@ void MergeSortRows(std::vector<T>& items, std::vector<T>& tmp, int32_t h, Less l
 void CDS_Grid::Sort(int32_t column, int32_t direction) {
     if (column < 0 || column >= m_width || !m_cells || m_height <= 1) return;
     const int32_t h = m_height;
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     // Row numbers are sorted with a merge sort (MergeSortRows).
     std::vector<int32_t> rows(h);
     bool numbers = true;

@@ -81,7 +81,7 @@ void CDS_List::Set(int32_t pos, const RValue& v, RValue* previous) {
 }
 
 int32_t CDS_List::FindIndex(const RValue& v) const {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (int32_t i = 0; i < m_count; ++i)
         if (RValue_Compare(&m_items[i], &v, eps) == 0) return i;
     return -1;
@@ -100,7 +100,7 @@ inline void SwapSlots(RValue* a, RValue* b) {
 }  // namespace
 
 void CDS_List::Sort(bool ascending) {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (int32_t i = 1; i < m_count; ++i) {
         for (int32_t j = i; j >= 1; --j) {
             const int c = RValue_Compare(&m_items[j - 1], &m_items[j], eps);
@@ -250,7 +250,7 @@ void CDS_Queue::VisitValues(DsValueVisitor fn, void* ctx) {
 
 int32_t DsQueue_Size(int32_t queueIndex) {
     if (queueIndex < 0) return 0;
-    CDS_Queue* q = g_DsQueueTable.Get(queueIndex);
+    CDS_Queue* q = DS_QueueTable().Get(queueIndex);
     if (!q) {
         Ds_ReportBadIndex();
         return 0;
@@ -260,7 +260,7 @@ int32_t DsQueue_Size(int32_t queueIndex) {
 
 void DsQueue_Dequeue(int32_t queueIndex, RValue* out) {
     if (queueIndex < 0 || !out) return;
-    CDS_Queue* q = g_DsQueueTable.Get(queueIndex);
+    CDS_Queue* q = DS_QueueTable().Get(queueIndex);
     if (!q) {
         Ds_ReportBadIndex();
         return;
@@ -288,7 +288,7 @@ void CDS_Priority::Add(const RValue& value, const RValue& priority) {
 }
 
 void CDS_Priority::ChangePriority(const RValue& value, const RValue& priority) {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (int32_t i = 0; i < m_count; ++i)
         if (RValue_Compare(&m_values[i], &value, eps) == 0) {
             m_priorities[i] = priority;
@@ -297,7 +297,7 @@ void CDS_Priority::ChangePriority(const RValue& value, const RValue& priority) {
 }
 
 RValue* CDS_Priority::FindPriority(const RValue& value) {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (int32_t i = 0; i < m_count; ++i)
         if (RValue_Compare(&m_values[i], &value, eps) == 0) return &m_priorities[i];
     return nullptr;
@@ -316,7 +316,7 @@ void CDS_Priority::RemoveAt(int32_t i) {
 }
 
 void CDS_Priority::DeleteValue(const RValue& value) {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (int32_t i = 0; i < m_count; ++i)
         if (RValue_Compare(&m_values[i], &value, eps) == 0) {
             RemoveAt(i);
@@ -326,7 +326,7 @@ void CDS_Priority::DeleteValue(const RValue& value) {
 
 int32_t CDS_Priority::Select(bool max) const {
     if (m_count <= 0) return -1;
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     int32_t best = 0;
     for (int32_t i = 1; i < m_count; ++i) {
         const int c = RValue_Compare(&m_priorities[i], &m_priorities[best], eps);

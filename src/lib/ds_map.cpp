@@ -95,7 +95,7 @@ CDS_Map::~CDS_Map() {
 DsMapEntry* CDS_Map::Find(const RValue& key) const { return FindHashed(key, HashKey(key)); }
 
 DsMapEntry* CDS_Map::FindHashed(const RValue& key, uint32_t h) const {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (Node* n = m_buckets[h & static_cast<uint32_t>(m_mask)].first; n; n = n->next)
         if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return &n->entry;
     return nullptr;
@@ -207,7 +207,7 @@ void CDS_Map::FreeNode(Node* n) {
 
 bool CDS_Map::Delete(const RValue& key) {
     const uint32_t h = HashKey(key);
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     for (Node* n = m_buckets[h & static_cast<uint32_t>(m_mask)].first; n; n = n->next)
         if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) {
             Unlink(n);
@@ -230,7 +230,7 @@ const RValue* CDS_Map::FindLast() const {
 }
 
 const RValue* CDS_Map::FindNext(const RValue& key) const {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     bool matched = false;
     for (int32_t b = 0; b <= m_mask; ++b)
         for (Node* n = m_buckets[b].first; n; n = n->next) {
@@ -241,7 +241,7 @@ const RValue* CDS_Map::FindNext(const RValue& key) const {
 }
 
 const RValue* CDS_Map::FindPrevious(const RValue& key) const {
-    const double eps = DsPrecision;
+    const double eps = DS_Precision();
     const RValue* previous = nullptr;
     for (int32_t b = 0; b <= m_mask; ++b)
         for (Node* n = m_buckets[b].first; n; n = n->next) {
@@ -310,7 +310,7 @@ int32_t DsMap_CreateFromPairs(int n, const DsMapPair* pairs) {
     }
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    g_DsMapTable.slots[index] = map;
+    DS_MapTable().slots[index] = map;
     return index;
 }
 
@@ -319,7 +319,7 @@ bool DsMap_AddRealDirect(int32_t mapIndex, const char* key, double number) {
     CDS_Map* map;
     {
         DsMutexHold hold;
-        map = g_DsMapTable.Get(mapIndex);
+        map = DS_MapTable().Get(mapIndex);
     }
     if (!map) return false;
     map->AddStringKey(key, number, nullptr);
@@ -329,5 +329,5 @@ bool DsMap_AddRealDirect(int32_t mapIndex, const char* key, double number) {
 CDS_Map* DsMap_Lookup(int32_t mapIndex) {
     if (mapIndex < 0) return nullptr;
     DsMutexHold hold;
-    return g_DsMapTable.Get(mapIndex);
+    return DS_MapTable().Get(mapIndex);
 }

@@ -66,7 +66,7 @@ void DSFunctions_Register() {
 }
 
 void DS_SelectGridHandlers(bool checksOn) {
-    DsChecksEnabled = checksOn;
+    DS_ChecksEnabled() = checksOn;
     Function_Replace("ds_grid_get", checksOn ? F_ds_grid_get : F_ds_grid_get_unchecked);
     Function_Replace("ds_grid_set", checksOn ? F_ds_grid_set : F_ds_grid_set_unchecked);
 }

@@ -10,14 +10,8 @@
 #include "lib/ds_map.h"
 #include "core/crc_base64.h"
 
-DsIndexTable<CDS_Map> g_DsMapTable;
-DsIndexTable<CDS_List> g_DsListTable;
-DsIndexTable<CDS_Stack> g_DsStackTable;
-DsIndexTable<CDS_Queue> g_DsQueueTable;
-DsIndexTable<CDS_Grid> g_DsGridTable;
-DsIndexTable<CDS_Priority> g_DsPriorityTable;
+DsTables g_DsTables;
 
-bool DsChecksEnabled = true;
 
 namespace {
 // Made on first use; the function-local static makes that creation race-free, and it is never destroyed.
@@ -37,26 +31,26 @@ void DsMutex_Unlock() { DsMutexObject().Unlock(); }
 
 int32_t DsMap_NewIndex() {
     DsMutexHold hold;
-    return g_DsMapTable.Reserve();
+    return DS_MapTable().Reserve();
 }
 
-int32_t DsList_NewIndex() { return g_DsListTable.Reserve(); }
+int32_t DsList_NewIndex() { return DS_ListTable().Reserve(); }
 
 CDS_Grid** DsGrid_GetTable(int32_t* count) {
-    if (count) *count = g_DsGridTable.count;
-    return g_DsGridTable.slots;
+    if (count) *count = DS_GridTable().count;
+    return DS_GridTable().slots;
 }
 CDS_Stack** DsStack_GetTable(int32_t* count) {
-    if (count) *count = g_DsStackTable.count;
-    return g_DsStackTable.slots;
+    if (count) *count = DS_StackTable().count;
+    return DS_StackTable().slots;
 }
 CDS_Queue** DsQueue_GetTable(int32_t* count) {
-    if (count) *count = g_DsQueueTable.count;
-    return g_DsQueueTable.slots;
+    if (count) *count = DS_QueueTable().count;
+    return DS_QueueTable().slots;
 }
 CDS_Priority** DsPriority_GetTable(int32_t* count) {
-    if (count) *count = g_DsPriorityTable.count;
-    return g_DsPriorityTable.slots;
+    if (count) *count = DS_PriorityTable().count;
+    return DS_PriorityTable().slots;
 }
 
 void Ds_ReportBadIndex() { Error_Report("Data structure with index does not exist.", false); }
@@ -64,12 +58,12 @@ void Ds_ReportBadIndex() { Error_Report("Data structure with index does not exis
 bool Ds_Exists(int32_t index, int32_t kind) {
     DsMutexHold hold;
     switch (kind) {
-    case ds_type_map: return g_DsMapTable.Get(index) != nullptr;
-    case ds_type_list: return g_DsListTable.Get(index) != nullptr;
-    case ds_type_stack: return g_DsStackTable.Get(index) != nullptr;
-    case ds_type_queue: return g_DsQueueTable.Get(index) != nullptr;
-    case ds_type_grid: return g_DsGridTable.Get(index) != nullptr;
-    case ds_type_priority: return g_DsPriorityTable.Get(index) != nullptr;
+    case ds_type_map: return DS_MapTable().Get(index) != nullptr;
+    case ds_type_list: return DS_ListTable().Get(index) != nullptr;
+    case ds_type_stack: return DS_StackTable().Get(index) != nullptr;
+    case ds_type_queue: return DS_QueueTable().Get(index) != nullptr;
+    case ds_type_grid: return DS_GridTable().Get(index) != nullptr;
+    case ds_type_priority: return DS_PriorityTable().Get(index) != nullptr;
     default: return false;
     }
 }
@@ -82,12 +76,15 @@ struct PendingDestroy {
     bool isMap;
     void* structure;
 };
-std::vector<PendingDestroy> g_pending;
-std::vector<const void*> g_clearing;  // structures inside their own clear
-int g_clearDepth = 0;
+struct DestroyQueue {
+    std::vector<PendingDestroy> pending;
+    std::vector<const void*> clearing;  // structures inside their own clear
+    int clearDepth = 0;
+};
+DestroyQueue s_destroy;
 
 bool BeingCleared(const void* p) {
-    for (const void* q : g_clearing)
+    for (const void* q : s_destroy.clearing)
         if (q == p) return true;
     return false;
 }
@@ -106,39 +103,39 @@ int32_t Ds_MarkedIndex(const RValue& v) {
 void Ds_DestroyMarked(const RValue& v) {
     const int32_t index = Ds_MarkedIndex(v);
     if (v.kind & KIND_MARK_MAP) {
-        CDS_Map* m = g_DsMapTable.Get(index);
+        CDS_Map* m = DS_MapTable().Get(index);
         if (!m || BeingCleared(m)) return;
-        g_DsMapTable.slots[index] = nullptr;
-        g_pending.push_back({true, m});
+        DS_MapTable().slots[index] = nullptr;
+        s_destroy.pending.push_back({true, m});
     } else if (v.kind & KIND_MARK_LIST) {
-        CDS_List* l = g_DsListTable.Get(index);
+        CDS_List* l = DS_ListTable().Get(index);
         if (!l || BeingCleared(l)) return;
-        g_DsListTable.slots[index] = nullptr;
-        g_pending.push_back({false, l});
+        DS_ListTable().slots[index] = nullptr;
+        s_destroy.pending.push_back({false, l});
     }
 }
 
 DsClearScope::DsClearScope(const void* self) : m_self(self) {
     DsMutex_Lock();
-    g_clearing.push_back(self);
-    ++g_clearDepth;
+    s_destroy.clearing.push_back(self);
+    ++s_destroy.clearDepth;
 }
 
 DsClearScope::~DsClearScope() {
-    if (g_clearDepth == 1) {
+    if (s_destroy.clearDepth == 1) {
         // The outermost clear works off everything its values named, and what those named in turn.
-        while (!g_pending.empty()) {
-            const PendingDestroy p = g_pending.back();
-            g_pending.pop_back();
+        while (!s_destroy.pending.empty()) {
+            const PendingDestroy p = s_destroy.pending.back();
+            s_destroy.pending.pop_back();
             if (p.isMap) delete static_cast<CDS_Map*>(p.structure);
             else delete static_cast<CDS_List*>(p.structure);
         }
     }
-    for (size_t i = g_clearing.size(); i-- > 0;)
-        if (g_clearing[i] == m_self) {
-            g_clearing.erase(g_clearing.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = s_destroy.clearing.size(); i-- > 0;)
+        if (s_destroy.clearing[i] == m_self) {
+            s_destroy.clearing.erase(s_destroy.clearing.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    --g_clearDepth;
+    --s_destroy.clearDepth;
     DsMutex_Unlock();
 }

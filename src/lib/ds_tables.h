@@ -43,14 +43,27 @@ struct DsIndexTable {
     bool InRange(int32_t index) const { return index >= 0 && index < count; }
 };
 
-extern DsIndexTable<CDS_Map> g_DsMapTable;
-extern DsIndexTable<CDS_List> g_DsListTable;
-inline DsIndexTable<CDS_List>& Ds_ListTable() { return g_DsListTable; }
-extern DsIndexTable<CDS_Stack> g_DsStackTable;
-extern DsIndexTable<CDS_Queue> g_DsQueueTable;
-extern DsIndexTable<CDS_Grid> g_DsGridTable;
-inline DsIndexTable<CDS_Grid>& Ds_GridTable() { return g_DsGridTable; }
-extern DsIndexTable<CDS_Priority> g_DsPriorityTable;
+struct DsTables {
+    DsIndexTable<CDS_Map> maps{};
+    DsIndexTable<CDS_List> lists{};
+    DsIndexTable<CDS_Stack> stacks{};
+    DsIndexTable<CDS_Queue> queues{};
+    DsIndexTable<CDS_Grid> grids{};
+    DsIndexTable<CDS_Priority> priorities{};
+    // Process-wide switch of the grid bounds checks (tkl_release_mode turns it off).
+    bool checksEnabled = true;
+    double precision = 1e-8;  // ds_set_precision
+};
+extern DsTables g_DsTables;
+inline auto& DS_MapTable() { return g_DsTables.maps; }
+inline auto& DS_ListTable() { return g_DsTables.lists; }
+inline auto& DS_StackTable() { return g_DsTables.stacks; }
+inline auto& DS_QueueTable() { return g_DsTables.queues; }
+inline auto& DS_GridTable() { return g_DsTables.grids; }
+inline auto& DS_PriorityTable() { return g_DsTables.priorities; }
+inline auto& DS_ChecksEnabled() { return g_DsTables.checksEnabled; }
+inline DsIndexTable<CDS_List>& Ds_ListTable() { return DS_ListTable(); }
+inline DsIndexTable<CDS_Grid>& Ds_GridTable() { return DS_GridTable(); }
 
 // Recursive lock over the map table and the contents of maps. Lock order: HttpMutex, then DsMutex.
 void DsMutex_Lock();
@@ -74,8 +87,6 @@ void Ds_ReportBadIndex();
 // ds_exists (also usable directly): holds DsMutex.
 bool Ds_Exists(int32_t index, int32_t kind);
 
-// Process-wide switch of the grid bounds checks (tkl_release_mode turns it off).
-extern bool DsChecksEnabled;
 
 // Clearing a list or map destroys the structures its marked values name. The destruction is deferred
 // to the end of the outermost clear and worked off as a queue, so nesting of any depth uses no stack

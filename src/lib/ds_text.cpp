@@ -50,7 +50,7 @@ void WriteValue(CStream* s, const RValue* v, int depth) {
     case VALUE_INT32: s->WriteInteger(v->v32); break;
     case VALUE_INT64: s->WriteInteger64(v->v64); break;
     default:
-        DebugConsole->Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int32_t>(word));
+        DebugConsole()->Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int32_t>(word));
         break;
     }
 }
@@ -112,7 +112,7 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
         v->v64 = s->ReadInteger64();
         return true;
     default:
-        DebugConsole->Output("Attempting to ReadValue for unsupported type %d\n", static_cast<int32_t>(word));
+        DebugConsole()->Output("Attempting to ReadValue for unsupported type %d\n", static_cast<int32_t>(word));
         return true;  // undefined
     }
 }

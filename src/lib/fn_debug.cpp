@@ -29,12 +29,12 @@ void ShowDebugMessage(const RValue* value) {
     }
     const size_t len = strlen(text);
     if (len <= kWholeLine) {
-        MainConsole->Output("%s\n", text);
+        MainConsole()->Output("%s\n", text);
     } else {
         const size_t pieces = (len - 1) / kPiece;
         const char* p = text;
-        for (size_t i = 0; i < pieces; ++i, p += kPiece) MainConsole->Output("%.*s", static_cast<int>(kPiece), p);
-        MainConsole->Output("%s\n", p);
+        for (size_t i = 0; i < pieces; ++i, p += kPiece) MainConsole()->Output("%.*s", static_cast<int>(kPiece), p);
+        MainConsole()->Output("%s\n", p);
     }
     if (converted) QD_FREE(converted);
 }
@@ -75,10 +75,10 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
     switch (match) {
     case 0: MemoryManager_DumpMemory(); break;
-    case 1: g_VMTrace = true; break;
-    case 2: g_VMTrace = false; break;
-    case 3: g_VMBadRefsIgnore = true; break;
-    case 4: g_VMBadRefsIgnore = false; break;
+    case 1: VM_TraceObjects() = true; break;
+    case 2: VM_TraceObjects() = false; break;
+    case 3: VM_BadRefsIgnore() = true; break;
+    case 4: VM_BadRefsIgnore() = false; break;
     case 5: GC_SetBackground(true); break;
     case 6: GC_SetBackground(false); break;
     default: break;  // SaveGif and any other text: nothing here

@@ -5,7 +5,7 @@
 #include "lib/fn_math.h"
 
 // debug_event's command words set the switches of their owners: the script-object runtime's
-// g_VMTrace, the interpreter's g_VMBadRefsIgnore and the collector's background mode.
+// VM_TraceObjects(), the interpreter's VM_BadRefsIgnore() and the collector's background mode.
 
 // Prints a value's text on the main console: up to 1024 bytes as one line, longer texts in pieces of
 // 1023 bytes, the last piece ending the line.

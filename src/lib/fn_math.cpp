@@ -306,8 +306,8 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, 
 
 void F_MathSetEpsilon(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const double e = ArgReal(args, 0, argc);
-    if (e >= 0.0 && e < 1.0) g_CompareEpsilon = (e == 0.0) ? 0.00000000001 : e;
+    if (e >= 0.0 && e < 1.0) VM_CompareEpsilon() = (e == 0.0) ? 0.00000000001 : e;
     SetRealResult(result, 0.0);
 }
 
-void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { SetRealResult(result, g_CompareEpsilon); }
+void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { SetRealResult(result, VM_CompareEpsilon()); }

@@ -137,9 +137,9 @@ void F_ArrayGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
         RValue_SetUndefined(&result);
         return;
     }
-    ArrayRangeError.flag = 0;
-    if (!Array_GetElement(&result, &args[0], index) || ArrayRangeError.flag) {
-        const ArrayRangeErrorRecord& e = ArrayRangeError;
+    Array_RangeError().flag = 0;
+    if (!Array_GetElement(&result, &args[0], index) || Array_RangeError().flag) {
+        const ArrayRangeErrorRecord& e = Array_RangeError();
         Error_Fatal("array_get :: Index [%d,%d] out of range [%d,%d]", e.row, e.column, e.rowCount, e.rowLength);
     }
 }
@@ -149,7 +149,7 @@ void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const int32_t i = QDGetInt32(args, 1, argc);
     const int32_t j = QDGetInt32(args, 2, argc);
     Array_GetElement(&result, &args[0], Combine(i, j));
-    ArrayRangeError.flag = 0;  // an element outside reads as 0 and is not reported here
+    Array_RangeError().flag = 0;  // an element outside reads as 0 and is not reported here
 }
 
 namespace {
@@ -173,7 +173,7 @@ void ArrayStore(RValue& result, int argc, RValue* args, bool twoD, SetMode mode)
     const RValue& value = args[wanted - 1];
     if (mode == SetMode::Post) {
         Array_GetElement(&result, &args[0], index);
-        ArrayRangeError.flag = 0;
+        Array_RangeError().flag = 0;
     }
     Array_SetElement(&args[0], &value, index);
     if (mode == SetMode::Pre) result = value;
@@ -243,7 +243,7 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         const ArrayRow& rb = b->rows[i];
         if (ra.length != rb.length) return;
         for (int32_t j = 0; j < ra.length; ++j)
-            if (RValue_Compare(&rb.cells[j], &ra.cells[j], g_CompareEpsilon) != 0) return;
+            if (RValue_Compare(&rb.cells[j], &ra.cells[j], VM_CompareEpsilon()) != 0) return;
     }
     RValue_SetBool(&result, true);
 }

@@ -92,7 +92,7 @@ SlotEntry* FindSlot(uint32_t tag) {
 void LoadFatal(const char* fmt, const char* name) {
     snprintf(g_LastFatal, sizeof g_LastFatal, fmt, name ? name : "");
     if (g_Hooks.fatal) g_Hooks.fatal(g_LastFatal);
-    else MainConsole->Output("%s", g_LastFatal);
+    else MainConsole()->Output("%s", g_LastFatal);
 }
 
 // Walks the chunk headers of a container that holds.
@@ -339,19 +339,19 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
         if (c.length == 0) return true;
         switch (c.tag) {
             case kTagGEN7: case kTagGEN8: case kTagGENL:
-                QuietConsole->Output("Get Header Information\n");
+                QuietConsole()->Output("Get Header Information\n");
                 if (!ScanGeneralHeader(c)) return false;
-                QuietConsole->Output("InitTKLFunctions\n");
+                QuietConsole()->Output("InitTKLFunctions\n");
                 if (g_Hooks.registerBuiltins) g_Hooks.registerBuiltins();
                 return true;
             case kTagCODE:
-                QuietConsole->Output("Code_Load()\n");
+                QuietConsole()->Output("Code_Load()\n");
                 return ReadCodeTable(c);
             case kTagSTRG:
-                QuietConsole->Output("ID_STRG\n");
+                QuietConsole()->Output("ID_STRG\n");
                 return ReadStringTable(c);
             case kTagVARI:
-                QuietConsole->Output("VARI_Load()\n");
+                QuietConsole()->Output("VARI_Load()\n");
                 if (!VARI_Load(c.body, c.length, c.file, c.fileSize)) return false;
                 g_Tables.variBody = c.body;
                 g_Tables.variWords = c.length / 4;
@@ -366,7 +366,7 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
 
 // ---- pass 2 ---------------------------------------------------------------------------------------
 void AssetFile_BeginPass2() {
-    QuietConsole->Output("initialise everything!\n");
+    QuietConsole()->Output("initialise everything!\n");
     ResetGameOptions();
     Language_Free();
     g_TextureIds.clear();
@@ -381,10 +381,10 @@ bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
     bool result = true;
     ForEachChunk(data, size, [&result](const ChunkContext& c) {
         const TagText name = TagToText(c.tag);
-        QuietConsole->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
+        QuietConsole()->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
         const SlotEntry* slot = FindSlot(c.tag);
         if (!slot) {
-            DebugConsole->Output("unknown Chunk %s:%d\n", name.text, int(c.tag));
+            DebugConsole()->Output("unknown Chunk %s:%d\n", name.text, int(c.tag));
             result = false;
             return true;
         }
@@ -442,9 +442,9 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     g_Tables.instanceCount = instances;
     g_Tables.localCount = locals;
     if (g_Hooks.initVariableTables) g_Hooks.initVariableTables(globals, instances);
-    QuietConsole->Output("got %d global variables\n", globals);
-    QuietConsole->Output("got %d instance variables\n", instances);
-    QuietConsole->Output("got %d local variables\n", locals);
+    QuietConsole()->Output("got %d global variables\n", globals);
+    QuietConsole()->Output("got %d instance variables\n", instances);
+    QuietConsole()->Output("got %d local variables\n", locals);
     if (g_Hooks.defineVariable) g_Hooks.defineVariable("arguments", -1, vari::kArgumentsId);
     for (uint32_t p = vari::kNewHeaderSize; length - p >= vari::kNewEntrySize; p += vari::kNewEntrySize) {
         const uint32_t nameOff = LoadU32(body + p);
@@ -597,7 +597,7 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
             uint8_t* item = data + LoadU32(g_Tables.tpagBody + 4 + 4 * i);
             const int16_t page = LoadI16(item + tpag::kPageIndex);
             if (page < 0 || uint32_t(page) >= count) {
-                DebugConsole->Output("what!!!!\n");
+                DebugConsole()->Output("what!!!!\n");
                 continue;
             }
             StoreI16(item + tpag::kPageIndex, int16_t(g_TextureIds[page] & 0xFFFF));
@@ -615,7 +615,7 @@ bool LoadDebugInfo(const uint8_t* data, uint32_t size) {
     if (!AssetFile_ContainerHolds(data, size)) return false;
     ForEachChunk(const_cast<uint8_t*>(data), size, [](const ChunkContext& c) {
         const TagText name = TagToText(c.tag);
-        QuietConsole->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
+        QuietConsole()->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
         if (c.length < 4) return true;
         if (c.tag == kTagDBGI) g_Debug.dbgi = c.body + 4;
         else if (c.tag == kTagSCPT) g_Debug.scpt = c.body + 4;

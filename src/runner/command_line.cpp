@@ -78,15 +78,15 @@ void ResetSettings() {
     s.extTrace = false;
     s.recordFile.clear();
     s.playbackFile.clear();
-    g_CodeExecutionEnabled = true;
+    Code_ExecutionEnabled() = true;
     s.audio = true;
     s.inAWindow = false;
 }
 
 // The switches other subsystems read through core/runner_flags.h.
 void PublishFlags() {
-    g_Headless = g_StartupSettings.headless;
-    g_NoErrors = g_StartupSettings.noErrors;
+    Runner_Headless() = g_StartupSettings.headless;
+    Runner_NoErrors() = g_StartupSettings.noErrors;
 }
 
 void ApplyOptions(TokenSource& src) {
@@ -103,11 +103,11 @@ void ApplyOptions(TokenSource& src) {
                 DebugOverlayFlags = OVERLAY_FPS;
                 s.physicsAssertErrors = true;
             }
-        } else if (tok == "-trace") g_VMScriptTrace = true;
-        else if (tok == "-vmtrace") g_VMTrace = true;
+        } else if (tok == "-trace") VM_ScriptTrace() = true;
+        else if (tok == "-vmtrace") VM_TraceObjects() = true;
         else if (tok == "-ext") s.extTrace = true;
         else if (tok == "-noerrors") s.noErrors = true;
-        else if (tok == "-oldexec") g_CodeExecutionEnabled = false;
+        else if (tok == "-oldexec") Code_ExecutionEnabled() = false;
         else if (tok == "-noaudio") s.audio = false;
         else if (tok == "-inawindow") s.inAWindow = true;
         else if (tok == "-game") g_GameFilePath = arg();
@@ -210,14 +210,14 @@ bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
             printf("-game \"%s\" -exit \"%s\"\n", g_Relaunch.playerTarget.c_str(),
                    g_Relaunch.playerReturnGame.c_str());
         }
-        g_LaunchedByPlayer = true;
+        Runner_LaunchedByPlayer() = true;
         g_SavePrePend = g_Relaunch.launchedSaveFolder;
         g_Relaunch = RelaunchRequest{};
         return true;
     }
     if (g_StartupSettings.hasExitGame) {
         *next = {"-game", g_StartupSettings.exitGame};
-        g_LaunchedByPlayer = false;
+        Runner_LaunchedByPlayer() = false;
         g_Relaunch.launchedSaveFolder.clear();
         g_StartupSettings.exitGame.clear();
         g_StartupSettings.hasExitGame = false;
@@ -265,7 +265,7 @@ std::string GetSavePrePend(const char* gameName, bool roaming) {
     const std::string base = OS_UserDataFolder(roaming);
     if (base.empty()) return g_SavePrePend;
     g_SavePrePend = base + "/" + gameName + "/";
-    QuietConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
+    QuietConsole()->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
     return g_SavePrePend;
 }
 void SavePrePend_Reset() { g_SavePrePend.clear(); }

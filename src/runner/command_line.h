@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/runner_flags.h"  // g_LaunchedByPlayer, g_Headless, g_NoErrors
+#include "core/runner_flags.h"  // Runner_LaunchedByPlayer(), Runner_Headless(), Runner_NoErrors()
 
 // Settings the options set. Those reset at the start of every parse are marked; the rest keep what
 // an earlier run of the process gave them.

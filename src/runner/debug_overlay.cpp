@@ -315,11 +315,11 @@ float DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t co
 
 void DebugOverlay_PrintFPSReport() {
     const char* dashes = "---------------------------------------------------------------\n";
-    DebugConsole->Output("%s", dashes);
-    DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-    DebugConsole->Output("%d, %d, %d\n", g_minFps == INT32_MAX ? g_avgFps : g_minFps,
+    DebugConsole()->Output("%s", dashes);
+    DebugConsole()->Output("minFPS, maxFPS, avgFPS\n");
+    DebugConsole()->Output("%d, %d, %d\n", g_minFps == INT32_MAX ? g_avgFps : g_minFps,
                          g_maxFps == INT32_MIN ? g_avgFps : g_maxFps, g_avgFps);
-    DebugConsole->Output("%s", dashes);
+    DebugConsole()->Output("%s", dashes);
 }
 
 int DebugOverlay_BarCount() { return g_rec.barCount; }

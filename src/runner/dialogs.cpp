@@ -103,11 +103,11 @@ void ApplyOutcome(int kind, bool async, int requestId, DialogOutcome& out) {
             if (out.ok) {
                 SetBuffer(g_state.value, "1");
                 if (async) InputQuery_PostResult(requestId, 1, CopyText("1"));
-                DebugConsole->Output("Finished dialog - IDOK\n");
+                DebugConsole()->Output("Finished dialog - IDOK\n");
             } else {
                 g_state.value[0] = 0;
                 if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
-                DebugConsole->Output("Finished dialog - IDCANCEL\n");
+                DebugConsole()->Output("Finished dialog - IDCANCEL\n");
             }
             break;
         case 2:  // message

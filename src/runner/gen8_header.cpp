@@ -77,7 +77,7 @@ bool ScanGeneralHeader(const ChunkContext& c) {
     g_HeaderFormat = c.tag == asset::kTagGEN8 ? 800 : 700;
     g_NewBytecode = v >= kNewBytecodeVersion;
     g_NewerMode = h.majorVersion >= 2;
-    g_SteamMode = (h.infoFlags & gen8::kInfoSteam) || g_StartupSettings.steam || g_LaunchedByPlayer;
+    g_SteamMode = (h.infoFlags & gen8::kInfoSteam) || g_StartupSettings.steam || Runner_LaunchedByPlayer();
     return true;
 }
 

@@ -76,7 +76,7 @@ std::string FolderOf(const std::string& path) {
 
 // No game to run: a player launch returns to its launcher, anything else ends the process with 1.
 void EndRunWithoutGame() {
-    if (g_LaunchedByPlayer) {
+    if (Runner_LaunchedByPlayer()) {
         Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
@@ -103,8 +103,8 @@ void LoadFatal(const char* text) { Error_LoadFatal(text); }
 bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 void FreeGlobalObject() {
-    if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = nullptr;
+    if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
+    Variable_GlobalObject() = nullptr;
 }
 }  // namespace
 
@@ -112,12 +112,12 @@ void FreeGlobalObject() {
 // their CCode records from them).
 void LoadGame_RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
-    g_VariableBytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    Variable_BytecodeVersion() = g_GeneralHeader.bytecodeVersion;
     // Every call's locals object gets the game's local count. Older files record none: their locals
     // are numbered with every other variable name, so the locals object covers all those numbers.
-    g_VMLocalVariableCount = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
+    VM_LocalVariableCount() = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
     if (!t.codePresent || !GameData_Data()) {
-        g_CodeChunk = nullptr;
+        Code_Chunk() = nullptr;
         return;
     }
     g_CodeInfo = CodeChunkInfo{};
@@ -126,18 +126,18 @@ void LoadGame_RegisterCodeEntries() {
     g_CodeInfo.entryOffsets = t.codeOffsets;
     g_CodeInfo.entryCount = int32_t(t.codeCount);
     g_CodeInfo.bytecodeVersion = g_GeneralHeader.bytecodeVersion;
-    g_CodeChunk = &g_CodeInfo;
+    Code_Chunk() = &g_CodeInfo;
 }
 
 void LoadGame_NewGlobalObject() {
     FreeGlobalObject();
-    const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
-    g_GlobalObject = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
-    g_GlobalObject->generation = 3;
+    const int32_t slots = std::max(Variable_GlobalCount(), Variable_InstanceCount());
+    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
+    Variable_GlobalObject()->generation = 3;
 }
 
 bool LoadGame_FinishPass2() {
-    if (g_CompiledLink) {
+    if (CompiledLink_Record()) {
         if (const char* error = CompiledLink_ResolveNames()) {
             LoadFatal(error);
             return false;
@@ -162,14 +162,14 @@ LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
 
 void Runner_MessageBox(const char* text) {
     if (!text) text = "";
-    if (g_Headless || !MessageBox_DisplayAvailable()) {
-        MainConsole->Output("%s\n", text);
+    if (Runner_Headless() || !MessageBox_DisplayAvailable()) {
+        MainConsole()->Output("%s\n", text);
         return;
     }
     const MessageBoxButton ok{1, "OK", true};
     if (MessageBox_Show(g_GeneralHeader.displayName ? g_GeneralHeader.displayName : "", text, &ok, 1,
                         MESSAGEBOX_INFO) == MESSAGEBOX_CANNOT_OPEN)
-        MainConsole->Output("%s\n", text);
+        MainConsole()->Output("%s\n", text);
 }
 
 void LoadGame_InstallHooks() {
@@ -185,11 +185,11 @@ void LoadGame_InstallHooks() {
 }
 
 bool RunnerLoadGame() {
-    QuietConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+    QuietConsole()->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
     // A game file named on the command line (or data.win beside the program) runs in place of the
     // program's own game.
     if (g_Hooks.compiledLinkFill && g_GameFilePath.empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
-    const bool embedded = g_CompiledLink && g_CompiledLink->assetFile && g_CompiledLink->assetFileLength > 0;
+    const bool embedded = CompiledLink_Record() && CompiledLink_Record()->assetFile && CompiledLink_Record()->assetFileLength > 0;
     // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
     if (!embedded) CompiledLink_Free();
 
@@ -201,7 +201,7 @@ bool RunnerLoadGame() {
         if (!g_GameFilePath.empty()) {
             g_WorkingFolder = FolderOf(g_GameFilePath);
             name = g_GameFilePath;
-        } else if (!g_Headless) {
+        } else if (!Runner_Headless()) {
             char* chosen = Runner_ChooseGameFile();
             if (chosen) name = chosen;
             QD_FREE(chosen);
@@ -211,19 +211,19 @@ bool RunnerLoadGame() {
             EndRunWithoutGame();
             return false;
         }
-        QuietConsole->Output("RunnerLoadGame() - %s\n", name.c_str());
+        QuietConsole()->Output("RunnerLoadGame() - %s\n", name.c_str());
     }
     g_GameFilePath = name;
     g_WorkingFolder = FolderOf(name);
 
     // options.ini beside the game file.
-    QuietConsole->Output("QDG Game launching. Game file: %s\n", name.c_str());
+    QuietConsole()->Output("QDG Game launching. Game file: %s\n", name.c_str());
     char* iniPath = OptionsIni_PathFor(name.c_str());
     if (iniPath) {
-        QuietConsole->Output("Checking if INIFile exists at %s\n", iniPath);
+        QuietConsole()->Output("Checking if INIFile exists at %s\n", iniPath);
         if (FileExists(iniPath)) {
-            QuietConsole->Output("INIFile %s Exists, loading....\n", iniPath);
-            if (!(g_LaunchedByPlayer && g_OptionsIni)) {
+            QuietConsole()->Output("INIFile %s Exists, loading....\n", iniPath);
+            if (!(Runner_LaunchedByPlayer() && g_OptionsIni)) {
                 delete g_OptionsIni;
                 g_OptionsIni = new IniFile(iniPath, true);
             }
@@ -249,14 +249,14 @@ bool RunnerLoadGame() {
     }
 
     // The game data, always in writable heap memory.
-    QuietConsole->Output("Reading File %s\n", name.c_str());
+    QuietConsole()->Output("Reading File %s\n", name.c_str());
     bool loaded;
     if (embedded) {
-        loaded = GameData_SetFromMemory(g_CompiledLink->assetFile, g_CompiledLink->assetFileLength);
+        loaded = GameData_SetFromMemory(CompiledLink_Record()->assetFile, CompiledLink_Record()->assetFileLength);
     } else {
         loaded = GameData_LoadFile(name.c_str());
-        if (loaded) QuietConsole->Output("Loaded File %s(%d)\n", name.c_str(), int(GameData_Size()));
-        else MainConsole->Output("FAILED to load File %s\n", name.c_str());
+        if (loaded) QuietConsole()->Output("Loaded File %s(%d)\n", name.c_str(), int(GameData_Size()));
+        else MainConsole()->Output("FAILED to load File %s\n", name.c_str());
     }
     if (!loaded) {
         char text[1200];
@@ -265,7 +265,7 @@ bool RunnerLoadGame() {
         EndRunWithoutGame();
         return false;
     }
-    if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole->Output("IFF wad found\n");
+    if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole()->Output("IFF wad found\n");
     if (g_FirstGameFile.empty()) g_FirstGameFile = g_GameFilePath;
     return true;
 }
@@ -284,12 +284,12 @@ void LoadGame_FreeRun() {
     QD_FREE(g_DebugFile);
     g_DebugFile = nullptr;
     // A player launch keeps its launcher's options document; every other run starts without one.
-    if (!g_LaunchedByPlayer) {
+    if (!Runner_LaunchedByPlayer()) {
         delete g_OptionsIni;
         g_OptionsIni = nullptr;
     }
     g_WorkingFolder.clear();
-    g_CodeChunk = nullptr;
+    Code_Chunk() = nullptr;
     g_CodeInfo = CodeChunkInfo{};
     FreeGlobalObject();
 }

@@ -126,10 +126,10 @@ void ResetGameOptions() {
     o.valueB = o.valueC = 0;
     o.valueD = 255;
     o.optionText = nullptr;
-    // Error dialogs are on by default; a -noerrors of the command line still wins (g_NoErrors is
+    // Error dialogs are on by default; a -noerrors of the command line still wins (Runner_NoErrors() is
     // left as the command line set it).
     o.errorDialogs = true;
-    g_ErrorsAlwaysFatal = false;
+    Runner_ErrorsAlwaysFatal() = false;
     g_SleepMarginFromGame = false;
     o.versionMajor = o.versionMinor = 0;
 }
@@ -175,7 +175,7 @@ bool GameOptions_Read(const ChunkContext& c, bool* result) {
         if (!ReadConstants(v, c, optn::kOldConstantCount, optn::kOldConstants)) return false;
     }
     if (g_StartupSettings.inAWindow) o.SetBit(optn::kBitFullScreen, false);
-    g_ErrorsAlwaysFatal = o.Bit(optn::kBitErrorsFatal);
+    Runner_ErrorsAlwaysFatal() = o.Bit(optn::kBitErrorsFatal);
     return true;
 }
 
@@ -240,7 +240,7 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
         DebugOverlayFlags = OVERLAY_FPS;
         g_StartupSettings.physicsAssertErrors = true;
     }
-    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) g_VMScriptTrace = true;
+    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_ScriptTrace() = true;
 }
 
 char* OptionsIni_PathFor(const char* gamePath) {

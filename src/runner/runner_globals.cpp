@@ -22,8 +22,8 @@ const char* const kNames[GLOBAL_COUNT] = {
 
 void ExitObjectTable() {
     QDObjectBase_DeleteFreeList();
-    QD_FREE(g_ObjectTable.items);
-    g_ObjectTable = {nullptr, 0, 0, 0};
+    QD_FREE(Object_Table().items);
+    Object_Table() = {nullptr, 0, 0, 0};
 }
 // Consoles become the bare silent interface: nothing prints through them after this point.
 void ExitConsoles() { Console_ResetAtExit(); }

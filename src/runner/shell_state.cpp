@@ -102,13 +102,13 @@ void InitTKLFunctions() {
         {"Quendar..", TKL_QUENDAR, TKL_LAYERS},
     };
     for (const Label& l : kLabels) {
-        QuietConsole->Output("%s", l.text);
+        QuietConsole()->Output("%s", l.text);
         for (int f = l.first; f <= l.last; ++f)
             // Steam mode leaves out the Steam family's own table; the DLL-call built-ins are the
             // misc family's business (it reads the same flag).
             if (g_Families[f]) g_Families[f]();
     }
-    QuietConsole->Output("Fini\n");
+    QuietConsole()->Output("Fini\n");
 }
 
 void Run_InitState() {

@@ -132,16 +132,16 @@ bool Win32_CreateMainWindow(int w, int h) {
 
     int left = (sw - fit.width) / 2, top = (sh - fit.height) / 2;
     int right = left + fit.width, bottom = top + fit.height;
-    QuietConsole->Output("AdjustWindowRectEx\n");
+    QuietConsole()->Output("AdjustWindowRectEx\n");
     PlatformWindow_AdjustRect(&left, &top, &right, &bottom, s.creationStyle);
     int x = (left - right + sw) / 2, y = (top - bottom + sh) / 2;
     int outerW = right - left, outerH = bottom - top;
 
     // No icon resource on this platform: the window manager's default icon stands in.
-    QuietConsole->Output("RegisterClassEx\n");
-    QuietConsole->Output("CreateWindowEx\n");
+    QuietConsole()->Output("RegisterClassEx\n");
+    QuietConsole()->Output("CreateWindowEx\n");
     if (!PlatformWindow_Create(x, y, outerW, outerH, fit.width, fit.height, s.creationStyle)) {
-        MainConsole->Output("Failed to create mainwindow\n");
+        MainConsole()->Output("Failed to create mainwindow\n");
         s.created = false;
         return false;
     }
@@ -207,7 +207,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
         case WM_NCACTIVATE:
             if (s.windowActive == 0 && wp == 1) s.windowActive = 1;
             if (g_hooks.fullScreenWanted && g_hooks.fullScreenWanted() && !FullScreenOn()) {
-                DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
+                DebugConsole()->Output("Trying to reset display as we're not in fullscreen\n");
                 s.displayResetCountdown = 10;
             }
             return Default(msg, wp, lp);

@@ -49,27 +49,27 @@ bool SetReal(RValue* out, double d) {
 
 // ---- arguments ----
 bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ArgumentRelative ? 1 : 0); }
-bool GetArgumentCount(CInstance*, int32_t, RValue* out) { return SetReal(out, g_CurrentArgCount); }
+bool GetArgumentCount(CInstance*, int32_t, RValue* out) { return SetReal(out, Code_CurrentArgCount()); }
 
 bool GetArgument(CInstance*, int32_t i, RValue* out) {
-    if (i < 0 || i >= g_CurrentArgCount || !g_CurrentArgs) {
+    if (i < 0 || i >= Code_CurrentArgCount() || !Code_CurrentArgs()) {
         Error_Report("illegal access of argument, argument is not provided to script", true);
         RValue_SetUndefined(out);
         return true;
     }
-    *out = g_CurrentArgs[i];
+    *out = Code_CurrentArgs()[i];
     return true;
 }
 // Only arguments the call provided exist: a write past them has no cell to go to and is dropped.
 bool SetArgument(CInstance*, int32_t i, RValue* v) {
     if (i < 0 || i > 15) i = 0;
-    if (i < g_CurrentArgCount && g_CurrentArgs) g_CurrentArgs[i] = *v;
+    if (i < Code_CurrentArgCount() && Code_CurrentArgs()) Code_CurrentArgs()[i] = *v;
     return true;
 }
 template <int N>
 bool GetArgumentN(CInstance*, int32_t index, RValue* out) {
-    if (g_CurrentArgCount > N && g_CurrentArgs) {
-        Array_GetElement(out, &g_CurrentArgs[N], index);
+    if (Code_CurrentArgCount() > N && Code_CurrentArgs()) {
+        Array_GetElement(out, &Code_CurrentArgs()[N], index);
     } else {
         RValue_SetUndefined(out);
     }
@@ -77,7 +77,7 @@ bool GetArgumentN(CInstance*, int32_t index, RValue* out) {
 }
 template <int N>
 bool SetArgumentN(CInstance*, int32_t index, RValue* v) {
-    if (g_CurrentArgCount > N && g_CurrentArgs) Array_SetValue(&g_CurrentArgs[N], v, index);
+    if (Code_CurrentArgCount() > N && Code_CurrentArgs()) Array_SetValue(&Code_CurrentArgs()[N], v, index);
     return true;
 }
 
@@ -114,7 +114,7 @@ bool GetRoomLast(CInstance*, int32_t, RValue* out) { return SetReal(out, Room_La
 bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.transitionKind); }
 bool SetTransitionKind(CInstance*, int32_t, RValue* v) {
     g_RunState.transitionKind = Variable_RoundToInt(Variable_Number(v));
-    DebugConsole->Output(
+    DebugConsole()->Output(
         "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
     g_RunState.transitionKind = 0;
     return true;
@@ -356,14 +356,14 @@ bool GetDate(CInstance*, int32_t, RValue* out) {
 }
 
 // ---- events and errors ----
-bool GetEventType(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ErrorContext.eventType); }
-bool GetEventNumber(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ErrorContext.eventSubtype); }
-bool GetEventObject(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ErrorContext.objectIndex); }
+bool GetEventType(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().eventType); }
+bool GetEventNumber(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().eventSubtype); }
+bool GetEventObject(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().objectIndex); }
 bool GetEventAction(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.eventAction); }
-bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ErrorOccurred ? 1 : 0); }
+bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Occurred() ? 1 : 0); }
 // Meant for numbers: another kind gives its number.
 bool SetErrorOccurred(CInstance*, int32_t, RValue* v) {
-    g_ErrorOccurred = Variable_Number(v) >= 0.5;
+    Error_Occurred() = Variable_Number(v) >= 0.5;
     return true;
 }
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
@@ -459,7 +459,7 @@ void Variable_BuiltIn_Init() {
 }
 
 void Variable_BuiltIn_RegisterGlobal() {
-    g_BuiltinVariableGlobalStart = g_BuiltinVariableCount;
+    g_BuiltinVariableGlobalStart = BuiltinVariable_Count();
     auto add = BuiltinVariable_Add;
     add("argument_relative", GetArgumentRelative, nullptr);
     add("argument", GetArgument, SetArgument);

@@ -45,22 +45,22 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
         --g_EventDepth;
         return false;
     }
-    const int32_t savedObject = g_ErrorContext.objectIndex, savedType = g_ErrorContext.eventType,
-                  savedSubtype = g_ErrorContext.eventSubtype;
-    g_ErrorContext.objectIndex = owner->index;
-    g_ErrorContext.eventType = type;
-    g_ErrorContext.eventSubtype = subtype;
+    const int32_t savedObject = Error_Context().objectIndex, savedType = Error_Context().eventType,
+                  savedSubtype = Error_Context().eventSubtype;
+    Error_Context().objectIndex = owner->index;
+    Error_Context().eventType = type;
+    Error_Context().eventSubtype = subtype;
     const bool result = e->Execute(self, other);
-    g_ErrorContext.objectIndex = savedObject;
-    g_ErrorContext.eventType = savedType;
-    g_ErrorContext.eventSubtype = savedSubtype;
+    Error_Context().objectIndex = savedObject;
+    Error_Context().eventType = savedType;
+    Error_Context().eventSubtype = savedSubtype;
     --g_EventDepth;
     return result;
 }
 
 bool Event_PerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     if (type == 12) {
-        if (g_ErrorFlag) return false;
+        if (Error_Flag()) return false;
     } else if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) {
         const CRoom* room = Room_Running();
         if (!(self && self->persistent) && !(room && room->persistent)) return false;
@@ -116,7 +116,7 @@ CInstance* Command_InstanceCreateLayer(int32_t obj, float x, float y, int32_t la
     CRoom* room = Room_Running();
     CRoomLayer* layer = room ? Layer_GetById(room, layerId) : nullptr;
     if (!layer) {
-        DebugConsole->Output("Specified layer does not exist\n");
+        DebugConsole()->Output("Specified layer does not exist\n");
         return nullptr;
     }
     return Finish(Layer_AddInstanceOnLayer(room, x, y, layer, obj));

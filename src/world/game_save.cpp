@@ -516,7 +516,7 @@ bool GameSave_Apply(const uint8_t* data, size_t size) {
     const bool ok = ReadAll(in, *staged);
     Room_SetTileCounter(tileCounter);
     if (!ok) {
-        DebugConsole->Output("WARNING: Game load failed, the saved game is damaged\n");
+        DebugConsole()->Output("WARNING: Game load failed, the saved game is damaged\n");
         return false;
     }
     Commit(*staged, in);
@@ -529,7 +529,7 @@ void Command_GameSave(const char* name) {
     out.bytes.reserve(131072);
     GameSave_Write(out);
     if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
-        DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+        DebugConsole()->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
 }
 
 bool Command_GameSaveBuffer(int32_t buffer) {
@@ -543,11 +543,11 @@ bool Command_GameSaveBuffer(int32_t buffer) {
 
 bool Command_GameLoadBuffer(int32_t buffer) {
     if (g_Queue.queued && g_Queue.fromFile) {
-        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        DebugConsole()->Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
     }
     if (!Buffer_Get(buffer)) {
-        DebugConsole->Output("WARNING: No buffer available for %d\n", buffer);
+        DebugConsole()->Output("WARNING: No buffer available for %d\n", buffer);
         return false;
     }
     g_Queue = LoadQueue{};
@@ -558,7 +558,7 @@ bool Command_GameLoadBuffer(int32_t buffer) {
 
 void Command_GameLoad(const char* name) {
     if (!name) {
-        DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
+        DebugConsole()->Output("WARNING: Game load failed, null filename passed\n");
         return;
     }
     char path[4096] = {};
@@ -567,11 +567,11 @@ void Command_GameLoad(const char* name) {
     uint32_t size = 0;
     uint8_t* data = path[0] ? LoadSave_ReadFile(path, &size) : nullptr;
     if (!data) {
-        DebugConsole->Output("WARNING: Game load failed, %s not found\n", path);
+        DebugConsole()->Output("WARNING: Game load failed, %s not found\n", path);
         return;
     }
     if (g_Queue.queued && g_Queue.fromFile) {
-        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        DebugConsole()->Output("WARNING: Load game being ignored due to load game already queued\n");
         MemoryManager_Free(data);
         return;
     }
@@ -590,7 +590,7 @@ bool Game_DoQueuedLoad() {
     // A load reads from the buffer's position.
     const GrowBuffer* b = Buffer_Get(q.buffer);
     if (!b) {
-        DebugConsole->Output("WARNING: No buffer available for %d\n", q.buffer);
+        DebugConsole()->Output("WARNING: No buffer available for %d\n", q.buffer);
         return false;
     }
     const std::vector<uint8_t> bytes(b->ReadPointer(), b->ReadPointer() + b->ReadLength());

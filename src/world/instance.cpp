@@ -131,7 +131,7 @@ void Instance_ReleaseBlocks() {
 }
 
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
-    : QDObjectBase(g_InstanceVariableCount, VALUE_UNSET) {
+    : QDObjectBase(Variable_InstanceCount(), VALUE_UNSET) {
     movedNode.SelfLink();
     boxDirtyNode.SelfLink();
     withNode.SelfLink();
@@ -145,7 +145,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     tableIndex = QDObjectTable::Add(this);
     generation = 0;
     creationStamp = ScriptObject_CollectionCounter();
-    if (g_ScriptObjectServices.widenGeneration0 && tableIndex >= 0) g_ScriptObjectServices.widenGeneration0(tableIndex);
+    if (ScriptObject_Services().widenGeneration0 && tableIndex >= 0) ScriptObject_Services().widenGeneration0(tableIndex);
     kind = OBJECT_KIND_INSTANCE;
     MemoryManager_Free(traceStack);
     MemoryManager_Free(traceSite);
@@ -470,8 +470,8 @@ void CInstance::Serialise(SaveStateWriter* out) {
     out->WriteS32(outsideRoom ? 1 : 0);
     out->WriteS32(layer);
     if (slotCount != 0) {
-        out->WriteS32(g_InstanceVariableCount);
-        for (int32_t i = 0; i < g_InstanceVariableCount; ++i) RValue_Serialise(GetSlot(i), out);
+        out->WriteS32(Variable_InstanceCount());
+        for (int32_t i = 0; i < Variable_InstanceCount(); ++i) RValue_Serialise(GetSlot(i), out);
     }
 }
 
@@ -517,8 +517,8 @@ bool CInstance::Deserialise(SaveStateReader* in, bool addToObjectLists) {
     if (slotCount != 0) {
         const int32_t stored = in->ReadS32();
         if (in->Exhausted() || stored < 0) return false;
-        if (stored != g_InstanceVariableCount)
-            DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+        if (stored != Variable_InstanceCount())
+            DebugConsole()->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
         // Read one value at a time: the count only says how many follow, it sizes nothing. Values past
         // this run's variables are read and dropped.
         for (int32_t i = 0; i < stored; ++i) {
@@ -529,7 +529,7 @@ bool CInstance::Deserialise(SaveStateReader* in, bool addToObjectLists) {
                 RValue_ReleaseToUndefined(&v);
                 return false;
             }
-            if (i < g_InstanceVariableCount) {
+            if (i < Variable_InstanceCount()) {
                 RValue* slot = GetSlot(i);
                 RValue_ReleaseToUndefined(slot);
                 *slot = std::move(v);

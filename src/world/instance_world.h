@@ -1,5 +1,5 @@
 // The world's answer to the core runtime's instance interface (core/instance_fwd.h): start-up points
-// g_InstanceWorld at it.
+// Instance_World() at it.
 #pragma once
 
 class InstanceWorld;

@@ -50,7 +50,7 @@ QD_BUILTIN(F_LayerDestroy) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_destroy() - layer not found in current room\n");
+        DebugConsole()->Output("layer_destroy() - layer not found in current room\n");
         return;
     }
     Layer_Destroy(room, l->id);
@@ -95,7 +95,7 @@ QD_BUILTIN(F_LayerGetDepth) {
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     if (CRoomLayer* l = Layer_Arg(room, args, 0, argc)) Layer_SetResult(result, l->depth);
-    else DebugConsole->Output("layer_get_depth() - layer not found in current room\n");
+    else DebugConsole()->Output("layer_get_depth() - layer not found in current room\n");
 }
 
 QD_BUILTIN(F_LayerDepth) {
@@ -105,7 +105,7 @@ QD_BUILTIN(F_LayerDepth) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_depth() - can't find specified layer\n");
+        DebugConsole()->Output("layer_depth() - can't find specified layer\n");
         return;
     }
     const int32_t depth = QDGetInt32(args, 1, argc);
@@ -144,7 +144,7 @@ QD_BUILTIN(F_LayerSetVisible) {
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     if (CRoomLayer* l = Layer_Arg(room, args, 0, argc)) l->visible = QDGetBool(args, 1, argc);
-    else DebugConsole->Output("layer_set_visible() - could not find specified layer in current room\n");
+    else DebugConsole()->Output("layer_set_visible() - could not find specified layer in current room\n");
 }
 
 QD_BUILTIN(F_LayerGetVisible) {
@@ -153,7 +153,7 @@ QD_BUILTIN(F_LayerGetVisible) {
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     if (CRoomLayer* l = Layer_Arg(room, args, 0, argc)) Layer_SetResult(result, l->visible ? 1 : 0);
-    else DebugConsole->Output("layer_get_visible() - could not find specified layer in current room\n");
+    else DebugConsole()->Output("layer_get_visible() - could not find specified layer in current room\n");
 }
 
 #define LAYER_INT_FIELD(setter, getter, field, sname, gname, scripted)                          \
@@ -213,7 +213,7 @@ QD_BUILTIN(F_LayerGetAllElements) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_get_all_elements() - can't find specified layer\n");
+        DebugConsole()->Output("layer_get_all_elements() - can't find specified layer\n");
         return;
     }
     std::vector<double> ids;
@@ -226,11 +226,11 @@ QD_BUILTIN(F_LayerGetElementType) {
     COUNT_OR_RETURN(1, "layer_get_element_type() - takes a single parameter");
     CRoom* room = Layer_GetTargetRoom();
     if (!room) {
-        DebugConsole->Output("layer_get_element_type() - room is invalid\n");
+        DebugConsole()->Output("layer_get_element_type() - room is invalid\n");
         return;
     }
     if (CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0)) Layer_SetResult(result, e->kind);
-    else DebugConsole->Output("layer_get_element_type() - can't find specified element\n");
+    else DebugConsole()->Output("layer_get_element_type() - can't find specified element\n");
 }
 
 QD_BUILTIN(F_LayerGetElementLayer) {
@@ -238,12 +238,12 @@ QD_BUILTIN(F_LayerGetElementLayer) {
     COUNT_OR_RETURN(1, "layer_get_element_layer() - takes a single parameter");
     CRoom* room = Layer_GetTargetRoom();
     if (!room) {
-        DebugConsole->Output("layer_get_element_layer() - room is invalid\n");
+        DebugConsole()->Output("layer_get_element_layer() - room is invalid\n");
         return;
     }
     CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0);
-    if (!e) DebugConsole->Output("layer_get_element_layer() - can't find specified element\n");
-    else if (!e->layer) DebugConsole->Output("layer_get_element_layer() - element is not on a valid layer\n");
+    if (!e) DebugConsole()->Output("layer_get_element_layer() - can't find specified element\n");
+    else if (!e->layer) DebugConsole()->Output("layer_get_element_layer() - element is not on a valid layer\n");
     else Layer_SetResult(result, e->layer->id);
 }
 
@@ -252,17 +252,17 @@ QD_BUILTIN(F_LayerElementMove) {
     COUNT_OR_RETURN(2, "layer_element_move() - takes two parameters");
     CRoom* room = Layer_GetTargetRoom();
     if (!room) {
-        DebugConsole->Output("layer_element_move() - room is invalid\n");
+        DebugConsole()->Output("layer_element_move() - room is invalid\n");
         return;
     }
     CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0);
     if (!e) {
-        DebugConsole->Output("layer_element_move() - can't find specified element\n");
+        DebugConsole()->Output("layer_element_move() - can't find specified element\n");
         return;
     }
     CRoomLayer* target = Layer_GetById(room, QDGetInt32(args, 1, argc));
     if (!target) {
-        DebugConsole->Output("layer_element_move() - can't find target layer\n");
+        DebugConsole()->Output("layer_element_move() - can't find target layer\n");
         return;
     }
     Layer_ElementMove(room, e, target);
@@ -303,14 +303,14 @@ QD_BUILTIN(F_LayerHasInstance) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_has_instance() - could not find specified layer in current room\n");
+        DebugConsole()->Output("layer_has_instance() - could not find specified layer in current room\n");
         return;
     }
     const int32_t what = QDGetInt32(args, 1, argc);
     if (what >= 100000) {
         CInstance* inst = InstanceMap_Find(what);
         if (!inst) {
-            DebugConsole->Output("layer_has_instance() - could not find specified instance\n");
+            DebugConsole()->Output("layer_has_instance() - could not find specified instance\n");
             return;
         }
         if (inst->onLayer && inst->layer == l->id) Layer_SetResult(result, 1);
@@ -334,7 +334,7 @@ QD_BUILTIN(F_LayerDestroyInstances) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_destroy_instances() - can't find specified layer\n");
+        DebugConsole()->Output("layer_destroy_instances() - can't find specified layer\n");
         return;
     }
     for (CRoomLayerElement* e = l->elements.first; e;) {

@@ -61,7 +61,7 @@ QD_BUILTIN(F_LayerBackgroundCreate) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_background_create() - could not find specified layer in current room");
+        DebugConsole()->Output("layer_background_create() - could not find specified layer in current room");
         return;
     }
     CRoomLayerBackground* e = Layer_NewBackground();
@@ -138,7 +138,7 @@ QD_BUILTIN(F_LayerSpriteCreate) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_sprite_create() - could not find specified layer in current room\n");
+        DebugConsole()->Output("layer_sprite_create() - could not find specified layer in current room\n");
         return;
     }
     CRoomLayerSprite* e = Layer_NewSprite();
@@ -209,7 +209,7 @@ QD_BUILTIN(F_LayerTileCreate) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_tile_create() - could not find specified layer in current room\n");
+        DebugConsole()->Output("layer_tile_create() - could not find specified layer in current room\n");
         return;
     }
     CRoomLayerTile* e = Layer_NewTile();

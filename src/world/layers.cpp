@@ -415,7 +415,7 @@ void Layer_AttachInstance(CRoom* room, CRoomLayer* layer, CInstance* inst) {
     RoomLayers* s = Layer_RoomState(room);
     CRoomLayerInstance* el = InstanceElementOf(s, inst->id);
     if (el && el->instance) {
-        DebugConsole->Output("Attempting to add instance %d multiple times to a layer", inst->id);
+        DebugConsole()->Output("Attempting to add instance %d multiple times to a layer", inst->id);
         return;
     }
     if (el) {
@@ -592,7 +592,7 @@ void RemoveFromLayer(CRoom* room, CRoomLayer* layer, CInstance* inst, CRoomLayer
     CRoomLayerInstance* el = InstanceElementOf(s, inst->id);
     if (!el) return;
     if (el->layer != layer) {
-        DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", inst->id, layer->id);
+        DebugConsole()->Output("Layer system integrity compromised, instance %d not on layer %d\n", inst->id, layer->id);
         return;
     }
     MapRemove(s->elementIdMap, el->id, static_cast<CRoomLayerElement*>(el));
@@ -670,7 +670,7 @@ bool Layer_ResizeTilemap(CRoomLayerTilemap* tm, int32_t width, int32_t height) {
     if (height < 1) height = 1;
     const int64_t n = int64_t(width) * int64_t(height);
     if (n > LAYER_TILEMAP_MAX_CELLS) {
-        DebugConsole->Output("tilemap resize - %d by %d cells is too large\n", width, height);
+        DebugConsole()->Output("tilemap resize - %d by %d cells is too large\n", width, height);
         return false;
     }
     auto* cells = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(n) * 4, kLayerBuiltinSource, __LINE__, true));

@@ -298,7 +298,7 @@ bool Object_Load(const ChunkContext& chunk) {
     }
     if (!ok) {
         for (CObjectType* t : loaded) delete t;
-        DebugConsole->Output("Object_Load: damaged OBJT chunk\n");
+        DebugConsole()->Output("Object_Load: damaged OBJT chunk\n");
         return false;
     }
     Object_FreeAll();

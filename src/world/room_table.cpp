@@ -285,7 +285,7 @@ bool Room_Load(const ChunkContext& chunk) {
     uint32_t n = 0;
     if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
         !v.Claim(n + 1ull, 4)) {
-        MainConsole->Output("Room_Load: the room count does not fit the file\n");
+        MainConsole()->Output("Room_Load: the room count does not fit the file\n");
         return false;
     }
     std::vector<CRoom*> rooms(n, nullptr);
@@ -296,7 +296,7 @@ bool Room_Load(const ChunkContext& chunk) {
         if (at == 0) continue;
         rooms[i] = new CRoom();
         ok = LoadRecord(v, file, at, rooms[i]);
-        if (!ok) MainConsole->Output("Room_Load: the record of room %u does not fit the file\n", i);
+        if (!ok) MainConsole()->Output("Room_Load: the record of room %u does not fit the file\n", i);
     }
     if (!ok) {
         for (CRoom* r : rooms) delete r;

@@ -30,7 +30,7 @@ uint32_t EffectiveIndex(const CRoomLayerTilemap* tm, uint32_t data) {
 // specified tilemap\n" on the debug console.
 CRoomLayerTilemap* TilemapArg(const RValue* args, int argc, const char* name, CRoomLayer** outLayer = nullptr) {
     auto* tm = Layer_ElementArg<CRoomLayerTilemap>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILEMAP, outLayer);
-    if (!tm && name) DebugConsole->Output("%s() - couldn't find specified tilemap\n", name);
+    if (!tm && name) DebugConsole()->Output("%s() - couldn't find specified tilemap\n", name);
     return tm;
 }
 
@@ -90,7 +90,7 @@ QD_BUILTIN(F_LayerTilemapCreate) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_tilemap_create() - could not find specified layer in current room\n");
+        DebugConsole()->Output("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
     int32_t w = QDGetInt32(args, 4, argc), h = QDGetInt32(args, 5, argc);
@@ -128,7 +128,7 @@ QD_BUILTIN(F_LayerTilemapExists) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_tilemap_exists() - specified tilemap not found\n");
+        DebugConsole()->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
     CRoomLayerElement* e = Layer_FindElementInLayer(l, QDGetInt32(args, 1, argc));
@@ -142,7 +142,7 @@ QD_BUILTIN(F_LayerTilemapGetId) {
     if (!room) return;
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) {
-        DebugConsole->Output("layer_tilemap_get_id() - specified tilemap not found\n");
+        DebugConsole()->Output("layer_tilemap_get_id() - specified tilemap not found\n");
         return;
     }
     CRoomLayerElement* e = l->name ? Layer_FindElementByName(l, l->name) : nullptr;
@@ -155,12 +155,12 @@ QD_BUILTIN(F_DrawTile) {
     const int32_t tileset = QDGetInt32(args, 0, argc);
     LayerTilesetInfo ts;
     if (!Tileset(tileset, &ts)) {
-        DebugConsole->Output("draw_tile() - couldn't find specified tilemap\n");
+        DebugConsole()->Output("draw_tile() - couldn't find specified tilemap\n");
         return;
     }
     const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
     if ((data & kIndexMask) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
-        DebugConsole->Output("draw_tile() - tile index outside tile set count\n");
+        DebugConsole()->Output("draw_tile() - tile index outside tile set count\n");
         return;
     }
     if (g_LayerDrawHooks.drawTile)
@@ -202,7 +202,7 @@ QD_BUILTIN(F_TilemapSet) {
     CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set");
     if (!tm) return;
     if (!tm->cells) {
-        DebugConsole->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
+        DebugConsole()->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
     }
     const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
@@ -210,7 +210,7 @@ QD_BUILTIN(F_TilemapSet) {
     if (!CellInside(tm, x, y)) return;
     LayerTilesetInfo ts;
     if (Tileset(tm->tileset, &ts) && EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
-        DebugConsole->Output("tilemap_set() - tile index outside tile set size\n");
+        DebugConsole()->Output("tilemap_set() - tile index outside tile set size\n");
         return;
     }
     Layer_WritableCells(tm)[CellIndex(tm, x, y)] = data;
@@ -236,7 +236,7 @@ QD_BUILTIN(F_TilemapSetAtPixel) {
     LayerTilesetInfo ts;
     Tileset(tm->tileset, &ts);
     if (EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
-        DebugConsole->Output("tilemap_set_at_pixel() - tile index outside tile set count\n");
+        DebugConsole()->Output("tilemap_set_at_pixel() - tile index outside tile set count\n");
         return;
     }
     Layer_WritableCells(tm)[CellIndex(tm, x, y)] = data;

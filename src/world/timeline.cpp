@@ -97,9 +97,9 @@ void CTimeLine::DeleteMoment(int32_t t) {
 }
 
 bool CTimeLine::Prepare() {
-    g_ErrorContext.eventType = 100000;
+    Error_Context().eventType = 100000;
     for (size_t i = 0; i < times_.size(); ++i) {
-        g_ErrorContext.eventSubtype = times_[i];
+        Error_Context().eventSubtype = times_[i];
         if (auto* e = std::get_if<TimeLineEvent>(&events_[i]); e && *e && !(*e)->Compile()) return false;
     }
     return true;
@@ -116,7 +116,7 @@ bool TimeLine_Load(const ChunkContext& chunk) {
     uint32_t n = 0;
     if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
         !v.Claim(n + 1ull, 4)) {
-        MainConsole->Output("TimeLine_Load: the time-line count does not fit the file\n");
+        MainConsole()->Output("TimeLine_Load: the time-line count does not fit the file\n");
         return false;
     }
     std::vector<Slot> slots(n);
@@ -127,7 +127,7 @@ bool TimeLine_Load(const ChunkContext& chunk) {
         const char* name = nullptr;
         auto tl = std::make_unique<CTimeLine>();
         if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) {
-            MainConsole->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
+            MainConsole()->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
             return false;
         }
         slots[i].timeline = std::move(tl);
@@ -140,7 +140,7 @@ bool TimeLine_Load(const ChunkContext& chunk) {
 bool TimeLine_Prepare() {
     for (size_t i = 0; i < g_Slots.size(); ++i) {
         if (!g_Slots[i].timeline) continue;
-        g_ErrorContext.objectIndex = int32_t(i);
+        Error_Context().objectIndex = int32_t(i);
         if (!g_Slots[i].timeline->Prepare()) return false;
     }
     return true;
@@ -192,10 +192,10 @@ void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline,
     const CTimeLine* tl = TimeLine_Get(timeline);
     const TimeLineEntry* entry = tl ? tl->GetEvent(moment) : nullptr;
     if (!entry || std::holds_alternative<std::monostate>(*entry)) return;
-    const ErrorEventContext saved = g_ErrorContext;
-    g_ErrorContext.objectIndex = timeline;
-    g_ErrorContext.eventType = 100000;
-    g_ErrorContext.eventSubtype = tl->GetMomentTime(moment);
+    const ErrorEventContext saved = Error_Context();
+    Error_Context().objectIndex = timeline;
+    Error_Context().eventType = 100000;
+    Error_Context().eventSubtype = tl->GetMomentTime(moment);
     if (const auto* s = std::get_if<TimeLineScript>(entry)) {
         RValue result;
         Script_Perform(s->index, inst, other, 0, &result, nullptr);
@@ -203,8 +203,8 @@ void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline,
     } else if (const auto* e = std::get_if<TimeLineEvent>(entry); e && *e) {
         (*e)->Execute(inst, other);
     }
-    g_ErrorContext.objectIndex = saved.objectIndex;
-    g_ErrorContext.eventType = saved.eventType;
-    g_ErrorContext.eventSubtype = saved.eventSubtype;
+    Error_Context().objectIndex = saved.objectIndex;
+    Error_Context().eventType = saved.eventType;
+    Error_Context().eventSubtype = saved.eventSubtype;
 }
 

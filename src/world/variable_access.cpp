@@ -14,7 +14,7 @@
 #include "world/misc_builtins.h"
 
 namespace {
-CInstance* GlobalSelf() { return reinterpret_cast<CInstance*>(g_GlobalObject); }
+CInstance* GlobalSelf() { return reinterpret_cast<CInstance*>(Variable_GlobalObject()); }
 
 // Reads a variable of obj by name into out; false when the name names nothing there (out unset).
 bool ReadByName(CInstance* obj, const char* name, bool globalOnly, RValue* out) {
@@ -67,18 +67,18 @@ CInstance* FindInstance(int32_t id) {
 
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const char* name = QDGetString(args, 0, argc);
-    RValue_SetBool(&result, g_GlobalObject && name && Exists(GlobalSelf(), name, true));
+    RValue_SetBool(&result, Variable_GlobalObject() && name && Exists(GlobalSelf(), name, true));
 }
 
 void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const char* name = QDGetString(args, 0, argc);
-    if (!g_GlobalObject || !name || !ReadByName(GlobalSelf(), name, true, &result) || result.Kind() == VALUE_UNSET)
+    if (!Variable_GlobalObject() || !name || !ReadByName(GlobalSelf(), name, true, &result) || result.Kind() == VALUE_UNSET)
         RValue_SetUndefined(&result);
 }
 
 void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const char* name = QDGetString(args, 0, argc);
-    if (!g_GlobalObject || !name || argc < 2) return;
+    if (!Variable_GlobalObject() || !name || argc < 2) return;
     WriteByName(GlobalSelf(), name, true, &args[1]);
 }
 

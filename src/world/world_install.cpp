@@ -28,7 +28,7 @@
 #include "runner/constants.h"
 
 void World_Install() {
-    g_InstanceWorld = World_InstanceWorld();
+    Instance_World() = World_InstanceWorld();
 
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);

@@ -14,7 +14,7 @@
 #include "world/room.h"
 
 namespace {
-bool Registered(const QDObjectBase* o) { return o->tableIndex >= 0 && g_ObjectTable.items[o->tableIndex] == o; }
+bool Registered(const QDObjectBase* o) { return o->tableIndex >= 0 && Object_Table().items[o->tableIndex] == o; }
 QDObjectBase* NewObject() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
 }  // namespace
 
@@ -36,8 +36,8 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     asleep->AddObject("held", heldAsleep, PROPERTY_ALL);
 
     auto* list = new CDS_List();
-    const int32_t slot = g_DsListTable.Reserve();
-    g_DsListTable.slots[slot] = list;
+    const int32_t slot = DS_ListTable().Reserve();
+    DS_ListTable().slots[slot] = list;
     QDObjectBase* inList = NewObject();
     RValue v;
     v.kind = VALUE_OBJECT;
@@ -58,7 +58,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     EXPECT_FALSE(Registered(inList));
     EXPECT_TRUE(Registered(held));
 
-    g_DsListTable.slots[slot] = nullptr;
+    DS_ListTable().slots[slot] = nullptr;
     delete list;
     room->activeInstances.Remove(active);
     room->deactivatedInstances.Remove(asleep);
@@ -68,7 +68,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     delete room;
     GC_FinalPass();
     GC_Init(0);
-    g_GCRoots = nullptr;
+    GC_Roots() = nullptr;
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();
 }

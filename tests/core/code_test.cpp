@@ -64,19 +64,19 @@ struct Chunk {
 class CodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_CodeChunk = &chunk.info;
+        Code_Chunk() = &chunk.info;
     }
     void TearDown() override {
         Code_FreeTable();
-        g_CodeChunk = nullptr;
-        g_CodeExecutionEnabled = true;
+        Code_Chunk() = nullptr;
+        Code_ExecutionEnabled() = true;
     }
     Chunk chunk;
 };
 }  // namespace
 
 TEST_F(CodeTest, EntriesReadTheirHeaderAndJoinTheList) {
-    int32_t before = g_CodeListCount;
+    int32_t before = Code_ListCount();
     {
         CCode c(0, 1);
         EXPECT_STREQ(c.name, "long");
@@ -86,13 +86,13 @@ TEST_F(CodeTest, EntriesReadTheirHeaderAndJoinTheList) {
         EXPECT_EQ(c.locals, 2);
         EXPECT_EQ(c.argumentCount, 3);
         EXPECT_EQ(c.flags, 4);
-        EXPECT_EQ(g_CodeListHead, &c);
-        EXPECT_EQ(g_CodeListCount, before + 1);
+        EXPECT_EQ(Code_ListHead(), &c);
+        EXPECT_EQ(Code_ListCount(), before + 1);
         CCode none(-1, 0);  // code index -1: not on the list, nothing to run
-        EXPECT_EQ(g_CodeListCount, before + 1);
+        EXPECT_EQ(Code_ListCount(), before + 1);
         EXPECT_EQ(none.code, nullptr);
     }
-    EXPECT_EQ(g_CodeListCount, before);
+    EXPECT_EQ(Code_ListCount(), before);
 }
 
 TEST_F(CodeTest, ExecutionRules) {
@@ -101,13 +101,13 @@ TEST_F(CodeTest, ExecutionRules) {
     EXPECT_TRUE(Runs(Code_ExecuteChecked, &full));
     EXPECT_FALSE(Runs(Code_Execute, &empty));  // zero-length code runs nothing
     // Every execution starts with the error flag clear.
-    g_ErrorFlag = true;
+    Error_Flag() = true;
     EXPECT_TRUE(Runs(Code_Execute, &full));
-    EXPECT_FALSE(g_ErrorFlag);
-    g_CodeExecutionEnabled = false;  // -oldexec
+    EXPECT_FALSE(Error_Flag());
+    Code_ExecutionEnabled() = false;  // -oldexec
     EXPECT_FALSE(Runs(Code_ExecuteChecked, &full));
     EXPECT_FALSE(Runs(Code_ExecuteOrError, &full));
-    g_CodeExecutionEnabled = true;
+    Code_ExecutionEnabled() = true;
     full.kind = 0;
     EXPECT_FALSE(Runs(Code_Execute, &full));
 }

@@ -22,7 +22,7 @@ const char* g_seenBuiltin = nullptr;
 void FakeAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     g_seenResult = result;  // what the handler found on entry
     g_seenArgc = argc;
-    g_seenBuiltin = g_CurrentBuiltinName;
+    g_seenBuiltin = Builtin_CurrentName();
     double s = 0;
     for (int i = 0; i < argc; ++i) s += args[i].val;
     g_seenSum = s;
@@ -48,11 +48,11 @@ protected:
 
 TEST_F(CompiledLinkTest, NamesResolveInOrder) {
     CompiledLinkRecord* r = CompiledLink_Load(FakeGame_Fill);
-    EXPECT_TRUE(g_CompiledMode);
+    EXPECT_TRUE(CompiledLink_Mode());
     EXPECT_EQ(r->entryCount, 4);
     CompiledLink_PrepareVariables();
     // Before the chunk pass: instance slots by record order, globals named, built-ins found.
-    EXPECT_EQ(g_InstanceVariableCount, 2);
+    EXPECT_EQ(Variable_InstanceCount(), 2);
     EXPECT_EQ(Variable_LookupSlotByName("hp"), 0);
     EXPECT_EQ(Variable_LookupSlotByName("score"), 1);
     EXPECT_EQ(Variable_FindGlobalName("score"), 1);
@@ -207,7 +207,7 @@ TEST(WithIteratorTest, VisitOrderTargetsAndRestore) {
     FakeWorld empty;
     EXPECT_TRUE(visit(-3, &n).empty());
     EXPECT_EQ(n, 0);
-    g_InstanceWorld = &world;
+    Instance_World() = &world;
 }
 
 namespace {
@@ -249,11 +249,11 @@ TEST_F(CompiledLinkTest, NestedCallsKeepOuterArgumentTextsAndReleaseTheirOwn) {
 TEST_F(CompiledLinkTest, CallThroughAnIndexOutsideTheRegistryReportsInsteadOfCrashing) {
     RValue result;
     RValue_SetReal(&result, 3);
-    g_Headless = true;
-    g_LaunchedByPlayer = true;  // a fatal report ends the run through the room-change code, not the process
+    Runner_Headless() = true;
+    Runner_LaunchedByPlayer() = true;  // a fatal report ends the run through the room-change code, not the process
     Function_CallByIndex(nullptr, nullptr, result, 0, 100000, nullptr);
     EXPECT_EQ(result.kind & KIND_MASK, VALUE_UNDEFINED);
     EXPECT_NE(std::string(Error_LastMessage()).find("index 100000"), std::string::npos);
-    g_LaunchedByPlayer = false;
+    Runner_LaunchedByPlayer() = false;
     Error_ResetState();
 }

@@ -70,9 +70,9 @@ TEST_F(ConsoleRouting, OutputFileGetsTheMainConsoleOnly) {
         std::remove(m_log.c_str());
         Configure(false, newer, true, false);
         std::string out = CaptureStdout([] {
-            MainConsole->Output("hello %d\n", 7);
-            DebugConsole->Output("warning %s\n", "w");
-            QuietConsole->Output("loading\n");
+            MainConsole()->Output("hello %d\n", 7);
+            DebugConsole()->Output("warning %s\n", "w");
+            QuietConsole()->Output("loading\n");
         });
         EXPECT_EQ(out, "hello 7\nwarning w\n");
         EXPECT_EQ(ReadFile(m_log), "hello 7\n");
@@ -82,9 +82,9 @@ TEST_F(ConsoleRouting, OutputFileGetsTheMainConsoleOnly) {
 TEST_F(ConsoleRouting, DebugOutputGetsDebugAndQuietLinesAndWakesTheQuietConsole) {
     Configure(false, false, true, true);
     std::string out = CaptureStdout([] {
-        MainConsole->Output("main\n");
-        DebugConsole->Output("debug\n");
-        QuietConsole->Output("quiet %i\n", 3);
+        MainConsole()->Output("main\n");
+        DebugConsole()->Output("debug\n");
+        QuietConsole()->Output("quiet %i\n", 3);
     });
     EXPECT_EQ(out, "main\ndebug\nquiet 3\n");
     EXPECT_EQ(ReadFile(m_log), "main\n");
@@ -98,9 +98,9 @@ TEST_F(ConsoleRouting, HeadlessPrintsNothingButFilesStillReceive) {
         std::remove(m_debugLog.c_str());
         Configure(true, newer, true, true);
         std::string out = CaptureStdout([] {
-            MainConsole->Output("script says %s\n", "hi");
-            DebugConsole->Output("careful\n");
-            QuietConsole->Output("chunk\n");
+            MainConsole()->Output("script says %s\n", "hi");
+            DebugConsole()->Output("careful\n");
+            QuietConsole()->Output("chunk\n");
         });
         EXPECT_EQ(out, "");
         EXPECT_EQ(ReadFile(m_log), "script says hi\n");
@@ -110,21 +110,21 @@ TEST_F(ConsoleRouting, HeadlessPrintsNothingButFilesStillReceive) {
 
 TEST_F(ConsoleRouting, NewerModeFoldsLineEndsOnStandardOutputOnly) {
     Configure(false, true, true, false);
-    std::string out = CaptureStdout([] { MainConsole->Output("a\r\nb\n\rc\rd\n"); });
+    std::string out = CaptureStdout([] { MainConsole()->Output("a\r\nb\n\rc\rd\n"); });
     EXPECT_EQ(out, "a\nb\nc\rd\n");
     EXPECT_EQ(ReadFile(m_log), "a\r\nb\n\rc\rd\n");
     Configure(false, false, false, false);
-    EXPECT_EQ(CaptureStdout([] { MainConsole->Output("a\r\nb"); }), "a\r\nb") << "older mode prints as given";
+    EXPECT_EQ(CaptureStdout([] { MainConsole()->Output("a\r\nb"); }), "a\r\nb") << "older mode prints as given";
 }
 
 TEST_F(ConsoleRouting, LongMessagesReachTheFilesCutTo4095Bytes) {
     std::string longText(5000, 'x');
     Configure(false, false, true, false);
-    std::string out = CaptureStdout([&] { MainConsole->Output("%s", longText.c_str()); });
+    std::string out = CaptureStdout([&] { MainConsole()->Output("%s", longText.c_str()); });
     EXPECT_EQ(out, longText) << "standard output prints from the format directly";
     EXPECT_EQ(ReadFile(m_log), longText.substr(0, 4095));
     Configure(false, true, false, false);
-    EXPECT_EQ(CaptureStdout([&] { MainConsole->Output("%s", longText.c_str()); }), longText.substr(0, 4095));
+    EXPECT_EQ(CaptureStdout([&] { MainConsole()->Output("%s", longText.c_str()); }), longText.substr(0, 4095));
 }
 
 TEST_F(ConsoleRouting, NullFormatAndUnopenableFilePrintNothingOrStillPrint) {
@@ -132,8 +132,8 @@ TEST_F(ConsoleRouting, NullFormatAndUnopenableFilePrintNothingOrStillPrint) {
     s.outputFile = "/nonexistent-dir/log.txt";
     Console_Configure(s);
     std::string out = CaptureStdout([] {
-        static_cast<TConsole*>(MainConsole)->OutputV(nullptr, nullptr);
-        MainConsole->Output("still here\n");
+        static_cast<TConsole*>(MainConsole())->OutputV(nullptr, nullptr);
+        MainConsole()->Output("still here\n");
     });
     EXPECT_EQ(out, "still here\n");
 }
@@ -143,9 +143,9 @@ TEST_F(ConsoleRouting, DebuggerSinkReceivesTheFormattedText) {
     got.clear();
     Configure(true, false, false, false);
     Console_SetDebuggerSink([](const char* text) { got += text; });
-    MainConsole->Output("x=%d;", 5);
+    MainConsole()->Output("x=%d;", 5);
     Console_SetDebuggerSink(nullptr);
-    MainConsole->Output("unseen");
+    MainConsole()->Output("unseen");
     EXPECT_EQ(got, "x=5;");
 }
 

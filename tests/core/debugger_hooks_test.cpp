@@ -123,23 +123,23 @@ bool Older() { return false; }
 uint64_t Clock() { return g_now; }
 void Tick() {
     ++g_ticks;
-    g_VMDebugPoll.lastPoll = g_now;
+    VM_DebugPoll().lastPoll = g_now;
 }
 void PauseLoop() {
     g_pauses.push_back({g_vm->cur, g_vm->pc, g_vm->LineAt(g_vm->pc)});
     size_t n = g_pauses.size() - 1;
     if (n < g_stepAfterPause.size() && g_stepAfterPause[n] != VM_STEP_NONE) {
-        g_VMStep.mode = g_stepAfterPause[n];
-        g_VMStep.line = g_vm->LineAt(g_vm->pc);
-        g_VMStep.source = g_vm->Source();
-        g_VMStep.depth = g_vm->StepDepth();
+        VM_Step().mode = g_stepAfterPause[n];
+        VM_Step().line = g_vm->LineAt(g_vm->pc);
+        VM_Step().source = g_vm->Source();
+        VM_Step().depth = g_vm->StepDepth();
     }
 }
 // Condition bytes are a number as text, or "error" for a condition that raises.
 void EvaluateCondition(const uint8_t* bytes, int32_t length, RValue* out) {
     std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     if (text == "error") {
-        g_ErrorFlag = true;
+        Error_Flag() = true;
         return;
     }
     RValue_SetReal(out, strtod(text.c_str(), nullptr));
@@ -151,27 +151,27 @@ protected:
 
     void SetUp() override {
         VM_ClearBreakpoints();
-        g_VMStep = VMStepState{};
-        g_VMDebugPoll = VMDebugPollState{};
-        g_VMDebug = VMDebugServices{};
-        g_VMDebug.serverExists = ServerExists;
-        g_VMDebug.gameRunning = GameRunning;
-        g_VMDebug.clock = Clock;
-        g_VMDebug.tick = Tick;
-        g_VMDebug.pauseLoop = PauseLoop;
-        g_VMDebug.evaluateCondition = EvaluateCondition;
-        g_VMDebug.newerMode = Newer;
+        VM_Step() = VMStepState{};
+        VM_DebugPoll() = VMDebugPollState{};
+        VM_Debug() = VMDebugServices{};
+        VM_Debug().serverExists = ServerExists;
+        VM_Debug().gameRunning = GameRunning;
+        VM_Debug().clock = Clock;
+        VM_Debug().tick = Tick;
+        VM_Debug().pauseLoop = PauseLoop;
+        VM_Debug().evaluateCondition = EvaluateCondition;
+        VM_Debug().newerMode = Newer;
         g_pauses.clear();
         g_stepAfterPause.clear();
         g_ticks = 0;
         g_now = 0;
         g_serverExists = true;
-        g_ErrorFlag = false;
+        Error_Flag() = false;
         BuildProgram();
     }
     void TearDown() override {
         VM_ClearBreakpoints();
-        g_VMDebug = VMDebugServices{};
+        VM_Debug() = VMDebugServices{};
         g_vm = nullptr;
     }
 
@@ -203,7 +203,7 @@ protected:
     }
     static int UsedEntries() {
         int n = 0;
-        for (const VMBreakpoint& b : g_VMBreakpoints) n += b.address != VM_BreakpointFree();
+        for (const VMBreakpoint& b : VM_Breakpoints()) n += b.address != VM_BreakpointFree();
         return n;
     }
 };
@@ -241,7 +241,7 @@ TEST_F(DebuggerHooksTest, AFullTableIgnoresFurtherBreakpoints) {
     std::vector<uint8_t> big(4 * 300, 0);
     for (int i = 0; i < 300; ++i) VM_SetBreakpoint(big.data() + 4 * i, 0, nullptr);
     EXPECT_EQ(UsedEntries(), 255);  // the last entry is always free
-    EXPECT_EQ(g_VMBreakpoints[255].address, VM_BreakpointFree());
+    EXPECT_EQ(VM_Breakpoints()[255].address, VM_BreakpointFree());
     EXPECT_EQ(VM_FindBreakpoint(big.data() + 4 * 255), nullptr);
     VM_ArmBreakpoints();
     uint32_t w;
@@ -281,14 +281,14 @@ TEST_F(DebuggerHooksTest, ConditionsDecideWhetherABreakpointPauses) {
     };
     for (const Case& c : cases) {
         SetUp();
-        g_VMDebug.newerMode = c.newer ? Newer : Older;
+        VM_Debug().newerMode = c.newer ? Newer : Older;
         const int32_t len = c.condition ? static_cast<int32_t>(strlen(c.condition)) : 0;
         VM_SetBreakpoint(codes[1].bytes.data() + 0, len, reinterpret_cast<const uint8_t*>(c.condition));
         VM_ArmBreakpoints();
         FakeVM vm(&codes);
         EXPECT_EQ(Run(vm), kFullRun) << (c.condition ? c.condition : "(none)");
         EXPECT_EQ(g_pauses.size(), c.pauses ? 1u : 0u) << (c.condition ? c.condition : "(none)");
-        EXPECT_FALSE(g_ErrorFlag);  // the evaluation's error flag is cleared
+        EXPECT_FALSE(Error_Flag());  // the evaluation's error flag is cleared
         VM_ClearBreakpoints();
     }
 }
@@ -322,7 +322,7 @@ TEST_F(DebuggerHooksTest, SteppingStopsWhereEachModeSays) {
         EXPECT_EQ(g_pauses[1].code, c.expected.code) << c.name;
         EXPECT_EQ(g_pauses[1].offset, c.expected.offset) << c.name;
         EXPECT_EQ(g_pauses[1].line, c.expected.line) << c.name;
-        EXPECT_EQ(g_VMStep.mode, VM_STEP_NONE) << c.name;  // a break ends the step
+        EXPECT_EQ(VM_Step().mode, VM_STEP_NONE) << c.name;  // a break ends the step
         VM_DisarmBreakpoints();
         VM_ClearBreakpoints();
     }
@@ -330,24 +330,24 @@ TEST_F(DebuggerHooksTest, SteppingStopsWhereEachModeSays) {
 
 TEST_F(DebuggerHooksTest, PauseRequestBreaksAtTheNextInstructionWithoutChangingCode) {
     const std::vector<uint8_t> original = codes[0].bytes;
-    g_VMStep.breakRequest = true;
+    VM_Step().breakRequest = true;
     FakeVM vm(&codes);
     EXPECT_EQ(Run(vm), kFullRun);
     ASSERT_EQ(g_pauses.size(), 1u);
     EXPECT_EQ(g_pauses[0].offset, 0);
-    EXPECT_FALSE(g_VMStep.breakRequest);
+    EXPECT_FALSE(VM_Step().breakRequest);
     EXPECT_EQ(codes[0].bytes, original);
 }
 
 TEST_F(DebuggerHooksTest, WithoutADebugServerNothingBreaksOrPolls) {
     g_serverExists = false;
-    g_VMStep.breakRequest = true;
-    g_VMStep.mode = VM_STEP_INTO;
+    VM_Step().breakRequest = true;
+    VM_Step().mode = VM_STEP_INTO;
     g_now = 10000000;
     FakeVM vm(&codes);
     for (int i = 0; i < 30000; ++i) EXPECT_EQ(VM_DebugBeforeInstruction(vm, 0x12345678u, 0), 0x12345678u);
     EXPECT_EQ(g_ticks, 0);
-    EXPECT_TRUE(g_VMStep.breakRequest);
+    EXPECT_TRUE(VM_Step().breakRequest);
 }
 
 TEST_F(DebuggerHooksTest, DebuggerPollsAtMostEvery20000InstructionsAndHalfASecond) {
@@ -366,8 +366,8 @@ TEST_F(DebuggerHooksTest, DebuggerPollsAtMostEvery20000InstructionsAndHalfASecon
 }
 
 TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
-    g_Headless = true;
-    g_LaunchedByPlayer = true;  // the error ends the game, not the test process
+    Runner_Headless() = true;
+    Runner_LaunchedByPlayer() = true;  // the error ends the game, not the test process
     struct Case {
         int32_t index;
         const char* message;  // null: no error
@@ -378,15 +378,15 @@ TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     const uint32_t word = VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 0xFFFF);
     for (const Case& c : cases) {
         Error_ResetState();
-        g_ErrorFlag = false;
+        Error_Flag() = false;
         alignas(4) uint8_t cell[4];
         memcpy(cell, &c.index, 4);
         EXPECT_EQ(VM_DoBreak(vm, word, cell, nullptr), cell);
         if (c.message) {
-            EXPECT_TRUE(g_ErrorFlag) << c.index;
+            EXPECT_TRUE(Error_Flag()) << c.index;
             EXPECT_STREQ(Error_LastMessage(), c.message);
         } else {
-            EXPECT_FALSE(g_ErrorFlag) << c.index;
+            EXPECT_FALSE(Error_Flag()) << c.index;
         }
     }
     // Other sub-operations do nothing.
@@ -394,5 +394,5 @@ TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     EXPECT_EQ(VM_DoBreak(vm, VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 5), cell, nullptr), cell);
     EXPECT_TRUE(vm.log.empty());
     Error_ResetState();
-    g_LaunchedByPlayer = false;
+    Runner_LaunchedByPlayer() = false;
 }

@@ -33,12 +33,12 @@ struct ErrorTest : ::testing::Test {
     CaptureConsole console;
     tagIConsole* saved = nullptr;
     void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &console;
-        g_Headless = true;
-        g_NoErrors = false;
-        g_LaunchedByPlayer = true;
-        g_ErrorsAlwaysFatal = false;
+        saved = MainConsole();
+        MainConsole() = &console;
+        Runner_Headless() = true;
+        Runner_NoErrors() = false;
+        Runner_LaunchedByPlayer() = true;
+        Runner_ErrorsAlwaysFatal() = false;
         Error_ResetState();
         g_ErrorHooks = {};
         g_ErrorHooks.showDialog = ErrorDialog_Show;
@@ -46,13 +46,13 @@ struct ErrorTest : ::testing::Test {
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_quitPosts = 0;
-        g_ErrorContext = {};
+        Error_Context() = {};
         g_StackTraceHead = nullptr;
     }
     void TearDown() override {
-        MainConsole = saved;
+        MainConsole() = saved;
         g_ErrorHooks = {};
-        g_ErrorContext = {};
+        Error_Context() = {};
         Error_ResetState();
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
@@ -60,13 +60,13 @@ struct ErrorTest : ::testing::Test {
 }  // namespace
 
 TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
-    g_ErrorContext.objectIndex = 4;
-    g_ErrorContext.eventType = 3;
-    g_ErrorContext.eventSubtype = 0;
+    Error_Context().objectIndex = 4;
+    Error_Context().eventType = 3;
+    Error_Context().eventSubtype = 0;
     StackTraceFrame outer{nullptr, "tkl_Object_obj_player_Step_0", 12};
     StackTraceFrame inner{&outer, "tkl_Script_scr_100%_move", 3};
     g_StackTraceHead = &inner;
-    g_LaunchedByPlayer = false;  // a non-fatal error never ends anything
+    Runner_LaunchedByPlayer() = false;  // a non-fatal error never ends anything
     Error_Report("variable not set", false);
     const std::string hashes(92, '#'), dashes(92, '-');
     const std::string expected = hashes + "\n" +
@@ -76,8 +76,8 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
         "called from - tkl_Object_obj_player_Step_0 (line 12)\n";
     EXPECT_EQ(std::string(Error_LastText()), expected);
     EXPECT_EQ(console.text, "ERROR!!! :: " + expected + "\n");
-    EXPECT_TRUE(g_ErrorOccurred);
-    EXPECT_FALSE(g_ErrorFatalShown);
+    EXPECT_TRUE(Error_Occurred());
+    EXPECT_FALSE(Error_FatalShown());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 }
 
@@ -92,8 +92,8 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     frame.currentOffset = 12;
     g_VMCurrentFrame = &frame;
     g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
-    g_ErrorContext.eventType = 100000;
-    g_ErrorContext.eventSubtype = 30;
+    Error_Context().eventType = 100000;
+    Error_Context().eventSubtype = 30;
     Error_Report("bad", false);
     const std::string hashes(92, '#'), dashes(92, '-');
     EXPECT_EQ(std::string(Error_LastText()),
@@ -104,9 +104,9 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     VM_DeleteBuffer(frame.lineTable);
     frame.lineTable = nullptr;
     frame.name = "tkl_Script_s";
-    g_ErrorContext.eventType = -1;
-    g_ErrorContext.shaderKind = 1;
-    g_ErrorContext.shaderName = "sh_blur";
+    Error_Context().eventType = -1;
+    Error_Context().shaderKind = 1;
+    Error_Context().shaderName = "sh_blur";
     Error_Report("line 3: syntax", false);
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
@@ -123,7 +123,7 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
     g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
     Error_Fatal("first %d", 1);
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);  // launched by the player: the game ends, the process stays
-    EXPECT_TRUE(g_ErrorFatalShown);
+    EXPECT_TRUE(Error_FatalShown());
     EXPECT_EQ(g_quitPosts, 1);
     EXPECT_NE(std::string(Error_LastText()).find("FATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nfirst 1\n"),
               std::string::npos);
@@ -134,8 +134,8 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
 }
 
 TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
-    g_Headless = false;
-    g_NoErrors = true;
+    Runner_Headless() = false;
+    Runner_NoErrors() = true;
     int dialogs = 0;
     static int* counter = &dialogs;
     g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
@@ -143,30 +143,30 @@ TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(console.text, "ERROR!!! :: soft\n");
     EXPECT_STREQ(Error_LastText(), "soft");
-    EXPECT_FALSE(g_ErrorFatalShown);
+    EXPECT_FALSE(Error_FatalShown());
 
-    g_ErrorCaptureMode = true;
+    Error_CaptureMode() = true;
     Error_Fatal("quiet");
-    EXPECT_TRUE(g_ErrorFlag);
+    EXPECT_TRUE(Error_Flag());
     EXPECT_STREQ(Error_LastText(), "soft");
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 }
 
 TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
-    g_Headless = false;
+    Runner_Headless() = false;
     static int answer;
     g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { return answer; };
     g_ErrorFormPlatform.sleepMs = nullptr;
     answer = ERRORFORM_IGNORE;
     Error_Show("go on", false);
-    EXPECT_FALSE(g_ErrorFatalShown);
+    EXPECT_FALSE(Error_FatalShown());
     answer = ERRORFORM_ABORT;
     Error_Show("stop", false);
-    EXPECT_TRUE(g_ErrorFatalShown);
+    EXPECT_TRUE(Error_FatalShown());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 
     Error_ResetState();
-    g_ErrorsAlwaysFatal = true;
+    Runner_ErrorsAlwaysFatal() = true;
     answer = ERRORFORM_IGNORE;  // not offered for a fatal error: the dialog waits for Abort
     static int calls;
     calls = 0;
@@ -175,16 +175,16 @@ TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
     };
     Error_Show("always", false);
     EXPECT_EQ(calls, 3);
-    EXPECT_TRUE(g_ErrorFatalShown);
+    EXPECT_TRUE(Error_FatalShown());
 }
 
 TEST(ErrorExit, FatalErrorEndsTheProcessWith255) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole = &err;
-            g_Headless = true;
-            g_LaunchedByPlayer = false;
+            MainConsole() = &err;
+            Runner_Headless() = true;
+            Runner_LaunchedByPlayer() = false;
             Error_Fatal("out of %s", "cheese");
         },
         ::testing::ExitedWithCode(255), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
@@ -195,9 +195,9 @@ TEST(ErrorExit, LoadFatalEndsTheProcessWith1) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole = &err;
-            g_Headless = true;
-            g_LaunchedByPlayer = false;
+            MainConsole() = &err;
+            Runner_Headless() = true;
+            Runner_LaunchedByPlayer() = false;
             Error_LoadFatal("Error on load\nUnable to find function nope\n");
         },
         ::testing::ExitedWithCode(1), "Unable to find function nope");
@@ -207,17 +207,17 @@ TEST(ErrorExit, VMErrorEndsTheProcessWith255) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole = &err;
-            g_Headless = true;
-            g_LaunchedByPlayer = false;
+            MainConsole() = &err;
+            Runner_Headless() = true;
+            Runner_LaunchedByPlayer() = false;
             VM_Error(nullptr, "DoAdd :: Execution Error");
         },
         ::testing::ExitedWithCode(255), "DoAdd :: Execution Error");
 }
 
 TEST(ErrorExit, LongMessagesAreCut) {
-    g_Headless = true;
-    g_LaunchedByPlayer = true;
+    Runner_Headless() = true;
+    Runner_LaunchedByPlayer() = true;
     Error_ResetState();
     std::string big(5000, 'x');
     Error_Fatal("%s", big.c_str());

@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         Function_FreeAll();
         Script_FreeAll();
-        g_CompiledMode = false;
+        CompiledLink_Mode() = false;
     }
 };
 }  // namespace
@@ -46,10 +46,10 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
     // script_execute: the interpreter's id, but its registry index in compiled mode.
     EXPECT_TRUE(Function_Find("script_execute", &id));
     EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);
-    g_CompiledMode = true;
+    CompiledLink_Mode() = true;
     EXPECT_TRUE(Function_Find("script_execute", &id));
     EXPECT_EQ(id, 1);
-    g_CompiledMode = false;
+    CompiledLink_Mode() = false;
 
     // No extensions are loaded: a built-in's name finds the built-in.
     EXPECT_TRUE(Function_Find("both", &id));
@@ -61,7 +61,7 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
     f.U32(0, 3);
     size_t names[3] = {f.Put("both"), f.Put("dup"), f.Put("dup")};
     CodeChunkInfo chunk;  // a CODE chunk is present: the entries hold code indices
-    g_CodeChunk = &chunk;
+    Code_Chunk() = &chunk;
     for (int i = 0; i < 3; ++i) {
         size_t entry = 16 + 8 * i;
         f.U32(4 + 4 * i, static_cast<uint32_t>(entry));
@@ -69,7 +69,7 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
         f.U32(entry + 4, static_cast<uint32_t>(i));
     }
     ASSERT_TRUE(Script_Load(f.bytes.data(), 16, f.bytes.data(), f.bytes.size()));
-    g_CodeChunk = nullptr;
+    Code_Chunk() = nullptr;
     EXPECT_TRUE(Function_Find("both", &id));
     EXPECT_EQ(id, FUNCTION_ID_SCRIPT_BASE + 0);
     EXPECT_TRUE(Function_Find("dup", &id));
@@ -78,10 +78,10 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
 
 TEST_F(FunctionRegistryTest, GrowsBy500AndKeepsRecords) {
     for (int i = 0; i < 500; ++i) Function_Add(("f" + std::to_string(i)).c_str(), i % 2 ? H1 : H2, i, i & 1);
-    EXPECT_EQ(g_FunctionCapacity, 500);
+    EXPECT_EQ(Function_Capacity(), 500);
     Function_Add("f500", H1, 500, 0);
-    EXPECT_EQ(g_FunctionCapacity, 1000);
-    EXPECT_EQ(g_FunctionCount, 501);
+    EXPECT_EQ(Function_Capacity(), 1000);
+    EXPECT_EQ(Function_Count(), 501);
     for (int i = 0; i < 501; i += 50) {
         const char* name = nullptr;
         BuiltinHandler h = nullptr;
@@ -90,7 +90,7 @@ TEST_F(FunctionRegistryTest, GrowsBy500AndKeepsRecords) {
         Function_Get(i, &name, &h, &argc, &flag);
         EXPECT_EQ(std::string(name), "f" + std::to_string(i));
         EXPECT_EQ(argc, i);
-        EXPECT_EQ(g_FunctionRecords[i].reserved, -1);
+        EXPECT_EQ(Function_Records()[i].reserved, -1);
     }
     // Out of range: nothing written.
     int32_t argc = 77;
@@ -106,9 +106,9 @@ TEST_F(FunctionRegistryTest, LongNamesStayInsideTheRecord) {
     Function_Add(n64.c_str(), H1, 0, 0);
     Function_Add(n100.c_str(), H2, 0, 0);
     Function_Add("after", H2, 0, 0);
-    EXPECT_EQ(std::string(g_FunctionRecords[0].name), n64);  // whole, terminated
-    EXPECT_EQ(strlen(g_FunctionRecords[1].name), static_cast<size_t>(FUNCTION_NAME_MAX));
-    EXPECT_STREQ(g_FunctionRecords[2].name, "after");  // the neighbour is intact
+    EXPECT_EQ(std::string(Function_Records()[0].name), n64);  // whole, terminated
+    EXPECT_EQ(strlen(Function_Records()[1].name), static_cast<size_t>(FUNCTION_NAME_MAX));
+    EXPECT_STREQ(Function_Records()[2].name, "after");  // the neighbour is intact
     int32_t id;
     EXPECT_TRUE(Function_Find(n64.c_str(), &id));
     EXPECT_EQ(id, 0);
@@ -119,6 +119,6 @@ TEST_F(FunctionRegistryTest, ReplaceChangesTheFirstRecordOnly) {
     Function_Add("ds_grid_get", H1, 3, 0);
     Function_Replace("ds_grid_get", H2);
     Function_Replace("missing", H2);
-    EXPECT_EQ(g_FunctionRecords[0].handler, H2);
-    EXPECT_EQ(g_FunctionRecords[1].handler, H1);
+    EXPECT_EQ(Function_Records()[0].handler, H2);
+    EXPECT_EQ(Function_Records()[1].handler, H1);
 }

@@ -53,7 +53,7 @@ void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
 }
 
 bool OnFreeList(const QDObjectBase* obj) {
-    for (QDObjectBase* o = g_ObjectFreeList; o; o = o->next)
+    for (QDObjectBase* o = g_ObjectPools.objectFreeList; o; o = o->next)
         if (o == obj) return true;
     return false;
 }
@@ -66,19 +66,19 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        g_GlobalObject = nullptr;
-        g_ScriptObjectServices = ScriptObjectServices{};
+        Variable_GlobalObject() = nullptr;
+        ScriptObject_Services() = ScriptObjectServices{};
         g_disposeCalls = 0;
         g_disposeSelf = nullptr;
         GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
         GC_SetBackground(false);
-        g_GCRoots = &roots;
+        GC_Roots() = &roots;
     }
     void TearDown() override {
         GC_StopThread();
         roots.ds.clear();
-        for (int32_t i = 0; i < g_ObjectTable.capacity; ++i) {
-            QDObjectBase* o = g_ObjectTable.items[i];
+        for (int32_t i = 0; i < Object_Table().capacity; ++i) {
+            QDObjectBase* o = Object_Table().items[i];
             if (!o) continue;
             if (o->kind == OBJECT_KIND_INSTANCE) {
                 QDObjectTable::Remove(i);
@@ -88,17 +88,17 @@ protected:
             }
         }
         GC_Init(0);
-        g_GCRoots = nullptr;
-        g_GlobalObject = nullptr;
+        GC_Roots() = nullptr;
+        Variable_GlobalObject() = nullptr;
         QDObjectBase_DeleteFreeList();
         Variable_FreeTables();
     }
 
     static QDObjectBase* New() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
     QDObjectBase* MakeGlobal() {
-        g_GlobalObject = New();
-        GC_AdoptGlobalObject(g_GlobalObject);
-        return g_GlobalObject;
+        Variable_GlobalObject() = New();
+        GC_AdoptGlobalObject(Variable_GlobalObject());
+        return Variable_GlobalObject();
     }
     // A plain object whose "dispose" is a native function object.
     static QDObjectBase* NewDisposable() {
@@ -110,7 +110,7 @@ protected:
         return obj;
     }
     static bool Registered(const QDObjectBase* o) {
-        return o->tableIndex >= 0 && g_ObjectTable.items[o->tableIndex] == o;
+        return o->tableIndex >= 0 && Object_Table().items[o->tableIndex] == o;
     }
 };
 }  // namespace
@@ -139,8 +139,8 @@ TEST_F(GCTest, FlagOffMakesEveryEntryANoOp) {
     EXPECT_FALSE(GC_StartThread());
     EXPECT_FALSE(GC_ThreadRunning());
     // Nothing of the collector is installed into the values and objects.
-    EXPECT_EQ(g_ScriptObjectServices.writeBarrier, nullptr);
-    EXPECT_EQ(g_ScriptObjectServices.pushOwner, nullptr);
+    EXPECT_EQ(ScriptObject_Services().writeBarrier, nullptr);
+    EXPECT_EQ(ScriptObject_Services().pushOwner, nullptr);
 }
 
 TEST_F(GCTest, WriteBarrierRemembersYoungObjectStoredIntoGlobal) {
@@ -277,7 +277,7 @@ TEST_F(GCTest, ForegroundSweepFreesAndDisposesAtOnce) {
     EXPECT_EQ(g_GC.gen[0].freed, 2);  // obj and plain; the dispose function survives this sweep
     GC_Step();
     EXPECT_EQ(g_GC.gen[0].freed, 1);  // now the function object
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().count, 0);
 }
 
 namespace {
@@ -335,13 +335,13 @@ TEST_F(GCTest, GenerationTwoCollectionPromotesAndCompacts) {
     }
     EXPECT_EQ(older->generation, 1);  // only generations below g - 1 move up
     EXPECT_EQ(global->generation, 3);
-    const int32_t count = g_ObjectTable.count;
+    const int32_t count = Object_Table().count;
     EXPECT_EQ(count, static_cast<int32_t>(live.size()) + 2);
     for (int32_t i = 0; i < count; ++i) {
-        ASSERT_NE(g_ObjectTable.items[i], nullptr) << "gap at " << i;
-        EXPECT_EQ(g_ObjectTable.items[i]->tableIndex, i);
+        ASSERT_NE(Object_Table().items[i], nullptr) << "gap at " << i;
+        EXPECT_EQ(Object_Table().items[i]->tableIndex, i);
     }
-    EXPECT_EQ(g_ObjectTable.items[0], global);  // the order is kept
+    EXPECT_EQ(Object_Table().items[0], global);  // the order is kept
     EXPECT_EQ(g_GC.gen[0].maxIndex, -1);
     EXPECT_EQ(g_GC.gen[1].minIndex, 1);
     EXPECT_EQ(g_GC.gen[1].maxIndex, count - 1);
@@ -358,11 +358,11 @@ TEST_F(GCTest, FinalPassFreesEverythingWithoutDispose) {
     inst->tableIndex = QDObjectTable::Add(inst);
     for (int i = 0; i < 10; ++i) New();
     GC_FinalPass();
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().count, 0);
     EXPECT_EQ(g_disposeCalls, 0);
-    EXPECT_EQ(g_GlobalObject, nullptr);
+    EXPECT_EQ(Variable_GlobalObject(), nullptr);
     EXPECT_EQ(roots.forgetCalls, 1);
-    EXPECT_TRUE(g_ObjectDisposeEnabled);
+    EXPECT_TRUE(g_ObjectPools.disposeEnabled);
     EXPECT_TRUE(OnFreeList(obj));
     // The instance left the table but was not recycled: its room deletes it.
     EXPECT_EQ(inst->tableIndex, -1);
@@ -419,20 +419,20 @@ TEST_F(GCTest, InstancesOfKeptPersistentRoomsAreRoots) {
 
 TEST_F(GCTest, EntryInWrongSlotIsReportedAndSweptAtItsPlace) {
     TErrStreamConsole capture;
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &capture;
+    tagIConsole* saved = DebugConsole();
+    DebugConsole() = &capture;
     QDObjectBase* keep = New();
     QDObjectBase* wrong = New();
     roots.Hold(keep);
     const int32_t place = wrong->tableIndex;
     wrong->tableIndex = keep->tableIndex;
     GC_Step();
-    DebugConsole = saved;
+    DebugConsole() = saved;
     char expected[96];
     snprintf(expected, sizeof expected, "Entry in wrong slot - entry = %d, actual = %d\n", keep->tableIndex, place);
     EXPECT_STREQ(capture.Text(), expected);
     EXPECT_TRUE(Registered(keep));  // the other object's entry was not removed
-    EXPECT_EQ(g_ObjectTable.items[place], nullptr);
+    EXPECT_EQ(Object_Table().items[place], nullptr);
 }
 
 TEST_F(GCTest, IdleCollectorThreadWaitsInsteadOfSpinning) {
@@ -451,7 +451,7 @@ TEST_F(GCTest, IdleCollectorThreadWaitsInsteadOfSpinning) {
     GC_Step();
     GC_Step();
     GC_WaitAndTakeBack();
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().count, 0);
 }
 
 namespace {
@@ -599,7 +599,7 @@ TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
     GC_Collect(0, 0, true);
     EXPECT_EQ(g_GC.gen[0].lastMarked, marked);
     for (int i = 0; i < kCount; ++i) {
-        const bool kept = g_ObjectTable.items[slotOf[static_cast<size_t>(i)]] == objs[static_cast<size_t>(i)];
+        const bool kept = Object_Table().items[slotOf[static_cast<size_t>(i)]] == objs[static_cast<size_t>(i)];
         EXPECT_EQ(kept, reached[static_cast<size_t>(i)] || older[static_cast<size_t>(i)]) << "object " << i;
     }
 }

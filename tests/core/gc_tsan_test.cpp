@@ -44,9 +44,9 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
     QDObjectTable::Reset();
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
-    g_ScriptObjectServices = ScriptObjectServices{};
+    ScriptObject_Services() = ScriptObjectServices{};
     HeldValues roots;
-    g_GCRoots = &roots;
+    GC_Roots() = &roots;
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
     GC_SetBackground(true);
     ASSERT_TRUE(GC_StartThread());
@@ -81,14 +81,14 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
     GC_WaitAndTakeBack();
     GC_Collect(3, 1000, true);
     GC_WaitAndTakeBack();
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().count, 0);
     EXPECT_EQ(shared.pRefString->refCount, 1);  // every copy was released exactly once
     EXPECT_EQ(g_probeDeletes, probes);
     EXPECT_FALSE(g_probeOffMain);
 
     GC_StopThread();
     GC_Init(0);
-    g_GCRoots = nullptr;
+    GC_Roots() = nullptr;
     RValue_ReleaseToUndefined(&shared);
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();

@@ -18,9 +18,9 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        g_GlobalObject = nullptr;
-        g_ScriptObjectServices = ScriptObjectServices{};
-        g_ObjectDisposeEnabled = true;
+        Variable_GlobalObject() = nullptr;
+        ScriptObject_Services() = ScriptObjectServices{};
+        g_ObjectPools.disposeEnabled = true;
     }
     void TearDown() override {
         testsupport::ResetCoreRegistries();
@@ -48,16 +48,16 @@ TEST_F(ScriptObjectTest, TableReusesLowestFreedIndexAndGrowsByThreeHalves) {
     // Freed objects are recycled: the two new ones are the two freed ones.
     EXPECT_TRUE((a == objs[3] && b == objs[7]) || (a == objs[7] && b == objs[3]));
 
-    while (g_ObjectTable.count < 128) QDObjectBase_Alloc(0, VALUE_UNSET, false);
-    EXPECT_EQ(g_ObjectTable.capacity, 128);
+    while (Object_Table().count < 128) QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(Object_Table().capacity, 128);
     QDObjectBase_Alloc(0, VALUE_UNSET, false);  // the 129th
-    EXPECT_EQ(g_ObjectTable.capacity, 192);
-    while (g_ObjectTable.count < 192) QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    EXPECT_EQ(Object_Table().capacity, 192);
+    while (Object_Table().count < 192) QDObjectBase_Alloc(0, VALUE_UNSET, false);
     QDObjectBase_Alloc(0, VALUE_UNSET, false);  // the 193rd
-    EXPECT_EQ(g_ObjectTable.capacity, 288);
-    for (int i = 0; i < g_ObjectTable.capacity; ++i)
-        if (g_ObjectTable.items[i]) QDObjectBase_Free(g_ObjectTable.items[i]);
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().capacity, 288);
+    for (int i = 0; i < Object_Table().capacity; ++i)
+        if (Object_Table().items[i]) QDObjectBase_Free(Object_Table().items[i]);
+    EXPECT_EQ(Object_Table().count, 0);
 }
 
 TEST_F(ScriptObjectTest, DenseAndSparseSlots) {
@@ -184,9 +184,9 @@ TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
     // Nor while the dispose switch is off (the collector's final pass).
     QDObjectBase* off = QDObjectBase_Alloc(0, VALUE_UNSET, false);
     off->AddObject("dispose", ref, PROPERTY_ALL);
-    g_ObjectDisposeEnabled = false;
+    g_ObjectPools.disposeEnabled = false;
     QDObjectBase_Free(off);
-    g_ObjectDisposeEnabled = true;
+    g_ObjectPools.disposeEnabled = true;
     EXPECT_EQ(g_objectDisposeCalls, 0);
     QDObjectBase_Free(ref);
 }
@@ -196,8 +196,8 @@ TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     RValue* rec = o->FindOrAllocSlot(1);
     o->className = "Locals";
     QDObjectBase_Free(o);
-    EXPECT_EQ(g_ObjectFreeList, o);
-    EXPECT_EQ(g_RecycledSlots, rec);
+    EXPECT_EQ(g_ObjectPools.objectFreeList, o);
+    EXPECT_EQ(g_ObjectPools.recycledSlots, rec);
     QDObjectBase* again = QDObjectBase_Alloc(4, 0, true);
     EXPECT_EQ(again, o);
     EXPECT_EQ(again->className, nullptr);
@@ -219,8 +219,8 @@ TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
     EXPECT_EQ(f->boundThis.Kind(), VALUE_UNSET);
     int32_t index = f->tableIndex;
     ASSERT_GE(index, 0);
-    EXPECT_EQ(g_ObjectTable.items[index], f);
+    EXPECT_EQ(Object_Table().items[index], f);
     QDObjectBase_Free(f);  // ASan reports a leak if this did not delete it
-    EXPECT_EQ(g_ObjectTable.items[index], nullptr);
-    EXPECT_EQ(g_ObjectFreeList, nullptr);
+    EXPECT_EQ(Object_Table().items[index], nullptr);
+    EXPECT_EQ(g_ObjectPools.objectFreeList, nullptr);
 }

@@ -103,7 +103,7 @@ TEST_F(ScriptTest, PerformRunsCompiledBodyAndReleasesArguments) {
     EXPECT_EQ(args[1].Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(holder->refCount, 1);
     RefString_Release(holder);
-    EXPECT_EQ(g_CurrentArgs, nullptr);  // argument globals restored
+    EXPECT_EQ(Code_CurrentArgs(), nullptr);  // argument globals restored
 
     // An unknown index does nothing and leaves its arguments alone.
     RValue keep;

@@ -12,7 +12,7 @@ constexpr int32_t Idx(int32_t row, int32_t col) { return row * ARRAY_INDEX_STRID
 
 // Fatal errors end the game, not the test process, and their message is kept for checking.
 struct ArrayTest : ::testing::Test {
-    void SetUp() override { g_Headless = true; g_LaunchedByPlayer = true; Error_ResetState(); ArrayRangeError = {}; }
+    void SetUp() override { Runner_Headless() = true; Runner_LaunchedByPlayer() = true; Error_ResetState(); Array_RangeError() = {}; }
     void TearDown() override { Error_ResetState(); }
     static std::string TakeError() {
         std::string s = Error_LastMessage();
@@ -96,18 +96,18 @@ TEST_F(ArrayTest, NegativeIndicesStoreNothing) {
     RValue v;
     Store(&v, -1, 1);
     EXPECT_EQ(v.pRefArray->rowCount, 1);
-    EXPECT_EQ(ArrayRangeError.flag, 1);
-    EXPECT_EQ(ArrayRangeError.row, 0);
-    EXPECT_EQ(ArrayRangeError.column, -1);
-    EXPECT_EQ(ArrayRangeError.rowCount, 1);
-    EXPECT_EQ(ArrayRangeError.rowLength, 0);
+    EXPECT_EQ(Array_RangeError().flag, 1);
+    EXPECT_EQ(Array_RangeError().row, 0);
+    EXPECT_EQ(Array_RangeError().column, -1);
+    EXPECT_EQ(Array_RangeError().rowCount, 1);
+    EXPECT_EQ(Array_RangeError().rowLength, 0);
 
-    ArrayRangeError = {};
+    Array_RangeError() = {};
     Store(&v, -32000, 1);
     EXPECT_EQ(v.pRefArray->rowCount, 1);
-    EXPECT_EQ(ArrayRangeError.row, -1);
-    EXPECT_EQ(ArrayRangeError.column, 0);
-    EXPECT_EQ(ArrayRangeError.rowLength, -1);
+    EXPECT_EQ(Array_RangeError().row, -1);
+    EXPECT_EQ(Array_RangeError().column, 0);
+    EXPECT_EQ(Array_RangeError().rowLength, -1);
     EXPECT_EQ(Array_GetWritableElement(&v, -5), nullptr);
 }
 
@@ -127,9 +127,9 @@ TEST_F(ArrayTest, ReadsOfVariableAccess) {
     EXPECT_FALSE(Array_GetElement(&out, &slot, Idx(2, 0)));
     EXPECT_EQ(out.Kind(), VALUE_REAL);
     EXPECT_EQ(out.val, 0.0);
-    EXPECT_EQ(ArrayRangeError.row, 2);
-    EXPECT_EQ(ArrayRangeError.rowCount, 1);
-    EXPECT_EQ(ArrayRangeError.rowLength, -1);
+    EXPECT_EQ(Array_RangeError().row, 2);
+    EXPECT_EQ(Array_RangeError().rowCount, 1);
+    EXPECT_EQ(Array_RangeError().rowLength, -1);
     EXPECT_EQ(slot.pRefArray->rowCount, 1);  // reads never grow
 
     RValue notArray(3.0);

@@ -17,9 +17,9 @@ using namespace testsupport;
 
 struct ConvertTest : ::testing::Test {
     void SetUp() override {
-        g_Headless = true;
-        g_LaunchedByPlayer = true;
-        g_CurrentBuiltinName = "draw_text";
+        Runner_Headless() = true;
+        Runner_LaunchedByPlayer() = true;
+        Builtin_CurrentName() = "draw_text";
         Error_ResetState();
     }
     void TearDown() override { Error_ResetState(); QDGetString_ReleaseScratch(); }

@@ -51,14 +51,14 @@ protected:
     void SetUp() override {
         Variable_InitTables(3, 4);
         Variable_InitGlobalMarks();
-        g_Headless = true;
-        g_LaunchedByPlayer = true;  // a fatal error ends the game, not the test process
+        Runner_Headless() = true;
+        Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test process
     }
     void TearDown() override {
-        if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = nullptr;
+        if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
+        Variable_GlobalObject() = nullptr;
         testsupport::ResetCoreRegistries();
-        g_LaunchedByPlayer = false;
+        Runner_LaunchedByPlayer() = false;
     }
 };
 }  // namespace
@@ -69,17 +69,17 @@ TEST_F(VariableTest, RegistryLimitAndReadOnlyWrites) {
     {
         testsupport::ConsoleCapture capture;
         for (int i = 2; i < 500; ++i) BuiltinVariable_Add(("v" + std::to_string(i)).c_str(), GetSpeed, nullptr);
-        EXPECT_EQ(g_BuiltinVariableCount, 500);
+        EXPECT_EQ(BuiltinVariable_Count(), 500);
         EXPECT_EQ(capture.Text(), "");
         BuiltinVariable_Add("one_too_many", GetSpeed, nullptr);
         EXPECT_EQ(capture.Text(), "INTERNAL ERROR: Adding too many variables\n");
     }
-    EXPECT_EQ(g_BuiltinVariableCount, 500);
+    EXPECT_EQ(BuiltinVariable_Count(), 500);
     EXPECT_EQ(BuiltinVariable_Find("one_too_many"), -1);
     EXPECT_EQ(BuiltinVariable_Find("v499"), 499);
     EXPECT_STREQ(BuiltinVariable_GetName(1), "id");
     EXPECT_STREQ(BuiltinVariable_GetName(500), "<unknown built-in variable>");
-    EXPECT_EQ(g_BuiltinVariables[1].writable, 0);
+    EXPECT_EQ(BuiltinVariable_Records()[1].writable, 0);
 
     FakeWorld world;
     FakeInstance* p = world.Add(100001, 0);
@@ -137,7 +137,7 @@ TEST_F(VariableTest, AccessByTargetThroughTheWorld) {
 
     // No instance: the not-found flag, and the error texts name the target.
     EXPECT_FALSE(Variable_GetValue(100099, id, ARRAY_INDEX_WHOLE, &out));
-    EXPECT_TRUE(g_VariableNotFound);
+    EXPECT_TRUE(Variable_NotFound());
     EXPECT_FALSE(Variable_SetValue(100099, id, ARRAY_INDEX_WHOLE, &v10));
     EXPECT_STREQ(Error_LastMessage(), "Unable to find any instance for object index '100099'");
     world.objectNames[5] = "oEmpty";
@@ -165,22 +165,22 @@ TEST_F(VariableTest, NamesAndIds) {
 }
 
 TEST_F(VariableTest, GlobalsSavedLoadedAndMismatchRefused) {
-    g_GlobalObject = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
     Variable_Define("gnum", -5, 0);
     Variable_Define("gstr", -5, 1);
     RValue n(42.0), s;
     RValue_SetString(&s, "saved");
     Variable_SetGlobal(VARIABLE_SLOT_BASE + 0, ARRAY_INDEX_WHOLE, &n);
     Variable_SetGlobal(VARIABLE_SLOT_BASE + 1, ARRAY_INDEX_WHOLE, &s);
-    EXPECT_EQ(g_GlobalObject->GetSlot(0)->flags, static_cast<uint32_t>(PROPERTY_ALL));
+    EXPECT_EQ(Variable_GlobalObject()->GetSlot(0)->flags, static_cast<uint32_t>(PROPERTY_ALL));
     MemBuffer buf;
     Variable_SaveGlobals(&buf);
 
     RValue changed(1.0);
     Variable_SetGlobal(VARIABLE_SLOT_BASE + 0, ARRAY_INDEX_WHOLE, &changed);
     ASSERT_TRUE(Variable_LoadGlobals(&buf));
-    EXPECT_EQ(g_GlobalObject->GetSlot(0)->val, 42.0);
-    EXPECT_STREQ(RValue_GetText(g_GlobalObject->GetSlot(1)), "saved");
+    EXPECT_EQ(Variable_GlobalObject()->GetSlot(0)->val, 42.0);
+    EXPECT_STREQ(RValue_GetText(Variable_GlobalObject()->GetSlot(1)), "saved");
     EXPECT_FALSE(Variable_IsMarkedGlobal(VARIABLE_SLOT_BASE + 0));
 
     // A save made with another global count is refused before anything is read into the tables.
@@ -189,20 +189,20 @@ TEST_F(VariableTest, GlobalsSavedLoadedAndMismatchRefused) {
     Variable_SetGlobal(VARIABLE_SLOT_BASE + 0, ARRAY_INDEX_WHOLE, &changed);
     EXPECT_FALSE(Variable_LoadGlobals(&other));
     EXPECT_STREQ(Error_LastMessage(), "Save game format has changed");
-    EXPECT_EQ(g_GlobalObject->GetSlot(0)->val, 1.0);
+    EXPECT_EQ(Variable_GlobalObject()->GetSlot(0)->val, 1.0);
     // A mark count larger than the marks table is refused too, leaving the globals as they were.
     MemBuffer marks;
     marks.WriteS32(3);
     for (int i = 0; i < 3; ++i) RValue_Serialise(&n, &marks);
     marks.WriteS32(1 << 30);
     EXPECT_FALSE(Variable_LoadGlobals(&marks));
-    EXPECT_EQ(g_GlobalObject->GetSlot(0)->val, 1.0);
+    EXPECT_EQ(Variable_GlobalObject()->GetSlot(0)->val, 1.0);
     RValue_ReleaseToUndefined(&s);
 }
 
 TEST_F(VariableTest, UnsetGlobalNamedLikeABuiltinGivesAFunctionObject) {
     Function_Add("abs", Abs, 1, 0);
-    g_GlobalObject = QDObjectBase_Alloc(3, VALUE_UNSET, true);
+    Variable_GlobalObject() = QDObjectBase_Alloc(3, VALUE_UNSET, true);
     Variable_Define("abs", -5, 2);
     RValue out;
     ASSERT_TRUE(Variable_GetGlobal(VARIABLE_SLOT_BASE + 2, ARRAY_INDEX_WHOLE, &out));

@@ -44,7 +44,7 @@ bool Yes() { return true; }
 void Evaluate(const uint8_t*, int32_t, RValue* out) {
     out->kind = VALUE_REAL;
     out->val = g_conditionValue;
-    if (g_conditionRaises) g_ErrorFlag = true;
+    if (g_conditionRaises) Error_Flag() = true;
 }
 
 int32_t StepDepthNow() {
@@ -70,8 +70,8 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         VM_ClearBreakpoints();
-        g_VMStep = VMStepState{};
-        g_VMDebug = VMDebugServices{};
+        VM_Step() = VMStepState{};
+        VM_Debug() = VMDebugServices{};
         g_VMInterrupt = false;
         g_debugPauses.clear();
         g_onPause = nullptr;
@@ -79,8 +79,8 @@ protected:
         g_conditionRaises = false;
     }
     static void ServerExists() {
-        g_VMDebug.serverExists = Yes;
-        g_VMDebug.pauseLoop = DebugPauseLoop;
+        VM_Debug().serverExists = Yes;
+        VM_Debug().pauseLoop = DebugPauseLoop;
     }
     double RunNumber(CCode* code) {
         RValue r;
@@ -107,7 +107,7 @@ TEST_F(VMDebug, BreakpointPausesAtItsInstructionThenRunsIt) {
     const uint32_t original = VM_ReadU32(addr);
     VM_SetBreakpoint(addr, 0, nullptr);
     VM_SetBreakpoint(addr, 0, nullptr);
-    EXPECT_EQ(g_VMBreakpointsInUse, 1);
+    EXPECT_EQ(VM_BreakpointsInUse(), 1);
     VM_ArmBreakpoints();
     EXPECT_EQ(VM_ReadU32(addr), VM_BREAK_ARMED_WORD);
 
@@ -123,7 +123,7 @@ TEST_F(VMDebug, BreakpointPausesAtItsInstructionThenRunsIt) {
     VM_DisarmBreakpoints();
     EXPECT_EQ(VM_ReadU32(addr), original);
     VM_RemoveBreakpoint(addr);
-    g_VMDebug = VMDebugServices{};
+    VM_Debug() = VMDebugServices{};
     ASSERT_FALSE(VM_DebugActive());
     // The fast loop now runs code that was pre-decoded with the break word in place.
     EXPECT_EQ(RunNumber(code), 7);
@@ -135,7 +135,7 @@ TEST_F(VMDebug, BreakpointWithoutServerRunsTheInstructionWithoutPausing) {
     EXPECT_EQ(RunNumber(code), 7);  // pre-decoded without the break word
     VM_SetBreakpoint(At(code, 4), 0, nullptr);
     VM_ArmBreakpoints();
-    g_VMDebug.pauseLoop = DebugPauseLoop;
+    VM_Debug().pauseLoop = DebugPauseLoop;
     EXPECT_EQ(RunNumber(code), 7);
     EXPECT_TRUE(g_debugPauses.empty());
     VM_DisarmBreakpoints();
@@ -152,7 +152,7 @@ void ArmLater(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsPauses) {
     ServerExists();
-    g_VMDebug.serverExists = nullptr;  // no server yet: the fast loop runs
+    VM_Debug().serverExists = nullptr;  // no server yet: the fast loop runs
     vm.AddBuiltin("arm_later", ArmLater);
     CCode* code = vm.Code("call.i arm_later argc=0\npopz.v\npush.d 1\npush.d 2\nadd.d.d\nconv.d.v\nret.v");
     g_armAt = At(code, 3);
@@ -163,8 +163,8 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsPauses) {
     VM_ClearBreakpoints();
     EXPECT_EQ(VM_ReadU32(g_armAt), original);
 
-    g_VMDebug.serverExists = Yes;
-    g_VMStep = VMStepState{};
+    VM_Debug().serverExists = Yes;
+    VM_Step() = VMStepState{};
     // With a server the interpreter starts in the debug loop; a breakpoint armed later still pauses.
     EXPECT_EQ(RunNumber(code), 3);
     ASSERT_EQ(g_debugPauses.size(), 1u);
@@ -174,8 +174,8 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsPauses) {
 
 TEST_F(VMDebug, ConditionsDecideWhetherABreakpointPauses) {
     ServerExists();
-    g_VMDebug.newerMode = Yes;
-    g_VMDebug.evaluateCondition = Evaluate;
+    VM_Debug().newerMode = Yes;
+    VM_Debug().evaluateCondition = Evaluate;
     CCode* code = vm.Code(kSum);
     static const uint8_t kCondition[1] = {0};
     VM_SetBreakpoint(At(code, 2), 1, kCondition);
@@ -191,7 +191,7 @@ TEST_F(VMDebug, ConditionsDecideWhetherABreakpointPauses) {
         g_conditionRaises = c.raises;
         EXPECT_EQ(RunNumber(code), 7) << c.value;
         EXPECT_EQ(g_debugPauses.size(), c.pauses ? 1u : 0u) << c.value << " raises " << c.raises;
-        EXPECT_FALSE(g_ErrorFlag) << "the condition's error is cleared";
+        EXPECT_FALSE(Error_Flag()) << "the condition's error is cleared";
     }
     VM_DisarmBreakpoints();
 }
@@ -201,10 +201,10 @@ VMStepMode g_stepMode = VM_STEP_OVER;
 void StartStep() {
     if (g_debugPauses.size() != 1) return;
     const VMExecFrame* f = g_VMCurrentFrame;
-    g_VMStep.mode = g_stepMode;
-    g_VMStep.line = FrameLine(f);
-    g_VMStep.source = f->source;
-    g_VMStep.depth = StepDepthNow();
+    VM_Step().mode = g_stepMode;
+    VM_Step().line = FrameLine(f);
+    VM_Step().source = f->source;
+    VM_Step().depth = StepDepthNow();
 }
 
 TEST_F(VMDebug, SteppingFromACallLine) {
@@ -235,7 +235,7 @@ TEST_F(VMDebug, SteppingFromACallLine) {
         EXPECT_EQ(g_debugPauses[1].code, c.code) << c.mode;
         EXPECT_EQ(g_debugPauses[1].offset, c.offset) << c.mode;
         EXPECT_EQ(g_debugPauses[1].line, c.line) << c.mode;
-        EXPECT_EQ(g_VMStep.mode, VM_STEP_NONE) << "the break ends the step";
+        EXPECT_EQ(VM_Step().mode, VM_STEP_NONE) << "the break ends the step";
         VM_DisarmBreakpoints();
         VM_ClearBreakpoints();
     }

@@ -202,9 +202,9 @@ TEST_F(VMExec, Comparisons) {
         EXPECT_EQ(RunNumber(src), 0) << k;
     }
     // Epsilon 1e-11 still holds 0.1 + 0.2 == 0.3.
-    g_CompareEpsilon = 1e-11;
+    VM_CompareEpsilon() = 1e-11;
     EXPECT_EQ(RunNumber(cases[0].source), 1);
-    g_CompareEpsilon = 1e-10;
+    VM_CompareEpsilon() = 1e-10;
 }
 
 std::vector<std::string>* g_compiledTable = nullptr;
@@ -340,7 +340,7 @@ void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 
 // The world of the with-environment tests: instances 100001-100004 of object 3.
 void UseFourInstances(FakeWorld& world) {
-    g_InstanceWorld = &world;
+    Instance_World() = &world;
     world.objectNames[3] = "obj";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
 }
@@ -366,7 +366,7 @@ TEST_F(VMExec, WithEnvironments) {
                                  "done: popenv body\nout: call.i rec argc=0\nret.v";
     EXPECT_EQ(vm.Run(breakOut, nullptr, world.room[0]->Inst()), "");
     EXPECT_EQ(g_visits, (std::vector<int32_t>{100004, 100001}));
-    g_InstanceWorld = nullptr;
+    Instance_World() = nullptr;
 }
 
 TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
@@ -391,7 +391,7 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
         EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
     }
     g_VMFastPaths = true;
-    g_InstanceWorld = nullptr;
+    Instance_World() = nullptr;
 }
 
 TEST_F(VMExec, TraceSeesEveryScriptCall) {
@@ -406,9 +406,9 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
         g_VMFastPaths = fast == 1;
         {
             testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
-            g_VMScriptTrace = true;
+            VM_ScriptTrace() = true;
             EXPECT_EQ(RunNumber(src), 8);
-            g_VMScriptTrace = false;
+            VM_ScriptTrace() = false;
             traces[fast] = capture.console.text;
         }
     }
@@ -471,8 +471,8 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
     EXPECT_EXIT(
         {
             static TErrStreamConsole err;
-            MainConsole = &err;
-            g_LaunchedByPlayer = false;
+            MainConsole() = &err;
+            Runner_LaunchedByPlayer() = false;
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
@@ -1054,7 +1054,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         for (const std::string& src : programs) {
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
-            g_GlobalObject = fresh(7);
+            Variable_GlobalObject() = fresh(7);
             g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
@@ -1065,12 +1065,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             std::string error = vm.Run(src, &r, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other));
             for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
             std::string line = error + "|" + describe(r);
-            for (QDObjectBase* o : {self, other, g_GlobalObject, g_methodObject})
+            for (QDObjectBase* o : {self, other, Variable_GlobalObject(), g_methodObject})
                 for (int32_t i : {0, 1, 2}) line += "|" + describe(*o->GetSlot(i));
             out.push_back(line);
             RValue_ReleaseToUndefined(&r);
         }
-        g_GlobalObject = nullptr;
+        Variable_GlobalObject() = nullptr;
         g_methodObject = nullptr;
         return out;
     };

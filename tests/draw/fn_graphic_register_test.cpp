@@ -123,7 +123,7 @@ TEST(GraphicTable, RegistrationWritesEveryBuiltNameInTableOrder) {
         EXPECT_EQ(argc, row.argc);
         EXPECT_EQ(flag, row.flag);
     }
-    EXPECT_EQ(g_FunctionCount, expected);
+    EXPECT_EQ(Function_Count(), expected);
     // The groups of this road, the surfaces and the display are built; the skeleton group is not.
     for (const char* n : {"draw_sprite", "draw_self", "draw_text", "sprite_get_uvs", "make_colour_rgb",
                           "surface_create", "display_get_width", "window_views_mouse_set"}) {

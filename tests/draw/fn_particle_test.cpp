@@ -21,7 +21,7 @@ std::vector<std::string> Registered(bool newerMode) {
     g_NewerMode = newerMode;
     ParticleFunctions_Register();
     std::vector<std::string> names;
-    for (int32_t i = 0; i < g_FunctionCount; ++i) names.emplace_back(g_FunctionRecords[i].name);
+    for (int32_t i = 0; i < Function_Count(); ++i) names.emplace_back(Function_Records()[i].name);
     return names;
 }
 
@@ -45,7 +45,7 @@ TEST(ParticleFunctions, SixtyFourNamesLayerNamesOnlyInNewVersionMode) {
     int32_t a = -1, b = -1;
     ASSERT_TRUE(Function_Find("part_type_color", &a));
     ASSERT_TRUE(Function_Find("part_type_colour3", &b));
-    EXPECT_EQ(g_FunctionRecords[a].handler, g_FunctionRecords[b].handler);
+    EXPECT_EQ(Function_Records()[a].handler, Function_Records()[b].handler);
     Function_FreeAll();
 }
 

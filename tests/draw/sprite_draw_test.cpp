@@ -26,8 +26,8 @@ class SpriteDrawTest : public NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        savedDebug = DebugConsole;
-        DebugConsole = &debug;
+        savedDebug = DebugConsole();
+        DebugConsole() = &debug;
         // A running room of 64 x 48 and an instance whose fields the built-ins read.
         CRoom* room = Room_Get(Room_Add());
         room->width = 64;
@@ -59,7 +59,7 @@ protected:
         delete kSelf;
         Room_SetRunning(nullptr);
         Room_ResetTables();
-        DebugConsole = savedDebug;
+        DebugConsole() = savedDebug;
         GR_CullBoundsStale = true;
         NullDeviceTest::TearDown();
     }

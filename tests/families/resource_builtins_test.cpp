@@ -34,10 +34,10 @@ std::vector<std::string> Registered(int format, bool newVersion) {
     const bool savedMode = g_NewerMode;
     g_HeaderFormat = format;
     g_NewerMode = newVersion;
-    const int32_t before = g_FunctionCount;
+    const int32_t before = Function_Count();
     ResourceFunctions_Register();
     std::vector<std::string> names;
-    for (int32_t id = before; id < g_FunctionCount; ++id) {
+    for (int32_t id = before; id < Function_Count(); ++id) {
         const char* name = nullptr;
         Function_Get(id, &name, nullptr, nullptr, nullptr);
         names.push_back(name);
@@ -50,7 +50,7 @@ std::vector<std::string> Registered(int format, bool newVersion) {
 
 // The record of a name (Function_Find answers the interpreter's own id for script_execute).
 int32_t FindRecord(const char* name) {
-    for (int32_t id = 0; id < g_FunctionCount; ++id) {
+    for (int32_t id = 0; id < Function_Count(); ++id) {
         const char* n = nullptr;
         Function_Get(id, &n, nullptr, nullptr, nullptr);
         if (n && strcmp(n, name) == 0) return id;
@@ -152,7 +152,7 @@ RValue& tkl_Script_scr_probe(CInstance*, CInstance*, RValue& result, int argc, R
     g_SeenCount = argc;
     g_SeenArgs.clear();
     for (int i = 0; i < argc; ++i) g_SeenArgs.push_back(args[i]->val);
-    EXPECT_EQ(g_CurrentArgCount, argc);
+    EXPECT_EQ(Code_CurrentArgCount(), argc);
     RValue_SetReal(&result, 42);
     return result;
 }

@@ -41,12 +41,12 @@ jmp_buf* g_FuzzExitJump = nullptr;
 }
 }
 
-FuzzVMState Fuzz_SaveVM() { return {g_VMCurrentFrame, g_CurrentArgs, g_CurrentArgCount}; }
+FuzzVMState Fuzz_SaveVM() { return {g_VMCurrentFrame, Code_CurrentArgs(), Code_CurrentArgCount()}; }
 void Fuzz_RestoreVM(const FuzzVMState& state) {
     g_VMCurrentFrame = static_cast<VMExecFrame*>(state.frame);
     if (g_VMCurrentFrame) g_VMCurrentFrame->inner = nullptr;
-    g_CurrentArgs = static_cast<RValue*>(state.args);
-    g_CurrentArgCount = state.argCount;
+    Code_CurrentArgs() = static_cast<RValue*>(state.args);
+    Code_CurrentArgCount() = state.argCount;
 }
 
 namespace {
@@ -104,10 +104,10 @@ void Fuzz_InitProgram() {
     setenv("QD_TEST_CLOCK", "1000", 1);
     App_Install();
     unsetenv("QD_TEST_CLOCK");
-    g_Headless = true;
+    Runner_Headless() = true;
     PlatformWindow_Init(true);
     Quiet();
-    g_LaunchedByPlayer = true;
+    Runner_LaunchedByPlayer() = true;
     // Files the code under test names live in the harness's own folder, never the user's.
     setenv("XDG_DATA_HOME", (Fuzz_TempFolder() + "save").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Fuzz_TempFolder() + "config").c_str(), 1);
@@ -120,9 +120,9 @@ bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>&
     all.insert(all.end(), args.begin(), args.end());
     g_GameFilePath = gameFile;
     ParseCommandLineArgs(all);
-    g_Headless = true;
+    Runner_Headless() = true;
     Quiet();
-    g_LaunchedByPlayer = true;
+    Runner_LaunchedByPlayer() = true;
     LoadSave_SetFolders((Fuzz_TempFolder() + "save/").c_str(), Fuzz_TempFolder().c_str());
     bool started = false;
     FUZZ_GUARDED({

@@ -7,9 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     const std::string path = Fuzz_WriteTemp("game.win", data, size);
     // No code runs (the global initialisation and the first room's events included).
-    g_CodeExecutionEnabled = false;
+    Code_ExecutionEnabled() = false;
     Fuzz_StartGame(path);
-    g_CodeExecutionEnabled = true;
+    Code_ExecutionEnabled() = true;
     Fuzz_StopGame();
     return 0;
 }

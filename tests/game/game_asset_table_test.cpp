@@ -346,8 +346,8 @@ TEST_F(GameAssetTable, RoomsAndTheirFixedInstances) {
 }
 
 TEST_F(GameAssetTable, TheLinkRecordDefinesTheVariableSlots) {
-    EXPECT_EQ(g_GlobalVariableCount, 87);
-    EXPECT_EQ(g_InstanceVariableCount, 87);
+    EXPECT_EQ(Variable_GlobalCount(), 87);
+    EXPECT_EQ(Variable_InstanceCount(), 87);
     for (int k = 0; k < gamevar::kGameVariableCount; ++k)
         EXPECT_EQ(Variable_LookupSlotByName(g_GameVariableNames[k]->name), k) << g_GameVariableNames[k]->name;
     EXPECT_EQ(Variable_FindGlobalName("collList"), 0);

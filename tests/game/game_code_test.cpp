@@ -33,8 +33,8 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_TRUE(Game_AndOperand(Num(1.2)));
     EXPECT_FALSE(Game_AndOperand(Num(-3)));
 
-    const double saved = g_CompareEpsilon;
-    g_CompareEpsilon = 1e-10;
+    const double saved = VM_CompareEpsilon();
+    VM_CompareEpsilon() = 1e-10;
     EXPECT_TRUE(Game_Eq(1.0, 1.0 + 1e-11));
     EXPECT_FALSE(Game_Eq(1.0, 1.0 + 1e-9));
     const double n = 5, i = n - 1e-11;
@@ -43,10 +43,10 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_TRUE(Game_Le(n, i));
     EXPECT_EQ(Game_Compare(Num(2), Num(2 + 1e-11)), 0);
     // The epsilon is read at every comparison: math_set_epsilon changes the outcome at once.
-    g_CompareEpsilon = 1e-12;
+    VM_CompareEpsilon() = 1e-12;
     EXPECT_FALSE(Game_Eq(1.0, 1.0 + 1e-11));
     EXPECT_TRUE(Game_Lt(i, n));
-    g_CompareEpsilon = saved;
+    VM_CompareEpsilon() = saved;
 }
 
 TEST(GameConditions, IntegerDivisionTruncatesTheLeftOperand) {
@@ -60,9 +60,9 @@ class GameArrays : public ::testing::Test {
 protected:
     void SetUp() override {
         GameNames_Reset();
-        int32_t before = g_FunctionCount;
+        int32_t before = Function_Count();
         ScriptObject_RegisterSpecials();
-        ASSERT_EQ(g_FunctionCount, before + 1);
+        ASSERT_EQ(Function_Count(), before + 1);
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
         g_GameFunctionNames[gamefn::NewTKLArray]->index = index_;
     }
@@ -163,7 +163,7 @@ TEST(GameFrames, DirectCallsLendTheirArgumentsAndNameTheBuiltin) {
     static const char* seenName = nullptr;
     static int seenArgc = -1;
     auto probe = [](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-        seenName = g_CurrentBuiltinName;
+        seenName = Builtin_CurrentName();
         seenArgc = argc;
         EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);  // emptied before the call
         RValue_SetString(&r, RValue_GetText(&args[0]));

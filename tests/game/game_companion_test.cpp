@@ -65,8 +65,8 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
 }
 Counts LiveCounts() {
     Counts c;
-    for (int32_t i = 0; i < g_DsListTable.count; ++i) c.lists += g_DsListTable.Get(i) != nullptr;
-    for (int32_t i = 0; i < g_DsGridTable.count; ++i) c.grids += g_DsGridTable.Get(i) != nullptr;
+    for (int32_t i = 0; i < DS_ListTable().count; ++i) c.lists += DS_ListTable().Get(i) != nullptr;
+    for (int32_t i = 0; i < DS_GridTable().count; ++i) c.grids += DS_GridTable().Get(i) != nullptr;
     for (int32_t i = 0; i < 1000; ++i) c.motionGrids += MotionGrid_Get(i) != nullptr;
     for (int32_t i = 0; i < Path_Count(); ++i) c.paths += Path_Exists(i);
     return c;
@@ -571,7 +571,7 @@ TEST_F(Companion, MoreThanTwentyCandidatesUseTheFirstTwenty) {
     for (int row = 0; row < 20; ++row) rows.insert(Cell(0, row));
     EXPECT_EQ(rows, first20);
     EXPECT_EQ(mainTap.text.find("ERROR"), std::string::npos) << mainTap.text;
-    EXPECT_FALSE(g_ErrorFlag);
+    EXPECT_FALSE(Error_Flag());
 }
 
 TEST_F(Companion, ItsStructuresGoWithItsRoomAndWithRestarts) {

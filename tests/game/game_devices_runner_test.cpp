@@ -39,7 +39,7 @@ double Builtin(int32_t id, int var) {
 }
 int LiveLists() {
     int n = 0;
-    for (int32_t i = 0; i < g_DsListTable.count; ++i) n += g_DsListTable.Get(i) != nullptr;
+    for (int32_t i = 0; i < DS_ListTable().count; ++i) n += DS_ListTable().Get(i) != nullptr;
     return n;
 }
 

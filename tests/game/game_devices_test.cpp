@@ -547,7 +547,7 @@ TEST_F(Devices, RestartsFreeThePlatformsListsAndPlaceTheSameInstances) {
             for (int var : {gamevar::path, gamevar::charList})
                 held.push_back(RValue_ToInt32(Game_SelfVar(Inst(id), var)));
         World_EndGame();
-        for (int32_t list : held) EXPECT_EQ(g_DsListTable.Get(list), nullptr) << "run " << run << " list " << list;
+        for (int32_t list : held) EXPECT_EQ(DS_ListTable().Get(list), nullptr) << "run " << run << " list " << list;
         Run_StartGame();
         ASSERT_NE(Room_Running(), nullptr);
         EXPECT_EQ(Count(-1), instances) << run;

@@ -693,7 +693,7 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     const fs::path out = fs::temp_directory_path() / ("qd_victory_" + std::to_string(getpid()) + ".txt");
     const std::string outPath = out.string();
     App_Install();
-    g_Headless = true;
+    Runner_Headless() = true;
     g_GameFilePath.clear();  // no game named: the program's own
     ConsoleSettings cs;
     cs.headless = true;
@@ -734,7 +734,7 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     ReleaseAllSubsystems();
     Run_FreeState();
     Console_Configure(ConsoleSettings{});
-    g_Headless = false;
+    Runner_Headless() = false;
     testsupport::ResetStartupSlots();
     testsupport::ResetCoreRegistries();
     fs::remove(out);

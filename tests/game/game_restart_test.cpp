@@ -44,14 +44,14 @@ int LiveIn(const Table& table) {
 
 LiveTotals Count() {
     LiveTotals c;
-    c.lists = LiveIn(g_DsListTable);
-    c.dsGrids = LiveIn(g_DsGridTable);
+    c.lists = LiveIn(DS_ListTable());
+    c.dsGrids = LiveIn(DS_GridTable());
     // Grid ids reuse the lowest free slot, so live grids never lie far past their count.
     for (int32_t i = 0; i < 4096; ++i) c.mpGrids += MotionGrid_Get(i) != nullptr;
     for (int32_t i = 0; i < Path_Count(); ++i) c.paths += Path_Exists(i);
     c.instances = InstanceMap_Count();
-    for (int32_t i = 0; i < g_ObjectTable.capacity; ++i) {
-        const QDObjectBase* o = g_ObjectTable.items ? g_ObjectTable.items[i] : nullptr;
+    for (int32_t i = 0; i < Object_Table().capacity; ++i) {
+        const QDObjectBase* o = Object_Table().items ? Object_Table().items[i] : nullptr;
         c.instanceObjects += o && o->kind == OBJECT_KIND_INSTANCE;
     }
     if (const CRoom* room = Room_Running()) c.roomInstances = int(room->activeInstances.count);
@@ -74,7 +74,7 @@ void ExpectControlStructuresLive(int run) {
     const CGrid* g = MotionGrid_Get(RValue_ToInt32(grid));
     ASSERT_NE(g, nullptr) << run;
     EXPECT_EQ(g->hcells, Room_Running()->width / 16) << run;
-    EXPECT_NE(g_DsListTable.Get(RValue_ToInt32(list)), nullptr) << run;
+    EXPECT_NE(DS_ListTable().Get(RValue_ToInt32(list)), nullptr) << run;
 }
 
 TEST(GameRestart, TwentyRestartsLeaveTheLiveStructuresAndInstancesWhereTheFirstStartLeftThem) {

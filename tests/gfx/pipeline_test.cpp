@@ -42,8 +42,8 @@ using testsupport::CaptureConsole;
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &console;
+        saved = MainConsole();
+        MainConsole() = &console;
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
@@ -62,7 +62,7 @@ protected:
         GR_Batch_SetDrawObserver(nullptr);
         GR_Texture_FreeAll();
         GR_D3D_Close();
-        MainConsole = saved;
+        MainConsole() = saved;
     }
     static std::vector<uint8_t> Pixels(int w, int h) {
         std::vector<uint8_t> p(size_t(w) * h * 4);

@@ -49,8 +49,8 @@ using testsupport::CaptureConsole;
 
 class PngTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved = MainConsole; MainConsole = &console; }
-    void TearDown() override { PNG_FreeDecoded(); MainConsole = saved; g_TextureGlobalScale = 1; }
+    void SetUp() override { saved = MainConsole(); MainConsole() = &console; }
+    void TearDown() override { PNG_FreeDecoded(); MainConsole() = saved; g_TextureGlobalScale = 1; }
     CaptureConsole console;
     tagIConsole* saved = nullptr;
 };

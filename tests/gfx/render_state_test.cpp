@@ -17,8 +17,8 @@ int32_t Bits(float f) { int32_t v; memcpy(&v, &f, 4); return v; }
 class RenderStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &console;
+        saved = MainConsole();
+        MainConsole() = &console;
         device = new GpuNullDevice(64, 64);
         GR_D3D_Device = device;
         g_StateManager = StateManager();
@@ -32,7 +32,7 @@ protected:
         g_StateManager.ReleaseAll();
         GR_D3D_Device = nullptr;
         delete device;
-        MainConsole = saved;
+        MainConsole() = saved;
     }
     template <typename T>
     const auto& Desc(GpuResource* r) { return static_cast<T*>(r)->desc; }

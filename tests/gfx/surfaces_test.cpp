@@ -25,8 +25,8 @@ using testsupport::CaptureConsole;
 class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &console;
+        saved = MainConsole();
+        MainConsole() = &console;
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
@@ -40,7 +40,7 @@ protected:
         End_Frame(false);
         GR_Texture_FreeAll();
         GR_D3D_Close();
-        MainConsole = saved;
+        MainConsole() = saved;
     }
     // Clears the surface to a colour (0xAABBGGRR) as drawing into it would.
     static void Fill(int32_t id, uint32_t colour) {

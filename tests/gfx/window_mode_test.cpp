@@ -23,8 +23,8 @@ using testsupport::CaptureConsole;
 class WindowModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &console;
+        saved = MainConsole();
+        MainConsole() = &console;
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
         g_MainWindow = MainWindowState{};
         g_MainWindow.skipFirstSize = 0;
@@ -44,7 +44,7 @@ protected:
         Window_SetHooks(WindowHooks());
         Run_SetRunningState(0);
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
-        MainConsole = saved;
+        MainConsole() = saved;
     }
     static GpuNullDevice* Null() { return static_cast<GpuNullDevice*>(GR_D3D_Device); }
     // Back buffer, screen texture, display target and client size, and view size all equal w x h.

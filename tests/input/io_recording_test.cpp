@@ -166,13 +166,13 @@ TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
         out.write(reinterpret_cast<const char*>(b), 2056);  // up to keyboard_lastkey
     }
     testsupport::CaptureConsole main;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &main;
+    tagIConsole* saved = MainConsole();
+    MainConsole() = &main;
     IO_Shutdown();
     g_StartupSettings.recordFile = "";
     g_StartupSettings.playbackFile = File("cut.rec");
     const bool opened = IO_OpenRecording();
-    MainConsole = saved;
+    MainConsole() = saved;
     EXPECT_FALSE(opened);
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("damaged"), std::string::npos) << main.calls[0];
@@ -224,10 +224,10 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     for (int32_t m : Gamepad_TakeSystemEvents()) DsMap_Destroy(m);
 
     testsupport::CaptureConsole main;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &main;
+    tagIConsole* saved = MainConsole();
+    MainConsole() = &main;
     Start("", File("missing.rec"));
-    MainConsole = saved;
+    MainConsole() = saved;
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("missing.rec"), std::string::npos);
     Step();

@@ -225,9 +225,9 @@ TEST(DateBuiltins, CurrentMomentTextAndToday) {
 TEST(DateBuiltins, RegisteredRunAndRegistryPath) {
     Function_FreeAll();
     DateFunctions_Register();
-    EXPECT_EQ(g_FunctionCount, 49);
-    EXPECT_STREQ(g_FunctionRecords[0].name, "date_current_datetime");
-    EXPECT_STREQ(g_FunctionRecords[48].name, "date_get_timezone");
+    EXPECT_EQ(Function_Count(), 49);
+    EXPECT_STREQ(Function_Records()[0].name, "date_current_datetime");
+    EXPECT_STREQ(Function_Records()[48].name, "date_get_timezone");
     Zone zone("UTC", false);
     EXPECT_EQ(CallByName("date_create_datetime", {I(1970), I(1), I(1), I(0), I(0), I(0)}).val, 25569 + 0.5 / 86400);
     EXPECT_EQ(CallByName("date_get_second", {I(25569 + 0.5 / 86400)}).val, 0);

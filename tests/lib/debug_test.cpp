@@ -54,17 +54,17 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
     Call(F_ShowDebugOverlay, {Bool(false)});
     EXPECT_EQ(DebugOverlayFlags, 0xF0u);
 
-    g_VMTrace = false;
+    VM_TraceObjects() = false;
     Call(F_DebugEvent, {Str("VMTraceOf")});
-    EXPECT_FALSE(g_VMTrace);
+    EXPECT_FALSE(VM_TraceObjects());
     Call(F_DebugEvent, {Str("VMTraceOnce")});
-    EXPECT_TRUE(g_VMTrace);
+    EXPECT_TRUE(VM_TraceObjects());
     Call(F_DebugEvent, {Str("VMTraceOff")});
-    EXPECT_FALSE(g_VMTrace);
+    EXPECT_FALSE(VM_TraceObjects());
     Call(F_DebugEvent, {Str("VMBadRefsIgnore")});
-    EXPECT_TRUE(g_VMBadRefsIgnore);  // what the interpreter's object reads consult
+    EXPECT_TRUE(VM_BadRefsIgnore());  // what the interpreter's object reads consult
     Call(F_DebugEvent, {Str("VMBadRefsCrash")});
-    EXPECT_FALSE(g_VMBadRefsIgnore);
+    EXPECT_FALSE(VM_BadRefsIgnore());
     Call(F_DebugEvent, {Str("MultithreadGCOff")});
     EXPECT_FALSE(g_GC.backgroundSwitch);  // the collector's own switch
     Call(F_DebugEvent, {Str("MultithreadGCOn")});
@@ -81,10 +81,10 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
 TEST(DebugBuiltins, RegisteredRunAndRegistryPath) {
     Function_FreeAll();
     DebugFunctions_Register();
-    ASSERT_EQ(g_FunctionCount, 4);
-    EXPECT_STREQ(g_FunctionRecords[2].name, "debug_event");
-    EXPECT_STREQ(g_FunctionRecords[3].name, "debug_get_callstack");  // the run ends with it
-    EXPECT_EQ(g_FunctionRecords[3].argc, 0);
+    ASSERT_EQ(Function_Count(), 4);
+    EXPECT_STREQ(Function_Records()[2].name, "debug_event");
+    EXPECT_STREQ(Function_Records()[3].name, "debug_get_callstack");  // the run ends with it
+    EXPECT_EQ(Function_Records()[3].argc, 0);
     ConsoleCapture capture;
     CallByName("show_debug_message", {Str("via registry")});
     ASSERT_EQ(capture.console.calls.size(), 1u);

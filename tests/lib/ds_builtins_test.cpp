@@ -29,7 +29,7 @@ TEST_F(DsBuiltins, IndexTablesReuseAndNeverShrink) {
     EXPECT_EQ(NewList(), 1);
     Call(F_ds_list_destroy, {Num(2)});
     EXPECT_FALSE(Exists(2, ds_type_list));
-    EXPECT_EQ(g_DsListTable.count, 3);
+    EXPECT_EQ(DS_ListTable().count, 3);
     // Destroying a free slot below count: silent for lists and maps, an error for the others.
     Call(F_ds_list_destroy, {Num(2)});
     EXPECT_FALSE(ReportedBadIndex());
@@ -41,7 +41,7 @@ TEST_F(DsBuiltins, IndexTablesReuseAndNeverShrink) {
     EXPECT_TRUE(ReportedBadIndex());
     // The 17th structure grows the table from 16 to 32 slots.
     for (int i = 0; i < 17; ++i) Call(F_ds_queue_create, {});
-    EXPECT_EQ(g_DsQueueTable.capacity, 32);
+    EXPECT_EQ(DS_QueueTable().capacity, 32);
 }
 
 TEST_F(DsBuiltins, ListHandlers) {
@@ -71,11 +71,11 @@ TEST_F(DsBuiltins, ListHandlers) {
     // Readers with a non-text argument do nothing more.
     const std::string text = TextOf(Call(F_ds_list_write, {Num(l)}));
     EXPECT_EQ(text.substr(0, 8), "2E010000");
-    g_ErrorCaptureMode = true;  // the getter's refusal is fatal: record it instead of ending the test
-    g_ErrorFlag = false;
+    Error_CaptureMode() = true;  // the getter's refusal is fatal: record it instead of ending the test
+    Error_Flag() = false;
     Call(F_ds_list_read, {Num(l), Undef()});
-    g_ErrorCaptureMode = false;
-    EXPECT_TRUE(g_ErrorFlag);
+    Error_CaptureMode() = false;
+    EXPECT_TRUE(Error_Flag());
     EXPECT_EQ(Call(F_ds_list_size, {Num(l)}).val, 3);
 }
 
@@ -171,8 +171,8 @@ TEST_F(DsBuiltins, MapHandlers) {
     Call(F_ds_map_delete, {Num(m), Str("k")});
     EXPECT_EQ(Call(F_ds_map_size, {Num(m)}).val, 1);
     const int32_t sized = static_cast<int32_t>(Call(F_ds_map_create, {Num(16)}).val);
-    EXPECT_EQ(g_DsMapTable.Get(sized)->BucketCount(), 16);
-    EXPECT_EQ(g_DsMapTable.Get(static_cast<int32_t>(Call(F_ds_map_create, {Num(0)}).val))->BucketCount(), 256);
+    EXPECT_EQ(DS_MapTable().Get(sized)->BucketCount(), 16);
+    EXPECT_EQ(DS_MapTable().Get(static_cast<int32_t>(Call(F_ds_map_create, {Num(0)}).val))->BucketCount(), 256);
 
     DsMapPair pairs[] = {{"status", 200, nullptr}, {"status", 0, "ok"}};
     const int32_t async = DsMap_CreateFromPairs(2, pairs);
@@ -191,7 +191,7 @@ TEST_F(DsBuiltins, StackQueuePriorityHandlers) {
 
     const RValue q = Call(F_ds_queue_create, {});
     Call(F_ds_queue_enqueue, {q});
-    EXPECT_FALSE(g_ErrorOccurred);
+    EXPECT_FALSE(Error_Occurred());
     Call(F_ds_queue_enqueue, {q, Num(1), Num(2)});
     EXPECT_EQ(Call(F_ds_queue_head, {q}).val, 1);
     EXPECT_EQ(Call(F_ds_queue_tail, {q}).val, 2);
@@ -247,7 +247,7 @@ TEST_F(DsBuiltins, GridHandlersAndDirectCells) {
     // Direct cell access of compiled code.
     mainOut.text.clear();
     RValue* c = DsGrid_GetDirect(static_cast<int32_t>(g.val), -1, 0);
-    EXPECT_EQ(c, g_DsGridTable.Get(0)->Cell(0, 0));
+    EXPECT_EQ(c, DS_GridTable().Get(0)->Cell(0, 0));
     EXPECT_NE(mainOut.text.find("reading [-1,0]"), std::string::npos);
     RValue v = Num(4);
     DsGrid_SetDirect(static_cast<int32_t>(g.val), 5, 5, &v);
@@ -270,8 +270,8 @@ TEST_F(DsBuiltins, ServicesForOtherSubsystems) {
     DsList_AddInt64(l, 1ll << 40);
     const int32_t m = NewMap();
     DsList_AddMap(l, m);
-    ASSERT_EQ(g_DsListTable.Get(l)->Size(), 2);
-    EXPECT_EQ(g_DsListTable.Get(l)->GetItem(1)->kind, VALUE_REAL | KIND_MARK_MAP);
+    ASSERT_EQ(DS_ListTable().Get(l)->Size(), 2);
+    EXPECT_EQ(DS_ListTable().Get(l)->GetItem(1)->kind, VALUE_REAL | KIND_MARK_MAP);
     EXPECT_EQ(DsList_Lookup(-1), nullptr);
     EXPECT_TRUE(ReportedBadIndex());
 
@@ -282,7 +282,7 @@ TEST_F(DsBuiltins, ServicesForOtherSubsystems) {
     const int32_t nested = DsList_Create();
     DsMap_AddList(m, "list", nested);
     DsMap_AddList(m, "list", nested);
-    EXPECT_EQ(g_DsMapTable.Get(m)->Size(), 5);
+    EXPECT_EQ(DS_MapTable().Get(m)->Size(), 5);
     DsMap_AddString(77, "s", "x");
     EXPECT_TRUE(ReportedBadIndex());
     const int32_t locked = static_cast<int32_t>(DsMap_CreateLocked());
@@ -310,7 +310,7 @@ TEST_F(DsBuiltins, CsvFillsARealGrid) {
     const int grid = DsGrid_LoadCSV(path.c_str());
     std::remove(path.c_str());
     ASSERT_GE(grid, 0);
-    CDS_Grid* g = g_DsGridTable.Get(grid);
+    CDS_Grid* g = DS_GridTable().Get(grid);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Width(), 3);
     EXPECT_EQ(g->Height(), 2);
@@ -322,7 +322,7 @@ TEST_F(DsBuiltins, RegistrationAndGridHandlerSwitch) {
     Function_FreeAll();
     DSFunctions_Register();
     // The four secure map built-ins come with their own unit.
-    EXPECT_EQ(g_FunctionCount, 126);
+    EXPECT_EQ(Function_Count(), 126);
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("ds_set_precision", &id));
     EXPECT_EQ(id, 0);
@@ -335,7 +335,7 @@ TEST_F(DsBuiltins, RegistrationAndGridHandlerSwitch) {
     DS_SelectGridHandlers(false);
     Function_Get(id, nullptr, &h, nullptr, nullptr);
     EXPECT_EQ(h, &F_ds_grid_get_unchecked);
-    EXPECT_FALSE(DsChecksEnabled);
+    EXPECT_FALSE(DS_ChecksEnabled());
     // Without checks a good cell is read directly; a bad one still takes the checking path.
     const RValue g = Call(F_ds_grid_create, {Num(2), Num(2)});
     mainOut.text.clear();

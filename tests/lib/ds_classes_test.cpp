@@ -339,7 +339,7 @@ TEST_F(DsClasses, GridSumOverOddCellsReportsAndGoesOn) {
     RValue out;
     g.GetSum(&out, 0, 0, 2, 0);
     EXPECT_EQ(out.val, 2);
-    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_TRUE(Error_Occurred());
     EXPECT_NE(std::string(Error_LastMessage()).find("argument 1 incorrect type (null) expecting a Number (QDGR)"),
               std::string::npos);
 }
@@ -400,7 +400,7 @@ TEST_F(DsClasses, GridSortOfNumbersIsStableWithPrecisionTies) {
         std::vector<int> expected(kRows);
         for (int y = 0; y < kRows; ++y) expected[y] = y;
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-            return RValue_Compare(&keys[a], &keys[b], DsPrecision) * direction < 0;
+            return RValue_Compare(&keys[a], &keys[b], DS_Precision()) * direction < 0;
         });
         for (int y = 0; y < kRows; ++y) {
             ASSERT_EQ(g.Cell(1, y)->val, expected[y]) << "direction " << direction << " row " << y;

@@ -77,6 +77,6 @@ TEST(DsCompare, RulesTable) {
 
 TEST(DsCompare, SetPrecisionTakesAbsoluteValue) {
     DS_SetPrecision(-0.5);
-    EXPECT_DOUBLE_EQ(DsPrecision, 0.5);
+    EXPECT_DOUBLE_EQ(DS_Precision(), 0.5);
     DS_SetPrecision(1e-8);
 }

@@ -24,25 +24,25 @@ using namespace testsupport;
 class DsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Headless = true;
+        Runner_Headless() = true;
         DS_FreeAll();
         DS_SetPrecision(1e-8);
-        DsChecksEnabled = true;
-        savedMain = MainConsole;
-        savedDebug = DebugConsole;
-        MainConsole = &mainOut;
-        DebugConsole = &debugOut;
-        g_ErrorOccurred = false;
+        DS_ChecksEnabled() = true;
+        savedMain = MainConsole();
+        savedDebug = DebugConsole();
+        MainConsole() = &mainOut;
+        DebugConsole() = &debugOut;
+        Error_Occurred() = false;
     }
     void TearDown() override {
         DS_FreeAll();
-        MainConsole = savedMain;
-        DebugConsole = savedDebug;
+        MainConsole() = savedMain;
+        DebugConsole() = savedDebug;
     }
     // True when the last report was the bad-index text (and clears the flag).
     bool ReportedBadIndex() {
-        const bool r = g_ErrorOccurred && std::string(Error_LastMessage()) == "Data structure with index does not exist.";
-        g_ErrorOccurred = false;
+        const bool r = Error_Occurred() && std::string(Error_LastMessage()) == "Data structure with index does not exist.";
+        Error_Occurred() = false;
         return r;
     }
     CaptureConsole mainOut, debugOut;

@@ -45,7 +45,7 @@ TEST_F(DsThreads, LockedHelpersBesideMapBuiltins) {
         ++rounds;
     }
     for (auto& w : workers) w.join();
-    std::vector<bool> seen(static_cast<size_t>(g_DsMapTable.count), false);
+    std::vector<bool> seen(static_cast<size_t>(DS_MapTable().count), false);
     for (const auto& list : made)
         for (int32_t m : list) {
             ASSERT_FALSE(seen[static_cast<size_t>(m)]) << "one index handed out twice";

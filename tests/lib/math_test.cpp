@@ -202,17 +202,17 @@ TEST(MathBuiltins, SinglePrecisionArgumentsRefuseStrings) {
 }
 
 TEST(MathBuiltins, EpsilonSetAndGet) {
-    const double saved = g_CompareEpsilon;
+    const double saved = VM_CompareEpsilon();
     EXPECT_EQ(Num(F_MathGetEpsilon, {}), 1e-10);
     Num(F_MathSetEpsilon, {RValue(0.0)});
-    EXPECT_EQ(g_CompareEpsilon, 1e-11);  // the interpreter's comparisons read it
+    EXPECT_EQ(VM_CompareEpsilon(), 1e-11);  // the interpreter's comparisons read it
     Num(F_MathSetEpsilon, {RValue(1.0)});
     Num(F_MathSetEpsilon, {RValue(-0.5)});
     Num(F_MathSetEpsilon, {RValue(kNaN)});
-    EXPECT_EQ(g_CompareEpsilon, 1e-11);
+    EXPECT_EQ(VM_CompareEpsilon(), 1e-11);
     Num(F_MathSetEpsilon, {RValue(0.25)});
     EXPECT_EQ(Num(F_MathGetEpsilon, {}), 0.25);
-    g_CompareEpsilon = saved;
+    VM_CompareEpsilon() = saved;
 }
 
 // ---- registry ----
@@ -227,14 +227,14 @@ protected:
 };
 
 TEST_F(MathRegistry, RegistersTheFamilyInOrder) {
-    EXPECT_EQ(g_FunctionCount, 117);
-    EXPECT_STREQ(g_FunctionRecords[0].name, "is_real");
-    EXPECT_STREQ(g_FunctionRecords[116].name, "angle_difference");
+    EXPECT_EQ(Function_Count(), 117);
+    EXPECT_STREQ(Function_Records()[0].name, "is_real");
+    EXPECT_STREQ(Function_Records()[116].name, "angle_difference");
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("array_create", &id));
-    EXPECT_EQ(g_FunctionRecords[id].argc, -1);
+    EXPECT_EQ(Function_Records()[id].argc, -1);
     ASSERT_TRUE(Function_Find("min3", &id));
-    EXPECT_EQ(g_FunctionRecords[id].argc, 3);
+    EXPECT_EQ(Function_Records()[id].argc, 3);
     EXPECT_EQ(CallByName("dcos", {RValue(60.0)}).val, 0.4999999701976776);
 }
 

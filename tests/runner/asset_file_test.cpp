@@ -24,12 +24,12 @@ protected:
     void SetUp() override {
         FakeRegistry::Install();
         ChunkReader_ResetAll();
-        saved_ = DebugConsole;
-        DebugConsole = &debug_;
+        saved_ = DebugConsole();
+        DebugConsole() = &debug_;
         g_StartupSettings = StartupSettings{};
     }
     void TearDown() override {
-        DebugConsole = saved_;
+        DebugConsole() = saved_;
         UnloadGameData();
         ChunkReader_ResetAll();
     }

@@ -44,15 +44,15 @@ class AssetFuzzTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         FakeRegistry::Install();
-        saved_[0] = DebugConsole;
-        saved_[1] = QuietConsole;
-        saved_[2] = MainConsole;
-        DebugConsole = QuietConsole = MainConsole = &sink_;
+        saved_[0] = DebugConsole();
+        saved_[1] = QuietConsole();
+        saved_[2] = MainConsole();
+        DebugConsole() = QuietConsole() = MainConsole() = &sink_;
     }
     void TearDown() override {
-        DebugConsole = saved_[0];
-        QuietConsole = saved_[1];
-        MainConsole = saved_[2];
+        DebugConsole() = saved_[0];
+        QuietConsole() = saved_[1];
+        MainConsole() = saved_[2];
         UnloadGameData();
     }
     bool Load(const std::vector<uint8_t>& f) {

@@ -32,7 +32,7 @@ protected:
         g_StartupSettings = StartupSettings{};
         g_GameFilePath.clear();
         g_Relaunch = RelaunchRequest{};
-        g_LaunchedByPlayer = false;
+        Runner_LaunchedByPlayer() = false;
     }
 };
 
@@ -93,15 +93,15 @@ TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
 TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     // Trace switches belong to the interpreter and keep what an earlier run gave them; code
     // execution is switched on again by every parse.
-    g_VMScriptTrace = g_VMTrace = false;
+    VM_ScriptTrace() = VM_TraceObjects() = false;
     ParseCommandLine("-trace -vmtrace -oldexec");
-    EXPECT_TRUE(g_VMScriptTrace);
-    EXPECT_TRUE(g_VMTrace);
-    EXPECT_FALSE(g_CodeExecutionEnabled);
+    EXPECT_TRUE(VM_ScriptTrace());
+    EXPECT_TRUE(VM_TraceObjects());
+    EXPECT_FALSE(Code_ExecutionEnabled());
     ParseCommandLine("-headless");
-    EXPECT_TRUE(g_VMScriptTrace);
-    EXPECT_TRUE(g_CodeExecutionEnabled);
-    g_VMScriptTrace = g_VMTrace = false;
+    EXPECT_TRUE(VM_ScriptTrace());
+    EXPECT_TRUE(Code_ExecutionEnabled());
+    VM_ScriptTrace() = VM_TraceObjects() = false;
     ParseCommandLine("-sleepmargin -5");
     EXPECT_EQ(Timing_GetSleepMargin(), 0);  // a negative margin would lengthen every sleep
     Timing_SetSleepMargin(10);
@@ -139,7 +139,7 @@ TEST_F(CommandLineTest, RelaunchPassesTheGamePathAsOneArgument) {
     std::vector<std::string> next;
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/odd \"name\" -debug.win", "-exit", "/games/first.win"}));
-    EXPECT_TRUE(g_LaunchedByPlayer);
+    EXPECT_TRUE(Runner_LaunchedByPlayer());
     ParseCommandLineArgs(next);
     EXPECT_EQ(g_GameFilePath, "/games/odd \"name\" -debug.win");
     EXPECT_EQ(Params()[0], "-game");
@@ -147,7 +147,7 @@ TEST_F(CommandLineTest, RelaunchPassesTheGamePathAsOneArgument) {
     // The launched game ends: the next run goes back to the first game.
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/first.win"}));
-    EXPECT_FALSE(g_LaunchedByPlayer);
+    EXPECT_FALSE(Runner_LaunchedByPlayer());
     ParseCommandLineArgs(next);
     EXPECT_FALSE(BuildRelaunchCommandLine(&next));
     EXPECT_TRUE(next.empty());

@@ -20,13 +20,13 @@ protected:
         g_NewerMode = false;
         g_SteamMode = false;
         g_StartupSettings.steam = false;
-        g_Headless = true;  // the message box's text goes to the main console
+        Runner_Headless() = true;  // the message box's text goes to the main console
         Code_Constant_Init();
         capture.console.Clear();
     }
     void TearDown() override {
         Code_Constant_Free();
-        g_Headless = false;
+        Runner_Headless() = false;
         g_NewerMode = false;
         g_SteamMode = false;
     }

@@ -148,8 +148,8 @@ TEST_F(OverlayTest, ZeroLengthFrameReportsNoRate) {
 
 TEST_F(OverlayTest, FpsReportAndStatistics) {
     CaptureConsole con;
-    tagIConsole* old = DebugConsole;
-    DebugConsole = &con;
+    tagIConsole* old = DebugConsole();
+    DebugConsole() = &con;
     for (int i = 0; i < 50; ++i) Frame(20000);
     DebugOverlay_PrintFPSReport();
     std::string dashes(63, '-');
@@ -159,7 +159,7 @@ TEST_F(OverlayTest, FpsReportAndStatistics) {
     EXPECT_EQ(s.framesSeen, 110);
     EXPECT_EQ(s.minFps, 50);
     EXPECT_EQ(s.maxFps, 100);
-    DebugConsole = old;
+    DebugConsole() = old;
 }
 
 TEST_F(OverlayTest, TapSequenceOpensPanelAndCloseHidesIt) {

@@ -110,13 +110,13 @@ protected:
     void SetUp() override {
         InputQuery_Reset();
         InputQuery_SetDriver(&driver);
-        oldMain = MainConsole; oldDebug = DebugConsole; oldQuiet = QuietConsole;
-        MainConsole = DebugConsole = QuietConsole = &console;
+        oldMain = MainConsole(); oldDebug = DebugConsole(); oldQuiet = QuietConsole();
+        MainConsole() = DebugConsole() = QuietConsole() = &console;
     }
     void TearDown() override {
         InputQuery_Reset();
         InputQuery_SetDriver(nullptr);
-        MainConsole = oldMain; DebugConsole = oldDebug; QuietConsole = oldQuiet;
+        MainConsole() = oldMain; DebugConsole() = oldDebug; QuietConsole() = oldQuiet;
     }
 };
 

@@ -18,7 +18,7 @@ protected:
         g_StartupSettings = StartupSettings{};
         Timing_SetSleepMargin(10);
         DebugOverlayFlags = 0;
-        g_VMScriptTrace = false;
+        VM_ScriptTrace() = false;
         g_VertexBufferMethod = 0;
         g_AlternateSync = false;
         for (int& o : g_Orientations) o = 0;
@@ -41,10 +41,10 @@ TEST_F(OptionsIniTest, WindowsAndDefaultKeys) {
     EXPECT_EQ(g_Orientations[2], 0);  // a word is not a number
     EXPECT_EQ(g_Orientations[3], 1);
     EXPECT_EQ(DebugOverlayFlags, 2u);  // the overlay's own flags, as -debug sets them
-    EXPECT_FALSE(g_VMScriptTrace);
+    EXPECT_FALSE(VM_ScriptTrace());
     Apply("[DEFAULT]\nTrace=1\n");
-    EXPECT_TRUE(g_VMScriptTrace);  // the interpreter's own switch
-    g_VMScriptTrace = false;
+    EXPECT_TRUE(VM_ScriptTrace());  // the interpreter's own switch
+    VM_ScriptTrace() = false;
 }
 
 TEST_F(OptionsIniTest, CommandLineWinsOverItsKeys) {

@@ -12,8 +12,8 @@ std::vector<int> g_Order;
 
 TEST(RunnerGlobals, ExitReleasesInReverseConstructionOrderOnceOverEmptyTables) {
     RunnerGlobals_ResetForTests();
-    tagIConsole* main = MainConsole;
-    tagIConsole* debug = DebugConsole;
+    tagIConsole* main = MainConsole();
+    tagIConsole* debug = DebugConsole();
     RunnerGlobals_SetExit(GLOBAL_INSTANCE_TABLE, [] { g_Order.push_back(GLOBAL_INSTANCE_TABLE); });
     RunnerGlobals_SetExit(GLOBAL_ROOM_COPIES, [] { g_Order.push_back(GLOBAL_ROOM_COPIES); });
     RunnerGlobals_SetExit(GLOBAL_AUDIO_INITIALISER, [] { g_Order.push_back(GLOBAL_AUDIO_INITIALISER); });
@@ -24,21 +24,21 @@ TEST(RunnerGlobals, ExitReleasesInReverseConstructionOrderOnceOverEmptyTables) {
     RunnerGlobals_Exit();
     EXPECT_TRUE(RunnerGlobals_Exited());
     EXPECT_EQ(g_Order, (std::vector<int>{GLOBAL_AUDIO_INITIALISER, GLOBAL_ROOM_COPIES, GLOBAL_INSTANCE_TABLE}));
-    EXPECT_EQ(g_ObjectTable.items, nullptr);
-    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(Object_Table().items, nullptr);
+    EXPECT_EQ(Object_Table().count, 0);
     // The consoles are the bare silent interface now: printing through them reaches nothing.
-    EXPECT_NE(MainConsole, main);
-    EXPECT_EQ(MainConsole, QuietConsole);
-    EXPECT_EQ(DebugConsole, QuietConsole);
-    MainConsole->Output("not printed\n");
+    EXPECT_NE(MainConsole(), main);
+    EXPECT_EQ(MainConsole(), QuietConsole());
+    EXPECT_EQ(DebugConsole(), QuietConsole());
+    MainConsole()->Output("not printed\n");
 
     RunnerGlobals_Exit();  // the pass runs once
     EXPECT_EQ(g_Order.size(), 3u);
     EXPECT_STREQ(RunnerGlobals_Name(GLOBAL_MAIN_DEBUG_CONSOLES), "main and debug consoles");
 
     RunnerGlobals_ResetForTests();
-    MainConsole = main;
-    DebugConsole = debug;
+    MainConsole() = main;
+    DebugConsole() = debug;
     QDObjectTable::Reset();
 }
 }  // namespace

@@ -73,13 +73,13 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("qd_startup_" + std::to_string(getpid()));
         fs::create_directories(dir);
-        savedMain = MainConsole;
-        savedQuiet = QuietConsole;
-        savedDebug = DebugConsole;
-        MainConsole = &main;
-        QuietConsole = &quiet;
-        DebugConsole = &main;
-        g_Headless = true;
+        savedMain = MainConsole();
+        savedQuiet = QuietConsole();
+        savedDebug = DebugConsole();
+        MainConsole() = &main;
+        QuietConsole() = &quiet;
+        DebugConsole() = &main;
+        Runner_Headless() = true;
         testsupport::ResetLoaderHooks();
         testsupport::ResetStartupSlots();
         // The start-up opens the (null) graphics device: each release closes it, as in the program.
@@ -93,10 +93,10 @@ protected:
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
         testsupport::ResetLoaderHooks();
-        MainConsole = savedMain;
-        QuietConsole = savedQuiet;
-        DebugConsole = savedDebug;
-        g_Headless = false;
+        MainConsole() = savedMain;
+        QuietConsole() = savedQuiet;
+        DebugConsole() = savedDebug;
+        Runner_Headless() = false;
         fs::remove_all(dir);
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -120,13 +120,13 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     int32_t fn = -1;
     EXPECT_TRUE(Function_Find("show_debug_message", &fn));
     EXPECT_GE(Variable_FindSlot(nullptr, "x"), 0);
-    ASSERT_NE(g_CodeChunk, nullptr);
-    EXPECT_EQ(g_CodeChunk->entryCount, 1);
+    ASSERT_NE(Code_Chunk(), nullptr);
+    EXPECT_EQ(Code_Chunk()->entryCount, 1);
     const int32_t s = Script_Find("hello");
     ASSERT_GE(s, 0);
     ASSERT_NE(Script_Get(s)->GetCode(), nullptr);
     EXPECT_STREQ(Script_Get(s)->GetCode()->name, "tkl_Script_hello");
-    ASSERT_NE(g_GlobalObject, nullptr);
+    ASSERT_NE(Variable_GlobalObject(), nullptr);
     EXPECT_NE(Code_Constant_Find("title"), nullptr);  // the game's constants after the built-in ones
     EXPECT_EQ(Code_Constant_Find("vk_left")->val, 37.0);
     EXPECT_EQ(GR_Draw_GetColour(), 0x80123456u);  // OPTN's draw colour is the drawing's own
@@ -147,13 +147,13 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     EXPECT_EQ(Run_GetRunningState(), 0);
 
     ReleaseAllSubsystems();
-    EXPECT_EQ(g_FunctionCount, 0);
+    EXPECT_EQ(Function_Count(), 0);
     EXPECT_EQ(Code_Constant_Count(), 0);
     EXPECT_EQ(Script_GetCount(), 0);
     EXPECT_EQ(GameData_Data(), nullptr);
     Run_FreeState();
-    EXPECT_EQ(g_GlobalObject, nullptr);
-    EXPECT_EQ(g_CodeChunk, nullptr);
+    EXPECT_EQ(Variable_GlobalObject(), nullptr);
+    EXPECT_EQ(Code_Chunk(), nullptr);
     EXPECT_TRUE(g_GameFilePath.empty());
 }
 
@@ -193,13 +193,13 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     ReleaseAllSubsystems();
     Run_FreeState();
 
-    g_LaunchedByPlayer = true;
+    Runner_LaunchedByPlayer() = true;
     g_GameFilePath = (dir / "missing.win").string();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
-    g_LaunchedByPlayer = false;
+    Runner_LaunchedByPlayer() = false;
 }
 
 TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
@@ -226,8 +226,8 @@ TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
 
 TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
     CaptureConsole quiet;
-    tagIConsole* saved = QuietConsole;
-    QuietConsole = &quiet;
+    tagIConsole* saved = QuietConsole();
+    QuietConsole() = &quiet;
     TKLFamily_ResetAll();
     TKLFamily_Set(TKL_LAYERS, [] { g_Trace.push_back("layers"); });
     TKLFamily_Set(TKL_HIGHSCORE, [] { g_Trace.push_back("highscore"); });
@@ -238,7 +238,7 @@ TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
     EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
     EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
     TKLFamily_ResetAll();
-    QuietConsole = saved;
+    QuietConsole() = saved;
 
     ReleaseStep_ResetAll();
     static std::vector<std::string>* trace = &g_Trace;

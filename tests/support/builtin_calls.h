@@ -43,15 +43,15 @@ inline RValue CallByName(const char* name, std::vector<RValue> args) {
 // Fatal errors end the game instead of the process while this lives; the last message is kept.
 struct ErrorsReturn {
     ConsoleCapture quiet;  // error reports are logged on the main console
-    bool savedPlayer = g_LaunchedByPlayer, savedHeadless = g_Headless;
+    bool savedPlayer = Runner_LaunchedByPlayer(), savedHeadless = Runner_Headless();
     ErrorsReturn() {
-        g_LaunchedByPlayer = true;
-        g_Headless = true;
+        Runner_LaunchedByPlayer() = true;
+        Runner_Headless() = true;
         Error_ResetState();
     }
     ~ErrorsReturn() {
-        g_LaunchedByPlayer = savedPlayer;
-        g_Headless = savedHeadless;
+        Runner_LaunchedByPlayer() = savedPlayer;
+        Runner_Headless() = savedHeadless;
         Error_ResetState();
     }
     std::string Last() const { return Error_LastMessage(); }

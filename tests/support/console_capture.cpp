@@ -24,17 +24,17 @@ void CaptureConsole::Output(const char* fmt, ...) {
 }
 
 ConsoleCapture::ConsoleCapture(int which)
-    : savedMain_(MainConsole), savedDebug_(DebugConsole), savedQuiet_(QuietConsole) {
-    if (which & kMain) MainConsole = &console;
-    if (which & kDebug) DebugConsole = &console;
-    if (which & kQuiet) QuietConsole = &console;
+    : savedMain_(MainConsole()), savedDebug_(DebugConsole()), savedQuiet_(QuietConsole()) {
+    if (which & kMain) MainConsole() = &console;
+    if (which & kDebug) DebugConsole() = &console;
+    if (which & kQuiet) QuietConsole() = &console;
     Console_ConnectPlatformLog();
 }
 
 ConsoleCapture::~ConsoleCapture() {
-    MainConsole = savedMain_;
-    DebugConsole = savedDebug_;
-    QuietConsole = savedQuiet_;
+    MainConsole() = savedMain_;
+    DebugConsole() = savedDebug_;
+    QuietConsole() = savedQuiet_;
 }
 
 }  // namespace testsupport

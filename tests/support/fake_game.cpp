@@ -6,14 +6,14 @@
 #include "core/variable_ids.h"
 
 FakeInstance::FakeInstance(int32_t id_, int32_t objectIndex_)
-    : QDObjectBase(g_InstanceVariableCount > 0 ? g_InstanceVariableCount : 1, VALUE_UNSET),
+    : QDObjectBase(Variable_InstanceCount() > 0 ? Variable_InstanceCount() : 1, VALUE_UNSET),
       id(id_), objectIndex(objectIndex_) {
     kind = OBJECT_KIND_INSTANCE;
 }
 
-FakeWorld::FakeWorld() { g_InstanceWorld = this; }
+FakeWorld::FakeWorld() { Instance_World() = this; }
 FakeWorld::~FakeWorld() {
-    if (g_InstanceWorld == this) g_InstanceWorld = nullptr;
+    if (Instance_World() == this) Instance_World() = nullptr;
     for (FakeInstance* i : owned_) delete i;
 }
 

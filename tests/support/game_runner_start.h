@@ -40,7 +40,7 @@ inline void GameTest_StartRunner(const std::vector<std::string>& args, const cha
     };
     g_GameFilePath.clear();  // no game named: the one built into the program
     ParseCommandLineArgs(args);
-    PlatformWindow_Init(g_Headless);  // as the program does: a window only without -headless
+    PlatformWindow_Init(Runner_Headless());  // as the program does: a window only without -headless
     Runner_InitRuntime();
     ASSERT_TRUE(Runner_StartUp());
 }

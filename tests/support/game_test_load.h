@@ -84,7 +84,7 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
         ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
         g_GameFunctionNames[i]->index = index;
     }
-    g_GlobalObject = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
 }
 
 inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
@@ -94,8 +94,8 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = nullptr;
+    QDObjectBase_Free(Variable_GlobalObject());
+    Variable_GlobalObject() = nullptr;
     CompiledLink_Free();
     Function_FreeAll();
     testsupport::ResetStartupSlots();

@@ -1,6 +1,7 @@
 #include "support/subsystem_reset.h"
 
 #include "core/compiled_link.h"
+#include "core/core_state.h"
 #include "core/function_registry.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
@@ -10,13 +11,7 @@
 
 namespace testsupport {
 
-void ResetCoreRegistries() {
-    QDObjectBase_DeleteFreeList();
-    CompiledLink_Free();
-    Function_FreeAll();
-    BuiltinVariable_FreeAll();
-    Variable_FreeTables();
-}
+void ResetCoreRegistries() { Core_ResetState(); }
 
 void ResetLoaderHooks() {
     AssetFile_Hooks() = AssetLoadHooks{};

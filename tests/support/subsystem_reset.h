@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-// Core: the script objects' free list, the compiled link, the built-in and built-in variable
-// registries and the variable tables.
+// Core: Core_ResetState (the script objects' free list, the compiled link, the built-in and built-in
+// variable registries, the variable tables and the error state).
 void ResetCoreRegistries();
 // Runner: the asset loader's hooks and its chunk readers.
 void ResetLoaderHooks();

@@ -64,8 +64,8 @@ inline VMHarness::VMHarness() {
     g_harness = this;
     g_VMHooks.stringTable = StringAt;
     g_VMHooks.scriptLookup = ScriptAt;
-    g_Headless = true;
-    g_LaunchedByPlayer = true;  // the error routine returns; the interpreter stops the code
+    Runner_Headless() = true;
+    Runner_LaunchedByPlayer() = true;  // the error routine returns; the interpreter stops the code
     Error_ResetState();
 }
 
@@ -80,12 +80,12 @@ inline VMHarness::~VMHarness() {
     g_harness = nullptr;
     g_VMHooks.stringTable = nullptr;
     g_VMHooks.scriptLookup = nullptr;
-    g_LaunchedByPlayer = false;
+    Runner_LaunchedByPlayer() = false;
     Error_ResetState();
 }
 
 inline void VMHarness::AddBuiltin(const char* name, BuiltinHandler handler) {
-    tables.functions[name] = g_FunctionCount;
+    tables.functions[name] = Function_Count();
     Function_Add(name, handler, -1, 0);
 }
 
@@ -122,7 +122,7 @@ inline std::string VMHarness::Run(const std::string& source, RValue* result, CIn
 
 inline std::string VMHarness::Run(CCode* code, RValue* result, CInstance* self, CInstance* other) {
     Error_ResetState();
-    g_ErrorFlag = false;
+    Error_Flag() = false;
     VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
-    return g_ErrorFlag ? Error_LastMessage() : "";
+    return Error_Flag() ? Error_LastMessage() : "";
 }

@@ -75,30 +75,30 @@ void WorldFixture::Reset() {
     g_RunState = RunState{};
     Room_SetMaxInstanceId(100000);
     Error_ResetState();
-    g_ErrorFlag = false;
+    Error_Flag() = false;
 }
 
 void WorldFixture::SetUp() {
     current_ = this;
     g_LogEntry.function = reinterpret_cast<void (*)()>(&WorldFixture::Body);
-    savedMain_ = MainConsole;
-    savedDebug_ = DebugConsole;
-    MainConsole = &mainTap;
-    DebugConsole = &debugTap;
-    g_Headless = true;
-    g_LaunchedByPlayer = true;  // a fatal error ends the game, not the test program
-    g_InstanceWorld = World_InstanceWorld();
+    savedMain_ = MainConsole();
+    savedDebug_ = DebugConsole();
+    MainConsole() = &mainTap;
+    DebugConsole() = &debugTap;
+    Runner_Headless() = true;
+    Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test program
+    Instance_World() = World_InstanceWorld();
     Reset();
 }
 
 void WorldFixture::TearDown() {
     Reset();
     Object_FreeAll();
-    g_InstanceWorld = nullptr;
-    g_Headless = false;
-    g_LaunchedByPlayer = false;
-    MainConsole = savedMain_;
-    DebugConsole = savedDebug_;
+    Instance_World() = nullptr;
+    Runner_Headless() = false;
+    Runner_LaunchedByPlayer() = false;
+    MainConsole() = savedMain_;
+    DebugConsole() = savedDebug_;
     current_ = nullptr;
 }
 
@@ -161,7 +161,7 @@ CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::fun
 void WorldFixture::Body(CInstance* self, CInstance*) {
     WorldFixture* f = current_;
     if (!f) return;
-    const ErrorEventContext& c = g_ErrorContext;
+    const ErrorEventContext& c = Error_Context();
     const char* name = self && self->object ? self->object->name : "?";
     f->log.push_back(std::string(name ? name : "?") + " " + EventName(c.eventType, c.eventSubtype));
     auto it = f->actions_.find({c.objectIndex, c.eventType, c.eventSubtype});

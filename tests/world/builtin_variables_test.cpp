@@ -47,7 +47,7 @@ protected:
     }
     static RValue Get(const char* name, CInstance* self = nullptr, int32_t index = INT32_MIN) {
         RValue out;
-        g_BuiltinVariables[Id(name)].getter(self, index, &out);
+        BuiltinVariable_Records()[Id(name)].getter(self, index, &out);
         return out;
     }
     static double Real(const char* name, CInstance* self = nullptr, int32_t index = INT32_MIN) {
@@ -68,14 +68,14 @@ TEST_F(BuiltinVariables, TableOrderIdsAndReadOnlySet) {
     EXPECT_EQ(BuiltinVariable_Find("layer"), 84);
     EXPECT_EQ(BuiltinVariable_Find("argument_relative"), 85);
     EXPECT_EQ(g_BuiltinVariableGlobalStart, 85);
-    EXPECT_EQ(g_BuiltinVariableCount, 85 + 118 + 6);
-    EXPECT_EQ(BuiltinVariable_Find("os_type"), g_BuiltinVariableCount - 6);
-    EXPECT_EQ(BuiltinVariable_Find("browser_height"), g_BuiltinVariableCount - 1);
+    EXPECT_EQ(BuiltinVariable_Count(), 85 + 118 + 6);
+    EXPECT_EQ(BuiltinVariable_Find("os_type"), BuiltinVariable_Count() - 6);
+    EXPECT_EQ(BuiltinVariable_Find("browser_height"), BuiltinVariable_Count() - 1);
     int readOnly = 0;
-    for (int32_t i = 0; i < g_BuiltinVariableCount - 6; ++i) readOnly += g_BuiltinVariables[i].writable ? 0 : 1;
+    for (int32_t i = 0; i < BuiltinVariable_Count() - 6; ++i) readOnly += BuiltinVariable_Records()[i].writable ? 0 : 1;
     EXPECT_EQ(readOnly, 71);
-    for (int32_t i = g_BuiltinVariableCount - 6; i < g_BuiltinVariableCount; ++i)
-        EXPECT_FALSE(g_BuiltinVariables[i].writable) << g_BuiltinVariables[i].name;
+    for (int32_t i = BuiltinVariable_Count() - 6; i < BuiltinVariable_Count(); ++i)
+        EXPECT_FALSE(BuiltinVariable_Records()[i].writable) << BuiltinVariable_Records()[i].name;
     EXPECT_EQ(Real("os_type"), 6);  // os_linux
     EXPECT_FALSE(Set("mouse_x", Num(3)));  // read-only: refused
 }
@@ -244,10 +244,10 @@ TEST_F(BuiltinVariables, GlobalSetterRules) {
 TEST_F(BuiltinVariables, ArgumentsReadAndWriteOnlyTheProvidedCells) {
     // Three arguments, with cells after them that must stay untouched.
     std::vector<RValue> cells = {Num(10), Num(11), Num(12), Num(-1), Num(-1), Num(-1)};
-    RValue* savedArgs = g_CurrentArgs;
-    const int32_t savedCount = g_CurrentArgCount;
-    g_CurrentArgs = cells.data();
-    g_CurrentArgCount = 3;
+    RValue* savedArgs = Code_CurrentArgs();
+    const int32_t savedCount = Code_CurrentArgCount();
+    Code_CurrentArgs() = cells.data();
+    Code_CurrentArgCount() = 3;
     EXPECT_EQ(Real("argument_count"), 3);
     EXPECT_EQ(Real("argument2"), 12);
     EXPECT_EQ(Get("argument3").Kind(), uint32_t(VALUE_UNDEFINED));
@@ -259,8 +259,8 @@ TEST_F(BuiltinVariables, ArgumentsReadAndWriteOnlyTheProvidedCells) {
     for (size_t i = 3; i < cells.size(); ++i) EXPECT_EQ(cells[i].val, -1) << i;
     Get("argument", nullptr, 3);
     EXPECT_STREQ(Error_LastMessage(), "illegal access of argument, argument is not provided to script");
-    g_CurrentArgs = savedArgs;
-    g_CurrentArgCount = savedCount;
+    Code_CurrentArgs() = savedArgs;
+    Code_CurrentArgCount() = savedCount;
 }
 
 TEST_F(BuiltinVariables, EventBuiltinsClimbTheParentChainAndRunUserEvents) {
@@ -308,8 +308,8 @@ TEST_F(BuiltinVariables, GameSpeedInBothUnits) {
 
 TEST_F(BuiltinVariables, VariableAccessByName) {
     Variable_InitTables(4, 4);
-    QDObjectBase* savedGlobal = g_GlobalObject;
-    g_GlobalObject = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    QDObjectBase* savedGlobal = Variable_GlobalObject();
+    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
     const int32_t a = AddObject("A");
     StartGame();
     CInstance* inst = Create(a, 5, 5);
@@ -340,8 +340,8 @@ TEST_F(BuiltinVariables, VariableAccessByName) {
     ASSERT_EQ(names.pRefArray->rows[0].length, 1);
     EXPECT_STREQ(RValue_GetText(&names.pRefArray->rows[0].cells[0]), "hp");
 
-    QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = savedGlobal;
+    QDObjectBase_Free(Variable_GlobalObject());
+    Variable_GlobalObject() = savedGlobal;
     Variable_FreeTables();
 }
 }  // namespace

@@ -33,15 +33,15 @@ protected:
         if (const char* r = getenv("QD_SAVE_ROUNDS")) kRounds = atoi(r);
         WorldFixture::SetUp();
         Variable_InitTables(2, 2);
-        savedGlobal_ = g_GlobalObject;
-        g_GlobalObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        savedGlobal_ = Variable_GlobalObject();
+        Variable_GlobalObject() = QDObjectBase_Alloc(2, VALUE_UNSET, true);
         GameSave_ClearQueue();
     }
     void TearDown() override {
         GameSave_ClearQueue();
         WorldFixture::TearDown();
-        QDObjectBase_Free(g_GlobalObject);
-        g_GlobalObject = savedGlobal_;
+        QDObjectBase_Free(Variable_GlobalObject());
+        Variable_GlobalObject() = savedGlobal_;
         Variable_FreeTables();
     }
     // A game of two rooms: room 1 running with two instances and a tile; a global and the score set.
@@ -58,13 +58,13 @@ protected:
         t.x = 3;
         t.depth = 100;
         RoomTiles_Add(Room_Running(), t);
-        *g_GlobalObject->GetSlot(0) = RValue(9.0);
+        *Variable_GlobalObject()->GetSlot(0) = RValue(9.0);
         g_RunState.score = 12;
     }
     // What the running game looks like, to compare before and after a refused load.
     std::string Snapshot() {
         std::string s = "room " + std::to_string(g_StepState.currentRoom) + " score " +
-                        std::to_string(int(g_RunState.score)) + " g " + std::to_string(g_GlobalObject->GetSlot(0)->val);
+                        std::to_string(int(g_RunState.score)) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
         CRoom* r = Room_Running();
         s += " tiles " + std::to_string(r->tileCount) + " ids " + std::to_string(Room_TileIdCounter()) + "/" +
              std::to_string(Room_InstanceIdCounter());
@@ -116,7 +116,7 @@ TEST_F(GameSave, RoundTripRestoresRoomsInstancesTilesAndGlobals) {
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     Create(a_, 1, 1);
     g_RunState.score = 0;
-    *g_GlobalObject->GetSlot(0) = RValue(1.0);
+    *Variable_GlobalObject()->GetSlot(0) = RValue(1.0);
     RoomTiles_Add(Room_Running(), RoomTile{});
     ASSERT_NE(Snapshot(), before);
 

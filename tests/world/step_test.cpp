@@ -194,9 +194,9 @@ TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
     EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
-    EXPECT_NE(g_InstanceWorld, nullptr);
+    EXPECT_NE(Instance_World(), nullptr);
     ChunkReader_ResetAll();
     LoadGame_Hooks() = LoadGameHooks{};
-    g_InstanceWorld = nullptr;
+    Instance_World() = nullptr;
 }
 }  // namespace

@@ -10,8 +10,11 @@
 #include <cstdlib>
 
 namespace {
-std::atomic<int> g_signal{0};
-pid_t g_mainPid = 0;
+struct SignalState {
+    std::atomic<int> signal{0};
+    pid_t mainPid = 0;
+};
+SignalState s_signals;
 
 // Builds "/proc/<pid>/task/<pid>/children" without the C library's formatting (signal context).
 void ChildrenPath(pid_t pid, char* out) {
@@ -33,7 +36,7 @@ void ChildrenPath(pid_t pid, char* out) {
 // Sends SIGTERM to every child of the main thread; only async-signal-safe calls.
 void EndChildren() {
     char path[64];
-    ChildrenPath(g_mainPid, path);
+    ChildrenPath(s_signals.mainPid, path);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     char buf[512];
@@ -61,13 +64,13 @@ void EndChildren() {
 // and a message box that fails falls back to another kind: so after the first signal the children are
 // ended again every 50 ms until the process is gone. A forked child does not inherit the timer.
 void OnAlarm(int) {
-    if (getpid() == g_mainPid && g_signal.load() != 0) EndChildren();
+    if (getpid() == s_signals.mainPid && s_signals.signal.load() != 0) EndChildren();
 }
 
 void OnTerminate(int sig) {
     // A forked helper (the child a message box runs in) inherits this handler: it just ends.
-    if (getpid() != g_mainPid || g_signal.load() != 0) _exit(128 + sig);
-    g_signal.store(sig);
+    if (getpid() != s_signals.mainPid || s_signals.signal.load() != 0) _exit(128 + sig);
+    s_signals.signal.store(sig);
     EndChildren();
     struct sigaction sa {};
     sa.sa_handler = OnAlarm;
@@ -82,8 +85,8 @@ void OnTerminate(int sig) {
 // that came while the process was already ending, with a status of its own chosen (a fatal error's
 // dialog failing as Ctrl-C arrives, the end of the run), still decides the status.
 void EndWithTheSignal() {
-    if (getpid() != g_mainPid) return;
-    if (const int sig = g_signal.load()) {
+    if (getpid() != s_signals.mainPid) return;
+    if (const int sig = s_signals.signal.load()) {
         fflush(nullptr);
         _exit(128 + sig);
     }
@@ -91,8 +94,8 @@ void EndWithTheSignal() {
 }  // namespace
 
 void OS_InstallTerminationSignals() {
-    if (g_mainPid != 0) return;
-    g_mainPid = getpid();
+    if (s_signals.mainPid != 0) return;
+    s_signals.mainPid = getpid();
     atexit(EndWithTheSignal);
     struct sigaction sa {};
     sa.sa_handler = OnTerminate;
@@ -102,4 +105,4 @@ void OS_InstallTerminationSignals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-int OS_TerminationSignal() { return g_signal.load(); }
+int OS_TerminationSignal() { return s_signals.signal.load(); }

@@ -148,13 +148,16 @@ private:
     std::map<SDL_JoystickID, Open> open_;
 };
 
-SdlGamepads g_sdlPads;
-GamepadDriver* g_padDriver = nullptr;
+struct GamepadState {
+    SdlGamepads sdl;
+    GamepadDriver* driver = nullptr;
+};
+GamepadState s_gamepads;
 }  // namespace
 
-GamepadDriver* Gamepads_Driver() { return g_padDriver ? g_padDriver : &g_sdlPads; }
-void Gamepads_SetDriver(GamepadDriver* driver) { g_padDriver = driver; }
-void Gamepads_Shutdown() { g_sdlPads.Shutdown(); }
+GamepadDriver* Gamepads_Driver() { return s_gamepads.driver ? s_gamepads.driver : &s_gamepads.sdl; }
+void Gamepads_SetDriver(GamepadDriver* driver) { s_gamepads.driver = driver; }
+void Gamepads_Shutdown() { s_gamepads.sdl.Shutdown(); }
 
 bool Gamepads_AttachVirtual(const char* spec) {
     if (!spec) return false;

@@ -85,11 +85,14 @@ private:
     SDL_Joystick* open_[2] = {nullptr, nullptr};
 };
 
-SdlPads g_sdl;
-PadDriver* g_driver = nullptr;
+struct PadState {
+    SdlPads sdl;
+    PadDriver* driver = nullptr;
+};
+PadState s_pads;
 }  // namespace
 
-PadDriver* Pads_SdlDriver() { return &g_sdl; }
-PadDriver* Pads_Driver() { return g_driver ? g_driver : &g_sdl; }
-void Pads_SetDriver(PadDriver* driver) { g_driver = driver; }
-void Pads_Shutdown() { g_sdl.Shutdown(); }
+PadDriver* Pads_SdlDriver() { return &s_pads.sdl; }
+PadDriver* Pads_Driver() { return s_pads.driver ? s_pads.driver : &s_pads.sdl; }
+void Pads_SetDriver(PadDriver* driver) { s_pads.driver = driver; }
+void Pads_Shutdown() { s_pads.sdl.Shutdown(); }

@@ -20,6 +20,8 @@ struct State {
     int clientW = 0, clientH = 0;
     uint8_t synthetic[256] = {};  // keys held by synthetic key-downs of this program
     bool numLock = false;         // the Num Lock toggle without a display
+    bool boundsOverridden = false;  // tests set the displays' bounds
+    std::vector<DisplayRect> boundsOverride;
 };
 State g;
 
@@ -555,13 +557,8 @@ float PlatformWindow_RefreshRate() {
     return 60.0f;
 }
 
-namespace {
-bool g_BoundsOverridden = false;
-std::vector<DisplayRect> g_BoundsOverride;
-}  // namespace
-
 std::vector<DisplayRect> PlatformWindow_DisplayBounds() {
-    if (g_BoundsOverridden) return g_BoundsOverride;
+    if (g.boundsOverridden) return g.boundsOverride;
     std::vector<DisplayRect> out;
     if (!g.videoUp) return out;
     const int n = SDL_GetNumVideoDisplays();
@@ -573,8 +570,8 @@ std::vector<DisplayRect> PlatformWindow_DisplayBounds() {
 }
 
 void PlatformWindow_SetDisplayBoundsOverride(const std::vector<DisplayRect>* rects) {
-    g_BoundsOverridden = rects != nullptr;
-    g_BoundsOverride = rects ? *rects : std::vector<DisplayRect>();
+    g.boundsOverridden = rects != nullptr;
+    g.boundsOverride = rects ? *rects : std::vector<DisplayRect>();
 }
 
 bool PlatformWindow_WarpMouse(int x, int y) {
