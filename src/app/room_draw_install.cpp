@@ -179,7 +179,7 @@ public:
         g_ErrorContext.eventType = saved.eventType;
         g_ErrorContext.eventSubtype = saved.eventSubtype;
     }
-    int32_t CursorSprite() override { return g_RunState.cursorSprite; }
+    int32_t CursorSprite() override { return Run_State().cursorSprite; }
     int64_t StepCount() override { return Run_StepCount(); }
     void MouseWindowPosition(int32_t* x, int32_t* y) override {
         *x = g_PointerEventsFrame[0].x;
@@ -187,7 +187,7 @@ public:
     }
 
 private:
-    static bool ScriptObjectsOn() { return (g_GeneralHeader.infoFlags & 0x8000) != 0; }
+    static bool ScriptObjectsOn() { return (Runner_GeneralHeader().infoFlags & 0x8000) != 0; }
     static bool Describe(const CRoomLayerElement* e, RoomDrawElement* d) {
         d->kind = e->kind;
         switch (e->kind) {
@@ -277,13 +277,13 @@ void InstallSurfacesAndCameras() {
     h.surfaceCreate = [](int32_t w, int32_t hh) {
         const int32_t id = GR_Surface_Create(w, hh, -1);
         GR_Surface_SetAppSurface(id);
-        g_RunState.appSurfaceId = uint32_t(id);
+        Run_State().appSurfaceId = uint32_t(id);
         return id;
     };
     h.surfaceExists = GR_Surface_Exists;
     h.surfaceFree = [](int32_t id, bool force) {
         GR_Surface_Free(id, force);
-        if (g_RunState.appSurfaceId == uint32_t(id)) g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+        if (Run_State().appSurfaceId == uint32_t(id)) Run_State().appSurfaceId = uint32_t(kNoAppSurface);
     };
     h.surfaceResize = [](int32_t id, int32_t w, int32_t hh) { GR_Surface_Resize(id, w, hh); };
     h.surfaceSize = [](int32_t id, int32_t* w, int32_t* hh) {
@@ -314,7 +314,7 @@ void InstallSurfacesAndCameras() {
         g_CameraManager.SetActive(-1);
     };
     g_SurfaceHooks.setView = [](float x, float y, float w, float hh, float angle) {
-        if (g_NewerMode) View_SetProjection(x, y, w, hh, angle);
+        if (Runner_NewerMode()) View_SetProjection(x, y, w, hh, angle);
         else GR_D3D_SetViewArea(x, y, w, hh, angle);
     };
     g_SurfaceHooks.drawingGui = [] { return g_GUISettings.inGuiPass; };

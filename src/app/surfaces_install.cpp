@@ -100,7 +100,7 @@ void App_InstallSurfaces() {
         return c ? c->id : -1;
     };
     g_WorldHooks.cameraDestroy = [](int32_t id) { g_CameraManager.Destroy(id); };
-    g_ViewNewerModeHook = [] { return g_NewerMode; };
+    g_ViewNewerModeHook = [] { return Runner_NewerMode(); };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
     g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {

@@ -47,7 +47,7 @@ void App_LinkWorld() {
     h.mouseWheelUp = [] { return IO_MouseWheelUp(0); };
     h.mouseWheelDown = [] { return IO_MouseWheelDown(0); };
     h.gestureFrame = [] {
-        if (g_NewerMode) ProcessGestures();
+        if (Runner_NewerMode()) ProcessGestures();
     };
     h.clearInputState = IO_Clear;
 

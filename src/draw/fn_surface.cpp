@@ -61,7 +61,7 @@ uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
 
 // Surface traffic shown by the debugger link (type 4), for games not built with the debugger off.
 void SurfaceTag(const char* format, int32_t a, int32_t b = 0, int32_t c = 0) {
-    if (!g_NewerMode || g_GeneralHeader.debuggerDisabled != 0 || !g_DrawWorldHooks.debugTag) return;
+    if (!Runner_NewerMode() || Runner_GeneralHeader().debuggerDisabled != 0 || !g_DrawWorldHooks.debugTag) return;
     char text[96];
     std::snprintf(text, sizeof text, format, a, b, c);
     g_DrawWorldHooks.debugTag(4, text);
@@ -361,7 +361,7 @@ void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
 }
 
@@ -369,6 +369,6 @@ void F_DrawGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue*
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));
 }

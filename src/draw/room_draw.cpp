@@ -32,7 +32,7 @@ const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_
 
 int32_t WindowW() { return g_Display.targetWidth; }
 int32_t WindowH() { return g_Display.targetHeight; }
-uint32_t WindowColour() { return Colour_ARGB(g_GameOptions.windowColour & 0xFFFFFF, 255); }
+uint32_t WindowColour() { return Colour_ARGB(Runner_GameOptions().windowColour & 0xFFFFFF, 255); }
 
 bool SurfaceExists(int32_t id) {
     return id != kNoAppSurface && id >= 0 && g_RoomDrawHooks.surfaceExists && g_RoomDrawHooks.surfaceExists(id);
@@ -65,7 +65,7 @@ void UpkeepApplicationSurface() {
             s.height = s.requestedHeight;
         }
         a.active = SurfaceExists(s.id);
-        g_RunState.appSurfaceId = uint32_t(s.id);  // what application_surface reads
+        Run_State().appSurfaceId = uint32_t(s.id);  // what application_surface reads
         return;
     }
     s.width = WindowW();
@@ -73,11 +73,11 @@ void UpkeepApplicationSurface() {
     if (SurfaceExists(s.id) && h.surfaceFree) h.surfaceFree(s.id, true);
     s.id = kNoAppSurface;
     a.active = false;
-    g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+    Run_State().appSurfaceId = uint32_t(kNoAppSurface);
 }
 
 void ShowRoomArea(float x, float y, float w, float h) {
-    if (g_NewerMode) View_SetProjection(x, y, w, h, 0);
+    if (Runner_NewerMode()) View_SetProjection(x, y, w, h, 0);
     else GR_D3D_SetViewArea(x, y, w, h, 0);
 }
 
@@ -180,7 +180,7 @@ void DrawView(int32_t index, const RoomDrawView& v) {
         GR_D3D_SetViewport(int32_t(float(v.xport) * sx), int32_t(float(v.yport) * sy), int32_t(float(v.wport) * sx),
                            int32_t(float(v.hport) * sy));
     bool camera = false;
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         camera = v.cameraId != -1 && h.cameraBegin && h.cameraBegin(v.cameraId);
         // Without a camera of its own the view shows its rectangle through the default projection.
         if (!camera) View_SetProjection(v.xview, v.yview, v.wview, v.hview, v.angle);
@@ -263,7 +263,7 @@ void DrawTheRoom(const int32_t rect[4]) {
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
     RoomDrawInfo info;
     if (!scene || !scene->Info(&info)) return;
-    uint32_t flags = (GR_3DMode || g_NewerMode) ? 2 : 0;
+    uint32_t flags = (GR_3DMode || Runner_NewerMode()) ? 2 : 0;
     if (info.showColour) flags |= 1;
     if (flags) GR_D3D_Clear(Colour_ARGB(info.colour & 0xFFFFFF, 255), 1.0f, 0, flags | 6);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_BEGIN);
@@ -308,7 +308,7 @@ void DrawRoom() {
     // Pre-draw on the window.
     const bool clear = haveRoom && info.clearDisplay && app.active;
     const bool saved3D = GR_3DMode;
-    if (g_NewerMode) GR_3DMode = false;
+    if (Runner_NewerMode()) GR_3DMode = false;
     const bool cleared = DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, clear);
     GR_3DMode = saved3D;
     const bool clearAfter = clear && !cleared;
@@ -361,12 +361,12 @@ void DrawRoom() {
     }
     g_PortScaleX = psx;
     g_PortScaleY = psy;
-    if (g_NewerMode) g_QuadState.depth = 0;
+    if (Runner_NewerMode()) g_QuadState.depth = 0;
     if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
 
     // The GUI pass, in window space.
     GR_3DMode = false;
-    if (!g_NewerMode) g_QuadState.depth = 0;
+    if (!Runner_NewerMode()) g_QuadState.depth = 0;
     g_GUISettings.inGuiPass = true;
     DrawRoom_SetGUIView();
     CurrentRect(rect);

@@ -64,7 +64,7 @@ void DrawRoom_UpdateViews() {
         scene->GetView(i, &views[i]);
         RoomDrawView& v = views[i];
         if (!v.visible) continue;
-        if (g_NewerMode) {
+        if (Runner_NewerMode()) {
             view_current = i;
             if (v.cameraId != -1 && g_RoomDrawHooks.cameraUpdate) g_RoomDrawHooks.cameraUpdate(v.cameraId);
             view_current = 0;

@@ -40,16 +40,16 @@ void BeforePass2() {
     TimeLine_Init();
     Path_FreeAll();
     Script_FreeAll();
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         g_CameraManager.Clear();
         g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
     }
     LoadGame_RegisterCodeEntries();
     if (g_CompiledLink) CompiledLink_PrepareVariables();
     GC_SetClock([] { return uint64_t(Timing_Time()); });
-    GC_Init(g_GeneralHeader.infoFlags);
+    GC_Init(Runner_GeneralHeader().infoFlags);
     LoadGame_NewGlobalObject();
-    if (g_GeneralHeader.infoFlags & kInfoScriptObjects) {
+    if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) {
         GC_AdoptGlobalObject(g_GlobalObject);
         GC_StartThread();
     }
@@ -66,7 +66,7 @@ bool LoadGameData() {
     if (!walked) return false;
     if (!LoadGame_FinishPass2()) ok = false;
     // OPTN "@@DrawColour" is the draw state's colour from the start.
-    if (g_GameOptions.drawColourGiven) GR_Draw_SetPackedColour(g_GameOptions.drawColour);
+    if (Runner_GameOptions().drawColourGiven) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     return ok;
 }
 
