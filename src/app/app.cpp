@@ -27,6 +27,7 @@
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
 #include "engine/game_step.h"
+#include "core/timing.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
@@ -39,6 +40,7 @@
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
+#include "runner/error_dialog.h"
 #include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -46,9 +48,11 @@
 #include "engine/startup.h"
 #include "engine/test_clock.h"
 #include "engine/test_screenshot.h"
+#include "world/timeline.h"
 #include "world/world_install.h"
 #include "runner/window.h"
 #include "engine/winmain.h"
+#include "input/io_state.h"
 
 namespace {
 // Messages are pumped every 4096 interpreter branches. A signal while code runs cannot wait for the
@@ -63,33 +67,28 @@ void PumpFromInterpreter() {
 
 // The interpreter and what it reads of the loaded game and of the shell.
 void InstallInterpreter() {
-    VM_Install();
+    VMHooks& h = VM_Hooks();
     // push.s reads the game file's string table.
-    VM_StringTableHook = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
-    VM_ProcessMessagesHook = PumpFromInterpreter;
-    VM_StackOverflowMessageHook = [](const char* text, const char* caption) {
+    h.stringTable = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
+    h.processMessages = PumpFromInterpreter;
+    h.stackOverflowMessage = [](const char* text, const char* caption) {
         const MessageBoxButton ok{1, "OK", true};
         if (MessageBox_Show(caption, text, &ok, 1, MESSAGEBOX_ERROR) == MESSAGEBOX_CANNOT_OPEN)
             Runner_MessageBox(text);
     };
-    // Every code execution starts with the error flag clear.
-    Code_ClearErrorFlagHook = [] { g_ErrorFlag = false; };
-    // A script that cannot be bound to code is a fatal report.
-    Script_LastErrorHook = [] {
-        const char* t = Error_LastText();
-        return t ? t : "";
-    };
-    Script_ShowFatalHook = [](const char* text) { Error_Show(text, true); };
 }
 
-// Error reports: the header names the object, a fatal error ends the game with -400 and posts the
-// quit, and a game launched by the player ends with -100.
+// Error reports: the header names the object or time line, the dialog shows them, the input held is
+// forgotten, and a fatal error posts the quit.
 void InstallErrors() {
-    ErrorHooks& h = g_ErrorHooks;
+    ErrorHooks& h = Error_Hooks();
     h.objectName = [](int32_t objectIndex) -> const char* {
         const char* name = g_InstanceWorld ? g_InstanceWorld->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
     };
+    h.timelineName = TimeLine_GetName;
+    h.showDialog = ErrorDialog_Show;
+    h.clearInput = IO_Clear;
     h.postQuit = PostQuitToWindow;
 }
 
@@ -109,7 +108,7 @@ void InstallGraphics() {
 }
 
 // The clock's sleeps keep the window answering.
-void InstallTiming() { Timing_SetPumpHook(Win32_ProcessMessages); }
+void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
 
 // The owners of the release steps that are not the shell's own.
 void InstallReleaseSteps() {

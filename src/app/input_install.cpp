@@ -37,6 +37,10 @@ void App_InstallInput() {
         *h = g_GUISettings.height;
         return true;
     };
-    g_ErrorHooks.clearInput = IO_Clear;
+    // Window positions to GUI positions go through the GUI transform's inverse.
+    Input_Hooks().windowToGuiMatrix = [](float m[16]) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
+    };
     ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

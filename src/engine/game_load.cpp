@@ -46,7 +46,6 @@ void BeforePass2() {
     }
     LoadGame_RegisterCodeEntries();
     if (g_CompiledLink) CompiledLink_PrepareVariables();
-    GC_SetClock([] { return uint64_t(Timing_Time()); });
     GC_Init(Runner_GeneralHeader().infoFlags);
     LoadGame_NewGlobalObject();
     if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) {

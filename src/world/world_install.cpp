@@ -34,7 +34,6 @@ void World_Install() {
     ChunkReader_Set(asset::kTagROOM, Room_Load);
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
     ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
-    g_ErrorHooks.timelineName = TimeLine_GetName;
     ChunkReader_Set(asset::kTagPATH, Path_Load);
 
     ReleaseStep_Set(RELEASE_ROOMS, [] {

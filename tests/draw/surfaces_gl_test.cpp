@@ -51,7 +51,6 @@ protected:
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
         App_InstallGraphicsHooks();
-        g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
         ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
         g_QuadState = QuadDrawState{};

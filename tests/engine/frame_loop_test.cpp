@@ -43,7 +43,7 @@ protected:
         WorldFixture::SetUp();
         g_now = 0;
         Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
-        Timing_SetPumpHook(Pump);
+        Timing_Hooks().pump = Pump;
         g_FrameTiming = FrameTiming();
         g_FrameTiming.vsyncPacing = 0;
         g_MainWindow.displayResetCountdown = 0;
@@ -70,7 +70,7 @@ protected:
     void TearDown() override {
         GR_D3D_Close();
         TestClock_InstallFromEnvironment();  // the variable is not set: a clock a test installed stops driving frames
-        Timing_SetPumpHook(nullptr);
+        Timing_Hooks() = TimingHooks{};
         Timing_SetClock(TimingClock());
         Run_SetRunningState(0);
         WorldFixture::TearDown();

@@ -31,7 +31,6 @@ protected:
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
         App_InstallGraphicsHooks();
-        g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         Start_Frame();
     }
