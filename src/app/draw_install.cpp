@@ -35,7 +35,7 @@ void InstallDrawRoad() {
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
-// subsystems (asynchronous-event maps). The world chains its own tables onto emptyAssetTables later.
+// subsystems (asynchronous-event maps).
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);

@@ -118,10 +118,10 @@ int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
 
 void App_InstallGraphicsHooks() {
     GR_InstallHooks();
-    g_DisplayHooks.displayResetCountdown = [] { return int(g_MainWindow.displayResetCountdown); };
-    g_DisplayHooks.setDisplayResetCountdown = [](int count) { g_MainWindow.displayResetCountdown = count; };
+    g_DisplayHooks.displayResetCountdown = [] { return int(Runner_MainWindow().displayResetCountdown); };
+    g_DisplayHooks.setDisplayResetCountdown = [](int count) { Runner_MainWindow().displayResetCountdown = count; };
     g_DisplayHooks.takeUserWindowSize = [](int32_t* w, int32_t* h) {
-        MainWindowState& mw = g_MainWindow;
+        MainWindowState& mw = Runner_MainWindow();
         if (!mw.sizeChanged) return false;
         mw.sizeChanged = 0;
         *w = mw.pendingWidth;
@@ -138,8 +138,8 @@ void App_InstallGraphicsHooks() {
     wh.setFullScreen = GR_Window_SetFullscreen;
     // A new window is titled with the game's name until the game sets a caption of its own.
     wh.setCaption = [](bool) {
-        const char* name = g_GeneralHeader.displayName;
-        GR_Window_SetCaption(name && *name ? name : g_GeneralHeader.gameName);
+        const char* name = Runner_GeneralHeader().displayName;
+        GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);
     };
     AssetFile_Hooks().createTexture = CreatePageTexture;
     // A version the reader does not know leaves the table empty; the load goes on either way.

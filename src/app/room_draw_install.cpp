@@ -22,7 +22,7 @@ namespace {
 // The surface stack's view set-up and GUI view through the room drawer.
 void InstallSurfaceViews() {
     g_SurfaceHooks.setView = [](float x, float y, float w, float hh, float angle) {
-        if (g_NewerMode) View_SetProjection(x, y, w, hh, angle);
+        if (Runner_NewerMode()) View_SetProjection(x, y, w, hh, angle);
         else GR_D3D_SetViewArea(x, y, w, hh, angle);
     };
     g_SurfaceHooks.drawingGui = [] { return g_GUISettings.inGuiPass; };

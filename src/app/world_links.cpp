@@ -40,7 +40,7 @@ void App_LinkWorld() {
     h.mouseWheelUp = [] { return IO_MouseWheelUp(0); };
     h.mouseWheelDown = [] { return IO_MouseWheelDown(0); };
     h.gestureFrame = [] {
-        if (g_NewerMode) ProcessGestures();
+        if (Runner_NewerMode()) ProcessGestures();
     };
 
     // event_data: the map of the gesture event being performed.

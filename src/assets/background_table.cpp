@@ -175,7 +175,7 @@ bool Background_Load(const ChunkContext& c) {
         bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
                   file.String(nameOffset, &name);
         CBackground* b = new CBackground();
-        ok = ok && b->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode});
+        ok = ok && b->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode()});
         if (!ok) {
             delete b;
             MainConsole()->Output("Background_Load: the record of background %u does not fit the file\n", i);

@@ -198,7 +198,7 @@ bool Sprite_Load(const ChunkContext& c) {
         bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
                   file.String(nameOffset, &name);
         CSprite* s = new CSprite();
-        ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), g_NewerMode, PointerRoom});
+        ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode(), PointerRoom});
         // The record, its frame offsets and its masks take bytes of their own: records shared between
         // entries cannot multiply the tables a small chunk makes.
         ok = ok && claims.Claim(1, asset::sprt::kPlainKindData) && claims.Claim(uint32_t(s->pageItemCount), 4) &&

@@ -71,7 +71,7 @@ void FreeNames(std::vector<char*>& names) {
 }
 }  // namespace
 
-bool NewAudioMode() { return g_GameOptions.Bit(asset::optn::kBitNewAudio); }
+bool NewAudioMode() { return Runner_GameOptions().Bit(asset::optn::kBitNewAudio); }
 
 CSound::~CSound() { Reset(); }
 

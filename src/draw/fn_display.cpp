@@ -24,8 +24,8 @@ void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
         position(device, x, y);
         return;
     }
-    *x = g_MainWindow.mouseX;
-    *y = g_MainWindow.mouseY;
+    *x = Runner_MainWindow().mouseX;
+    *y = Runner_MainWindow().mouseY;
 }
 
 namespace {
@@ -53,7 +53,7 @@ int CursorSlot(int32_t c) {
     }
 }
 
-void ArmDisplayReset() { g_MainWindow.displayResetCountdown = 1; }
+void ArmDisplayReset() { Runner_MainWindow().displayResetCountdown = 1; }
 }  // namespace
 
 // Window operations.
@@ -66,13 +66,13 @@ void GR_Window_SetColour(uint32_t colour) { g_WindowOps.colour = 0xFF000000u | (
 uint32_t GR_Window_GetColour() { return g_WindowOps.colour & 0xFFFFFF; }
 
 void GR_Window_SetCursor(int32_t c) {
-    g_MainWindow.cursorValue = c;
+    Runner_MainWindow().cursorValue = c;
     const WindowConfig& cfg = Window_GetConfig();
     if (!((cfg.infoFlags & INFO_SHOW_CURSOR) && cfg.optShowCursor)) return;
     const int slot = CursorSlot(c);
     if (slot != -2) Window_SetCursorSlot(slot);
 }
-int32_t GR_Window_GetCursor() { return g_MainWindow.cursorValue; }
+int32_t GR_Window_GetCursor() { return Runner_MainWindow().cursorValue; }
 
 int32_t GR_Window_GetWidth() {
     int w = g_Display.clientWidth, h = g_Display.clientHeight;
@@ -115,7 +115,7 @@ void GR_Window_Center() {
 }
 
 void GR_Window_SetMinMax(int which, int32_t value) {
-    MainWindowState& s = g_MainWindow;
+    MainWindowState& s = Runner_MainWindow();
     int32_t v[4] = {s.minWidth, s.minHeight, s.maxWidth, s.maxHeight};
     v[which] = value;
     Window_SetSizeLimits(v[0], v[1], v[2], v[3]);
@@ -135,7 +135,7 @@ int GR_Window_GetVisibleRects(double x1, double y1, double x2, double y2, std::v
 }
 
 void GR_Window_SetMousePos(int32_t x, int32_t y) {
-    if (g_MainWindow.windowActive) PlatformWindow_WarpMouse(x, y);
+    if (Runner_MainWindow().windowActive) PlatformWindow_WarpMouse(x, y);
 }
 
 void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
@@ -197,7 +197,7 @@ void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(
 void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int();
-    if (g_MainWindow.windowActive) GR_Display_SetMousePos(x, y);
+    if (Runner_MainWindow().windowActive) GR_Display_SetMousePos(x, y);
 }
 void F_DisplayReturnsZero(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
 void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -288,7 +288,7 @@ void F_DrawGetAlphaTestRefValue(RValue& result, CInstance*, CInstance*, int, RVa
 }
 
 void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_RunState.drawEventsEnabled = QDGetBool(args, 0, argc);
+    Run_State().drawEventsEnabled = QDGetBool(args, 0, argc);
 }
 
 void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -58,7 +58,7 @@ struct BackgroundTarget {
 };
 bool BackgroundArg(BuiltinArgs& a, BackgroundTarget* t) {
     const int32_t index = a.Int();
-    if (g_NewerMode) t->sprite = Sprite_Get(index);
+    if (Runner_NewerMode()) t->sprite = Sprite_Get(index);
     else t->background = Background_Get(index);
     if (t->sprite || t->background) return true;
     Error_Report("Trying to draw non-existing background.", false);

@@ -437,6 +437,6 @@ template <size_t N> void AddRows(const Row (&rows)[N]) {
 
 void ParticleFunctions_Register() {
     AddRows(kTypeRows);
-    if (g_NewerMode) AddRows(kLayerRows);
+    if (Runner_NewerMode()) AddRows(kLayerRows);
     AddRows(kParticleRows);
 }

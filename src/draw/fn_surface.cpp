@@ -348,7 +348,7 @@ void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
 }
 
@@ -356,6 +356,6 @@ void F_DrawGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue*
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(g_RunState.viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));
 }

@@ -24,11 +24,11 @@ enum : int32_t { kExpl = 0, kRingT = 6, kEllipseT = 9, kFireworkT = 12, kSmokeT 
 void Prepare() {
     if (!ParticleSystem_Exists(g_Below)) {
         g_Below = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Below, g_NewerMode ? 50.0f : 100000.0f);
+        ParticleSystem_SetDepth(g_Below, Runner_NewerMode() ? 50.0f : 100000.0f);
     }
     if (!ParticleSystem_Exists(g_Above)) {
         g_Above = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Above, g_NewerMode ? -15000.0f : -100000.0f);
+        ParticleSystem_SetDepth(g_Above, Runner_NewerMode() ? -15000.0f : -100000.0f);
     }
     if (!g_EffectTypesMade) {
         g_EffectTypesMade = true;
@@ -161,7 +161,7 @@ struct Maker {
 
 float Effect_SpeedFactor() {
     int32_t rate = 0;
-    if (g_NewerMode) rate = int32_t(Run_GameSpeed());
+    if (Runner_NewerMode()) rate = int32_t(Run_GameSpeed());
     else if (Particle_Hooks().roomSpeed) rate = Particle_Hooks().roomSpeed();
     const int32_t fps = Run_Fps();
     if (rate <= 30 || fps <= 30) return 1.0f;

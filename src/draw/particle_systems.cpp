@@ -24,7 +24,7 @@ ParticleHooks g_ParticleHooks;
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // Systems have layer elements only in new-version mode, and only once the world provides them.
-bool LayersOn() { return g_NewerMode && g_ParticleHooks.addElementAtDepth; }
+bool LayersOn() { return Runner_NewerMode() && g_ParticleHooks.addElementAtDepth; }
 
 int32_t AddAtDepth(int32_t ps, int32_t depth) { return g_ParticleHooks.addElementAtDepth(ps, depth); }
 int32_t AddToLayer(int32_t ps, int32_t layer) {

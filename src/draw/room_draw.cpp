@@ -47,7 +47,7 @@ const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_
 
 int32_t WindowW() { return g_Display.targetWidth; }
 int32_t WindowH() { return g_Display.targetHeight; }
-uint32_t WindowColour() { return Colour_ARGB(g_GameOptions.windowColour & 0xFFFFFF, 255); }
+uint32_t WindowColour() { return Colour_ARGB(Runner_GameOptions().windowColour & 0xFFFFFF, 255); }
 
 bool SurfaceExists(int32_t id) { return id != kNoAppSurface && id >= 0 && GR_Surface_Exists(id); }
 
@@ -56,13 +56,13 @@ bool SurfaceExists(int32_t id) { return id != kNoAppSurface && id >= 0 && GR_Sur
 int32_t CreateAppSurface(int32_t w, int32_t h) {
     const int32_t id = GR_Surface_Create(w, h, -1);
     GR_Surface_SetAppSurface(id);
-    g_RunState.appSurfaceId = uint32_t(id);
+    Run_State().appSurfaceId = uint32_t(id);
     return id;
 }
 
 void FreeAppSurface(int32_t id) {
     GR_Surface_Free(id, true);
-    if (g_RunState.appSurfaceId == uint32_t(id)) g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+    if (Run_State().appSurfaceId == uint32_t(id)) Run_State().appSurfaceId = uint32_t(kNoAppSurface);
 }
 
 // Application surface upkeep: made lazily when enabled, freed when disabled.
@@ -90,7 +90,7 @@ void UpkeepApplicationSurface() {
             s.height = s.requestedHeight;
         }
         a.active = SurfaceExists(s.id);
-        g_RunState.appSurfaceId = uint32_t(s.id);  // what application_surface reads
+        Run_State().appSurfaceId = uint32_t(s.id);  // what application_surface reads
         return;
     }
     s.width = WindowW();
@@ -98,11 +98,11 @@ void UpkeepApplicationSurface() {
     if (SurfaceExists(s.id)) FreeAppSurface(s.id);
     s.id = kNoAppSurface;
     a.active = false;
-    g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+    Run_State().appSurfaceId = uint32_t(kNoAppSurface);
 }
 
 void ShowRoomArea(float x, float y, float w, float h) {
-    if (g_NewerMode) View_SetProjection(x, y, w, h, 0);
+    if (Runner_NewerMode()) View_SetProjection(x, y, w, h, 0);
     else GR_D3D_SetViewArea(x, y, w, h, 0);
 }
 
@@ -110,7 +110,7 @@ void CurrentRect(int32_t r[4]) {
     for (int i = 0; i < 4; ++i) r[i] = GR_VisibleRect[i];
 }
 
-bool ScriptObjectsOn() { return (g_GeneralHeader.infoFlags & 0x8000) != 0; }
+bool ScriptObjectsOn() { return (Runner_GeneralHeader().infoFlags & 0x8000) != 0; }
 
 // Whether layer scripts can run: the layer-script instance exists, or script objects are on.
 bool LayerScriptsRun() { return g_LayerScriptInstance || ScriptObjectsOn(); }
@@ -169,7 +169,7 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
 }
 
 void DrawCursor() {
-    CSprite* s = Sprite_Get(g_RunState.cursorSprite);
+    CSprite* s = Sprite_Get(Run_State().cursorSprite);
     if (!s) return;
     SMatrix t;
     Matrix_BuildTranslation(&t, -float(WindowW()) / 2, -float(WindowH()) / 2, 16000.0f);
@@ -212,7 +212,7 @@ void DrawView(const RoomView& v) {
         GR_D3D_SetViewport(int32_t(float(v.xport) * sx), int32_t(float(v.yport) * sy), int32_t(float(v.wport) * sx),
                            int32_t(float(v.hport) * sy));
     bool camera = false;
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         camera = v.cameraId != -1 && BeginCamera(v.cameraId);
         // Without a camera of its own the view shows its rectangle through the default projection.
         if (!camera) View_SetProjection(v.xview, v.yview, v.wview, v.hview, v.angle);
@@ -335,7 +335,7 @@ void DrawTheRoom(const int32_t rect[4]) {
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
     CRoom* room = Room_Running();
     if (!room) return;
-    uint32_t flags = (GR_3DMode || g_NewerMode) ? 2 : 0;
+    uint32_t flags = (GR_3DMode || Runner_NewerMode()) ? 2 : 0;
     if (room->showColour) flags |= 1;
     if (flags) GR_D3D_Clear(Colour_ARGB(room->colour & 0xFFFFFF, 255), 1.0f, 0, flags | 6);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_BEGIN);
@@ -384,7 +384,7 @@ void DrawRoom() {
     // Pre-draw on the window.
     const bool clear = room && room->clearDisplayBuffer && app.active;
     const bool saved3D = GR_3DMode;
-    if (g_NewerMode) GR_3DMode = false;
+    if (Runner_NewerMode()) GR_3DMode = false;
     const bool cleared = DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, clear);
     GR_3DMode = saved3D;
     const bool clearAfter = clear && !cleared;
@@ -440,12 +440,12 @@ void DrawRoom() {
     }
     g_PortScaleX = psx;
     g_PortScaleY = psy;
-    if (g_NewerMode) g_QuadState.depth = 0;
+    if (Runner_NewerMode()) g_QuadState.depth = 0;
     if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
 
     // The GUI pass, in window space.
     GR_3DMode = false;
-    if (!g_NewerMode) g_QuadState.depth = 0;
+    if (!Runner_NewerMode()) g_QuadState.depth = 0;
     g_GUISettings.inGuiPass = true;
     DrawRoom_SetGUIView();
     CurrentRect(rect);

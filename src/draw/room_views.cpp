@@ -95,7 +95,7 @@ void DrawRoom_UpdateViews() {
         views[i] = room->views[i];
         RoomView& v = views[i];
         if (!v.visible) continue;
-        if (g_NewerMode) {
+        if (Runner_NewerMode()) {
             view_current = i;
             if (v.cameraId != -1) UpdateCamera(v.cameraId);
             view_current = 0;

@@ -26,7 +26,7 @@ bool Visible(float x, float y, float r) {
     float b[4];
     CullRect(b);
     if (r >= b[1] - y && r >= y - b[3] && r >= b[0] - x && r >= x - b[2]) return true;
-    return g_NewerMode && g_QuadState.cameraIs3D;
+    return Runner_NewerMode() && g_QuadState.cameraIs3D;
 }
 
 struct BitmapFrame {

@@ -301,7 +301,7 @@ FontTextModule g_Module;
 TextDrawer* TextModule_Get() { return &g_Module; }
 
 CFontTK* GR_Text_MakeDefaultFont() {
-    if (!g_DefaultFont) g_DefaultFont = DefaultFont_Create(g_NewerMode);
+    if (!g_DefaultFont) g_DefaultFont = DefaultFont_Create(Runner_NewerMode());
     return g_DefaultFont;
 }
 

@@ -2,7 +2,7 @@
 
 #include "draw/font.h"
 #include "runner/gen8_header.h"
-#include "runner/support.h"
+#include "runner/line_breaks.h"
 
 namespace {
 constexpr int32_t kNoWrap = 10000000;
@@ -84,7 +84,7 @@ void GR_Text_SplitLines(const CFontTK* font, char* text, int32_t width, TextLine
     list->buffer.clear();
     list->starts.clear();
     if (!text) return;
-    if (!g_NewerMode) Support_ConvertHashToNewline(text, false);
+    if (!Runner_NewerMode()) Support_ConvertHashToNewline(text, false);
     Decode(text, &list->buffer);
     if (list->buffer.empty()) return;
     list->buffer.push_back(0);

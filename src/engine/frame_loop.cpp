@@ -139,7 +139,7 @@ int64_t Run_Frame() {
     t.now = now;
     if (now < t.frameStart) t.frameStart = now;
 
-    bool newer = g_NewerMode;
+    bool newer = Runner_NewerMode();
     int64_t target = 60;
     bool pacingAllowed = true;
     bool sleepAllowed = true;
@@ -191,7 +191,7 @@ int64_t Run_Frame() {
     }
     ++t.framesThisSecond;
 
-    MainWindowState& w = g_MainWindow;
+    MainWindowState& w = Runner_MainWindow();
     if (w.displayResetCountdown > 1) {
         GR_D3D_ResizeStep();
         --w.displayResetCountdown;

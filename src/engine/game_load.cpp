@@ -40,15 +40,15 @@ void BeforePass2() {
     TimeLine_Init();
     Path_FreeAll();
     Script_FreeAll();
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         g_CameraManager.Clear();
         g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
     }
     LoadGame_RegisterCodeEntries();
     if (CompiledLink_Record()) CompiledLink_PrepareVariables();
-    GC_Init(g_GeneralHeader.infoFlags);
+    GC_Init(Runner_GeneralHeader().infoFlags);
     LoadGame_NewGlobalObject();
-    if (g_GeneralHeader.infoFlags & kInfoScriptObjects) {
+    if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) {
         GC_AdoptGlobalObject(Variable_GlobalObject());
         GC_StartThread();
     }
@@ -65,7 +65,7 @@ bool LoadGameData() {
     if (!walked) return false;
     if (!LoadGame_FinishPass2()) ok = false;
     // OPTN "@@DrawColour" is the draw state's colour from the start.
-    if (g_GameOptions.drawColourGiven) GR_Draw_SetPackedColour(g_GameOptions.drawColour);
+    if (Runner_GameOptions().drawColourGiven) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     return ok;
 }
 

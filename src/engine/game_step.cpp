@@ -74,7 +74,7 @@ void RunCode(CInstance* self, CCode* code) {
 // ---------------------------------------------------------------- one step
 
 void AdvanceAnimation(CInstance* inst) {
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         if (inst->GetImageNumber() == 1) {
             inst->image_index = 0.0f;
             Event_Perform(inst, inst, 7, 7);
@@ -141,7 +141,7 @@ void DoAStep() {
     IO_StartFrame();
     DebugOverlay_EndTiming();
 
-    if (g_GameOptions.Bit(15) && !g_MainWindow.windowActive) return;
+    if (Runner_GameOptions().Bit(15) && !Runner_MainWindow().windowActive) return;
 
     DebugOverlay_BeginTiming(0xFF0000FFu, "Update");
     bool anyTimeline = false, anyPath = false;
@@ -190,7 +190,7 @@ void DoAStep() {
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
-    if (g_RunState.drawEventsEnabled) {
+    if (Run_State().drawEventsEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }
@@ -207,12 +207,12 @@ void DoAStep() {
 
 
 void Run_StartGame() {
-    if (g_NewerMode) GR_Draw_SetPackedColour(g_GameOptions.drawColour);
+    if (Runner_NewerMode()) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     ObjectLists_Rebuild();
-    g_RunState.score = 0;
-    g_RunState.lives = -1;
-    g_RunState.cursorSprite = -1;
-    g_RunState.transitionKind = 0;
+    Run_State().score = 0;
+    Run_State().lives = -1;
+    Run_State().cursorSprite = -1;
+    Run_State().transitionKind = 0;
     Run_SetStepCount(0);
     g_StepState.previousStepTime = Timing_Time();
     RoomCopies_FreeAll();
@@ -263,7 +263,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (g_NewerMode) g_CameraManager.RoomStart();
+    if (Runner_NewerMode()) g_CameraManager.RoomStart();
     Layer_StartRoom(room);
     ParticleSystem_RoomStart();
     SizeScreenToRoom();
@@ -271,7 +271,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     for (CInstance* c : CarriedInstances()) {
         CInstance* inst = InstanceMap_Find(c->id);
         if (inst) {
-            if (g_NewerMode) {
+            if (Runner_NewerMode()) {
                 Layer_RemoveInstance(room, inst);
                 inst->depth = c->depth;
             }
@@ -316,7 +316,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     if (fresh && room->creationCode) {
         RValue result;
-        if (g_GeneralHeader.infoFlags & 0x8000) {
+        if (Runner_GeneralHeader().infoFlags & 0x8000) {
             Code_ExecuteChecked(reinterpret_cast<CInstance*>(Variable_GlobalObject()), reinterpret_cast<CInstance*>(Variable_GlobalObject()),
                                 room->creationCode, &result, 0);
         } else {
@@ -335,7 +335,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (g_NewerMode) g_CameraManager.RoomEnd();
+    if (Runner_NewerMode()) g_CameraManager.RoomEnd();
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();

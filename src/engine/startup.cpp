@@ -79,8 +79,8 @@ bool Runner_InitRuntime() {
 bool Runner_InitGraphics() {
     QuietConsole()->Output("GR_D3D_Init()\n");
     // The device on the main window; the null device when there is none, as under -headless.
-    if (!GR_D3D_Init(PlatformWindow_Native(), g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight,
-                     g_GeneralHeader.infoFlags))
+    if (!GR_D3D_Init(PlatformWindow_Native(), Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight,
+                     Runner_GeneralHeader().infoFlags))
         return false;
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
@@ -106,14 +106,14 @@ bool Runner_StartUp() {
     if (!RunnerLoadGame()) return false;
     // The virtual keys options.ini gives join the table before the game starts.
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
-    g_RunState.startTime = int64_t(time(nullptr));
+    Run_State().startTime = int64_t(time(nullptr));
 
     QuietConsole()->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
-    cs.newerMode = g_NewerMode;
-    GR_View_SetCameras(g_NewerMode);  // a newer game's views map window points through their cameras
+    cs.newerMode = Runner_NewerMode();
+    GR_View_SetCameras(Runner_NewerMode());  // a newer game's views map window points through their cameras
     tagIConsole *mainC = MainConsole(), *debugC = DebugConsole(), *quietC = QuietConsole();
     Console_Configure(cs);
     MainConsole() = mainC;
@@ -123,10 +123,10 @@ bool Runner_StartUp() {
     QuietConsole()->Output("Create Window\n");
     if (WindowWanted()) {
         WindowConfig wc = Window_GetConfig();
-        wc.infoFlags = g_StartupSettings.inAWindow ? (g_GeneralHeader.infoFlags & ~INFO_FULLSCREEN)
-                                                   : g_GeneralHeader.infoFlags;
+        wc.infoFlags = Runner_StartupSettings().inAWindow ? (Runner_GeneralHeader().infoFlags & ~INFO_FULLSCREEN)
+                                                   : Runner_GeneralHeader().infoFlags;
         Window_SetConfig(wc);
-        Win32_CreateMainWindow(g_GeneralHeader.windowWidth, g_GeneralHeader.windowHeight);
+        Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight);
     }
     QuietConsole()->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
@@ -164,7 +164,7 @@ void Run_Start() {
         Run_StartGame();
     }
     Run_SetRunningState(1);
-    g_RunState.pausedByDebugger = false;
+    Run_State().pausedByDebugger = false;
     Run_ResetFrameTimers();
 }
 

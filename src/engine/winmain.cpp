@@ -62,11 +62,11 @@ void StartDebugOutputFile(const std::string& path) {
 }
 
 void ConfigureConsoles() {
-    StartDebugOutputFile(g_StartupSettings.debugOutputFile);
+    StartDebugOutputFile(Runner_StartupSettings().debugOutputFile);
     ConsoleSettings cs;
     cs.headless = Runner_Headless();
-    cs.newerMode = g_NewerMode;
-    const StartupSettings& s = g_StartupSettings;
+    cs.newerMode = Runner_NewerMode();
+    const StartupSettings& s = Runner_StartupSettings();
     cs.outputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
     cs.debugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     Console_Configure(cs);
@@ -82,7 +82,7 @@ int WinMain(int argc, char** argv) {
     bool videoStarted = false;
     int exitStatus = 0;
     for (;;) {
-        g_GameFilePath = DefaultGameFilePath();
+        Runner_SetGameFilePath(DefaultGameFilePath());
         ParseCommandLineArgs(args);
         ConfigureConsoles();
         if (Runner_Headless()) InstallHeadlessHandlers();
@@ -90,7 +90,7 @@ int WinMain(int argc, char** argv) {
             PlatformWindow_Init(Runner_Headless());
             videoStarted = true;
         }
-        if (!g_GameFilePath.empty()) g_GameFilePath = MakeAbsolutePath(g_GameFilePath);
+        if (!Runner_GameFilePath().empty()) Runner_SetGameFilePath(MakeAbsolutePath(Runner_GameFilePath()));
 
         Runner_InitRuntime();
         const bool started = Runner_StartUp();

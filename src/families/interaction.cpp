@@ -23,7 +23,7 @@
 #include "runner/gen8_header.h"
 #include "runner/message_pump.h"
 #include "runner/shell_state.h"
-#include "runner/support.h"
+#include "runner/line_breaks.h"
 
 bool g_MouseDoubleClickEnabled = false;
 
@@ -34,11 +34,11 @@ SplashSettings g_Splash;
 HighScoreDisplay g_HighScore;
 
 
-const char* Caption() { return g_GeneralHeader.displayName ? g_GeneralHeader.displayName : ""; }
+const char* Caption() { return Runner_GeneralHeader().displayName ? Runner_GeneralHeader().displayName : ""; }
 
 std::string ArgText(RValue* args, int index, int argc) {
     if (index >= argc) return "";
-    return Interaction_DialogText(args[index], g_NewerMode);
+    return Interaction_DialogText(args[index], Runner_NewerMode());
 }
 std::string ArgString(RValue* args, int index, int argc) {
     const char* s = QDGetString(args, index, argc);
@@ -236,7 +236,7 @@ QD_BUILTIN(F_HighscoreAdd) {
     HighScore_Add(name.c_str(), QDGetInt32(args, 1, argc));
 }
 QD_BUILTIN(F_HighscoreAddCurrent) {
-    HighScore_Add("DEFAULT", g_RunState.score);
+    HighScore_Add("DEFAULT", Run_State().score);
     IO_Clear();
 }
 QD_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
@@ -324,7 +324,7 @@ std::string Interaction_DialogText(const RValue& value, bool newerMode) {
 SplashSettings& Interaction_Splash() { return g_Splash; }
 HighScoreDisplay& Interaction_HighScore() { return g_HighScore; }
 
-void InteractionFunctions_Register() { InteractionFunctions_RegisterFor(g_NewerMode); }
+void InteractionFunctions_Register() { InteractionFunctions_RegisterFor(Runner_NewerMode()); }
 
 void InteractionFunctions_RegisterFor(bool newerMode) {
     Add("splash_set_caption", F_SplashSetCaption, 1);

@@ -272,7 +272,7 @@ bool ResourceRow_Applies(const ResourceFunctionRow& row, int formatVersion, bool
 void ResourceFunctions_Register() {
     for (int32_t i = 0; i < kResourceFunctionCount; ++i) {
         const ResourceFunctionRow& row = g_ResourceFunctions[i];
-        if (row.handler && ResourceRow_Applies(row, g_HeaderFormat, g_NewerMode))
+        if (row.handler && ResourceRow_Applies(row, Runner_HeaderFormat(), Runner_NewerMode()))
             Function_Add(row.name, row.handler, row.argc, 0);
     }
 }

@@ -267,7 +267,7 @@ void Refresh(bool always) {
 
 void Gamepad_MakeSlots() {
     if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
-    Gamepad_Init(!g_StartupSettings.noDirectInput);
+    Gamepad_Init(!Runner_StartupSettings().noDirectInput);
 }
 
 void Gamepad_Init(bool directInput) {

@@ -221,7 +221,7 @@ void StartNewGestures(int64_t now) {
 }  // namespace
 
 void ProcessGestures() {
-    if (!g_NewerMode) return;
+    if (!Runner_NewerMode()) return;
     EmptyQueue();
     const int64_t now = Timing_Time();
     UpdateTouches(now);

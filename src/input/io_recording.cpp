@@ -83,7 +83,7 @@ size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
 
 bool IO_OpenRecording() {
     IO_CloseRecording();
-    const StartupSettings& s = g_StartupSettings;
+    const StartupSettings& s = Runner_StartupSettings();
     g_playback = !s.playbackFile.empty();
     g_recording = !g_playback && !s.recordFile.empty();
     if (!g_playback && !g_recording) return true;

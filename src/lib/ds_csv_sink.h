@@ -1,6 +1,6 @@
 // load_csv fills real grids through this sink (the reader lives with the runner's support code).
 #pragma once
-#include "runner/support.h"
+#include "runner/csv_reader.h"
 
 class DsCsvGridSink final : public CsvGridSink {
 public:

@@ -50,8 +50,7 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (QDGetBool(args, 0, argc)) DebugOverlayFlags |= OVERLAY_FPS;
-    else DebugOverlayFlags &= ~static_cast<uint32_t>(OVERLAY_FPS);
+    DebugOverlay_SetFlag(OVERLAY_FPS, QDGetBool(args, 0, argc));
 }
 
 void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -41,6 +41,8 @@ struct StartupSettings {
     bool noDirectInput = false;
 };
 extern StartupSettings g_StartupSettings;
+// What other libraries read of the settings.
+inline const StartupSettings& Runner_StartupSettings() { return g_StartupSettings; }
 
 constexpr int kTokenBufferSize = 4096;
 constexpr int kMaxParameters = 100;
@@ -58,6 +60,8 @@ const char* CommandLine_Token();
 
 // Game file path of the run ("" when none is known).
 extern std::string g_GameFilePath;
+inline const std::string& Runner_GameFilePath() { return g_GameFilePath; }
+inline void Runner_SetGameFilePath(const std::string& path) { g_GameFilePath = path; }
 extern bool g_Restarted;
 
 // Resets the settings, then reads every token of the text and applies the option table.

@@ -17,9 +17,13 @@
 
 
 namespace {
-char** g_Names = nullptr;
-RValue* g_Values = nullptr;
-int32_t g_Count = 0;
+// The constants' table: names and values, latest definition last.
+struct ConstantTable {
+    char** names = nullptr;
+    RValue* values = nullptr;
+    int32_t count = 0;
+};
+ConstantTable g_Table;
 
 struct Named {
     const char* name;
@@ -137,12 +141,12 @@ void DefineKeys() {
 }  // namespace
 
 void Code_Constant_Add(const char* name, const RValue* value) {
-    const size_t n = size_t(g_Count) + 1;
-    g_Names = static_cast<char**>(QD_REALLOC(g_Names, n * sizeof(char*)));
-    g_Values = static_cast<RValue*>(QD_REALLOC(g_Values, n * sizeof(RValue)));
-    g_Names[g_Count] = String_Duplicate(name ? name : "");
-    new (&g_Values[g_Count]) RValue(*value);  // a value copy: strings and arrays gain a reference
-    ++g_Count;
+    const size_t n = size_t(g_Table.count) + 1;
+    g_Table.names = static_cast<char**>(QD_REALLOC(g_Table.names, n * sizeof(char*)));
+    g_Table.values = static_cast<RValue*>(QD_REALLOC(g_Table.values, n * sizeof(RValue)));
+    g_Table.names[g_Table.count] = String_Duplicate(name ? name : "");
+    new (&g_Table.values[g_Table.count]) RValue(*value);  // a value copy: strings and arrays gain a reference
+    ++g_Table.count;
 }
 
 void Code_Constant_AddReal(const char* name, double value) {
@@ -306,30 +310,30 @@ bool Code_Constant_Prepare() {
 
 const RValue* Code_Constant_Find(const char* name) {
     if (!name) return nullptr;
-    for (int32_t i = g_Count - 1; i >= 0; --i)
-        if (EqualNoCase(g_Names[i], name)) return &g_Values[i];
+    for (int32_t i = g_Table.count - 1; i >= 0; --i)
+        if (EqualNoCase(g_Table.names[i], name)) return &g_Table.values[i];
     return nullptr;
 }
 
 const RValue* Code_Constant_FindExact(const char* name) {
     if (!name) return nullptr;
-    for (int32_t i = g_Count - 1; i >= 0; --i)
-        if (std::strcmp(g_Names[i], name) == 0) return &g_Values[i];
+    for (int32_t i = g_Table.count - 1; i >= 0; --i)
+        if (std::strcmp(g_Table.names[i], name) == 0) return &g_Table.values[i];
     return nullptr;
 }
 
 void Code_Constant_Free() {
-    for (int32_t i = 0; i < g_Count; ++i) {
-        QD_FREE(g_Names[i]);
-        g_Values[i].~RValue();
+    for (int32_t i = 0; i < g_Table.count; ++i) {
+        QD_FREE(g_Table.names[i]);
+        g_Table.values[i].~RValue();
     }
-    QD_FREE(g_Names);
-    QD_FREE(g_Values);
-    g_Names = nullptr;
-    g_Values = nullptr;
-    g_Count = 0;
+    QD_FREE(g_Table.names);
+    QD_FREE(g_Table.values);
+    g_Table.names = nullptr;
+    g_Table.values = nullptr;
+    g_Table.count = 0;
 }
 
-int32_t Code_Constant_Count() { return g_Count; }
-const char* Code_Constant_Name(int32_t index) { return index >= 0 && index < g_Count ? g_Names[index] : nullptr; }
+int32_t Code_Constant_Count() { return g_Table.count; }
+const char* Code_Constant_Name(int32_t index) { return index >= 0 && index < g_Table.count ? g_Table.names[index] : nullptr; }
 

@@ -15,8 +15,6 @@ namespace {
 
 DebugOverlayHooks g_hooks;
 QD_HOOKS_TABLE(g_hooks);
-IOverlayBatch* g_batch = nullptr;
-
 struct Record {
     OverlayBar bars[kOverlayMaxBars];
     int stack[kOverlayMaxBars];
@@ -27,14 +25,19 @@ struct Record {
     int32_t textureBindings = 0;
     int32_t vertexBatches = 0;
 };
-Record g_rec;
-
-float g_budget = kOverlayFrameBudget;
-int g_lineHeight = 15;
-int32_t g_minFps = INT32_MAX, g_maxFps = INT32_MIN, g_avgFps = 30, g_framesSeen = 0;
-int g_lastFps = 0;
-float g_realFps = 0.0f;
-int g_tapStep = 0;
+// The overlay's state: the batch it draws through, this frame's timing record, the layout and the
+// frame-rate figures, and where the open sequence of taps has got to.
+struct OverlayState {
+    IOverlayBatch* batch = nullptr;
+    Record rec;
+    float budget = kOverlayFrameBudget;
+    int lineHeight = 15;
+    int32_t minFps = INT32_MAX, maxFps = INT32_MIN, avgFps = 30, framesSeen = 0;
+    int lastFps = 0;
+    float realFps = 0.0f;
+    int tapStep = 0;
+};
+OverlayState g_overlay;
 
 // The built-in font's glyphs, codes 32..136, laid out in rows of the 256 x 128 font image.
 struct GlyphRow { int first, last, top, height, gap; };
@@ -92,28 +95,28 @@ bool StepTapSequence(const TapStep* seq, int len, float x, float y) {
     if (w <= 0 || h <= 0) return false;
     int col = int(x / float(w) * 10.0f), row = int(y / float(h) * 10.0f);
     if (x < 0 || y < 0 || col < 0 || col > 9 || row < 0 || row > 9) return false;
-    const TapStep& s = seq[g_tapStep < len ? g_tapStep : 0];
+    const TapStep& s = seq[g_overlay.tapStep < len ? g_overlay.tapStep : 0];
     if (std::abs(col - s.col) <= s.tol && std::abs(row - s.row) <= s.tol) {
-        if (++g_tapStep >= len) {
-            g_tapStep = 0;
+        if (++g_overlay.tapStep >= len) {
+            g_overlay.tapStep = 0;
             return true;
         }
     } else {
-        g_tapStep = 0;
+        g_overlay.tapStep = 0;
     }
     return false;
 }
 
 void DrawBars(int w) {
-    if (!g_batch) return;
-    for (int i = 0; i < g_rec.barCount; ++i) {
-        const OverlayBar& b = g_rec.bars[i];
-        float x0 = float(b.start - g_rec.frameStart) / g_budget * float(w);
-        float x1 = float(b.end - g_rec.frameStart) / g_budget * float(w);
-        g_batch->Rect(x0, 10.0f, x1 - x0, 10.0f, b.colour, 0.5f, false);
+    if (!g_overlay.batch) return;
+    for (int i = 0; i < g_overlay.rec.barCount; ++i) {
+        const OverlayBar& b = g_overlay.rec.bars[i];
+        float x0 = float(b.start - g_overlay.rec.frameStart) / g_overlay.budget * float(w);
+        float x1 = float(b.end - g_overlay.rec.frameStart) / g_overlay.budget * float(w);
+        g_overlay.batch->Rect(x0, 10.0f, x1 - x0, 10.0f, b.colour, 0.5f, false);
     }
     int q = w / 4;
-    for (int i = 0; i <= 4; ++i) g_batch->Line(float(i * q), 8.0f, float(i * q), 20.0f, 0xFFFFFFFFu, 0.4f);
+    for (int i = 0; i <= 4; ++i) g_overlay.batch->Line(float(i * q), 8.0f, float(i * q), 20.0f, 0xFFFFFFFFu, 0.4f);
 }
 
 void DrawPanel(int w) {
@@ -130,66 +133,71 @@ void DrawPanel(int w) {
 
 void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks) { g_hooks = hooks; }
 DebugOverlayHooks& DebugOverlay_Hooks() { return g_hooks; }
-void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_batch = batch; }
-IOverlayBatch* DebugOverlay_Batch() { return g_batch; }
+void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_overlay.batch = batch; }
+IOverlayBatch* DebugOverlay_Batch() { return g_overlay.batch; }
 
 void DebugOverlay_BeginFrame() {
-    g_rec.stackDepth = 0;
-    g_rec.barCount = 0;
-    g_rec.begun = true;
-    g_rec.frameStart = Timing_Time();
-    g_rec.textureBindings = 0;
-    g_rec.vertexBatches = 0;
+    g_overlay.rec.stackDepth = 0;
+    g_overlay.rec.barCount = 0;
+    g_overlay.rec.begun = true;
+    g_overlay.rec.frameStart = Timing_Time();
+    g_overlay.rec.textureBindings = 0;
+    g_overlay.rec.vertexBatches = 0;
     DebugOverlay_BeginTiming(0xFF000080u, "Total");
 }
 
 const char* DebugOverlay_BeginTiming(uint32_t colour, const char* name) {
-    if (!g_rec.begun) DebugOverlay_BeginFrame();
-    if (g_rec.barCount >= kOverlayMaxBars) return name;
-    OverlayBar& b = g_rec.bars[g_rec.barCount];
+    if (!g_overlay.rec.begun) DebugOverlay_BeginFrame();
+    if (g_overlay.rec.barCount >= kOverlayMaxBars) return name;
+    OverlayBar& b = g_overlay.rec.bars[g_overlay.rec.barCount];
     b.start = Timing_Time();
     b.end = b.start;
     b.colour = colour;
     b.name = name;
-    g_rec.stack[g_rec.stackDepth++] = g_rec.barCount++;
+    g_overlay.rec.stack[g_overlay.rec.stackDepth++] = g_overlay.rec.barCount++;
     return name;
 }
 
 void DebugOverlay_EndTiming() {
-    if (g_rec.stackDepth <= 0) return;
-    g_rec.bars[g_rec.stack[--g_rec.stackDepth]].end = Timing_Time();
+    if (g_overlay.rec.stackDepth <= 0) return;
+    g_overlay.rec.bars[g_overlay.rec.stack[--g_overlay.rec.stackDepth]].end = Timing_Time();
 }
 
-void DebugOverlay_CountTextureBinding() { ++g_rec.textureBindings; }
-void DebugOverlay_CountVertexBatch() { ++g_rec.vertexBatches; }
+void DebugOverlay_CountTextureBinding() { ++g_overlay.rec.textureBindings; }
+void DebugOverlay_CountVertexBatch() { ++g_overlay.rec.vertexBatches; }
 
 void DebugOverlay_Init() {
-    g_budget = kOverlayFrameBudget;
-    g_rec.stackDepth = 0;
-    g_rec.begun = false;
-    g_lineHeight = g_font.g[64 - 32].height + 2;
+    g_overlay.budget = kOverlayFrameBudget;
+    g_overlay.rec.stackDepth = 0;
+    g_overlay.rec.begun = false;
+    g_overlay.lineHeight = g_font.g[64 - 32].height + 2;
 }
 
-int DebugOverlay_LineHeight() { return g_lineHeight; }
+int DebugOverlay_LineHeight() { return g_overlay.lineHeight; }
+
+void DebugOverlay_SetFlag(uint32_t flag, bool on) {
+    if (on) DebugOverlayFlags |= flag;
+    else DebugOverlayFlags &= ~flag;
+}
 
 void DebugOverlay_Draw() {
-    if (!g_rec.begun) DebugOverlay_BeginFrame();
+    if (!g_overlay.rec.begun) DebugOverlay_BeginFrame();
     DebugOverlay_EndTiming();
 
-    const OverlayBar& total = g_rec.bars[0];
+    const OverlayBar& total = g_overlay.rec.bars[0];
     int64_t totalUs = total.end - total.start;
     // A frame measured as taking no time has no rate; report 0 rather than divide by zero.
     int64_t denom = totalUs;
     int fps = denom > 0 ? int(1000000 / denom) : 0;
-    g_realFps = totalUs > 0 ? 1000000.0f / float(totalUs) : 0.0f;
-    g_lastFps = fps;
+    g_overlay.realFps = totalUs > 0 ? 1000000.0f / float(totalUs) : 0.0f;
+    g_overlay.lastFps = fps;
 
-    if (g_framesSeen > 100) {
-        if (fps < g_minFps) g_minFps = fps;
-        if (fps > g_maxFps) g_maxFps = fps;
-        g_avgFps = int32_t((int64_t(g_avgFps) + fps) / 2);
+    if (g_overlay.framesSeen > 100) {
+        if (fps < g_overlay.minFps) g_overlay.minFps = fps;
+        if (fps > g_overlay.maxFps) g_overlay.maxFps = fps;
+        g_overlay.avgFps = int32_t((int64_t(g_overlay.avgFps) + fps) / 2);
     }
-    ++g_framesSeen;
+    ++g_overlay.framesSeen;
 
     DebugOverlay_HandleInput();
 
@@ -199,18 +207,18 @@ void DebugOverlay_Draw() {
     // An idle overlay leaves the frame's batch and render state alone.
     const bool drawing = DebugOverlayFlags & (OVERLAY_FPS | OVERLAY_INFO_PANEL);
     if (!drawing) {
-        g_rec.begun = false;
+        g_overlay.rec.begun = false;
         return;
     }
-    if (g_batch) g_batch->BeginDraw(bw, bh);
+    if (g_overlay.batch) g_overlay.batch->BeginDraw(bw, bh);
     if (DebugOverlayFlags & OVERLAY_FPS) {
         DrawBars(w);
-        DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", fps, g_rec.textureBindings,
-                                   g_rec.vertexBatches);
+        DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", fps, g_overlay.rec.textureBindings,
+                                   g_overlay.rec.vertexBatches);
     }
     if (DebugOverlayFlags & OVERLAY_INFO_PANEL) DrawPanel(w);
-    if (g_batch) g_batch->EndDraw();
-    g_rec.begun = false;
+    if (g_overlay.batch) g_overlay.batch->EndDraw();
+    g_overlay.rec.begun = false;
 }
 
 void DebugOverlay_HandleInput() {
@@ -241,7 +249,7 @@ void DebugOverlay_HandleInput() {
 }
 
 void DebugOverlay_DrawRect(float x, float y, float w, float h, uint32_t colour) {
-    if (g_batch) g_batch->Rect(x, y, w, h, colour, 0.0f, true);
+    if (g_overlay.batch) g_overlay.batch->Rect(x, y, w, h, colour, 0.0f, true);
 }
 
 const OverlayGlyph* DebugOverlay_Glyph(int code) {
@@ -262,8 +270,8 @@ float DebugOverlay_DrawText(float x, float y, float sx, float sy, uint32_t colou
         } else if (c >= 33 && c <= 136) {
             const OverlayGlyph& g = g_font.g[c - 32];
             float w = float(g.width) * sx, h = float(g.height) * sy;
-            if (g_batch)
-                g_batch->Glyph(x, y, x + w, y + h, g.left / 256.0f, g.top / 128.0f, (g.left + g.width) / 256.0f,
+            if (g_overlay.batch)
+                g_overlay.batch->Glyph(x, y, x + w, y + h, g.left / 256.0f, g.top / 128.0f, (g.left + g.width) / 256.0f,
                                (g.top + g.height) / 128.0f, colour, 0.7f);
             x += w;
         }
@@ -317,21 +325,21 @@ void DebugOverlay_PrintFPSReport() {
     const char* dashes = "---------------------------------------------------------------\n";
     DebugConsole()->Output("%s", dashes);
     DebugConsole()->Output("minFPS, maxFPS, avgFPS\n");
-    DebugConsole()->Output("%d, %d, %d\n", g_minFps == INT32_MAX ? g_avgFps : g_minFps,
-                         g_maxFps == INT32_MIN ? g_avgFps : g_maxFps, g_avgFps);
+    DebugConsole()->Output("%d, %d, %d\n", g_overlay.minFps == INT32_MAX ? g_overlay.avgFps : g_overlay.minFps,
+                         g_overlay.maxFps == INT32_MIN ? g_overlay.avgFps : g_overlay.maxFps, g_overlay.avgFps);
     DebugConsole()->Output("%s", dashes);
 }
 
-int DebugOverlay_BarCount() { return g_rec.barCount; }
-const OverlayBar* DebugOverlay_Bars() { return g_rec.bars; }
-int64_t DebugOverlay_FrameStart() { return g_rec.frameStart; }
-int DebugOverlay_LastFps() { return g_lastFps; }
-float DebugOverlay_RealFps() { return g_realFps; }
-OverlayStats DebugOverlay_Stats() { return OverlayStats{g_minFps, g_maxFps, g_avgFps, g_framesSeen}; }
+int DebugOverlay_BarCount() { return g_overlay.rec.barCount; }
+const OverlayBar* DebugOverlay_Bars() { return g_overlay.rec.bars; }
+int64_t DebugOverlay_FrameStart() { return g_overlay.rec.frameStart; }
+int DebugOverlay_LastFps() { return g_overlay.lastFps; }
+float DebugOverlay_RealFps() { return g_overlay.realFps; }
+OverlayStats DebugOverlay_Stats() { return OverlayStats{g_overlay.minFps, g_overlay.maxFps, g_overlay.avgFps, g_overlay.framesSeen}; }
 void DebugOverlay_ResetStats() {
-    g_minFps = INT32_MAX; g_maxFps = INT32_MIN; g_avgFps = 30; g_framesSeen = 0;
-    g_tapStep = 0;
-    g_rec.begun = false;
-    g_rec.barCount = 0;
-    g_rec.stackDepth = 0;
+    g_overlay.minFps = INT32_MAX; g_overlay.maxFps = INT32_MIN; g_overlay.avgFps = 30; g_overlay.framesSeen = 0;
+    g_overlay.tapStep = 0;
+    g_overlay.rec.begun = false;
+    g_overlay.rec.barCount = 0;
+    g_overlay.rec.stackDepth = 0;
 }

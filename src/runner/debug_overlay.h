@@ -11,6 +11,9 @@ enum : uint32_t {
     OVERLAY_SYNC_GROUP = 0x20,
 };
 extern uint32_t DebugOverlayFlags;
+// What other libraries read and change of the flags.
+inline uint32_t DebugOverlay_Flags() { return DebugOverlayFlags; }
+void DebugOverlay_SetFlag(uint32_t flag, bool on);
 
 constexpr int kOverlayMaxBars = 1024;
 constexpr float kOverlayFrameBudget = 66666.664f;  // µs the window width stands for (1/15 s)

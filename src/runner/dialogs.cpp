@@ -275,7 +275,6 @@ void InputQuery_ShowNext() {
     g_open.handle = handle;
     g_open.requestId = req->id;
     g_open.kind = req->kind;
-    MessagePump_SetPoll(InputQuery_Poll);
 }
 
 void InputQuery_Poll() {

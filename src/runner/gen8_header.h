@@ -31,9 +31,14 @@ struct GeneralHeader {
 };
 
 extern GeneralHeader g_GeneralHeader;
+// What other libraries read of the header.
+inline const GeneralHeader& Runner_GeneralHeader() { return g_GeneralHeader; }
 extern int g_HeaderFormat;      // 800 after pass 1; 700 when pass 2 met GEN7 or GENL
 extern bool g_NewBytecode;      // bytecode version 15 or more
 extern bool g_NewerMode;        // major version 2 or more
+// What other libraries read of the header's mode and format.
+inline bool Runner_NewerMode() { return g_NewerMode; }
+inline int Runner_HeaderFormat() { return g_HeaderFormat; }
 extern bool g_SteamMode;        // info flag 0x1000, -steam, or a run launched by the player
 
 // Room index n of the room order (n below roomOrderCount).

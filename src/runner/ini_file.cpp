@@ -1,6 +1,6 @@
 #include "runner/ini_file.h"
 #include "core/memory_manager.h"
-#include "runner/support.h"
+#include "core/game_files.h"
 
 #include <climits>
 #include <cstdlib>

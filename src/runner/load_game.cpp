@@ -34,13 +34,17 @@
 namespace {
 LoadGameHooks g_Hooks;
 QD_HOOKS_TABLE(g_Hooks);
-bool g_ExitRequested = false;
-int g_ExitCode = 0;
-std::string g_WorkingFolder;
-std::string g_FirstGameFile;
-IniFile* g_OptionsIni = nullptr;
-uint8_t* g_DebugFile = nullptr;
-CodeChunkInfo g_CodeInfo;
+// What the loader keeps over a run (and, for the first game file and the exit request, the process).
+struct LoadGameState {
+    bool exitRequested = false;
+    int exitCode = 0;
+    std::string workingFolder;
+    std::string firstGameFile;
+    IniFile* optionsIni = nullptr;
+    uint8_t* debugFile = nullptr;
+    CodeChunkInfo codeInfo;
+};
+LoadGameState g_Load;
 
 bool FileExists(const std::string& path) {
     return OS_IsRegularFile(path.c_str());
@@ -80,8 +84,8 @@ void EndRunWithoutGame() {
         Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
         return;
     }
-    g_ExitRequested = true;
-    g_ExitCode = 1;
+    g_Load.exitRequested = true;
+    g_Load.exitCode = 1;
 }
 
 // ---- the loader's services ----
@@ -120,13 +124,13 @@ void LoadGame_RegisterCodeEntries() {
         Code_Chunk() = nullptr;
         return;
     }
-    g_CodeInfo = CodeChunkInfo{};
-    g_CodeInfo.file = GameData_Data();
-    g_CodeInfo.fileLength = GameData_Size();
-    g_CodeInfo.entryOffsets = t.codeOffsets;
-    g_CodeInfo.entryCount = int32_t(t.codeCount);
-    g_CodeInfo.bytecodeVersion = g_GeneralHeader.bytecodeVersion;
-    Code_Chunk() = &g_CodeInfo;
+    g_Load.codeInfo = CodeChunkInfo{};
+    g_Load.codeInfo.file = GameData_Data();
+    g_Load.codeInfo.fileLength = GameData_Size();
+    g_Load.codeInfo.entryOffsets = t.codeOffsets;
+    g_Load.codeInfo.entryCount = int32_t(t.codeCount);
+    g_Load.codeInfo.bytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    Code_Chunk() = &g_Load.codeInfo;
 }
 
 void LoadGame_NewGlobalObject() {
@@ -199,7 +203,7 @@ bool RunnerLoadGame() {
         name = GetProgramPath();
     } else {
         if (!g_GameFilePath.empty()) {
-            g_WorkingFolder = FolderOf(g_GameFilePath);
+            g_Load.workingFolder = FolderOf(g_GameFilePath);
             name = g_GameFilePath;
         } else if (!Runner_Headless()) {
             char* chosen = Runner_ChooseGameFile();
@@ -214,7 +218,7 @@ bool RunnerLoadGame() {
         QuietConsole()->Output("RunnerLoadGame() - %s\n", name.c_str());
     }
     g_GameFilePath = name;
-    g_WorkingFolder = FolderOf(name);
+    g_Load.workingFolder = FolderOf(name);
 
     // options.ini beside the game file.
     QuietConsole()->Output("QDG Game launching. Game file: %s\n", name.c_str());
@@ -223,14 +227,14 @@ bool RunnerLoadGame() {
         QuietConsole()->Output("Checking if INIFile exists at %s\n", iniPath);
         if (FileExists(iniPath)) {
             QuietConsole()->Output("INIFile %s Exists, loading....\n", iniPath);
-            if (!(Runner_LaunchedByPlayer() && g_OptionsIni)) {
-                delete g_OptionsIni;
-                g_OptionsIni = new IniFile(iniPath, true);
+            if (!(Runner_LaunchedByPlayer() && g_Load.optionsIni)) {
+                delete g_Load.optionsIni;
+                g_Load.optionsIni = new IniFile(iniPath, true);
             }
         }
         QD_FREE(iniPath);
     }
-    if (g_OptionsIni) ApplyOptionsIni(*g_OptionsIni);
+    if (g_Load.optionsIni) ApplyOptionsIni(*g_Load.optionsIni);
 
     // The debug-symbol file: the game file's name with ".qddebug" in place of its extension.
     {
@@ -239,12 +243,12 @@ bool RunnerLoadGame() {
         const size_t slash = debugName.find_last_of("/\\");
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) debugName.resize(dot);
         debugName += ".qddebug";
-        QD_FREE(g_DebugFile);
-        g_DebugFile = nullptr;
+        QD_FREE(g_Load.debugFile);
+        g_Load.debugFile = nullptr;
         if (FileExists(debugName)) {
             uint32_t size = 0;
-            g_DebugFile = ReadWhole(debugName, &size);
-            if (g_DebugFile) LoadDebugInfo(g_DebugFile, size);
+            g_Load.debugFile = ReadWhole(debugName, &size);
+            if (g_Load.debugFile) LoadDebugInfo(g_Load.debugFile, size);
         }
     }
 
@@ -266,35 +270,41 @@ bool RunnerLoadGame() {
         return false;
     }
     if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole()->Output("IFF wad found\n");
-    if (g_FirstGameFile.empty()) g_FirstGameFile = g_GameFilePath;
+    if (g_Load.firstGameFile.empty()) g_Load.firstGameFile = g_GameFilePath;
     return true;
 }
 
-bool LoadGame_ExitRequested() { return g_ExitRequested; }
-int LoadGame_ExitCode() { return g_ExitCode; }
+bool LoadGame_ExitRequested() { return g_Load.exitRequested; }
+int LoadGame_ExitCode() { return g_Load.exitCode; }
 void LoadGame_ClearExitRequest() {
-    g_ExitRequested = false;
-    g_ExitCode = 0;
+    g_Load.exitRequested = false;
+    g_Load.exitCode = 0;
 }
-const char* LoadGame_WorkingFolder() { return g_WorkingFolder.c_str(); }
-const char* LoadGame_FirstGameFile() { return g_FirstGameFile.c_str(); }
-IniFile* LoadGame_OptionsIni() { return g_OptionsIni; }
+const char* LoadGame_WorkingFolder() { return g_Load.workingFolder.c_str(); }
+const char* LoadGame_FirstGameFile() { return g_Load.firstGameFile.c_str(); }
+IniFile* LoadGame_OptionsIni() { return g_Load.optionsIni; }
 
 void LoadGame_FreeRun() {
-    QD_FREE(g_DebugFile);
-    g_DebugFile = nullptr;
+    QD_FREE(g_Load.debugFile);
+    g_Load.debugFile = nullptr;
     // A player launch keeps its launcher's options document; every other run starts without one.
     if (!Runner_LaunchedByPlayer()) {
-        delete g_OptionsIni;
-        g_OptionsIni = nullptr;
+        delete g_Load.optionsIni;
+        g_Load.optionsIni = nullptr;
     }
-    g_WorkingFolder.clear();
+    g_Load.workingFolder.clear();
     Code_Chunk() = nullptr;
-    g_CodeInfo = CodeChunkInfo{};
+    g_Load.codeInfo = CodeChunkInfo{};
     FreeGlobalObject();
 }
 
+void LoadGame_ResetState() {
+    LoadGame_FreeRun();
+    delete g_Load.optionsIni;
+    g_Load = LoadGameState{};
+}
+
 void LoadGame_ResetProcess() {
-    g_FirstGameFile.clear();
+    g_Load.firstGameFile.clear();
     LoadGame_ClearExitRequest();
 }

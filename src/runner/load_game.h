@@ -53,3 +53,5 @@ IniFile* LoadGame_OptionsIni();
 void LoadGame_FreeRun();
 // Forgets the process-wide first game file (tests).
 void LoadGame_ResetProcess();
+// Everything the loader keeps back to a process that has loaded nothing (the run's files freed).
+void LoadGame_ResetState();

@@ -4,6 +4,7 @@
 
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
+#include "runner/dialogs.h"
 #include "runner/window.h"
 
 namespace {
@@ -11,8 +12,6 @@ int g_running = 0;
 bool g_quitRequested = false;
 bool g_launchedByPlayer = false;
 std::thread::id g_mainThread = std::this_thread::get_id();
-bool (*g_modeless)(const WindowMessage&) = nullptr;
-void (*g_poll)() = nullptr;
 }  // namespace
 
 int Run_GetRunningState() { return g_running; }
@@ -24,8 +23,6 @@ void Run_SetLaunchedByPlayer(bool on) { g_launchedByPlayer = on; }
 
 void MessagePump_SetMainThread() { g_mainThread = std::this_thread::get_id(); }
 bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
-void MessagePump_SetModelessDialog(bool (*takes)(const WindowMessage&)) { g_modeless = takes; }
-void MessagePump_SetPoll(void (*poll)()) { g_poll = poll; }
 
 void Win32_ProcessMessages() {
     if (!MessagePump_IsMainThread()) return;
@@ -35,10 +32,9 @@ void Win32_ProcessMessages() {
         Run_SetQuitRequested(true);
         return;
     }
-    if (g_poll) g_poll();
+    InputQuery_Poll();  // an open get_string_async dialog may have been answered
     WindowMessage m;
     while (PlatformWindow_PeekMessage(&m)) {
-        if (g_modeless && g_modeless(m)) continue;
         if (m.message == WM_QUIT) {
             Run_SetRunningState(0);
             Run_SetQuitRequested(true);

@@ -17,9 +17,4 @@ void Run_SetLaunchedByPlayer(bool on);
 void MessagePump_SetMainThread();
 bool MessagePump_IsMainThread();
 
-// The one modeless dialog window that may take messages first (none by default), and a poll run
-// at every pump (dialogs that live outside the process are checked there).
-void MessagePump_SetModelessDialog(bool (*takes)(const WindowMessage& m));
-void MessagePump_SetPoll(void (*poll)());
-
 void Win32_ProcessMessages();

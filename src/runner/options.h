@@ -22,6 +22,8 @@ struct GameOptions {
     void SetBit(int n, bool on) { bits = on ? (bits | (1u << n)) : (bits & ~(1u << n)); }
 };
 extern GameOptions g_GameOptions;
+// What other libraries read of the options.
+inline const GameOptions& Runner_GameOptions() { return g_GameOptions; }
 
 // The sleep margin itself is the clock's (Timing_SetSleepMargin); OPTN, options.ini and -sleepmargin set it.
 extern bool g_SleepMarginFromGame; // "@@SleepMargin" set it (it then wins over -sleepmargin)

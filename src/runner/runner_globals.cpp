@@ -8,7 +8,6 @@
 #include "core/variable_registry.h"
 
 namespace {
-void (*g_Exit[GLOBAL_COUNT])() = {};
 bool g_Exited = false;
 
 const char* const kNames[GLOBAL_COUNT] = {
@@ -28,20 +27,8 @@ void ExitObjectTable() {
 // Consoles become the bare silent interface: nothing prints through them after this point.
 void ExitConsoles() { Console_ResetAtExit(); }
 
-void InstallOwn() {
-    g_Exit[GLOBAL_OBJECT_TABLE] = ExitObjectTable;
-    g_Exit[GLOBAL_BUILTIN_VARIABLE_SLOTS] = BuiltinVariable_FreeAll;
-    g_Exit[GLOBAL_COMPILED_VARIABLE_TABLES] = Variable_FreeTables;
-    g_Exit[GLOBAL_MAIN_DEBUG_CONSOLES] = ExitConsoles;
-    g_Exit[GLOBAL_QUIET_CONSOLE] = ExitConsoles;
-    // The frame timer, the game random generator and the high-score texts need nothing at exit.
-}
-bool g_Installed = (InstallOwn(), true);
 }  // namespace
 
-void RunnerGlobals_SetExit(RunnerGlobal global, void (*fn)()) {
-    if (global >= 0 && global < GLOBAL_COUNT) g_Exit[global] = fn;
-}
 const char* RunnerGlobals_Name(RunnerGlobal global) {
     return global >= 0 && global < GLOBAL_COUNT ? kNames[global] : "";
 }
@@ -49,13 +36,14 @@ const char* RunnerGlobals_Name(RunnerGlobal global) {
 void RunnerGlobals_Exit() {
     if (g_Exited) return;
     g_Exited = true;
-    for (int i = GLOBAL_COUNT - 1; i >= 0; --i)
-        if (g_Exit[i]) g_Exit[i]();
+    // From the last table made to the first (the quiet console's and the main and debug consoles'
+    // steps are one); the frame timer, the game random generator and the high-score texts need
+    // nothing at exit.
+    ExitConsoles();
+    Variable_FreeTables();
+    BuiltinVariable_FreeAll();
+    ExitObjectTable();
 }
 bool RunnerGlobals_Exited() { return g_Exited; }
 
-void RunnerGlobals_ResetForTests() {
-    for (auto& f : g_Exit) f = nullptr;
-    InstallOwn();
-    g_Exited = false;
-}
+void RunnerGlobals_ResetForTests() { g_Exited = false; }

@@ -15,13 +15,11 @@ enum RunnerGlobal : int {
     GLOBAL_PHYSICS_CONTACTS, GLOBAL_AUDIO_INITIALISER, GLOBAL_COUNT
 };
 
-// The exit step of one table. The tables of this shell and the core have theirs already; the
-// owners of the others put theirs in when they start.
-void RunnerGlobals_SetExit(RunnerGlobal global, void (*exitFn)());
 const char* RunnerGlobals_Name(RunnerGlobal global);
-// The exit pass: every step once, from the last table to the first. Afterwards nothing may print
-// through the consoles (they are the bare silent interface). A second call does nothing.
+// The exit pass: the tables that need a step at exit (the consoles, the compiled variable tables,
+// the built-in variable slots, the object table), from the last made to the first. Afterwards nothing
+// may print through the consoles (they are the bare silent interface). A second call does nothing.
 void RunnerGlobals_Exit();
 bool RunnerGlobals_Exited();
-// Back to before the exit pass (tests): steps re-armed.
+// Back to before the exit pass (tests).
 void RunnerGlobals_ResetForTests();

@@ -27,6 +27,9 @@ struct RunState {
     bool appSurfaceEnabled = true;
 };
 extern RunState g_RunState;
+// The run state as other libraries read and change it. It sits in this layer, below the engine that
+// drives it, because the world's built-in variables and the drawing read it too.
+inline RunState& Run_State() { return g_RunState; }
 
 // Built-in families registered by InitTKLFunctions, in registration order; each subsystem puts its
 // registration routine in its slot when it starts.

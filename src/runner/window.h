@@ -33,6 +33,8 @@ struct MainWindowState {
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 extern MainWindowState g_MainWindow;
+// The window's state as other libraries read and change it.
+inline MainWindowState& Runner_MainWindow() { return g_MainWindow; }
 
 // What the window reads of the general header and the options of the running game.
 struct WindowConfig {

@@ -82,7 +82,7 @@ bool SetArgumentN(CInstance*, int32_t index, RValue* v) {
 }
 
 // ---- constants ----
-bool GetDebugMode(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GeneralHeader.debuggerDisabled & 1 ? 0 : 1); }
+bool GetDebugMode(CInstance*, int32_t, RValue* out) { return SetReal(out, Runner_GeneralHeader().debuggerDisabled & 1 ? 0 : 1); }
 bool GetPointerInvalid(CInstance*, int32_t, RValue* out) {
     RValue_ReleaseToUndefined(out);
     out->kind = VALUE_PTR;
@@ -106,17 +106,17 @@ bool GetRoom(CInstance*, int32_t, RValue* out) { return SetReal(out, g_StepState
 // Meant for numbers: another kind gives its number (a string is parsed, never read as a double's bits).
 bool SetRoom(CInstance*, int32_t, RValue* v) {
     Command_RoomGoto(Variable_RoundToInt(Variable_Number(v)));
-    g_RunState.transitionKind = 0;
+    Run_State().transitionKind = 0;
     return true;
 }
 bool GetRoomFirst(CInstance*, int32_t, RValue* out) { return SetReal(out, Room_First()); }
 bool GetRoomLast(CInstance*, int32_t, RValue* out) { return SetReal(out, Room_Last()); }
-bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.transitionKind); }
+bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().transitionKind); }
 bool SetTransitionKind(CInstance*, int32_t, RValue* v) {
-    g_RunState.transitionKind = Variable_RoundToInt(Variable_Number(v));
+    Run_State().transitionKind = Variable_RoundToInt(Variable_Number(v));
     DebugConsole()->Output(
         "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-    g_RunState.transitionKind = 0;
+    Run_State().transitionKind = 0;
     return true;
 }
 bool SetIgnore(CInstance*, int32_t, RValue*) { return true; }
@@ -155,7 +155,7 @@ bool SetRoomCaption(CInstance*, int32_t, RValue* v) {
     return true;
 }
 bool GetRoomSpeed(CInstance*, int32_t, RValue* out) {
-    if (g_NewerMode) return SetReal(out, Run_GameSpeed());
+    if (Runner_NewerMode()) return SetReal(out, Run_GameSpeed());
     const CRoom* r = Room_Running();
     return SetReal(out, r ? r->speed : 0);
 }
@@ -165,7 +165,7 @@ bool SetRoomSpeed(CInstance*, int32_t, RValue* v) {
         Error_Report("Trying to set the room speed to a value <= 0.", false);
         return false;
     }
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         Run_SetGameSpeed(n);
     } else if (CRoom* r = Room_Running()) {
         r->speed = Double_ToInt32(n);
@@ -237,53 +237,53 @@ bool GetBackgroundSize(CInstance*, int32_t i, RValue* out) {
     }
     return SetReal(out, Height ? h : w);
 }
-bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.viewCurrent); }
+bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().viewCurrent); }
 
 // ---- score, lives, health, captions ----
-bool GetScore(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.score); }
+bool GetScore(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().score); }
 bool SetScore(CInstance*, int32_t, RValue* v) {
-    g_RunState.score = Variable_RoundToInt(Variable_Number(v));
+    Run_State().score = Variable_RoundToInt(Variable_Number(v));
     return true;
 }
-bool GetLives(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.lives); }
+bool GetLives(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().lives); }
 bool SetLives(CInstance*, int32_t, RValue* v) {
-    const double old = g_RunState.lives;
-    g_RunState.lives = Variable_RoundToInt(Variable_Number(v));
-    if (old > 0 && g_RunState.lives < 1) Event_PerformAll(7, 6);
+    const double old = Run_State().lives;
+    Run_State().lives = Variable_RoundToInt(Variable_Number(v));
+    if (old > 0 && Run_State().lives < 1) Event_PerformAll(7, 6);
     return true;
 }
-bool GetHealth(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.health); }
+bool GetHealth(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().health); }
 bool SetHealth(CInstance*, int32_t, RValue* v) {
-    const double old = g_RunState.health;
-    g_RunState.health = Variable_Number(v);
-    if (old > 0 && g_RunState.health <= 0) Event_PerformAll(7, 9);
+    const double old = Run_State().health;
+    Run_State().health = Variable_Number(v);
+    if (old > 0 && Run_State().health <= 0) Event_PerformAll(7, 9);
     return true;
 }
 template <bool RunState::*F>
-bool GetShow(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.*F ? 1 : 0); }
+bool GetShow(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().*F ? 1 : 0); }
 template <bool RunState::*F>
 bool SetShow(CInstance*, int32_t, RValue* v) {
-    g_RunState.*F = Variable_RoundedFlag(Variable_Number(v));
-    if (F == &RunState::showScore) g_RunState.showScoreSetByScript = true;
+    Run_State().*F = Variable_RoundedFlag(Variable_Number(v));
+    if (F == &RunState::showScore) Run_State().showScoreSetByScript = true;
     return true;
 }
 // Captions: unset captions read as empty text; a value that is not a string leaves the caption as it is.
 template <char* RunState::*F>
 bool GetCaption(CInstance*, int32_t, RValue* out) {
-    RValue_SetString(out, g_RunState.*F ? g_RunState.*F : "");
+    RValue_SetString(out, Run_State().*F ? Run_State().*F : "");
     return true;
 }
 template <char* RunState::*F>
 bool SetCaption(CInstance*, int32_t, RValue* v) {
     if (v->Kind() != VALUE_STRING) return true;
-    char* old = g_RunState.*F;
-    g_RunState.*F = String_Duplicate(RValue_GetText(v));
+    char* old = Run_State().*F;
+    Run_State().*F = String_Duplicate(RValue_GetText(v));
     MemoryManager_Free(old);
     return true;
 }
-bool GetCursorSprite(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.cursorSprite); }
+bool GetCursorSprite(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().cursorSprite); }
 bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
-    g_RunState.cursorSprite = Variable_RoundToInt(Variable_Number(v));
+    Run_State().cursorSprite = Variable_RoundToInt(Variable_Number(v));
     return true;
 }
 
@@ -377,17 +377,17 @@ bool SetErrorLast(CInstance*, int32_t, RValue* v) {
 }
 
 // ---- the game, folders, graphics ----
-bool GetGameId(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GeneralHeader.gameId); }
+bool GetGameId(CInstance*, int32_t, RValue* out) { return SetReal(out, Runner_GeneralHeader().gameId); }
 bool GetGameGuid(CInstance*, int32_t, RValue* out) {
     RValue_SetString(out, "");
     return true;
 }
 bool GetDisplayName(CInstance*, int32_t, RValue* out) {
-    RValue_SetString(out, g_GeneralHeader.displayName ? g_GeneralHeader.displayName : "");
+    RValue_SetString(out, Runner_GeneralHeader().displayName ? Runner_GeneralHeader().displayName : "");
     return true;
 }
 bool GetProjectName(CInstance*, int32_t, RValue* out) {
-    RValue_SetString(out, g_GeneralHeader.gameName ? g_GeneralHeader.gameName : "");
+    RValue_SetString(out, Runner_GeneralHeader().gameName ? Runner_GeneralHeader().gameName : "");
     return true;
 }
 bool GetSaveId(CInstance*, int32_t, RValue* out) {
@@ -399,7 +399,7 @@ std::string FolderOf(const std::string& path) {
     return at == std::string::npos || at == 0 ? std::string() : path.substr(0, at + 1);
 }
 bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {
-    Variable_SetDirectoryString(out, FolderOf(g_GameFilePath).c_str());
+    Variable_SetDirectoryString(out, FolderOf(Runner_GameFilePath()).c_str());
     return true;
 }
 bool GetTempDirectory(CInstance*, int32_t, RValue* out) {
@@ -411,7 +411,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
     Variable_SetDirectoryString(out, FolderOf(GetProgramPath()).c_str());
     return true;
 }
-bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, int32_t(g_RunState.appSurfaceId)); }
+bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, int32_t(Run_State().appSurfaceId)); }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.fontTexturePageSize); }
 bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
     g_GlobalVariableState.fontTexturePageSize = QDGetInt32(v, 0, 1);
@@ -428,10 +428,10 @@ bool GetOsVersion(CInstance*, int32_t, RValue* out) {
     return SetReal(out, double((major << 16) | minor));
 }
 bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Hooks().windowWidth ? Hooks().windowWidth() : g_GeneralHeader.windowWidth);
+    return SetReal(out, Hooks().windowWidth ? Hooks().windowWidth() : Runner_GeneralHeader().windowWidth);
 }
 bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Hooks().windowHeight ? Hooks().windowHeight() : g_GeneralHeader.windowHeight);
+    return SetReal(out, Hooks().windowHeight ? Hooks().windowHeight() : Runner_GeneralHeader().windowHeight);
 }
 }  // namespace
 

@@ -345,7 +345,7 @@ void DropTree() {
 }
 }  // namespace
 
-bool Collision_TreeIsOn() { return g_NewerMode || g_GameOptions.Bit(26); }
+bool Collision_TreeIsOn() { return Runner_NewerMode() || Runner_GameOptions().Bit(26); }
 
 void RTree_Reset() {
     DropTree();

@@ -248,7 +248,7 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 // ---- rooms ----
 void Command_RoomGoto(int32_t room) {
     Run_RequestRoomChange(room);
-    g_RunState.transitionKind = 0;
+    Run_State().transitionKind = 0;
     if (!Room_Exists(room)) {
         Error_Report(AppendNumber("Unexisting room number: ", room).c_str(), true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);

@@ -85,7 +85,7 @@ ViewArea ViewAreaOf(const RoomView& view) {
         a.top = int32_t(minY);
         a.bottom = int32_t(maxY);
     };
-    if (g_NewerMode) {
+    if (Runner_NewerMode()) {
         if (ViewCamera_Corners(view.cameraId, a.corners)) {
             bounds();
             a.angleMark = -1;
@@ -283,7 +283,7 @@ void Joystick_PollPresence() {
 }
 
 void HandleJoysticks() {
-    if (g_StartupSettings.noDirectInput) return;
+    if (Runner_StartupSettings().noDirectInput) return;
     JoystickState& j = g_JoystickState;
     if (!j.computed) {
         static const int kRanges[][2] = {{16, 19}, {21, 28}, {31, 34}, {36, 43}};
@@ -360,14 +360,14 @@ void HandleMouse() {
             }
         if (!any) PerformMouseEventUnderCursor(3);
     };
-    if (!g_NewerMode) heldPhase();
+    if (!Runner_NewerMode()) heldPhase();
     for (int b = 1; b <= 3; ++b)
         if (Ask(h.mousePressed, b)) {
             PerformMouseEventUnderCursor(b + 3);
             PerformMouseEvent(12);
             PerformMouseEvent(52 + b);
         }
-    if (g_NewerMode) heldPhase();
+    if (Runner_NewerMode()) heldPhase();
     for (int b = 1; b <= 3; ++b)
         if (Ask(h.mouseReleased, b)) {
             PerformMouseEventUnderCursor(b + 6);

@@ -149,7 +149,7 @@ void ObjectLists_Rebuild() {
     Object_ForEach([&](CObjectType* t) {
         if (t->usesPhysics) anyPhysics = true;
     });
-    const bool bit57 = (g_GeneralHeader.featureBits >> 57) & 1u;
+    const bool bit57 = (Runner_GeneralHeader().featureBits >> 57) & 1u;
     ObjectLists_RebuildWith(bit57 || anyPhysics || !Collision_TreeOn());
 }
 

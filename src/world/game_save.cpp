@@ -352,7 +352,7 @@ char* OwnedText(const std::string& s) { return String_Duplicate(s.c_str()); }
 // Replaces the running game by the staged one. Nothing here can fail.
 void Commit(StagedGame& g, SaveBuffer& in) {
     // Header values.
-    RunState& rs = g_RunState;
+    RunState& rs = Run_State();
     Run_RequestRoomChange(g.roomChangeCode);
     rs.transitionKind = g.transitionKind;
     rs.score = g.score;
@@ -383,7 +383,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     CRoom* running = Room_Running();
     for (CRoom* r : table) {
         if (!r) continue;
-        if (g_NewerMode)
+        if (Runner_NewerMode())
             for (RoomView& v : r->views) v.cameraId = -1;  // the cameras just read stay
         for (InstanceList* list : {&r->activeInstances, &r->deactivatedInstances})
             while (CInstance* inst = list->first) r->DeleteInstance(inst);
@@ -464,9 +464,9 @@ bool SaveBuffer::Skip(uint64_t n) {
 
 // ---- the blocks ----
 void GameSave_Write(SaveBuffer& out) {
-    const RunState& rs = g_RunState;
+    const RunState& rs = Run_State();
     out.WriteS32(kSaveGameMark);
-    out.WriteS32(int32_t(g_GeneralHeader.gameId));
+    out.WriteS32(int32_t(Runner_GeneralHeader().gameId));
     out.WriteS32(g_StepState.currentRoom);
     out.WriteS32(Run_RoomChangeRequest());
     out.WriteS32(rs.transitionKind);

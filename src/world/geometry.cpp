@@ -89,7 +89,7 @@ void ScaledExtents(const CInstance* inst, const SpriteCollisionInfo& s, float* x
 }
 }  // namespace
 
-bool Geometry_TruncateEdges() { return !g_NewerMode && g_GameOptions.Bit(26) && !g_GameOptions.Bit(27); }
+bool Geometry_TruncateEdges() { return !Runner_NewerMode() && Runner_GameOptions().Bit(26) && !Runner_GameOptions().Bit(27); }
 
 int32_t Geometry_Edge(float v) { return Geometry_TruncateEdges() ? TruncToInt(v) : RoundToInt(v); }
 

@@ -193,12 +193,12 @@ void CInstance::ChangeObject(int32_t index) {
     object = Object_Get(index);
     if (!object) return;
     mask_index = object->mask;
-    if (!g_NewerMode) depth = float(object->depth);
+    if (!Runner_NewerMode()) depth = float(object->depth);
     solid = (object->flags & OBJECT_FLAG_SOLID) ? 1 : 0;
     visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
-    if (!g_NewerMode) g_PendingLists.depthChange.Add(this);
+    if (!Runner_NewerMode()) g_PendingLists.depthChange.Add(this);
     physicsObject = nullptr;
     MarkBoxDirty();
 }
@@ -407,7 +407,7 @@ void CInstance::SetSpriteIndex(int32_t s) {
 void CInstance::SetDeactivated(bool v) {
     if (Collision_TreeOn() && deactivated && !v) RTree_MarkDirty(this);
     deactivated = v ? 1 : 0;
-    if (g_NewerMode && onLayer) Layer_UpdateInstanceActivation(Room_Running(), this);
+    if (Runner_NewerMode() && onLayer) Layer_UpdateInstanceActivation(Room_Running(), this);
 }
 
 int32_t CInstance::GetAlarm(int32_t index) const {

@@ -17,7 +17,7 @@
 #include "assets/sprite_table.h"
 
 namespace {
-bool ObjectResults() { return (g_GeneralHeader.infoFlags & 0x8000u) != 0; }
+bool ObjectResults() { return (Runner_GeneralHeader().infoFlags & 0x8000u) != 0; }
 
 // A created or found instance: its id, or with the collector on the instance as an object value.
 void SetInstanceResult(RValue& result, CInstance* inst, double none) {

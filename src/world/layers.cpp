@@ -379,7 +379,7 @@ void Layer_SetUpElement(CRoom* room, CRoomLayer* layer, CRoomLayerElement* e) {
 }
 
 void Layer_StartRoom(CRoom* room) {
-    if (!g_NewerMode || !room) return;
+    if (!Runner_NewerMode() || !room) return;
     RoomLayers* s = Layer_RoomState(room);
     std::vector<CRoomLayerElement*> pending;
     for (CRoomLayer* l = s->first; l; l = l->next) {
@@ -396,7 +396,7 @@ void Layer_StartRoom(CRoom* room) {
 }
 
 void Layer_AddInstance(CRoom* room, CInstance* inst) {
-    if (!g_NewerMode || !room || !inst || inst->onLayer) return;
+    if (!Runner_NewerMode() || !room || !inst || inst->onLayer) return;
     RoomLayers* s = Layer_RoomState(room);
     CRoomLayer* layer = nullptr;
     // An unbound element for this instance (a layer record lists it) names its layer.
@@ -638,7 +638,7 @@ void Layer_ElementMove(CRoom* room, CRoomLayerElement* e, CRoomLayer* layer) {
 }
 
 void Layer_UpdateInstanceActivation(CRoom* room, CInstance* inst) {
-    if (!g_NewerMode || !room || !room->layers || !inst || !inst->onLayer) return;
+    if (!Runner_NewerMode() || !room || !room->layers || !inst || !inst->onLayer) return;
     CRoomLayer* l = Layer_GetById(room, inst->layer);
     CRoomLayerInstance* el = InstanceElementOf(room->layers, inst->id);
     if (!l || !el || el->layer != l) return;
@@ -744,7 +744,7 @@ CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* l
     inst->depth = float(layer->depth);
     room->activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
-    if (g_NewerMode) Layer_AttachInstance(room, layer, inst);
+    if (Runner_NewerMode()) Layer_AttachInstance(room, layer, inst);
     RTree_MarkDirty(inst);
     return inst;
 }

@@ -283,7 +283,7 @@ bool Object_Load(const ChunkContext& chunk) {
     if (!v.U32(chunk.bodyOffset, &n) || n >= uint32_t(OBJECT_SUBTYPE_LIMIT) ||
         !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) || !v.Claim(n + 1ull, 4))
         return false;
-    const int version = g_GeneralHeader.bytecodeVersion;
+    const int version = Runner_GeneralHeader().bytecodeVersion;
     // Every record is read before the table changes, so a damaged chunk leaves it as it was.
     std::vector<CObjectType*> loaded;
     bool ok = true;

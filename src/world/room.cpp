@@ -46,7 +46,7 @@ void* CRoom::operator new(size_t size) { return MemoryManager_Alloc(size, "Files
 void CRoom::operator delete(void* p) { MemoryManager_Free(p); }
 
 CRoom::~CRoom() {
-    if (g_NewerMode && activeInstances.first) {
+    if (Runner_NewerMode() && activeInstances.first) {
         CRoom* saved = Room_Running();
         Room_SetRunning(this);
         for (CInstance* inst = activeInstances.first; inst; inst = inst->listNext)
@@ -85,7 +85,7 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         views[i].surfaceId = surface;
         // A copy's view has a camera of its own, a clone of the source view's.
         if (camera >= 0) ViewCamera_Destroy(camera);
-        views[i].cameraId = g_NewerMode && r->views[i].cameraId >= 0 ? ViewCamera_Clone(r->views[i].cameraId) : -1;
+        views[i].cameraId = Runner_NewerMode() && r->views[i].cameraId >= 0 ? ViewCamera_Clone(r->views[i].cameraId) : -1;
     }
     delete creationCode;
     creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;
@@ -290,6 +290,6 @@ void CRoom::ScrollBackgrounds() {
 }
 
 void CRoom::UpdateLayers() {
-    if (g_NewerMode) Layer_UpdateRoom(this);
+    if (Runner_NewerMode()) Layer_UpdateRoom(this);
 }
 

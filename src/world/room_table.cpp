@@ -68,7 +68,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
     if (!file.String(uint32_t(f[0]), &name) || !file.String(uint32_t(f[1]), &caption)) return false;
     const uint32_t flags = uint32_t(f[9]);
     const uint32_t format = flags >> 16;
-    const int version = g_GeneralHeader.bytecodeVersion;
+    const int version = Runner_GeneralHeader().bytecodeVersion;
     const uint64_t recordSize = format >= 2 ? 92 : version >= 6 ? 88 : 56;
     if (!v.Holds(at, recordSize) || !v.Claim(1, recordSize)) return false;
 
@@ -143,7 +143,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         s.hspeed = w[11];
         s.vspeed = w[12];
         s.object = w[13];
-        s.cameraId = g_NewerMode ? ViewCamera_FromView(s) : -1;
+        s.cameraId = Runner_NewerMode() ? ViewCamera_FromView(s) : -1;
     }
 
     auto def = std::make_shared<RoomDefinition>();
@@ -312,10 +312,10 @@ bool Room_Load(const ChunkContext& chunk) {
 
 bool Room_Prepare() {
     std::vector<int32_t> order;
-    for (uint32_t i = 0; i < g_GeneralHeader.roomOrderCount; ++i) order.push_back(int32_t(GeneralHeader_RoomOrder(i)));
+    for (uint32_t i = 0; i < Runner_GeneralHeader().roomOrderCount; ++i) order.push_back(int32_t(GeneralHeader_RoomOrder(i)));
     Room_SetOrder(order);
-    Room_SetMaxInstanceId(int32_t(g_GeneralHeader.lastInstanceId));
-    Room_SetTileCounter(int32_t(g_GeneralHeader.lastTileId));
+    Room_SetMaxInstanceId(int32_t(Runner_GeneralHeader().lastInstanceId));
+    Room_SetTileCounter(int32_t(Runner_GeneralHeader().lastTileId));
     return true;
 }
 

@@ -1,4 +1,6 @@
-#include "runner/support.h"
+#include "runner/csv_reader.h"
+#include "runner/environment.h"
+#include "runner/line_breaks.h"
 #include "core/memory_manager.h"
 
 #include <gtest/gtest.h>

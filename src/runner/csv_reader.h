@@ -1,15 +1,7 @@
-// Runner-wide support: environment variables, byte order, the older '#' line-break convention and
-// the CSV reader behind load_csv. Where the readers find the game's files is core/game_files.h.
+// The CSV reader behind load_csv: the file's lines cut apart and their cells put into a grid. Where the
+// reader finds the game's files is core/game_files.h.
 #pragma once
 #include <cstdint>
-
-#include "core/game_files.h"
-
-// New block with the variable's value (caller frees), or null when it is not set.
-char* Support_GetEnvironmentVariable(const char* name);
-bool Platform_IsBigEndian();
-// '#' becomes a line feed and "\#" a '#' unless newerMode; returns the code points written.
-int Support_ConvertHashToNewline(char* text, bool newerMode);
 
 // The grid that load_csv fills; cells hold strings.
 class CsvGridSink {
