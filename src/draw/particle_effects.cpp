@@ -10,6 +10,7 @@
 #include "draw/particles.h"
 #include "core/run_state.h"
 #include "runner/gen8_header.h"
+#include "world/room.h"
 
 namespace {
 int32_t g_Below = -1, g_Above = -1;
@@ -162,7 +163,8 @@ struct Maker {
 float Effect_SpeedFactor() {
     int32_t rate = 0;
     if (g_NewerMode) rate = int32_t(Run_GameSpeed());
-    else if (Particle_Hooks().roomSpeed) rate = Particle_Hooks().roomSpeed();
+    else if (const CRoom* room = Room_Running()) rate = room->speed;
+    else rate = 30;
     const int32_t fps = Run_Fps();
     if (rate <= 30 || fps <= 30) return 1.0f;
     if (float(rate) / float(fps) < 1.2f) return 30.0f / float(rate);

@@ -16,32 +16,46 @@
 #include "draw/particles.h"
 #include "gfx/colour.h"
 #include "runner/gen8_header.h"
+#include "world/layers.h"
+#include "world/room.h"
 
 namespace {
 std::vector<std::unique_ptr<ParticleSystem>> g_Systems;
-ParticleHooks g_ParticleHooks;
 
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
-// Systems have layer elements only in new-version mode, and only once the world provides them.
-bool LayersOn() { return g_NewerMode && g_ParticleHooks.addElementAtDepth; }
+// Systems have layer elements only in new-version mode.
+bool LayersOn() { return g_NewerMode; }
 
-int32_t AddAtDepth(int32_t ps, int32_t depth) { return g_ParticleHooks.addElementAtDepth(ps, depth); }
+// A particle-system element for `system` in the running room, on `layer` or at `depth` (a layer is made
+// there when needed); handed back to its pool when no layer takes it. Its id, or -1.
+int32_t AddElement(int32_t system, CRoomLayer* layer, int32_t depth, bool onLayer) {
+    CRoom* room = Room_Running();
+    if (!room || (onLayer && !layer)) return -1;
+    CRoomLayerParticleSystem* e = Layer_NewParticleSystemElement();
+    if (!e) return -1;
+    e->system = system;
+    const int32_t id =
+        onLayer ? Layer_AddElement(room, layer, e, true) : Layer_AddElementAtDepth(room, depth, e, true, true);
+    if (id == -1) Layer_GiveElement(e);
+    return id;
+}
+int32_t AddAtDepth(int32_t ps, int32_t depth) { return AddElement(ps, nullptr, depth, false); }
 int32_t AddToLayer(int32_t ps, int32_t layer) {
-    return g_ParticleHooks.addElementToLayer ? g_ParticleHooks.addElementToLayer(ps, layer) : -1;
+    return AddElement(ps, Layer_GetById(Room_Running(), layer), 0, true);
 }
 void DeleteElement(ParticleSystem* s) {
-    if (s->elementId != -1 && g_ParticleHooks.deleteElement) g_ParticleHooks.deleteElement(s->elementId);
+    if (s->elementId != -1)
+        if (CRoom* room = Room_Running()) Layer_DeleteElement(room, s->elementId, true);
     s->elementId = -1;
 }
-bool TargetRoomIsCurrent() { return !g_ParticleHooks.targetRoomIsCurrent || g_ParticleHooks.targetRoomIsCurrent(); }
-bool TargetRoomHasLayer(int32_t layer) {
-    if (g_ParticleHooks.targetRoomExists && !g_ParticleHooks.targetRoomExists()) return false;
-    return g_ParticleHooks.targetRoomLayerById && g_ParticleHooks.targetRoomLayerById(layer) != -1;
-}
-bool RoomRunning() { return !g_ParticleHooks.roomRunning || g_ParticleHooks.roomRunning(); }
-bool CurrentRoomHasLayer(int32_t layer) {
-    return g_ParticleHooks.currentRoomHasLayer && g_ParticleHooks.currentRoomHasLayer(layer);
+bool TargetRoomIsCurrent() { return Layer_GetTargetRoom() == Room_Running(); }
+bool TargetRoomHasLayer(int32_t layer) { return Layer_GetById(Layer_GetTargetRoom(), layer) != nullptr; }
+bool RoomRunning() { return Room_Running() != nullptr; }
+bool CurrentRoomHasLayer(int32_t layer) { return Layer_GetById(Room_Running(), layer) != nullptr; }
+int32_t LayerDepth(int32_t layer) {
+    const CRoomLayer* l = Layer_GetById(Room_Running(), layer);
+    return l ? l->depth : 0;
 }
 
 // A value in [min, max]: one draw only when the range is not empty.
@@ -197,8 +211,6 @@ double DistributionRandom(double a, double b, int32_t distribution) {
 }
 }  // namespace
 
-ParticleHooks& Particle_Hooks() { return g_ParticleHooks; }
-
 ParticleSystem* ParticleSystem_Get(int32_t ps) {
     if (ps < 0 || size_t(ps) >= g_Systems.size()) return nullptr;
     return g_Systems[size_t(ps)].get();
@@ -219,7 +231,7 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
         if (RoomRunning()) {
             if (layerId != -1 && TargetRoomIsCurrent()) {
                 element = AddToLayer(ps, layerId);
-                if (element != -1 && g_ParticleHooks.layerDepth) depth = float(g_ParticleHooks.layerDepth(layerId));
+                if (element != -1) depth = float(LayerDepth(layerId));
             } else {
                 element = AddAtDepth(ps, 0);
             }
