@@ -64,45 +64,6 @@ bool FindFile(const char* name, char* path, size_t size) {
     return false;
 }
 
-// ---- images fetched over HTTP ---------------------------------------------------------------------------
-struct BackgroundHttpRequest {
-    int32_t index, flags;  // flags: 1 remove background, 2 smooth, 4 preload
-};
-
-int Background_HttpLoaded(HttpRequestContext* req, void* payload) {
-    const auto* r = static_cast<const BackgroundHttpRequest*>(payload);
-    const bool hasData = req->data && req->length > 0;
-    SpriteServiceHooks& hooks = Sprite_Hooks();
-    if (hooks.createAsyncMap) {
-        const char* keys[4] = {"filename", "id", "http_status", "status"};
-        const double numbers[4] = {0, double(r->index), double(req->httpStatus), hasData ? 0.0 : -1.0};
-        const char* texts[4] = {req->url ? req->url : "", nullptr, nullptr, nullptr};
-        req->asyncMap = hooks.createAsyncMap(4, keys, numbers, texts);
-    }
-    if (req->httpStatus != 200 || !hasData || !Background_Exists(r->index)) return 60;
-    CBackground* b = g_Backgrounds[size_t(r->index)];
-    const bool removeBackground = r->flags & 1, smooth = r->flags & 2, preload = r->flags & 4;
-    bool ok = false;
-    if (Image_IsJPEG(req->data, req->length))
-        ok = b->LoadJPEGData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok && Image_IsGIF(req->data, req->length))
-        ok = b->LoadGIFData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok && Image_IsPNG(req->data, req->length))
-        ok = b->LoadPNGData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok) MainConsole->Output("Failed to decode background data in %s\n", req->url ? req->url : "");
-    return 60;
-}
-
-void Background_HttpCleanup(void* payload) { delete static_cast<BackgroundHttpRequest*>(payload); }
-
-void StartHttpLoad(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
-    auto* r = new BackgroundHttpRequest{index, (removeBackground ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
-    SpriteServiceHooks& hooks = Sprite_Hooks();
-    if (hooks.setHttpErrorLogging) hooks.setHttpErrorLogging(true);
-    if (!hooks.httpGet || !hooks.httpGet(url, Background_HttpLoaded, Background_HttpCleanup, r))
-        Background_HttpCleanup(r);
-}
-
 bool LoadDecoded(CBackground* b, ImageDecoder decode, const uint8_t* data, uint32_t length, bool removeBackground,
                  bool smooth, bool preload, bool direct) {
     int32_t w = 0, h = 0;
@@ -232,11 +193,8 @@ int32_t Background_FindByName(const char* name) {
 
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
     if (!name || !*name) return -1;
-    if (IsUrl(name)) {
-        const int32_t index = AppendSlot();
-        StartHttpLoad(name, index, removeBackground, smooth, preload);
-        return index;
-    }
+    // No request service fetches a URL: its background stays empty.
+    if (IsUrl(name)) return AppendSlot();
     char path[1024];
     if (!FindFile(name, path, sizeof path)) return -1;
     const int32_t index = AppendSlot();
@@ -265,7 +223,6 @@ bool Background_Replace(int32_t index, const char* name, bool removeBackground, 
     if (!InRange(index) || !name || !*name) return false;
     if (IsUrl(name)) {
         SlotBackground(index);
-        StartHttpLoad(name, index, removeBackground, smooth, preload);
         return false;
     }
     char path[1024];

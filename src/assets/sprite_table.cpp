@@ -22,7 +22,8 @@ namespace {
 std::vector<CSprite*> g_Sprites;
 std::vector<char*> g_Names;  // owned copies, parallel to the slots
 StringIntHashMap* g_NameMap = nullptr;
-SpriteServiceHooks g_Hooks;
+SpriteHooks g_Hooks;
+QD_HOOKS_TABLE(g_Hooks);
 
 // The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
 // loading then allocates one sprite and one name per record.
@@ -129,50 +130,9 @@ bool HasVectorExtension(const char* name) {
     return true;
 }
 
-// ---- images fetched over HTTP -----------------------------------------------------------------------------
-struct SpriteHttpRequest {
-    int32_t index, frames, xOrigin, yOrigin, flags;  // flags: 1 precise, 2 remove background, 4 smooth, 8 preload
-};
-
-int Sprite_HttpLoaded(HttpRequestContext* req, void* payload) {
-    const auto* r = static_cast<const SpriteHttpRequest*>(payload);
-    const bool hasData = req->data && req->length > 0;
-    if (g_Hooks.createAsyncMap) {
-        const char* keys[4] = {"filename", "id", "http_status", "status"};
-        const double numbers[4] = {0, double(r->index), double(req->httpStatus), hasData ? 0.0 : -1.0};
-        const char* texts[4] = {req->url ? req->url : "", nullptr, nullptr, nullptr};
-        req->asyncMap = g_Hooks.createAsyncMap(4, keys, numbers, texts);
-    }
-    if (req->httpStatus != 200 || !hasData || !Sprite_Exists(r->index)) return 60;
-    CSprite* s = g_Sprites[size_t(r->index)];
-    const bool precise = r->flags & 1, removeBackground = r->flags & 2, smooth = r->flags & 4;
-    const bool direct = !removeBackground;
-    bool ok = false;
-    // Each decoder only for data that carry its signature.
-    if (Image_IsJPEG(req->data, req->length))
-        ok = s->LoadJPEGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok && Image_IsGIF(req->data, req->length))
-        ok = s->LoadGIFData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok && Image_IsPNG(req->data, req->length))
-        ok = s->LoadPNGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok) MainConsole->Output("Failed to decode data in Sprite_Add %s\n", req->url ? req->url : "");
-    Bind(r->index);
-    Sprite_MarkInstanceBoxesDirty(r->index);
-    return 60;
-}
-
-void Sprite_HttpCleanup(void* payload) { delete static_cast<SpriteHttpRequest*>(payload); }
-
-void StartHttpLoad(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
-                   bool preload, int32_t xo, int32_t yo) {
-    auto* r = new SpriteHttpRequest{index, frames, xo, yo,
-                                    (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0)};
-    if (g_Hooks.setHttpErrorLogging) g_Hooks.setHttpErrorLogging(true);
-    if (!g_Hooks.httpGet || !g_Hooks.httpGet(url, Sprite_HttpLoaded, Sprite_HttpCleanup, r)) Sprite_HttpCleanup(r);
-}
 }  // namespace
 
-SpriteServiceHooks& Sprite_Hooks() { return g_Hooks; }
+SpriteHooks& Sprite_Hooks() { return g_Hooks; }
 
 // ---- the table -----------------------------------------------------------------------------------------------
 bool Sprite_Load(const ChunkContext& c) {
@@ -277,8 +237,8 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
                    int32_t xo, int32_t yo) {
     if (!name || !*name) return -1;
     const int32_t index = AppendSlot();
+    // No request service fetches a URL: its sprite stays empty.
     if (IsUrl(name)) {
-        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
         EnterName(index);
         return index;
     }
@@ -338,7 +298,6 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     if (index < 0 || size_t(index) >= g_Sprites.size() || !name) return false;
     if (IsUrl(name)) {
         SlotSprite(index);
-        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
         return false;
     }
     char path[1024];
