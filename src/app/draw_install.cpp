@@ -26,7 +26,7 @@ void InstallDrawRoad() {
         GraphicFunctions_Register();
         TileFunctions_Register();
     });
-    g_TextDrawer = TextModule_Get();
+    Draw_SetTextDrawer(TextModule_Get());
     ReleaseStep_Set(RELEASE_TEXTURES, [] {
         TextureHandle_Reset();
         GR_Texture_FreeAll();

@@ -34,9 +34,10 @@ void App_InstallInput(FrameHooks& frame) {
     };
     // The virtual keys are placed in the GUI space that display_set_gui_size sets.
     Input_Hooks().guiSize = [](int* w, int* h) {
-        if (g_GUISettings.width < 0 || g_GUISettings.height < 0) return false;
-        *w = g_GUISettings.width;
-        *h = g_GUISettings.height;
+        const GUISettings& gui = GUI_Settings();
+        if (gui.width < 0 || gui.height < 0) return false;
+        *w = gui.width;
+        *h = gui.height;
         return true;
     };
     frame.drawVirtualKeys = IO_DrawVirtualKeys;

@@ -26,7 +26,7 @@ void InstallSurfaceViews() {
         if (g_NewerMode) View_SetProjection(x, y, w, hh, angle);
         else GR_D3D_SetViewArea(x, y, w, hh, angle);
     };
-    g_SurfaceHooks.drawingGui = [] { return g_GUISettings.inGuiPass; };
+    g_SurfaceHooks.drawingGui = GUI_InPass;
     g_SurfaceHooks.setGuiView = DrawRoom_SetGUIView;
 }
 
@@ -67,6 +67,6 @@ void App_InstallRoomDraw() {
     // Window positions to GUI positions go through the GUI transform's inverse.
     Input_Hooks().windowToGuiMatrix = [](float m[16]) {
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
+            for (int c = 0; c < 4; ++c) m[4 * r + c] = GUI_InverseMatrix().m[r][c];
     };
 }
