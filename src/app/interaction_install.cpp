@@ -8,7 +8,6 @@
 #include "draw/text_draw.h"
 #include "input/gamepad.h"
 #include "families/highscore.h"
-#include "input/input_hooks.h"
 #include "lib/ds_map.h"
 #include "platform/pads/pads.h"
 #include "runner/window.h"
@@ -25,20 +24,7 @@ void App_InstallInteraction() {
         HighScore_LoadDefault();
     });
     ReleaseStep_Set(RELEASE_HIGHSCORE, HighScore_SaveIfChanged);
-    Input_Hooks().drawText = [](float x, float y, const char* text) {
-        std::string copy = text;
-        GR_Text_Draw(x, y, copy.data(), -1, -1);
-    };
-    Input_Hooks().textWidth = [](const char* text) {
-        std::string copy = text;
-        return GR_Text_Width(copy.data(), -1);
-    };
     TKLFamily_Set(TKL_GAMEPAD, GamepadFunctions_Register);
     // The slots are made with the window (or by the start-up when there is no window).
     Window_Hooks().createGamepadSlots = Gamepad_MakeSlots;
-    Input_Hooks().pollGamepads = Gamepad_Poll;
-    Input_Hooks().shutdownGamepads = [] {
-        Gamepad_Shutdown();
-        Gamepads_Shutdown();
-    };
 }

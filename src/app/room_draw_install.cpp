@@ -10,7 +10,6 @@
 #include "draw/room_views.h"
 #include "gfx/frame.h"
 #include "gfx/surfaces.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "engine/startup.h"
 #include "runner/gen8_header.h"
@@ -54,19 +53,7 @@ void App_InstallRoomDraw() {
         *x = g_PointerEventsFrame[0].x;
         *y = g_PointerEventsFrame[0].y;
     };
-    g_WorldHooks.drawRoom = DrawRoom;
-    // A room's start sizes the screen, then makes the application surface at that size, so that
-    // application_surface is valid in the first room's Create events.
-    g_WorldHooks.sizeScreenToRoom = [] {
-        Room_UpdateScreenSize();
-        DrawRoom_PrepareApplicationSurface();
-    };
 
     InstallSurfaceViews();
     InstallTileDrawing();
-    // Window positions to GUI positions go through the GUI transform's inverse.
-    Input_Hooks().windowToGuiMatrix = [](float m[16]) {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[4 * r + c] = GUI_InverseMatrix().m[r][c];
-    };
 }

@@ -25,6 +25,20 @@ const char* const kShapeNames[kShapes] = {
 
 constexpr float kDegToRad = 0.017453292f;
 
+// A built-in shape's texture, made when a particle first draws it: most games draw few shapes or none.
+CTexture* ShapeTexture(int shape) {
+    CTexture*& t = g_Particles.shapeTextures[shape];
+    if (!t) {
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        RunnerImages_Get(1, &data, &size);
+        if (!data) RunnerImages_Init(RunnerImages_Block());
+        TextureInfo info{};
+        t = GR_D3D_CreateTextureFromEmbedded(shape + 1, &info);
+    }
+    return t;
+}
+
 void DrawShapeTexture(CTexture* tex, const Particle& p, float ox, float oy, float xs, float ys, float angle) {
     auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, sizeof(SVertexTCP), 6));
     if (!v) return;
@@ -78,7 +92,7 @@ void DrawSystem(const ParticleSystem& s) {
         } else {
             if (t->shape < 0 || t->shape >= kShapes) break;
             image = g_Particles.shapeImages[t->shape];
-            if (!image) texture = g_Particles.shapeTextures[t->shape];
+            if (!image) texture = ShapeTexture(t->shape);
             if (!image && !texture) continue;
         }
         float angle = p.angle;
@@ -151,15 +165,7 @@ void Particle_LoadShapeSprites() {
 }
 
 void Particle_CreateTextures() {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    RunnerImages_Get(1, &data, &size);
-    if (!data) RunnerImages_Init(RunnerImages_Block());
-    for (int i = 0; i < kShapes; ++i) {
-        if (g_Particles.shapeTextures[i]) continue;
-        TextureInfo info{};
-        g_Particles.shapeTextures[i] = GR_D3D_CreateTextureFromEmbedded(i + 1, &info);
-    }
+    for (int i = 0; i < kShapes; ++i) ShapeTexture(i);
 }
 
 void Particle_FreeTextures() {

@@ -31,12 +31,15 @@
 #include "draw/font.h"
 #include "draw/particles.h"
 #include "engine/frame_loop.h"
+#include "engine/game_load.h"
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
@@ -93,7 +96,6 @@ bool Runner_InitGraphics() {
 
 bool Runner_StartUp() {
     QuietConsole->Output("Create Error Form\n");
-    ErrorForm_Init();
     MainConsole->Output("\n***************************************\n*     Quendar Games Runner v%d.%d(%d)[r%d]    *\n"
                         "***************************************\t \n",
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
@@ -102,6 +104,8 @@ bool Runner_StartUp() {
     Runner_MarkMainThread();
     LoadGame_InstallHooks();
     if (!RunnerLoadGame()) return false;
+    // The virtual keys options.ini gives join the table before the game starts.
+    if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
     g_RunState.startTime = int64_t(time(nullptr));
 
     QuietConsole->Output("Get Resolution\n");
@@ -109,6 +113,7 @@ bool Runner_StartUp() {
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = g_NewerMode;
+    GR_View_SetCameras(g_NewerMode);  // a newer game's views map window points through their cameras
     tagIConsole *mainC = MainConsole, *debugC = DebugConsole, *quietC = QuietConsole;
     Console_Configure(cs);
     MainConsole = mainC;
@@ -132,8 +137,8 @@ bool Runner_StartUp() {
     QuietConsole->Output("Splash!\n");
     QuietConsole->Output("Start Frame\n");
     QuietConsole->Output("Part Create Textures\n");
+    // The built-in shape textures are made when a particle first draws one.
     Particle_LoadShapeSprites();
-    Particle_CreateTextures();
     QuietConsole->Output("Debug Init Remote Interface\n");
     QuietConsole->Output("VM Init\n");
     QuietConsole->Output("Create Score Form\n");

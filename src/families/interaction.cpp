@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -11,9 +12,9 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
+#include "draw/text_draw.h"
 #include "families/highscore.h"
 #include "input/input_builtins.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/joystick_builtins.h"
 #include "platform/dialogs/dialog_driver.h"
@@ -249,16 +250,15 @@ QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(QDGetI
 QD_BUILTIN(F_DrawHighscore) {
     const int32_t x1 = QDGetInt32(args, 0, argc), y1 = QDGetInt32(args, 1, argc);
     const int32_t x2 = QDGetInt32(args, 2, argc), y2 = QDGetInt32(args, 3, argc);
-    const InputHooks& h = Input_Hooks();
-    if (!h.drawText || !h.textWidth) return;
     const int32_t step = (y2 - y1) / 10;
     int32_t y = y1;
     for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
         const char* name = HighScore_GetName(place);
-        h.drawText(float(x1), float(y), name ? name : "");
+        std::string line = name ? name : "";  // the text drawer takes a writable line
+        GR_Text_Draw(float(x1), float(y), line.data(), -1, -1);
         char score[16];
         snprintf(score, sizeof score, "%d", HighScore_GetScore(place));
-        h.drawText(float(x2 - h.textWidth(score)), float(y), score);
+        GR_Text_Draw(float(x2 - GR_Text_Width(score, -1)), float(y), score, -1, -1);
     }
 }
 

@@ -7,6 +7,10 @@
 namespace {
 const uint8_t* g_table = nullptr;
 size_t g_tableBytes = 0;
+// The built block, and which of its shapes are drawn: a shape is drawn when first asked for, since
+// most games use none and drawing all of them is a visible part of start-up.
+uint8_t* g_block = nullptr;
+bool g_shapeDrawn[RUNNER_IMAGE_COUNT] = {};
 
 constexpr int kShape = 64;
 constexpr int kFontW = 256, kFontH = 128;
@@ -168,7 +172,7 @@ uint16_t RunnerImages_GlyphBits(int c) {
 }
 
 const uint8_t* RunnerImages_Block() {
-    static uint8_t* block = nullptr;
+    uint8_t*& block = g_block;
     if (block) return block;
     const uint32_t shapeSize = 16 + kShape * kShape * 4, fontSize = 16 + kFontW * kFontH * 4;
     uint32_t header = 4 + 8 * RUNNER_IMAGE_COUNT;
@@ -182,8 +186,7 @@ const uint8_t* RunnerImages_Block() {
         memcpy(block + 8 + 8 * i, &offset, 4);
         uint8_t* px = WriteHeader(block + offset, i < 15 ? kShape : kFontW, i < 15 ? kShape : kFontH);
         if (i == 0) memset(px, 255, kShape * kShape * 4);
-        else if (i < 15) DrawShape(px, i - 1);
-        else DrawFont(px);
+        else if (i == 15) DrawFont(px);
         offset += size;
     }
     return block;
@@ -217,6 +220,10 @@ void RunnerImages_Get(int n, const uint8_t** data, uint32_t* size) {
     uint32_t s, o;
     memcpy(&s, g_table + 4 + 8 * n, 4);
     memcpy(&o, g_table + 8 + 8 * n, 4);
+    if (g_table == g_block && n >= 1 && n < 15 && !g_shapeDrawn[n]) {
+        g_shapeDrawn[n] = true;
+        DrawShape(g_block + o + 16, n - 1);
+    }
     *data = g_table + o;
     *size = s;
 }

@@ -4,6 +4,7 @@
 #include "gfx/batcher.h"
 #include "gfx/frame.h"
 #include "gfx/state_manager.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_display.h"
@@ -234,10 +235,6 @@ void GR_D3D_Present() {
 
 void GR_D3D_PresentFrame() {
     GR_FrameEnded = true;
-    if (g_Display.firstShowPending) {
-        if (g_DisplayHooks.showWindow) g_DisplayHooks.showWindow();
-        g_Display.firstShowPending = false;
-    }
     if (!GR_D3D_Device) return;
     GR_D3D_BlitScreenTexture();
     GR_D3D_Present();
@@ -260,7 +257,7 @@ void GR_D3D_ForgetDevice() {
 
 void GR_D3D_RecreateDevice() {
     GpuDevice* old = GR_D3D_Device;
-    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Surface_FreeAll();
     GR_Batch_Reset();
     // The old device's objects die with it: forget them first, then destroy it.
     GR_D3D_ForgetDevice();

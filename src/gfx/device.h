@@ -28,7 +28,6 @@ struct DisplayState {
     int32_t antiAliasLevel = 0;
     bool textureInterpolation = false;
     bool keepAspect = false;
-    bool firstShowPending = true;
     bool deviceReady = false;
     int64_t previousPresent = -1;
     int64_t pacingWait = 0;
@@ -43,8 +42,6 @@ struct DisplayHooks {
     int (*displayResetCountdown)() = nullptr;
     int (*swapIntervalCount)() = nullptr;
     int64_t (*targetFps)() = nullptr;
-    void (*showWindow)() = nullptr;
-    void (*freeAllSurfaces)() = nullptr;
     // The frame loop's display-reset countdown: window requests start it.
     void (*setDisplayResetCountdown)(int count) = nullptr;
     // A size the user gave the window since the last call (the mark is cleared); false when none.

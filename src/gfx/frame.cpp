@@ -7,6 +7,7 @@
 #include "gfx/device.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
+#include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
@@ -55,11 +56,11 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_Texture_ResetTable();
     g_RenderStateCache.SetDefaults();
     GR_D3D_RestoreRenderStates();
+    // The viewport is set before the clear: with the whole target in view the clear is the device's own,
+    // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
+    if (GR_D3D_Device) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (GR_D3D_Device) {
-        GR_Batch_Flush();
-        ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
-    }
+    if (GR_D3D_Device) GR_Batch_Flush();
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
     if (g_DisplayHooks.overlayInit) g_DisplayHooks.overlayInit();
     if (GR_TextureWhite < 0) {
@@ -96,7 +97,7 @@ bool End_Frame(bool present) {
 }
 
 bool GR_D3D_ResetDisplay() {
-    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Surface_FreeAll();
     if (!GR_D3D_Resize()) return false;
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (g_StateManager.newVersionMode) g_RenderStateCache.FlushAll();
@@ -118,7 +119,7 @@ void GR_D3D_ResizeStep() {
 void GR_D3D_Close() {
     GR_Texture_Free(GR_TextureWhite);
     GR_TextureWhite = -1;
-    if (g_DisplayHooks.freeAllSurfaces) g_DisplayHooks.freeAllSurfaces();
+    GR_Surface_FreeAll();
     GR_D3D_Shutdown();
 }
 
@@ -242,10 +243,5 @@ uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
 }
 
 void GR_InstallHooks() {
-    g_RenderStateHooks.batchFlush = GR_Batch_Flush;
-    g_RenderStateHooks.setBatchTextureStageZero = [] { g_BatchTextureStage = 0; };
-    g_RenderStateHooks.unbindBatchStageTexture = [] { GR_D3D_SetTexture(g_BatchTextureStage, nullptr); };
-    g_RenderStateHooks.is3DMode = [] { return GR_3DMode; };
-    g_RenderStateHooks.textureInterpolationOption = [] { return g_Display.textureInterpolation; };
     StateManager_CheckResult = GR_D3D_CheckHResult;
 }

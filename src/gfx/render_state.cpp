@@ -1,10 +1,13 @@
 #include "gfx/render_state.h"
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
 #include "gfx/state_manager.h"
+#include "gfx/textures.h"
 #include "core/console.h"
 #include <cstring>
 
 CRenderStateCache g_RenderStateCache;
-RenderStateHooks g_RenderStateHooks;
 
 uint8_t g_TextureInterpolation[8];
 uint8_t g_TextureRepeat[8];
@@ -148,17 +151,15 @@ int CRenderStateCache::WriteToBuffer(uint32_t out[35]) const {
 
 void GR_D3D_RestoreRenderStates() {
     if (!GR_D3D_Device) return;
-    const RenderStateHooks& h = g_RenderStateHooks;
-    if (h.setBatchTextureStageZero) h.setBatchTextureStageZero();
+    g_BatchTextureStage = 0;
     StateManager_ResetDefaults();
     CRenderStateCache& c = g_RenderStateCache;
     c.SetRenderState(RS_BLENDENABLE, 1);
-    bool is3D = h.is3DMode && h.is3DMode();
-    c.SetRenderState(RS_ZTESTENABLE, (is3D && g_HiddenSurface) ? 1 : 0);
+    c.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && g_HiddenSurface) ? 1 : 0);
     GR_D3D_SetFog(g_FogEnable, g_FogColour, int(g_FogStart), int(g_FogEnd));
-    if (h.unbindBatchStageTexture) h.unbindBatchStageTexture();
-    GR_D3D_SetTextureInterpolation(h.textureInterpolationOption && h.textureInterpolationOption());
-    if (h.batchFlush) h.batchFlush();
+    GR_D3D_SetTexture(g_BatchTextureStage, nullptr);
+    GR_D3D_SetTextureInterpolation(g_Display.textureInterpolation);
+    GR_Batch_Flush();
     GR_D3D_SetTextureRepeat(g_TextureRepeat[0] != 0);
     c.FlushAll();
 }
@@ -201,8 +202,7 @@ void GR_D3D_SetZWriteEnable(bool on) { g_RenderStateCache.SetRenderState(RS_ZWRI
 
 void GR_D3D_SetHidden(bool on) {
     g_HiddenSurface = on;
-    bool is3D = g_RenderStateHooks.is3DMode && g_RenderStateHooks.is3DMode();
-    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (is3D && on) ? 1 : 0);
+    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && on) ? 1 : 0);
 }
 
 void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
@@ -224,7 +224,7 @@ void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
 }
 
 void GR_D3D_SetTextureBlending(bool) {
-    if (g_RenderStateHooks.batchFlush) g_RenderStateHooks.batchFlush();
+    GR_Batch_Flush();
 }
 
 void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {

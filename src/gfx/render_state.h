@@ -86,17 +86,6 @@ extern bool g_FogEnable;
 extern uint32_t g_FogColour;
 extern float g_FogStart, g_FogEnd;
 
-// What the restore and the state built-ins need from the batcher, the textures, the legacy 3-D code and
-// the display; set by those parts at start-up (a null entry is skipped / reads as false).
-struct RenderStateHooks {
-    void (*batchFlush)() = nullptr;
-    void (*setBatchTextureStageZero)() = nullptr;   // batch texture stage = 0
-    void (*unbindBatchStageTexture)() = nullptr;    // GR_D3D_SetTexture(batch stage, none)
-    bool (*is3DMode)() = nullptr;
-    bool (*textureInterpolationOption)() = nullptr;
-};
-extern RenderStateHooks g_RenderStateHooks;
-
 void GR_D3D_RestoreRenderStates();
 
 // Back ends of the drawing and legacy 3-D state built-ins.

@@ -8,11 +8,9 @@
 #include "gfx/surfaces.h"
 
 ViewMappingState g_ViewMapping;
-bool (*g_ViewVisibleHook)(int slot) = nullptr;
-bool (*g_ViewNewerModeHook)() = nullptr;
 
 namespace {
-bool UsesCameras() { return g_ViewNewerModeHook ? g_ViewNewerModeHook() : g_ViewMapping.cameras; }
+bool UsesCameras() { return g_ViewMapping.cameras; }
 constexpr double kPi = 3.141592653589793;
 
 // Truncation toward zero that never leaves the int range (NaN gives 0).
@@ -60,7 +58,7 @@ bool HasRoom(int32_t* w, int32_t* h) {
 
 bool Qualifies(int slot) {
     const SWindowView& v = g_ViewMapping.slots[slot];
-    return v.active && v.surfaceId == -1 && (!g_ViewVisibleHook || g_ViewVisibleHook(slot));
+    return v.active && v.surfaceId == -1;
 }
 
 // The walk from the top view down: the slot of the first hit (its room point in *x, *y), or -1 with the
@@ -94,6 +92,8 @@ void GR_View_InitTable() {
     g_ViewMapping.letterbox = true;
     g_ViewMapping.scaleX = g_ViewMapping.scaleY = 1.0f;
 }
+
+void GR_View_SetCameras(bool on) { g_ViewMapping.cameras = on; }
 
 void GR_View_SetSlot(int slot, float portX, float portY, float portW, float portH, float viewX, float viewY,
                      float viewW, float viewH, float angle, int32_t surfaceId, int32_t cameraId) {

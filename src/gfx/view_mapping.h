@@ -23,16 +23,13 @@ struct ViewMappingState {
     bool appSurfaceEnabled;
     bool letterbox;
     float scaleX, scaleY;  // application surface size over the extent of the visible ports
-    bool cameras;          // views map through their cameras (when no hook answers)
+    bool cameras;          // views map through their cameras (a newer game's do)
 };
 extern ViewMappingState g_ViewMapping;
 
-// Whether the running game is a newer one (its views map through cameras); null: the field above.
-extern bool (*g_ViewNewerModeHook)();
-// Whether room view `slot` is visible (the room drawer answers); null: every active slot is.
-extern bool (*g_ViewVisibleHook)(int slot);
-
 void GR_View_InitTable();
+// Whether the views map through their cameras: the start-up sets it once the game's header is read.
+void GR_View_SetCameras(bool on);
 void GR_View_SetSlot(int slot, float portX, float portY, float portW, float portH, float viewX, float viewY,
                      float viewW, float viewH, float angle, int32_t surfaceId, int32_t cameraId);
 void GR_View_Disable(int slot);

@@ -74,6 +74,7 @@ struct GestureLists {
     std::vector<GestureEventRecord> queue;
     int32_t nextTouchId = 0;
     int32_t nextGestureId = 0;
+    int32_t eventData = -1;  // the map of the gesture event being performed, -1 between them
 };
 extern GestureLists g_Gestures;
 

@@ -11,6 +11,11 @@
 #include "lib/ds_tables.h"
 #include "runner/gen8_header.h"
 #include "core/timing.h"
+#include "world/commands.h"
+#include "world/dispatch.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/object_type.h"
 
 GestureSettings g_GestureSettings;
 GestureLists g_Gestures;
@@ -95,9 +100,8 @@ struct CollectContext {
 
 void CollectVisit(CInstance* inst, void* p) {
     auto* c = static_cast<CollectContext*>(p);
-    const InputHooks& h = Input_Hooks();
-    if (!h.pointInInstance || !h.instanceId || !h.pointInInstance(inst, c->roomX, c->roomY)) return;
-    const int32_t id = h.instanceId(inst);
+    if (!Geometry_CollisionPoint(inst, c->roomX, c->roomY, true)) return;
+    const int32_t id = inst->id;
     if (c->append) {
         auto end = c->ids->begin() + ptrdiff_t(c->existing);
         if (std::find(c->ids->begin(), end, id) != end) return;
@@ -105,20 +109,23 @@ void CollectVisit(CInstance* inst, void* p) {
     c->ids->push_back(id);
 }
 
-void PerformVisit(CInstance* inst, void* p) { static_cast<std::vector<int32_t>*>(p)->push_back(Input_Hooks().instanceId(inst)); }
+void PerformVisit(CInstance* inst, void* p) { static_cast<std::vector<int32_t>*>(p)->push_back(inst->id); }
 
-uint64_t TakeStamp() { return Input_Hooks().takeEventStamp ? Input_Hooks().takeEventStamp() : 0; }
+// The instance with that id when it exists, is neither being destroyed nor deactivated and was not
+// created after the stamp; else null.
+CInstance* FindLive(int32_t id, uint64_t stamp) {
+    CInstance* inst = InstanceMap_Find(id);
+    return Dispatch_Reaches(inst, stamp) ? inst : nullptr;
+}
 }  // namespace
 
 void CollectInstancesAtPoint(int subtype, int32_t x, int32_t y, std::vector<int32_t>& ids, bool append) {
     if (!append) ids.clear();
-    const InputHooks& h = Input_Hooks();
     int32_t rx, ry;
     WindowToRoom(-1, x, y, &rx, &ry);
-    const uint64_t stamp = TakeStamp();
-    if (!h.forEachListener) return;
+    const uint64_t stamp = EventPass_Take();
     CollectContext c{&ids, append, ids.size(), float(rx), float(ry)};
-    h.forEachListener(kGestureEventType, subtype, stamp, CollectVisit, &c);
+    Dispatch_ForEachListener(kGestureEventType, subtype, stamp, CollectVisit, &c);
 }
 
 int32_t Gesture_MakeMap(const GestureMapEntry* entries, int n) {
@@ -241,30 +248,29 @@ void ProcessGestures() {
 }
 
 void DispatchGestureEvents() {
-    const InputHooks& h = Input_Hooks();
     std::vector<int32_t> globals;
     for (size_t i = 0; i < g_Gestures.queue.size(); ++i) {
         // The record is copied out: nothing a handler does can move what is being walked.
         const GestureEventRecord r = g_Gestures.queue[i];
-        const uint64_t stamp = TakeStamp();
-        if (h.setEventData) h.setEventData(r.map);
-        if (h.findLive && h.performEvent) {
-            for (int32_t id : r.instanceIds) {
-                CInstance* inst = h.findLive(id, stamp);
-                if (inst && (!h.hasEvent || h.hasEvent(inst, kGestureEventType, r.type)))
-                    h.performEvent(inst, kGestureEventType, r.type);
-            }
-            // The global variant: collected first, then each recipient checked again as it comes, so
-            // that one destroyed by an earlier handler is passed over.
-            const int subtype = kGestureGlobalBase + r.type;
-            globals.clear();
-            if (h.forEachListener && h.instanceId) h.forEachListener(kGestureEventType, subtype, stamp, PerformVisit, &globals);
-            for (int32_t id : globals)
-                if (CInstance* inst = h.findLive(id, stamp)) h.performEvent(inst, kGestureEventType, subtype);
+        const uint64_t stamp = EventPass_Take();
+        g_Gestures.eventData = r.map;
+        for (int32_t id : r.instanceIds) {
+            CInstance* inst = FindLive(id, stamp);
+            if (inst && inst->object && Object_HasEvent(inst->object, kGestureEventType, r.type))
+                Event_Perform(inst, inst, kGestureEventType, r.type);
         }
-        if (h.setEventData) h.setEventData(-1);
+        // The global variant: collected first, then each recipient checked again as it comes, so
+        // that one destroyed by an earlier handler is passed over.
+        const int subtype = kGestureGlobalBase + r.type;
+        globals.clear();
+        Dispatch_ForEachListener(kGestureEventType, subtype, stamp, PerformVisit, &globals);
+        for (int32_t id : globals)
+            if (CInstance* inst = FindLive(id, stamp)) Event_Perform(inst, inst, kGestureEventType, subtype);
+        g_Gestures.eventData = -1;
     }
 }
+
+int32_t Gestures_EventData() { return g_Gestures.eventData; }
 
 void Gestures_Shutdown() {
     g_Gestures.active.clear();
@@ -280,4 +286,5 @@ void Gestures_Reset() {
     g_Gestures.touches.clear();
     g_Gestures.nextTouchId = 0;
     g_Gestures.nextGestureId = 0;
+    g_Gestures.eventData = -1;
 }

@@ -45,6 +45,8 @@ void ProcessGestures();
 void Gestures_Shutdown();
 // Performs the queued gesture events in queue order.
 void DispatchGestureEvents();
+// The built-in variable event_data: the map of the gesture event being performed, -1 otherwise.
+int32_t Gestures_EventData();
 // Length of a pixel offset in inches.
 float DistanceInInches(float dx, float dy);
 

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "input/io_recording.h"
 #include "input/virtual_keys.h"
 #include "lib/utf8.h"
+#include "platform/pads/pads.h"
 #include "platform/window/platform_window.h"
 
 SIOState g_IOState;
@@ -22,6 +24,7 @@ constexpr int kStringCutLength = 1023;
 constexpr int kStringMaxText = 1024;
 
 InputHooks g_hooks;
+QD_HOOKS_TABLE(g_hooks);
 
 inline bool KeyInRange(int key) { return key >= 0 && key < kIOKeyCount; }
 inline bool ButtonInRange(int button) { return button >= 1 && button <= 3; }
@@ -185,7 +188,7 @@ void IO_StartFrame() {
         g_IOState.deviceY[0] = g_IOState.windowY;
     } else {
         UpdateInputState();
-        if (g_hooks.pollGamepads) g_hooks.pollGamepads();
+        Gamepad_Poll();
         IO_UpdateVirtualKeys();
     }
     if (IO_IsRecording()) IO_WriteSnapshot();
@@ -278,7 +281,8 @@ void IO_Clear() {
 }
 
 void IO_Shutdown() {
-    if (g_hooks.shutdownGamepads) g_hooks.shutdownGamepads();
+    Gamepad_Shutdown();
+    Gamepads_Shutdown();
     IO_CloseRecording();
     IO_FreeVirtualKeys();
 }

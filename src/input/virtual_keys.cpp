@@ -10,6 +10,7 @@
 #include "core/value_convert.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
+#include "gfx/view_mapping.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "lib/utf8.h"
@@ -174,8 +175,9 @@ void IO_DrawVirtualKeys() {
         guiH = winH;
     }
     if (guiW <= 0 || guiH <= 0) return;
-    int left = 0, top = 0;
-    if (h.appSurfaceOffset) h.appSurfaceOffset(&left, &top);
+    // The keys are placed over the application surface's letterbox.
+    int32_t left = 0, top = 0, right, bottom;
+    GR_D3D_GetAppSurfaceRect(&left, &top, &right, &bottom);
     const float sx = float(winW - 2 * left) / float(guiW), sy = float(winH - 2 * top) / float(guiH);
 
     overlay->BeginDraw(winW, winH);

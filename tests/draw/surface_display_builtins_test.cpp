@@ -40,8 +40,7 @@ protected:
         Function_FreeAll();
         GraphicFunctions_Register();
         CameraFunctions_Register();
-        App_InstallGraphicsHooks(nullptr);
-        g_DisplayHooks.freeAllSurfaces = GR_Surface_FreeAll;
+        App_InstallGraphicsHooks();
         g_CameraManager.Clear();
     }
     void TearDown() override {

@@ -9,7 +9,6 @@
 
 namespace {
 bool g_Room = true;
-bool g_Newer = false;
 
 class ViewMappingTest : public ::testing::Test {
 protected:
@@ -24,14 +23,11 @@ protected:
             *h = 240;
             return g_Room;
         };
-        g_ViewNewerModeHook = [] { return g_Newer; };
         g_Room = true;
-        g_Newer = false;
         Window(640, 480, 640, 480);
     }
     void TearDown() override {
         g_CameraHooks = CameraHooks{};
-        g_ViewNewerModeHook = nullptr;
         g_AppSurface = AppSurfaceState{};
         g_CameraManager.Clear();
     }
@@ -131,7 +127,7 @@ TEST_F(ViewMappingTest, UnusableMappingsLeaveOutputsAlone) {
 }
 
 TEST_F(ViewMappingTest, CameraViewsMapThroughTheirMatrices) {
-    g_Newer = true;
+    GR_View_SetCameras(true);
     CCamera* c = g_CameraManager.CreateFromRoomView(CameraViewDesc{100, 50, 320, 240, -1, -1, 0, 0, -1});
     GR_View_SetSlot(0, 0, 0, 640, 480, 100, 50, 320, 240, 0, -1, c->id);
     int32_t x, y;

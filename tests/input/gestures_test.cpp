@@ -1,5 +1,5 @@
 // Gestures on the injected clock: pointer devices driven frame by frame, events dispatched into a small
-// fake world of rectangles whose objects have gesture events.
+// world of rectangles whose objects have gesture events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,8 +19,11 @@
 #include "lib/ds_builtins.h"
 #include "lib/ds_map.h"
 #include "support/builtin_calls.h"
+#include "support/world_fixture.h"
 #include "support/values.h"
 #include "runner/gen8_header.h"
+#include "world/instance.h"
+#include "world/world_hooks.h"
 
 using testsupport::Call;
 
@@ -38,31 +41,19 @@ struct Performed {
     }
 };
 
-// Instances are rectangles in room space; an object has a set of gesture subtypes it handles.
-class FakeWorld {
+class GesturesTest;
+
+// Instances are rectangles in room space (each with a sprite box of its own); an object has a set of
+// gesture subtypes it handles, performed through the world's own event path. The objects are made and
+// the game started at the first instance, so the handlers are listed before it.
+class TouchWorld {
 public:
-    struct Inst {
-        int32_t id;
-        int object;
-        float x1, y1, x2, y2;
-        uint64_t stamp;
-        bool destroyed = false;
-    };
-    std::vector<Inst*> instances;
+    explicit TouchWorld(GesturesTest* f) : fixture(f) {}
     std::map<int, std::set<int>> handlers;  // object -> gesture subtypes
-    uint64_t stampCounter = 1;
-    int32_t nextId = 100000;
-    int32_t eventData = -1;
     std::vector<Performed> log;
     std::function<void(const Performed&)> onPerform;
 
-    ~FakeWorld() {
-        for (Inst* i : instances) delete i;
-    }
-    Inst* Add(int object, float x1, float y1, float x2, float y2) {
-        instances.push_back(new Inst{nextId++, object, x1, y1, x2, y2, stampCounter});
-        return instances.back();
-    }
+    CInstance* Add(int object, float x1, float y1, float x2, float y2);
     std::vector<int> Subtypes(int32_t id) const {
         std::vector<int> s;
         for (const Performed& p : log)
@@ -75,62 +66,41 @@ public:
             if (p.subtype == subtype) r.push_back(p);
         return r;
     }
+    // Sprite i's box: (0, 0) to boxes[i] exclusive, origin at the top left.
+    static std::vector<std::pair<int32_t, int32_t>> boxes;
 
-    static FakeWorld* current;
-    static Inst* Of(CInstance* i) { return reinterpret_cast<Inst*>(i); }
-    void Install() {
-        current = this;
-        InputHooks& h = Input_Hooks();
-        h.takeEventStamp = [] { return current->stampCounter++; };
-        h.forEachListener = [](int type, int subtype, uint64_t stamp, void (*visit)(CInstance*, void*), void* ctx) {
-            EXPECT_EQ(type, kGestureEventType);
-            for (auto& [object, subs] : current->handlers) {
-                if (!subs.count(subtype)) continue;
-                const std::vector<Inst*> list = current->instances;
-                for (Inst* i : list)
-                    if (i->object == object && !i->destroyed && i->stamp <= stamp) visit(reinterpret_cast<CInstance*>(i), ctx);
-            }
-        };
-        h.instanceId = [](CInstance* i) { return Of(i)->id; };
-        h.pointInInstance = [](CInstance* ci, float x, float y) {
-            const Inst* i = Of(ci);
-            return x >= i->x1 && x < i->x2 && y >= i->y1 && y < i->y2;
-        };
-        h.findLive = [](int32_t id, uint64_t stamp) -> CInstance* {
-            for (Inst* i : current->instances)
-                if (i->id == id && !i->destroyed && i->stamp <= stamp) return reinterpret_cast<CInstance*>(i);
-            return nullptr;
-        };
-        h.hasEvent = [](CInstance* i, int, int subtype) { return current->handlers[Of(i)->object].count(subtype) != 0; };
-        h.performEvent = [](CInstance* i, int type, int subtype) {
-            EXPECT_EQ(type, kGestureEventType);
-            Performed p{Of(i)->id, subtype, {}};
-            if (CDS_Map* m = DsMap_Lookup(current->eventData))
-                m->ForEach([&](const DsMapEntry& e) { p.data[RValue_GetText(&e.key)] = e.value.val; });
-            current->log.push_back(p);
-            if (current->onPerform) current->onPerform(p);
-        };
-        h.setEventData = [](int32_t map) { current->eventData = map; };
-    }
+private:
+    int32_t Object(int object);
+    GesturesTest* fixture;
+    std::map<int, int32_t> objects;  // the test's object numbers -> object indices
+    bool started = false;
 };
-FakeWorld* FakeWorld::current = nullptr;
+std::vector<std::pair<int32_t, int32_t>> TouchWorld::boxes;
 
-class GesturesTest : public ::testing::Test {
+class GesturesTest : public WorldFixture {
+public:
+    using WorldFixture::AddObject;
+    using WorldFixture::Create;
+    using WorldFixture::On;
+    using WorldFixture::StartGame;
+
 protected:
     inputtest::TestClock clock;
-    FakeWorld world;
+    TouchWorld world{this};
     bool savedNewer = g_NewerMode;
 
     void SetUp() override {
+        WorldFixture::SetUp();
         inputtest::ResetInput();
         Gestures_Reset();
         g_GestureSettings = GestureSettings{};
         g_NewerMode = true;
-        world.Install();
+        TouchWorld::boxes.clear();
     }
     void TearDown() override {
         Gestures_Reset();
         Input_Hooks() = InputHooks{};
+        WorldFixture::TearDown();
         g_NewerMode = savedNewer;
         DS_FreeAll();
     }
@@ -149,12 +119,42 @@ protected:
     }
 };
 
+int32_t TouchWorld::Object(int object) {
+    auto it = objects.find(object);
+    if (it != objects.end()) return it->second;
+    const std::string name = "O" + std::to_string(object);
+    const int32_t index = fixture->AddObject(name.c_str());
+    objects[object] = index;
+    for (int subtype : handlers[object])
+        fixture->On(index, kGestureEventType, subtype, [this, subtype](CInstance* self) {
+            Performed p{self->id, subtype, {}};
+            if (CDS_Map* m = DsMap_Lookup(Gestures_EventData()))
+                m->ForEach([&](const DsMapEntry& e) { p.data[RValue_GetText(&e.key)] = e.value.val; });
+            log.push_back(p);
+            if (onPerform) onPerform(p);
+        });
+    return index;
+}
+
+CInstance* TouchWorld::Add(int object, float x1, float y1, float x2, float y2) {
+    if (!started) {
+        for (const auto& h : handlers) Object(h.first);
+        Object(object);
+        fixture->StartGame();
+        started = true;
+    }
+    CInstance* inst = fixture->Create(Object(object), x1, y1);
+    boxes.push_back({int32_t(x2 - x1), int32_t(y2 - y1)});
+    inst->SetSpriteIndex(WorldFixture::AddSprite({.right = int32_t(x2 - x1) - 1, .bottom = int32_t(y2 - y1) - 1}));
+    return inst;
+}
+
 TEST_F(GesturesTest, ATapIsReportedInTheFrameOfTheRelease) {
-    FakeWorld::Inst* under = world.Add(1, 90, 90, 110, 110);
-    FakeWorld::Inst* elsewhere = world.Add(1, 300, 300, 310, 310);
-    FakeWorld::Inst* global = world.Add(2, 500, 500, 501, 501);
     world.handlers[1] = {GESTURE_TAP};
     world.handlers[2] = {kGestureGlobalBase + GESTURE_TAP};
+    CInstance* under = world.Add(1, 90, 90, 110, 110);
+    CInstance* elsewhere = world.Add(1, 300, 300, 310, 310);
+    CInstance* global = world.Add(2, 500, 500, 501, 501);
     Finger(0, true, 100, 100);
     Frame();
     Frames(3);
@@ -178,15 +178,13 @@ TEST_F(GesturesTest, ATapIsReportedInTheFrameOfTheRelease) {
 }
 
 TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
-    world.Add(1, 1000, 2000, 1100, 2100);
     world.handlers[1] = {GESTURE_TAP};
+    world.Add(1, 1000, 2000, 1100, 2100);
     // Room = window + (1000, 2000): one unscaled view from (1000, 2000) fills the 400 x 400 window;
     // GUI = window / 2.
     const DisplayState savedDisplay = g_Display;
     const AppSurfaceState savedSurface = g_AppSurface;
     const CameraHooks savedCameras = g_CameraHooks;
-    bool (*savedNewerHook)() = g_ViewNewerModeHook;
-    g_ViewNewerModeHook = nullptr;
     g_Display.clientWidth = g_Display.clientHeight = 400;
     g_Display.targetWidth = g_Display.targetHeight = 400;
     g_AppSurface.width = g_AppSurface.height = 400;
@@ -221,14 +219,13 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     EXPECT_GE(p.Get("gesture"), 0.0);
     GR_View_InitTable();
     g_CameraHooks = savedCameras;
-    g_ViewNewerModeHook = savedNewerHook;
     g_AppSurface = savedSurface;
     g_Display = savedDisplay;
 }
 
 TEST_F(GesturesTest, ALongPressStartsADragAtThePressPosition) {
-    FakeWorld::Inst* dragged = world.Add(1, 40, 40, 60, 60);
     world.handlers[1] = {GESTURE_DRAG_START, GESTURE_DRAGGING, GESTURE_DRAG_END};
+    CInstance* dragged = world.Add(1, 40, 40, 60, 60);
     Finger(0, true, 50, 50);
     Frame();
     Frames(9);  // 150 ms: not yet
@@ -255,10 +252,10 @@ TEST_F(GesturesTest, ALongPressStartsADragAtThePressPosition) {
 }
 
 TEST_F(GesturesTest, AFastReleaseFlicksAndTheDragEndKeepsItsOwnRecipients) {
-    FakeWorld::Inst* dragged = world.Add(1, 0, 0, 20, 20);
-    FakeWorld::Inst* target = world.Add(2, 100, 0, 140, 20);
     world.handlers[1] = {GESTURE_DRAG_START, GESTURE_DRAG_END, GESTURE_FLICK};
     world.handlers[2] = {GESTURE_DRAG_END, GESTURE_FLICK};
+    CInstance* dragged = world.Add(1, 0, 0, 20, 20);
+    CInstance* target = world.Add(2, 100, 0, 140, 20);
     Finger(0, true, 10, 10);
     Frame();
     Finger(0, true, 25, 10);  // 15 pixels in one frame: fast enough to drag at once
@@ -281,8 +278,8 @@ TEST_F(GesturesTest, AFastReleaseFlicksAndTheDragEndKeepsItsOwnRecipients) {
 }
 
 TEST_F(GesturesTest, ThreeTapsCountUpAndGiveOneDoubleTap) {
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP, GESTURE_DOUBLE_TAP};
+    world.Add(1, 0, 0, 200, 200);
     for (int i = 0; i < 3; ++i) {
         Finger(0, true, 100, 100);
         Frame();
@@ -299,8 +296,8 @@ TEST_F(GesturesTest, ThreeTapsCountUpAndGiveOneDoubleTap) {
 }
 
 TEST_F(GesturesTest, WithoutTapCountingTwoQuickTapsAreOneDoubleTap) {
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP, GESTURE_DOUBLE_TAP};
+    world.Add(1, 0, 0, 200, 200);
     Call(F_gesture_tap_count, {testsupport::Bool(false)});
     Finger(0, true, 100, 100);
     Frame();
@@ -317,8 +314,8 @@ TEST_F(GesturesTest, WithoutTapCountingTwoQuickTapsAreOneDoubleTap) {
 }
 
 TEST_F(GesturesTest, PinchFromTwoDevices) {
-    FakeWorld::Inst* pinched = world.Add(1, 140, 90, 160, 110);
     world.handlers[1] = {GESTURE_PINCH_START, GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_END};
+    CInstance* pinched = world.Add(1, 140, 90, 160, 110);
     Finger(0, true, 100, 100);
     Finger(1, true, 200, 100);
     Frame();
@@ -353,8 +350,8 @@ TEST_F(GesturesTest, PinchFromTwoDevices) {
 }
 
 TEST_F(GesturesTest, RotateFromTwoDevicesAfterTheyHeldStill) {
-    FakeWorld::Inst* rotated = world.Add(1, 0, 0, 400, 400);
     world.handlers[1] = {GESTURE_ROTATE_START, GESTURE_ROTATING, GESTURE_ROTATE_END};
+    CInstance* rotated = world.Add(1, 0, 0, 400, 400);
     auto Place = [](double degrees) {
         const double r = degrees * M_PI / 180.0;
         Finger(1, true, int(std::lround(200 + 100 * std::sin(r))), int(std::lround(200 + 100 * std::cos(r))));
@@ -403,10 +400,10 @@ TEST_F(GesturesTest, RotateFromTwoDevicesAfterTheyHeldStill) {
 }
 
 TEST_F(GesturesTest, AnInstanceCreatedDuringDispatchWaitsForTheNextEvent) {
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP};
     world.handlers[2] = {kGestureGlobalBase + GESTURE_TAP};
-    FakeWorld::Inst* created = nullptr;
+    world.Add(1, 0, 0, 200, 200);
+    CInstance* created = nullptr;
     world.onPerform = [&](const Performed& p) {
         if (p.subtype == GESTURE_TAP && !created) created = world.Add(2, 0, 0, 1, 1);
     };
@@ -423,8 +420,8 @@ TEST_F(GesturesTest, AnInstanceCreatedDuringDispatchWaitsForTheNextEvent) {
 }
 
 TEST_F(GesturesTest, APressAndReleaseWithinOneFrameIsNotSeen) {
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP};
+    world.Add(1, 0, 0, 200, 200);
     // The window side sees the click, but the frame side never holds the button down at a frame.
     IO_OnMouseDown(1, 100, 100);
     IO_OnMouseUp(1, 100, 100);
@@ -438,8 +435,8 @@ TEST_F(GesturesTest, APressAndReleaseWithinOneFrameIsNotSeen) {
 
 TEST_F(GesturesTest, OnlyNewVersionGamesHaveGestures) {
     g_NewerMode = false;
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP};
+    world.Add(1, 0, 0, 200, 200);
     Finger(0, true, 100, 100);
     Frame();
     Finger(0, false, 100, 100);
@@ -449,16 +446,16 @@ TEST_F(GesturesTest, OnlyNewVersionGamesHaveGestures) {
 }
 
 TEST_F(GesturesTest, EventMapsLiveUntilTheNextFrame) {
-    world.Add(1, 0, 0, 200, 200);
     world.handlers[1] = {GESTURE_TAP, GESTURE_DOUBLE_TAP};
+    world.Add(1, 0, 0, 200, 200);
     int32_t kept = -1;
-    world.onPerform = [&](const Performed&) { kept = world.eventData; };
+    world.onPerform = [&](const Performed&) { kept = Gestures_EventData(); };
     Finger(0, true, 100, 100);
     Frame();
     Finger(0, false, 100, 100);
     Frame();
     ASSERT_GE(kept, 0);
-    EXPECT_EQ(world.eventData, -1);  // outside the dispatch
+    EXPECT_EQ(Gestures_EventData(), -1);  // outside the dispatch
     EXPECT_NE(DsMap_Lookup(kept), nullptr);
     // The script destroys the map itself and a new map takes its slot: the gesture code leaves it alone.
     DsMap_Destroy(kept);

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "input/gamepad.h"
 #include "input/input_builtins.h"
 #include "input/io_recording.h"
 #include "input_test_util.h"
+#include "lib/ds_map.h"
+#include "platform/pads/pads.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
 
@@ -188,9 +191,20 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     Start(File("out.rec"), File("in.rec"));
     EXPECT_TRUE(IO_IsPlayingBack());
     EXPECT_FALSE(IO_IsRecording());
-    // Playback replaces the whole live update: no gamepad poll and no virtual keys either.
-    static int polls = 0;
-    Input_Hooks().pollGamepads = [] { ++polls; };
+    // Playback replaces the whole live update: no gamepad poll and no virtual keys either. A poll asks
+    // the pads' driver for every attached device's reading.
+    struct CountingPads : ScriptedGamepads {
+        int polls = 0;
+        bool Read(int id, PadReading* out) override {
+            ++polls;
+            return ScriptedGamepads::Read(id, out);
+        }
+    } pads;
+    pads.devices = {PadDevice{3, true, "pad", "", 16, 4, 0}};
+    pads.readings = {{3, PadReading{std::vector<float>(16, 0.0f), std::vector<float>(4, 0.0f), {}}}};
+    Gamepads_SetDriver(&pads);
+    Gamepad_Init(false);
+    const int& polls = pads.polls;
     IO_AddVirtualKey(0, 0, 100, 100, 'V');
     IO_OnMouseMove(5, 5);
     IO_OnMouseDown(1, 5, 5);
@@ -199,12 +213,15 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     EXPECT_FALSE(IO_KeyDown('V'));
     EXPECT_EQ(polls, 0);
     EXPECT_FALSE(fs::exists(File("out.rec")));
-    Start("", "");  // the end of a run empties the virtual-key table
+    Start("", "");  // the end of a run empties the virtual-key table (and shuts the pads down)
+    Gamepad_Init(false);
     IO_AddVirtualKey(0, 0, 100, 100, 'V');
     Step();
     EXPECT_EQ(polls, 1);  // the live update polls once per step
     EXPECT_TRUE(IO_KeyDown('V'));
-    Input_Hooks().pollGamepads = nullptr;
+    Gamepad_Shutdown();
+    Gamepads_SetDriver(nullptr);
+    for (int32_t m : Gamepad_TakeSystemEvents()) DsMap_Destroy(m);
 
     testsupport::CaptureConsole main;
     tagIConsole* saved = MainConsole;

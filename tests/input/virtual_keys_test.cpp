@@ -10,6 +10,8 @@
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
 #include "input_test_util.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
@@ -255,29 +257,31 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;
     g_Display.clientHeight = 100;
-    static FrameHooks frame;
-    App_InstallGraphicsHooks(&frame);  // the overlay batch the keys draw through, as start-up sets it
+    App_InstallGraphicsHooks();  // the overlay batch the keys draw through, as start-up sets it
     ASSERT_TRUE(GR_D3D_Init(nullptr, 200, 100, 0));
     GR_Batch_SetDrawObserver([](const BatchDraw& d) {
         if (d.stride != sizeof(SVertexTCP) || d.texture) return;
         const auto* v = reinterpret_cast<const SVertexTCP*>(d.vertices);
         g_Drawn.push_back(DrawnBatch{d.kind, std::vector<SVertexTCP>(v, v + d.count)});
     });
-    // GUI 100 x 50 shown in the window with a letterbox of 10 pixels left and right.
+    // GUI 100 x 50 shown in the window with a letterbox of 10 pixels left and right: a 180 x 100
+    // application surface kept in proportion in the 200 x 100 back buffer.
     Input_Hooks().guiSize = [](int* w, int* h) {
         *w = 100;
         *h = 50;
         return true;
     };
-    Input_Hooks().appSurfaceOffset = [](int* l, int* t) {
-        *l = 10;
-        *t = 0;
-    };
+    const ViewMappingState savedMapping = g_ViewMapping;
+    g_ViewMapping.appSurfaceEnabled = g_ViewMapping.letterbox = true;
+    GR_Surface_SetAppSurface(GR_Surface_Create(180, 100, -1));
     IO_AddVirtualKey(0, 0, 10, 10, 'A');  // hidden: not drawn
     IO_VirtualKeyShow(IO_AddVirtualKey(50, 25, 50, 25, 'B'));
     g_Drawn.clear();
     IO_DrawVirtualKeys();
     GR_Batch_SetDrawObserver(nullptr);
+    GR_Surface_FreeAll();
+    g_AppSurface = AppSurfaceState{};
+    g_ViewMapping = savedMapping;
     GR_D3D_Close();
     ASSERT_EQ(g_Drawn.size(), 1u);
     EXPECT_EQ(g_Drawn[0].kind, PRIM_TRIANGLELIST);
