@@ -11,7 +11,6 @@
 #include "draw/text_draw.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
-#include "lib/ds_map.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/load_game.h"
@@ -27,15 +26,14 @@ void InstallDrawRoad() {
         GraphicFunctions_Register();
         TileFunctions_Register();
     });
-    g_TextDrawer = TextModule_Get();
+    Draw_SetTextDrawer(TextModule_Get());
     ReleaseStep_Set(RELEASE_TEXTURES, [] {
         TextureHandle_Reset();
         GR_Texture_FreeAll();
     });
 }
 
-// Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
-// subsystems (asynchronous-event maps).
+// Sprites and backgrounds: their chunk readers and the life of their tables.
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
@@ -46,12 +44,6 @@ void InstallSpritesAndBackgrounds() {
         Font_FreeAll();
         GR_Text_Shutdown();
     });
-    Sprite_Hooks().createAsyncMap = [](int count, const char* const* keys, const double* numbers,
-                                       const char* const* texts) {
-        std::vector<DsMapPair> pairs(size_t(count > 0 ? count : 0));
-        for (int i = 0; i < count; ++i) pairs[size_t(i)] = DsMapPair{keys[i], numbers[i], texts[i]};
-        return DsMap_CreateFromPairs(count, pairs.data());
-    };
 }
 }  // namespace
 

@@ -32,15 +32,16 @@ void App_InstallInput() {
     };
     // The virtual keys are placed in the GUI space that display_set_gui_size sets.
     Input_Hooks().guiSize = [](int* w, int* h) {
-        if (g_GUISettings.width < 0 || g_GUISettings.height < 0) return false;
-        *w = g_GUISettings.width;
-        *h = g_GUISettings.height;
+        const GUISettings& gui = GUI_Settings();
+        if (gui.width < 0 || gui.height < 0) return false;
+        *w = gui.width;
+        *h = gui.height;
         return true;
     };
     // Window positions to GUI positions go through the GUI transform's inverse.
     Input_Hooks().windowToGuiMatrix = [](float m[16]) {
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
+            for (int c = 0; c < 4; ++c) m[4 * r + c] = GUI_InverseMatrix().m[r][c];
     };
     ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

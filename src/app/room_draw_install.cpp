@@ -25,7 +25,7 @@ void InstallSurfaceViews() {
         if (Runner_NewerMode()) View_SetProjection(x, y, w, hh, angle);
         else GR_D3D_SetViewArea(x, y, w, hh, angle);
     };
-    g_SurfaceHooks.drawingGui = [] { return g_GUISettings.inGuiPass; };
+    g_SurfaceHooks.drawingGui = GUI_InPass;
     g_SurfaceHooks.setGuiView = DrawRoom_SetGUIView;
 }
 

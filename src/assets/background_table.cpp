@@ -18,8 +18,12 @@
 #include "runner/save_area.h"
 
 namespace {
-std::vector<CBackground*> g_Backgrounds;
-std::vector<char*> g_Names;
+// The background table and its names (owned copies, parallel to the slots).
+struct BackgroundTableState {
+    std::vector<CBackground*> backgrounds;
+    std::vector<char*> names;
+};
+BackgroundTableState g_BackgroundTable;
 
 char* CopyText(const char* s) {
     const size_t n = std::strlen(s);
@@ -28,32 +32,32 @@ char* CopyText(const char* s) {
     return c;
 }
 
-bool InRange(int32_t i) { return i >= 0 && size_t(i) < g_Backgrounds.size(); }
+bool InRange(int32_t i) { return i >= 0 && size_t(i) < g_BackgroundTable.backgrounds.size(); }
 
 int32_t AppendSlot() {
-    const int32_t index = int32_t(g_Backgrounds.size());
+    const int32_t index = int32_t(g_BackgroundTable.backgrounds.size());
     char name[40];
     snprintf(name, sizeof name, "__newbackground%d", index);
-    g_Names.push_back(CopyText(name));
-    g_Backgrounds.push_back(new CBackground());
+    g_BackgroundTable.names.push_back(CopyText(name));
+    g_BackgroundTable.backgrounds.push_back(new CBackground());
     return index;
 }
 
 void DropLastSlot() {
-    delete g_Backgrounds.back();
-    g_Backgrounds.pop_back();
-    QD_FREE(g_Names.back());
-    g_Names.pop_back();
+    delete g_BackgroundTable.backgrounds.back();
+    g_BackgroundTable.backgrounds.pop_back();
+    QD_FREE(g_BackgroundTable.names.back());
+    g_BackgroundTable.names.pop_back();
 }
 
 CBackground* SlotBackground(int32_t index) {
-    if (!g_Backgrounds[size_t(index)]) g_Backgrounds[size_t(index)] = new CBackground();
-    if (!g_Names[size_t(index)]) {
+    if (!g_BackgroundTable.backgrounds[size_t(index)]) g_BackgroundTable.backgrounds[size_t(index)] = new CBackground();
+    if (!g_BackgroundTable.names[size_t(index)]) {
         char name[40];
         snprintf(name, sizeof name, "__newbackground%d", index);
-        g_Names[size_t(index)] = CopyText(name);
+        g_BackgroundTable.names[size_t(index)] = CopyText(name);
     }
-    return g_Backgrounds[size_t(index)];
+    return g_BackgroundTable.backgrounds[size_t(index)];
 }
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
@@ -62,45 +66,6 @@ bool FindFile(const char* name, char* path, size_t size) {
     if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(path, size, name);
     if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(path, size, name);
     return false;
-}
-
-// ---- images fetched over HTTP ---------------------------------------------------------------------------
-struct BackgroundHttpRequest {
-    int32_t index, flags;  // flags: 1 remove background, 2 smooth, 4 preload
-};
-
-int Background_HttpLoaded(HttpRequestContext* req, void* payload) {
-    const auto* r = static_cast<const BackgroundHttpRequest*>(payload);
-    const bool hasData = req->data && req->length > 0;
-    SpriteServiceHooks& hooks = Sprite_Hooks();
-    if (hooks.createAsyncMap) {
-        const char* keys[4] = {"filename", "id", "http_status", "status"};
-        const double numbers[4] = {0, double(r->index), double(req->httpStatus), hasData ? 0.0 : -1.0};
-        const char* texts[4] = {req->url ? req->url : "", nullptr, nullptr, nullptr};
-        req->asyncMap = hooks.createAsyncMap(4, keys, numbers, texts);
-    }
-    if (req->httpStatus != 200 || !hasData || !Background_Exists(r->index)) return 60;
-    CBackground* b = g_Backgrounds[size_t(r->index)];
-    const bool removeBackground = r->flags & 1, smooth = r->flags & 2, preload = r->flags & 4;
-    bool ok = false;
-    if (Image_IsJPEG(req->data, req->length))
-        ok = b->LoadJPEGData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok && Image_IsGIF(req->data, req->length))
-        ok = b->LoadGIFData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok && Image_IsPNG(req->data, req->length))
-        ok = b->LoadPNGData(req->data, req->length, removeBackground, smooth, preload, !removeBackground);
-    if (!ok) MainConsole()->Output("Failed to decode background data in %s\n", req->url ? req->url : "");
-    return 60;
-}
-
-void Background_HttpCleanup(void* payload) { delete static_cast<BackgroundHttpRequest*>(payload); }
-
-void StartHttpLoad(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
-    auto* r = new BackgroundHttpRequest{index, (removeBackground ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
-    SpriteServiceHooks& hooks = Sprite_Hooks();
-    if (hooks.setHttpErrorLogging) hooks.setHttpErrorLogging(true);
-    if (!hooks.httpGet || !hooks.httpGet(url, Background_HttpLoaded, Background_HttpCleanup, r))
-        Background_HttpCleanup(r);
 }
 
 bool LoadDecoded(CBackground* b, ImageDecoder decode, const uint8_t* data, uint32_t length, bool removeBackground,
@@ -163,10 +128,10 @@ bool Background_Load(const ChunkContext& c) {
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
-    for (char* n : g_Names) QD_FREE(n);
-    for (CBackground* b : g_Backgrounds) delete b;
-    g_Backgrounds.assign(count, nullptr);
-    g_Names.assign(count, nullptr);
+    for (char* n : g_BackgroundTable.names) QD_FREE(n);
+    for (CBackground* b : g_BackgroundTable.backgrounds) delete b;
+    g_BackgroundTable.backgrounds.assign(count, nullptr);
+    g_BackgroundTable.names.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
         if (offset == 0) continue;
@@ -181,21 +146,21 @@ bool Background_Load(const ChunkContext& c) {
             MainConsole()->Output("Background_Load: the record of background %u does not fit the file\n", i);
             return false;
         }
-        g_Names[i] = CopyText(name ? name : "");
-        g_Backgrounds[i] = b;
+        g_BackgroundTable.names[i] = CopyText(name ? name : "");
+        g_BackgroundTable.backgrounds[i] = b;
     }
     return true;
 }
 
 void Background_ClearTable() {
-    for (CBackground* b : g_Backgrounds) delete b;
-    for (char* n : g_Names) QD_FREE(n);
-    g_Backgrounds.clear();
-    g_Names.clear();
+    for (CBackground* b : g_BackgroundTable.backgrounds) delete b;
+    for (char* n : g_BackgroundTable.names) QD_FREE(n);
+    g_BackgroundTable.backgrounds.clear();
+    g_BackgroundTable.names.clear();
 }
 
 void Background_InitTextures() {
-    for (CBackground* b : g_Backgrounds)
+    for (CBackground* b : g_BackgroundTable.backgrounds)
         if (b) {
             // Backgrounds of the game file have no bitmap: they keep their page item and make nothing.
             if (!b->bitmap) continue;
@@ -205,42 +170,39 @@ void Background_InitTextures() {
 }
 
 void Background_FreeAll() {
-    for (char*& n : g_Names) {
+    for (char*& n : g_BackgroundTable.names) {
         QD_FREE(n);
         n = nullptr;
     }
-    for (CBackground* b : g_Backgrounds)
+    for (CBackground* b : g_BackgroundTable.backgrounds)
         if (b) b->FreeTexture();
     Background_ClearTable();
 }
 
-CBackground* Background_Get(int32_t index) { return InRange(index) ? g_Backgrounds[size_t(index)] : nullptr; }
+CBackground* Background_Get(int32_t index) { return InRange(index) ? g_BackgroundTable.backgrounds[size_t(index)] : nullptr; }
 bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
-int32_t Background_Count() { return int32_t(g_Backgrounds.size()); }
+int32_t Background_Count() { return int32_t(g_BackgroundTable.backgrounds.size()); }
 
 const char* Background_GetName(int32_t index) {
-    if (!Background_Exists(index) || !g_Names[size_t(index)]) return "<undefined>";
-    return g_Names[size_t(index)];
+    if (!Background_Exists(index) || !g_BackgroundTable.names[size_t(index)]) return "<undefined>";
+    return g_BackgroundTable.names[size_t(index)];
 }
 
 int32_t Background_FindByName(const char* name) {
     if (!name) return -1;
-    for (size_t i = 0; i < g_Backgrounds.size(); ++i)
-        if (g_Backgrounds[i] && g_Names[i] && std::strcmp(g_Names[i], name) == 0) return int32_t(i);
+    for (size_t i = 0; i < g_BackgroundTable.backgrounds.size(); ++i)
+        if (g_BackgroundTable.backgrounds[i] && g_BackgroundTable.names[i] && std::strcmp(g_BackgroundTable.names[i], name) == 0) return int32_t(i);
     return -1;
 }
 
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
     if (!name || !*name) return -1;
-    if (IsUrl(name)) {
-        const int32_t index = AppendSlot();
-        StartHttpLoad(name, index, removeBackground, smooth, preload);
-        return index;
-    }
+    // No request service fetches a URL: its background stays empty.
+    if (IsUrl(name)) return AppendSlot();
     char path[1024];
     if (!FindFile(name, path, sizeof path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_Backgrounds[size_t(index)]->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground)) {
+    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground)) {
         DropLastSlot();
         return -1;
     }
@@ -251,7 +213,7 @@ int32_t Background_AddAlpha(const char* name, bool preload) {
     char path[1024];
     if (!name || !*name || !FindFile(name, path, sizeof path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_Backgrounds[size_t(index)]->LoadFromFile(path, true, false, preload, true)) {
+    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path, true, false, preload, true)) {
         DropLastSlot();
         return -1;
     }
@@ -265,7 +227,6 @@ bool Background_Replace(int32_t index, const char* name, bool removeBackground, 
     if (!InRange(index) || !name || !*name) return false;
     if (IsUrl(name)) {
         SlotBackground(index);
-        StartHttpLoad(name, index, removeBackground, smooth, preload);
         return false;
     }
     char path[1024];
@@ -282,26 +243,26 @@ bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
 
 bool Background_Assign(int32_t dest, int32_t source) {
     if (!InRange(dest) || !Background_Exists(source)) return false;
-    CBackground* src = g_Backgrounds[size_t(source)];
-    if (src == g_Backgrounds[size_t(dest)]) return true;
+    CBackground* src = g_BackgroundTable.backgrounds[size_t(source)];
+    if (src == g_BackgroundTable.backgrounds[size_t(dest)]) return true;
     SlotBackground(dest)->Assign(src);
     return true;
 }
 
 bool Background_Delete(int32_t index) {
     if (!Background_Exists(index)) return false;
-    delete g_Backgrounds[size_t(index)];
-    g_Backgrounds[size_t(index)] = nullptr;
-    QD_FREE(g_Names[size_t(index)]);
-    g_Names[size_t(index)] = nullptr;
+    delete g_BackgroundTable.backgrounds[size_t(index)];
+    g_BackgroundTable.backgrounds[size_t(index)] = nullptr;
+    QD_FREE(g_BackgroundTable.names[size_t(index)]);
+    g_BackgroundTable.names[size_t(index)] = nullptr;
     return true;
 }
 
 int32_t Background_Duplicate(int32_t index) {
     if (!Background_Exists(index)) return -1;
     const int32_t copy = AppendSlot();
-    CBackground* b = g_Backgrounds[size_t(copy)];
-    b->Assign(g_Backgrounds[size_t(index)]);
+    CBackground* b = g_BackgroundTable.backgrounds[size_t(copy)];
+    b->Assign(g_BackgroundTable.backgrounds[size_t(index)]);
     b->BitmapFromPage();
     return copy;
 }

@@ -36,7 +36,6 @@ void CSprite::FreeOwnedPageItems() {
 
 void CSprite::Clear() {
     FreeVectorData();
-    if (skeleton && Sprite_Hooks().deleteSkeleton) Sprite_Hooks().deleteSkeleton(skeleton);
     skeleton = nullptr;
     FreeOwnedPageItems();
     for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
@@ -222,11 +221,8 @@ bool CSprite::LoadFromChunk(const SpriteRecordSource& rec) {
                 if (!r.U32(data + 4 * uint64_t(i), &w[i])) return false;
             const uint64_t texts = data + kSkeletonHeader;
             if (texts + uint64_t(w[1]) + w[2] + w[3] > end) return false;
+            // No skeleton runtime: the sprite keeps its kind and frame count and draws nothing.
             frameCount = kSkeletonFrameCount;
-            // The loaded file is writable heap memory: the skeleton texts are restored in place.
-            if (Sprite_Hooks().skeletonFromChunk)
-                skeleton = Sprite_Hooks().skeletonFromChunk(const_cast<uint8_t*>(rec.file) + texts, w[1], w[2], w[3],
-                                                            w[4], w[5]);
             return true;
         }
         default:

@@ -14,34 +14,9 @@
 #include "gfx/texture_pages.h"
 #include "runner/save_area.h"
 
-namespace {
-bool EndsWithNoCase(const char* s, const char* tail) {
-    const size_t n = std::strlen(s), m = std::strlen(tail);
-    if (n < m) return false;
-    for (size_t i = 0; i < m; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[n - m + i])) != std::tolower(static_cast<unsigned char>(tail[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool removeBackground, bool smooth_,
                            bool, int32_t xo, int32_t yo, bool direct) {
     if (!path) return false;
-    if (std::strlen(path) > 4 && EndsWithNoCase(path, ".json") && Sprite_Hooks().skeletonFromFile) {
-        if (CSkeletonSprite* sk = Sprite_Hooks().skeletonFromFile(path)) {
-            const char* keptName = name;
-            const int32_t keptIndex = index;
-            Clear();
-            name = keptName;
-            index = keptIndex;
-            skeleton = sk;
-            kind = SPRITE_KIND_SKELETON;
-            frameCount = kSkeletonFrameCount;
-            return true;
-        }
-    }
     uint32_t length = 0;
     uint8_t* data = LoadSave_ReadFile(path, &length);
     if (!data) return false;

@@ -19,41 +19,47 @@
 #include "runner/save_area.h"
 
 namespace {
-std::vector<CSprite*> g_Sprites;
-std::vector<char*> g_Names;  // owned copies, parallel to the slots
-StringIntHashMap* g_NameMap = nullptr;
-SpriteServiceHooks g_Hooks;
+SpriteHooks g_Hooks;
+QD_HOOKS_TABLE(g_Hooks);
 
-// The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
-// loading then allocates one sprite and one name per record.
 constexpr size_t kRoomBlock = 4096;
-std::vector<STexturePageItem**> g_RoomBlocks;
-size_t g_RoomUsed = kRoomBlock;
+
+// The sprite table: the sprites, their names and the name map.
+struct SpriteTableState {
+    std::vector<CSprite*> sprites;
+    std::vector<char*> names;  // owned copies, parallel to the slots
+    StringIntHashMap* nameMap = nullptr;
+    // The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
+    // loading then allocates one sprite and one name per record.
+    std::vector<STexturePageItem**> roomBlocks;
+    size_t roomUsed = kRoomBlock;
+};
+SpriteTableState g_SpriteTable;
 
 STexturePageItem** PointerRoom(uint32_t n) {
     if (n > kRoomBlock / 4) {  // a large table gets a block of its own, kept before the current one
         auto* own = static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * n, true));
-        g_RoomBlocks.insert(g_RoomBlocks.end() - (g_RoomBlocks.empty() ? 0 : 1), own);
+        g_SpriteTable.roomBlocks.insert(g_SpriteTable.roomBlocks.end() - (g_SpriteTable.roomBlocks.empty() ? 0 : 1), own);
         return own;
     }
-    if (g_RoomUsed + n > kRoomBlock) {
-        g_RoomBlocks.push_back(static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * kRoomBlock, true)));
-        g_RoomUsed = 0;
+    if (g_SpriteTable.roomUsed + n > kRoomBlock) {
+        g_SpriteTable.roomBlocks.push_back(static_cast<STexturePageItem**>(QD_ALLOC(sizeof(STexturePageItem*) * kRoomBlock, true)));
+        g_SpriteTable.roomUsed = 0;
     }
-    STexturePageItem** at = g_RoomBlocks.back() + g_RoomUsed;
-    g_RoomUsed += n;
+    STexturePageItem** at = g_SpriteTable.roomBlocks.back() + g_SpriteTable.roomUsed;
+    g_SpriteTable.roomUsed += n;
     return at;
 }
 
 void FreeRoom() {
-    for (STexturePageItem** b : g_RoomBlocks) QD_FREE(b);
-    g_RoomBlocks.clear();
-    g_RoomUsed = kRoomBlock;
+    for (STexturePageItem** b : g_SpriteTable.roomBlocks) QD_FREE(b);
+    g_SpriteTable.roomBlocks.clear();
+    g_SpriteTable.roomUsed = kRoomBlock;
 }
 
 StringIntHashMap& NameMap() {
-    if (!g_NameMap) g_NameMap = new StringIntHashMap(128);
-    return *g_NameMap;
+    if (!g_SpriteTable.nameMap) g_SpriteTable.nameMap = new StringIntHashMap(128);
+    return *g_SpriteTable.nameMap;
 }
 
 char* CopyText(const char* s) {
@@ -64,52 +70,52 @@ char* CopyText(const char* s) {
 }
 
 void EnterName(int32_t index) {
-    if (g_Names[size_t(index)]) NameMap().Insert(g_Names[size_t(index)], index);
+    if (g_SpriteTable.names[size_t(index)]) NameMap().Insert(g_SpriteTable.names[size_t(index)], index);
 }
 
 // Takes the slot's name out of the map. An equal name of another sprite keeps its entry; the entry's key
 // text moves to that sprite's own copy when it was this slot's (the text is about to be freed).
 void ForgetName(int32_t index) {
-    char* name = g_Names[size_t(index)];
-    if (!name || !g_NameMap) return;
-    const int at = g_NameMap->Find(name);
+    char* name = g_SpriteTable.names[size_t(index)];
+    if (!name || !g_SpriteTable.nameMap) return;
+    const int at = g_SpriteTable.nameMap->Find(name);
     if (at < 0) return;
-    auto& e = g_NameMap->entries[at];
+    auto& e = g_SpriteTable.nameMap->entries[at];
     if (e.value == index) {
-        g_NameMap->RemoveAt(at);
+        g_SpriteTable.nameMap->RemoveAt(at);
     } else if (e.key == name) {
         const int32_t other = e.value;
-        if (other >= 0 && size_t(other) < g_Names.size() && g_Names[size_t(other)]) e.key = g_Names[size_t(other)];
-        else g_NameMap->RemoveAt(at);
+        if (other >= 0 && size_t(other) < g_SpriteTable.names.size() && g_SpriteTable.names[size_t(other)]) e.key = g_SpriteTable.names[size_t(other)];
+        else g_SpriteTable.nameMap->RemoveAt(at);
     }
 }
 
 void Bind(int32_t index) {
-    CSprite* s = g_Sprites[size_t(index)];
+    CSprite* s = g_SpriteTable.sprites[size_t(index)];
     if (!s) return;
     s->index = index;
-    s->name = g_Names[size_t(index)];
+    s->name = g_SpriteTable.names[size_t(index)];
 }
 
 // A new slot at the end holding an empty sprite named "__newsprite%d".
 int32_t AppendSlot() {
-    const int32_t index = int32_t(g_Sprites.size());
+    const int32_t index = int32_t(g_SpriteTable.sprites.size());
     char name[32];
     snprintf(name, sizeof name, "__newsprite%d", index);
-    g_Names.push_back(CopyText(name));
-    g_Sprites.push_back(new CSprite());
+    g_SpriteTable.names.push_back(CopyText(name));
+    g_SpriteTable.sprites.push_back(new CSprite());
     Bind(index);
     return index;
 }
 
 // Undoes AppendSlot after a failed load.
 void DropLastSlot() {
-    const int32_t index = int32_t(g_Sprites.size()) - 1;
+    const int32_t index = int32_t(g_SpriteTable.sprites.size()) - 1;
     ForgetName(index);
-    delete g_Sprites.back();
-    g_Sprites.pop_back();
-    QD_FREE(g_Names.back());
-    g_Names.pop_back();
+    delete g_SpriteTable.sprites.back();
+    g_SpriteTable.sprites.pop_back();
+    QD_FREE(g_SpriteTable.names.back());
+    g_SpriteTable.names.pop_back();
 }
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
@@ -129,50 +135,9 @@ bool HasVectorExtension(const char* name) {
     return true;
 }
 
-// ---- images fetched over HTTP -----------------------------------------------------------------------------
-struct SpriteHttpRequest {
-    int32_t index, frames, xOrigin, yOrigin, flags;  // flags: 1 precise, 2 remove background, 4 smooth, 8 preload
-};
-
-int Sprite_HttpLoaded(HttpRequestContext* req, void* payload) {
-    const auto* r = static_cast<const SpriteHttpRequest*>(payload);
-    const bool hasData = req->data && req->length > 0;
-    if (g_Hooks.createAsyncMap) {
-        const char* keys[4] = {"filename", "id", "http_status", "status"};
-        const double numbers[4] = {0, double(r->index), double(req->httpStatus), hasData ? 0.0 : -1.0};
-        const char* texts[4] = {req->url ? req->url : "", nullptr, nullptr, nullptr};
-        req->asyncMap = g_Hooks.createAsyncMap(4, keys, numbers, texts);
-    }
-    if (req->httpStatus != 200 || !hasData || !Sprite_Exists(r->index)) return 60;
-    CSprite* s = g_Sprites[size_t(r->index)];
-    const bool precise = r->flags & 1, removeBackground = r->flags & 2, smooth = r->flags & 4;
-    const bool direct = !removeBackground;
-    bool ok = false;
-    // Each decoder only for data that carry its signature.
-    if (Image_IsJPEG(req->data, req->length))
-        ok = s->LoadJPEGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok && Image_IsGIF(req->data, req->length))
-        ok = s->LoadGIFData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok && Image_IsPNG(req->data, req->length))
-        ok = s->LoadPNGData(req->data, req->length, r->frames, precise, removeBackground, smooth, r->xOrigin, r->yOrigin, direct);
-    if (!ok) MainConsole()->Output("Failed to decode data in Sprite_Add %s\n", req->url ? req->url : "");
-    Bind(r->index);
-    Sprite_MarkInstanceBoxesDirty(r->index);
-    return 60;
-}
-
-void Sprite_HttpCleanup(void* payload) { delete static_cast<SpriteHttpRequest*>(payload); }
-
-void StartHttpLoad(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
-                   bool preload, int32_t xo, int32_t yo) {
-    auto* r = new SpriteHttpRequest{index, frames, xo, yo,
-                                    (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0)};
-    if (g_Hooks.setHttpErrorLogging) g_Hooks.setHttpErrorLogging(true);
-    if (!g_Hooks.httpGet || !g_Hooks.httpGet(url, Sprite_HttpLoaded, Sprite_HttpCleanup, r)) Sprite_HttpCleanup(r);
-}
 }  // namespace
 
-SpriteServiceHooks& Sprite_Hooks() { return g_Hooks; }
+SpriteHooks& Sprite_Hooks() { return g_Hooks; }
 
 // ---- the table -----------------------------------------------------------------------------------------------
 bool Sprite_Load(const ChunkContext& c) {
@@ -187,8 +152,8 @@ bool Sprite_Load(const ChunkContext& c) {
     ChunkClaims claims(c.length);
     claims.Claim(count + 1ull, 4);
     Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
-    g_Sprites.assign(count, nullptr);
-    g_Names.assign(count, nullptr);
+    g_SpriteTable.sprites.assign(count, nullptr);
+    g_SpriteTable.names.assign(count, nullptr);
     NameMap().Reserve(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
@@ -209,8 +174,8 @@ bool Sprite_Load(const ChunkContext& c) {
             MainConsole()->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
             return false;
         }
-        g_Names[i] = CopyText(name ? name : "");
-        g_Sprites[i] = s;
+        g_SpriteTable.names[i] = CopyText(name ? name : "");
+        g_SpriteTable.sprites[i] = s;
         EnterName(int32_t(i));
         Bind(int32_t(i));
     }
@@ -218,16 +183,16 @@ bool Sprite_Load(const ChunkContext& c) {
 }
 
 void Sprite_ClearTable() {
-    if (g_NameMap) g_NameMap->Clear();
-    for (CSprite* s : g_Sprites) delete s;
-    for (char* n : g_Names) QD_FREE(n);
-    g_Sprites.clear();
-    g_Names.clear();
+    if (g_SpriteTable.nameMap) g_SpriteTable.nameMap->Clear();
+    for (CSprite* s : g_SpriteTable.sprites) delete s;
+    for (char* n : g_SpriteTable.names) QD_FREE(n);
+    g_SpriteTable.sprites.clear();
+    g_SpriteTable.names.clear();
     FreeRoom();
 }
 
 void Sprite_InitTextures() {
-    for (CSprite* s : g_Sprites)
+    for (CSprite* s : g_SpriteTable.sprites)
         if (s) {
             s->MakeTextures();
             s->MakePageItems();
@@ -235,36 +200,36 @@ void Sprite_InitTextures() {
 }
 
 void Sprite_FreeAll() {
-    if (g_NameMap) g_NameMap->Clear();
-    for (char*& n : g_Names) {
+    if (g_SpriteTable.nameMap) g_SpriteTable.nameMap->Clear();
+    for (char*& n : g_SpriteTable.names) {
         QD_FREE(n);
         n = nullptr;
     }
-    for (CSprite* s : g_Sprites)
+    for (CSprite* s : g_SpriteTable.sprites)
         if (s) {
             s->name = nullptr;
             s->FreeTextures();
         }
-    for (CSprite* s : g_Sprites) delete s;
-    g_Sprites.clear();
-    g_Names.clear();
+    for (CSprite* s : g_SpriteTable.sprites) delete s;
+    g_SpriteTable.sprites.clear();
+    g_SpriteTable.names.clear();
     FreeRoom();
 }
 
 CSprite* Sprite_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_Sprites.size() ? g_Sprites[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < g_SpriteTable.sprites.size() ? g_SpriteTable.sprites[size_t(index)] : nullptr;
 }
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
-int32_t Sprite_Count() { return int32_t(g_Sprites.size()); }
+int32_t Sprite_Count() { return int32_t(g_SpriteTable.sprites.size()); }
 
 const char* Sprite_GetName(int32_t index) {
-    if (!Sprite_Exists(index) || !g_Names[size_t(index)]) return "<undefined>";
-    return g_Names[size_t(index)];
+    if (!Sprite_Exists(index) || !g_SpriteTable.names[size_t(index)]) return "<undefined>";
+    return g_SpriteTable.names[size_t(index)];
 }
 
 int32_t Sprite_FindByName(const char* name) {
-    if (!name || !g_NameMap) return -1;
-    const int32_t* v = g_NameMap->FindValue(name);
+    if (!name || !g_SpriteTable.nameMap) return -1;
+    const int32_t* v = g_SpriteTable.nameMap->FindValue(name);
     return v ? *v : -1;
 }
 
@@ -277,8 +242,8 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
                    int32_t xo, int32_t yo) {
     if (!name || !*name) return -1;
     const int32_t index = AppendSlot();
+    // No request service fetches a URL: its sprite stays empty.
     if (IsUrl(name)) {
-        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
         EnterName(index);
         return index;
     }
@@ -287,7 +252,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
         DropLastSlot();
         return -1;
     }
-    CSprite* s = g_Sprites[size_t(index)];
+    CSprite* s = g_SpriteTable.sprites[size_t(index)];
     const bool ok = HasVectorExtension(name)
                         ? s->LoadVectorFile(path, xo, yo)
                         : s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
@@ -305,7 +270,7 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
     if (!name || !FindFile(name, path, sizeof path)) return -1;
     const int32_t index = AppendSlot();
     EnterName(index);
-    if (!g_Sprites[size_t(index)]->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true)) {
+    if (!g_SpriteTable.sprites[size_t(index)]->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true)) {
         DropLastSlot();
         return -1;
     }
@@ -322,23 +287,22 @@ int32_t Sprite_CreateEmpty() {
 namespace {
 // The slot's sprite, made (with a name) when the slot is empty.
 CSprite* SlotSprite(int32_t index) {
-    if (!g_Sprites[size_t(index)]) g_Sprites[size_t(index)] = new CSprite();
-    if (!g_Names[size_t(index)]) {
+    if (!g_SpriteTable.sprites[size_t(index)]) g_SpriteTable.sprites[size_t(index)] = new CSprite();
+    if (!g_SpriteTable.names[size_t(index)]) {
         char name[32];
         snprintf(name, sizeof name, "__newsprite%d", index);
-        g_Names[size_t(index)] = CopyText(name);
+        g_SpriteTable.names[size_t(index)] = CopyText(name);
     }
     Bind(index);
-    return g_Sprites[size_t(index)];
+    return g_SpriteTable.sprites[size_t(index)];
 }
 }  // namespace
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xo, int32_t yo) {
-    if (index < 0 || size_t(index) >= g_Sprites.size() || !name) return false;
+    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !name) return false;
     if (IsUrl(name)) {
         SlotSprite(index);
-        StartHttpLoad(name, index, frames, precise, removeBackground, smooth, preload, xo, yo);
         return false;
     }
     char path[1024];
@@ -353,7 +317,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xo,
                          int32_t yo) {
-    if (index < 0 || size_t(index) >= g_Sprites.size() || !name) return false;
+    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !name) return false;
     char path[1024];
     if (!FindFile(name, path, sizeof path)) return false;
     CSprite* s = SlotSprite(index);
@@ -363,9 +327,9 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 }
 
 bool Sprite_Assign(int32_t dest, int32_t source) {
-    if (dest < 0 || size_t(dest) >= g_Sprites.size() || !Sprite_Exists(source)) return false;
+    if (dest < 0 || size_t(dest) >= g_SpriteTable.sprites.size() || !Sprite_Exists(source)) return false;
     CSprite* d = SlotSprite(dest);
-    d->Assign(g_Sprites[size_t(source)]);
+    d->Assign(g_SpriteTable.sprites[size_t(source)]);
     Bind(dest);
     return true;
 }
@@ -373,10 +337,10 @@ bool Sprite_Assign(int32_t dest, int32_t source) {
 bool Sprite_Delete(int32_t index) {
     if (!Sprite_Exists(index)) return false;
     ForgetName(index);
-    delete g_Sprites[size_t(index)];
-    g_Sprites[size_t(index)] = nullptr;
-    QD_FREE(g_Names[size_t(index)]);
-    g_Names[size_t(index)] = nullptr;
+    delete g_SpriteTable.sprites[size_t(index)];
+    g_SpriteTable.sprites[size_t(index)] = nullptr;
+    QD_FREE(g_SpriteTable.names[size_t(index)]);
+    g_SpriteTable.names[size_t(index)] = nullptr;
     return true;
 }
 
@@ -384,8 +348,8 @@ int32_t Sprite_Duplicate(int32_t index) {
     if (!Sprite_Exists(index)) return -1;
     const int32_t copyIndex = AppendSlot();
     EnterName(copyIndex);
-    CSprite* copy = g_Sprites[size_t(copyIndex)];
-    copy->Assign(g_Sprites[size_t(index)]);
+    CSprite* copy = g_SpriteTable.sprites[size_t(copyIndex)];
+    copy->Assign(g_SpriteTable.sprites[size_t(index)]);
     if (copy->bitmapCount == 0 && copy->UsesFilePageItems() && copy->BitmapsFromPages()) {
         // The copy's frames become its own textures; its items report the size the file's items had.
         std::vector<STexturePageItem> setAside(size_t(copy->pageItemCount), STexturePageItem{});

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 class CSprite;
 class CSkeletonSprite;
 class TBitmap;
@@ -42,34 +44,11 @@ int32_t Sprite_Duplicate(int32_t index);
 // Marks dirty the boxes of the running room's instances that use the sprite (through the hooks).
 void Sprite_MarkInstanceBoxesDirty(int32_t index);
 
-// ---- what the sprites and backgrounds call in other subsystems ------------------------------------
-// A finished HTTP request as its completion routine sees it.
-struct HttpRequestContext {
-    const char* url;
-    int32_t httpStatus;
-    const uint8_t* data;  // reply bytes, null when none
-    uint32_t length;
-    int32_t asyncMap;     // set by the completion: the map the asynchronous event carries (-1 none)
+// ---- what the sprites call in the world above them ------------------------------------------------
+#define QD_SPRITE_HOOKS(X)                                                                                  \
+    /* Marks dirty the boxes of the running room's instances (active or not) whose sprite is `sprite`. */ \
+    X(required, void, markInstanceBoxesDirty, (int32_t sprite))
+struct SpriteHooks {
+    QD_HOOK_SLOTS(SpriteHooks, QD_SPRITE_HOOKS)
 };
-// Returns the Other-event subtype to fire (60 for an image).
-using HttpCompletion = int (*)(HttpRequestContext* request, void* payload);
-using HttpCleanup = void (*)(void* payload);
-
-struct SpriteServiceHooks {
-    // Queues a GET; the completion runs later on the main thread. False when it could not be started
-    // (the cleanup is then called at once by the caller).
-    bool (*httpGet)(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* payload) = nullptr;
-    void (*setHttpErrorLogging)(bool on) = nullptr;
-    // A new map with the pairs (text null: the number); its index.
-    int32_t (*createAsyncMap)(int count, const char* const* keys, const double* numbers,
-                              const char* const* texts) = nullptr;
-    // Marks dirty the boxes of the running room's instances (active or not) whose sprite is `sprite`.
-    void (*markInstanceBoxesDirty)(int32_t sprite) = nullptr;
-    // Skeleton data from a SPRT record (texts restored in place) or from a ".json" file; null when the
-    // skeleton runtime is missing or the data give no skeleton.
-    CSkeletonSprite* (*skeletonFromChunk)(uint8_t* data, uint32_t jsonLength, uint32_t atlasLength,
-                                          uint32_t imageLength, uint32_t pageWidth, uint32_t pageHeight) = nullptr;
-    CSkeletonSprite* (*skeletonFromFile)(const char* path) = nullptr;
-    void (*deleteSkeleton)(CSkeletonSprite* skeleton) = nullptr;
-};
-SpriteServiceHooks& Sprite_Hooks();
+SpriteHooks& Sprite_Hooks();

@@ -56,6 +56,8 @@ public:
                                        float alpha) = 0;
 };
 extern TextDrawer* g_TextDrawer;
+// Start-up installs the text module (null: none).
+inline void Draw_SetTextDrawer(TextDrawer* drawer) { g_TextDrawer = drawer; }
 
 
 // A valid font index becomes the current font; any other value sets -1 and makes sure the default font exists.

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include "draw/draw_direct.h"
+#include "draw/font.h"
+#include "draw/particles.h"
+#include "draw/room_draw.h"
+#include "draw/room_views.h"
+#include "draw/window_ops.h"
 #include "gfx/colour.h"
 #include "gfx/quads.h"
 
@@ -51,4 +57,15 @@ void GR_Text_ResetDrawState() {
     g_DrawState.valign = 0;
     g_DrawState.colour = 0xFF000000;
     g_QuadState.alpha = 1.0f;
+}
+
+void Draw_ResetState() {
+    g_DrawState = DrawState{};
+    g_VectorAA = VectorAASettings{};
+    Matrix_BuildIdentity(&g_GUIInverse);
+    g_WindowOps = WindowOpsState{};
+    CurrentDrawInstance = nullptr;
+    DrawRoom_Reset();
+    Font_ResetState();
+    Particle_StartUp();
 }

@@ -44,3 +44,8 @@ void GR_Text_SetHAlign(int32_t align);
 void GR_Text_SetVAlign(int32_t align);
 // Font -1, both alignments 0, colour 0xFF000000, alpha 255: at game end and restart.
 void GR_Text_ResetDrawState();
+
+// Drawing's state as a whole back to a fresh program's: the draw state, the room drawer, views and GUI
+// space, the font table, the particle systems and types, the window requests and the instance being
+// drawn. Textures are left to the graphics layer.
+void Draw_ResetState();

@@ -5,6 +5,7 @@
 #include "core/value.h"
 #include "draw/particles.h"
 #include "runner/gen8_header.h"
+#include "world/layers.h"
 
 namespace {
 
@@ -232,15 +233,17 @@ QD_BUILTIN(F_PartSystemDrawit) {
 
 // A layer of the room the layer built-ins aim at, named by a text or by its id; -1 when there is none.
 int32_t FindLayer(const RValue* args, int argc, int i) {
-    const ParticleHooks& h = Particle_Hooks();
     if (i >= argc) return -1;
-    if (h.targetRoomExists && !h.targetRoomExists()) return -1;
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return -1;
+    const CRoomLayer* layer = nullptr;
     if (args[i].Kind() == VALUE_STRING) {
         const char* name = BuiltinArgs{args, argc, i}.Text(nullptr);
-        return name && h.targetRoomLayerByName ? h.targetRoomLayerByName(name) : -1;
+        layer = name ? Layer_GetByName(room, name) : nullptr;
+    } else {
+        layer = Layer_GetById(room, BuiltinArgs{args, argc, i}.Int(0));
     }
-    const int32_t id = BuiltinArgs{args, argc, i}.Int(0);
-    return h.targetRoomLayerById ? h.targetRoomLayerById(id) : -1;
+    return layer ? layer->id : -1;
 }
 QD_BUILTIN(F_PartSystemCreateLayer) {
     const int32_t layer = FindLayer(args, argc, 0);

@@ -16,13 +16,17 @@
 #include "runner/asset_file.h"
 
 namespace {
-CFontTK** g_Fonts = nullptr;
-char** g_Names = nullptr;
-int32_t g_Count = 0;
-int32_t g_Capacity = 0;
-bool g_AddAntialiased = true;
-int32_t g_DynamicTextureSize = 1024;
-uint32_t g_FrameNumber = 1;
+// The font table with its names, and the run's font settings.
+struct FontTableState {
+    CFontTK** fonts = nullptr;
+    char** names = nullptr;  // owned copies, parallel to the slots
+    int32_t count = 0;
+    int32_t capacity = 0;
+    bool addAntialiased = true;
+    int32_t dynamicTextureSize = 1024;
+    uint32_t frameNumber = 1;  // glyph cache frames
+};
+FontTableState g_FontTable;
 
 // Record fields.
 constexpr uint32_t kName = 0, kFace = 4, kSize = 8, kBold = 12, kItalic = 16, kRange = 20, kLast = 24,
@@ -82,35 +86,35 @@ bool LoadFromChunk(CFontTK* f, const AssetView& v, uint32_t rec, const char** re
 }
 
 void FreeTable() {
-    for (int32_t i = 0; i < g_Count; ++i) {
-        delete g_Fonts[i];
-        QD_FREE(g_Names[i]);
+    for (int32_t i = 0; i < g_FontTable.count; ++i) {
+        delete g_FontTable.fonts[i];
+        QD_FREE(g_FontTable.names[i]);
     }
-    QD_FREE(g_Fonts);
-    QD_FREE(g_Names);
-    g_Fonts = nullptr;
-    g_Names = nullptr;
-    g_Count = 0;
-    g_Capacity = 0;
+    QD_FREE(g_FontTable.fonts);
+    QD_FREE(g_FontTable.names);
+    g_FontTable.fonts = nullptr;
+    g_FontTable.names = nullptr;
+    g_FontTable.count = 0;
+    g_FontTable.capacity = 0;
 }
 
 // A new slot at the end (the tables grow by 5 when full), named "__newfont<index>".
 int32_t AppendSlot(CFontTK* font) {
-    if (g_Count == g_Capacity) {
-        const int32_t cap = g_Count + 5;
-        g_Fonts = static_cast<CFontTK**>(QD_REALLOC(g_Fonts, sizeof(CFontTK*) * size_t(cap)));
-        g_Names = static_cast<char**>(QD_REALLOC(g_Names, sizeof(char*) * size_t(cap)));
-        for (int32_t i = g_Count; i < cap; ++i) {
-            g_Fonts[i] = nullptr;
-            g_Names[i] = nullptr;
+    if (g_FontTable.count == g_FontTable.capacity) {
+        const int32_t cap = g_FontTable.count + 5;
+        g_FontTable.fonts = static_cast<CFontTK**>(QD_REALLOC(g_FontTable.fonts, sizeof(CFontTK*) * size_t(cap)));
+        g_FontTable.names = static_cast<char**>(QD_REALLOC(g_FontTable.names, sizeof(char*) * size_t(cap)));
+        for (int32_t i = g_FontTable.count; i < cap; ++i) {
+            g_FontTable.fonts[i] = nullptr;
+            g_FontTable.names[i] = nullptr;
         }
-        g_Capacity = cap;
+        g_FontTable.capacity = cap;
     }
-    const int32_t index = g_Count++;
-    g_Fonts[index] = font;
+    const int32_t index = g_FontTable.count++;
+    g_FontTable.fonts[index] = font;
     char name[32];
     snprintf(name, sizeof name, "__newfont%d", index);
-    g_Names[index] = String_Duplicate(name);
+    g_FontTable.names[index] = String_Duplicate(name);
     return index;
 }
 
@@ -202,8 +206,8 @@ const FontGlyph* CFontTK::FindGlyph(uint32_t c) {
     if (i < 0) return nullptr;
     FontGlyph* g = glyphs[i];
     if (slots && cache) {
-        if (g->x == -1 && g->y == -1) slots[i] = GlyphCache_Acquire(cache, g, g_FrameNumber, antialias != 0);
-        if (slots[i]) slots[i]->frame = g_FrameNumber;
+        if (g->x == -1 && g->y == -1) slots[i] = GlyphCache_Acquire(cache, g, g_FontTable.frameNumber, antialias != 0);
+        if (slots[i]) slots[i]->frame = g_FontTable.frameNumber;
     }
     return g;
 }
@@ -249,16 +253,16 @@ bool Font_Load(const ChunkContext& c) {
     // multiply the glyph tables a small chunk makes.
     ChunkClaims claims(c.length);
     claims.Claim(n + 1ull, 4);
-    g_Fonts = static_cast<CFontTK**>(QD_ALLOC(sizeof(CFontTK*) * (n ? n : 1), true));
-    g_Names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
-    g_Count = int32_t(n);
-    g_Capacity = int32_t(n ? n : 1);
+    g_FontTable.fonts = static_cast<CFontTK**>(QD_ALLOC(sizeof(CFontTK*) * (n ? n : 1), true));
+    g_FontTable.names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
+    g_FontTable.count = int32_t(n);
+    g_FontTable.capacity = int32_t(n ? n : 1);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t rec;
         v.U32(c.bodyOffset + 4 + 4 * uint64_t(i), &rec);
         if (rec == 0) continue;
         auto* f = new CFontTK();
-        g_Fonts[i] = f;
+        g_FontTable.fonts[i] = f;
         const char* name = nullptr;
         if (!v.Holds(rec, kGlyphTable) || !LoadFromChunk(f, v, rec, &name) || !claims.Claim(1, kGlyphTable) ||
             !claims.Claim(uint32_t(f->glyphCount), 4)) {
@@ -266,7 +270,7 @@ bool Font_Load(const ChunkContext& c) {
             FreeTable();
             return false;
         }
-        g_Names[i] = String_Duplicate(name ? name : "");
+        g_FontTable.names[i] = String_Duplicate(name ? name : "");
     }
     return true;
 }
@@ -278,9 +282,14 @@ void Font_Reset() {
 
 void Font_FreeAll() { FreeTable(); }
 
+void Font_ResetState() {
+    FreeTable();
+    g_FontTable = FontTableState{};
+}
+
 void Font_InitTextures() {
-    for (int32_t i = 0; i < g_Count; ++i)
-        if (g_Fonts[i]) g_Fonts[i]->InitTexture();
+    for (int32_t i = 0; i < g_FontTable.count; ++i)
+        if (g_FontTable.fonts[i]) g_FontTable.fonts[i]->InitTexture();
 }
 
 int32_t Font_AddFreeType(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
@@ -314,16 +323,16 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* mapText, bool proportional
 
 namespace {
 bool ReplaceWith(int32_t index, int32_t sprite, const uint32_t* map, int32_t n, bool proportional, int32_t separation) {
-    if (index < 0 || index >= g_Count) return false;
-    delete g_Fonts[index];
-    g_Fonts[index] = nullptr;
+    if (index < 0 || index >= g_FontTable.count) return false;
+    delete g_FontTable.fonts[index];
+    g_FontTable.fonts[index] = nullptr;
     auto* f = new CFontTK();
     f->InitFromSprite(sprite, map, n, proportional, separation);
-    g_Fonts[index] = f;
-    if (!g_Names[index]) {
+    g_FontTable.fonts[index] = f;
+    if (!g_FontTable.names[index]) {
         char name[32];
         snprintf(name, sizeof name, "__newfont%d", index);
-        g_Names[index] = String_Duplicate(name);
+        g_FontTable.names[index] = String_Duplicate(name);
     }
     return true;
 }
@@ -348,30 +357,30 @@ bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* mapText, b
 }
 
 void Font_Delete(int32_t index) {
-    if (index < 0 || index >= g_Count) return;
-    delete g_Fonts[index];
-    g_Fonts[index] = nullptr;
-    QD_FREE(g_Names[index]);
-    g_Names[index] = nullptr;
+    if (index < 0 || index >= g_FontTable.count) return;
+    delete g_FontTable.fonts[index];
+    g_FontTable.fonts[index] = nullptr;
+    QD_FREE(g_FontTable.names[index]);
+    g_FontTable.names[index] = nullptr;
 }
 
-void Font_SetAntialiasing(bool on) { g_AddAntialiased = on; }
-bool Font_GetAntialiasing() { return g_AddAntialiased; }
-void Font_SetDynamicTextureSize(int32_t size) { g_DynamicTextureSize = size; }
-int32_t Font_GetDynamicTextureSize() { return g_DynamicTextureSize; }
-void Font_NextFrame() { ++g_FrameNumber; }
-uint32_t Font_FrameNumber() { return g_FrameNumber; }
+void Font_SetAntialiasing(bool on) { g_FontTable.addAntialiased = on; }
+bool Font_GetAntialiasing() { return g_FontTable.addAntialiased; }
+void Font_SetDynamicTextureSize(int32_t size) { g_FontTable.dynamicTextureSize = size; }
+int32_t Font_GetDynamicTextureSize() { return g_FontTable.dynamicTextureSize; }
+void Font_NextFrame() { ++g_FontTable.frameNumber; }
+uint32_t Font_FrameNumber() { return g_FontTable.frameNumber; }
 
-CFontTK* Font_Get(int32_t index) { return index >= 0 && index < g_Count ? g_Fonts[index] : nullptr; }
+CFontTK* Font_Get(int32_t index) { return index >= 0 && index < g_FontTable.count ? g_FontTable.fonts[index] : nullptr; }
 bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
-int32_t Font_Count() { return g_Count; }
+int32_t Font_Count() { return g_FontTable.count; }
 const char* Font_GetName(int32_t index) {
-    return Font_Get(index) && g_Names[index] ? g_Names[index] : "<undefined>";
+    return Font_Get(index) && g_FontTable.names[index] ? g_FontTable.names[index] : "<undefined>";
 }
 int32_t Font_FindByName(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_Count; ++i)
-        if (g_Fonts[i] && g_Names[i] && strcmp(g_Names[i], name) == 0) return i;
+    for (int32_t i = 0; i < g_FontTable.count; ++i)
+        if (g_FontTable.fonts[i] && g_FontTable.names[i] && strcmp(g_FontTable.names[i], name) == 0) return i;
     return -1;
 }
 

@@ -85,6 +85,8 @@ bool Font_Load(const ChunkContext& chunk);
 // Before the chunks are read: FreeType started (a failure is reported and loading goes on), the table emptied.
 void Font_Reset();
 void Font_FreeAll();
+// Test reset: the table emptied and the font settings back to their start values.
+void Font_ResetState();
 CFontTK* Font_Get(int32_t index);
 bool Font_Exists(int32_t index);
 int32_t Font_Count();

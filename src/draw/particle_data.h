@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <climits>
+#include <memory>
 #include <vector>
 
 struct ParticleType {
@@ -73,8 +74,22 @@ inline int32_t Particle_Trunc(float f) {
 // tri(h): a triangle wave in [-1, 1] over h in [0, 4).
 inline float Particle_Tri(float h) { return (h > 2.0f ? 4.0f - h : h) - 1.0f; }
 
-// The effects' types exist; ParticleType_DestroyAll clears it.
-extern bool g_EffectTypesMade;
+class CTexture;
+struct STexturePageItem;
+constexpr int kParticleShapes = 14;
+constexpr int kEffectTypes = 35;
+// Every particle table in one place: types, systems, the ready-made effects' systems and types, and the
+// shape images and textures.
+struct ParticleState {
+    std::vector<std::unique_ptr<ParticleType>> types;
+    std::vector<std::unique_ptr<ParticleSystem>> systems;
+    bool effectTypesMade = false;  // the effects' types exist; ParticleType_DestroyAll clears it
+    int32_t effectBelow = -1, effectAbove = -1;  // the effects' systems below and above the instances
+    int32_t effectTypes[kEffectTypes] = {};
+    STexturePageItem* shapeImages[kParticleShapes] = {};
+    CTexture* shapeTextures[kParticleShapes] = {};
+};
+extern ParticleState g_Particles;
 // The effects forget their two systems (every system is gone).
 void Effect_Forget();
 // Frees the shape textures (Particle_FreeAll).

@@ -17,19 +17,17 @@
 #include "gfx/textures.h"
 
 namespace {
-constexpr int kShapes = 14;
+constexpr int kShapes = kParticleShapes;
 const char* const kShapeNames[kShapes] = {
     "pt_shape_pixel", "pt_shape_disk",      "pt_shape_square", "pt_shape_line",  "pt_shape_star",
     "pt_shape_circle", "pt_shape_ring",     "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
     "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
-STexturePageItem* g_ShapeImages[kShapes];
-CTexture* g_ShapeTextures[kShapes];
 
 constexpr float kDegToRad = 0.017453292f;
 
 // A built-in shape's texture, made when a particle first draws it: most games draw few shapes or none.
 CTexture* ShapeTexture(int shape) {
-    CTexture*& t = g_ShapeTextures[shape];
+    CTexture*& t = g_Particles.shapeTextures[shape];
     if (!t) {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
@@ -93,7 +91,7 @@ void DrawSystem(const ParticleSystem& s) {
             else frame = int32_t(int64_t(sprite->frameCount) * p.age / p.life) + p.imageOffset;
         } else {
             if (t->shape < 0 || t->shape >= kShapes) break;
-            image = g_ShapeImages[t->shape];
+            image = g_Particles.shapeImages[t->shape];
             if (!image) texture = ShapeTexture(t->shape);
             if (!image && !texture) continue;
         }
@@ -162,7 +160,7 @@ float ParticleSystem_NextDrawDepthBelow(float depth) {
 void Particle_LoadShapeSprites() {
     for (int i = 0; i < kShapes; ++i) {
         const SEmbeddedImage* e = EmbeddedImage_Find(kShapeNames[i], true);
-        g_ShapeImages[i] = e ? e->item : nullptr;
+        g_Particles.shapeImages[i] = e ? e->item : nullptr;
     }
 }
 
@@ -171,9 +169,9 @@ void Particle_CreateTextures() {
 }
 
 void Particle_FreeTextures() {
-    for (CTexture*& t : g_ShapeTextures) {
+    for (CTexture*& t : g_Particles.shapeTextures) {
         GR_D3D_FreeTexture(t);
         t = nullptr;
     }
-    for (STexturePageItem*& i : g_ShapeImages) i = nullptr;
+    for (STexturePageItem*& i : g_Particles.shapeImages) i = nullptr;
 }

@@ -16,32 +16,45 @@
 #include "draw/particles.h"
 #include "gfx/colour.h"
 #include "runner/gen8_header.h"
+#include "world/layers.h"
+#include "world/room.h"
 
 namespace {
-std::vector<std::unique_ptr<ParticleSystem>> g_Systems;
-ParticleHooks g_ParticleHooks;
 
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
-// Systems have layer elements only in new-version mode, and only once the world provides them.
-bool LayersOn() { return Runner_NewerMode() && g_ParticleHooks.addElementAtDepth; }
+// Systems have layer elements only in new-version mode.
+bool LayersOn() { return g_NewerMode; }
 
-int32_t AddAtDepth(int32_t ps, int32_t depth) { return g_ParticleHooks.addElementAtDepth(ps, depth); }
+// A particle-system element for `system` in the running room, on `layer` or at `depth` (a layer is made
+// there when needed); handed back to its pool when no layer takes it. Its id, or -1.
+int32_t AddElement(int32_t system, CRoomLayer* layer, int32_t depth, bool onLayer) {
+    CRoom* room = Room_Running();
+    if (!room || (onLayer && !layer)) return -1;
+    CRoomLayerParticleSystem* e = Layer_NewParticleSystemElement();
+    if (!e) return -1;
+    e->system = system;
+    const int32_t id =
+        onLayer ? Layer_AddElement(room, layer, e, true) : Layer_AddElementAtDepth(room, depth, e, true, true);
+    if (id == -1) Layer_GiveElement(e);
+    return id;
+}
+int32_t AddAtDepth(int32_t ps, int32_t depth) { return AddElement(ps, nullptr, depth, false); }
 int32_t AddToLayer(int32_t ps, int32_t layer) {
-    return g_ParticleHooks.addElementToLayer ? g_ParticleHooks.addElementToLayer(ps, layer) : -1;
+    return AddElement(ps, Layer_GetById(Room_Running(), layer), 0, true);
 }
 void DeleteElement(ParticleSystem* s) {
-    if (s->elementId != -1 && g_ParticleHooks.deleteElement) g_ParticleHooks.deleteElement(s->elementId);
+    if (s->elementId != -1)
+        if (CRoom* room = Room_Running()) Layer_DeleteElement(room, s->elementId, true);
     s->elementId = -1;
 }
-bool TargetRoomIsCurrent() { return !g_ParticleHooks.targetRoomIsCurrent || g_ParticleHooks.targetRoomIsCurrent(); }
-bool TargetRoomHasLayer(int32_t layer) {
-    if (g_ParticleHooks.targetRoomExists && !g_ParticleHooks.targetRoomExists()) return false;
-    return g_ParticleHooks.targetRoomLayerById && g_ParticleHooks.targetRoomLayerById(layer) != -1;
-}
-bool RoomRunning() { return !g_ParticleHooks.roomRunning || g_ParticleHooks.roomRunning(); }
-bool CurrentRoomHasLayer(int32_t layer) {
-    return g_ParticleHooks.currentRoomHasLayer && g_ParticleHooks.currentRoomHasLayer(layer);
+bool TargetRoomIsCurrent() { return Layer_GetTargetRoom() == Room_Running(); }
+bool TargetRoomHasLayer(int32_t layer) { return Layer_GetById(Layer_GetTargetRoom(), layer) != nullptr; }
+bool RoomRunning() { return Room_Running() != nullptr; }
+bool CurrentRoomHasLayer(int32_t layer) { return Layer_GetById(Room_Running(), layer) != nullptr; }
+int32_t LayerDepth(int32_t layer) {
+    const CRoomLayer* l = Layer_GetById(Room_Running(), layer);
+    return l ? l->depth : 0;
 }
 
 // A value in [min, max]: one draw only when the range is not empty.
@@ -197,18 +210,16 @@ double DistributionRandom(double a, double b, int32_t distribution) {
 }
 }  // namespace
 
-ParticleHooks& Particle_Hooks() { return g_ParticleHooks; }
-
 ParticleSystem* ParticleSystem_Get(int32_t ps) {
-    if (ps < 0 || size_t(ps) >= g_Systems.size()) return nullptr;
-    return g_Systems[size_t(ps)].get();
+    if (ps < 0 || size_t(ps) >= g_Particles.systems.size()) return nullptr;
+    return g_Particles.systems[size_t(ps)].get();
 }
 
-int32_t ParticleSystem_Count() { return int32_t(g_Systems.size()); }
+int32_t ParticleSystem_Count() { return int32_t(g_Particles.systems.size()); }
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
     size_t slot = 0;
-    while (slot < g_Systems.size() && g_Systems[slot]) ++slot;
+    while (slot < g_Particles.systems.size() && g_Particles.systems[slot]) ++slot;
     const int32_t ps = int32_t(slot);
     int32_t element = -1;
     float depth = 0;
@@ -219,16 +230,16 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
         if (RoomRunning()) {
             if (layerId != -1 && TargetRoomIsCurrent()) {
                 element = AddToLayer(ps, layerId);
-                if (element != -1 && g_ParticleHooks.layerDepth) depth = float(g_ParticleHooks.layerDepth(layerId));
+                if (element != -1) depth = float(LayerDepth(layerId));
             } else {
                 element = AddAtDepth(ps, 0);
             }
             if (element == -1) return -1;
         }
     }
-    if (slot == g_Systems.size()) g_Systems.emplace_back();
-    g_Systems[slot] = std::make_unique<ParticleSystem>();
-    ParticleSystem* s = g_Systems[slot].get();
+    if (slot == g_Particles.systems.size()) g_Particles.systems.emplace_back();
+    g_Particles.systems[slot] = std::make_unique<ParticleSystem>();
+    ParticleSystem* s = g_Particles.systems[slot].get();
     if (LayersOn()) {
         s->elementId = element;
         s->destroyAtRoomEnd = !persistent;
@@ -244,7 +255,7 @@ void ParticleSystem_Destroy(int32_t ps) {
     ParticleSystem* s = ParticleSystem_Get(ps);
     if (!s) return;
     ResetSystem(ps, s);
-    g_Systems[size_t(ps)].reset();
+    g_Particles.systems[size_t(ps)].reset();
 }
 
 bool ParticleSystem_Exists(int32_t ps) { return ParticleSystem_Get(ps) != nullptr; }
@@ -404,8 +415,8 @@ void ParticleSystem_Update(int32_t ps) {
 }
 
 void ParticleSystem_UpdateAll() {
-    for (size_t i = 0; i < g_Systems.size(); ++i)
-        if (g_Systems[i] && g_Systems[i]->autoUpdate) ParticleSystem_Update(int32_t(i));
+    for (size_t i = 0; i < g_Particles.systems.size(); ++i)
+        if (g_Particles.systems[i] && g_Particles.systems[i]->autoUpdate) ParticleSystem_Update(int32_t(i));
 }
 
 // ---- emitters ----
@@ -504,8 +515,8 @@ void ParticleEmitter_Burst(int32_t ps, int32_t em, int32_t type, int32_t n) {
 
 void ParticleSystem_RoomEnd() {
     if (!LayersOn()) return;
-    for (size_t i = 0; i < g_Systems.size(); ++i) {
-        ParticleSystem* s = g_Systems[i].get();
+    for (size_t i = 0; i < g_Particles.systems.size(); ++i) {
+        ParticleSystem* s = g_Particles.systems[i].get();
         if (!s) continue;
         DeleteElement(s);
         if (s->destroyAtRoomEnd) ParticleSystem_Destroy(int32_t(i));
@@ -514,8 +525,8 @@ void ParticleSystem_RoomEnd() {
 
 void ParticleSystem_RoomStart() {
     if (!LayersOn()) return;
-    for (size_t i = 0; i < g_Systems.size(); ++i) {
-        ParticleSystem* s = g_Systems[i].get();
+    for (size_t i = 0; i < g_Particles.systems.size(); ++i) {
+        ParticleSystem* s = g_Particles.systems[i].get();
         if (!s || s->elementId != -1) continue;
         const int32_t ps = int32_t(i);
         if (s->layerId != -1 && CurrentRoomHasLayer(s->layerId)) s->elementId = AddToLayer(ps, s->layerId);
@@ -525,10 +536,10 @@ void ParticleSystem_RoomStart() {
 
 namespace {
 void DestroyAllSystems() {
-    for (size_t i = 0; i < g_Systems.size(); ++i)
-        if (g_Systems[i]) ParticleSystem_Destroy(int32_t(i));
-    g_Systems.clear();
-    g_Systems.shrink_to_fit();
+    for (size_t i = 0; i < g_Particles.systems.size(); ++i)
+        if (g_Particles.systems[i]) ParticleSystem_Destroy(int32_t(i));
+    g_Particles.systems.clear();
+    g_Particles.systems.shrink_to_fit();
 }
 }  // namespace
 

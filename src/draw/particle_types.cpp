@@ -6,10 +6,9 @@
 #include "draw/particle_data.h"
 #include "draw/particles.h"
 
-bool g_EffectTypesMade = false;
+ParticleState g_Particles;
 
 namespace {
-std::vector<std::unique_ptr<ParticleType>> g_Types;
 
 // part_type_clear: the defaults, but the additive flag and colour slots 4-6 keep their values.
 void ResetKeeping(ParticleType* t) {
@@ -24,22 +23,22 @@ void ResetKeeping(ParticleType* t) {
 }  // namespace
 
 ParticleType* ParticleType_Get(int32_t type) {
-    if (type < 0 || size_t(type) >= g_Types.size()) return nullptr;
-    return g_Types[size_t(type)].get();
+    if (type < 0 || size_t(type) >= g_Particles.types.size()) return nullptr;
+    return g_Particles.types[size_t(type)].get();
 }
 
-int32_t ParticleType_Count() { return int32_t(g_Types.size()); }
+int32_t ParticleType_Count() { return int32_t(g_Particles.types.size()); }
 
 int32_t ParticleType_Create() {
     size_t slot = 0;
-    while (slot < g_Types.size() && g_Types[slot]) ++slot;
-    if (slot == g_Types.size()) g_Types.emplace_back();
-    g_Types[slot] = std::make_unique<ParticleType>();
+    while (slot < g_Particles.types.size() && g_Particles.types[slot]) ++slot;
+    if (slot == g_Particles.types.size()) g_Particles.types.emplace_back();
+    g_Particles.types[slot] = std::make_unique<ParticleType>();
     return int32_t(slot);
 }
 
 void ParticleType_Destroy(int32_t type) {
-    if (ParticleType_Get(type)) g_Types[size_t(type)].reset();
+    if (ParticleType_Get(type)) g_Particles.types[size_t(type)].reset();
 }
 
 bool ParticleType_Exists(int32_t type) { return ParticleType_Get(type) != nullptr; }
@@ -206,7 +205,7 @@ void ParticleType_Blend(int32_t type, bool additive) {
 }
 
 void ParticleType_DestroyAll() {
-    g_Types.clear();
-    g_Types.shrink_to_fit();
-    g_EffectTypesMade = false;
+    g_Particles.types.clear();
+    g_Particles.types.shrink_to_fit();
+    g_Particles.effectTypesMade = false;
 }

@@ -13,36 +13,11 @@
 //   (ParticleSystem_AnyAutomaticDraw tells whether there is anything to interleave);
 // - room start and end call ParticleSystem_RoomStart / ParticleSystem_RoomEnd (elements of systems) and
 //   Effect_ClearAll (room start).
-// The step's and the room drawing's hooks are filled with these by app/particle_install.cpp. Layer
-// elements and the room's speed live in the world: ParticleHooks below.
+// Layer elements, the rooms' layers and the room's speed are read from the world.
 // Internal records: draw/particle_data.h.
 #pragma once
 #include <cstdint>
 
-// ---- what particles need of the world (filled by the composition root; null entries: none) ----------
-struct ParticleHooks {
-    // A new particle-system element holding `system`: in the current room at `depth` (a layer is made
-    // there when needed) or on the layer `layerId` of the current room. Its id; -1 when it could not be
-    // added (the layer refused it or does not exist).
-    int32_t (*addElementAtDepth)(int32_t system, int32_t depth) = nullptr;
-    int32_t (*addElementToLayer)(int32_t system, int32_t layerId) = nullptr;
-    // Whether a room runs: with none (the game's start-up code), systems get their elements at room start.
-    bool (*roomRunning)() = nullptr;
-    // Deletes the element from the current room (a dynamic layer left empty goes with it).
-    void (*deleteElement)(int32_t elementId) = nullptr;
-    // The room the layer built-ins aim at: whether it exists, whether it is the current room, and a layer
-    // of it by id or by name (case-insensitive): the layer's id, -1 when it has no such layer.
-    bool (*targetRoomExists)() = nullptr;
-    bool (*targetRoomIsCurrent)() = nullptr;
-    int32_t (*targetRoomLayerById)(int32_t layerId) = nullptr;
-    int32_t (*targetRoomLayerByName)(const char* name) = nullptr;
-    // Whether the current room holds the layer, and the layer's depth there.
-    bool (*currentRoomHasLayer)(int32_t layerId) = nullptr;
-    int32_t (*layerDepth)(int32_t layerId) = nullptr;
-    // The current room's speed (older timing mode); its size comes through the draw road's world hooks.
-    int32_t (*roomSpeed)() = nullptr;
-};
-ParticleHooks& Particle_Hooks();
 
 // ---- types ---------------------------------------------------------------------------------------
 int32_t ParticleType_Create();

@@ -58,6 +58,11 @@ struct GUISettings {
 };
 extern GUISettings g_GUISettings;
 extern SMatrix g_GUIInverse;
+// What other libraries read of GUI space: the display_set_gui_size settings, whether the GUI pass is
+// drawing, and the inverse of the GUI transform (window pixels to GUI positions).
+inline const GUISettings& GUI_Settings() { return g_GUISettings; }
+inline bool GUI_InPass() { return g_GUISettings.inGuiPass; }
+inline const SMatrix& GUI_InverseMatrix() { return g_GUIInverse; }
 
 struct GUITransform {
     SMatrix matrix, inverse;

@@ -17,8 +17,12 @@
 #include "runner/gen8_header.h"
 
 namespace {
-CFontTK* g_DefaultFont = nullptr;
-TextLineList g_Lines;  // reused by every call (main thread only)
+// The runner's own font, made on first use, and the lines of the text being drawn.
+struct TextDrawState {
+    CFontTK* defaultFont = nullptr;
+    TextLineList lines;  // reused by every call (main thread only)
+};
+TextDrawState g_TextDraw;
 
 constexpr uint32_t kTextBarColour = 0xFF40C0C0u;
 constexpr double kPi = 3.14159265358979323846;
@@ -190,7 +194,7 @@ void DrawGlyphs(CFontTK* f, float x, float y, const uint16_t* text, const LineSt
     }
 }
 
-int32_t LineWidth(const CFontTK* f, int32_t i) { return f->TextWidth(g_Lines.Line(i)); }
+int32_t LineWidth(const CFontTK* f, int32_t i) { return f->TextWidth(g_TextDraw.lines.Line(i)); }
 
 float BlockTop(float y, int32_t lines, int32_t sep) {
     if (g_DrawState.valign == 1) return y - float((lines * sep) / 2);
@@ -207,25 +211,25 @@ float HOffset(int32_t width) {
 // The axis-aligned cores: lines one under the other, sep apart.
 void DrawBlock(float x, float y, char* text, int32_t sep, int32_t width, const LineStyle& st) {
     CFontTK* f = GR_Text_CurrentFont();
-    GR_Text_SplitLines(f, text, width, &g_Lines);
+    GR_Text_SplitLines(f, text, width, &g_TextDraw.lines);
     if (sep < 0) sep = f->GetLineHeight();
-    const int32_t n = g_Lines.Count();
+    const int32_t n = g_TextDraw.lines.Count();
     float top = BlockTop(y, n, sep);
     for (int32_t i = 0; i < n; ++i, top += float(sep)) {
-        if (!*g_Lines.Line(i)) continue;
-        DrawGlyphs(f, x + HOffset(LineWidth(f, i)), top, g_Lines.Line(i), st);
+        if (!*g_TextDraw.lines.Line(i)) continue;
+        DrawGlyphs(f, x + HOffset(LineWidth(f, i)), top, g_TextDraw.lines.Line(i), st);
     }
 }
 
 // The rotated cores: each line starts one step (sep along the rotated vertical) after the last.
 void DrawBlockTransformed(float x, float y, char* text, int32_t sep, int32_t width, const LineStyle& st) {
     CFontTK* f = GR_Text_CurrentFont();
-    GR_Text_SplitLines(f, text, width, &g_Lines);
+    GR_Text_SplitLines(f, text, width, &g_TextDraw.lines);
     if (sep < 0) sep = f->GetLineHeight();
     const double a = double(st.angle) * kPi / 180.0;
     const double sa = std::sin(a), ca = std::cos(a);
     const double stepX = sa * st.ys * sep, stepY = ca * st.ys * sep;
-    const int32_t n = g_Lines.Count();
+    const int32_t n = g_TextDraw.lines.Count();
     double sx = x, sy = y;
     if (g_DrawState.valign == 1) {
         sx -= n * stepX * 0.5;
@@ -235,10 +239,10 @@ void DrawBlockTransformed(float x, float y, char* text, int32_t sep, int32_t wid
         sy -= n * stepY;
     }
     for (int32_t i = 0; i < n; ++i, sx += stepX, sy += stepY) {
-        if (!*g_Lines.Line(i)) continue;
+        if (!*g_TextDraw.lines.Line(i)) continue;
         const double w = double(LineWidth(f, i)) * st.xs;
         const double h = g_DrawState.halign == 1 ? -(w * 0.5) : g_DrawState.halign == 2 ? -w : 0.0;
-        DrawGlyphs(f, float(sx + h * ca), float(sy - h * sa), g_Lines.Line(i), st);
+        DrawGlyphs(f, float(sx + h * ca), float(sy - h * sa), g_TextDraw.lines.Line(i), st);
     }
 }
 
@@ -301,8 +305,8 @@ FontTextModule g_Module;
 TextDrawer* TextModule_Get() { return &g_Module; }
 
 CFontTK* GR_Text_MakeDefaultFont() {
-    if (!g_DefaultFont) g_DefaultFont = DefaultFont_Create(Runner_NewerMode());
-    return g_DefaultFont;
+    if (!g_TextDraw.defaultFont) g_TextDraw.defaultFont = DefaultFont_Create(g_NewerMode);
+    return g_TextDraw.defaultFont;
 }
 
 CFontTK* GR_Text_CurrentFont() {
@@ -311,8 +315,8 @@ CFontTK* GR_Text_CurrentFont() {
 }
 
 void GR_Text_Shutdown() {
-    delete g_DefaultFont;
-    g_DefaultFont = nullptr;
+    delete g_TextDraw.defaultFont;
+    g_TextDraw.defaultFont = nullptr;
     GR_Text_ResetDrawState();
 }
 
@@ -369,9 +373,9 @@ void GR_Text_DrawTransformedColour(float x, float y, char* text, int32_t sep, in
 
 int32_t GR_Text_Width(char* text, int32_t width) {
     const CFontTK* f = GR_Text_CurrentFont();
-    GR_Text_SplitLines(f, text, width, &g_Lines);
+    GR_Text_SplitLines(f, text, width, &g_TextDraw.lines);
     int32_t widest = 0;
-    for (int32_t i = 0; i < g_Lines.Count(); ++i) {
+    for (int32_t i = 0; i < g_TextDraw.lines.Count(); ++i) {
         const int32_t w = LineWidth(f, i);
         if (w > widest) widest = w;
     }
@@ -380,8 +384,8 @@ int32_t GR_Text_Width(char* text, int32_t width) {
 
 int32_t GR_Text_Height(char* text, int32_t sep, int32_t width) {
     const CFontTK* f = GR_Text_CurrentFont();
-    GR_Text_SplitLines(f, text, width, &g_Lines);
+    GR_Text_SplitLines(f, text, width, &g_TextDraw.lines);
     if (sep < 0) sep = f->GetLineHeight();
-    const int32_t n = g_Lines.Count();
+    const int32_t n = g_TextDraw.lines.Count();
     return n > 0 ? f->GetLineHeight() + sep * (n - 1) : 0;
 }

@@ -37,39 +37,6 @@ std::vector<uint8_t> FramePixel(const CSprite* s, int frame, int x, int y) {
     return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
 }
 
-// A fake request service: it keeps the last request for the test to complete.
-struct FakeHttp {
-    static inline HttpCompletion completion = nullptr;
-    static inline HttpCleanup cleanup = nullptr;
-    static inline void* payload = nullptr;
-    static inline std::string url;
-    static inline std::map<std::string, std::string> map;  // the last asynchronous-event map, as text
-    static inline std::vector<int32_t> dirty;
-
-    FakeHttp() {
-        SpriteServiceHooks& h = Sprite_Hooks();
-        h.httpGet = [](const char* u, HttpCompletion c, HttpCleanup cl, void* p) {
-            url = u, completion = c, cleanup = cl, payload = p;
-            return true;
-        };
-        h.createAsyncMap = [](int n, const char* const* keys, const double* numbers, const char* const* texts) {
-            map.clear();
-            for (int i = 0; i < n; ++i) map[keys[i]] = texts[i] ? texts[i] : std::to_string(int(numbers[i]));
-            return 7;
-        };
-        h.markInstanceBoxesDirty = [](int32_t s) { dirty.push_back(s); };
-        dirty.clear();
-    }
-    ~FakeHttp() { Sprite_Hooks() = SpriteServiceHooks{}; }
-    // Completes the pending request; returns the event subtype.
-    int Reply(int status, const std::vector<uint8_t>& body) {
-        HttpRequestContext r{url.c_str(), status, body.empty() ? nullptr : body.data(), uint32_t(body.size()), -1};
-        const int subtype = completion(&r, payload);
-        EXPECT_EQ(r.asyncMap, 7);
-        cleanup(payload);
-        return subtype;
-    }
-};
 }  // namespace
 
 TEST(RuntimeSprites, ImageFileIsCutIntoAStripOfFrames) {
@@ -177,55 +144,25 @@ TEST(RuntimeSprites, VectorFilesByExtensionAndBrokenVectorDataRefused) {
 TEST(RuntimeSprites, JsonThatIsNoSkeletonLoadsAsAnImage) {
     NullGraphics gfx;
     Folders folders;
-    Sprite_Hooks().skeletonFromFile = [](const char*) { return static_cast<CSkeletonSprite*>(nullptr); };
     folders.Write(folders.save / "thing.JSON", PngBytes(Pattern(6, 5), 6, 5));
     const int i = Sprite_Add("thing.JSON", 1, false, false, false, false, 0, 0);
-    Sprite_Hooks() = SpriteServiceHooks{};
     ASSERT_GE(i, 0);
     EXPECT_EQ(Sprite_Get(i)->kind, SPRITE_KIND_BITMAP);
     EXPECT_EQ(Sprite_Get(i)->width, 6);
 }
 
-TEST(RuntimeSprites, UrlAddReturnsAtOnceAndFillsTheSpriteWhenTheReplyComes) {
+// No request service fetches URLs: the sprite is made and named at once and stays empty.
+TEST(RuntimeSprites, UrlAddGivesAnEmptyNamedSprite) {
     NullGraphics gfx;
-    FakeHttp http;
     const int i = Sprite_Add("https://example.invalid/a.png", 2, true, false, false, true, 1, 1);
     ASSERT_EQ(i, 0);
     EXPECT_EQ(Sprite_Get(i)->frameCount, 0);
     EXPECT_EQ(Sprite_FindByName("__newsprite0"), 0);
-    EXPECT_EQ(http.Reply(200, PngBytes(Pattern(8, 4), 8, 4)), 60);
-    EXPECT_EQ(http.map, (std::map<std::string, std::string>{
-                            {"filename", "https://example.invalid/a.png"}, {"id", "0"}, {"http_status", "200"},
-                            {"status", "0"}}));
-    EXPECT_EQ(Sprite_Get(i)->frameCount, 2);
-    EXPECT_EQ(Sprite_Get(i)->width, 4);
-    EXPECT_EQ(http.dirty, std::vector<int32_t>{0});
-
-    // A 404 with a body: status 0, the sprite stays empty.
-    const int j = Sprite_Add("http://example.invalid/missing.png", 1, false, false, false, false, 0, 0);
-    http.Reply(404, {'n', 'o'});
-    EXPECT_EQ(http.map["status"], "0");
-    EXPECT_EQ(http.map["http_status"], "404");
-    EXPECT_EQ(Sprite_Get(j)->frameCount, 0);
-    // No data at all: status -1. Data that are no image: a console line, the sprite stays empty.
-    Sprite_Add("http://example.invalid/empty.png", 1, false, false, false, false, 0, 0);
-    http.Reply(200, {});
-    EXPECT_EQ(http.map["status"], "-1");
-    ConsoleCapture console;
-    const int k = Sprite_Add("http://example.invalid/text.png", 1, false, false, false, false, 0, 0);
-    http.Reply(200, {'G', 'I', 'F', '8', '9', 'a'});
-    EXPECT_EQ(console.console.calls.back(), "Failed to decode data in Sprite_Add http://example.invalid/text.png\n");
-    EXPECT_EQ(Sprite_Get(k)->frameCount, 0);
-    // A slot emptied before the reply: the reply is ignored.
-    Sprite_Add("http://example.invalid/late.png", 1, false, false, false, false, 0, 0);
-    Sprite_Delete(Sprite_Count() - 1);
-    http.Reply(200, PngBytes(Pattern(2, 2), 2, 2));
-    EXPECT_FALSE(Sprite_Exists(Sprite_Count() - 1));
+    EXPECT_FALSE(Sprite_Replace(i, "http://example.invalid/b.png", 1, false, false, false, false, 0, 0));
+    EXPECT_EQ(Sprite_Get(i)->frameCount, 0);
 }
 
 TEST(RuntimeSprites, DecodedSizesAreCappedBeforeAllocating) {
-    NullGraphics gfx;
-    FakeHttp http;
     // A real PNG whose header claims 100000 x 100000 pixels (the header's check value made to match).
     std::vector<uint8_t> png = PngBytes(Pattern(2, 2), 2, 2);
     asset::StoreU32(&png[16], 0xA0860100u);  // 100000, big-endian
@@ -235,11 +172,6 @@ TEST(RuntimeSprites, DecodedSizesAreCappedBeforeAllocating) {
     std::memcpy(&png[29], be, 4);
     int32_t w, h;
     EXPECT_EQ(Image_DecodePNG(png.data(), uint32_t(png.size()), &w, &h), nullptr);
-    const int i = Sprite_Add("http://example.invalid/huge.png", 1, false, false, false, false, 0, 0);
-    ConsoleCapture console;
-    http.Reply(200, png);
-    EXPECT_EQ(Sprite_Get(i)->frameCount, 0);
-    EXPECT_EQ(console.console.calls.back(), "Failed to decode data in Sprite_Add http://example.invalid/huge.png\n");
 }
 
 TEST(RuntimeSprites, DuplicateOfAHalfScaleAssetSpriteKeepsItsOriginalSize) {
@@ -313,7 +245,6 @@ TEST(RuntimeSprites, SavedPngLoadsBackAndNamesMayNotLeaveTheSaveArea) {
 TEST(RuntimeBackgrounds, FileThatIsNoImageAndUrlBackgrounds) {
     NullGraphics gfx;
     Folders folders;
-    FakeHttp http;
     folders.Write(folders.save / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
     ConsoleCapture console;
     EXPECT_EQ(Background_Add("notes.txt", false, false, true), -1);
@@ -321,9 +252,5 @@ TEST(RuntimeBackgrounds, FileThatIsNoImageAndUrlBackgrounds) {
     EXPECT_EQ(Background_Count(), 0);
     const int b = Background_Add("http://example.invalid/bg.png", false, false, true);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(Background_Get(b)->GetWidth(), 0);
-    http.Reply(200, PngBytes(Pattern(5, 3), 5, 3));
-    EXPECT_EQ(http.map["id"], "0");
-    EXPECT_EQ(Background_Get(b)->GetWidth(), 5);
-    EXPECT_NE(Background_Get(b)->GetTexture().item, nullptr);
+    EXPECT_EQ(Background_Get(b)->GetWidth(), 0);  // no request service fetches it
 }

@@ -105,12 +105,8 @@ TEST(SpriteChunk, PlainLegacyRecordAndEmptySlots) {
     Sprite_ClearTable();
 }
 
-TEST(SpriteChunk, SkeletonRecordHandsItsBlocksOverAndCountsMaxFrames) {
-    static uint32_t seen[3];
-    Sprite_Hooks().skeletonFromChunk = [](uint8_t*, uint32_t j, uint32_t a, uint32_t p, uint32_t, uint32_t) {
-        seen[0] = j, seen[1] = a, seen[2] = p;
-        return static_cast<CSkeletonSprite*>(nullptr);
-    };
+// Without a skeleton runtime the record still loads: its kind and the largest frame count, no skeleton.
+TEST(SpriteChunk, SkeletonRecordLoadsWithMaxFrames) {
     packer::AssetWriter w;
     packer::SpriteSpec s = Bitmap("spr_boss", 10, 10, {});
     s.kind = 2;
@@ -119,13 +115,10 @@ TEST(SpriteChunk, SkeletonRecordHandsItsBlocksOverAndCountsMaxFrames) {
     s.skeletonPage = {1, 2, 3, 4};
     w.AddSprite(s);
     auto l = LoadAssets(w, true);
-    Sprite_Hooks().skeletonFromChunk = nullptr;
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(Sprite_Get(0)->kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(Sprite_Get(0)->frameCount, 2147483647);
-    EXPECT_EQ(seen[0], 2u);
-    EXPECT_EQ(seen[1], 3u);
-    EXPECT_EQ(seen[2], 4u);
+    EXPECT_EQ(Sprite_Get(0)->skeleton, nullptr);
     Sprite_ClearTable();
 }
 

@@ -61,7 +61,7 @@ struct Fixture : ::testing::Test {
         marks = &dirty;
         Sprite_Hooks().markInstanceBoxesDirty = [](int32_t s) { marks->push_back(s); };
     }
-    void TearDown() override { Sprite_Hooks() = SpriteServiceHooks{}; }
+    void TearDown() override { Sprite_Hooks() = SpriteHooks{}; }
     std::vector<std::string>& Console() { return errors.quiet.console.calls; }
 };
 using SpriteBuiltins = Fixture;

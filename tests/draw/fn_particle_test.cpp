@@ -10,6 +10,8 @@
 #include "draw/particle_data.h"
 #include "draw/particles.h"
 #include "runner/gen8_header.h"
+#include "world/layers.h"
+#include "world/room.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
 
@@ -54,11 +56,11 @@ protected:
     void SetUp() override {
         Registered(true);
         Particle_StartUp();
-        Particle_Hooks() = ParticleHooks{};
     }
     void TearDown() override {
         Particle_StartUp();
-        Particle_Hooks() = ParticleHooks{};
+        Room_SetRunning(nullptr);
+        Room_ResetTables();
         Function_FreeAll();
         g_NewerMode = false;
     }
@@ -90,26 +92,32 @@ TEST_F(ParticleCalls, ScriptsMakeTypesSystemsAndParticles) {
 }
 
 TEST_F(ParticleCalls, LayerBuiltinsFindLayersByNameOrId) {
-    ParticleHooks& h = Particle_Hooks();
-    h.addElementAtDepth = [](int32_t, int32_t) { return 50; };
-    h.addElementToLayer = [](int32_t, int32_t) { return 51; };
-    h.targetRoomLayerByName = [](const char* name) { return std::string(name) == "fx" ? 9 : -1; };
-    h.targetRoomLayerById = [](int32_t id) { return id == 9 ? 9 : -1; };
-    h.currentRoomHasLayer = [](int32_t id) { return id == 9; };
+    // A running room with a layer named "fx".
+    CRoom* room = Room_Get(Room_Add());
+    Room_SetRunning(room);
+    const CRoomLayer* fx = Layer_Create(room, 40, "fx");
+    ASSERT_NE(fx, nullptr);
+    const double id = fx->id;
 
     EXPECT_EQ(N(CallByName("part_system_create_layer", {testsupport::Str("nope")})), -1);
     EXPECT_EQ(ParticleSystem_Count(), 0);
     const double ps = N(CallByName("part_system_create_layer", {testsupport::Str("fx")}));
     ASSERT_EQ(ps, 0);
     EXPECT_TRUE(ParticleSystem_Get(0)->destroyAtRoomEnd);  // persistent defaults to false
-    EXPECT_EQ(N(CallByName("part_system_get_layer", {RValue(ps)})), 9);
-    const double kept = N(CallByName("part_system_create_layer", {RValue(9), RValue(1)}));
+    EXPECT_EQ(N(CallByName("part_system_get_layer", {RValue(ps)})), id);
+    EXPECT_FLOAT_EQ(ParticleSystem_Get(0)->depth, 40.0f);  // the layer's depth
+    CRoomLayer* holder = nullptr;
+    const CRoomLayerElement* e = Layer_GetElementById(room, ParticleSystem_Get(0)->elementId, &holder);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, LAYER_ELEMENT_PARTICLES);
+    EXPECT_EQ(holder, fx);
+    const double kept = N(CallByName("part_system_create_layer", {RValue(id), RValue(1)}));
     EXPECT_FALSE(ParticleSystem_Get(int32_t(kept))->destroyAtRoomEnd);
 
     // part_system_layer answers -1 even when it moved the system.
     const double plain = N(CallByName("part_system_create", {}));
-    EXPECT_EQ(N(CallByName("part_system_layer", {RValue(plain), RValue(9)})), -1);
-    EXPECT_EQ(ParticleSystem_GetLayer(int32_t(plain)), 9);
+    EXPECT_EQ(N(CallByName("part_system_layer", {RValue(plain), RValue(id)})), -1);
+    EXPECT_EQ(ParticleSystem_GetLayer(int32_t(plain)), int32_t(id));
 }
 
 }  // namespace

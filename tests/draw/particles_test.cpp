@@ -14,6 +14,9 @@
 #include "runner/gen8_header.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
+#include "support/world_fixture.h"
+#include "world/layers.h"
+#include "world/room.h"
 
 namespace {
 
@@ -21,14 +24,19 @@ class Particles : public ::testing::Test {
 protected:
     void SetUp() override {
         g_NewerMode = false;
-        Particle_Hooks() = ParticleHooks{};
         Particle_StartUp();
         Random_SetSeed(1234);
     }
     void TearDown() override {
         Particle_StartUp();
-        Particle_Hooks() = ParticleHooks{};
+        Room_SetRunning(nullptr);
+        Room_ResetTables();
         g_FrameTiming = FrameTiming{};
+    }
+    // A running room at that speed (the older timing mode's frames per second).
+    static void RunRoomAt(int32_t speed) {
+        if (!Room_Running()) Room_SetRunning(Room_Get(Room_Add()));
+        Room_Running()->speed = speed;
     }
     static const Particle& P(int32_t ps, int32_t i) { return ParticleSystem_Get(ps)->particles[size_t(i)]; }
     testsupport::ErrorsReturn errors;
@@ -327,11 +335,9 @@ TEST_F(Particles, EffectSpeedFactor) {
         float factor;
     } cases[] = {{false, 30, 30, 1.0f}, {false, 60, 60, 0.5f}, {false, 60, 40, 0.75f}, {false, 60, 20, 1.0f},
                  {true, 60, 60, 0.5f},  {true, 30, 60, 1.0f}};
-    static int32_t rate;
-    Particle_Hooks().roomSpeed = [] { return rate; };
     for (const Case& c : cases) {
         g_NewerMode = c.newer;
-        rate = c.newer ? 0 : c.rate;
+        RunRoomAt(c.newer ? 0 : c.rate);
         Run_SetGameSpeed(c.newer ? c.rate : 0);
         Run_SetFps(c.fps);
         EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.factor) << c.rate << " " << c.fps;
@@ -340,7 +346,7 @@ TEST_F(Particles, EffectSpeedFactor) {
 }
 
 TEST_F(Particles, SmallExplosionAtThirtyFramesPerSecond) {
-    Particle_Hooks().roomSpeed = [] { return 30; };
+    RunRoomAt(30);
     Run_SetFps(30);
     CreateEffect(false, 0, 100, 50, 0, 0x00FF00);
     const int32_t ps = Effect_System(false);
@@ -358,7 +364,7 @@ TEST_F(Particles, SmallExplosionAtThirtyFramesPerSecond) {
     EXPECT_EQ(P(ps, 20).life, 15);
 
     // At 60 keeping up the same explosion moves at speed 1 and lives 20 to 30 steps.
-    Particle_Hooks().roomSpeed = [] { return 60; };
+    RunRoomAt(60);
     Run_SetFps(60);
     Effect_ClearAll();
     CreateEffect(false, 0, 100, 50, 0, 0x00FF00);
@@ -391,53 +397,62 @@ TEST_F(Particles, DrawDepthQueries) {
     EXPECT_EQ(ParticleSystem_MaxDrawDepth(), -1e9f);
 }
 
-// New-version mode: systems as layer elements through the world's hooks (a recording fake here).
-struct FakeLayers {
-    static inline std::string log;
-    static inline int32_t nextElement = 100;
-    static void Install() {
-        log.clear();
-        ParticleHooks& h = Particle_Hooks();
-        h.addElementAtDepth = [](int32_t ps, int32_t depth) {
-            log += "depth(" + std::to_string(ps) + "," + std::to_string(depth) + ") ";
-            return nextElement++;
-        };
-        h.addElementToLayer = [](int32_t ps, int32_t layer) {
-            log += "layer(" + std::to_string(ps) + "," + std::to_string(layer) + ") ";
-            return layer == 7 ? nextElement++ : -1;
-        };
-        h.deleteElement = [](int32_t e) { log += "delete(" + std::to_string(e) + ") "; };
-        h.targetRoomExists = [] { return true; };
-        h.targetRoomIsCurrent = [] { return true; };
-        h.targetRoomLayerById = [](int32_t id) { return id == 7 || id == 8 ? id : -1; };
-        h.currentRoomHasLayer = [](int32_t id) { return id == 7 || id == 8; };
-        h.layerDepth = [](int32_t) { return 300; };
+// New-version mode: systems as elements of the running room's layers.
+class ParticleLayers : public WorldFixture {
+protected:
+    CRoom* room = nullptr;
+    CRoomLayer* fx = nullptr;
+    void SetUp() override {
+        WorldFixture::SetUp();
+        Particle_StartUp();
+        StartGame();
+        g_NewerMode = true;
+        room = Room_Running();
+        ASSERT_NE(room, nullptr);
+        fx = Layer_Create(room, 300, "fx");
+    }
+    void TearDown() override {
+        Particle_StartUp();
+        WorldFixture::TearDown();
+    }
+    // The layer holding the system's element (null when it has none); checks the element names the system.
+    CRoomLayer* LayerOf(int32_t ps) {
+        CRoomLayer* layer = nullptr;
+        const CRoomLayerElement* e = Layer_GetElementById(room, ParticleSystem_Get(ps)->elementId, &layer);
+        if (!e) return nullptr;
+        EXPECT_EQ(e->kind, LAYER_ELEMENT_PARTICLES);
+        EXPECT_EQ(static_cast<const CRoomLayerParticleSystem*>(e)->system, ps);
+        return layer;
     }
 };
 
-TEST_F(Particles, LayerElementsInNewVersionMode) {
-    g_NewerMode = true;
-    FakeLayers::Install();
+TEST_F(ParticleLayers, SystemsLiveOnLayersAndMoveWithDepthResetAndRooms) {
     const int32_t a = ParticleSystem_Create(-1, true);
-    const int32_t b = ParticleSystem_Create(7, false);
-    EXPECT_EQ(ParticleSystem_Create(5, false), -1);  // no such layer: nothing made
-    EXPECT_EQ(ParticleSystem_Create(8, false), -1);  // the layer refuses the element
+    const int32_t b = ParticleSystem_Create(fx->id, false);
+    EXPECT_EQ(ParticleSystem_Create(fx->id + 1000, false), -1);  // no such layer: nothing made
     EXPECT_EQ(ParticleSystem_Count(), 2);
-    EXPECT_EQ(FakeLayers::log, "depth(0,0) layer(1,7) layer(2,8) ");
-    EXPECT_EQ(ParticleSystem_GetLayer(b), 7);
+    ASSERT_NE(LayerOf(a), nullptr);
+    EXPECT_EQ(LayerOf(a)->depth, 0);  // a dynamic layer made at depth 0
+    EXPECT_EQ(LayerOf(b), fx);
+    EXPECT_EQ(ParticleSystem_GetLayer(b), fx->id);
     EXPECT_FLOAT_EQ(ParticleSystem_Get(b)->depth, 300.0f);
 
-    FakeLayers::log.clear();
+    // A new depth moves the element; a reset takes it away until the next room start, and the system no
+    // longer dies with the room.
+    const int32_t oldA = ParticleSystem_Get(a)->elementId, oldB = ParticleSystem_Get(b)->elementId;
     ParticleSystem_SetDepth(a, 12.7f);
-    ParticleSystem_Reset(b);  // no element until the next room start, and no longer dies with the room
-    EXPECT_EQ(FakeLayers::log, "delete(100) depth(0,12) delete(101) ");
+    ParticleSystem_Reset(b);
+    EXPECT_EQ(Layer_GetElementById(room, oldA), nullptr);
+    EXPECT_EQ(Layer_GetElementById(room, oldB), nullptr);
+    ASSERT_NE(LayerOf(a), nullptr);
+    EXPECT_EQ(LayerOf(a)->depth, 12);
+    EXPECT_EQ(ParticleSystem_Get(b)->elementId, -1);
     EXPECT_EQ(ParticleSystem_GetLayer(b), -1);
 
-    FakeLayers::log.clear();
     ParticleSystem_RoomStart();
-    EXPECT_EQ(FakeLayers::log, "depth(1,0) ");
-    const int32_t c = ParticleSystem_Create(7, false);
-    FakeLayers::log.clear();
+    ASSERT_NE(LayerOf(b), nullptr);
+    EXPECT_EQ(LayerOf(b)->depth, 0);
+    const int32_t c = ParticleSystem_Create(fx->id, false);
     ParticleSystem_RoomEnd();
     EXPECT_TRUE(ParticleSystem_Exists(a));
     EXPECT_TRUE(ParticleSystem_Exists(b));
@@ -445,17 +460,14 @@ TEST_F(Particles, LayerElementsInNewVersionMode) {
     EXPECT_EQ(ParticleSystem_Get(a)->elementId, -1);
 
     // Made before any room runs: no element yet, and no failure; the room start places it.
-    static bool running;
-    running = false;
-    Particle_Hooks().roomRunning = [] { return running; };
+    Room_SetRunning(nullptr);
     const int32_t early = ParticleSystem_Create(-1, true);
     ASSERT_NE(early, -1);
     EXPECT_EQ(ParticleSystem_Get(early)->elementId, -1);
-    running = true;
-    FakeLayers::log.clear();
+    Room_SetRunning(room);
     ParticleSystem_RoomStart();
-    EXPECT_NE(FakeLayers::log.find("depth(" + std::to_string(early) + ",0)"), std::string::npos);
-    EXPECT_NE(ParticleSystem_Get(early)->elementId, -1);
+    ASSERT_NE(LayerOf(early), nullptr);
+    EXPECT_EQ(LayerOf(early)->depth, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/background.h"
+#include "assets/assets_state.h"
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
@@ -17,6 +18,7 @@
 #include "core/run_state.h"
 #include "core/script.h"
 #include "draw/draw_direct.h"
+#include "draw/draw_state.h"
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_draw.h"
@@ -71,7 +73,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         drawtest::OpenNullDevice();
-        DrawRoom_Reset();
+        Draw_ResetState();
         objA = AddObject("a");
         objB = AddObject("b");
         objC = AddObject("c");
@@ -91,7 +93,8 @@ protected:
         Script_FreeAll();
         CompiledLink_Free();
         Particle_FreeAll();
-        DrawRoom_Reset();
+        Draw_ResetState();
+        Assets_ResetState();
         WorldFixture::TearDown();
         Layer_InitPools();  // frees the layer-script instance
         GR_Surface_FreeAll();

@@ -1,0 +1,9 @@
+#include "assets/assets_state.h"
+
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
+
+void Assets_ResetState() {
+    Sprite_ClearTable();
+    Background_ClearTable();
+}
