@@ -109,8 +109,6 @@ void InstallGraphics() {
     g_FrameHooks.verticalSync = [] { return g_Display.verticalSync; };
     g_FrameHooks.refreshRate = [] { return g_Display.refreshRate; };
     App_InstallGraphicsHooks(&g_FrameHooks);
-    g_DisplayHooks.swapIntervalCount = [] { return int(g_FrameTiming.swapInterval); };
-    g_DisplayHooks.targetFps = [] { return int64_t(g_FrameTiming.targetFps); };
 }
 
 // The clock's sleeps keep the window answering.

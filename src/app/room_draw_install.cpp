@@ -181,8 +181,7 @@ public:
     int32_t CursorSprite() override { return g_RunState.cursorSprite; }
     int64_t StepCount() override { return Run_StepCount(); }
     void MouseWindowPosition(int32_t* x, int32_t* y) override {
-        *x = g_PointerEventsFrame[0].x;
-        *y = g_PointerEventsFrame[0].y;
+        IO_PointerFramePosition(0, x, y);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/c_random.h"
 #include "core/console.h"
 #include "core/run_state.h"
+#include "gfx/device.h"
 #include "runner/debug_overlay.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
@@ -164,6 +165,7 @@ int64_t Run_Frame() {
         t.swapInterval = pace.swapInterval;
         Call(g_hooks.setSwapInterval, t.swapInterval);
     }
+    GR_D3D_SetPresentPacing(t.swapInterval, t.targetFps);
 
     DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
     if (g_hooks.sleep) g_hooks.sleep(t.sleepTime);

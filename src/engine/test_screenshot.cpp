@@ -20,13 +20,13 @@ void (*g_ShotRealEnd)(bool present) = nullptr;
 // the frame's end has drawn what goes over the game (the debug overlay), just before it is shown.
 void ShotEndFrame(bool present) {
     const bool last = Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
-    if (!last || !g_ScreenTexture) {
+    if (!last || !GR_D3D_ScreenTexture()) {
         if (g_ShotRealEnd) g_ShotRealEnd(present);
         return;
     }
     if (g_ShotRealEnd) g_ShotRealEnd(false);
     {
-        const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
+        const int32_t w = GR_D3D_ScreenTexture()->width, h = GR_D3D_ScreenTexture()->height;
         if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
             write_png_file(g_ShotFile.c_str(), px, w, h);
             QD_FREE(px);

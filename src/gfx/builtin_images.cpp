@@ -5,8 +5,12 @@
 #include <cstring>
 
 namespace {
-const uint8_t* g_table = nullptr;
-size_t g_tableBytes = 0;
+// The table of the program's images and how many bytes it spans.
+struct BuiltinImageTable {
+    const uint8_t* table = nullptr;
+    size_t bytes = 0;
+};
+BuiltinImageTable g_BuiltinImages;
 
 constexpr int kShape = 64;
 constexpr int kFontW = 256, kFontH = 128;
@@ -190,33 +194,33 @@ const uint8_t* RunnerImages_Block() {
 }
 
 void RunnerImages_Init(const uint8_t* table) {
-    g_table = table;
-    g_tableBytes = 0;
+    g_BuiltinImages.table = table;
+    g_BuiltinImages.bytes = 0;
     if (!table) return;
     uint32_t n;
     memcpy(&n, table, 4);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t size;
         memcpy(&size, table + 4 + 8 * i, 4);
-        g_tableBytes += size;
+        g_BuiltinImages.bytes += size;
     }
 }
 
 bool RunnerImages_Contains(const void* address) {
-    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_table);
-    return g_table && a >= start && a < start + g_tableBytes;
+    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_BuiltinImages.table);
+    return g_BuiltinImages.table && a >= start && a < start + g_BuiltinImages.bytes;
 }
 
 void RunnerImages_Get(int n, const uint8_t** data, uint32_t* size) {
     *data = nullptr;
     *size = 0;
-    if (!g_table || n < 0) return;
+    if (!g_BuiltinImages.table || n < 0) return;
     uint32_t count;
-    memcpy(&count, g_table, 4);
+    memcpy(&count, g_BuiltinImages.table, 4);
     if (uint32_t(n) >= count) return;
     uint32_t s, o;
-    memcpy(&s, g_table + 4 + 8 * n, 4);
-    memcpy(&o, g_table + 8 + 8 * n, 4);
-    *data = g_table + o;
+    memcpy(&s, g_BuiltinImages.table + 4 + 8 * n, 4);
+    memcpy(&o, g_BuiltinImages.table + 8 + 8 * n, 4);
+    *data = g_BuiltinImages.table + o;
     *size = s;
 }

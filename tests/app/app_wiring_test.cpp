@@ -115,8 +115,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"frame end", frame.endFrame != nullptr},
         {"frame display reset", frame.resetDisplay != nullptr},
         {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
-        {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
-        {"present target rate", g_DisplayHooks.targetFps != nullptr},
         // collector
         {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},
         {"collector thread", LoadGame_Hooks().collectorStartThread != nullptr},
@@ -192,7 +190,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks"})
+    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "InputHooks", "DisplayHooks",
+                          "CameraHooks", "SurfaceHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);
