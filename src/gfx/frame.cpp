@@ -189,6 +189,14 @@ void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_ViewW; *h = g_ViewH; }
 void GR_D3D_SetPerspective(bool on) { g_RenderSettings.perspective = on; }
 void GR_D3D_InvalidateCullBounds() { GR_CullBoundsStale = true; }
 
+void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    GR_CullBounds[0] = minX;
+    GR_CullBounds[1] = minY;
+    GR_CullBounds[2] = maxX;
+    GR_CullBounds[3] = maxY;
+    GR_CullBoundsStale = false;
+}
+
 bool Matrix_Invert(SMatrix* mat) {
     const float* m = &mat->m[0][0];
     float inv[16];

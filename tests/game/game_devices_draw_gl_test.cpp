@@ -85,11 +85,7 @@ protected:
         Make(kSprDoor, 16, 48, 0, 0, {0xFF4080C0u});
         ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
         StartGame();
-        GR_CullBounds[0] = 0;
-        GR_CullBounds[1] = 0;
-        GR_CullBounds[2] = W;
-        GR_CullBounds[3] = H;
-        GR_CullBoundsStale = false;
+        GR_D3D_SetCullBounds(0, 0, W, H);
         ASSERT_TRUE(Start_Frame());
         RValue black(0.0), r;
         Game_CallDirect(F_DrawClear, "draw_clear", nullptr, nullptr, r, {&black});
@@ -104,7 +100,7 @@ protected:
             s->pageItemCount = 0;
         }
         Sprite_ClearTable();
-        GR_CullBoundsStale = true;
+        GR_D3D_InvalidateCullBounds();
         GR_Texture_FreeAll();
         GR_D3D_Close();
         SDL_DestroyWindow(window_);
