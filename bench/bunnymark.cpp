@@ -81,7 +81,7 @@ void BM_QuadCpuNullDevice(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    App_InstallGraphicsHooks(nullptr);
+    App_InstallGraphicsHooks();
     GR_D3D_Init(nullptr, 800, 600, 0);
     const int tex = MakeImage();
     STexturePageItem item{0, 0, 26, 37, 0, 0, 26, 37, 26, 37, int16_t(tex)};
@@ -139,7 +139,7 @@ void BM_Bunnymark(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    App_InstallGraphicsHooks(nullptr);
+    App_InstallGraphicsHooks();
     if (!GR_D3D_Init(w, 800, 600, 0)) {
         raw.Shutdown();
         state.SkipWithError("no GL device");

@@ -33,11 +33,7 @@ void Report(benchmark::State& state, const std::vector<int64_t>& starts, double 
 }
 
 void BM_RunFrameHeadless60(benchmark::State& state) {
-    FrameHooks h;
-    h.roomRunning = [] { return true; };
-    h.roomSpeed = [] { return 60; };
-    h.doAStep = [] { g_starts.push_back(Timing_Time()); };
-    FrameLoop_SetHooks(h);
+    // No room runs and no display is open: the frame paces itself to 60 by its sleep alone.
     g_FrameTiming = FrameTiming();
     g_FrameTiming.vsyncPacing = 0;  // headless: nothing presents, so the sleep paces
     Timing_InitClock();
@@ -48,11 +44,14 @@ void BM_RunFrameHeadless60(benchmark::State& state) {
         Run_SetRunningState(1);
         Run_ResetFrameTimers();
         int64_t t0 = Timing_Time();
-        for (int i = 0; i < kFrames; ++i) Run_Frame();
+        // A frame's own work is next to nothing here: its end is the next frame's start.
+        for (int i = 0; i < kFrames; ++i) {
+            Run_Frame();
+            g_starts.push_back(Timing_Time());
+        }
         int64_t t1 = Timing_Time();
         Report(state, g_starts, double(t1 - t0));
     }
-    FrameLoop_SetHooks(FrameHooks());
     Timing_SetSleepMargin(10);
 }
 // The default sleep margin (10 ms), and a short one for comparison.

@@ -1,6 +1,6 @@
-// The built-in game's first room, one step and its drawing, headless: the runner program's own run
-// (composition root, start-up, frame loop) on the test clock, so frames never sleep, with the frame's
-// step (its event phases and the room's drawing on the null device) timed step by step. Reported: the
+// The built-in game's first room, one step and its drawing, headless: the runner program's own start-up
+// (composition root, start-up) and its frames without their pacing, so frames never sleep, with the
+// frame's step (its event phases and the room's drawing on the null device) timed step by step. Reported: the
 // mean over 600 steps after the room's first, and that mean as a fraction of the 16.7 ms frame of a
 // 60-steps-per-second game, the budget it has to fit in.
 #include <benchmark/benchmark.h>
@@ -14,37 +14,54 @@
 #include <vector>
 
 #include "app/app.h"
-#include "engine/frame_loop.h"
-#include "engine/winmain.h"
+#include "core/run_state.h"
+#include "draw/font.h"
+#include "engine/game_step.h"
+#include "engine/startup.h"
+#include "gfx/frame.h"
+#include "input/io_state.h"
+#include "platform/window/platform_window.h"
+#include "runner/command_line.h"
+#include "runner/message_pump.h"
+#include "runner/shell_state.h"
 
 namespace {
 constexpr int kSteps = 600;
 constexpr double kFrameUs = 1e6 / 60.0;
 
-void (*g_step)() = nullptr;
 std::vector<double> g_stepUs;
 
-void TimedStep() {
+// The frame's begin, the step timed, the frame's end and its present, as the frame loop runs them.
+void TimedFrame() {
+    Start_Frame();
+    Font_NextFrame();
     const auto t0 = std::chrono::steady_clock::now();
-    g_step();
+    DoAStep();
     g_stepUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    End_Frame(!Run_RoomChangePending());
 }
 
 void BM_Room0StepAndDraw(benchmark::State& state) {
-    // The room's first step and 600 more: the clock runs to just past them.
-    setenv("QD_TEST_CLOCK", std::to_string((kSteps + 1.5) / 60.0).c_str(), 1);
     App_Install();
-    FrameHooks hooks = FrameLoop_GetHooks();
-    g_step = hooks.doAStep;
-    hooks.doAStep = TimedStep;
-    FrameLoop_SetHooks(hooks);
+    MessagePump_SetMainThread();
     const std::string out = "/tmp/qd_game_bench_" + std::to_string(getpid()) + ".txt";
-    std::string a0 = "runner", a1 = "-headless", a2 = "-output", a3 = out;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     for (auto _ : state) {
         g_stepUs.clear();
         g_stepUs.reserve(kSteps + 8);
-        WinMain(4, argv);
+        g_GameFilePath.clear();  // no game named: the one built into the program
+        ParseCommandLineArgs({"-headless", "-output", out});
+        PlatformWindow_Init(true);
+        Runner_InitRuntime();
+        if (Runner_StartUp()) {
+            // The room's first step and 600 more.
+            for (int i = 0; i <= kSteps && Run_GetRunningState() == 1; ++i) TimedFrame();
+        }
+        Run_SetRunningState(0);
+        Run_EndGame();
+        IO_Shutdown();
+        ReleaseAllSubsystems();
+        Run_FreeState();
+        PlatformWindow_Shutdown();
     }
     unlink(out.c_str());
     if (g_stepUs.size() < size_t(kSteps) + 1) {

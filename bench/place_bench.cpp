@@ -23,7 +23,8 @@
 #include "world/path.h"
 #include "world/room.h"
 #include "engine/game_step.h"
-#include "world/world_hooks.h"
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 
 namespace {
 constexpr int kInstances = 10000;
@@ -42,11 +43,11 @@ Scene& World() {
         g_Headless = true;
         g_NewerMode = true;  // the collision tree is on
         g_InstanceWorld = World_InstanceWorld();
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s != 0) return false;
-            *out = SpriteCollisionInfo{0, 0, 15, 15, 0, 0, 1, false, false};
-            return true;
-        };
+        CSprite* sprite = Sprite_Get(Sprite_CreateEmpty());  // sprite 0: a 16 x 16 box
+        sprite->bboxRight = sprite->bboxBottom = 15;
+        sprite->width = sprite->height = 16;
+        sprite->frameCount = 1;
+        sprite->precise = 0;
         Object_Init();
         Scene s;
         s.object = Object_Add();

@@ -119,9 +119,8 @@ std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
     g_Headless = true;
-    VM_Install();
-    VM_StringTableHook = StringAt;
-    VM_ScriptLookupHook = ScriptAt;
+    g_VMHooks.stringTable = StringAt;
+    g_VMHooks.scriptLookup = ScriptAt;
     g_tables.functions["bench_object"] = g_FunctionCount;
     Function_Add("bench_object", MakeObject, 0, 0);
     // The method has no constants: one for every form. The object's two slots are dense, as a struct's.

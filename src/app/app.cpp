@@ -27,6 +27,7 @@
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
 #include "engine/game_step.h"
+#include "core/timing.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/texture_pages.h"
@@ -39,6 +40,7 @@
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
+#include "runner/error_dialog.h"
 #include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -46,13 +48,13 @@
 #include "engine/startup.h"
 #include "engine/test_clock.h"
 #include "engine/test_screenshot.h"
+#include "world/timeline.h"
 #include "world/world_install.h"
 #include "runner/window.h"
 #include "engine/winmain.h"
+#include "input/io_state.h"
 
 namespace {
-FrameHooks g_FrameHooks;
-
 // Messages are pumped every 4096 interpreter branches. A signal while code runs cannot wait for the
 // code to return (it may never): the process ends there, its output files already complete.
 void PumpFromInterpreter() {
@@ -65,33 +67,28 @@ void PumpFromInterpreter() {
 
 // The interpreter and what it reads of the loaded game and of the shell.
 void InstallInterpreter() {
-    VM_Install();
+    VMHooks& h = VM_Hooks();
     // push.s reads the game file's string table.
-    VM_StringTableHook = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
-    VM_ProcessMessagesHook = PumpFromInterpreter;
-    VM_StackOverflowMessageHook = [](const char* text, const char* caption) {
+    h.stringTable = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
+    h.processMessages = PumpFromInterpreter;
+    h.stackOverflowMessage = [](const char* text, const char* caption) {
         const MessageBoxButton ok{1, "OK", true};
         if (MessageBox_Show(caption, text, &ok, 1, MESSAGEBOX_ERROR) == MESSAGEBOX_CANNOT_OPEN)
             Runner_MessageBox(text);
     };
-    // Every code execution starts with the error flag clear.
-    Code_ClearErrorFlagHook = [] { g_ErrorFlag = false; };
-    // A script that cannot be bound to code is a fatal report.
-    Script_LastErrorHook = [] {
-        const char* t = Error_LastText();
-        return t ? t : "";
-    };
-    Script_ShowFatalHook = [](const char* text) { Error_Show(text, true); };
 }
 
-// Error reports: the header names the object, a fatal error ends the game with -400 and posts the
-// quit, and a game launched by the player ends with -100.
+// Error reports: the header names the object or time line, the dialog shows them, the input held is
+// forgotten, and a fatal error posts the quit.
 void InstallErrors() {
-    ErrorHooks& h = g_ErrorHooks;
+    ErrorHooks& h = Error_Hooks();
     h.objectName = [](int32_t objectIndex) -> const char* {
         const char* name = g_InstanceWorld ? g_InstanceWorld->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
     };
+    h.timelineName = TimeLine_GetName;
+    h.showDialog = ErrorDialog_Show;
+    h.clearInput = IO_Clear;
     h.postQuit = PostQuitToWindow;
 }
 
@@ -103,28 +100,13 @@ void InstallFamilies() {
     SetBoundsTesting_Handler(DS_SelectGridHandlers);
 }
 
-// Graphics: the frame's begin, end and display reset, and what the present reads of the frame pacing.
+// Graphics: what the present reads of the frame pacing.
 void InstallGraphics() {
-    g_FrameHooks.newerMode = [] { return g_NewerMode; };
-    g_FrameHooks.verticalSync = [] { return g_Display.verticalSync; };
-    g_FrameHooks.refreshRate = [] { return g_Display.refreshRate; };
-    App_InstallGraphicsHooks(&g_FrameHooks);
+    App_InstallGraphicsHooks();
 }
 
 // The clock's sleeps keep the window answering.
-void InstallTiming() { Timing_SetPumpHook(Win32_ProcessMessages); }
-
-// The collector: on for games that use script objects (GEN8 info flag 0x8000).
-void InstallCollector() {
-    LoadGame_Hooks().collectorSetGenerations = [] {
-        GC_SetClock([] { return uint64_t(Timing_Time()); });
-        GC_Init(g_GeneralHeader.infoFlags);
-    };
-    LoadGame_Hooks().collectorStartThread = [] {
-        GC_AdoptGlobalObject(g_GlobalObject);
-        GC_StartThread();
-    };
-}
+void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
 
 // The owners of the release steps that are not the shell's own.
 void InstallReleaseSteps() {
@@ -146,15 +128,13 @@ void App_Install() {
     InstallFamilies();
     InstallGraphics();
     InstallTiming();
-    InstallCollector();
     InstallReleaseSteps();
-    App_InstallInput(g_FrameHooks);
+    App_InstallInput();
     App_InstallDraw();              // after the release steps: it takes over the textures' step
     App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     App_InstallAudio();
     App_InstallSurfaces();
-    GameStep_Install(&g_FrameHooks);  // the game step, room changes, the game start and end
     World_Install();  // object and room chunks, the game family
     App_InstallLayers();
     App_LinkWorld();
@@ -164,9 +144,8 @@ void App_Install() {
     App_InstallRoomDraw();
     App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
-    TestClock_InstallFromEnvironment(&g_FrameHooks);
-    TestScreenshot_InstallFromEnvironment(&g_FrameHooks);
-    FrameLoop_SetHooks(g_FrameHooks);
+    TestClock_InstallFromEnvironment();
+    TestScreenshot_InstallFromEnvironment();
 }
 
 int App_Main(int argc, char** argv) {

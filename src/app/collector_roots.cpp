@@ -67,6 +67,4 @@ WorldRoots g_Roots;
 
 void App_InstallCollectorRoots() {
     g_GCRoots = &g_Roots;
-    g_WorldHooks.garbageCollectorStep = GC_Step;
-    g_WorldHooks.fullGarbageCollection = GC_FullCollect;
 }

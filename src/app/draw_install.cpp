@@ -32,9 +32,6 @@ void InstallDrawRoad() {
         TextureHandle_Reset();
         GR_Texture_FreeAll();
     });
-    // OPTN "@@DrawColour" is stored whole into the packed draw colour when the options are read, and
-    // game start puts it back in newer mode.
-    LoadGame_Hooks().setDrawColour = GR_Draw_SetPackedColour;
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
@@ -43,11 +40,6 @@ void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
     ChunkReader_Set(asset::kTagFONT, Font_Load);
-    LoadGame_Hooks().emptyAssetTables = [] {
-        Sprite_ClearTable();
-        Background_ClearTable();
-        Font_Reset();
-    };
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
     ReleaseStep_Set(RELEASE_FONTS, [] {

@@ -116,18 +116,8 @@ int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
 }
 }  // namespace
 
-void App_InstallGraphicsHooks(FrameHooks* frame) {
+void App_InstallGraphicsHooks() {
     GR_InstallHooks();
-    if (frame) {
-        // Glyph-cache slots are stamped with the frame they were last drawn in.
-        frame->beginFrame = [] {
-            Start_Frame();
-            Font_NextFrame();
-        };
-        frame->endFrame = [](bool present) { End_Frame(present); };
-        frame->resetDisplay = [] { GR_D3D_ResetDisplay(); };
-        frame->resizeWindowToPending = GR_D3D_ResizeStep;
-    }
     g_DisplayHooks.displayResetCountdown = [] { return int(g_MainWindow.displayResetCountdown); };
     g_DisplayHooks.setDisplayResetCountdown = [](int count) { g_MainWindow.displayResetCountdown = count; };
     g_DisplayHooks.takeUserWindowSize = [](int32_t* w, int32_t* h) {

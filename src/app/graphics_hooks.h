@@ -1,9 +1,7 @@
-// The graphics back end joined to the runner shell: the frame loop's begin, end and display reset, the
+// The graphics back end joined to the runner shell: the
 // window's full-screen questions, the display-reset countdown and user sizes the back end reads, the
 // debug overlay drawn through the vertex batch, and texture pages and embedded images of the asset file.
 #pragma once
 
-struct FrameHooks;
-// Fills the graphics entries of the frame hooks (may be null) and every hook between the back end and
-// the shell; also connects the back end's own parts (GR_InstallHooks).
-void App_InstallGraphicsHooks(FrameHooks* frame);
+// Fills every hook between the back end and the shell; also connects the back end's own parts (GR_InstallHooks).
+void App_InstallGraphicsHooks();

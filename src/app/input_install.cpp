@@ -7,7 +7,6 @@
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/debug_overlay.h"
-#include "engine/frame_loop.h"
 #include "runner/load_game.h"
 #include "runner/window.h"
 #include "runner/shell_state.h"
@@ -15,7 +14,7 @@
 // Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the game loader's options.ini, the frame's virtual keys and
 // the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
 // IO_StartFrame and ProcessGestures, and the room end's IO_ClearVirtualKeys join the world's step.)
-void App_InstallInput(FrameHooks& frame) {
+void App_InstallInput() {
     WindowHooks& wh = Window_Hooks();
     wh.onKeyDown = IO_OnKeyDown;
     wh.onKeyUp = IO_OnKeyUp;
@@ -26,7 +25,6 @@ void App_InstallInput(FrameHooks& frame) {
     wh.onWheelUp = IO_OnWheelUp;
     wh.onWheelDown = IO_OnWheelDown;
     wh.ioClear = IO_Clear;
-    LoadGame_Hooks().virtualKeysFromIni = IO_LoadVirtualKeys;
     DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
     DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
         *x = IO_GetDeviceWindowX(0);
@@ -44,8 +42,5 @@ void App_InstallInput(FrameHooks& frame) {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) m[4 * r + c] = g_GUIInverse.m[r][c];
     };
-    frame.drawVirtualKeys = IO_DrawVirtualKeys;
-    frame.clearInput = IO_Clear;
-    g_ErrorHooks.clearInput = IO_Clear;
     ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

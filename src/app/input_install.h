@@ -1,7 +1,5 @@
 // Keyboard, mouse, virtual keys and gestures in the start-up: the window's input messages, the input
-// state's life over a run and the frame's virtual keys.
+// state's life over a run.
 #pragma once
 
-struct FrameHooks;
-
-void App_InstallInput(FrameHooks& frame);
+void App_InstallInput();

@@ -23,14 +23,6 @@ void App_InstallLayers() {
         out->frameLength = bg->frameLength;
         return true;
     };
-    // A saved room keeps its layers: the count, then each layer's record in list order.
-    g_GameSaveHooks.writeLayers = [](CRoom* room, SaveStateWriter* out) {
-        RoomLayers* s = Layer_RoomState(room);
-        out->WriteS32(s ? s->count : 0);
-        if (s)
-            for (const CRoomLayer* l = s->first; l; l = l->next) Layer_WriteState(l, out);
-    };
-    g_GameSaveHooks.readLayer = Layer_ReadState;
     // The depth and layer variables: a new depth moves the instance to the layer of that depth, a
     // layer the runtime made for a depth reads as no layer, and assigning a layer id joins that layer.
     BuiltinVariableHooks& v = g_BuiltinVariableHooks;

@@ -1,7 +1,6 @@
 #include "app/particle_install.h"
 
 #include "draw/particles.h"
-#include "draw/room_draw.h"
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
@@ -54,14 +53,6 @@ void App_InstallParticles() {
     ReleaseStep_Set(RELEASE_PARTICLES, Particle_FreeAll);
 
     // The step updates the systems after the End Step events; rooms place, remove and clear them.
-
-    // The room drawing draws them: as layer elements, or interleaved by depth.
-    RoomDrawHooks& d = g_RoomDrawHooks;
-    d.particlesDrawIfAutomatic = ParticleSystem_DrawIfAutomatic;
-    d.particlesAnyAutomatic = ParticleSystem_AnyAutomaticDraw;
-    d.particlesMaxDrawDepth = ParticleSystem_MaxDrawDepth;
-    d.particlesDrawAtDepth = ParticleSystem_DrawAtDepth;
-    d.particlesNextDrawDepthBelow = ParticleSystem_NextDrawDepthBelow;
 
     Particle_Hooks().roomSpeed = [] {
         const CRoom* room = Room_Running();

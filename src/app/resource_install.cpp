@@ -12,13 +12,4 @@
 
 void App_InstallResources() {
     TKLFamily_Set(TKL_RESOURCE, ResourceFunctions_Register);
-    // asset_get_index, asset_get_type and the constant scan find assets through these; the kinds
-    // without a table yet (sounds, paths, time lines, shaders) find nothing.
-    AssetFinders& f = Asset_Finders();
-    f.sprite = Sprite_FindByName;
-    f.object = Object_FindByName;
-    f.background = Background_FindByName;
-    f.font = Font_FindByName;
-    f.script = Script_Find;
-    f.room = Room_Find;
 }

@@ -3,6 +3,7 @@
 #include "core/script.h"
 #include "core/value.h"
 #include "draw/fn_camera.h"
+#include "draw/draw_hooks.h"
 #include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
@@ -57,20 +58,6 @@ void RunCameraScript(int32_t script) {
 }
 
 // The room-space corners of the clip-space corners (-1, 1), (1, 1), (1, -1), (-1, -1).
-bool CameraViewCorners(int32_t id, float corners[8]) {
-    CCamera* c = g_CameraManager.Find(id);
-    if (!c) return false;
-    const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-    const SMatrix& m = c->invViewProj;
-    for (int i = 0; i < 4; ++i) {
-        const float cx = clip[i][0], cy = clip[i][1];
-        const float w = cx * m.m[0][3] + cy * m.m[1][3] + m.m[3][3];
-        const float d = w != 0.0f ? w : 1.0f;
-        corners[i * 2] = (cx * m.m[0][0] + cy * m.m[1][0] + m.m[3][0]) / d;
-        corners[i * 2 + 1] = (cx * m.m[0][1] + cy * m.m[1][1] + m.m[3][1]) / d;
-    }
-    return true;
-}
 }  // namespace
 
 void App_InstallSurfaces() {
@@ -86,30 +73,12 @@ void App_InstallSurfaces() {
         delete g_CameraScriptInstance;
         g_CameraScriptInstance = nullptr;
     };
-    g_WorldHooks.cameraViewCorners = CameraViewCorners;
-    g_WorldHooks.cameraFromView = [](const RoomView& v) {
-        return g_CameraManager
-            .CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
-                                               float(v.hborder), float(v.vborder), v.object})
-            ->id;
-    };
-    g_WorldHooks.cameraClone = [](int32_t id) {
-        CCamera* c = g_CameraManager.Clone(id);
-        return c ? c->id : -1;
-    };
-    g_WorldHooks.cameraDestroy = [](int32_t id) { g_CameraManager.Destroy(id); };
     // The mouse in window coordinates is the input services' (recordings included); in room coordinates
     // (mouse_x, mouse_y) it goes through the window-view table. The overlay keys use the letterbox.
-    g_WindowMouseHook = [](int device, int32_t* x, int32_t* y) {
+    Draw_InputHooks().deviceWindowPosition = [](int device, int32_t* x, int32_t* y) {
         *x = IO_GetDeviceWindowX(device);
         *y = IO_GetDeviceWindowY(device);
     };
     g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
-    // Cameras of an earlier run (or game) are gone before the new game's chunks are read; the default
-    // camera, which shows the room when no view camera does, is the first of the new game's.
-    LoadGame_Hooks().resetCameras = [] {
-        g_CameraManager.Clear();
-        g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
-    };
     GR_View_InitTable();
 }

@@ -1,6 +1,5 @@
 #include "app/variables_install.h"
 
-#include "app/save_game_install.h"
 
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
@@ -40,8 +39,7 @@ private:
 }  // namespace
 
 // What the built-in variables read of input, sprites, layers, the calendar and the frame timing, what a
-// saved game writes of layers and input (cameras and script buffers: App_InstallSaveGameServices), and the
-// misc family's slot. (mouse_x and mouse_y read the
+// saved game writes of the input state, and the misc family's slot. (mouse_x and mouse_y read the
 // world's room-position hook, which the window-view mapping fills.)
 void App_InstallVariables() {
     BuiltinVariableHooks& h = g_BuiltinVariableHooks;
@@ -80,12 +78,6 @@ void App_InstallVariables() {
 
     // Saved games: each room's layers, and the input section through the virtual keys' reader and writer.
     GameSaveHooks& s = g_GameSaveHooks;
-    s.writeLayers = [](CRoom* room, SaveStateWriter* out) {
-        const RoomLayers* layers = room->layers;
-        out->WriteS32(layers ? layers->count : 0);
-        for (const CRoomLayer* l = layers ? layers->first : nullptr; l; l = l->next) Layer_WriteState(l, out);
-    };
-    s.readLayer = Layer_ReadState;
     s.writeInput = [](SaveBuffer& out) {
         SaveInputAdapter io(out);
         IO_SaveState(io);
@@ -94,6 +86,5 @@ void App_InstallVariables() {
         SaveInputAdapter io(in);
         return IO_LoadState(io);
     };
-    App_InstallSaveGameServices();
     TKLFamily_Set(TKL_MISC, MiscFunctions_Register);
 }

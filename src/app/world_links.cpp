@@ -18,10 +18,6 @@
 #include "world/world_hooks.h"
 
 namespace {
-const CSprite* SpriteAt(int32_t index) { return Sprite_Exists(index) ? Sprite_Get(index) : nullptr; }
-CSprite* SpriteOf(const SpritePose& p) { return Sprite_Exists(p.sprite) ? Sprite_Get(p.sprite) : nullptr; }
-SpriteRect BoxOf(const int32_t b[4]) { return SpriteRect{b[0], b[1], b[2], b[3]}; }
-
 // A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
 // collide with it are out of date.
 void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
@@ -46,7 +42,6 @@ void App_LinkWorld() {
     h.gestureFrame = [] {
         if (g_NewerMode) ProcessGestures();
     };
-    h.clearInputState = IO_Clear;
 
     // event_data: the map of the gesture event being performed.
     g_BuiltinVariableHooks.eventData = Gestures_EventData;
@@ -56,57 +51,5 @@ void App_LinkWorld() {
         if (!room) return;
         MarkBoxesDirty(room->activeInstances, sprite);
         MarkBoxesDirty(room->deactivatedInstances, sprite);
-    };
-
-    // Sprites: image animation reads the frame count and playback speed of the instance's sprite.
-    h.spriteExists = [](int32_t s) { return SpriteAt(s) != nullptr; };
-    // Rooms: a stretched background slot scales by its background's size.
-    h.backgroundSize = [](int32_t b, int32_t* w, int32_t* hgt) {
-        const CBackground* bg = Background_Get(b);
-        if (!bg) return false;
-        *w = bg->GetWidth();
-        *hgt = bg->GetHeight();
-        return true;
-    };
-    h.spriteFrameCount = [](int32_t s) {
-        const CSprite* sp = SpriteAt(s);
-        return sp ? sp->frameCount : 0;
-    };
-    h.spriteIsSkeleton = [](int32_t s) {
-        const CSprite* sp = SpriteAt(s);
-        return sp && sp->kind == SPRITE_KIND_SKELETON;
-    };
-
-    // Instance geometry reads the collision sprite's box and asks the sprite's masks the per-pixel
-    // questions.
-    h.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-        const CSprite* sp = SpriteAt(s);
-        if (!sp) return false;
-        *out = SpriteCollisionInfo{sp->bboxLeft, sp->bboxTop, sp->bboxRight, sp->bboxBottom, sp->xOrigin,
-                                   sp->yOrigin, sp->frameCount, sp->precise != 0, sp->rotatedRect != 0};
-        return true;
-    };
-    h.spriteCollidePoint = [](const SpritePose& p, int32_t px, int32_t py) {
-        CSprite* sp = SpriteOf(p);
-        return sp && sp->CollidePoint(p.frame, BoxOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, px, py);
-    };
-    h.spriteCollideRectangle = [](const SpritePose& p, const int32_t r[4]) {
-        CSprite* sp = SpriteOf(p);
-        return sp && sp->CollideRectangle(p.frame, BoxOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, BoxOf(r));
-    };
-    h.spriteCollideEllipse = [](const SpritePose& p, const int32_t r[4]) {
-        CSprite* sp = SpriteOf(p);
-        return sp && sp->CollideEllipse(p.frame, BoxOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, BoxOf(r));
-    };
-    h.spriteCollideLine = [](const SpritePose& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        CSprite* sp = SpriteOf(p);
-        return sp && sp->CollideLine(p.frame, BoxOf(p.box), p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-    };
-    h.spritePreciseCollision = [](const SpritePose& a, const SpritePose& b) {
-        CSprite* sa = SpriteOf(a);
-        CSprite* sb = SpriteOf(b);
-        return sa && sb &&
-               sa->PreciseCollision(a.frame, BoxOf(a.box), a.x, a.y, a.xscale, a.yscale, a.angle, sb, b.frame,
-                                    BoxOf(b.box), b.x, b.y, b.xscale, b.yscale, b.angle);
     };
 }

@@ -3,16 +3,14 @@
 #include <cstring>
 
 #include "core/compiled_link.h"
+#include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "core/vm_exec.h"
 
 CCode* g_CodeListHead = nullptr;
 int32_t g_CodeListCount = 0;
 const CodeChunkInfo* g_CodeChunk = nullptr;
-CodeVMHooks g_CodeVM;
-void (*Code_ProfilerBeginHook)(int32_t kind, int32_t id) = nullptr;
-void (*Code_ProfilerEndHook)() = nullptr;
-void (*Code_ClearErrorFlagHook)() = nullptr;
 bool g_CodeExecutionEnabled = true;
 RValue* g_CurrentArgs = nullptr;
 int32_t g_CurrentArgCount = 0;
@@ -66,14 +64,13 @@ void BindBytecode(CCode* cc, const CodeChunkInfo& c, int32_t index) {
     if (static_cast<int32_t>(length) < 0 || !Fits(c, codeOffset, length)) return;  // bytecode outside the file
     cc->codeLength = static_cast<int32_t>(length);
     cc->codeData = c.file + codeOffset;
-    if (g_CodeVM.makeBuffer)
-        cc->code = g_CodeVM.makeBuffer(c.file + codeOffset, static_cast<int32_t>(length), localCount, argWord);
+    cc->code = VM_MakeBuffer(c.file + codeOffset, static_cast<int32_t>(length), localCount, argWord);
     if (index < c.debugCount) {
         if (c.sources && c.sources[index]) cc->source = c.sources[index];
-        if (c.lineTables && c.lineTables[index] && g_CodeVM.makeBuffer) {
+        if (c.lineTables && c.lineTables[index]) {
             const uint8_t* lt = c.lineTables[index];
             uint32_t count = ReadU32(lt);
-            cc->lineTable = g_CodeVM.makeBuffer(const_cast<uint8_t*>(lt + 4), static_cast<int32_t>(count * 4), 0, 0);
+            cc->lineTable = VM_MakeBuffer(const_cast<uint8_t*>(lt + 4), static_cast<int32_t>(count * 4), 0, 0);
         }
     }
 }
@@ -108,10 +105,8 @@ CCode::~CCode() {
             }
         }
     }
-    if (g_CodeVM.deleteBuffer) {
-        if (code) g_CodeVM.deleteBuffer(code);
-        if (lineTable) g_CodeVM.deleteBuffer(lineTable);
-    }
+    VM_DeleteBuffer(code);
+    VM_DeleteBuffer(lineTable);
     code = lineTable = nullptr;
 }
 
@@ -147,17 +142,13 @@ void Code_FreeTable() {
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
     if (!g_CodeExecutionEnabled) return true;
-    if (Code_ClearErrorFlagHook) Code_ClearErrorFlagHook();
+    g_ErrorFlag = false;
     if (code == nullptr || code->kind <= 0) return true;
     if (code->compiledEntry) {
         if (code->compiledEntry->function) code->compiledEntry->Event()(self, other);
         return true;
     }
-    if (code->code && code->codeLength != 0 && g_CodeVM.execute) {
-        if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
-        g_CodeVM.execute(code, self, other, result);
-        if (Code_ProfilerEndHook) Code_ProfilerEndHook();
-    }
+    if (code->code && code->codeLength != 0) VM_ExecuteCode(code, self, other, result);
     return true;
 }
 

@@ -57,20 +57,6 @@ struct CodeChunkInfo {
 // Present while the asset file has a CODE chunk; null otherwise.
 extern const CodeChunkInfo* g_CodeChunk;
 
-// What the interpreter supplies: making, sizing and deleting bytecode holders, and running one.
-struct CodeVMHooks {
-    VMBuffer* (*makeBuffer)(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord) = nullptr;
-    void (*deleteBuffer)(VMBuffer* buffer) = nullptr;
-    void (*execute)(CCode* code, CInstance* self, CInstance* other, RValue* result) = nullptr;  // VM_Execute
-};
-extern CodeVMHooks g_CodeVM;
-
-// Profiler brackets around interpreted code (kind 1, code index); off while null.
-extern void (*Code_ProfilerBeginHook)(int32_t kind, int32_t id);
-extern void (*Code_ProfilerEndHook)();
-// Clears the error flag at the start of every execution (error reporting installs it).
-extern void (*Code_ClearErrorFlagHook)();
-
 // Cleared by -oldexec: then no code runs and every execution reports success.
 extern bool g_CodeExecutionEnabled;
 

@@ -7,6 +7,7 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "core/value.h"
+#include "core/vm_exec.h"
 #include "platform/os/os_signals.h"
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +16,8 @@
 #include <string>
 
 ErrorEventContext g_ErrorContext;
-ErrorHooks g_ErrorHooks = {};
+ErrorHooks g_ErrorHooks;
+QD_HOOKS_TABLE(g_ErrorHooks);
 StackTraceFrame* g_StackTraceHead = nullptr;
 
 bool g_ErrorFatalShown = false;
@@ -104,7 +106,7 @@ void Error_Report(const char* message, bool fatal) {
 
     int action = ctx.actionNumber + 1;
     ErrorBytecodeLocation loc;
-    const bool inBytecode = g_ErrorHooks.bytecodeLocation && g_ErrorHooks.bytecodeLocation(&loc);
+    const bool inBytecode = VM_BytecodeLocation(&loc);
     if (inBytecode && loc.hasLineTable && loc.lineName && strncmp(loc.lineName, "tkl_Object", 10) == 0)
         action = ActionFromLineName(loc.lineName);
 
@@ -160,7 +162,6 @@ void Error_Show(const char* text, bool fatal) {
     if (!text) text = "";
     if (g_ErrorsAlwaysFatal) fatal = true;
     if (!g_Headless) {
-        if (g_ErrorHooks.beforeDialog) g_ErrorHooks.beforeDialog();
         if (!g_NoErrors && g_ErrorHooks.showDialog) {
             const bool abort = g_ErrorHooks.showDialog(text, !fatal);
             if (!fatal && abort) fatal = true;
@@ -205,7 +206,7 @@ void Error_LoadFatal(const char* text) {
 void VM_Error(void* frame, const char* format, ...) {
     g_ErrorFlag = true;
     if (g_ErrorCaptureMode) {
-        if (g_ErrorHooks.stopFrame) g_ErrorHooks.stopFrame(frame);
+        VM_StopFrame(frame);
         return;
     }
     char buf[kMessageLimit + 1];

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 struct RefString;
 
 // Exit statuses of the process: a fatal error of the game's code, and a game that could not be loaded.
@@ -39,22 +41,21 @@ struct ErrorBytecodeLocation {
 };
 
 // Services of other subsystems; each may be null (then skipped).
+#define QD_ERROR_HOOKS(X)                                                                                \
+    /* the names in a report's header (null: none) */                                                   \
+    X(required, const char*, objectName, (int32_t objectIndex))                                         \
+    X(required, const char*, timelineName, (int32_t timelineIndex))                                     \
+    /* the error dialog; true when the user chose Abort. Empty: errors are only printed */              \
+    X(optional, bool, showDialog, (const char* text, bool canContinue))                                 \
+    /* forgets the keys and buttons held when the error came */                                         \
+    X(required, void, clearInput, ())                                                                   \
+    /* a fatal error ends the frame loop */                                                             \
+    X(required, void, postQuit, ())
 struct ErrorHooks {
-    bool (*bytecodeLocation)(ErrorBytecodeLocation* out);  // true when a bytecode frame is current
-    const char* (*objectName)(int32_t objectIndex);
-    const char* (*timelineName)(int32_t timelineIndex);
-    void (*beforeDialog)();
-    // Shows the error dialog (or hands the text to a connected debugger); true when the user chose
-    // Abort. Null: errors are only printed.
-    bool (*showDialog)(const char* text, bool canContinue);
-    void (*clearInput)();                  // IO_Clear
-    void (*postQuit)();
-    bool (*debuggerConnected)();
-    void (*debuggerHoldError)(const char* text);  // pause loop until the debugger resumes
-    // Stops the interpreter frame in capture mode (pc = code size, call depth 0).
-    void (*stopFrame)(void* frame);
+    QD_HOOK_SLOTS(ErrorHooks, QD_ERROR_HOOKS)
 };
 extern ErrorHooks g_ErrorHooks;
+inline ErrorHooks& Error_Hooks() { return g_ErrorHooks; }
 
 // Error state.
 extern bool g_ErrorFatalShown;

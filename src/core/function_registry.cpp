@@ -9,7 +9,6 @@
 FunctionRecord* g_FunctionRecords = nullptr;
 int32_t g_FunctionCount = 0;
 int32_t g_FunctionCapacity = 0;
-int32_t (*Function_ExtensionFindHook)(const char* name) = nullptr;
 
 namespace {
 constexpr int32_t kGrowBy = 500;
@@ -41,13 +40,6 @@ bool Function_Find(const char* name, int32_t* outId) {
     if (s >= 0) {
         *outId = FUNCTION_ID_SCRIPT_BASE + s;
         return true;
-    }
-    if (Function_ExtensionFindHook) {
-        int32_t e = Function_ExtensionFindHook(name);
-        if (e >= 0) {
-            *outId = FUNCTION_ID_EXTENSION_BASE + e;
-            return true;
-        }
     }
     if (!g_CompiledMode && strcmp(name, "script_execute") == 0) {
         *outId = FUNCTION_ID_SCRIPT_EXECUTE;

@@ -37,5 +37,3 @@ void Function_Get(int32_t id, const char** outName, BuiltinHandler* outHandler, 
 void Function_Replace(const char* name, BuiltinHandler handler);
 void Function_FreeAll();
 
-// Extension functions (filled by the extension system): id of a function name, or -1.
-extern int32_t (*Function_ExtensionFindHook)(const char* name);

@@ -13,9 +13,9 @@
 #include "core/object_table.h"
 #include "core/script_object.h"
 #include "core/thread.h"
+#include "core/timing.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
-#include "platform/os/os_clock.h"
 
 GCState g_GC;
 GCRootSource* g_GCRoots = nullptr;
@@ -23,8 +23,8 @@ GCRootSource* g_GCRoots = nullptr;
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
 
-uint64_t MonotonicMicros() { return static_cast<uint64_t>(OS_MonotonicNanos()) / 1000u; }
-uint64_t (*g_clock)() = MonotonicMicros;
+// The collector's timings and the thread's pacing run on the game's clock.
+uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
 
 // ---- hand-over with the collector thread ----
 // requested is written only by the main thread, done only by the collector thread. Both change under
@@ -168,7 +168,7 @@ int GC_ThreadMain(Thread* self) {
                 g_wakeCount.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        const uint64_t now = g_clock();
+        const uint64_t now = Clock();
         bool haveDeadline = haveStart;
         int64_t deadline = 0;
         if (haveStart) {
@@ -182,7 +182,7 @@ int GC_ThreadMain(Thread* self) {
         PublishDone();
 
         if (haveDeadline) {
-            double remaining = static_cast<double>(deadline - static_cast<int64_t>(g_clock()));
+            double remaining = static_cast<double>(deadline - static_cast<int64_t>(Clock()));
             if (sleepTime > 0.9 * remaining)
                 sleepTime = 0.9 * remaining;
             else
@@ -245,7 +245,6 @@ void TakeBack() {
 // ---- hooks into the value type and the script objects ----
 void HookPushOwner(QDObjectBase* owner) { GC_PushOwner(owner); }
 void HookPopOwner() { GC_PopOwner(); }
-void HookObjectCopy(QDObjectBase* obj) { GC_WriteBarrier(GC_CurrentOwner(), obj); }
 uint32_t HookCounter() { return g_GC.collectionCounter; }
 void HookWiden(int32_t index) { g_GC.gen[0].ExtendRange(index); }
 
@@ -513,14 +512,12 @@ void GC_Init(uint32_t flags) {
         s.writeBarrier = GC_WriteBarrier;
         s.collectionCounter = HookCounter;
         s.widenGeneration0 = HookWiden;
-        RValue_ObjectCopyHook = HookObjectCopy;
     } else {
         s.pushOwner = nullptr;
         s.popOwner = nullptr;
         s.writeBarrier = nullptr;
         s.collectionCounter = nullptr;
         s.widenGeneration0 = nullptr;
-        RValue_ObjectCopyHook = nullptr;
     }
 }
 
@@ -532,7 +529,9 @@ void GC_AdoptGlobalObject(QDObjectBase* global) {
 }
 
 void GC_SetBackground(bool on) { g_GC.backgroundSwitch = on; }
-void GC_SetClock(uint64_t (*clock)()) { g_clock = clock ? clock : MonotonicMicros; }
+void GC_NoteObjectCopy(QDObjectBase* obj) {
+    if (g_GC.enabled) GC_WriteBarrier(GC_CurrentOwner(), obj);
+}
 
 // ---------------------------------------------------------------- barrier and owners
 
@@ -756,7 +755,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     // Copies the collector makes (dispose lookups) must not run the barrier for a stale owner.
     GC_PushOwner(nullptr);
 
-    const uint64_t start = g_clock();
+    const uint64_t start = Clock();
     QDObjectTable& t = g_ObjectTable;
     EnsureBitmap(t.capacity);
     uint32_t* bitmap = S.markBitmap;
@@ -883,7 +882,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     }
 
     // Statistics.
-    const uint64_t elapsed = g_clock() - start;
+    const uint64_t elapsed = Clock() - start;
     if (G.lastSequence == -1) {
         G.refMarked = S.markedCount;
         G.escalateTo = g;

@@ -134,9 +134,6 @@ void GC_AddValueRoot(const RValue* value, GCObjectList* roots);
 
 // debug_event "MultithreadGCOn" / "MultithreadGCOff".
 void GC_SetBackground(bool on);
-// Microsecond clock of the collector's timings and the thread's pacing (the runner points it at its
-// own clock; a monotonic clock until then).
-void GC_SetClock(uint64_t (*clock)());
 
 // ---- the collector thread ----
 bool GC_ThreadRunning();

@@ -6,15 +6,12 @@
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"
+#include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
 
-const char* (*Script_LastErrorHook)() = nullptr;
-void (*Script_ShowFatalHook)(const char* text) = nullptr;
 bool g_ScriptRunBodiesAtPrepare = false;
-bool (*Script_DebuggerStartingHook)() = nullptr;
-void (*Script_DebuggerTickHook)() = nullptr;
 
 namespace {
 CScript** g_Scripts = nullptr;
@@ -131,12 +128,10 @@ bool Script_Prepare() {
         if (!s) continue;
         if (!s->Prepare()) {
             char text[1024];
+            const char* last = Error_LastText();
             snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", s->name ? s->name : "",
-                     Script_LastErrorHook ? Script_LastErrorHook() : "");
-            if (Script_ShowFatalHook)
-                Script_ShowFatalHook(text);
-            else if (MainConsole)
-                MainConsole->Output("%s\n", text);
+                     last ? last : "");
+            Error_Show(text, true);
             return false;
         }
     }
@@ -149,8 +144,6 @@ bool Script_Prepare() {
         delete c;
     }
     if (g_ScriptRunBodiesAtPrepare) {
-        while (Script_DebuggerStartingHook && Script_DebuggerStartingHook())
-            if (Script_DebuggerTickHook) Script_DebuggerTickHook();
         for (int32_t i = 0; i < g_ScriptCount; ++i) {
             CScript* s = g_Scripts[i];
             if (s && s->code && s->code->startOffset == 0) {

@@ -51,11 +51,5 @@ int32_t Script_GetCount();
 CScript* Script_FindCodeOwner(const char* name);
 void Script_FreeAll();
 
-// The last error text for "COMPILATION ERROR in Script: %s\n%s" and the fatal report itself
-// (error reporting installs it; null: the main console).
-extern const char* (*Script_LastErrorHook)();
-extern void (*Script_ShowFatalHook)(const char* text);
-// The generational collector's extra preparation: debugger polling until ready, then the script bodies run.
+// The generational collector's extra preparation: the script bodies run.
 extern bool g_ScriptRunBodiesAtPrepare;
-extern bool (*Script_DebuggerStartingHook)();
-extern void (*Script_DebuggerTickHook)();

@@ -62,11 +62,6 @@ void GiveBackRecord(RValue* rec, RValue** head, RValue** tail) {
         g_RecycledSlots = rec;
     }
 }
-
-bool IsFunctionObject(const QDObjectBase* obj) { return obj && obj->kind == OBJECT_KIND_FUNCTION; }
-struct InstallHooks {
-    InstallHooks() { RValue_IsFunctionObjectHook = IsFunctionObject; }
-} g_installHooks;
 }  // namespace
 
 RValue* SlotPool_Take() {

@@ -2,11 +2,13 @@
 
 #include "platform/os/os_clock.h"
 
+TimingHooks g_TimingHooks;
+QD_HOOKS_TABLE(g_TimingHooks);
+
 namespace {
 
 int64_t g_origin = 0;
 TimingClock g_timingClock;
-void (*g_pump)() = nullptr;
 int32_t g_sleepMargin = kTimingDefaultSleepMargin;
 
 }  // namespace
@@ -20,7 +22,6 @@ int64_t Timing_Time() {
 }
 
 void Timing_SetClock(const TimingClock& clock) { g_timingClock = clock; }
-void Timing_SetPumpHook(void (*pump)()) { g_pump = pump; }
 void Timing_SetSleepMargin(int32_t ms) { g_sleepMargin = ms; }
 int32_t Timing_GetSleepMargin() { return g_sleepMargin; }
 
@@ -41,7 +42,7 @@ int64_t Timing_SleepFor(int64_t d) {
     }
     int64_t now;
     for (;;) {
-        if (g_pump) g_pump();
+        if (g_TimingHooks.pump) g_TimingHooks.pump();
         now = Timing_Time();
         if (now < start || now >= target) break;
     }

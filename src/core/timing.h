@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 // Microseconds since the clock origin. The one clock for game timing; tests replace it.
 int64_t Timing_Time();
 // Rebases the origin to now (start-up).
@@ -17,8 +19,15 @@ struct TimingClock {
 // Installs a replacement clock; a clock with now == nullptr restores the system clock.
 void Timing_SetClock(const TimingClock& clock);
 
-// Called while the fine part of a sleep polls the clock (the message pump); none by default.
-void Timing_SetPumpHook(void (*pump)());
+// What the sleeps ask of the program around them.
+#define QD_TIMING_HOOKS(X)                                                                               \
+    /* called while the fine part of a sleep polls the clock (the message pump) */                       \
+    X(required, void, pump, ())
+struct TimingHooks {
+    QD_HOOK_SLOTS(TimingHooks, QD_TIMING_HOOKS)
+};
+extern TimingHooks g_TimingHooks;
+inline TimingHooks& Timing_Hooks() { return g_TimingHooks; }
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
 // sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only

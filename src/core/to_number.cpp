@@ -8,7 +8,6 @@
 
 double JS_NaN() { return std::bit_cast<double>(UINT64_C(0x7FFFFFFFFFFFFFFF)); }
 
-int (*JS_ObjectToPrimitiveNumberHook)(RValue* out, QDObjectBase* obj) = nullptr;
 
 namespace {
 // White space without the Unicode table: the fixed list, then the separators and format, surrogate and
@@ -46,7 +45,7 @@ uint32_t DecodeChar(const char*& p) {
     return ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
 }
 
-bool IsSpace(uint32_t c) { return JS_IsWhiteSpaceHook ? JS_IsWhiteSpaceHook(c) : DefaultIsWhiteSpace(c); }
+bool IsSpace(uint32_t c) { return DefaultIsWhiteSpace(c); }
 
 const char* SkipSpace(const char* p) {
     while (*p) {
@@ -64,8 +63,6 @@ int HexValue(char c) {
     return -1;
 }
 }  // namespace
-
-bool (*JS_IsWhiteSpaceHook)(uint32_t codePoint) = nullptr;
 
 double JS_StringToNumber(const char* text) {
     if (!text || !*text) return 0.0;
@@ -107,15 +104,7 @@ int F_JS_ToNumber(RValue* out, const RValue* v) {
     case VALUE_NULL: d = 0.0; break;
     case VALUE_INT32: d = v->v32; break;
     case VALUE_INT64: d = static_cast<double>(v->v64); break;
-    case VALUE_OBJECT: {
-        if (!JS_ObjectToPrimitiveNumberHook) return JS_FAILED;
-        RValue prim;
-        RValue_SetUndefined(&prim);
-        const int rc = JS_ObjectToPrimitiveNumberHook(&prim, v->pObj);
-        if (rc != JS_DONE) return rc;
-        if ((prim.kind & KIND_MASK) == VALUE_OBJECT) return JS_FAILED;  // guards against a hook loop
-        return F_JS_ToNumber(out, &prim);
-    }
+    case VALUE_OBJECT: return JS_FAILED;  // objects have no primitive form without the script-object runtime
     default: return JS_DONE;  // no number form: out stays as the caller set it
     }
     RValue_ReleaseToUndefined(out);

@@ -19,9 +19,3 @@ int F_JS_ToNumber(RValue* out, const RValue* v);
 // The string grammar alone: white space trimmed, 0x hexadecimal, [+-]Infinity, decimal; else NaN.
 double JS_StringToNumber(const char* text);
 
-// Object forms come with the script-object runtime, which installs this hook: ToPrimitive with the
-// number hint (completion as above; out holds the primitive on 0).
-extern int (*JS_ObjectToPrimitiveNumberHook)(RValue* out, QDObjectBase* obj);
-// White space of the string grammar over decoded code points. Defaults to a built-in test of the
-// fixed list and the common separators; the runtime installs its Unicode-table test.
-extern bool (*JS_IsWhiteSpaceHook)(uint32_t codePoint);

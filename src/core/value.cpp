@@ -2,11 +2,10 @@
 #include "core/value.h"
 #include "core/ref_array.h"
 #include "core/memory_manager.h"
+#include "core/script_object.h"
+#include "core/vm_stack.h"
 #include <cstring>
 
-void (*RValue_ObjectCopyHook)(QDObjectBase* obj) = nullptr;
-bool (*RValue_IsFunctionObjectHook)(const QDObjectBase* obj) = nullptr;
-RefString* (*RValue_StackCellStringHook)(uint32_t cellWord) = nullptr;
 
 void RValue_Free(RValue* v) {
     switch (v->kind & KIND_MASK) {
@@ -41,7 +40,7 @@ const char* RValue_KindName(const RValue* v) {
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
     case VALUE_OBJECT:
-        return (v->pObj && RValue_IsFunctionObjectHook && RValue_IsFunctionObjectHook(v->pObj)) ? "method" : "object";
+        return (v->pObj && v->pObj->kind == OBJECT_KIND_FUNCTION) ? "method" : "object";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";
     case VALUE_VEC44: return "vec44";
@@ -135,7 +134,7 @@ const uint8_t* RValue_FromStackCell(RValue* v, int type, const uint8_t* cell) {
     case 6: {
         // A 4-byte cell names a holder in the interpreter's own encoding; it decodes it.
         uint32_t word; memcpy(&word, cell, 4);
-        v->pRefString = RValue_StackCellStringHook ? RValue_StackCellStringHook(word) : nullptr;
+        v->pRefString = VMString_Get(word);
         v->kind = VALUE_STRING; return cell + 4;
     }
     case 9: v->v64 = 0; v->kind = VALUE_UNDEFINED; return cell;

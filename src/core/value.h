@@ -83,9 +83,9 @@ struct RefArray {
     void Retain() { RefCount_Add(refCount); }
 };
 
-// Called for every copy of a non-null object value: the collector's write barrier with its current owner.
-// Installed by the garbage collector; null until then.
-extern void (*RValue_ObjectCopyHook)(QDObjectBase* obj);
+// Called for every copy of a non-null object value: the collector's write barrier with its current owner
+// (nothing while the collector is off).
+void GC_NoteObjectCopy(QDObjectBase* obj);
 
 void RValue_Free(RValue* v);  // release by kind; kind word left as it is
 
@@ -152,7 +152,7 @@ struct RValue {
         case VALUE_ITERATOR: ptr = o.ptr; break;
         case VALUE_OBJECT:
             pObj = o.pObj;
-            if (pObj && RValue_ObjectCopyHook) RValue_ObjectCopyHook(pObj);
+            if (pObj) GC_NoteObjectCopy(pObj);
             break;
         default: break;  // nothing carried
         }
@@ -174,7 +174,7 @@ inline RValue& RValue::operator=(const RValue& o) {
     switch (k & KIND_MASK) {
     case VALUE_ARRAY: if (pRefArray && !pRefArray->owner) pRefArray->owner = this; break;
     case VALUE_PTR: flags &= ~RVALUE_FLAG_OWNED; break;
-    case VALUE_OBJECT: if (pObj && RValue_ObjectCopyHook) RValue_ObjectCopyHook(pObj); break;
+    case VALUE_OBJECT: if (pObj) GC_NoteObjectCopy(pObj); break;
     default: break;
     }
     return *this;
@@ -232,11 +232,7 @@ inline void RValue_SetUnset(RValue* v) { RValue_ReleaseToUndefined(v); v->kind =
 QDObjectBase* RValue_NewObject(RValue* v);
 CScriptRef* RValue_NewScriptRef(RValue* v);
 QDObjectBase* VM_CreateLocals(int count);
-// Installed by the script-object runtime: true when obj is a function object (kind name "method").
-extern bool (*RValue_IsFunctionObjectHook)(const QDObjectBase* obj);
 
 // ---- interpreter stack cells ----
 // Fills v from a typed stack cell (type codes 0-9 of the bytecode); returns the pointer past the cell.
 const uint8_t* RValue_FromStackCell(RValue* v, int type, const uint8_t* cell);
-// Installed by the interpreter: the holder that a 4-byte string cell names (no reference added).
-extern RefString* (*RValue_StackCellStringHook)(uint32_t cellWord);

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-ValueTextObjectHooks g_ValueTextObjectHooks = {};
-
 namespace {
 // Visit state of the printer (main thread only).
 uint32_t g_stampCounter = 0;
@@ -104,25 +102,11 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
         break;
     }
     case VALUE_UNDEFINED: ValueText_Append(cursor, start, cap, "undefined"); break;
-    case VALUE_OBJECT: {
-        QDObjectBase* o = v->pObj;
-        if (!o) { ValueText_Append(cursor, start, cap, "null"); break; }
-        const ValueTextObjectHooks& h = g_ValueTextObjectHooks;
-        if (!h.getVisitStamp || !h.setVisitStamp || !h.callToString) break;
-        if (h.getVisitStamp(o) < g_outerStamp && !OnPrintPath(o)) {
-            h.setVisitStamp(o, g_stampCounter);
-            g_printPath.push_back(o);
-            RValue result;
-            RValue_SetUndefined(&result);
-            if (h.callToString(o, &result)) {
-                const char* t = RValue_GetText(&result);
-                if (t) ValueText_Append(cursor, start, cap, t);
-            }
-            RValue_ReleaseToUndefined(&result);
-            g_printPath.pop_back();
-        }
+    case VALUE_OBJECT:
+        // An object prints through its "toString", which comes with the script-object runtime: until
+        // then it prints nothing.
+        if (!v->pObj) ValueText_Append(cursor, start, cap, "null");
         break;
-    }
     case VALUE_INT32: AppendInt(cursor, start, cap, v->v32); break;
     case VALUE_INT64: AppendInt(cursor, start, cap, v->v64); break;
     case VALUE_BOOL: ValueText_Append(cursor, start, cap, v->val == 0.0 ? "0" : "1"); break;

@@ -12,11 +12,3 @@ void ValueText_Append(char** cursor, char** start, size_t* capacity, const char*
 // A new memory-manager text of the value (caller frees with MemoryManager_Free).
 char* RValue_ToNewText(const RValue* v);
 
-// Installed by the script-object runtime: objects carry a visit stamp, and print through "toString".
-struct ValueTextObjectHooks {
-    uint32_t (*getVisitStamp)(QDObjectBase* obj);
-    void (*setVisitStamp)(QDObjectBase* obj, uint32_t stamp);
-    // Looks up "toString" through the prototypes and calls it with obj as self; false when not callable.
-    bool (*callToString)(QDObjectBase* obj, RValue* result);
-};
-extern ValueTextObjectHooks g_ValueTextObjectHooks;

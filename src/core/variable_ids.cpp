@@ -1,4 +1,5 @@
 #include "core/variable_ids.h"
+#include "core/vm_exec.h"
 
 #include <cstring>
 #include <string>
@@ -23,10 +24,6 @@ QDObjectBase* g_GlobalObject = nullptr;
 bool g_VariableNotFound = false;
 int32_t g_VariableBytecodeVersion = 17;
 bool g_VariableGenerationalGC = false;
-const char* (*Variable_CurrentFrameCodeNameHook)() = nullptr;
-QDObjectBase* (*Variable_ChainNextHook)(QDObjectBase* obj) = nullptr;
-void (*Variable_CallGetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* out) = nullptr;
-void (*Variable_CallSetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* value) = nullptr;
 InstanceWorld* g_InstanceWorld = nullptr;
 
 namespace {
@@ -242,8 +239,8 @@ int32_t Variable_FindForDebugger(const char* name, int32_t kind) {
         int32_t g = Variable_FindGlobalName(name);
         if (g >= 0) return VARIABLE_SLOT_BASE + g;
     }
-    if ((kind == 2 || kind == 3) && Variable_CurrentFrameCodeNameHook) {
-        if (const char* code = Variable_CurrentFrameCodeNameHook()) {
+    if (kind == 2 || kind == 3) {
+        if (const char* code = VM_CurrentFrameCodeName()) {
             for (const auto& t : g_LocalNames) {
                 if (t.codeName != code) continue;
                 for (size_t i = 0; i < t.names.size(); ++i)
@@ -495,7 +492,8 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
 }
 
 namespace {
-QDObjectBase* ChainNext(QDObjectBase* obj) { return Variable_ChainNextHook ? Variable_ChainNextHook(obj) : nullptr; }
+// The scope chain is the global object alone: nothing is linked after it.
+QDObjectBase* ChainNext(QDObjectBase*) { return nullptr; }
 bool IsAccessorPair(const RValue* v) {
     return v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR;
 }
@@ -509,10 +507,7 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
     for (QDObjectBase* o = g_GlobalObject; o; o = ChainNext(o)) {
         RValue* s = PeekSlot(o, n);
         if (!IsSet(s)) continue;
-        if (IsAccessorPair(s)) {
-            if (Variable_CallGetterHook) Variable_CallGetterHook(s->pObj, o, out);
-            return true;
-        }
+        if (IsAccessorPair(s)) return true;  // no accessor runs here: the value stays unset
         return Array_GetElement(out, s, arrayIndex);
     }
     return false;
@@ -528,10 +523,7 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
             break;
         }
     RValue* slot = target->GetSlot(n);
-    if (IsAccessorPair(slot)) {
-        if (Variable_CallSetterHook) Variable_CallSetterHook(slot->pObj, target, value);
-        return;
-    }
+    if (IsAccessorPair(slot)) return;  // no accessor runs here: the store is dropped
     if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(target);
     bool wasUnset = slot->Kind() == VALUE_UNSET;
     uint32_t flags = slot->flags;

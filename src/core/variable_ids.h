@@ -43,10 +43,8 @@ struct VariableSlotCache {
 };
 int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache);
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
-// kind 0 global, 1 instance, 2 local, 3 any. Locals come from the running bytecode frame's code name,
-// which the interpreter supplies through the hook.
+// kind 0 global, 1 instance, 2 local, 3 any. Locals come from the running bytecode frame's code name.
 int32_t Variable_FindForDebugger(const char* name, int32_t kind);
-extern const char* (*Variable_CurrentFrameCodeNameHook)();
 // Local names of code entries from the FUNC chunk's locals block; false on a block that does not fit.
 bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const uint8_t* file, uint32_t fileLength);
 // Appends a name at the next global slot (link load of compiled code).
@@ -69,11 +67,6 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value);
 bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out);
 void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value);
 bool Variable_DeleteInChain(int32_t id, int32_t arrayIndex);
-// The objects linked after the global object in the scope chain (script-object runtime); null ends it.
-extern QDObjectBase* (*Variable_ChainNextHook)(QDObjectBase* obj);
-// Accessor pairs of the scope chain (script-object runtime).
-extern void (*Variable_CallGetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* out);
-extern void (*Variable_CallSetterHook)(QDObjectBase* pair, QDObjectBase* thisObj, RValue* value);
 
 // ---- global marks ----
 bool Variable_IsMarkedGlobal(int32_t id);

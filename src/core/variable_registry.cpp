@@ -12,7 +12,8 @@ BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
 int32_t g_BuiltinVariableCount = 0;
 
 namespace {
-void DefaultShowMessage(const char* text) {
+// The registry's refusals are printed: no dialog can be shown this early.
+void ShowMessage(const char* text) {
     if (MainConsole) MainConsole->Output("%s\n", text);
 }
 
@@ -23,11 +24,9 @@ std::unordered_map<std::string_view, int32_t>& NameMap() {
 }
 }  // namespace
 
-void (*BuiltinVariable_ShowMessageHook)(const char* text) = DefaultShowMessage;
-
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        if (BuiltinVariable_ShowMessageHook) BuiltinVariable_ShowMessageHook("INTERNAL ERROR: Adding too many variables");
+        ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
     BuiltinVariableRecord& rec = g_BuiltinVariables[g_BuiltinVariableCount];

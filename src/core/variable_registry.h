@@ -27,5 +27,3 @@ int32_t BuiltinVariable_Find(const char* name);
 const char* BuiltinVariable_GetName(int32_t index);
 void BuiltinVariable_FreeAll();
 
-// The modal message the registry shows when it refuses a registration (the world's message box).
-extern void (*BuiltinVariable_ShowMessageHook)(const char* text);

@@ -35,10 +35,8 @@ VMExecFrame* g_VMCurrentFrame = nullptr;
 bool g_VMInterrupt = false;
 double g_CompareEpsilon = 1e-10;
 uint32_t g_VMBranchCount = 0;
-void (*VM_ProcessMessagesHook)() = nullptr;
-void (*VM_ExtensionCallHook)(int32_t, int32_t, RValue*, RValue*) = nullptr;
-void (*VM_StackOverflowMessageHook)(const char* text, const char* caption) = nullptr;
-CScript* (*VM_ScriptLookupHook)(int32_t index) = nullptr;
+VMHooks g_VMHooks;
+QD_HOOKS_TABLE(g_VMHooks);
 bool g_VMScriptTrace = false;
 bool g_VMListing = false;
 bool g_VMGenerationalGC = false;
@@ -64,14 +62,18 @@ inline T RecordGet(const uint8_t* record, size_t offset) {
     return value;
 }
 
-CScript* LookupScript(int32_t index) { return VM_ScriptLookupHook ? VM_ScriptLookupHook(index) : Script_Get(index); }
+CScript* LookupScript(int32_t index) { return g_VMHooks.scriptLookup ? g_VMHooks.scriptLookup(index) : Script_Get(index); }
 
-void StopFrame(void* frame) {
+}  // namespace
+
+void VM_StopFrame(void* frame) {
     if (!frame) return;
     VMExecFrame* f = static_cast<VMExecFrame*>(frame);
     f->stopped = true;
     g_VMInterrupt = true;
 }
+
+namespace {
 
 // ---- native stack guard ----
 // Deep native recursion (bytecode -> built-in -> bytecode ...) is stopped before the thread's stack runs
@@ -95,8 +97,8 @@ uintptr_t StackLow() {
         // Headless runs have no standard output; the text also goes to standard error.
         fprintf(stderr, "Stack overflow detected - %s\n", name);
         Error_Fatal("Stack overflow detected - %s", name);
-    } else if (VM_StackOverflowMessageHook) {
-        VM_StackOverflowMessageHook(name, "Stack overflow...");
+    } else if (g_VMHooks.stackOverflowMessage) {
+        g_VMHooks.stackOverflowMessage(name, "Stack overflow...");
     } else {
         MainConsole->Output("Stack overflow...\n%s\n", name);
     }
@@ -200,7 +202,7 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     va_end(ap);
     VM_Error(frame, "%s", buf);
     // When the error routine returns (debugger evaluation, a game run by the player), the code stops.
-    StopFrame(frame ? frame : g_VMCurrentFrame);
+    VM_StopFrame(frame ? frame : g_VMCurrentFrame);
 }
 
 void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
@@ -352,14 +354,11 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
     if (g_VMScriptTrace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
-    sp = EnterScript(f, code, argc, sp, locals, thisObject);
-    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(1, code->codeIndex);
-    return sp;
+    return EnterScript(f, code, argc, sp, locals, thisObject);
 }
 
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     (void)sp;
-    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
     return LeaveScript(f);
 }
 
@@ -421,6 +420,8 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // The arguments a function value declares (its "length"), read without adding the slot: more than a call
 // passes, and the general call pads them.
 int32_t DeclaredArguments(CScriptRef* ref) {
+    // A function value without variables has none to look up (the name's slot is not needed).
+    if (!ref->slots && !ref->slotMap) return 0;
     static VariableSlotCache cache;
     const int32_t s = Variable_LookupSlotCached("length", &cache);
     if (s < 0) return 0;
@@ -579,7 +580,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
 bool s_callHooks = false;
-inline void NoteCallHooks() { s_callHooks = g_VMScriptTrace || Code_ProfilerBeginHook || Code_ProfilerEndHook; }
+inline void NoteCallHooks() { s_callHooks = g_VMScriptTrace; }
 
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
@@ -1146,12 +1147,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const int32_t argc = int32_t(args.count);
                 uint8_t* cells = args.cells;
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
-                // scan with no call in it.
+                // scan with no call in it. A real's kind word is 0, so arguments that are all reals OR to 0;
+                // anything else goes to the release, which lets go of the ones that hold something.
                 // One argument, the commonest count, is looked at without the loop.
                 bool held = false;
-                if (__builtin_expect(argc == 1, 1)) held = !PlainKind(VMCell_Kind(cells));
-                else
-                    for (int32_t i = 0; i < argc; ++i) held |= !PlainKind(VMCell_Kind(cells + 16 * i));
+                if (__builtin_expect(argc == 1, 1)) {
+                    held = !PlainKind(VMCell_Kind(cells));
+                } else {
+                    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+                    uint32_t kinds = 0;
+                    for (int32_t i = 0; i < argc; ++i) kinds |= VMCell_Kind(cells + 16 * i);
+                    held = kinds != VALUE_REAL;
+                }
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
                 args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;
@@ -1512,7 +1519,6 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         VM_Fail(f, "DoCall :: Execution Engine type error");
         return sp;
     }
-    if (Code_ProfilerBeginHook) Code_ProfilerBeginHook(0, id);
     FunctionRecord* rec = &g_FunctionRecords[id];
     StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
     g_StackTraceHead = &stf;
@@ -1534,7 +1540,6 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
     g_VMCurrentFrame = f;
-    if (Code_ProfilerEndHook) Code_ProfilerEndHook();
     if (g_VMException.unwinding) {
         g_VMInterrupt = true;
         g_StackTraceHead = stf.previous;
@@ -1547,13 +1552,8 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
 }
 
 uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
+    (void)index;  // no extensions are loaded: the call gives the real 0
     RValue result;
-    if (VM_ExtensionCallHook) {
-        RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
-        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
-        VM_ExtensionCallHook(index, argc, args, &result);
-        std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
-    }
     return FinishNativeCall(sp, argc, &result);
 }
 
@@ -1824,7 +1824,7 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
 }
 
 static inline void CountSlowBranch() {
-    if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
+    if ((++g_VMBranchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 static uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
@@ -2089,14 +2089,12 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
     return new VMBuffer(code, size, locals, argumentWord);
 }
 
-namespace {
-void DeleteBuffer(VMBuffer* b) { delete b; }
-void ExecuteHook(CCode* code, CInstance* self, CInstance* other, RValue* result) {
+void VM_DeleteBuffer(VMBuffer* b) { delete b; }
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     VM_Execute(code, self, other, result, nullptr, g_CurrentArgCount, g_CurrentArgs, nullptr);
 }
-RefString* StringCell(uint32_t word) { return VMString_Get(word); }
-const char* FrameCodeName() { return g_VMCurrentFrame ? g_VMCurrentFrame->name : nullptr; }
-bool BytecodeLocation(ErrorBytecodeLocation* out) {
+const char* VM_CurrentFrameCodeName() { return g_VMCurrentFrame ? g_VMCurrentFrame->name : nullptr; }
+bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {
     VMExecFrame* f = g_VMCurrentFrame;
     if (!f) return false;
     out->codeName = f->name;
@@ -2108,15 +2106,4 @@ bool BytecodeLocation(ErrorBytecodeLocation* out) {
         out->sourceLine = Code_GetSourceLine(e, f->source);
     }
     return true;
-}
-}  // namespace
-
-void VM_Install() {
-    g_CodeVM.makeBuffer = VM_MakeBuffer;
-    g_CodeVM.deleteBuffer = DeleteBuffer;
-    g_CodeVM.execute = ExecuteHook;
-    RValue_StackCellStringHook = StringCell;
-    Variable_CurrentFrameCodeNameHook = FrameCodeName;
-    g_ErrorHooks.stopFrame = StopFrame;
-    if (!g_ErrorHooks.bytecodeLocation) g_ErrorHooks.bytecodeLocation = BytecodeLocation;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
 #include "core/value.h"
 #include "core/vm_buffer.h"
 
@@ -10,6 +11,7 @@ class CCode;
 class CScript;
 class CInstance;
 class QDObjectBase;
+struct ErrorBytecodeLocation;
 
 // Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
 // native pointers here; links into the stack (the caller's record, the caller's arguments) are kept as
@@ -76,17 +78,21 @@ extern bool g_VMInterrupt;
 extern double g_CompareEpsilon;
 // Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
 extern uint32_t g_VMBranchCount;
-// Drains the window's message queue (the runner installs it; null: nothing to drain).
-extern void (*VM_ProcessMessagesHook)();
-// Extension function e with argc arguments; fills out. Null: no extensions (the result stays 0).
-extern void (*VM_ExtensionCallHook)(int32_t index, int32_t argc, RValue* args, RValue* out);
-// The game file's string table and the debugger's strings by index (null: no such entry).
-extern const char* (*VM_StringTableHook)(int32_t index);
-extern const char* (*VM_DebugStringHook)(int32_t index);
-// Script by index for calls (null: the script registry).
-extern CScript* (*VM_ScriptLookupHook)(int32_t index);
-// The message box of a native stack overflow outside headless mode (text, caption).
-extern void (*VM_StackOverflowMessageHook)(const char* text, const char* caption);
+// What the interpreter asks of the program around it.
+#define QD_VM_HOOKS(X)                                                                                   \
+    /* drains the window's message queue every 4096 branches */                                         \
+    X(required, void, processMessages, ())                                                              \
+    /* the game file's string table by index (null: no such entry) */                                   \
+    X(required, const char*, stringTable, (int32_t index))                                              \
+    /* the message box of a native stack overflow outside headless mode (text, caption) */              \
+    X(required, void, stackOverflowMessage, (const char* text, const char* caption))                    \
+    /* script by index for calls; empty: the script registry */                                         \
+    X(optional, CScript*, scriptLookup, (int32_t index))
+struct VMHooks {
+    QD_HOOK_SLOTS(VMHooks, QD_VM_HOOKS)
+};
+extern VMHooks g_VMHooks;
+inline VMHooks& VM_Hooks() { return g_VMHooks; }
 // Listing switch (off; nothing in the runner turns it on) and the game's local variable count (VARI).
 extern bool g_VMListing;
 extern int32_t g_VMLocalVariableCount;
@@ -183,10 +189,16 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* frame, int32_t need = 1024);
 CInstance* Instance_Find(int32_t id);
 // Reports through VM_Error and stops the frame (the loop unwinds it at its next check).
 void VM_Fail(VMExecFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Installs the interpreter into the code entries (buffers, execution) and the value type (string cells).
-void VM_Install();
-// The bytecode buffer for a code entry, as the code entries make them.
+// The bytecode buffer for a code entry, as the code entries make them, and its release (null: nothing).
 VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t argumentWord);
+void VM_DeleteBuffer(VMBuffer* buffer);
+// Runs a code entry with the current argument globals.
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result);
+// The running frame's code name (null: no frame) and, for error reports, where it is.
+const char* VM_CurrentFrameCodeName();
+bool VM_BytecodeLocation(ErrorBytecodeLocation* out);  // false when no bytecode frame is current
+// Stops an interpreter frame (pc = code size, call depth 0): the loop unwinds it at its next check.
+void VM_StopFrame(void* frame);
 
 // Branch target of a branch-form word at the instruction's offset; sets pc and next index, or stops the
 // frame for a target that starts no instruction.

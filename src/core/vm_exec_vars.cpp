@@ -13,8 +13,6 @@
 #include "core/vm_stack.h"
 
 // The game file's string table (index -> text), installed by the loader; tests install their own.
-const char* (*VM_StringTableHook)(int32_t index) = nullptr;
-const char* (*VM_DebugStringHook)(int32_t index) = nullptr;
 
 namespace {
 constexpr int32_t kWhole = ARRAY_INDEX_WHOLE;
@@ -274,8 +272,8 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame
     case VMT_STRING: case VMT_DSTRING: {
         const int32_t index = VM_ReadI32(operand);
         const char* text = nullptr;
-        if (type == VMT_STRING) text = VM_StringTableHook ? VM_StringTableHook(index) : nullptr;
-        else text = VM_DebugStringHook ? VM_DebugStringHook(index) : nullptr;
+        // Debug strings come from the debugger's own table, which the runner does not keep.
+        if (type == VMT_STRING && g_VMHooks.stringTable) text = g_VMHooks.stringTable(index);
         sp -= 4;
         VMCell_SetI32(sp, int32_t(text ? VMString_New(RefString_New(text)) : 0u));
         return sp;

@@ -1,6 +1,9 @@
 // Internal to the interpreter: the checks and reads its fast paths share (vm_exec_fast.cpp, the loop).
 #pragma once
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code.h"
 #include "core/instance_fwd.h"
@@ -187,10 +190,18 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
     return o->slotMap ? o->slotMap->Find(slot) : nullptr;
 }
+// A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
+// value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
+// instead of reading the store buffer.
 inline void StoreRealCell(uint8_t* p, double d) {
+#if defined(__SSE2__)
+    static_assert(VALUE_REAL == 0, "the real's kind and flags are the zero upper half");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castpd_si128(_mm_set_sd(d)));
+#else
     VMCell_SetF64(p, d);
     VMCell_SetI32(p + 8, 0);
     VMCell_SetI32(p + 12, VALUE_REAL);
+#endif
 }
 
 inline bool TestDiff(int kind, double d) {
@@ -436,7 +447,7 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
 }
 
 inline void CountBranch() {
-    if ((++g_VMBranchCount & 4095u) == 0 && VM_ProcessMessagesHook) VM_ProcessMessagesHook();
+    if ((++g_VMBranchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

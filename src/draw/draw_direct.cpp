@@ -12,7 +12,7 @@ CInstance* CurrentDrawInstance = nullptr;
 
 namespace {
 bool Fields(CInstance* inst, DrawInstanceFields* f) {
-    return inst && g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.instanceFields(inst, f);
+    return Draw_InstanceFields(inst, f);
 }
 
 int32_t ToFrame(double v) {

@@ -1,9 +1,9 @@
-// What the draw road needs of subsystems beside it: the instance being drawn and its fields, the running
-// room's size and the paths (the world), and the text module (fonts, glyphs, line layout). Draw may not
-// include the world, and the text module plugs in later; the composition root fills these, tests install
-// fakes. Every null entry or missing module answers "none": no fields, no room, no path, no text drawn.
+// What the draw road reads of the world (the instance being drawn and its fields, the running room's size),
+// and the text module (fonts, glyphs, line layout), which plugs in at start-up; without it no text is drawn.
 #pragma once
 #include <cstdint>
+
+#include "core/hook_slots.h"
 
 class CInstance;
 
@@ -18,17 +18,22 @@ struct DrawInstanceFields {
     float alpha = 1;
 };
 
-struct DrawWorldHooks {
-    bool (*instanceFields)(CInstance* inst, DrawInstanceFields* out) = nullptr;
-    // The running room's size; false when no room runs.
-    bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
-    bool (*pathExists)(int32_t path) = nullptr;
-    // With absolute set the path is drawn where it lies, else moved to start at (x, y).
-    void (*pathDraw)(int32_t path, float x, float y, bool absolute) = nullptr;
-    // A per-frame tag for the debugger link (type, text); null when no link takes tags.
-    void (*debugTag)(int type, const char* text) = nullptr;
+// The fields of an instance drawing reads; false for a null pointer or anything but an instance.
+bool Draw_InstanceFields(CInstance* inst, DrawInstanceFields* out);
+// The running room's size; 0 x 0 when no room runs.
+void Draw_RoomSize(int32_t* width, int32_t* height);
+
+// The mouse, which the input services know: input sits beside drawing, not below it, so start-up hands
+// the positions over.
+#define QD_DRAW_INPUT_HOOKS(X)                                                                                  \
+    /* The frame's pointer in window pixels, where the cursor sprite is drawn; empty: the window's corner. */  \
+    X(optional, void, cursorPosition, (int32_t * x, int32_t * y))                                               \
+    /* The window position of mouse device 0..9; empty: the main window's last mouse message. */               \
+    X(optional, void, deviceWindowPosition, (int device, int32_t* x, int32_t* y))
+struct DrawInputHooks {
+    QD_HOOK_SLOTS(DrawInputHooks, QD_DRAW_INPUT_HOOKS)
 };
-extern DrawWorldHooks g_DrawWorldHooks;
+DrawInputHooks& Draw_InputHooks();
 
 // The text module: fonts and text layout and drawing, in the current font and alignment of the draw state.
 // Texts handed over are private copies the module may rewrite (line splitting does).
@@ -52,22 +57,6 @@ public:
 };
 extern TextDrawer* g_TextDrawer;
 
-// The drawers of vector and skeleton sprites, which plug in with their own modules; until then those
-// kinds draw nothing. Frames are as the caller gives them (the drawer wraps them into its own count);
-// angles in degrees.
-class CSprite;
-struct SpriteKindHooks {
-    void (*drawVector)(CSprite* sprite, int32_t frame, float xo, float yo, float x, float y, float xscale,
-                       float yscale, float angle, uint32_t colour, float alpha) = nullptr;
-    void (*drawSkeleton)(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                         uint32_t colour, float alpha) = nullptr;
-    void (*drawShape)(CSprite* sprite, int32_t shape, int32_t depth, int32_t clipDepth, float x, float y,
-                      float xscale, float yscale, float angle, uint32_t colour, uint32_t addColour,
-                      float alpha) = nullptr;
-    bool (*collideShape)(CSprite* sprite, int32_t shape, float x, float y, float angle, float xscale, float yscale,
-                         float px, float py) = nullptr;
-};
-extern SpriteKindHooks g_SpriteKindHooks;
 
 // A valid font index becomes the current font; any other value sets -1 and makes sure the default font exists.
 void GR_Text_SetFont(int32_t font);

@@ -7,6 +7,7 @@
 
 #include "core/timing.h"
 #include "core/value.h"
+#include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "draw/window_ops.h"
@@ -17,11 +18,10 @@
 #include "runner/window.h"
 
 WindowOpsState g_WindowOps;
-void (*g_WindowMouseHook)(int device, int32_t* x, int32_t* y) = nullptr;
 
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
-    if (g_WindowMouseHook) {
-        g_WindowMouseHook(device, x, y);
+    if (const auto position = Draw_InputHooks().deviceWindowPosition) {
+        position(device, x, y);
         return;
     }
     *x = g_MainWindow.mouseX;

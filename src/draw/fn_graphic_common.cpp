@@ -9,10 +9,38 @@
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
+#include "world/instance.h"
+#include "world/room.h"
 
-DrawWorldHooks g_DrawWorldHooks;
 TextDrawer* g_TextDrawer = nullptr;
-SpriteKindHooks g_SpriteKindHooks;
+
+namespace {
+DrawInputHooks g_DrawInputHooks;
+QD_HOOKS_TABLE(g_DrawInputHooks);
+}  // namespace
+
+DrawInputHooks& Draw_InputHooks() { return g_DrawInputHooks; }
+
+bool Draw_InstanceFields(CInstance* p, DrawInstanceFields* out) {
+    CInstance* inst = Instance_Of(p);
+    if (!inst) return false;
+    out->spriteIndex = inst->sprite_index;
+    out->imageIndex = inst->image_index;
+    out->x = inst->x;
+    out->y = inst->y;
+    out->xscale = inst->image_xscale;
+    out->yscale = inst->image_yscale;
+    out->angle = inst->image_angle;
+    out->blend = inst->image_blend;
+    out->alpha = inst->image_alpha;
+    return true;
+}
+
+void Draw_RoomSize(int32_t* width, int32_t* height) {
+    const CRoom* room = Room_Running();
+    *width = room ? room->width : 0;
+    *height = room ? room->height : 0;
+}
 
 void GR_Text_SetFont(int32_t font) {
     if (g_TextDrawer && g_TextDrawer->FontExists(font)) {
@@ -76,7 +104,7 @@ void Pixels_SwapRedBlue(uint8_t* pixels, int count, int rows) {
 
 int32_t Instance_FloorImageIndex(CInstance* inst) {
     DrawInstanceFields f;
-    if (!inst || !g_DrawWorldHooks.instanceFields || !g_DrawWorldHooks.instanceFields(inst, &f)) return 0;
+    if (!Draw_InstanceFields(inst, &f)) return 0;
     const double v = std::floor(f.imageIndex);
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
     return int32_t(v);

@@ -1,4 +1,6 @@
 // Shape, primitive and render-state built-ins: read the arguments, fill in defaults, call one routine.
+#include <vector>
+
 #include "core/error_report.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
@@ -10,6 +12,7 @@
 #include "gfx/quads.h"
 #include "gfx/render_state.h"
 #include "runner/shell_state.h"
+#include "world/path.h"
 
 namespace {
 constexpr float kDefaultRadius = 10.0f;
@@ -186,19 +189,25 @@ void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
                       showBack, showBorder);
 }
 
+namespace {
+// The path's line strip: where it lies (absolute), or moved to start at (x, y).
+void DrawPathLines(const CPath* path, float x, float y, bool absolute) {
+    const std::vector<float> xy = path->DrawVertices(x, y, absolute);
+    GR_Draw_LineStrip(xy.data(), int(xy.size() / 2));
+}
+}  // namespace
+
 void F_DrawPath(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t path = QDGetInt32(args, 0, argc);
-    const DrawWorldHooks& h = g_DrawWorldHooks;
-    if (!h.pathExists || !h.pathExists(path)) {
+    const CPath* path = Path_Get(QDGetInt32(args, 0, argc));
+    if (!path) {
         Error_Report("Trying to drawn non-existing path.", false);
         return;
     }
     if (QDGetBool(args, 3, argc)) {
-        if (h.pathDraw) h.pathDraw(path, 0, 0, true);
+        DrawPathLines(path, 0, 0, true);
         return;
     }
-    const float x = QDGetFloat(args, 1, argc), y = QDGetFloat(args, 2, argc);
-    if (h.pathDraw) h.pathDraw(path, x, y, false);
+    DrawPathLines(path, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc), false);
 }
 
 void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

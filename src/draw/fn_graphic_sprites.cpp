@@ -22,7 +22,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 void RoomSize(float* w, float* h) {
     int32_t rw = 0, rh = 0;
-    if (!g_DrawWorldHooks.roomSize || !g_DrawWorldHooks.roomSize(&rw, &rh)) rw = rh = 0;
+    Draw_RoomSize(&rw, &rh);
     *w = float(rw);
     *h = float(rh);
 }
@@ -306,19 +306,9 @@ void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue*
     else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
 }
 
-// Registered with 11 arguments but reads 12: without the last one the shape is drawn opaque.
+// Vector shapes have no drawer: only the sprite is checked.
 void F_DrawShape(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    BuiltinArgs a{args, argc};
-    CSprite* s = Sprite_Get(a.Int());
-    if (!s) {
-        Error_Report("Trying to draw non-existing sprite.", false);
-        return;
-    }
-    const int32_t shape = a.Int(), depth = a.Int(), clip = a.Int();
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
-    const uint32_t colour = uint32_t(a.Int()), add = uint32_t(a.Int());
-    const float alpha = a.Has() ? a.Float() : 1.0f;
-    if (g_SpriteKindHooks.drawShape) g_SpriteKindHooks.drawShape(s, shape, depth, clip, x, y, xs, ys, rot, colour, add, alpha);
+    if (!Sprite_Exists(QDGetInt32(args, 0, argc))) Error_Report("Trying to draw non-existing sprite.", false);
 }
 
 // Registered with 10 arguments but reads 11; the text shapes draw nothing, so only the given ones are checked.
@@ -336,17 +326,13 @@ void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
     if (a.Has()) a.Float();
 }
 
+// Vector shapes have no collision test: no shape holds a point.
 void F_CollisionShape(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    BuiltinArgs a{args, argc};
-    CSprite* s = Sprite_Get(a.Int());
-    if (!s) {
+    if (!Sprite_Exists(QDGetInt32(args, 0, argc))) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    const int32_t shape = a.Int();
-    const float x = a.Float(), y = a.Float(), rot = a.Float(), xs = a.Float(), ys = a.Float(), px = a.Float(), py = a.Float();
-    const bool hit = g_SpriteKindHooks.collideShape && g_SpriteKindHooks.collideShape(s, shape, x, y, rot, xs, ys, px, py);
-    RValue_SetReal(&result, hit ? 1.0 : 0.0);
+    RValue_SetReal(&result, 0.0);
 }
 
 void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {

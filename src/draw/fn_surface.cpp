@@ -3,7 +3,6 @@
 // files in the save area. Pixel values read back are the bytes R, G, B, A taken as one little-endian
 // number, 0xAABBGGRR.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "core/error_report.h"
@@ -37,7 +36,7 @@ bool Guard(int32_t id) {
 
 void RoomSize(float* w, float* h) {
     int32_t rw = 0, rh = 0;
-    if (!g_DrawWorldHooks.roomSize || !g_DrawWorldHooks.roomSize(&rw, &rh)) rw = rh = 0;
+    Draw_RoomSize(&rw, &rh);
     *w = float(rw);
     *h = float(rh);
 }
@@ -59,23 +58,13 @@ uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
     return value;
 }
 
-// Surface traffic shown by the debugger link (type 4), for games not built with the debugger off.
-void SurfaceTag(const char* format, int32_t a, int32_t b = 0, int32_t c = 0) {
-    if (!g_NewerMode || g_GeneralHeader.debuggerDisabled != 0 || !g_DrawWorldHooks.debugTag) return;
-    char text[96];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    g_DrawWorldHooks.debugTag(4, text);
-}
-
 int32_t CreateChecked(int32_t w, int32_t h, int32_t format, bool special) {
     if (w == 0 || h == 0) {
         // The game ends here; the creation is not attempted (it could only fail).
         Error_Fatal("Can't create a surface with either a width or height of 0");
         return -1;
     }
-    const int32_t id = special ? GR_Surface_CreateSpecial(w, h, -1, format) : GR_Surface_Create(w, h, -1);
-    SurfaceTag("Create %ix%i surface (id %i)", w, h, id);
-    return id;
+    return special ? GR_Surface_CreateSpecial(w, h, -1, format) : GR_Surface_Create(w, h, -1);
 }
 
 void ScreenSave(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -141,13 +130,11 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     }
     if (!GR_Surface_Resize(id, w, h)) return;
     RValue_SetReal(&result, 1);
-    SurfaceTag("Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t id = QDGetInt32(args, 0, argc);
     GR_Surface_Free(id, false);
-    SurfaceTag("Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -15,6 +15,10 @@
 #include "gfx/render_state.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "draw/particles.h"
+#include "world/instance.h"
+#include "world/layers.h"
+#include "world/room.h"
 
 namespace {
 constexpr uint32_t kTileIndexMask = 0x7FFFF;  // bits 0-18
@@ -28,17 +32,10 @@ int32_t Trunc(float v) {
 
 void SetDepth(float d) { g_QuadState.depth = d; }
 
-RoomDrawInstanceState StateOf(CInstance* inst) { return g_RoomDrawScene->InstanceState(inst); }
-bool Drawable(const RoomDrawInstanceState& s) { return !s.destroyed && !s.deactivated && s.visible; }
-
 // ---- particles interleaved by depth (legacy rooms) ----
-float ParticleMaxDepth() {
-    return g_RoomDrawHooks.particlesMaxDrawDepth ? g_RoomDrawHooks.particlesMaxDrawDepth() : -1e9f;
-}
 float DrawParticlesAt(float p) {
-    const RoomDrawHooks& h = g_RoomDrawHooks;
-    if (h.particlesDrawAtDepth) h.particlesDrawAtDepth(p);
-    return h.particlesNextDrawDepthBelow ? h.particlesNextDrawDepthBelow(p) : -1e9f;
+    ParticleSystem_DrawAtDepth(p);
+    return ParticleSystem_NextDrawDepthBelow(p);
 }
 
 // ---- the tileset image ----
@@ -133,19 +130,21 @@ void DrawCellSlow(CBackground* bg, const TilesetLayout& L, uint32_t cell, uint32
 }
 
 // ---- element drawers ----
-void DrawBackgroundElement(const int32_t rect[4], const RoomDrawLayer& layer, const RoomDrawElement& e) {
+void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const LayerBackgroundSettings& e) {
     if (!e.visible) return;
+    const uint32_t colour = uint32_t(e.blend) & 0xFFFFFF;
     if (CSprite* s = Sprite_Get(e.sprite)) {
         float xs = e.xscale, ys = e.yscale;
-        RoomDrawInfo info;
-        if (e.stretch && g_RoomDrawScene && g_RoomDrawScene->Info(&info) && s->width > 0 && s->height > 0) {
-            xs = float(info.width) / float(s->width);
-            ys = float(info.height) / float(s->height);
+        const CRoom* room = Room_Running();
+        if (e.stretch && room && s->width > 0 && s->height > 0) {
+            xs = float(room->width) / float(s->width);
+            ys = float(room->height) / float(s->height);
         }
         const int32_t ox = s->xOrigin, oy = s->yOrigin;
         s->xOrigin = s->yOrigin = 0;
-        s->SpriteDrawTiled(Trunc(e.frame), layer.xoffset, layer.yoffset, xs, ys, e.htiled, e.vtiled, float(rect[0]),
-                           float(rect[1]), float(rect[2] - rect[0]), float(rect[3] - rect[1]), e.colour, e.alpha);
+        s->SpriteDrawTiled(Trunc(e.imageIndex), layer.x, layer.y, xs, ys, e.htiled != 0, e.vtiled != 0,
+                           float(rect[0]), float(rect[1]), float(rect[2] - rect[0]), float(rect[3] - rect[1]), colour,
+                           e.alpha);
         s->xOrigin = ox;
         s->yOrigin = oy;
         return;
@@ -160,7 +159,7 @@ void DrawBackgroundElement(const int32_t rect[4], const RoomDrawLayer& layer, co
     GR_D3D_InvalidateCullBounds();
     g_RenderStateCache.PushState();
     g_RenderStateCache.SetRenderState(RS_CULLMODE, 0);  // none
-    const uint32_t c = Colour_ARGB(e.colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
+    const uint32_t c = Colour_ARGB(colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
     CTexture* white = GR_Texture_GetD3DTexture(GR_TextureWhite);
     if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, white, sizeof(SVertexPC), 4))) {
         v[0] = SVertexPC{-1, 1, 1, c};
@@ -180,22 +179,25 @@ bool Touches(const int32_t rect[4], float x, float y, float w, float h) {
     return x0 <= float(rect[2]) && y0 <= float(rect[3]) && x1 >= float(rect[0]) && y1 >= float(rect[1]);
 }
 
-void DrawSpriteTile(const int32_t rect[4], const RoomDrawLayer& layer, const RoomDrawTile& t) {
+// A tile element of a layer: a part of a sprite.
+void DrawSpriteTile(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerTile& t) {
     if (!t.visible) return;
-    CSprite* s = Sprite_Get(t.image);
+    CSprite* s = Sprite_Get(t.sprite);
     if (!s || !Touches(rect, t.x, t.y, float(t.width) * t.xscale, float(t.height) * t.yscale)) return;
-    s->SpriteDrawPart(0, float(t.left), float(t.top), float(t.width), float(t.height), layer.xoffset + t.x,
-                      layer.yoffset + t.y, t.xscale, t.yscale, t.colour, t.alpha);
+    s->SpriteDrawPart(0, float(t.left), float(t.top), float(t.width), float(t.height), layer.x + t.x, layer.y + t.y,
+                      t.xscale, t.yscale, t.blend & 0xFFFFFF, t.alpha);
 }
 
-void DrawRoomTile(const int32_t rect[4], const RoomDrawTile& t) {
-    CBackground* bg = Background_Get(t.image);
+// A legacy room tile: a part of a background.
+void DrawRoomTile(const int32_t rect[4], const RoomTile& t) {
+    CBackground* bg = Background_Get(t.background);
     if (!bg || !Touches(rect, t.x, t.y, float(t.width) * t.xscale, float(t.height) * t.yscale)) return;
-    bg->DrawPart(float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y, t.xscale, t.yscale, t.colour,
-                 t.alpha);
+    bg->DrawPart(float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y, t.xscale, t.yscale,
+                 uint32_t(t.blend), t.alpha);
 }
 
 std::vector<CInstance*> g_DrawList;
+std::vector<CRoomLayer*> g_DrawLayers;
 }  // namespace
 
 // ---------------------------------------------------------------- tiles and tilemaps
@@ -226,7 +228,7 @@ void Tilemap_VisibleCells(const int32_t rect[4], float X, float Y, int32_t tw, i
     out[3] = int32_t(std::min<int64_t>(h, (rect[3] + th - iy) / th));
 }
 
-void DrawRoom_DrawTilemap(const int32_t rect[4], const RoomDrawLayer* layer, const RoomDrawTilemap& tm, float x,
+void DrawRoom_DrawTilemap(const int32_t rect[4], const CRoomLayer* layer, const CRoomLayerTilemap& tm, float x,
                           float y, float depth, uint32_t globalMask) {
     CBackground* bg = Background_Get(tm.tileset);
     if (!bg || !tm.cells || tm.width <= 0 || tm.height <= 0 || bg->tileWidth <= 0 || bg->tileHeight <= 0) return;
@@ -234,8 +236,8 @@ void DrawRoom_DrawTilemap(const int32_t rect[4], const RoomDrawLayer* layer, con
     if (!Layout(bg, &L)) return;
     float X = x, Y = y;
     if (layer) {
-        X = tm.x + layer->xoffset;
-        Y = tm.y + layer->yoffset;
+        X = tm.x + layer->x;
+        Y = tm.y + layer->y;
         depth = g_QuadState.depth;
     }
     const uint32_t mask = tm.mask & globalMask;
@@ -302,68 +304,50 @@ void DrawRoom_DrawTile(const int32_t rect[4], int32_t tileset, uint32_t cell, in
 
 // ---------------------------------------------------------------- layers
 
-bool DrawRoom_DrawElement(const int32_t rect[4], const RoomDrawLayer& layer, const RoomDrawElement& e) {
+bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& e) {
     switch (e.kind) {
-        case ELEMENT_BACKGROUND: DrawBackgroundElement(rect, layer, e); break;
-        case ELEMENT_INSTANCE:
-            if (!e.instance) break;
-            if (StateOf(e.instance).deactivated) return false;
-            DrawRoom_DrawInstance(e.instance);
+        case LAYER_ELEMENT_BACKGROUND:
+            if (const LayerBackgroundSettings* b = static_cast<const CRoomLayerBackground&>(e).settings)
+                DrawBackgroundElement(rect, layer, *b);
             break;
-        case ELEMENT_OLDTILELAYER:
-            for (int32_t i = 0; i < e.tileCount; ++i) DrawSpriteTile(rect, layer, e.tiles[i]);
-            break;
-        case ELEMENT_SPRITE:
-            if (CSprite* s = Sprite_Get(e.sprite))
-                s->SpriteDraw(Trunc(e.frame), e.x + layer.xoffset, e.y + layer.yoffset, e.xscale, e.yscale, e.angle,
-                              e.colour, e.alpha);
-            break;
-        case ELEMENT_TILEMAP:
-            DrawRoom_DrawTilemap(rect, &layer, e.tilemap, 0, 0, 0,
-                                 g_RoomDrawScene ? g_RoomDrawScene->TilemapGlobalMask() : 0xFFFFFFFFu);
-            break;
-        case ELEMENT_PARTICLESYSTEM:
-            if (g_RoomDrawHooks.particlesDrawIfAutomatic) g_RoomDrawHooks.particlesDrawIfAutomatic(e.particleSystem);
-            break;
-        case ELEMENT_TILE: {
-            if (!e.visible) break;
-            RoomDrawTile t;
-            t.x = e.x, t.y = e.y, t.image = e.sprite, t.left = e.left, t.top = e.top, t.width = e.width;
-            t.height = e.height, t.xscale = e.xscale, t.yscale = e.yscale, t.colour = e.colour, t.alpha = e.alpha;
-            DrawSpriteTile(rect, layer, t);
+        case LAYER_ELEMENT_INSTANCE: {
+            CInstance* inst = static_cast<const CRoomLayerInstance&>(e).instance;
+            if (!inst) break;
+            if (inst->deactivated) return false;
+            DrawRoom_DrawInstance(inst);
             break;
         }
+        case LAYER_ELEMENT_SPRITE: {
+            const auto& s = static_cast<const CRoomLayerSprite&>(e);
+            if (CSprite* sprite = Sprite_Get(s.sprite))
+                sprite->SpriteDraw(Trunc(s.imageIndex), s.x + layer.x, s.y + layer.y, s.xscale, s.yscale, s.angle,
+                                   s.blend & 0xFFFFFF, s.alpha);
+            break;
+        }
+        case LAYER_ELEMENT_TILEMAP:
+            DrawRoom_DrawTilemap(rect, &layer, static_cast<const CRoomLayerTilemap&>(e), 0, 0, 0, g_TilemapGlobalMask);
+            break;
+        case LAYER_ELEMENT_PARTICLES:
+            ParticleSystem_DrawIfAutomatic(static_cast<const CRoomLayerParticleSystem&>(e).system);
+            break;
+        case LAYER_ELEMENT_TILE: DrawSpriteTile(rect, layer, static_cast<const CRoomLayerTile&>(e)); break;
         default: break;
     }
     return true;
 }
 
-namespace {
-struct LayerDrawVisitor final : RoomElementVisitor {
-    const int32_t* rect;
-    const RoomDrawLayer* layer;
-    bool Visit(const RoomDrawElement& e) override { return DrawRoom_DrawElement(rect, *layer, e); }
-};
-}  // namespace
-
 void DrawRoom_DrawLayers(const int32_t rect[4]) {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    if (!scene) return;
-    const int32_t n = scene->LayerCount();
-    for (int32_t i = 0; i < n; ++i) {
-        RoomDrawLayer layer;
-        scene->GetLayer(i, &layer);
-        if (!layer.visible) continue;
-        float forced;
-        SetDepth(scene->ForcedDepth(&forced) ? forced : float(layer.depth));
-        if (layer.shader != -1 && g_RoomDrawHooks.shaderSet) g_RoomDrawHooks.shaderSet(layer.shader);
-        scene->RunLayerScript(layer.id, layer.beginScript, 8, 0);
-        LayerDrawVisitor v;
-        v.rect = rect;
-        v.layer = &layer;
-        scene->WalkLayer(i, &v);
-        scene->RunLayerScript(layer.id, layer.endScript, 8, 0);
-        if (layer.shader != -1 && g_RoomDrawHooks.shaderReset) g_RoomDrawHooks.shaderReset();
+    CRoom* room = Room_Running();
+    if (!room) return;
+    std::vector<CRoomLayer*>& layers = g_DrawLayers;
+    DrawRoom_LayersInDrawOrder(room, &layers);
+    for (const CRoomLayer* layer : layers) {
+        if (!layer->visible) continue;
+        SetDepth(g_LayerForceDrawDepth ? float(g_LayerForcedDepth) : float(layer->depth));
+        DrawRoom_RunLayerScript(layer->id, layer->beginScript, 8, 0);
+        for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next)
+            if (!DrawRoom_DrawElement(rect, *layer, *e)) break;
+        DrawRoom_RunLayerScript(layer->id, layer->endScript, 8, 0);
     }
     GR_Batch_Flush();
 }
@@ -371,42 +355,44 @@ void DrawRoom_DrawLayers(const int32_t rect[4]) {
 // ---------------------------------------------------------------- legacy rooms
 
 void DrawRoom_DrawBackgrounds(const int32_t rect[4], bool foreground) {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    for (int32_t i = 0; i < 8; ++i) {
-        RoomDrawBackground b;
-        scene->GetBackground(i, &b);
+    const CRoom* room = Room_Running();
+    if (!room) return;
+    for (const RoomBackground& b : room->backgrounds) {
         if (!b.visible || (b.foreground != 0) != foreground) continue;
         CBackground* bg = Background_Get(b.index);
         if (!bg) continue;
         bg->DrawTiled(b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled, float(rect[0]), float(rect[1]),
-                      float(rect[2] - rect[0]), float(rect[3] - rect[1]), b.blend, b.alpha);
+                      float(rect[2] - rect[0]), float(rect[3] - rect[1]), uint32_t(b.blend), b.alpha);
     }
 }
 
 void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    scene->DrawList(&g_DrawList);
-    const RoomDrawTile* tiles = scene->Tiles();
-    const int32_t tileCount = scene->TileCount();
+    const CRoom* room = Room_Running();
+    if (!room) return;
+    DrawRoom_DrawList(room, &g_DrawList);
     size_t i = 0;
     int32_t t = 0;
-    float p = ParticleMaxDepth();
+    float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
+        // The tile list is read afresh each turn: a Draw event may add or remove tiles.
+        const int32_t tileCount = DrawRoom_TileCount(room);
+        const RoomTile* tiles = room->tiles.data();
         // Pass over what is not drawn.
-        RoomDrawInstanceState s;
-        while (i < g_DrawList.size() && !Drawable(s = StateOf(g_DrawList[i]))) ++i;
+        while (i < g_DrawList.size() && !DrawRoom_Drawable(g_DrawList[i])) ++i;
         while (t < tileCount && !tiles[t].visible) ++t;
         const bool haveInst = i < g_DrawList.size(), haveTile = t < tileCount, haveParts = p > kNoParticles;
         if (!haveInst && !haveTile && !haveParts) break;
-        if (haveParts && (!haveInst || p > s.depth) && (!haveTile || p >= tiles[t].depth)) {
+        const float depth = haveInst ? g_DrawList[i]->depth : 0.0f;
+        if (haveParts && (!haveInst || p > depth) && (!haveTile || p >= tiles[t].depth)) {
             SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
-        } else if (haveInst && (!haveTile || s.depth >= tiles[t].depth)) {
-            SetDepth(std::min(s.depth, 11000.0f));
+        } else if (haveInst && (!haveTile || depth >= tiles[t].depth)) {
+            SetDepth(std::min(depth, 11000.0f));
             DrawRoom_DrawInstance(g_DrawList[i++]);
         } else {
             SetDepth(std::min(tiles[t].depth, 11000.0f));
-            DrawRoomTile(rect, tiles[t++]);
+            const RoomTile tile = tiles[t++];
+            DrawRoomTile(rect, tile);
         }
     }
     GR_Batch_Flush();
@@ -414,30 +400,28 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
 
 void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
     (void)rect;
-    RoomDrawScene* scene = g_RoomDrawScene;
-    scene->DrawList(&g_DrawList);
+    DrawRoom_DrawList(Room_Running(), &g_DrawList);
     size_t i = 0;
-    float p = ParticleMaxDepth();
+    float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
-        RoomDrawInstanceState s;
-        while (i < g_DrawList.size() && !Drawable(s = StateOf(g_DrawList[i]))) ++i;
+        while (i < g_DrawList.size() && !DrawRoom_Drawable(g_DrawList[i])) ++i;
         const bool haveInst = i < g_DrawList.size(), haveParts = p > kNoParticles;
         if (!haveInst && !haveParts) break;
-        if (haveParts && (!haveInst || p > s.depth)) {
+        const float depth = haveInst ? g_DrawList[i]->depth : 0.0f;
+        if (haveParts && (!haveInst || p > depth)) {
             if (GR_3DMode) SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else {
-            if (GR_3DMode) SetDepth(std::min(s.depth, 11000.0f));
+            if (GR_3DMode) SetDepth(std::min(depth, 11000.0f));
             DrawRoom_DrawInstance(g_DrawList[i++]);
         }
     }
 }
 
 void DrawRoom_DrawInstances() {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    scene->DrawList(&g_DrawList);
+    DrawRoom_DrawList(Room_Running(), &g_DrawList);
     for (CInstance* inst : g_DrawList) {
-        if (GR_3DMode) SetDepth(std::min(StateOf(inst).depth, 11000.0f));
+        if (GR_3DMode) SetDepth(std::min(inst->depth, 11000.0f));
         DrawRoom_DrawInstance(inst);
     }
 }

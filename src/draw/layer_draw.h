@@ -7,6 +7,9 @@
 
 #include "draw/room_draw.h"
 
+struct CRoomLayerElement;
+struct CRoomLayerTilemap;
+
 void DrawRoom_DrawLayers(const int32_t rect[4]);
 void DrawRoom_DrawLegacyMerged(const int32_t rect[4]);
 void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]);
@@ -16,11 +19,11 @@ void DrawRoom_DrawBackgrounds(const int32_t rect[4], bool foreground);
 
 // One element as the layer walk draws it; false when the walk of its layer ends there (a deactivated
 // instance).
-bool DrawRoom_DrawElement(const int32_t rect[4], const RoomDrawLayer& layer, const RoomDrawElement& element);
+bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& element);
 
 // A tilemap: from a layer at the element's position plus the layer offset and the current draw depth; from
 // draw_tilemap (layer null) at (x, y) and depth. globalMask: the world's tilemap mask.
-void DrawRoom_DrawTilemap(const int32_t rect[4], const RoomDrawLayer* layer, const RoomDrawTilemap& tilemap, float x,
+void DrawRoom_DrawTilemap(const int32_t rect[4], const CRoomLayer* layer, const CRoomLayerTilemap& tilemap, float x,
                           float y, float depth, uint32_t globalMask);
 // One tile cell of a tileset (draw_tile).
 void DrawRoom_DrawTile(const int32_t rect[4], int32_t tileset, uint32_t cell, int32_t frame, float x, float y,

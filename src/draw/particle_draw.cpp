@@ -27,6 +27,20 @@ CTexture* g_ShapeTextures[kShapes];
 
 constexpr float kDegToRad = 0.017453292f;
 
+// A built-in shape's texture, made when a particle first draws it: most games draw few shapes or none.
+CTexture* ShapeTexture(int shape) {
+    CTexture*& t = g_ShapeTextures[shape];
+    if (!t) {
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        RunnerImages_Get(1, &data, &size);
+        if (!data) RunnerImages_Init(RunnerImages_Block());
+        TextureInfo info{};
+        t = GR_D3D_CreateTextureFromEmbedded(shape + 1, &info);
+    }
+    return t;
+}
+
 void DrawShapeTexture(CTexture* tex, const Particle& p, float ox, float oy, float xs, float ys, float angle) {
     auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, sizeof(SVertexTCP), 6));
     if (!v) return;
@@ -80,7 +94,7 @@ void DrawSystem(const ParticleSystem& s) {
         } else {
             if (t->shape < 0 || t->shape >= kShapes) break;
             image = g_ShapeImages[t->shape];
-            if (!image) texture = g_ShapeTextures[t->shape];
+            if (!image) texture = ShapeTexture(t->shape);
             if (!image && !texture) continue;
         }
         float angle = p.angle;
@@ -153,15 +167,7 @@ void Particle_LoadShapeSprites() {
 }
 
 void Particle_CreateTextures() {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    RunnerImages_Get(1, &data, &size);
-    if (!data) RunnerImages_Init(RunnerImages_Block());
-    for (int i = 0; i < kShapes; ++i) {
-        if (g_ShapeTextures[i]) continue;
-        TextureInfo info{};
-        g_ShapeTextures[i] = GR_D3D_CreateTextureFromEmbedded(i + 1, &info);
-    }
+    for (int i = 0; i < kShapes; ++i) ShapeTexture(i);
 }
 
 void Particle_FreeTextures() {

@@ -130,7 +130,7 @@ struct Maker {
     }
     void Weather(bool snow) const {
         int32_t w = 0, h = 0;
-        if (g_DrawWorldHooks.roomSize) g_DrawWorldHooks.roomSize(&w, &h);
+        Draw_RoomSize(&w, &h);
         const int32_t t = g_Types[snow ? kSnowT : kRainT];
         if (snow) {
             ParticleType_Shape(t, kSnow);

@@ -124,7 +124,8 @@ void ParticleSystem_DrawAtDepth(float depth);
 float ParticleSystem_MaxDrawDepth();
 float ParticleSystem_NextDrawDepthBelow(float depth);
 // The shape images of the game file (EMBI entries named after the shapes) and the 64 x 64 shape textures
-// made from the runner's built-in images 1-14; freed by Particle_FreeAll.
+// made from the runner's built-in images 1-14 (each made at its first draw, or all at once by
+// Particle_CreateTextures); freed by Particle_FreeAll.
 void Particle_LoadShapeSprites();
 void Particle_CreateTextures();
 

@@ -2,15 +2,24 @@
 
 #include <cmath>
 
+#include <algorithm>
+#include <vector>
+
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "core/error_report.h"
+#include "core/run_state.h"
+#include "core/script.h"
+#include "core/value.h"
+#include "core/variable_ids.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "draw/layer_draw.h"
+#include "draw/particles.h"
 #include "draw/room_views.h"
 #include "gfx/batcher.h"
+#include "gfx/cameras.h"
 #include "gfx/colour.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -20,9 +29,15 @@
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "runner/shell_state.h"
+#include "world/commands.h"
+#include "world/event.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/layers.h"
+#include "world/object_type.h"
+#include "world/room.h"
 
-RoomDrawHooks g_RoomDrawHooks;
-RoomDrawScene* g_RoomDrawScene = nullptr;
 ApplicationSurface g_ApplicationSurface;
 int32_t view_current = 0;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
@@ -34,17 +49,27 @@ int32_t WindowW() { return g_Display.targetWidth; }
 int32_t WindowH() { return g_Display.targetHeight; }
 uint32_t WindowColour() { return Colour_ARGB(g_GameOptions.windowColour & 0xFFFFFF, 255); }
 
-bool SurfaceExists(int32_t id) {
-    return id != kNoAppSurface && id >= 0 && g_RoomDrawHooks.surfaceExists && g_RoomDrawHooks.surfaceExists(id);
+bool SurfaceExists(int32_t id) { return id != kNoAppSurface && id >= 0 && GR_Surface_Exists(id); }
+
+// The application_surface variable reads the run state's id: it follows the surface the drawer makes and
+// frees, so that scripts name the live surface (a restarted game's Create resizes it).
+int32_t CreateAppSurface(int32_t w, int32_t h) {
+    const int32_t id = GR_Surface_Create(w, h, -1);
+    GR_Surface_SetAppSurface(id);
+    g_RunState.appSurfaceId = uint32_t(id);
+    return id;
 }
 
-// Application surface upkeep: made lazily when enabled, freed when disabled. Without a surface module the
-// room is drawn straight into the window, as with the surface disabled.
+void FreeAppSurface(int32_t id) {
+    GR_Surface_Free(id, true);
+    if (g_RunState.appSurfaceId == uint32_t(id)) g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
+}
+
+// Application surface upkeep: made lazily when enabled, freed when disabled.
 void UpkeepApplicationSurface() {
     ApplicationSurface& a = g_ApplicationSurface;
     AppSurfaceState& s = g_AppSurface;
-    const RoomDrawHooks& h = g_RoomDrawHooks;
-    if (a.enabled && h.surfaceCreate) {
+    if (a.enabled) {
         if (!a.active) {
             s.width = a.savedWidth;
             s.height = a.savedHeight;
@@ -55,12 +80,12 @@ void UpkeepApplicationSurface() {
         }
         if (!SurfaceExists(s.id)) {
             a.creating = true;
-            s.id = h.surfaceCreate(s.width, s.height);
+            s.id = CreateAppSurface(s.width, s.height);
             a.creating = false;
         }
         if (s.resizePending) {
             s.resizePending = false;
-            if (h.surfaceResize) h.surfaceResize(s.id, s.requestedWidth, s.requestedHeight);
+            GR_Surface_Resize(s.id, s.requestedWidth, s.requestedHeight);
             s.width = s.requestedWidth;
             s.height = s.requestedHeight;
         }
@@ -70,7 +95,7 @@ void UpkeepApplicationSurface() {
     }
     s.width = WindowW();
     s.height = WindowH();
-    if (SurfaceExists(s.id) && h.surfaceFree) h.surfaceFree(s.id, true);
+    if (SurfaceExists(s.id)) FreeAppSurface(s.id);
     s.id = kNoAppSurface;
     a.active = false;
     g_RunState.appSurfaceId = uint32_t(kNoAppSurface);
@@ -85,118 +110,168 @@ void CurrentRect(int32_t r[4]) {
     for (int i = 0; i < 4; ++i) r[i] = GR_VisibleRect[i];
 }
 
-// The walk of one layer's instances for a draw event.
-struct EventVisitor final : RoomElementVisitor {
-    RoomDrawScene* scene;
-    int32_t subtype;
-    bool clear;        // pre-draw: clear the target before the first instance
+bool ScriptObjectsOn() { return (g_GeneralHeader.infoFlags & 0x8000) != 0; }
+
+// Whether layer scripts can run: the layer-script instance exists, or script objects are on.
+bool LayerScriptsRun() { return g_LayerScriptInstance || ScriptObjectsOn(); }
+
+bool AnyObjectHasDrawEvent(int32_t subtype) { return ObjectLists_Count(EVENT_DRAW, subtype) > 0; }
+
+void PerformDrawEvent(CInstance* inst, int32_t subtype) { Event_Perform(inst, inst, EVENT_DRAW, subtype); }
+
+// The walk of one layer's instances for a draw event: it ends at the first deactivated instance.
+bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
     bool cleared = false;
-    bool Visit(const RoomDrawElement& e) override {
-        if (e.kind != ELEMENT_INSTANCE || !e.instance) return true;
-        const RoomDrawInstanceState s = scene->InstanceState(e.instance);
-        if (s.deactivated) return false;
-        if (s.destroyed || !s.visible || !scene->HasDrawEvent(e.instance, subtype)) return true;
+    for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next) {
+        if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
+        CInstance* inst = static_cast<const CRoomLayerInstance*>(e)->instance;
+        if (!inst) continue;
+        if (inst->deactivated) break;
+        if (inst->marked || inst->destroyed || !inst->visible || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
         if (clear && !cleared) {
             GR_Draw_Clear(WindowColour());
             cleared = true;
         }
-        scene->PerformDrawEvent(e.instance, subtype);
-        return true;
+        PerformDrawEvent(inst, subtype);
     }
-};
+    return cleared;
+}
 
 std::vector<CInstance*> g_EventList;
+std::vector<CRoomLayer*> g_EventLayers;
 
-// The draw-event walk: the legacy draw list, or every visible layer with its shader and scripts.
+// The draw-event walk: the legacy draw list, or every visible layer with its scripts.
 bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
-    RoomDrawScene* scene = g_RoomDrawScene;
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
-    RoomDrawInfo info;
-    if (!scene || !scene->Info(&info)) return false;
+    CRoom* room = Room_Running();
+    if (!room) return false;
     bool cleared = false;
-    if (!info.hasLayers) {
-        scene->DrawList(&g_EventList);
+    if (!DrawRoom_HasLayers(room)) {
+        DrawRoom_DrawList(room, &g_EventList);
         for (CInstance* inst : g_EventList) {
-            const RoomDrawInstanceState s = scene->InstanceState(inst);
-            if (s.destroyed || s.deactivated || !s.visible || !scene->HasDrawEvent(inst, subtype)) continue;
+            if (!DrawRoom_Drawable(inst) || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
             if (clear && !cleared) {
                 GR_Draw_Clear(WindowColour());
                 cleared = true;
             }
-            scene->PerformDrawEvent(inst, subtype);
+            PerformDrawEvent(inst, subtype);
         }
         return cleared;
     }
-    const int32_t n = scene->LayerCount();
-    for (int32_t i = 0; i < n; ++i) {
-        RoomDrawLayer layer;
-        scene->GetLayer(i, &layer);
-        if (!layer.visible) continue;
-        if (layer.shader != -1 && g_RoomDrawHooks.shaderSet) g_RoomDrawHooks.shaderSet(layer.shader);
-        scene->RunLayerScript(layer.id, layer.beginScript, 8, subtype);
-        EventVisitor v;
-        v.scene = scene;
-        v.subtype = subtype;
-        v.clear = clear && !cleared;
-        scene->WalkLayer(i, &v);
-        cleared = cleared || v.cleared;
-        scene->RunLayerScript(layer.id, layer.endScript, 8, subtype);
-        if (layer.shader != -1 && g_RoomDrawHooks.shaderReset) g_RoomDrawHooks.shaderReset();
+    DrawRoom_LayersInDrawOrder(room, &g_EventLayers);
+    for (const CRoomLayer* layer : g_EventLayers) {
+        if (!layer->visible) continue;
+        DrawRoom_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, subtype);
+        cleared = EventWalkLayer(layer, subtype, clear && !cleared) || cleared;
+        DrawRoom_RunLayerScript(layer->id, layer->endScript, EVENT_DRAW, subtype);
     }
     return cleared;
 }
 
 void DrawCursor() {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    if (!scene) return;
-    CSprite* s = Sprite_Get(scene->CursorSprite());
+    CSprite* s = Sprite_Get(g_RunState.cursorSprite);
     if (!s) return;
     SMatrix t;
     Matrix_BuildTranslation(&t, -float(WindowW()) / 2, -float(WindowH()) / 2, 16000.0f);
     GR_D3D_SetMatrix(MATRIX_VIEW, t);
     GR_D3D_InvalidateCullBounds();
     int32_t mx = 0, my = 0;
-    scene->MouseWindowPosition(&mx, &my);
-    const int64_t steps = scene->StepCount();
+    if (Draw_InputHooks().cursorPosition) Draw_InputHooks().cursorPosition(&mx, &my);
+    const int64_t steps = Run_StepCount();
     const uint8_t noCull = GR_NoCull;
     GR_NoCull = 1;
     s->SpriteDraw(int32_t(steps & 0x7FFFFFFF), float(mx), float(my), 1, 1, 0, 0xFFFFFF, 1.0f);
     GR_NoCull = noCull;
 }
 
+// A view's camera made active, its begin script run and applied; false when there is no such camera.
+bool BeginCamera(int32_t id) {
+    CCamera* c = g_CameraManager.SetActive(id);
+    if (!c) return false;
+    c->RunBeginScript();
+    c->Apply();
+    return true;
+}
+
+// The end script of the active camera; then no camera is active.
+void EndCamera() {
+    if (CCamera* c = g_CameraManager.GetActive()) c->RunEndScript();
+    g_CameraManager.SetActive(-1);
+}
+
 // One visible view: its target and viewport, its camera or view area, the room, then back.
-void DrawView(int32_t index, const RoomDrawView& v) {
-    const RoomDrawHooks& h = g_RoomDrawHooks;
+void DrawView(const RoomView& v) {
     const float sx = g_PortScaleX, sy = g_PortScaleY;
     bool viewSurface = false;
-    if (v.surfaceId != -1 && SurfaceExists(v.surfaceId) && h.surfaceSetTarget) {
+    if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
-        viewSurface = h.surfaceSetTarget(v.surfaceId);
-        int32_t w = 0, hh = 0;
-        if (h.surfaceSize) h.surfaceSize(v.surfaceId, &w, &hh);
-        GR_D3D_SetViewport(0, 0, w, hh);
+        viewSurface = GR_Surface_SetTarget(0, v.surfaceId);
+        GR_D3D_SetViewport(0, 0, GR_Surface_GetWidth(v.surfaceId), GR_Surface_GetHeight(v.surfaceId));
     }
     if (!viewSurface)
         GR_D3D_SetViewport(int32_t(float(v.xport) * sx), int32_t(float(v.yport) * sy), int32_t(float(v.wport) * sx),
                            int32_t(float(v.hport) * sy));
     bool camera = false;
     if (g_NewerMode) {
-        camera = v.cameraId != -1 && h.cameraBegin && h.cameraBegin(v.cameraId);
+        camera = v.cameraId != -1 && BeginCamera(v.cameraId);
         // Without a camera of its own the view shows its rectangle through the default projection.
         if (!camera) View_SetProjection(v.xview, v.yview, v.wview, v.hview, v.angle);
     } else {
         GR_D3D_SetViewArea(v.xview, v.yview, v.wview, v.hview, v.angle);
     }
-    (void)index;
     int32_t rect[4];
     CurrentRect(rect);
     DrawTheRoom(rect);
-    if (viewSurface && h.surfaceResetTarget) h.surfaceResetTarget();
+    if (viewSurface) GR_Surface_ResetTarget();
     g_PortScaleX = sx;
     g_PortScaleY = sy;
-    if (camera && h.cameraEnd) h.cameraEnd();
+    if (camera) EndCamera();
 }
 }  // namespace
+
+bool DrawRoom_HasLayers(CRoom* room) {
+    const RoomLayers* layers = Layer_RoomState(room);
+    return layers && layers->count > 0;
+}
+
+void DrawRoom_DrawList(const CRoom* room, std::vector<CInstance*>* out) {
+    out->clear();
+    if (!room) return;
+    // The active list keeps ascending depth: drawing walks it from its end.
+    for (CInstance* i = room->activeInstances.last; i; i = i->listPrev) out->push_back(i);
+}
+
+void DrawRoom_LayersInDrawOrder(CRoom* room, std::vector<CRoomLayer*>* out) {
+    out->clear();
+    const RoomLayers* rl = Layer_RoomState(room);
+    if (!rl) return;
+    // The room keeps its layers by ascending depth: drawing starts at the largest.
+    for (CRoomLayer* l = rl->last; l; l = l->prev) out->push_back(l);
+}
+
+bool DrawRoom_Drawable(const CInstance* inst) {
+    return !inst->marked && !inst->destroyed && !inst->deactivated && inst->visible != 0;
+}
+
+bool DrawRoom_HasDrawEvent(const CInstance* inst, int32_t subtype) {
+    return inst->object && Object_HasEvent(inst->object, EVENT_DRAW, subtype);
+}
+
+void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
+    if (script == -1) return;
+    CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : g_LayerScriptInstance;
+    if (!self) return;
+    const ErrorEventContext saved = g_ErrorContext;
+    g_ErrorContext.objectIndex = layerId;
+    g_ErrorContext.eventType = type;
+    g_ErrorContext.eventSubtype = subtype;
+    RValue result;
+    Script_Perform(script, self, self, 0, &result, nullptr);
+    RValue_ReleaseToUndefined(&result);
+    g_ErrorContext.objectIndex = saved.objectIndex;
+    g_ErrorContext.eventType = saved.eventType;
+    g_ErrorContext.eventSubtype = saved.eventSubtype;
+}
 
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     GR_VisibleRect[0] = g_QuadState.visibleRect[0] = left;
@@ -216,37 +291,35 @@ void ApplicationSurface_Enable(bool on) {
 }
 
 void DrawRoom_DrawInstance(CInstance* inst) {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    if (!inst || !scene) return;
-    const RoomDrawInstanceState s = scene->InstanceState(inst);
-    if (s.destroyed || s.deactivated || !s.visible) return;
-    if (scene->HasDrawEvent(inst, EVENT_DRAW_NORMAL)) {
-        scene->PerformDrawEvent(inst, EVENT_DRAW_NORMAL);
+    if (!inst || !DrawRoom_Drawable(inst)) return;
+    if (DrawRoom_HasDrawEvent(inst, EVENT_DRAW_NORMAL)) {
+        PerformDrawEvent(inst, EVENT_DRAW_NORMAL);
         return;
     }
-    DrawInstanceFields f;
-    if (!g_DrawWorldHooks.instanceFields || !g_DrawWorldHooks.instanceFields(inst, &f)) return;
-    CSprite* sprite = Sprite_Get(f.spriteIndex);
+    if (!Instance_Of(inst)) return;
+    CSprite* sprite = Sprite_Get(inst->sprite_index);
     if (!sprite) return;
     CurrentDrawInstance = inst;
-    if (f.xscale == 1.0f && f.yscale == 1.0f && f.angle == 0.0f && f.blend == 0xFFFFFF && f.alpha == 1.0f) {
-        const double fl = std::floor(f.imageIndex);
-        sprite->SpriteDrawSimple(fl >= -2147483648.0 && fl <= 2147483647.0 ? int32_t(fl) : 0, f.x, f.y);
+    const double image = inst->image_index;
+    if (inst->image_xscale == 1.0f && inst->image_yscale == 1.0f && inst->image_angle == 0.0f &&
+        inst->image_blend == 0xFFFFFF && inst->image_alpha == 1.0f) {
+        const double fl = std::floor(image);
+        sprite->SpriteDrawSimple(fl >= -2147483648.0 && fl <= 2147483647.0 ? int32_t(fl) : 0, inst->x, inst->y);
     } else {
-        const double tr = std::trunc(f.imageIndex);
-        sprite->SpriteDraw(tr >= -2147483648.0 && tr <= 2147483647.0 ? int32_t(tr) : 0, f.x, f.y, f.xscale, f.yscale,
-                           f.angle, f.blend, f.alpha);
+        const double tr = std::trunc(image);
+        sprite->SpriteDraw(tr >= -2147483648.0 && tr <= 2147483647.0 ? int32_t(tr) : 0, inst->x, inst->y,
+                           inst->image_xscale, inst->image_yscale, inst->image_angle, inst->image_blend,
+                           inst->image_alpha);
     }
     CurrentDrawInstance = nullptr;
 }
 
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype) {
     (void)type;
-    RoomDrawScene* scene = g_RoomDrawScene;
-    RoomDrawInfo info;
-    if (!scene || !scene->Info(&info)) return;
+    CRoom* room = Room_Running();
+    if (!room) return;
     // No object has the event: the walk (and the layer scripts) are skipped.
-    if (info.hasLayers && !scene->LayerScriptsRun() && !scene->AnyObjectHasDrawEvent(subtype)) {
+    if (DrawRoom_HasLayers(room) && !LayerScriptsRun() && !AnyObjectHasDrawEvent(subtype)) {
         DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
         return;
     }
@@ -259,22 +332,21 @@ bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtyp
 }
 
 void DrawTheRoom(const int32_t rect[4]) {
-    RoomDrawScene* scene = g_RoomDrawScene;
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
-    RoomDrawInfo info;
-    if (!scene || !scene->Info(&info)) return;
+    CRoom* room = Room_Running();
+    if (!room) return;
     uint32_t flags = (GR_3DMode || g_NewerMode) ? 2 : 0;
-    if (info.showColour) flags |= 1;
-    if (flags) GR_D3D_Clear(Colour_ARGB(info.colour & 0xFFFFFF, 255), 1.0f, 0, flags | 6);
+    if (room->showColour) flags |= 1;
+    if (flags) GR_D3D_Clear(Colour_ARGB(room->colour & 0xFFFFFF, 255), 1.0f, 0, flags | 6);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_BEGIN);
-    if (info.hasLayers) {
+    if (DrawRoom_HasLayers(room)) {
         DrawRoom_DrawLayers(rect);
     } else {
         g_QuadState.depth = 12000;
         DrawRoom_DrawBackgrounds(rect, false);
-        const bool anyParticles = g_RoomDrawHooks.particlesAnyAutomatic && g_RoomDrawHooks.particlesAnyAutomatic();
-        scene->DrawList(&g_EventList);
-        if (scene->TileCount() == 0 && !g_EventList.empty()) {
+        const bool anyParticles = ParticleSystem_AnyAutomaticDraw();
+        DrawRoom_DrawList(room, &g_EventList);
+        if (DrawRoom_TileCount(room) == 0 && !g_EventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
@@ -287,9 +359,11 @@ void DrawTheRoom(const int32_t rect[4]) {
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_END);
 }
 
+int32_t DrawRoom_TileCount(const CRoom* room) {
+    return int32_t(std::min(room->tiles.size(), size_t(std::max(0, room->tileCount))));
+}
+
 void DrawRoom() {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    const RoomDrawHooks& h = g_RoomDrawHooks;
     ++g_DrawFrameNumber;
     UpkeepApplicationSurface();
     g_ViewMapping.appSurfaceEnabled = g_ApplicationSurface.active;
@@ -303,38 +377,44 @@ void DrawRoom() {
     ShowRoomArea(0, 0, float(W), float(H));
     g_PortScaleX = g_PortScaleY = 1.0f;
 
-    RoomDrawInfo info;
-    const bool haveRoom = scene && scene->Info(&info);
+    CRoom* room = Room_Running();
+    // The room's switches as the frame starts.
+    const bool viewsEnabled = room && room->enableViews, hasLayers = room && DrawRoom_HasLayers(room);
+    const bool clearBeforeViews = room && room->clearViewBackground;
     // Pre-draw on the window.
-    const bool clear = haveRoom && info.clearDisplay && app.active;
+    const bool clear = room && room->clearDisplayBuffer && app.active;
     const bool saved3D = GR_3DMode;
     if (g_NewerMode) GR_3DMode = false;
     const bool cleared = DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, clear);
     GR_3DMode = saved3D;
     const bool clearAfter = clear && !cleared;
 
-    if (app.active && h.surfaceSetTarget) h.surfaceSetTarget(appSurface.id);
+    if (app.active) GR_Surface_SetTarget(0, appSurface.id);
     DrawRoom_UpdateViews();
-    if (haveRoom && !info.hasLayers) scene->SortTiles();
+    // Legacy tiles are drawn largest depth first.
+    if (room && !hasLayers) {
+        const size_t n = size_t(DrawRoom_TileCount(room));
+        std::stable_sort(room->tiles.begin(), room->tiles.begin() + std::ptrdiff_t(n),
+                         [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+    }
 
-    if (haveRoom && info.viewsEnabled) {
-        if (info.clearBeforeViews) GR_Draw_Clear(WindowColour());
+    if (room && viewsEnabled) {
+        if (clearBeforeViews) GR_Draw_Clear(WindowColour());
         for (int32_t i = 0; i < 8; ++i) {
             view_current = i;
-            RoomDrawView v;
-            scene->GetView(i, &v);
-            if (v.visible) DrawView(i, v);
+            const RoomView v = room->views[i];
+            if (v.visible) DrawView(v);
         }
         GR_Batch_Flush();
-    } else if (haveRoom) {
+    } else if (room) {
         view_current = 0;
         GR_Batch_Flush();
         GR_D3D_SetViewport(0, 0, appSurface.width, appSurface.height);
-        ShowRoomArea(0, 0, float(info.width), float(info.height));
+        ShowRoomArea(0, 0, float(room->width), float(room->height));
         CurrentRect(rect);
         DrawTheRoom(rect);
     }
-    if (app.active && h.surfaceResetTarget) h.surfaceResetTarget();
+    if (app.active) GR_Surface_ResetTarget();
 
     // The window pass: post-draw.
     const bool window3D = GR_3DMode;
@@ -350,11 +430,10 @@ void DrawRoom() {
     if (clearAfter) GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
 
-    if (h.surfaceStackDepth && h.surfaceStackDepth() > 0) {
+    if (GR_Surface_StackDepth() > 0) {
         Error_Show(kUnbalancedStack, false);
         // The stack goes back to the window so that the next frame starts clean.
-        for (int32_t guard = 0; guard < 64 && h.surfaceResetTarget && h.surfaceStackDepth() > 0; ++guard)
-            h.surfaceResetTarget();
+        for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
         GR_3DMode = window3D;
         view_current = 0;
         return;

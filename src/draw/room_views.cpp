@@ -12,6 +12,10 @@
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
+#include "world/geometry.h"
+#include "world/instance.h"
+#include "world/instance_iterator.h"
+#include "world/room.h"
 
 CameraCacheEntry g_CameraCache[kCameraCacheSize];
 int64_t g_DrawFrameNumber = 0;
@@ -37,11 +41,11 @@ float View_FollowAxis(float v, float w, int32_t border, float p, int32_t roomSiz
     return n;
 }
 
-void View_PortScale(const RoomDrawView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
+void View_PortScale(const RoomView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
                     float* sy) {
     int32_t minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
     for (int32_t i = 0; i < count; ++i) {
-        const RoomDrawView& v = views[i];
+        const RoomView& v = views[i];
         if (!v.visible) continue;
         minX = std::min(minX, v.xport);
         maxX = std::max(maxX, v.xport + v.wport);
@@ -53,35 +57,63 @@ void View_PortScale(const RoomDrawView* views, int32_t count, int32_t surfaceW, 
     *sy = float(surfaceH) / float(maxY - minY != 0 ? maxY - minY : 1);
 }
 
+namespace {
+CInstance* Live(CInstance* inst) { return inst && !inst->marked && !inst->destroyed && !inst->deactivated ? inst : nullptr; }
+
+// The position of the instance a legacy view follows: a value of 100000 or more is an instance id, else the
+// first live instance of that object. Brings its box up to date; false when none is found.
+bool FollowTarget(int32_t object, float* x, float* y) {
+    CInstance* found = nullptr;
+    if (object >= 100000) {
+        found = Live(InstanceMap_Find(object));
+    } else {
+        InstanceIterator it(object, nullptr, nullptr);
+        while (CInstance* i = it.Get()) {
+            it.Next();
+            if ((found = Live(i))) break;
+        }
+    }
+    if (!found) return false;
+    if (found->bboxDirty) Geometry_ComputeBoundingBox(found, true);
+    *x = found->x;
+    *y = found->y;
+    return true;
+}
+
+// The camera of a view brought up to date; nothing when there is no such camera.
+void UpdateCamera(int32_t id) {
+    if (CCamera* c = g_CameraManager.Find(id)) c->Update();
+}
+}  // namespace
+
 void DrawRoom_UpdateViews() {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    RoomDrawInfo info;
-    if (!scene || !scene->Info(&info)) return;
+    CRoom* room = Room_Running();
     // Views off: the window view slots are left to the surface module's whole-room mapping.
-    if (!info.viewsEnabled) return;
-    RoomDrawView views[8];
+    if (!room || !room->enableViews) return;
+    RoomView views[8];
     for (int32_t i = 0; i < 8; ++i) {
-        scene->GetView(i, &views[i]);
-        RoomDrawView& v = views[i];
+        views[i] = room->views[i];
+        RoomView& v = views[i];
         if (!v.visible) continue;
         if (g_NewerMode) {
             view_current = i;
-            if (v.cameraId != -1 && g_RoomDrawHooks.cameraUpdate) g_RoomDrawHooks.cameraUpdate(v.cameraId);
+            if (v.cameraId != -1) UpdateCamera(v.cameraId);
             view_current = 0;
             continue;
         }
         float px, py;
-        if (v.object < 0 || !scene->FollowTarget(v.object, &px, &py)) continue;
+        if (v.object < 0 || !FollowTarget(v.object, &px, &py)) continue;
         px = std::floor(px);
         py = std::floor(py);
-        v.xview = View_FollowAxis(v.xview, v.wview, v.hborder, px, info.width, v.hspeed);
-        v.yview = View_FollowAxis(v.yview, v.hview, v.vborder, py, info.height, v.vspeed);
-        scene->SetViewPosition(i, v.xview, v.yview);
+        v.xview = View_FollowAxis(v.xview, v.wview, v.hborder, px, room->width, v.hspeed);
+        v.yview = View_FollowAxis(v.yview, v.hview, v.vborder, py, room->height, v.vspeed);
+        room->views[i].xview = v.xview;
+        room->views[i].yview = v.yview;
     }
     // The window view slots: where each view lands, for the mouse and the surface code.
     for (int32_t i = 0; i < 8; ++i) {
         GR_View_Disable(i);
-        const RoomDrawView& v = views[i];
+        const RoomView& v = views[i];
         if (v.visible)
             GR_View_SetSlot(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
                             v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
@@ -166,7 +198,7 @@ void View_SetProjection(float x, float y, float w, float h, float angle) {
 
 // ---------------------------------------------------------------- the screen and the application surface
 
-void Room_ScreenSize(const RoomDrawView* views, bool viewsEnabled, int32_t roomW, int32_t roomH, int32_t maxW,
+void Room_ScreenSize(const RoomView* views, bool viewsEnabled, int32_t roomW, int32_t roomH, int32_t maxW,
                      int32_t maxH, int32_t* w, int32_t* h) {
     int32_t sw = roomW, sh = roomH;
     if (viewsEnabled) {
@@ -184,13 +216,10 @@ void Room_ScreenSize(const RoomDrawView* views, bool viewsEnabled, int32_t roomW
 }
 
 void Room_UpdateScreenSize() {
-    RoomDrawScene* scene = g_RoomDrawScene;
-    RoomDrawInfo info;
-    if (!scene || !scene->Info(&info)) return;
-    RoomDrawView views[8];
-    for (int32_t i = 0; i < 8; ++i) scene->GetView(i, &views[i]);
+    const CRoom* room = Room_Running();
+    if (!room) return;
     int32_t w, h;
-    Room_ScreenSize(views, info.viewsEnabled, info.width, info.height, g_Display.backBufferWidth,
+    Room_ScreenSize(room->views, room->enableViews != 0, room->width, room->height, g_Display.backBufferWidth,
                     g_Display.backBufferHeight, &w, &h);
     if (w == g_Display.clientWidth && h == g_Display.clientHeight) return;
     GR_D3D_SetViewSize(w, h);
@@ -216,8 +245,7 @@ void View_AppSurfaceRect(int32_t sw, int32_t sh, float x, float y, float w, floa
 
 void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool reset) {
     GR_Batch_Flush();
-    const RoomDrawHooks& hk = g_RoomDrawHooks;
-    if (!hk.surfaceHasTexture || !hk.surfaceHasTexture(surface) || !hk.surfaceDrawStretched) return;
+    if (!GR_Surface_GetD3DTexture(surface)) return;
     if (reset) {
         CRenderStateCache& rs = g_RenderStateCache;
         rs.PushState();
@@ -229,11 +257,9 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
         rs.SetRenderState(RS_ALPHATESTENABLE, 0);
         rs.SetRenderState(RS_STENCILENABLE, 0);
     }
-    int32_t sw = 0, sh = 0;
-    if (hk.surfaceSize) hk.surfaceSize(surface, &sw, &sh);
     float r[4];
-    View_AppSurfaceRect(sw, sh, x, y, w, h, keepAspect, r);
-    hk.surfaceDrawStretched(surface, r[0], r[1], r[2], r[3]);
+    View_AppSurfaceRect(GR_Surface_GetWidth(surface), GR_Surface_GetHeight(surface), x, y, w, h, keepAspect, r);
+    GR_Surface_DrawStretched(surface, r[0], r[1], r[2], r[3], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (reset) {
         g_RenderStateCache.PopState();

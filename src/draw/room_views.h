@@ -8,7 +8,7 @@
 
 #include "gfx/matrix.h"
 
-struct RoomDrawView;
+struct RoomView;
 
 // The legacy follow rule for one axis: view position v, view size w, border b, followed position p (floored),
 // room size, speed s (negative: unlimited).
@@ -18,7 +18,7 @@ float View_FollowAxis(float v, float w, int32_t border, float p, int32_t roomSiz
 // the visible views' port extent. Views off: the factors stay as they are.
 void DrawRoom_UpdateViews();
 // The port scale factors for a set of views: application surface size over the visible ports' extent.
-void View_PortScale(const RoomDrawView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
+void View_PortScale(const RoomView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
                     float* sy);
 
 // A two-dimensional camera state.
@@ -41,7 +41,7 @@ void View_SetProjection(float x, float y, float w, float h, float angle);
 
 // The screen size a room asks for: views on, the visible ports' extent (at least 8); off, the room size;
 // clamped to the back buffer.
-void Room_ScreenSize(const RoomDrawView* views, bool viewsEnabled, int32_t roomW, int32_t roomH, int32_t maxW,
+void Room_ScreenSize(const RoomView* views, bool viewsEnabled, int32_t roomW, int32_t roomH, int32_t maxW,
                      int32_t maxH, int32_t* w, int32_t* h);
 void Room_UpdateScreenSize();
 

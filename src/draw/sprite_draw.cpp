@@ -75,16 +75,7 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
         if (!ok) ReportFailure(this);
         break;
     }
-    case SPRITE_KIND_VECTOR:
-        if (g_SpriteKindHooks.drawVector)
-            g_SpriteKindHooks.drawVector(this, frame, float(xOrigin), float(yOrigin), x, y, xscale, yscale, angle,
-                                         colour, alpha);
-        break;
-    case SPRITE_KIND_SKELETON:
-        if (g_SpriteKindHooks.drawSkeleton)
-            g_SpriteKindHooks.drawSkeleton(this, frame, x, y, xscale, yscale, angle, colour, alpha);
-        break;
-    default: break;
+    default: break;  // vector and skeleton sprites have no drawer: nothing is drawn
     }
 }
 
@@ -100,14 +91,7 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
         if (!ok) ReportFailure(this);
         break;
     }
-    case SPRITE_KIND_VECTOR:
-        if (g_SpriteKindHooks.drawVector)
-            g_SpriteKindHooks.drawVector(this, frame, float(xOrigin), float(yOrigin), x, y, 1, 1, 0, 0xFFFFFFFF, 1);
-        break;
-    case SPRITE_KIND_SKELETON:
-        if (g_SpriteKindHooks.drawSkeleton) g_SpriteKindHooks.drawSkeleton(this, frame, x, y, 1, 1, 0, 0xFFFFFFFF, 1);
-        break;
-    default: break;
+    default: break;  // vector and skeleton sprites have no drawer: nothing is drawn
     }
 }
 
@@ -164,12 +148,10 @@ void CSprite::SpriteDrawStretched(int32_t frame, float x, float y, float w, floa
         const bool ok = f.item ? GR_Texture_DrawItem(f.item, 0, 0, x, y, xs, ys, 0, colour, alpha)
                                : GR_Texture_Draw(f.texture, 0, 0, x, y, xs, ys, 0, colour, alpha);
         if (!ok) ReportFailure(this);
-    } else if (kind == SPRITE_KIND_VECTOR && g_SpriteKindHooks.drawVector) {
-        g_SpriteKindHooks.drawVector(this, frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
     }
 }
 
-// Skeleton sprites draw nothing tiled, as stretched.
+// Only bitmap sprites are drawn tiled.
 void CSprite::SpriteDrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
                               float rx, float ry, float rw, float rh, uint32_t colour, float alpha) {
     if (frameCount <= 0) return;
@@ -183,36 +165,4 @@ void CSprite::SpriteDrawTiled(int32_t frame, float x, float y, float xscale, flo
         if (!ok) ReportFailure(this);
         return;
     }
-    if (kind != SPRITE_KIND_VECTOR || !g_SpriteKindHooks.drawVector) return;
-    if (xscale == 0 || yscale == 0) return;
-    const float tw = std::fabs(xscale) * float(width), th = std::fabs(yscale) * float(height);
-    float ox = float(xOrigin) * xscale, oy = float(yOrigin) * yscale;
-    if (ox < 0) ox += tw;
-    if (oy < 0) oy += th;
-    if (!htile) rx = 0;
-    if (!vtile) ry = 0;
-    float fx = x - rx - ox, fy = y - ry - oy;
-    if (tw > 0) {
-        const float q = fx / tw;
-        fx = (q - std::floor(q)) * tw;
-        if (fx > 0) fx -= tw;
-    }
-    if (th > 0) {
-        const float q = fy / th;
-        fy = (q - std::floor(q)) * th;
-        if (fy > 0) fy -= th;
-    }
-    const float sx = ox + rx + fx, sy = oy + ry + fy;
-    // A region or tile size that is not a finite positive number gives one tile, never an endless loop.
-    auto count = [](bool tile, float region, float size) -> int64_t {
-        if (!tile) return 1;
-        const float n = std::ceil(region / size) + 1;
-        if (!(n >= 1)) return 1;
-        return n > 1e6f ? int64_t(1e6) : int64_t(n);
-    };
-    const int64_t cols = count(htile, rw, tw), rows = count(vtile, rh, th);
-    for (int64_t r = 0; r < rows; ++r)
-        for (int64_t c = 0; c < cols; ++c)
-            g_SpriteKindHooks.drawVector(this, frame, float(xOrigin), float(yOrigin), sx + float(c) * tw,
-                                         sy + float(r) * th, xscale, yscale, 0, colour, alpha);
 }

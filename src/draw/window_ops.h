@@ -13,9 +13,7 @@ struct WindowOpsState {
 };
 extern WindowOpsState g_WindowOps;
 
-// The window position of mouse device 0..9 (the input services answer; start-up fills it). Null: the
-// main window's last mouse message.
-extern void (*g_WindowMouseHook)(int device, int32_t* x, int32_t* y);
+// The window position of mouse device 0..9 (Draw_InputHooks).
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y);
 
 void GR_Window_SetCaption(const char* text);

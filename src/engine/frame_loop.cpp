@@ -5,22 +5,45 @@
 #include "core/c_random.h"
 #include "core/console.h"
 #include "core/run_state.h"
+#include "draw/font.h"
+#include "engine/game_step.h"
+#include "engine/test_clock.h"
+#include "engine/test_screenshot.h"
 #include "gfx/device.h"
+#include "gfx/frame.h"
+#include "input/gamepad.h"
+#include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "runner/debug_overlay.h"
+#include "runner/gen8_header.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
+#include "world/room.h"
 
 FrameTiming g_FrameTiming;
 
 namespace {
-FrameHooks g_hooks;
 int64_t g_stepTimeBase = 0;
 
-template <typename F, typename... A>
-void Call(F f, A... a) {
-    if (f) f(a...);
+// The step, with the test clock's count and end when that clock runs.
+void FrameStep() {
+    DoAStep();
+    TestClock_Stepped();
 }
-bool Ask(bool (*f)()) { return f && f(); }
+
+// The frame's end. A screenshot asked for by the environment is read before the picture is shown; the
+// test clock moves to the display's next refresh after a presenting frame.
+void FrameEnd(bool present) {
+    if (TestScreenshot_Wanted()) {
+        End_Frame(false);
+        TestClock_FrameEnded(false);
+        TestScreenshot_Take();
+        if (present) GR_D3D_PresentFrame();
+        return;
+    }
+    End_Frame(present);
+    TestClock_FrameEnded(present);
+}
 
 void ActOnRoomChange() {
     int32_t code = Run_RoomChangeRequest();
@@ -31,20 +54,19 @@ void ActOnRoomChange() {
             Run_SetRunningState(0);
             break;
         case ROOM_CHANGE_RESTART:
-            Call(g_hooks.endGame);
-            Call(g_hooks.queueGamepadsDiscovered);
-            Call(g_hooks.startGame);
+            World_EndGame();
+            Gamepad_AnnounceConnected();  // a restart announces the connected pads again
+            Run_StartGame();
             CRandom_Seed(kRestartRandomSeed);
             break;
         case ROOM_CHANGE_LOAD:
             Run_RequestRoomChange(ROOM_CHANGE_NONE);
-            Call(g_hooks.clearInput);
-            Call(g_hooks.loadPendingSave);
+            IO_Clear();
             break;
         default:
             // Only room indices switch rooms; any other negative code is dropped, never handed on
             // as a room index.
-            if (code >= 0) Call(g_hooks.switchRoom, code);
+            if (code >= 0) SwitchRoom(code);
             else Run_RequestRoomChange(ROOM_CHANGE_NONE);
             break;
     }
@@ -52,8 +74,6 @@ void ActOnRoomChange() {
 
 }  // namespace
 
-void FrameLoop_SetHooks(const FrameHooks& hooks) { g_hooks = hooks; }
-const FrameHooks& FrameLoop_GetHooks() { return g_hooks; }
 int64_t Run_StepTimeBase() { return g_stepTimeBase; }
 
 FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,
@@ -115,14 +135,11 @@ void Run_ResetFrameTimers() {
 
 int64_t Run_Frame() {
     FrameTiming& t = g_FrameTiming;
-    Call(g_hooks.profilerFrameBegin);
-    Call(g_hooks.memoryFrameCount);
-
     int64_t now = Timing_Time();
     t.now = now;
     if (now < t.frameStart) t.frameStart = now;
 
-    bool newer = Ask(g_hooks.newerMode);
+    bool newer = g_NewerMode;
     int64_t target = 60;
     bool pacingAllowed = true;
     bool sleepAllowed = true;
@@ -130,20 +147,15 @@ int64_t Run_Frame() {
         Run_TickGameTimer();
         if (Run_GameSpeedSet()) target = int64_t(Run_GameSpeed());
         else { pacingAllowed = false; sleepAllowed = false; }
-    } else if (Ask(g_hooks.roomRunning)) {
-        int speed = g_hooks.roomSpeed ? g_hooks.roomSpeed() : 60;
-        if (speed <= 0) {
-            speed = 1;
-            Call(g_hooks.setRoomSpeed, speed);
-        }
-        target = speed;
+    } else if (CRoom* room = Room_Running()) {
+        if (room->speed <= 0) room->speed = 1;
+        target = room->speed;
     }
     t.targetFps = target;
 
-    if (g_hooks.verticalSync) t.verticalSync = g_hooks.verticalSync() ? 1 : 0;
-    if (g_hooks.refreshRate) t.refreshRate = g_hooks.refreshRate();
+    t.verticalSync = g_Display.verticalSync ? 1 : 0;
+    t.refreshRate = g_Display.refreshRate;
     t.elapsed = now - t.frameStart;
-    if (g_hooks.profilerFrameTime) t.elapsed -= g_hooks.profilerFrameTime();
 
     FramePacing pace = FrameLoop_Pace(target, t.elapsed, pacingAllowed, sleepAllowed, t);
     // A new target, refresh rate or interval: the swap is trusted again until it is seen not to wait.
@@ -161,21 +173,14 @@ int64_t Run_Frame() {
     t.lastFrameSwapPaced = 0;
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
-    if (pace.swapInterval != t.swapInterval || (t.vsyncPacing && !t.alternativeTiming)) {
-        t.swapInterval = pace.swapInterval;
-        Call(g_hooks.setSwapInterval, t.swapInterval);
-    }
+    t.swapInterval = pace.swapInterval;
     GR_D3D_SetPresentPacing(t.swapInterval, t.targetFps);
 
     DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
-    if (g_hooks.sleep) g_hooks.sleep(t.sleepTime);
-    else Timing_Sleep(uint32_t(uint64_t(t.sleepTime) & 0xFFFFFFFFu), uint32_t(uint64_t(t.sleepTime) >> 32));
+    Timing_Sleep(uint32_t(uint64_t(t.sleepTime) & 0xFFFFFFFFu), uint32_t(uint64_t(t.sleepTime) >> 32));
     DebugOverlay_EndTiming();
 
-    if (Run_GetRunningState() == 0) {
-        Call(g_hooks.profilerFrameEnd);
-        return 60;
-    }
+    if (Run_GetRunningState() == 0) return 60;
 
     int64_t now2 = Timing_Time();
     t.frameStart = now2;
@@ -187,33 +192,28 @@ int64_t Run_Frame() {
     }
     ++t.framesThisSecond;
 
-    Call(g_hooks.audioTick);
-
-    if (!Ask(g_hooks.debuggerPaused)) {
-        MainWindowState& w = g_MainWindow;
-        if (w.displayResetCountdown > 1) {
-            Call(g_hooks.resizeWindowToPending);
-            --w.displayResetCountdown;
-        } else if (w.displayResetCountdown == 1) {
-            Call(g_hooks.resetDisplay);
-            w.displayResetCountdown = 0;
-        }
-
-        Call(g_hooks.beginFrame);
-        Call(g_hooks.doAStep);
-        Call(g_hooks.drawVirtualKeys);
-        bool present = Run_RoomChangeRequest() < 0 && (!g_hooks.drawEventsEnabled || g_hooks.drawEventsEnabled());
-        Call(g_hooks.endFrame, present);
-        t.lastFrameSwapPaced = leftToSwap && present ? 1 : 0;
-
-        if (Ask(g_hooks.playerLaunchPending)) Run_RequestRoomChange(ROOM_CHANGE_QUIT);
-        ActOnRoomChange();
+    MainWindowState& w = g_MainWindow;
+    if (w.displayResetCountdown > 1) {
+        GR_D3D_ResizeStep();
+        --w.displayResetCountdown;
+    } else if (w.displayResetCountdown == 1) {
+        GR_D3D_ResetDisplay();
+        w.displayResetCountdown = 0;
     }
 
-    Call(g_hooks.profilerFrameEnd);
-    Call(g_hooks.debuggerFrameStep);
+    // Glyph-cache slots are stamped with the frame they were last drawn in.
+    Start_Frame();
+    Font_NextFrame();
+    FrameStep();
+    IO_DrawVirtualKeys();
+    bool present = Run_RoomChangeRequest() < 0;
+    FrameEnd(present);
+    t.lastFrameSwapPaced = leftToSwap && present ? 1 : 0;
+
+    ActOnRoomChange();
+
     if (Run_GetRunningState() == 0) return 60;
     if (newer) return Run_GameSpeedSet() ? int64_t(Run_GameSpeed()) : 60;
-    if (Ask(g_hooks.roomRunning)) return target;
+    if (Room_Running()) return target;
     return 60;
 }

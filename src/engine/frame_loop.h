@@ -34,43 +34,6 @@ struct FrameTiming {
 constexpr int32_t kShortSwapsToDistrust = 6;
 extern FrameTiming g_FrameTiming;
 
-// What a frame calls in the other subsystems. Null entries do nothing (or answer no / none).
-struct FrameHooks {
-    void (*profilerFrameBegin)() = nullptr;
-    void (*profilerFrameEnd)() = nullptr;
-    int64_t (*profilerFrameTime)() = nullptr;  // time the profiler spent in this frame
-    void (*memoryFrameCount)() = nullptr;
-    bool (*newerMode)() = nullptr;
-    bool (*roomRunning)() = nullptr;
-    int (*roomSpeed)() = nullptr;
-    void (*setRoomSpeed)(int speed) = nullptr;
-    void (*audioTick)() = nullptr;
-    bool (*debuggerPaused)() = nullptr;
-    void (*debuggerFrameStep)() = nullptr;
-    void (*resizeWindowToPending)() = nullptr;
-    void (*resetDisplay)() = nullptr;
-    void (*beginFrame)() = nullptr;
-    void (*doAStep)() = nullptr;
-    void (*drawVirtualKeys)() = nullptr;
-    void (*endFrame)(bool present) = nullptr;
-    bool (*drawEventsEnabled)() = nullptr;
-    bool (*playerLaunchPending)() = nullptr;
-    void (*switchRoom)(int32_t room) = nullptr;
-    void (*endGame)() = nullptr;
-    void (*startGame)() = nullptr;
-    void (*queueGamepadsDiscovered)() = nullptr;
-    void (*clearInput)() = nullptr;
-    void (*loadPendingSave)() = nullptr;
-    void (*setSwapInterval)(int interval) = nullptr;
-    // The display's vertical sync and refresh rate (the graphics back end owns both); null: the
-    // frame timing's own values.
-    bool (*verticalSync)() = nullptr;
-    float (*refreshRate)() = nullptr;
-    void (*sleep)(int64_t us) = nullptr;  // replaces the frame's sleep (tests); the clock's sleep otherwise
-};
-void FrameLoop_SetHooks(const FrameHooks& hooks);
-const FrameHooks& FrameLoop_GetHooks();
-
 // Sleep time and swap interval for a target rate and the time the frame already used (steps 5 and 6).
 struct FramePacing {
     int64_t sleepTime;

@@ -42,16 +42,18 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/path_follow.h"
-#include "world/physics_body.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
-
+#include "draw/room_views.h"
+#include "draw/room_draw.h"
+#include "core/gc.h"
 
 namespace {
-
-template <typename F, typename... A>
-void CallIfSet(F f, A... a) {
-    if (f) f(a...);
+// A room's start (or a loaded game) sizes the screen, then makes the application surface at that size,
+// so that application_surface is valid in the first room's Create events.
+void SizeScreenToRoom() {
+    Room_UpdateScreenSize();
+    DrawRoom_PrepareApplicationSurface();
 }
 
 bool RoomChangePending() { return Run_RoomChangeRequest() != ROOM_CHANGE_NONE; }
@@ -127,9 +129,13 @@ void DoAStep() {
     g_StepState.previousStepTime = now;
 
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
-    CallIfSet(g_WorldHooks.garbageCollectorStep);
+    GC_Step();
     DebugOverlay_EndTiming();
-    Game_DoQueuedLoad();
+    if (Game_DoQueuedLoad()) {
+        // The loaded room sizes the screen, and the input starts from clear state.
+        SizeScreenToRoom();
+        IO_Clear();
+    }
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
     IO_StartFrame();
@@ -185,7 +191,7 @@ void DoAStep() {
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
     if (g_RunState.drawEventsEnabled) {
-        CallIfSet(g_WorldHooks.drawRoom);
+        DrawRoom();
         UpdateActiveLists();
     }
     DebugOverlay_EndTiming();
@@ -231,7 +237,7 @@ void SwitchRoom(int32_t room) {
 
 void Run_StartRoom(int32_t index, bool firstRoom) {
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    if (firstRoom) CallIfSet(g_WorldHooks.clearInputState);
+    if (firstRoom) IO_Clear();
     Effect_ClearAll();
 
     const CRoom* resource = Room_Get(index);
@@ -260,7 +266,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     if (g_NewerMode) g_CameraManager.RoomStart();
     Layer_StartRoom(room);
     ParticleSystem_RoomStart();
-    CallIfSet(g_WorldHooks.sizeScreenToRoom);
+    SizeScreenToRoom();
 
     for (CInstance* c : CarriedInstances()) {
         CInstance* inst = InstanceMap_Find(c->id);
@@ -270,7 +276,6 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
                 inst->depth = c->depth;
             }
             inst->CopyFrom(c, true);
-            if (inst->object && inst->object->usesPhysics) Instance_CreatePhysicsBody(inst, room);
             inst->onLayer = 0;
             Layer_AddInstance(room, inst);
         } else {
@@ -387,22 +392,5 @@ void World_EndGame() {
     GR_Text_ResetDrawState();
     g_RenderStateCache.SetDefaults();
     RTree_Reset();
-    CallIfSet(g_WorldHooks.fullGarbageCollection);
-}
-
-void GameStep_Install(FrameHooks* frame) {
-    frame->doAStep = DoAStep;
-    frame->switchRoom = SwitchRoom;
-    frame->startGame = Run_StartGame;
-    frame->endGame = World_EndGame;
-    frame->roomRunning = [] { return Room_Running() != nullptr; };
-    frame->roomSpeed = [] {
-        const CRoom* room = Room_Running();
-        return room ? int(room->speed) : 60;
-    };
-    frame->setRoomSpeed = [](int speed) {
-        if (CRoom* room = Room_Running()) room->speed = speed;
-    };
-    // A restart announces the connected pads again, as the first start did.
-    frame->queueGamepadsDiscovered = Gamepad_AnnounceConnected;
+    GC_FullCollect();
 }

@@ -20,6 +20,3 @@ void SwitchRoom(int32_t room);
 void Run_StartRoom(int32_t room, bool firstRoom);
 void Run_EndRoom(bool gameEnding);
 
-struct FrameHooks;
-// The frame loop's step and room changes, and the start-up's game start and end.
-void GameStep_Install(FrameHooks* frame);

@@ -31,6 +31,7 @@
 #include "draw/font.h"
 #include "draw/particles.h"
 #include "engine/frame_loop.h"
+#include "engine/game_load.h"
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
 #include "gfx/device.h"
@@ -38,6 +39,7 @@
 #include "gfx/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
+#include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
@@ -94,7 +96,6 @@ bool Runner_InitGraphics() {
 
 bool Runner_StartUp() {
     QuietConsole->Output("Create Error Form\n");
-    ErrorForm_Init();
     MainConsole->Output("\n***************************************\n*     Quendar Games Runner v%d.%d(%d)[r%d]    *\n"
                         "***************************************\t \n",
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
@@ -103,6 +104,8 @@ bool Runner_StartUp() {
     Runner_MarkMainThread();
     LoadGame_InstallHooks();
     if (!RunnerLoadGame()) return false;
+    // The virtual keys options.ini gives join the table before the game starts.
+    if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
     g_RunState.startTime = int64_t(time(nullptr));
 
     QuietConsole->Output("Get Resolution\n");
@@ -134,8 +137,8 @@ bool Runner_StartUp() {
     QuietConsole->Output("Splash!\n");
     QuietConsole->Output("Start Frame\n");
     QuietConsole->Output("Part Create Textures\n");
+    // The built-in shape textures are made when a particle first draws one.
     Particle_LoadShapeSprites();
-    Particle_CreateTextures();
     QuietConsole->Output("Debug Init Remote Interface\n");
     QuietConsole->Output("VM Init\n");
     QuietConsole->Output("Create Score Form\n");

@@ -18,15 +18,15 @@ int64_t g_endUs = 0;
 double g_seconds = 0;
 int64_t g_steps = 0;
 bool g_installed = false;
-void (*g_realStep)() = nullptr;
-void (*g_realEndFrame)(bool present) = nullptr;
+bool g_drivesFrames = false;  // the last start-up installed it (a later one without the variable did not)
 
 int64_t Now(void*) { return g_now.fetch_add(1) + 1; }
 void CoarseSleep(int64_t us, void*) { g_now.fetch_add(us); }
+}  // namespace
 
-void ClockStep() {
+void TestClock_Stepped() {
+    if (!g_drivesFrames) return;
     ++g_steps;
-    if (g_realStep) g_realStep();
     if (Timing_Time() >= g_endUs) Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
 }
 
@@ -34,8 +34,8 @@ void ClockStep() {
 // (swap interval refreshes on): the clock moves to that refresh there, or a windowed run would step as
 // fast as the machine draws. Refreshes at fixed times keep the steps of a run independent of how often
 // the clock was read.
-void ClockEndFrame(bool present) {
-    if (g_realEndFrame) g_realEndFrame(present);
+void TestClock_FrameEnded(bool present) {
+    if (!g_drivesFrames) return;
     const FrameTiming& t = g_FrameTiming;
     if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
     const double period = 1000000.0 / double(t.refreshRate);
@@ -45,8 +45,6 @@ void ClockEndFrame(bool present) {
         next = int64_t((std::floor(double(now) / period) + double(t.swapInterval)) * period);
     } while (!g_now.compare_exchange_weak(now, next));
 }
-
-}  // namespace
 
 void TestClock_StartGame() { g_steps = 0; }
 
@@ -58,7 +56,8 @@ void TestClock_EndGame() {
     MainConsole->Output("test clock: sleep margin %d ms\n", int(Timing_GetSleepMargin()));
 }
 
-bool TestClock_InstallFromEnvironment(FrameHooks* frame) {
+bool TestClock_InstallFromEnvironment() {
+    g_drivesFrames = false;
     const char* text = OS_GetEnv("QD_TEST_CLOCK");
     if (!text || !*text) return false;
     char* end = nullptr;
@@ -66,10 +65,7 @@ bool TestClock_InstallFromEnvironment(FrameHooks* frame) {
     if (!end || *end || !(g_seconds > 0) || g_seconds > 3600) return false;
     g_endUs = int64_t(g_seconds * 1000000.0);
     Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
-    g_realStep = frame->doAStep;
-    frame->doAStep = ClockStep;
-    g_realEndFrame = frame->endFrame;
-    frame->endFrame = ClockEndFrame;
     g_installed = true;
+    g_drivesFrames = true;
     return true;
 }

@@ -16,11 +16,12 @@
 // Without the variable nothing of this is installed.
 #pragma once
 
-struct FrameHooks;
-
-// Installs the clock and the run's end when QD_TEST_CLOCK is set; `frame` is the frame loop's hook
-// table before it is handed over (its step and frame end are wrapped). Returns true when installed.
-bool TestClock_InstallFromEnvironment(FrameHooks* frame);
+// Installs the clock and the run's end when QD_TEST_CLOCK is set. Returns true when installed.
+bool TestClock_InstallFromEnvironment();
+// The frame loop tells the clock of each step and each frame's end (whether it presented); nothing when
+// the clock is not installed.
+void TestClock_Stepped();
+void TestClock_FrameEnded(bool present);
 // The game's start and end (the start-up's and a restart's): the step count starts afresh, and the end
 // prints the figures above; nothing when the clock is not installed.
 void TestClock_StartGame();

@@ -9,38 +9,31 @@
 #include "gfx/png_io.h"
 #include "gfx/textures.h"
 #include "platform/os/os_env.h"
-#include "engine/frame_loop.h"
 
 namespace {
 std::string g_ShotFile;
-void (*g_ShotRealEnd)(bool present) = nullptr;
+}  // namespace
 
 // Only the frame drawn once the game's end is pending is read back: reading the screen back every frame
 // costs more than drawing it, and a replay to a late step would take minutes. That frame is read once
 // the frame's end has drawn what goes over the game (the debug overlay), just before it is shown.
-void ShotEndFrame(bool present) {
-    const bool last = Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
-    if (!last || !GR_D3D_ScreenTexture()) {
-        if (g_ShotRealEnd) g_ShotRealEnd(present);
-        return;
-    }
-    if (g_ShotRealEnd) g_ShotRealEnd(false);
-    {
-        const int32_t w = GR_D3D_ScreenTexture()->width, h = GR_D3D_ScreenTexture()->height;
-        if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
-            write_png_file(g_ShotFile.c_str(), px, w, h);
-            QD_FREE(px);
-        }
-    }
-    if (present) GR_D3D_PresentFrame();
+bool TestScreenshot_Wanted() {
+    if (g_ShotFile.empty() || !GR_D3D_ScreenTexture()) return false;
+    return Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
 }
-}  // namespace
 
-bool TestScreenshot_InstallFromEnvironment(FrameHooks* frame) {
+void TestScreenshot_Take() {
+    const int32_t w = GR_D3D_ScreenTexture()->width, h = GR_D3D_ScreenTexture()->height;
+    if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
+        write_png_file(g_ShotFile.c_str(), px, w, h);
+        QD_FREE(px);
+    }
+}
+
+bool TestScreenshot_InstallFromEnvironment() {
+    g_ShotFile.clear();
     const char* file = OS_GetEnv("QD_TEST_SCREENSHOT");
     if (!file || !*file) return false;
     g_ShotFile = file;
-    g_ShotRealEnd = frame->endFrame;
-    frame->endFrame = ShotEndFrame;
     return true;
 }

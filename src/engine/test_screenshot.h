@@ -4,7 +4,10 @@
 // variable nothing is installed.
 #pragma once
 
-struct FrameHooks;
-
-// Wraps the frame's end in `frame` (before it is handed over); true when installed.
-bool TestScreenshot_InstallFromEnvironment(FrameHooks* frame);
+// True when installed (a later start-up without the variable takes it away).
+bool TestScreenshot_InstallFromEnvironment();
+// Whether this frame's picture is the one to write: the screenshot is installed, the game's end is
+// pending and there is a screen to read.
+bool TestScreenshot_Wanted();
+// Writes the screen as it stands (the frame ended, not yet shown).
+void TestScreenshot_Take();

@@ -8,8 +8,13 @@
 #include "core/script.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "assets/background_table.h"
+#include "assets/sprite_table.h"
+#include "audio/sound_table.h"
 #include "draw/asset_builtins.h"
+#include "draw/font.h"
 #include "runner/constants.h"
+#include "world/timeline.h"
 #include "runner/gen8_header.h"
 #include "world/object_type.h"
 #include "world/room.h"
@@ -66,6 +71,28 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
 
 // ---- asset lookups by name ----
 
+bool Asset_GetIndexByName(const char* name, RValue* result) {
+    RValue_SetReal(result, -1.0);
+    if (!name) return false;
+    int32_t (*const order[])(const char*) = {Sprite_FindByName, Sound_Find,      Object_FindByName,
+                                             Audio_Find,        Background_FindByName, Font_FindByName,
+                                             TimeLine_Find,     Script_Find,     Room_Find};
+    for (auto find : order) {
+        const int32_t index = find(name);
+        if (index >= 0) {
+            RValue_SetReal(result, double(index));
+            return true;
+        }
+    }
+    if (const RValue* c = Code_Constant_FindExact(name)) {
+        RValue copy(*c);
+        RValue_ReleaseToUndefined(result);
+        *result = std::move(copy);
+        return true;
+    }
+    return false;
+}
+
 void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Asset_GetIndexByName(BuiltinArgs{args, argc, 0}.Text(nullptr), &result);
 }
@@ -76,14 +103,14 @@ void F_AssetGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     RValue_SetReal(&result, -1.0);
     const char* name = BuiltinArgs{args, argc, 0}.Text(nullptr);
     if (!name) return;
-    const AssetFinders& f = Asset_Finders();
     const struct {
         int32_t (*find)(const char*);
         int kind;
-    } order[] = {{f.object, 0}, {f.sprite, 1}, {f.sound, 2}, {f.audio, 2}, {f.background, 4}, {f.path, 5},
-                 {f.font, 7},   {f.timeline, 8}, {f.script, 6}, {f.room, 3}, {f.shader, 10}};
+    } order[] = {{Object_FindByName, 0}, {Sprite_FindByName, 1}, {Sound_Find, 2}, {Audio_Find, 2},
+                 {Background_FindByName, 4}, {Font_FindByName, 7}, {TimeLine_Find, 8}, {Script_Find, 6},
+                 {Room_Find, 3}};
     for (const auto& o : order) {
-        if (o.find && o.find(name) >= 0) {
+        if (o.find(name) >= 0) {
             RValue_SetReal(&result, o.kind);
             return;
         }

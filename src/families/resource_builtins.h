@@ -24,6 +24,11 @@ void ResourceFunctions_Register();
 // The same choice for given settings (the registration and its tests).
 bool ResourceRow_Applies(const ResourceFunctionRow& row, int formatVersion, bool newVersionMode);
 
+// The body of asset_get_index: the first asset of the name, the kinds tried in the order sprites,
+// sounds, objects, audio, backgrounds, fonts, time lines, scripts, rooms; else the latest constant of
+// exactly that name. False (and -1) when neither exists.
+bool Asset_GetIndexByName(const char* name, RValue* result);
+
 // The script, asset and object built-ins of the family (the sprite and background ones are in
 // draw/asset_builtins.h).
 QD_BUILTIN(F_ScriptExists); QD_BUILTIN(F_ScriptGetName); QD_BUILTIN(F_ScriptGetText);

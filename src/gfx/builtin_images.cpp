@@ -5,12 +5,12 @@
 #include <cstring>
 
 namespace {
-// The table of the program's images and how many bytes it spans.
-struct BuiltinImageTable {
-    const uint8_t* table = nullptr;
-    size_t bytes = 0;
-};
-BuiltinImageTable g_BuiltinImages;
+const uint8_t* g_table = nullptr;
+size_t g_tableBytes = 0;
+// The built block, and which of its shapes are drawn: a shape is drawn when first asked for, since
+// most games use none and drawing all of them is a visible part of start-up.
+uint8_t* g_block = nullptr;
+bool g_shapeDrawn[RUNNER_IMAGE_COUNT] = {};
 
 constexpr int kShape = 64;
 constexpr int kFontW = 256, kFontH = 128;
@@ -172,7 +172,7 @@ uint16_t RunnerImages_GlyphBits(int c) {
 }
 
 const uint8_t* RunnerImages_Block() {
-    static uint8_t* block = nullptr;
+    uint8_t*& block = g_block;
     if (block) return block;
     const uint32_t shapeSize = 16 + kShape * kShape * 4, fontSize = 16 + kFontW * kFontH * 4;
     uint32_t header = 4 + 8 * RUNNER_IMAGE_COUNT;
@@ -186,41 +186,44 @@ const uint8_t* RunnerImages_Block() {
         memcpy(block + 8 + 8 * i, &offset, 4);
         uint8_t* px = WriteHeader(block + offset, i < 15 ? kShape : kFontW, i < 15 ? kShape : kFontH);
         if (i == 0) memset(px, 255, kShape * kShape * 4);
-        else if (i < 15) DrawShape(px, i - 1);
-        else DrawFont(px);
+        else if (i == 15) DrawFont(px);
         offset += size;
     }
     return block;
 }
 
 void RunnerImages_Init(const uint8_t* table) {
-    g_BuiltinImages.table = table;
-    g_BuiltinImages.bytes = 0;
+    g_table = table;
+    g_tableBytes = 0;
     if (!table) return;
     uint32_t n;
     memcpy(&n, table, 4);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t size;
         memcpy(&size, table + 4 + 8 * i, 4);
-        g_BuiltinImages.bytes += size;
+        g_tableBytes += size;
     }
 }
 
 bool RunnerImages_Contains(const void* address) {
-    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_BuiltinImages.table);
-    return g_BuiltinImages.table && a >= start && a < start + g_BuiltinImages.bytes;
+    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_table);
+    return g_table && a >= start && a < start + g_tableBytes;
 }
 
 void RunnerImages_Get(int n, const uint8_t** data, uint32_t* size) {
     *data = nullptr;
     *size = 0;
-    if (!g_BuiltinImages.table || n < 0) return;
+    if (!g_table || n < 0) return;
     uint32_t count;
-    memcpy(&count, g_BuiltinImages.table, 4);
+    memcpy(&count, g_table, 4);
     if (uint32_t(n) >= count) return;
     uint32_t s, o;
-    memcpy(&s, g_BuiltinImages.table + 4 + 8 * n, 4);
-    memcpy(&o, g_BuiltinImages.table + 8 + 8 * n, 4);
-    *data = g_BuiltinImages.table + o;
+    memcpy(&s, g_table + 4 + 8 * n, 4);
+    memcpy(&o, g_table + 8 + 8 * n, 4);
+    if (g_table == g_block && n >= 1 && n < 15 && !g_shapeDrawn[n]) {
+        g_shapeDrawn[n] = true;
+        DrawShape(g_block + o + 16, n - 1);
+    }
+    *data = g_table + o;
     *size = s;
 }

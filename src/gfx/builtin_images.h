@@ -1,4 +1,5 @@
-// The runner's built-in images: a read-only block made at start-up by our own drawing code.
+// The runner's built-in images: a block made by our own drawing code when first needed, each particle
+// shape drawn into it when first asked for.
 // Layout: u32 count n; then n entries {u32 size, u32 offset} (offsets from the block's first byte); each
 // image is a "RAW " blob: "RAW ", u32 width, u32 height, u32 0, then RGBA pixels. Image 0: 64 x 64 opaque
 // white; images 1-14: 64 x 64 white with the alpha masks of the particle shapes (pixel, disk, square, line,
@@ -10,7 +11,8 @@
 
 constexpr int RUNNER_IMAGE_COUNT = 16;
 
-// Builds the block once (memory-manager block kept for the run) and returns it.
+// Builds the block once (memory-manager block kept for the run) and returns it; its shapes are drawn
+// by RunnerImages_Get.
 const uint8_t* RunnerImages_Block();
 void RunnerImages_Init(const uint8_t* table);
 bool RunnerImages_Contains(const void* address);

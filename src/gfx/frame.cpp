@@ -56,11 +56,11 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_Texture_ResetTable();
     g_RenderStateCache.SetDefaults();
     GR_D3D_RestoreRenderStates();
+    // The viewport is set before the clear: with the whole target in view the clear is the device's own,
+    // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
+    if (GR_D3D_Device) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (GR_D3D_Device) {
-        GR_Batch_Flush();
-        ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
-    }
+    if (GR_D3D_Device) GR_Batch_Flush();
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
     if (g_DisplayHooks.overlayInit) g_DisplayHooks.overlayInit();
     if (GR_TextureWhite < 0) {

@@ -12,10 +12,8 @@ class CDS_List;
 void DSFunctions_Register();
 // Rebinds ds_grid_get and ds_grid_set: with checks on the bounds-checking handlers, else the direct ones.
 void DS_SelectGridHandlers(bool checksOn);
-// End of a run: destroys every structure of every kind (under DsMutex), then runs the reset hook.
+// End of a run: destroys every structure of every kind (under DsMutex).
 void DS_FreeAll();
-// Set by the runner: resets the map indices that async_load and the network layer keep (to -1).
-extern void (*g_DsFreeAllResetHook)();
 
 // Creation by index.
 int32_t DsGrid_Create(int32_t width, int32_t height);

@@ -8,7 +8,6 @@
 
 using namespace ds_builtin;
 
-void (*g_DsFreeAllResetHook)() = nullptr;
 
 QD_BUILTIN(F_ds_set_precision) { DS_SetPrecision(QDGetReal(args, 0, argc)); }
 
@@ -135,7 +134,6 @@ void DS_FreeAll() {
     DestroyAll(g_DsQueueTable);
     DestroyAll(g_DsGridTable);
     DestroyAll(g_DsPriorityTable);
-    if (g_DsFreeAllResetHook) g_DsFreeAllResetHook();
 }
 
 // ---------------------------------------------------------------------------------------------

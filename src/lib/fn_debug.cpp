@@ -12,8 +12,6 @@
 #include "lib/fn_types.h"
 #include "runner/debug_overlay.h"
 
-void (*Debug_AddTagHook)(int type, const char* text) = nullptr;
-
 namespace {
 constexpr size_t kWholeLine = 1024;
 constexpr size_t kPiece = 1023;
@@ -38,7 +36,6 @@ void ShowDebugMessage(const RValue* value) {
         for (size_t i = 0; i < pieces; ++i, p += kPiece) MainConsole->Output("%.*s", static_cast<int>(kPiece), p);
         MainConsole->Output("%s\n", p);
     }
-    if (Debug_AddTagHook) Debug_AddTagHook(1, text);
     if (converted) QD_FREE(converted);
 }
 
@@ -86,5 +83,4 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     case 6: GC_SetBackground(false); break;
     default: break;  // SaveGif and any other text: nothing here
     }
-    if (Debug_AddTagHook) Debug_AddTagHook(1, text);
 }

@@ -7,10 +7,6 @@
 // debug_event's command words set the switches of their owners: the script-object runtime's
 // g_VMTrace, the interpreter's g_VMBadRefsIgnore and the collector's background mode.
 
-// The debugger tag hook: called with tag type 1 and the text (as data) when tags are allowed (new-version
-// mode and debug byte 0 of the general header). Null while no debugger link is there.
-extern void (*Debug_AddTagHook)(int type, const char* text);
-
 // Prints a value's text on the main console: up to 1024 bytes as one line, longer texts in pieces of
 // 1023 bytes, the last piece ending the line.
 void ShowDebugMessage(const RValue* value);

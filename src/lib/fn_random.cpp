@@ -11,10 +11,6 @@
 
 namespace {
 // Timing_Time plus the raw clock reading of the moment the clock started (kept here at first use).
-int64_t DefaultClock() {
-    static const int64_t startStamp = OS_MonotonicNanos() / 1000;
-    return Timing_Time() + startStamp;
-}
 
 // r modulo the magnitude, with the sign: magnitudes and sums in unsigned arithmetic so that ranges at
 // the edges of the 64-bit span never overflow (a magnitude of 2^64 wraps to 0 and keeps r whole).
@@ -27,7 +23,10 @@ int64_t DrawBelow(uint64_t magnitude, bool negative) {
 }
 }  // namespace
 
-int64_t (*Random_ClockHook)() = DefaultClock;
+int64_t Random_Clock() {
+    static const int64_t startStamp = OS_MonotonicNanos() / 1000;
+    return Timing_Time() + startStamp;
+}
 
 int64_t Random_Int64(int64_t m) {
     const bool negative = m < 0;
@@ -91,7 +90,7 @@ void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    const uint64_t t = static_cast<uint64_t>(Random_ClockHook());
+    const uint64_t t = static_cast<uint64_t>(Random_Clock());
     const uint32_t lo = static_cast<uint32_t>(t);
     const uint32_t hi = static_cast<uint32_t>(t >> 32);
     const uint32_t seed = (lo + hi) ^ (lo >> 16) ^ (lo << 16);

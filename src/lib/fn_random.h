@@ -9,9 +9,9 @@
 // and its sign is m's. m must not be 0.
 int64_t Random_Int64(int64_t m);
 
-// The clock randomize seeds from: Timing_Time plus Timing_StartStamp (64-bit). Replaceable by the runner
-// shell and by tests; the default reads the monotonic clock.
-extern int64_t (*Random_ClockHook)();
+// The clock randomize seeds from: Timing_Time plus a stamp of the monotonic clock taken at its first
+// reading (64-bit).
+int64_t Random_Clock();
 
 QD_BUILTIN(F_Random); QD_BUILTIN(F_RandomRange); QD_BUILTIN(F_IRandom); QD_BUILTIN(F_IRandomRange);
 QD_BUILTIN(F_Choose); QD_BUILTIN(F_RandomSetSeed); QD_BUILTIN(F_RandomGetSeed); QD_BUILTIN(F_Randomize);

@@ -365,15 +365,19 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
 }
 
 // ---- pass 2 ---------------------------------------------------------------------------------------
-bool ProcessDataChunks(uint8_t* data, uint32_t size) {
+void AssetFile_BeginPass2() {
     QuietConsole->Output("initialise everything!\n");
     ResetGameOptions();
     Language_Free();
     g_TextureIds.clear();
-    if (g_Hooks.beforePass2 && !g_Hooks.beforePass2()) return false;
+}
+
+bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
+    if (walked) *walked = false;
     if (!data || size == 0) return false;
     // A container that does not hold is a load failure, never a start without assets.
     if (g_Pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
+    if (walked) *walked = true;
     bool result = true;
     ForEachChunk(data, size, [&result](const ChunkContext& c) {
         const TagText name = TagToText(c.tag);
@@ -394,13 +398,12 @@ bool ProcessDataChunks(uint8_t* data, uint32_t size) {
         }
         return true;
     });
-    if (g_Hooks.afterPass2 && !g_Hooks.afterPass2()) result = false;
     return result;
 }
 
-bool LoadGameData() {
-    QuietConsole->Output("LoadGameData()\n");
-    return ProcessDataChunks(g_Data, g_Size);
+bool ProcessDataChunks(uint8_t* data, uint32_t size) {
+    AssetFile_BeginPass2();
+    return AssetFile_ReadPass2(data, size, nullptr);
 }
 
 // ---- VARI -----------------------------------------------------------------------------------------

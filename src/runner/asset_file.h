@@ -66,11 +66,6 @@ struct AssetLoadHooks {
     int (*createTexture)(const uint8_t* image, uint32_t length, bool flag, uint32_t mipLevels) = nullptr;
     // A fatal load error ("Error on load\n..."): the run ends. The reader stops and the load fails.
     void (*fatal)(const char* text) = nullptr;
-    // Pass 2: after the tables are emptied and the options reset (variable tables of the compiled
-    // link, the global object, the collector), and after the walk of a file that holds (the link's
-    // names resolved); false from either fails the load.
-    bool (*beforePass2)() = nullptr;
-    bool (*afterPass2)() = nullptr;
 };
 AssetLoadHooks& AssetFile_Hooks();
 
@@ -95,10 +90,12 @@ bool AssetFile_ContainerHolds(const uint8_t* data, size_t size);
 // malformed (the failure is kept, and pass 2 then fails too).
 bool ScanHeaderChunks(uint8_t* data, uint32_t size);
 // Pass 2 with the dispatch table; false with no data, a broken container, an unknown tag, a malformed
-// body or a failure kept from pass 1.
+// body or a failure kept from pass 1. The game's load (engine) runs its two halves with its own set-up
+// between them: the options and language reset, then the walk over the chunks (`walked` says whether
+// the file held and the walk ran).
 bool ProcessDataChunks(uint8_t* data, uint32_t size);
-// Logs "LoadGameData()\n" and runs pass 2 over the loaded file.
-bool LoadGameData();
+void AssetFile_BeginPass2();
+bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked);
 
 // Reader slots of pass 2. Every tag of the table is known; a slot without a reader passes its chunk
 // over. Subsystems put their reader here when they start.

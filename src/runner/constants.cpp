@@ -10,22 +10,16 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "core/value.h"
+#include "runner/load_game.h"
 #include "runner/command_line.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 
-void (*PlatformConstants_RegisterHook)() = nullptr;
-void (*Code_Constant_ShowMessageHook)(const char* text) = nullptr;
 
 namespace {
 char** g_Names = nullptr;
 RValue* g_Values = nullptr;
 int32_t g_Count = 0;
-AssetFinders g_Finders = [] {
-    AssetFinders f;
-    f.script = Script_Find;
-    return f;
-}();
 
 struct Named {
     const char* name;
@@ -274,7 +268,6 @@ void Code_Constant_Init() {
     AddSequence(kBufferTypes, 1);
     AddAll({{"buffer_seek_start", 0}, {"buffer_seek_relative", 1}, {"buffer_seek_end", 2},
             {"buffer_surface_copy", 0}});
-    if (PlatformConstants_RegisterHook) PlatformConstants_RegisterHook();
 }
 
 bool Code_Constant_IsValidName(const char* text) {
@@ -297,8 +290,7 @@ bool Code_Constant_Define(const char* name, const char* /*valueText*/) {
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
         char message[1024];
         snprintf(message, sizeof message, "Constant name %s  is not valid.", trimmed.c_str());
-        if (Code_Constant_ShowMessageHook) Code_Constant_ShowMessageHook(message);
-        else MainConsole->Output("%s\n", message);
+        Runner_MessageBox(message);  // a modal message box; the main console under -headless
         return false;
     }
     Code_Constant_AddReal(trimmed.c_str(), 0.0);
@@ -341,27 +333,3 @@ void Code_Constant_Free() {
 int32_t Code_Constant_Count() { return g_Count; }
 const char* Code_Constant_Name(int32_t index) { return index >= 0 && index < g_Count ? g_Names[index] : nullptr; }
 
-AssetFinders& Asset_Finders() { return g_Finders; }
-
-bool Asset_GetIndexByName(const char* name, RValue* result) {
-    RValue_SetReal(result, -1.0);
-    if (!name) return false;
-    int32_t (*const order[])(const char*) = {g_Finders.sprite, g_Finders.sound,    g_Finders.object, g_Finders.audio,
-                                             g_Finders.background, g_Finders.path, g_Finders.font,
-                                             g_Finders.timeline, g_Finders.script, g_Finders.room, g_Finders.shader};
-    for (auto find : order) {
-        if (!find) continue;
-        const int32_t index = find(name);
-        if (index >= 0) {
-            RValue_SetReal(result, double(index));
-            return true;
-        }
-    }
-    if (const RValue* c = Code_Constant_FindExact(name)) {
-        RValue copy(*c);
-        RValue_ReleaseToUndefined(result);
-        *result = std::move(copy);
-        return true;
-    }
-    return false;
-}

@@ -70,26 +70,4 @@ void Code_Constant_Free();
 int32_t Code_Constant_Count();
 const char* Code_Constant_Name(int32_t index);  // null outside the table
 
-// The platform constants (input and platform services); null adds none.
-extern void (*PlatformConstants_RegisterHook)();
-// Where the invalid-name message is shown (a modal message box); null prints on the main console.
-extern void (*Code_Constant_ShowMessageHook)(const char* text);
 
-// The find-by-name routines of the asset kinds, tried in this order by asset_get_index; each gives
-// the asset's index or -1. A null entry finds nothing (its subsystem has not registered it).
-struct AssetFinders {
-    int32_t (*sprite)(const char* name) = nullptr;
-    int32_t (*sound)(const char* name) = nullptr;
-    int32_t (*object)(const char* name) = nullptr;
-    int32_t (*audio)(const char* name) = nullptr;
-    int32_t (*background)(const char* name) = nullptr;
-    int32_t (*path)(const char* name) = nullptr;
-    int32_t (*font)(const char* name) = nullptr;
-    int32_t (*timeline)(const char* name) = nullptr;
-    int32_t (*script)(const char* name) = nullptr;  // Script_Find by default
-    int32_t (*room)(const char* name) = nullptr;
-    int32_t (*shader)(const char* name) = nullptr;
-};
-AssetFinders& Asset_Finders();
-// The body of asset_get_index: the first asset found, else the latest constant of exactly that name.
-bool Asset_GetIndexByName(const char* name, RValue* result);

@@ -118,14 +118,7 @@ void DrawBars(int w) {
 
 void DrawPanel(int w) {
     DebugOverlay_DrawRect(0, 0, float(w), 100, 0xC0000000u);
-    DebugOverlay_PrintCentred(40, w, 0xFFFFFFFFu, "Quendar Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
-                              (g_hooks.markerFlag && g_hooks.markerFlag()) ? '*' : ' ');
-    if (g_hooks.headerLoaded && g_hooks.headerLoaded()) {
-        int major = 0, minor = 0;
-        if (g_hooks.gameVersion) g_hooks.gameVersion(&major, &minor);
-        const char* name = g_hooks.gameName ? g_hooks.gameName() : nullptr;
-        DebugOverlay_PrintCentred(54, w, 0xFFFFFFFFu, "Game : %s v%d.%d", name ? name : "", major, minor);
-    }
+    DebugOverlay_PrintCentred(40, w, 0xFFFFFFFFu, "Quendar Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", ' ');
     DebugOverlay_Print(float(w - 80), 80, 0xFFFFFFFFu, "CLOSE");
     if (DebugOverlayFlags & OVERLAY_SETTINGS) {
         DebugOverlay_Print(10, 10, 0xFFFFFFFFu, "FPS : %s", (DebugOverlayFlags & OVERLAY_FPS) ? "ON" : "OFF");
@@ -185,9 +178,8 @@ void DebugOverlay_Draw() {
 
     const OverlayBar& total = g_rec.bars[0];
     int64_t totalUs = total.end - total.start;
-    int64_t extra = g_hooks.frameEndExtra ? g_hooks.frameEndExtra() : 0;
     // A frame measured as taking no time has no rate; report 0 rather than divide by zero.
-    int64_t denom = totalUs + extra;
+    int64_t denom = totalUs;
     int fps = denom > 0 ? int(1000000 / denom) : 0;
     g_realFps = totalUs > 0 ? 1000000.0f / float(totalUs) : 0.0f;
     g_lastFps = fps;
@@ -205,23 +197,18 @@ void DebugOverlay_Draw() {
     BackBuffer(&bw, &bh);
     int w = Width();
     // An idle overlay leaves the frame's batch and render state alone.
-    const bool drawing =
-        (DebugOverlayFlags & (OVERLAY_FPS | OVERLAY_INFO_PANEL)) ||
-        ((DebugOverlayFlags & OVERLAY_AUDIO) && g_hooks.audioDebugDraw) ||
-        ((DebugOverlayFlags & OVERLAY_SYNC_GROUP) && g_hooks.syncGroupDebugDraw);
+    const bool drawing = DebugOverlayFlags & (OVERLAY_FPS | OVERLAY_INFO_PANEL);
     if (!drawing) {
         g_rec.begun = false;
         return;
     }
     if (g_batch) g_batch->BeginDraw(bw, bh);
     if (DebugOverlayFlags & OVERLAY_FPS) {
-        if (!(g_hooks.debuggerPaused && g_hooks.debuggerPaused())) DrawBars(w);
+        DrawBars(w);
         DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", fps, g_rec.textureBindings,
                                    g_rec.vertexBatches);
     }
     if (DebugOverlayFlags & OVERLAY_INFO_PANEL) DrawPanel(w);
-    if ((DebugOverlayFlags & OVERLAY_AUDIO) && g_hooks.audioDebugDraw) g_hooks.audioDebugDraw();
-    if ((DebugOverlayFlags & OVERLAY_SYNC_GROUP) && g_hooks.syncGroupDebugDraw) g_hooks.syncGroupDebugDraw();
     if (g_batch) g_batch->EndDraw();
     g_rec.begun = false;
 }
@@ -232,13 +219,9 @@ void DebugOverlay_HandleInput() {
     if (g_hooks.mousePosition) g_hooks.mousePosition(&mx, &my);
     int bw, bh;
     BackBuffer(&bw, &bh);
-    int a = bw, b = bh;
-    if (g_hooks.roomArea) {
-        int rw, rh;
-        if (g_hooks.roomArea(&rw, &rh)) { a = rw; b = rh; }
-    }
-    float x = bw > 0 ? float(mx) * float(a) / float(bw) : 0.0f;
-    float y = bh > 0 ? float(my) * float(b) / float(bh) : 0.0f;
+    // The taps are read in back-buffer pixels.
+    float x = bw > 0 ? float(mx) : 0.0f;
+    float y = bh > 0 ? float(my) : 0.0f;
     int w = Width();
     if (!(DebugOverlayFlags & OVERLAY_INFO_PANEL)) {
         if (StepTapSequence(kOpenSequence, 7, x, y)) DebugOverlayFlags |= OVERLAY_INFO_PANEL;

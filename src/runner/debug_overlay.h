@@ -60,23 +60,13 @@ public:
     }
 };
 
-// What the overlay reads of the other subsystems. Empty optional slots give: no room, no header,
-// not paused, nothing extra drawn.
+// What the overlay reads of the other subsystems.
 #define QD_DEBUG_OVERLAY_HOOKS(X)                                                                  \
     X(required, int, clientWidth, ())                                                              \
     X(required, int, clientHeight, ())                                                             \
     X(required, void, backBufferSize, (int* w, int* h))                                            \
     X(required, bool, mouseLeftReleased, ())                                                       \
-    X(required, void, mousePosition, (int* x, int* y))                                             \
-    X(optional, bool, roomArea, (int* w, int* h)) /* room size, or view 0's port; false: no room */ \
-    X(optional, bool, headerLoaded, ())                                                            \
-    X(optional, const char*, gameName, ())                                                         \
-    X(optional, void, gameVersion, (int* major, int* minor))                                       \
-    X(optional, bool, markerFlag, ())                                                              \
-    X(optional, bool, debuggerPaused, ())                                                          \
-    X(optional, int64_t, frameEndExtra, ())                                                        \
-    X(optional, void, audioDebugDraw, ())                                                          \
-    X(optional, void, syncGroupDebugDraw, ())
+    X(required, void, mousePosition, (int* x, int* y))
 struct DebugOverlayHooks {
     QD_HOOK_SLOTS(DebugOverlayHooks, QD_DEBUG_OVERLAY_HOOKS)
 };

@@ -20,8 +20,6 @@ void DefaultSleep(int ms) { std::this_thread::sleep_for(std::chrono::millisecond
 
 ErrorFormPlatform g_ErrorFormPlatform = {DefaultShowBox, Clipboard_SetText, nullptr, DefaultSleep};
 
-void ErrorForm_Init() { g_ErrorHooks.showDialog = ErrorDialog_Show; }
-
 std::string ErrorDialog_FormatText(const char* text) {
     std::string out = "\r\n";
     out.append(43, '_');
@@ -82,17 +80,10 @@ int ErrorForm_ShowDialog() {
 }
 
 bool ErrorDialog_Show(const char* text, bool canContinue) {
-    if (g_ErrorHooks.beforeDialog) g_ErrorHooks.beforeDialog();
     std::string dialogText = ErrorDialog_FormatText(text);
     g_ErrorForm.text = dialogText.c_str();
     g_ErrorForm.canContinue = canContinue;
-    bool abort;
-    if (g_ErrorHooks.debuggerConnected && g_ErrorHooks.debuggerConnected()) {
-        if (g_ErrorHooks.debuggerHoldError) g_ErrorHooks.debuggerHoldError(dialogText.c_str());
-        abort = false;
-    } else {
-        abort = ErrorForm_ShowDialog() == 1;
-    }
+    const bool abort = ErrorForm_ShowDialog() == 1;
     g_ErrorForm.text = nullptr;
     return abort;
 }

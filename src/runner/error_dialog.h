@@ -19,8 +19,6 @@ struct ErrorForm {
     bool canContinue = false;
 };
 extern ErrorForm g_ErrorForm;
-// Start-up: errors are shown through this dialog (ErrorHooks::showDialog).
-void ErrorForm_Init();
 // Runs the dialog on g_ErrorForm: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
 // (or when the box cannot open) it takes the default answer: Ignore when allowed, else Abort.
 int ErrorForm_ShowDialog();

@@ -41,7 +41,6 @@ std::string g_FirstGameFile;
 IniFile* g_OptionsIni = nullptr;
 uint8_t* g_DebugFile = nullptr;
 CodeChunkInfo g_CodeInfo;
-constexpr uint32_t kInfoScriptObjects = 0x8000;
 
 bool FileExists(const std::string& path) {
     return OS_IsRegularFile(path.c_str());
@@ -103,9 +102,15 @@ void LoadFatal(const char* text) { Error_LoadFatal(text); }
 
 bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
+void FreeGlobalObject() {
+    if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
+    g_GlobalObject = nullptr;
+}
+}  // namespace
+
 // The code entries of the CODE chunk become bindable by index (scripts, objects and rooms make
 // their CCode records from them).
-void RegisterCodeEntries() {
+void LoadGame_RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
     g_VariableBytecodeVersion = g_GeneralHeader.bytecodeVersion;
     // Every call's locals object gets the game's local count. Older files record none: their locals
@@ -124,31 +129,14 @@ void RegisterCodeEntries() {
     g_CodeChunk = &g_CodeInfo;
 }
 
-void FreeGlobalObject() {
-    if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
-    g_GlobalObject = nullptr;
-}
-
-bool BeforePass2() {
-    if (g_Hooks.emptyAssetTables) g_Hooks.emptyAssetTables();
-    Script_FreeAll();
-    if (g_NewerMode && g_Hooks.resetCameras) g_Hooks.resetCameras();
-    RegisterCodeEntries();
-    if (g_CompiledLink) CompiledLink_PrepareVariables();
-    if (g_Hooks.collectorSetGenerations) g_Hooks.collectorSetGenerations();
+void LoadGame_NewGlobalObject() {
     FreeGlobalObject();
     const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
     g_GlobalObject = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
     g_GlobalObject->generation = 3;
-    if ((g_GeneralHeader.infoFlags & kInfoScriptObjects) && g_Hooks.collectorStartThread)
-        g_Hooks.collectorStartThread();
-    if (g_Hooks.compiledStartCallback) g_Hooks.compiledStartCallback(g_GlobalObject);
-    return true;
 }
 
-bool AfterPass2() {
-    if ((g_GeneralHeader.infoFlags & kInfoScriptObjects) && g_Hooks.scriptObjectsFinish)
-        g_Hooks.scriptObjectsFinish();
+bool LoadGame_FinishPass2() {
     if (g_CompiledLink) {
         if (const char* error = CompiledLink_ResolveNames()) {
             LoadFatal(error);
@@ -161,7 +149,6 @@ bool AfterPass2() {
     Script_SetGlobalInitCodes(inits.data(), int32_t(inits.size()));
     return true;
 }
-}  // namespace
 
 
 
@@ -194,10 +181,7 @@ void LoadGame_InstallHooks() {
     h.findFunction = FindFunction;
     h.loadLocalNames = LoadLocalNames;
     h.fatal = LoadFatal;
-    h.beforePass2 = BeforePass2;
-    h.afterPass2 = AfterPass2;
     ChunkReader_Set(asset::kTagSCPT, ReadSCPT);
-    Code_Constant_ShowMessageHook = Runner_MessageBox;
 }
 
 bool RunnerLoadGame() {
@@ -218,7 +202,7 @@ bool RunnerLoadGame() {
             g_WorkingFolder = FolderOf(g_GameFilePath);
             name = g_GameFilePath;
         } else if (!g_Headless) {
-            char* chosen = g_Hooks.chooseGameFile ? g_Hooks.chooseGameFile() : Runner_ChooseGameFile();
+            char* chosen = Runner_ChooseGameFile();
             if (chosen) name = chosen;
             QD_FREE(chosen);
         }
@@ -246,10 +230,7 @@ bool RunnerLoadGame() {
         }
         QD_FREE(iniPath);
     }
-    if (g_OptionsIni) {
-        if (g_Hooks.virtualKeysFromIni) g_Hooks.virtualKeysFromIni(g_OptionsIni);
-        ApplyOptionsIni(*g_OptionsIni);
-    }
+    if (g_OptionsIni) ApplyOptionsIni(*g_OptionsIni);
 
     // The debug-symbol file: the game file's name with ".qddebug" in place of its extension.
     {
@@ -289,41 +270,6 @@ bool RunnerLoadGame() {
     return true;
 }
 
-bool PrepareGame() {
-    struct Step {
-        const char* log;
-        bool (*run)();
-        const char* failure;
-    };
-    static bool (*const constants)() = Code_Constant_Prepare;
-    static bool (*const scripts)() = Script_Prepare;
-    const Step steps[] = {
-        {"Extension_Prepare() \n", g_Hooks.extensionPrepare, "Failed to prepare extension packages."},
-        {"Code_Constant_Prepare() \n", constants, "Failed to define the constants."},
-        {"Script_Prepare() \n", scripts, "Failed to compile the scripts."},
-        {"TimeLine_Prepare() \n", g_Hooks.timelinePrepare, "Failed to compile the actions in the time lines."},
-        {"Object_Prepare() \n", g_Hooks.objectPrepare, "Failed to compile the actions in the objects."},
-    };
-    for (const Step& s : steps) {
-        QuietConsole->Output("%s", s.log);
-        if (s.run && !s.run()) {
-            Runner_MessageBox(s.failure);
-            return false;
-        }
-    }
-    QuietConsole->Output("Room_Prepare() \n");
-    if (g_Hooks.roomPrepare) g_Hooks.roomPrepare();
-    QuietConsole->Output("Sound_Prepare() \n");
-    if (g_Hooks.soundPrepare && !g_Hooks.soundPrepare()) {
-        Runner_MessageBox("Failed to prepare the sounds.");
-        return false;
-    }
-    if (g_Hooks.queueStartAudioGroups) g_Hooks.queueStartAudioGroups();
-    QuietConsole->Output("InitGraphics() \n");
-    QuietConsole->Output("Finished PrepareGame() \n");
-    return true;
-}
-
 bool LoadGame_ExitRequested() { return g_ExitRequested; }
 int LoadGame_ExitCode() { return g_ExitCode; }
 void LoadGame_ClearExitRequest() {
@@ -335,7 +281,6 @@ const char* LoadGame_FirstGameFile() { return g_FirstGameFile.c_str(); }
 IniFile* LoadGame_OptionsIni() { return g_OptionsIni; }
 
 void LoadGame_FreeRun() {
-    if (g_Hooks.freeAssetTables) g_Hooks.freeAssetTables();
     QD_FREE(g_DebugFile);
     g_DebugFile = nullptr;
     // A player launch keeps its launcher's options document; every other run starts without one.

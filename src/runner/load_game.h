@@ -9,26 +9,10 @@
 class IniFile;
 class QDObjectBase;
 
-// What loading and preparation call in the subsystems above the loader. An empty optional slot does
-// nothing (a preparation step left empty succeeds).
+// What loading calls in the compiled game, which sits above everything the loader can reach.
 #define QD_LOAD_GAME_HOOKS(X)                                                                                \
     X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */ \
-    X(optional, char*, chooseGameFile, ()) /* file-open dialog, QD_FREE'd; empty: Runner_ChooseGameFile */   \
-    X(required, void, emptyAssetTables, ()) /* sounds, sprites, backgrounds, paths, fonts, objects, rooms */ \
-    X(required, void, resetCameras, ()) /* newer mode: clear the cameras, set up the default one */          \
-    X(required, void, collectorSetGenerations, ())                                                           \
-    X(required, void, collectorStartThread, ()) /* script-object runtime on (GEN8 info flag 0x8000) */       \
-    X(required, void, compiledStartCallback, (QDObjectBase * global))                                        \
-    X(optional, void, scriptObjectsFinish, ())                                                               \
-    X(required, void, virtualKeysFromIni, (IniFile * ini))                                                   \
-    X(optional, bool, extensionPrepare, ())                                                                  \
-    X(required, bool, timelinePrepare, ())                                                                   \
-    X(required, bool, objectPrepare, ())                                                                     \
-    X(required, void, roomPrepare, ())                                                                       \
-    X(required, bool, soundPrepare, ())                                                                      \
-    X(optional, void, queueStartAudioGroups, ())                                                             \
-    X(optional, void, freeAssetTables, ()) /* paths and time lines (their records point into the file) */    \
-    X(required, void, setDrawColour, (uint32_t colour)) /* OPTN "@@DrawColour": the draw state's colour */
+    X(required, void, compiledStartCallback, (QDObjectBase * global))
 struct LoadGameHooks {
     QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };
@@ -37,14 +21,20 @@ LoadGameHooks& LoadGame_Hooks();
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);
 
-// Installs the loader's hooks (registries, fatal errors, pass-2 steps) and the SCPT reader.
+// Installs the loader's hooks (registries, fatal errors) and the SCPT reader.
 void LoadGame_InstallHooks();
 
 // Finds and reads the game file, options.ini and the debug file. False when there is no game to
 // run; the run then ends (see LoadGame_ExitRequested).
 bool RunnerLoadGame();
-// The preparation steps after loading; the first that fails shows its message and gives false.
-bool PrepareGame();
+
+// What the game's load does before and after pass 2 of the asset file in this layer: the code entries
+// of the CODE chunk made bindable, the global object made afresh (sized for the game's variables), and
+// after the walk the compiled game's names resolved and the global initialisers recorded (false, with a
+// fatal load error, when a name does not resolve).
+void LoadGame_RegisterCodeEntries();
+void LoadGame_NewGlobalObject();
+bool LoadGame_FinishPass2();
 
 // Set when loading asked for the process to end (no game file outside a player launch): the exit
 // code, and that no relaunch follows.

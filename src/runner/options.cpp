@@ -15,7 +15,6 @@
 #include "runner/gen8_header.h"
 #include "runner/ini_file.h"
 #include "core/timing.h"
-#include "runner/load_game.h"
 #include "core/runner_flags.h"
 
 using namespace asset;
@@ -54,7 +53,7 @@ bool ReadConstants(const AssetView& v, const ChunkContext& c, uint32_t countAt, 
         } else if (!strcmp(name, "@@DrawColour")) {
             g_GameOptions.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
             // The colour drawing uses is the draw state's; this copy is the OPTN record's.
-            if (LoadGame_Hooks().setDrawColour) LoadGame_Hooks().setDrawColour(g_GameOptions.drawColour);
+            g_GameOptions.drawColourGiven = true;
             --remaining;
         }
     }
@@ -121,6 +120,7 @@ void ResetGameOptions() {
     uint32_t on = (1u << optn::kBitShowCursor) | (0x3Fu << 9) | (1u << 16) | (1u << 18);
     o.bits = kept | on;
     o.valueA = 100;
+    o.drawColourGiven = false;
     o.windowColour = 0xFFFFFF;
     o.colourDepth = o.resolution = o.frequency = 0;
     o.valueB = o.valueC = 0;

@@ -12,6 +12,7 @@ struct GameOptions {
     int32_t colourDepth = 0, resolution = 0, frequency = 0;
     const char* optionText = nullptr;  // in place inside the file
     uint32_t drawColour = 0xFFFFFFFF;
+    bool drawColourGiven = false;  // this game's OPTN set "@@DrawColour" (the load hands it to drawing)
     bool errorDialogs = true;
     int constantCount = 0;
     char** constantNames = nullptr;  // memory-manager copies

@@ -32,6 +32,8 @@
 #include "world/room.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
+#include "assets/background_table.h"
+#include "assets/background.h"
 
 int32_t g_BuiltinVariableGlobalStart = 0;
 GlobalVariableState g_GlobalVariableState;
@@ -229,7 +231,10 @@ template <bool Height>
 bool GetBackgroundSize(CInstance*, int32_t i, RValue* out) {
     const RoomBackground* b = Background(i);
     int32_t w = 0, h = 0;
-    if (!b || !g_WorldHooks.backgroundSize || !g_WorldHooks.backgroundSize(b->index, &w, &h)) w = h = 0;
+    if (const CBackground* bg = b ? Background_Get(b->index) : nullptr) {
+        w = bg->GetWidth();
+        h = bg->GetHeight();
+    }
     return SetReal(out, Height ? h : w);
 }
 bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return SetReal(out, g_RunState.viewCurrent); }

@@ -10,6 +10,8 @@
 #include "world/object_type.h"
 #include "world/path_follow.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
+#include "assets/sprite.h"
 
 namespace {
 struct FoundPair {
@@ -62,7 +64,8 @@ bool FindPairs(CInstance* found, void* context) {
 bool MaskAnimates(const CInstance* q) {
     if (!q->preciseCollision) return false;
     const int32_t sprite = Instance_CollisionSprite(q);
-    return g_WorldHooks.spriteFrameCount && g_WorldHooks.spriteFrameCount(sprite) > 1;
+    const CSprite* sp = Sprite_Get(sprite);
+    return sp && sp->frameCount > 1;
 }
 
 void TreeMode() {

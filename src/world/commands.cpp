@@ -23,6 +23,7 @@
 #include "world/step.h"
 #include "world/game_save.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
 
 int32_t g_DestroyCount = 0;
 int32_t g_EventDepth = 0;
@@ -237,7 +238,7 @@ int32_t Command_InstanceNumber(int32_t target) {
 }
 
 void Command_SetSprite(CInstance* inst, int32_t sprite) {
-    if (g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(sprite)) {
+    if (Sprite_Exists(sprite)) {
         if (inst) inst->SetSpriteIndex(sprite);
     } else {
         Error_Report(AppendNumber("Setting instance to non-existing sprite: ", sprite).c_str(), false);

@@ -13,6 +13,8 @@
 #include "world/room.h"
 #include "world/timeline.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
+#include "world/view_cameras.h"
 
 JoystickState g_JoystickState;
 MouseRoomPosition g_MouseRoom;
@@ -53,8 +55,7 @@ void CommonWalk(int type, int subtype) {
 }
 
 bool HasShape(const CInstance* inst) {
-    return g_WorldHooks.spriteExists &&
-           (g_WorldHooks.spriteExists(inst->sprite_index) || g_WorldHooks.spriteExists(inst->mask_index));
+    return Sprite_Exists(inst->sprite_index) || Sprite_Exists(inst->mask_index);
 }
 
 const InstanceBox& Box(CInstance* inst) {
@@ -85,7 +86,7 @@ ViewArea ViewAreaOf(const RoomView& view) {
         a.bottom = int32_t(maxY);
     };
     if (g_NewerMode) {
-        if (g_WorldHooks.cameraViewCorners && g_WorldHooks.cameraViewCorners(view.cameraId, a.corners)) {
+        if (ViewCamera_Corners(view.cameraId, a.corners)) {
             bounds();
             a.angleMark = -1;
         }

@@ -13,7 +13,6 @@
 void Direct_GameEnd() { Run_RequestRoomChange(ROOM_CHANGE_END_GAME); }
 void Direct_GameRestart() {
     Run_RequestRoomChange(ROOM_CHANGE_RESTART);
-    GameSave_DebuggerTag("Game restarted");
 }
 
 void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

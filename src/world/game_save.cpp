@@ -22,15 +22,48 @@
 #include "world/room_tiles.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
+#include "lib/fn_debug.h"
+#include "io/buffer.h"
+#include "gfx/cameras.h"
+#include "world/layer_state.h"
 
 GameSaveHooks g_GameSaveHooks;
+QD_HOOKS_TABLE(g_GameSaveHooks);
 
 namespace {
+// The camera stream's typed values on a saved game's bytes (s32 and f32, four bytes each).
+class SaveCameraAdapter final : public CameraBuffer {
+public:
+    explicit SaveCameraAdapter(SaveBuffer& b) : buffer_(b) {}
+    void Write(int type, double value) override {
+        if (type == CAMERA_BUFFER_F32) buffer_.WriteF32(float(value));
+        else buffer_.WriteS32(int32_t(value));
+    }
+    double Read(int type) override {
+        return type == CAMERA_BUFFER_F32 ? double(buffer_.ReadF32()) : double(buffer_.ReadS32());
+    }
+    bool Failed() const override { return buffer_.Exhausted(); }
+
+private:
+    SaveBuffer& buffer_;
+};
+
+// Cameras: a load reads them into a set of their own, which replaces the manager's only when the whole
+// saved game has read.
+void WriteCameras(SaveBuffer& out) {
+    SaveCameraAdapter b(out);
+    g_CameraManager.WriteToBuffer(b);
+}
+CCameraManager* ReadCameras(SaveBuffer& in) {
+    SaveCameraAdapter b(in);
+    auto staged = std::make_unique<CCameraManager>();
+    if (!staged->ReadFromBuffer(b) || b.Failed()) return nullptr;
+    return staged.release();
+}
 // Smallest sizes of the records whose counts the reader checks against the bytes left.
 constexpr uint64_t kTileBytes = 14 * 4;
 constexpr uint64_t kInstanceBytes = 64 * 4;   // the fixed fields of an instance record
 constexpr uint64_t kLayerBytes = 16 * 4 + 1;  // the layer's fields, an empty name and four zero counts
-constexpr uint64_t kCameraBytes = 112 * 4;
 constexpr uint64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
 constexpr int32_t kVirtualKeySlots = 128;
 
@@ -114,8 +147,10 @@ void WriteRoom(CRoom* room, SaveBuffer& out) {
         out.WriteF32(t.alpha);
         out.WriteS32(t.visible);
     }
-    if (g_GameSaveHooks.writeLayers) g_GameSaveHooks.writeLayers(room, &out);
-    else out.WriteS32(0);
+    // The room's layers: the count, then each layer's record in list order.
+    const RoomLayers* layers = Layer_RoomState(room);
+    out.WriteS32(layers ? layers->count : 0);
+    for (const CRoomLayer* l = layers ? layers->first : nullptr; l; l = l->next) Layer_WriteState(l, &out);
     for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances}) {
         out.WriteS32(list->count);
         for (CInstance* inst = list->first; inst; inst = inst->listNext) inst->Serialise(&out);
@@ -143,14 +178,14 @@ struct StagedGame {
     double health = 0;
     std::string captionScore, captionLives, captionHealth;
     SavedGlobals* globals = nullptr;
-    void* cameras = nullptr;
+    CCameraManager* cameras = nullptr;
     int32_t instanceCounter = 0, tileCounter = 0;
     std::vector<CRoom*> rooms;
     size_t inputAt = 0;
 
     ~StagedGame() {
         Variable_DropGlobals(globals);
-        if (cameras && g_GameSaveHooks.dropCameras) g_GameSaveHooks.dropCameras(cameras);
+        delete cameras;
         for (CRoom* r : rooms) DiscardRoom(r);
     }
 };
@@ -252,20 +287,9 @@ bool ReadRoom(SaveBuffer& in, CRoom* room) {
     }
     const int32_t layers = in.ReadS32();
     if (!CountFits(in, layers, kLayerBytes)) return false;
-    if (layers > 0 && !g_GameSaveHooks.readLayer) return false;
     for (int32_t i = 0; i < layers; ++i)
-        if (!g_GameSaveHooks.readLayer(room, &in) || in.Exhausted()) return false;
+        if (!Layer_ReadState(room, &in) || in.Exhausted()) return false;
     return ReadInstances(in, room, false) && ReadInstances(in, room, true) && !in.Exhausted();
-}
-
-bool SkipCameras(SaveBuffer& in) {
-    const int32_t n = in.ReadS32();
-    if (!CountFits(in, n, 4)) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t present = in.ReadS32();
-        if (present == 1 && !in.Skip(kCameraBytes)) return false;
-    }
-    return !in.Exhausted();
 }
 
 // The input section's shape: its mark, a slot count of at most 128 and the slots' bytes.
@@ -303,12 +327,8 @@ bool ReadAll(SaveBuffer& in, StagedGame& g) {
         if (formatChanged) Error_Fatal("Save game format has changed");
         return false;
     }
-    if (g_GameSaveHooks.readCameras) {
-        g.cameras = g_GameSaveHooks.readCameras(in);
-        if (!g.cameras || in.Exhausted()) return false;
-    } else if (!SkipCameras(in)) {
-        return false;
-    }
+    g.cameras = ReadCameras(in);
+    if (!g.cameras || in.Exhausted()) return false;
 
     const int32_t n = in.ReadS32();
     g.instanceCounter = in.ReadS32();
@@ -373,8 +393,9 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     // Whatever is still in the id table belongs to no room (the table itself stays: it is large).
     if (InstanceMap_Count() > 0) CInstance_DeleteAll();
     Object_ClearAllInstanceLists();
-    if (g.cameras && g_GameSaveHooks.commitCameras) {
-        g_GameSaveHooks.commitCameras(g.cameras);
+    if (g.cameras) {
+        g_CameraManager.TakeFrom(*g.cameras);
+        delete g.cameras;
         g.cameras = nullptr;
     }
 
@@ -385,7 +406,6 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     CRoom* room = table[size_t(g.roomIndex)];
     g_StepState.currentRoom = g.roomIndex;
     Room_SetRunning(room);
-    if (g_WorldHooks.sizeScreenToRoom) g_WorldHooks.sizeScreenToRoom();
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (InstanceMap_Find(inst->id)) continue;
         Object_AddInstance(inst->object, inst);
@@ -400,15 +420,10 @@ void Commit(StagedGame& g, SaveBuffer& in) {
 
     in.position = g.inputAt;
     if (g_GameSaveHooks.readInput) g_GameSaveHooks.readInput(in);
-    if (g_WorldHooks.clearInputState) g_WorldHooks.clearInputState();
 }
 
 }  // namespace
 
-void GameSave_DebuggerTag(const char* text) {
-    if (g_NewerMode && g_GeneralHeader.debuggerDisabled == 0 && g_GameSaveHooks.debuggerTag)
-        g_GameSaveHooks.debuggerTag(text);
-}
 
 // ---- SaveBuffer ----
 void SaveBuffer::Put(const void* p, size_t n) {
@@ -470,8 +485,7 @@ void GameSave_Write(SaveBuffer& out) {
     out.WriteS32(rs.drawEventsEnabled ? 1 : 0);
 
     Variable_SaveGlobals(&out);
-    if (g_GameSaveHooks.writeCameras) g_GameSaveHooks.writeCameras(out);
-    else out.WriteS32(0);
+    WriteCameras(out);
 
     std::vector<CRoom*>& table = RoomCopies();
     out.WriteS32(int32_t(table.size()));
@@ -516,16 +530,14 @@ void Command_GameSave(const char* name) {
     GameSave_Write(out);
     if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
-    GameSave_DebuggerTag("Save game");
 }
 
 bool Command_GameSaveBuffer(int32_t buffer) {
-    if (!g_GameSaveHooks.bufferExists || !g_GameSaveHooks.bufferExists(buffer) || !g_GameSaveHooks.bufferAppend)
-        return false;
+    // A save goes in at the buffer's position.
+    if (!Buffer_Get(buffer)) return false;
     SaveBuffer out;
     GameSave_Write(out);
-    g_GameSaveHooks.bufferAppend(buffer, out.bytes.data(), out.bytes.size());
-    GameSave_DebuggerTag("Save game");
+    Buffer_Get(buffer)->Write(out.bytes.data(), out.bytes.size());
     return true;
 }
 
@@ -534,14 +546,13 @@ bool Command_GameLoadBuffer(int32_t buffer) {
         DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
     }
-    if (!g_GameSaveHooks.bufferExists || !g_GameSaveHooks.bufferExists(buffer)) {
+    if (!Buffer_Get(buffer)) {
         DebugConsole->Output("WARNING: No buffer available for %d\n", buffer);
         return false;
     }
     g_Queue = LoadQueue{};
     g_Queue.queued = true;
     g_Queue.buffer = buffer;
-    GameSave_DebuggerTag("Load game");
     return true;
 }
 
@@ -569,7 +580,6 @@ void Command_GameLoad(const char* name) {
     g_Queue.fromFile = true;
     g_Queue.fileBytes.assign(data, data + size);
     MemoryManager_Free(data);
-    GameSave_DebuggerTag("Load game");
 }
 
 bool Game_DoQueuedLoad() {
@@ -577,11 +587,13 @@ bool Game_DoQueuedLoad() {
     LoadQueue q = std::move(g_Queue);
     g_Queue = LoadQueue{};
     if (q.fromFile) return GameSave_Apply(q.fileBytes.data(), q.fileBytes.size());
-    std::vector<uint8_t> bytes;
-    if (!g_GameSaveHooks.bufferBytes || !g_GameSaveHooks.bufferBytes(q.buffer, &bytes)) {
+    // A load reads from the buffer's position.
+    const GrowBuffer* b = Buffer_Get(q.buffer);
+    if (!b) {
         DebugConsole->Output("WARNING: No buffer available for %d\n", q.buffer);
         return false;
     }
+    const std::vector<uint8_t> bytes(b->ReadPointer(), b->ReadPointer() + b->ReadLength());
     return GameSave_Apply(bytes.data(), bytes.size());
 }
 

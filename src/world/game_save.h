@@ -8,15 +8,14 @@
 // and presence, and each block's own marks; only a stream that reads whole is committed. A truncated,
 // corrupt or edited file therefore leaves the running game exactly as it was.
 //
-// The blocks other subsystems own go through g_GameSaveHooks: cameras, the input state, the layer records
-// of a room, and the script buffers of game_save_buffer and game_load_buffer. A null camera or input hook
-// writes an empty block and skips the stored one; a null layer hook writes no layers and refuses a room
-// that holds some; without buffer hooks the buffer forms are not offered.
+// The cameras are the camera manager's stream, the layers each room's layer records, and the buffer forms
+// (game_save_buffer, game_load_buffer) use the script buffers.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/hook_slots.h"
 #include "world/instance.h"
 
 class CRoom;
@@ -72,26 +71,13 @@ private:
     bool exhausted = false;
 };
 
+// The input state's section (the virtual keys: mark 851, slot count, slots) belongs to the input layer
+// above: a save writes it last, and a load that read whole reads it from its start.
+#define QD_GAME_SAVE_HOOKS(X)                                  \
+    X(required, void, writeInput, (SaveBuffer & out))          \
+    X(required, bool, readInput, (SaveBuffer & in))
 struct GameSaveHooks {
-    // Cameras: the manager's stream; a read parses the stream into a staged set (null: refused) that the
-    // commit takes over or the drop frees.
-    void (*writeCameras)(SaveBuffer& out) = nullptr;
-    void* (*readCameras)(SaveBuffer& in) = nullptr;
-    void (*commitCameras)(void* staged) = nullptr;
-    void (*dropCameras)(void* staged) = nullptr;
-    // Input: the virtual-key section (mark 851, slot count, slots). The load checks its shape and then
-    // reads it from its start.
-    void (*writeInput)(SaveBuffer& out) = nullptr;
-    bool (*readInput)(SaveBuffer& in) = nullptr;
-    // The layers of a room: the count then each record; reading one record puts the layer into the room.
-    void (*writeLayers)(CRoom* room, SaveStateWriter* out) = nullptr;
-    bool (*readLayer)(CRoom* room, SaveStateReader* in) = nullptr;
-    // Script buffers: whether one exists, its bytes, and appending at its position.
-    bool (*bufferExists)(int32_t index) = nullptr;
-    bool (*bufferBytes)(int32_t index, std::vector<uint8_t>* out) = nullptr;
-    bool (*bufferAppend)(int32_t index, const uint8_t* data, size_t size) = nullptr;
-    // The debugger link's tag of kind 2 ("Save game", "Load game", "Game restarted").
-    void (*debuggerTag)(const char* text) = nullptr;
+    QD_HOOK_SLOTS(GameSaveHooks, QD_GAME_SAVE_HOOKS)
 };
 extern GameSaveHooks g_GameSaveHooks;
 
@@ -99,10 +85,6 @@ extern GameSaveHooks g_GameSaveHooks;
 void GameSave_Write(SaveBuffer& out);
 // Reads a whole saved game and, when it reads whole, commits it; false (nothing changed) otherwise.
 bool GameSave_Apply(const uint8_t* data, size_t size);
-
-// Hands a tag of kind 2 to the debugger link: only in the newer mode and when the game file's debugger
-// byte is 0.
-void GameSave_DebuggerTag(const char* text);
 
 // The game commands themselves are declared with the other run commands (world/commands.h).
 // Forgets a queued load (the end of a run).

@@ -3,15 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
-#include "world/world_hooks.h"
 
 namespace {
+// What instance geometry reads of a collision sprite: its box (inclusive frame pixels), origin, frame
+// count and collision kind.
+struct SpriteCollisionInfo {
+    int32_t left, top, right, bottom;
+    int32_t xOrigin, yOrigin;
+    int32_t frameCount;
+    bool precise;
+    bool rotatedRect;
+};
+// A sprite frame placed in the room for a per-pixel test: the instance's box and rounded position.
+struct SpritePose {
+    CSprite* sprite;
+    int32_t frame;
+    SpriteRect box;
+    int32_t x, y;
+    float xscale, yscale, angle;
+};
+
+// False when no sprite has that index.
 bool SpriteInfo(int32_t sprite, SpriteCollisionInfo* out) {
-    return sprite >= 0 && g_WorldHooks.spriteCollisionInfo && g_WorldHooks.spriteCollisionInfo(sprite, out);
+    const CSprite* sp = sprite >= 0 ? Sprite_Get(sprite) : nullptr;
+    if (!sp) return false;
+    *out = SpriteCollisionInfo{sp->bboxLeft, sp->bboxTop, sp->bboxRight, sp->bboxBottom, sp->xOrigin,
+                               sp->yOrigin, sp->frameCount, sp->precise != 0, sp->rotatedRect != 0};
+    return true;
 }
 bool HasFrames(int32_t sprite, SpriteCollisionInfo* info) { return SpriteInfo(sprite, info) && info->frameCount > 0; }
 
@@ -32,12 +56,9 @@ int32_t TruncToInt(float v) { return SaturateToInt(std::trunc(double(v))); }
 
 SpritePose PoseOf(const CInstance* inst, int32_t sprite, bool truncatePosition) {
     SpritePose p{};
-    p.sprite = sprite;
+    p.sprite = Sprite_Get(sprite);
     p.frame = int32_t(std::trunc(inst->image_index));
-    p.box[0] = inst->bbox.left;
-    p.box[1] = inst->bbox.top;
-    p.box[2] = inst->bbox.right;
-    p.box[3] = inst->bbox.bottom;
+    p.box = SpriteRect{inst->bbox.left, inst->bbox.top, inst->bbox.right, inst->bbox.bottom};
     p.x = truncatePosition ? TruncToInt(inst->x) : RoundToInt(inst->x);
     p.y = truncatePosition ? TruncToInt(inst->y) : RoundToInt(inst->y);
     p.xscale = inst->image_xscale;
@@ -149,8 +170,8 @@ bool Geometry_CollisionPoint(CInstance* inst, float x, float y, bool precise) {
     const int32_t sprite = Instance_CollisionSprite(inst);
     if (!HasFrames(sprite, &s)) return false;
     if (!precise || !s.precise) return true;
-    if (!g_WorldHooks.spriteCollidePoint) return true;
-    return g_WorldHooks.spriteCollidePoint(PoseOf(inst, sprite, false), RoundToInt(x), RoundToInt(y));
+    const SpritePose p = PoseOf(inst, sprite, false);
+    return p.sprite->CollidePoint(p.frame, p.box, p.x, p.y, p.xscale, p.yscale, p.angle, RoundToInt(x), RoundToInt(y));
 }
 
 bool Collision_Rectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
@@ -160,10 +181,10 @@ bool Collision_Rectangle(CInstance* inst, float x1, float y1, float x2, float y2
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
     if (!HasFrames(sprite, &s)) return false;
-    const int32_t rect[4] = {RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2)), RoundToInt(std::max(x1, x2)),
-                             RoundToInt(std::max(y1, y2))};
-    if (!g_WorldHooks.spriteCollideRectangle) return true;
-    return g_WorldHooks.spriteCollideRectangle(PoseOf(inst, sprite, false), rect);
+    const SpriteRect rect{RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2)), RoundToInt(std::max(x1, x2)),
+                          RoundToInt(std::max(y1, y2))};
+    const SpritePose p = PoseOf(inst, sprite, false);
+    return p.sprite->CollideRectangle(p.frame, p.box, p.x, p.y, p.xscale, p.yscale, p.angle, rect);
 }
 
 bool EllipseContains(const InstanceBox& r, double px, double py) {
@@ -190,9 +211,9 @@ bool Collision_Ellipse(CInstance* inst, float x1, float y1, float x2, float y2, 
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
     if (!HasFrames(sprite, &s)) return false;
-    if (!g_WorldHooks.spriteCollideEllipse) return true;
-    const int32_t rect[4] = {e.left, e.top, e.right, e.bottom};
-    return g_WorldHooks.spriteCollideEllipse(PoseOf(inst, sprite, false), rect);
+    const SpritePose p = PoseOf(inst, sprite, false);
+    return p.sprite->CollideEllipse(p.frame, p.box, p.x, p.y, p.xscale, p.yscale, p.angle,
+                                    SpriteRect{e.left, e.top, e.right, e.bottom});
 }
 
 bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
@@ -220,9 +241,9 @@ bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, boo
     if (!HasFrames(sprite, &s)) return false;
     if ((s.rotatedRect || s.precise) && !Instance_CollideRotatedBoxSegment(inst, x1, y1, x2, y2)) return false;
     if (!precise || inst->preciseCollision != 1) return true;
-    if (!g_WorldHooks.spriteCollideLine) return true;
-    return g_WorldHooks.spriteCollideLine(PoseOf(inst, sprite, false), RoundToInt(x1), RoundToInt(y1), RoundToInt(x2),
-                                          RoundToInt(y2));
+    const SpritePose p = PoseOf(inst, sprite, false);
+    return p.sprite->CollideLine(p.frame, p.box, p.x, p.y, p.xscale, p.yscale, p.angle, RoundToInt(x1), RoundToInt(y1),
+                                 RoundToInt(x2), RoundToInt(y2));
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
@@ -237,9 +258,10 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     if ((sa.rotatedRect || sa.precise || sb.rotatedRect || sb.precise) && !Instance_CollideRotatedBoxes(a, b))
         return false;
     if (!precise || (!sa.precise && !sb.precise)) return true;
-    if (!g_WorldHooks.spritePreciseCollision) return true;
     const bool truncate = Collision_TreeIsOn();
-    return g_WorldHooks.spritePreciseCollision(PoseOf(a, spa, truncate), PoseOf(b, spb, truncate));
+    const SpritePose pa = PoseOf(a, spa, truncate), pb = PoseOf(b, spb, truncate);
+    return pa.sprite->PreciseCollision(pa.frame, pa.box, pa.x, pa.y, pa.xscale, pa.yscale, pa.angle, pb.sprite, pb.frame,
+                                       pb.box, pb.x, pb.y, pb.xscale, pb.yscale, pb.angle);
 }
 
 // ---- rotated boxes ----

@@ -15,9 +15,10 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/layers.h"
-#include "world/physics_body.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
+#include "assets/sprite.h"
 
 uint64_t g_EventPassCounter = 0;
 
@@ -29,8 +30,11 @@ float SnapToInteger(float v) {
     return v;
 }
 
-bool SpriteExists(int32_t s) { return g_WorldHooks.spriteExists && g_WorldHooks.spriteExists(s); }
-int32_t SpriteFrames(int32_t s) { return g_WorldHooks.spriteFrameCount ? g_WorldHooks.spriteFrameCount(s) : 0; }
+bool SpriteExists(int32_t s) { return Sprite_Exists(s); }
+int32_t SpriteFrames(int32_t s) {
+    const CSprite* sp = Sprite_Get(s);
+    return sp ? sp->frameCount : 0;
+}
 
 // ---- with-list ----
 struct WithListHead {
@@ -151,12 +155,10 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance() {
     if (g_WorldHooks.instanceFreed) g_WorldHooks.instanceFreed(this);
     Run_RemovePendingInstance(this);
-    if (physicsObject) Instance_DestroyPhysicsBody(this);
     physicsObject = nullptr;
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
     if (object) Object_RemoveInstance(object, this);
-    if (skeleton && g_WorldHooks.skeletonRelease) g_WorldHooks.skeletonRelease(this);
     skeleton = nullptr;
     if (tableIndex >= 0) QDObjectTable::Remove(tableIndex);
     tableIndex = -1;
@@ -197,9 +199,7 @@ void CInstance::ChangeObject(int32_t index) {
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
     if (!g_NewerMode) g_PendingLists.depthChange.Add(this);
-    if (physicsObject) Instance_DestroyPhysicsBody(this);
     physicsObject = nullptr;
-    if (object->usesPhysics) Instance_CreatePhysicsBody(this, Room_Running());
     MarkBoxDirty();
 }
 
@@ -398,7 +398,6 @@ void CInstance::SetSpriteIndex(int32_t s) {
     int32_t frames = 0;
     if (SpriteExists(s)) {
         frames = SpriteFrames(s);
-        if (skeleton && g_WorldHooks.skeletonRelease) g_WorldHooks.skeletonRelease(this);
         skeleton = nullptr;  // made again on demand for a skeleton sprite
     }
     if (std::trunc(image_index) >= float(frames)) image_index = 0.0f;
@@ -425,8 +424,8 @@ void CInstance::SetPathPositionPrevious(float v) {
 
 int32_t CInstance::GetImageNumber() const {
     if (!SpriteExists(sprite_index)) return 0;
-    if (g_WorldHooks.spriteIsSkeleton && g_WorldHooks.spriteIsSkeleton(sprite_index))
-        return g_WorldHooks.skeletonFrameCount ? g_WorldHooks.skeletonFrameCount(const_cast<CInstance*>(this)) : 0;
+    // A skeleton sprite's frames come from its animation, which has no runtime here: none.
+    if (Sprite_Get(sprite_index)->kind == SPRITE_KIND_SKELETON) return 0;
     return SpriteFrames(sprite_index);
 }
 

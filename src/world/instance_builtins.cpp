@@ -14,6 +14,7 @@
 #include "world/room.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
 
 namespace {
 bool ObjectResults() { return (g_GeneralHeader.infoFlags & 0x8000u) != 0; }
@@ -341,10 +342,8 @@ void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int ar
 
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const ActivationRegion r = ReadRegion(argc, args, QDGetBool(args, 4, argc));
-    const WorldHooks& h = g_WorldHooks;
     for (CInstance* inst : Collect(true)) {
-        const bool shape =
-            h.spriteExists && (h.spriteExists(inst->sprite_index) || h.spriteExists(inst->mask_index));
+        const bool shape = Sprite_Exists(inst->sprite_index) || Sprite_Exists(inst->mask_index);
         bool outside;
         if (shape)
             outside = BoxOutside(r, FreshBox(inst));

@@ -18,9 +18,10 @@
 #include "world/element_pool.h"
 #include "world/instance.h"
 #include "world/object_type.h"
-#include "world/physics_body.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
+#include "assets/sprite_table.h"
+#include "assets/sprite.h"
 
 int32_t g_LayerMaxLoadedId = 0;
 int32_t g_LayerLastId = 0;
@@ -706,8 +707,7 @@ void Layer_UpdateRoom(CRoom* room) {
         if (speedType == 1) index += speed;
         else if (fps != 0.0) index += float(speed / fps);
         int32_t n = 0;
-        if (g_WorldHooks.spriteIsSkeleton && g_WorldHooks.spriteIsSkeleton(sprite)) n = 1;
-        else if (g_WorldHooks.spriteFrameCount) n = g_WorldHooks.spriteFrameCount(sprite);
+        if (const CSprite* sp = Sprite_Get(sprite)) n = sp->kind == SPRITE_KIND_SKELETON ? 1 : sp->frameCount;
         if (index >= float(n)) index -= float(n);
         else if (index < 0) index += float(n);
     };
@@ -742,7 +742,6 @@ CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* l
     if (!room || !layer) return nullptr;
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = float(layer->depth);
-    if (inst->object && inst->object->usesPhysics && room->physicsWorld) Instance_CreatePhysicsBody(inst, room);
     room->activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (g_NewerMode) Layer_AttachInstance(room, layer, inst);

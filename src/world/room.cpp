@@ -19,8 +19,8 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/collision_tree.h"
-#include "world/physics_body.h"
 #include "world/world_hooks.h"
+#include "world/view_cameras.h"
 
 namespace {
 void DeleteList(CRoom* room, InstanceList& list) {
@@ -57,8 +57,7 @@ CRoom::~CRoom() {
     DeleteList(this, deactivatedInstances);
     Layer_FreeRoomState(this);
     for (RoomView& view : views)
-        if (view.cameraId >= 0 && g_WorldHooks.cameraDestroy) g_WorldHooks.cameraDestroy(view.cameraId);
-    if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
+        if (view.cameraId >= 0) ViewCamera_Destroy(view.cameraId);
     delete creationCode;
     MemoryManager_Free(codeText);
     MemoryManager_Free(caption);
@@ -85,10 +84,8 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         views[i] = r->views[i];
         views[i].surfaceId = surface;
         // A copy's view has a camera of its own, a clone of the source view's.
-        if (camera >= 0 && g_WorldHooks.cameraDestroy) g_WorldHooks.cameraDestroy(camera);
-        views[i].cameraId = g_NewerMode && r->views[i].cameraId >= 0 && g_WorldHooks.cameraClone
-                                ? g_WorldHooks.cameraClone(r->views[i].cameraId)
-                                : -1;
+        if (camera >= 0) ViewCamera_Destroy(camera);
+        views[i].cameraId = g_NewerMode && r->views[i].cameraId >= 0 ? ViewCamera_Clone(r->views[i].cameraId) : -1;
     }
     delete creationCode;
     creationCode = r->creationCode ? new CCode(r->creationCode->codeIndex, 0) : nullptr;
@@ -98,10 +95,6 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
     gravityX = r->gravityX;
     gravityY = r->gravityY;
     pixelsToMetres = r->pixelsToMetres;
-    if (r->physicsWorld && g_WorldHooks.physicsWorldCopy) {
-        if (physicsWorld && g_WorldHooks.physicsWorldDestroy) g_WorldHooks.physicsWorldDestroy(physicsWorld);
-        physicsWorld = g_WorldHooks.physicsWorldCopy(r->physicsWorld);
-    }
     layerListOffset = r->layerListOffset;
     Layer_CopyRoomLayers(this, r);
     if (ownsDefinitions) {
@@ -149,8 +142,7 @@ void CRoom::Assign(const CRoom* r, bool buildInstances) {
         inst->image_blend = d.colour & 0xFFFFFFu;
         inst->image_alpha = float(d.colour >> 24) / 255.0f;
         inst->image_angle = d.angle;
-        if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
-        Layer_AddInstance(this, inst);
+            Layer_AddInstance(this, inst);
         activeInstances.InsertByDepth(inst);
         InstanceMap_Add(inst);
         RTree_MarkDirty(inst);
@@ -211,7 +203,6 @@ int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
-    if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     Layer_AddInstance(this, inst);
@@ -221,7 +212,6 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = depth;
-    if (inst->object && inst->object->usesPhysics && physicsWorld) Instance_CreatePhysicsBody(inst, this);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     Layer_AddInstance(this, inst);

@@ -23,6 +23,9 @@
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
+#include "assets/background_table.h"
+#include "assets/background.h"
+#include "world/view_cameras.h"
 
 namespace {
 std::vector<CRoom*> g_Rooms;
@@ -112,8 +115,9 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         s.vtiled = b[6] != 0;
         s.hspeed = float(b[7]);
         s.vspeed = float(b[8]);
-        int32_t bw = 0, bh = 0;
-        if (b[9] && g_WorldHooks.backgroundSize && g_WorldHooks.backgroundSize(s.index, &bw, &bh)) {
+        const CBackground* bg = b[9] ? Background_Get(s.index) : nullptr;
+        if (bg) {
+            const int32_t bw = bg->GetWidth(), bh = bg->GetHeight();
             if (bw > 0) s.xscale = float(room->width) / float(bw);
             if (bh > 0) s.yscale = float(room->height) / float(bh);
         }
@@ -139,7 +143,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         s.hspeed = w[11];
         s.vspeed = w[12];
         s.object = w[13];
-        s.cameraId = g_NewerMode && g_WorldHooks.cameraFromView ? g_WorldHooks.cameraFromView(s) : -1;
+        s.cameraId = g_NewerMode ? ViewCamera_FromView(s) : -1;
     }
 
     auto def = std::make_shared<RoomDefinition>();
@@ -192,13 +196,6 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         if (!ReadList(v, layers, &list, 0)) return false;
         room->layerListOffset = layers;
         if (!Layer_LoadRoomLayers(room, v, file, layers)) return false;
-    }
-
-    // The physics world comes last: a record that fails above leaves none behind.
-    if (room->physicsWorldEnabled && g_WorldHooks.physicsWorldCreate) {
-        const int32_t updateSpeed = g_NewerMode ? int32_t(g_GeneralHeader.gameSpeed) : room->speed;
-        room->physicsWorld = g_WorldHooks.physicsWorldCreate(room->pixelsToMetres, updateSpeed, float(room->gravityX),
-                                                             float(room->gravityY));
     }
     return true;
 }

@@ -14,6 +14,8 @@
 #include "world/room.h"
 #include "world/room_tiles.h"
 #include "world/world_hooks.h"
+#include "assets/background_table.h"
+#include "assets/background.h"
 
 namespace {
 int32_t TileInt(const RValue* a, int argc, int i) { return QDGetInt32(a, i, argc); }
@@ -99,8 +101,8 @@ QD_BUILTIN(F_TileGetIdsAtDepth) {
 
 QD_BUILTIN(F_TileAdd) {
     RValue_SetReal(&result, -1);
-    int32_t w = 0, h = 0;
-    if (!g_WorldHooks.backgroundSize || !g_WorldHooks.backgroundSize(TileInt(args, argc, 0), &w, &h)) {
+    const CBackground* bg = Background_Get(TileInt(args, argc, 0));
+    if (!bg) {
         Error_Show("Background does not exist.", false);
         return;
     }

@@ -27,36 +27,13 @@
 #include "core/error_report.h"
 #include "runner/constants.h"
 
-namespace {
-void (*g_PreviousEmptyTables)() = nullptr;
-
-void EmptyAssetTables() {
-    if (g_PreviousEmptyTables) g_PreviousEmptyTables();
-    Object_Init();
-    Room_ResetTables();
-    TimeLine_Init();
-    Path_FreeAll();
-}
-}  // namespace
-
 void World_Install() {
     g_InstanceWorld = World_InstanceWorld();
 
-    LoadGameHooks& load = LoadGame_Hooks();
-    if (load.emptyAssetTables != EmptyAssetTables) {
-        g_PreviousEmptyTables = load.emptyAssetTables;
-        load.emptyAssetTables = EmptyAssetTables;
-    }
-    load.objectPrepare = Object_Prepare;
-    load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
-    load.timelinePrepare = TimeLine_Prepare;
     ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
-    g_ErrorHooks.timelineName = TimeLine_GetName;
-    Asset_Finders().timeline = TimeLine_Find;
-    Asset_Finders().room = Room_Find;
     ChunkReader_Set(asset::kTagPATH, Path_Load);
 
     ReleaseStep_Set(RELEASE_ROOMS, [] {

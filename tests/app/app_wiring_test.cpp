@@ -85,39 +85,21 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     EXPECT_EQ(App_Main(int(args.size()), argv.data()), 0);
     EXPECT_NE(ReadAll(out).find("\nwired\n"), std::string::npos) << ReadAll(out);
 
-    const FrameHooks& frame = FrameLoop_GetHooks();
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
-        {"OPTN draw colour", LoadGame_Hooks().setDrawColour != nullptr},
         // interpreter
-        {"code execute", g_CodeVM.execute != nullptr},
-        {"code buffers", g_CodeVM.makeBuffer != nullptr && g_CodeVM.deleteBuffer != nullptr},
-        {"string table", VM_StringTableHook != nullptr},
-        {"message pump in long loops", VM_ProcessMessagesHook != nullptr},
-        {"stack overflow message", VM_StackOverflowMessageHook != nullptr},
-        {"error flag cleared per execution", Code_ClearErrorFlagHook != nullptr},
-        {"script compilation errors", Script_ShowFatalHook != nullptr && Script_LastErrorHook != nullptr},
+        {"string table", g_VMHooks.stringTable != nullptr},
+        {"message pump in long loops", g_VMHooks.processMessages != nullptr},
+        {"stack overflow message", g_VMHooks.stackOverflowMessage != nullptr},
+        {"message pump in sleeps", g_TimingHooks.pump != nullptr},
         // errors
-        {"error location", g_ErrorHooks.bytecodeLocation != nullptr},
-        {"error stop frame", g_ErrorHooks.stopFrame != nullptr},
         {"error object name", g_ErrorHooks.objectName != nullptr},
+        {"error time line name", g_ErrorHooks.timelineName != nullptr},
+        {"error input cleared", g_ErrorHooks.clearInput != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
-        {"frame newer mode", frame.newerMode != nullptr},
-        {"room drawing", g_WorldHooks.drawRoom != nullptr && g_RoomDrawScene != nullptr},
-        {"screen sized to the room", g_WorldHooks.sizeScreenToRoom != nullptr},
-        {"default draw and draw_path", g_DrawWorldHooks.instanceFields && g_DrawWorldHooks.pathDraw &&
-                                           g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
-        {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
-        {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
+        {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
-        {"frame begin", frame.beginFrame != nullptr},
-        {"frame end", frame.endFrame != nullptr},
-        {"frame display reset", frame.resetDisplay != nullptr},
-        {"frame vertical sync", frame.verticalSync != nullptr && frame.refreshRate != nullptr},
-        // collector
-        {"collector generations", LoadGame_Hooks().collectorSetGenerations != nullptr},
-        {"collector thread", LoadGame_Hooks().collectorStartThread != nullptr},
         // built-in families
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
@@ -125,26 +107,17 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
         {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
-        {"saved layers", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer},
         {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
                                 g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
-                                              g_RoomDrawHooks.particlesAnyAutomatic &&
-                                              g_RoomDrawHooks.particlesMaxDrawDepth &&
-                                              g_RoomDrawHooks.particlesDrawAtDepth &&
-                                              g_RoomDrawHooks.particlesNextDrawDepthBelow},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
-        {"sound preparation", LoadGame_Hooks().soundPrepare != nullptr},
-        {"sound finders", Asset_Finders().sound && Asset_Finders().audio},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"gesture events' data", g_BuiltinVariableHooks.eventData != nullptr},
         {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
         {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
                                                DebugOverlay_Hooks().backBufferSize},
-        {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
         {"motion grids' drawing", g_CommandHooks.drawFilledRectangle != nullptr},
@@ -165,20 +138,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         // built-in variables and saved games
         {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
         {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
-        {"saved games' layers and input", g_GameSaveHooks.writeLayers && g_GameSaveHooks.readLayer &&
-                                              g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
-        {"saved games' cameras", g_GameSaveHooks.writeCameras && g_GameSaveHooks.readCameras &&
-                                     g_GameSaveHooks.commitCameras && g_GameSaveHooks.dropCameras},
-        {"saved games' script buffers", g_GameSaveHooks.bufferExists && g_GameSaveHooks.bufferBytes &&
-                                            g_GameSaveHooks.bufferAppend},
+        {"saved games' input", g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
         // surfaces, cameras and the window-view table
-        {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
-        {"cameras of the room views", g_WorldHooks.cameraViewCorners != nullptr},
         {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
         {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
-        {"mouse in the window", g_WindowMouseHook != nullptr},
+        {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 
@@ -190,8 +156,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "InputHooks", "DisplayHooks",
-                          "CameraHooks", "SurfaceHooks"})
+    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "VMHooks", "ErrorHooks", "TimingHooks",
+                          "InputHooks", "DisplayHooks", "CameraHooks", "SurfaceHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);
@@ -202,15 +168,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
-    LoadGame_Hooks().chooseGameFile = nullptr;
-    EXPECT_TRUE(Hooks_EmptyRequired().empty());
-    LoadGame_Hooks().setDrawColour = nullptr;
+    LoadGame_Hooks().compiledStartCallback = nullptr;
     DebugOverlay_Hooks().clientWidth = nullptr;
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
     for (const std::string& line : lines) report += line;
-    EXPECT_NE(report.find("LoadGameHooks.setDrawColour"), std::string::npos) << report;
+    EXPECT_NE(report.find("LoadGameHooks.compiledStartCallback"), std::string::npos) << report;
     EXPECT_NE(report.find("DebugOverlayHooks.clientWidth"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
     std::vector<char*> argv;

@@ -12,7 +12,6 @@
 #include "lib/ds_tables.h"
 #include "world/instance.h"
 #include "world/room.h"
-#include "world/world_hooks.h"
 
 namespace {
 bool Registered(const QDObjectBase* o) { return o->tableIndex >= 0 && g_ObjectTable.items[o->tableIndex] == o; }
@@ -22,8 +21,6 @@ QDObjectBase* NewObject() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
 TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     Variable_InitTables(4, 4);
     App_InstallCollectorRoots();
-    EXPECT_EQ(g_WorldHooks.garbageCollectorStep, &GC_Step);
-    EXPECT_EQ(g_WorldHooks.fullGarbageCollection, &GC_FullCollect);
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
     GC_SetBackground(false);
 

@@ -5,18 +5,34 @@
 #include <cstring>
 #include <vector>
 
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/error_report.h"
 #include "core/value.h"
 
 namespace {
-int g_runs = 0;
-int g_made = 0;
-VMBuffer* Make(uint8_t*, int32_t, int32_t, int32_t) { ++g_made; return reinterpret_cast<VMBuffer*>(new int(0)); }
-void Delete(VMBuffer* b) { delete reinterpret_cast<int*>(b); }
-void Exec(CCode*, CInstance*, CInstance*, RValue*) { ++g_runs; }
+// The code of the entry "long": it leaves 7.
+std::vector<uint8_t> SevenCode() {
+    bytecode::SymbolTables tables;
+    bytecode::AssembledCode a;
+    std::string error;
+    EXPECT_TRUE(bytecode::Assemble(".code long\npush.i 7\nconv.i.v\nret.v\n", tables, a, &error)) << error;
+    return a.bytes;
+}
 
-// A CODE chunk (bytecode version 15 and later) with two entries: "long" with 8 bytes of code and "empty"
-// with none.
+// Runs the entry through the interpreter: true when its code ran (it left 7).
+bool Runs(bool (*execute)(CInstance*, CInstance*, CCode*, RValue*, int32_t), CCode* code) {
+    RValue result;
+    RValue_SetReal(&result, -1.0);
+    EXPECT_TRUE(execute(nullptr, nullptr, code, &result, 0));
+    const double left = (result.kind & KIND_MASK) == VALUE_INT32 ? result.v32 : result.val;
+    RValue_ReleaseToUndefined(&result);
+    return left == 7.0;
+}
+
+// A CODE chunk (bytecode version 15 and later) with two entries: "long" with the code of SevenCode and
+// "empty" with none.
 struct Chunk {
+    const std::vector<uint8_t> code = SevenCode();
     std::vector<uint8_t> file;
     std::vector<uint8_t> offsets;
     CodeChunkInfo info;
@@ -28,7 +44,7 @@ struct Chunk {
         for (int i = 0; i < 2; ++i) {
             size_t e = 16 + 20 * i;
             U32(e, i == 0 ? 100 : 110);
-            U32(e + 4, i == 0 ? 8 : 0);
+            U32(e + 4, i == 0 ? uint32_t(code.size()) : 0);
             uint16_t locals = 2, args = static_cast<uint16_t>(3 | (4 << 13));
             memcpy(&file[e + 8], &locals, 2);
             memcpy(&file[e + 10], &args, 2);
@@ -36,6 +52,7 @@ struct Chunk {
             uint32_t off = static_cast<uint32_t>(e);
             offsets.insert(offsets.end(), reinterpret_cast<uint8_t*>(&off), reinterpret_cast<uint8_t*>(&off) + 4);
         }
+        memcpy(&file[80], code.data(), code.size());
         info.file = file.data();
         info.fileLength = file.size();
         info.entryOffsets = offsets.data();
@@ -47,14 +64,11 @@ struct Chunk {
 class CodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_CodeVM = CodeVMHooks{Make, Delete, Exec};
-        g_runs = g_made = 0;
         g_CodeChunk = &chunk.info;
     }
     void TearDown() override {
         Code_FreeTable();
         g_CodeChunk = nullptr;
-        g_CodeVM = CodeVMHooks{};
         g_CodeExecutionEnabled = true;
     }
     Chunk chunk;
@@ -67,7 +81,8 @@ TEST_F(CodeTest, EntriesReadTheirHeaderAndJoinTheList) {
         CCode c(0, 1);
         EXPECT_STREQ(c.name, "long");
         EXPECT_EQ(c.kind, 2);
-        EXPECT_EQ(c.codeLength, 8);
+        EXPECT_EQ(c.codeLength, int32_t(chunk.code.size()));
+        EXPECT_NE(c.code, nullptr);
         EXPECT_EQ(c.locals, 2);
         EXPECT_EQ(c.argumentCount, 3);
         EXPECT_EQ(c.flags, 4);
@@ -82,19 +97,19 @@ TEST_F(CodeTest, EntriesReadTheirHeaderAndJoinTheList) {
 
 TEST_F(CodeTest, ExecutionRules) {
     CCode full(0, 0), empty(1, 0);
-    RValue result;
-    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &full, &result, 0));
-    EXPECT_EQ(g_runs, 1);
-    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &empty, &result, 0));  // zero-length code runs nothing
-    EXPECT_EQ(g_runs, 1);
+    EXPECT_TRUE(Runs(Code_Execute, &full));
+    EXPECT_TRUE(Runs(Code_ExecuteChecked, &full));
+    EXPECT_FALSE(Runs(Code_Execute, &empty));  // zero-length code runs nothing
+    // Every execution starts with the error flag clear.
+    g_ErrorFlag = true;
+    EXPECT_TRUE(Runs(Code_Execute, &full));
+    EXPECT_FALSE(g_ErrorFlag);
     g_CodeExecutionEnabled = false;  // -oldexec
-    EXPECT_TRUE(Code_ExecuteChecked(nullptr, nullptr, &full, &result, 0));
-    EXPECT_TRUE(Code_ExecuteOrError(nullptr, nullptr, &full, &result, 0));
-    EXPECT_EQ(g_runs, 1);
+    EXPECT_FALSE(Runs(Code_ExecuteChecked, &full));
+    EXPECT_FALSE(Runs(Code_ExecuteOrError, &full));
     g_CodeExecutionEnabled = true;
     full.kind = 0;
-    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &full, &result, 0));
-    EXPECT_EQ(g_runs, 1);
+    EXPECT_FALSE(Runs(Code_Execute, &full));
 }
 
 TEST_F(CodeTest, BrokenEntriesBindNoBytecode) {
@@ -103,9 +118,7 @@ TEST_F(CodeTest, BrokenEntriesBindNoBytecode) {
     CCode a(0, 0), b(1, 0);
     EXPECT_EQ(a.code, nullptr);
     EXPECT_EQ(b.name, nullptr);
-    RValue result;
-    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &a, &result, 0));
-    EXPECT_EQ(g_runs, 0);
+    EXPECT_FALSE(Runs(Code_Execute, &a));
 }
 
 TEST_F(CodeTest, CodeTableGrowsAndKeepsNullForIndexMinusOne) {

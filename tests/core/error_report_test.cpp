@@ -8,6 +8,8 @@
 #include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
+#include "core/vm_exec.h"
+#include "core/vm_list.h"
 #include "runner/error_dialog.h"
 #include "support/console_capture.h"
 
@@ -39,7 +41,7 @@ struct ErrorTest : ::testing::Test {
         g_ErrorsAlwaysFatal = false;
         Error_ResetState();
         g_ErrorHooks = {};
-        ErrorForm_Init();
+        g_ErrorHooks.showDialog = ErrorDialog_Show;
         g_ErrorHooks.objectName = ObjectName;
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
@@ -80,27 +82,28 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
 }
 
 TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
-    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
-        loc->codeName = "tkl_Object_obj_a_Create_0";
-        loc->hasLineTable = true;
-        loc->lineName = "tkl_Object_obj_a_7";
-        loc->line = 5;
-        loc->sourceLine = nullptr;
-        return true;
-    };
+    // The interpreter's running frame gives the location line: with a line table, the line of the
+    // current offset and its text.
+    VMLineEntry lines[2] = {{0, 0}, {8, 8}};
+    VMExecFrame frame;
+    frame.name = "tkl_Object_obj_a_Create_0";
+    frame.source = "a\nb\nc\nd\nx = y;\n";
+    frame.lineTable = VM_MakeBuffer(reinterpret_cast<uint8_t*>(lines), int32_t(sizeof lines), 0, 0);
+    frame.currentOffset = 12;
+    g_VMCurrentFrame = &frame;
     g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
     g_ErrorContext.eventType = 100000;
     g_ErrorContext.eventSubtype = 30;
     Error_Report("bad", false);
     const std::string hashes(92, '#'), dashes(92, '-');
     EXPECT_EQ(std::string(Error_LastText()),
-              hashes + "\nERROR in\naction number 7\nat time step30\nof time line tl_intro:\n\n\nbad\n" +
-                  " at tkl_Object_obj_a_7 (line 5) - <unknown source line>\n" + hashes + "\n" + dashes + "\n");
+              hashes + "\nERROR in\naction number 1\nat time step30\nof time line tl_intro:\n\n\nbad\n" +
+                  " at tkl_Object_obj_a_Create_0 (line 5) - x = y;\n" + hashes + "\n" + dashes + "\n");
 
-    g_ErrorHooks.bytecodeLocation = [](ErrorBytecodeLocation* loc) {
-        loc->codeName = "tkl_Script_s";
-        return true;
-    };
+    // Without a line table: the code name alone.
+    VM_DeleteBuffer(frame.lineTable);
+    frame.lineTable = nullptr;
+    frame.name = "tkl_Script_s";
     g_ErrorContext.eventType = -1;
     g_ErrorContext.shaderKind = 1;
     g_ErrorContext.shaderName = "sh_blur";
@@ -108,6 +111,10 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
                   "at tkl_Script_s\n" + hashes + "\n" + dashes + "\n");
+    g_VMCurrentFrame = nullptr;
+    // No frame: no location line.
+    Error_Report("outside", false);
+    EXPECT_EQ(std::string(Error_LastText()).find("at tkl_"), std::string::npos);
 }
 
 TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {

@@ -12,7 +12,6 @@
 namespace {
 void H1(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void H2(RValue&, CInstance*, CInstance*, int, RValue*) {}
-int32_t FakeExtensionFind(const char* name) { return strcmp(name, "ext_fn") == 0 || strcmp(name, "both") == 0 ? 3 : -1; }
 
 // SCPT body + file in one block: scripts "both" and "dup", "dup" (the later wins).
 struct ScriptFile {
@@ -26,7 +25,6 @@ protected:
     void TearDown() override {
         Function_FreeAll();
         Script_FreeAll();
-        Function_ExtensionFindHook = nullptr;
         g_CompiledMode = false;
     }
 };
@@ -53,10 +51,9 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
     EXPECT_EQ(id, 1);
     g_CompiledMode = false;
 
-    // Extensions shadow built-ins.
-    Function_ExtensionFindHook = FakeExtensionFind;
+    // No extensions are loaded: a built-in's name finds the built-in.
     EXPECT_TRUE(Function_Find("both", &id));
-    EXPECT_EQ(id, FUNCTION_ID_EXTENSION_BASE + 3);
+    EXPECT_EQ(id, 0);
 
     // Scripts shadow both; the last script of a name wins.
     ScriptFile f;

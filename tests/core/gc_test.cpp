@@ -141,7 +141,6 @@ TEST_F(GCTest, FlagOffMakesEveryEntryANoOp) {
     // Nothing of the collector is installed into the values and objects.
     EXPECT_EQ(g_ScriptObjectServices.writeBarrier, nullptr);
     EXPECT_EQ(g_ScriptObjectServices.pushOwner, nullptr);
-    EXPECT_EQ(RValue_ObjectCopyHook, nullptr);
 }
 
 TEST_F(GCTest, WriteBarrierRemembersYoungObjectStoredIntoGlobal) {

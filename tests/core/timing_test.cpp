@@ -39,12 +39,12 @@ protected:
         c.ctx = &clock;
         Timing_SetClock(c);
         Timing_SetSleepMargin(10);
-        Timing_SetPumpHook(CountPump);
+        g_TimingHooks.pump = CountPump;
         g_pumps = 0;
     }
     void TearDown() override {
         Timing_SetClock(TimingClock());
-        Timing_SetPumpHook(nullptr);
+        g_TimingHooks.pump = nullptr;
     }
 };
 

@@ -55,13 +55,10 @@ TEST(JSToNumber, Kinds) {
     EXPECT_EQ(F_JS_ToNumber(&keep, &arr), JS_DONE);
     EXPECT_EQ(keep.val, 42.0);
 
-    // Objects go through the runtime's primitive conversion once it is installed.
+    // Objects have no primitive form: the conversion fails and leaves out as it was.
     RValue obj;
     obj.kind = VALUE_OBJECT;
     obj.pObj = nullptr;
     EXPECT_EQ(F_JS_ToNumber(&keep, &obj), JS_FAILED);
-    JS_ObjectToPrimitiveNumberHook = [](RValue* o, QDObjectBase*) { RValue_SetString(o, "5"); return 0; };
-    EXPECT_EQ(F_JS_ToNumber(&keep, &obj), JS_DONE);
-    EXPECT_EQ(keep.val, 5.0);
-    JS_ObjectToPrimitiveNumberHook = nullptr;
+    EXPECT_EQ(keep.val, 42.0);
 }

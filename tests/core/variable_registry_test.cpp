@@ -12,12 +12,11 @@
 #include "core/runner_flags.h"
 #include "core/value_serialise.h"
 #include "core/variable_ids.h"
+#include "support/console_capture.h"
 #include "support/fake_game.h"
 #include "support/subsystem_reset.h"
 
 namespace {
-std::string g_message;
-void CaptureMessage(const char* t) { g_message = t; }
 
 float g_speed = 0;
 bool GetSpeed(CInstance*, int32_t, RValue* out) { RValue_SetReal(out, g_speed); return true; }
@@ -52,10 +51,8 @@ protected:
     void SetUp() override {
         Variable_InitTables(3, 4);
         Variable_InitGlobalMarks();
-        BuiltinVariable_ShowMessageHook = CaptureMessage;
         g_Headless = true;
         g_LaunchedByPlayer = true;  // a fatal error ends the game, not the test process
-        g_message.clear();
     }
     void TearDown() override {
         if (g_GlobalObject) QDObjectBase_Free(g_GlobalObject);
@@ -69,11 +66,14 @@ protected:
 TEST_F(VariableTest, RegistryLimitAndReadOnlyWrites) {
     BuiltinVariable_Add("speed", GetSpeed, SetSpeed);
     BuiltinVariable_Add("id", GetId, nullptr);
-    for (int i = 2; i < 500; ++i) BuiltinVariable_Add(("v" + std::to_string(i)).c_str(), GetSpeed, nullptr);
-    EXPECT_EQ(g_BuiltinVariableCount, 500);
-    EXPECT_TRUE(g_message.empty());
-    BuiltinVariable_Add("one_too_many", GetSpeed, nullptr);
-    EXPECT_EQ(g_message, "INTERNAL ERROR: Adding too many variables");
+    {
+        testsupport::ConsoleCapture capture;
+        for (int i = 2; i < 500; ++i) BuiltinVariable_Add(("v" + std::to_string(i)).c_str(), GetSpeed, nullptr);
+        EXPECT_EQ(g_BuiltinVariableCount, 500);
+        EXPECT_EQ(capture.Text(), "");
+        BuiltinVariable_Add("one_too_many", GetSpeed, nullptr);
+        EXPECT_EQ(capture.Text(), "INTERNAL ERROR: Adding too many variables\n");
+    }
     EXPECT_EQ(g_BuiltinVariableCount, 500);
     EXPECT_EQ(BuiltinVariable_Find("one_too_many"), -1);
     EXPECT_EQ(BuiltinVariable_Find("v499"), 499);

@@ -216,7 +216,7 @@ const char* NullForMarker(int32_t i) {
 
 TEST_F(VMExec, NullStringComparesAsEmpty) {
     g_compiledTable = &vm.tables.strings;
-    VM_StringTableHook = NullForMarker;
+    g_VMHooks.stringTable = NullForMarker;
     auto cmp = [&](const char* left, const char* right, const char* kind) {
         return RunNumber(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
     };
@@ -286,10 +286,6 @@ void SumArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     for (int i = 0; i < argc; ++i) s += args[i].val;
     result.val = s;
 }
-void ExtensionCall(int32_t index, int32_t argc, RValue* args, RValue* out) {
-    out->kind = VALUE_REAL;
-    out->val = 1000 * (index + 1) + (argc ? args[0].val : 0);
-}
 
 std::string PushArgs(int n) {
     std::string s;
@@ -316,11 +312,10 @@ TEST_F(VMExec, CallsBuiltinScriptsExtensions) {
     vm.Script("scr_exit", "exit.i\npush.d 5\nconv.d.v\nret.v");
     EXPECT_EQ(RunNumber("push.d 9\nconv.d.v\ncall.i scr_off argc=1\nret.v"), 0);
     EXPECT_EQ(RunNumber("call.i scr_exit argc=0\nret.v"), 0);
-    // Extension ids from 500000, index 0 included.
-    VM_ExtensionCallHook = ExtensionCall;
-    EXPECT_EQ(RunNumber("push.d 5\nconv.d.v\ncall.i 500000 argc=1\nret.v"), 1005);
-    EXPECT_EQ(RunNumber("call.i 500002 argc=0\nret.v"), 3000);
-    VM_ExtensionCallHook = nullptr;
+    // Extension ids from 500000, index 0 included: with no extensions loaded the call takes its
+    // arguments and gives the real 0.
+    EXPECT_EQ(RunNumber("push.d 5\nconv.d.v\ncall.i 500000 argc=1\nret.v"), 0);
+    EXPECT_EQ(RunNumber("push.i 40\ncall.i 500002 argc=0\npopz.v\nret.i"), 40);
     EXPECT_EQ(RunError("call.i 100077 argc=0\nret.v"), "call to non-existent script\n");
 }
 
@@ -399,16 +394,14 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
     g_InstanceWorld = nullptr;
 }
 
-int g_profileBegins = 0, g_profileEnds = 0;
-TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
-    // With the trace or the profiler on, every script call and return goes through the handlers that
-    // report it: the same text and counts with the fast paths as without them.
+TEST_F(VMExec, TraceSeesEveryScriptCall) {
+    // With the trace on, every script call and return goes through the handlers that report it: the
+    // same text with the fast paths as without them.
     vm.Script("trace_fib", "push.v $n$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.v $n$ scope=-13 id=0\nret.v\n"
                            "r: push.v $n$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i trace_fib argc=1\n"
                            "push.v $n$ scope=-13 id=0\npush.d 2\nsub.d.v\ncall.i trace_fib argc=1\nadd.v.v\nret.v");
     const std::string src = "push.d 6\nconv.d.v\ncall.i trace_fib argc=1\nret.v";
     std::string traces[2];
-    int begins[2], ends[2];
     for (int fast = 0; fast < 2; ++fast) {
         g_VMFastPaths = fast == 1;
         {
@@ -418,14 +411,6 @@ TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
             g_VMScriptTrace = false;
             traces[fast] = capture.console.text;
         }
-        g_profileBegins = g_profileEnds = 0;
-        Code_ProfilerBeginHook = [](int32_t, int32_t) { ++g_profileBegins; };
-        Code_ProfilerEndHook = [] { ++g_profileEnds; };
-        EXPECT_EQ(RunNumber(src), 8);
-        Code_ProfilerBeginHook = nullptr;
-        Code_ProfilerEndHook = nullptr;
-        begins[fast] = g_profileBegins;
-        ends[fast] = g_profileEnds;
     }
     g_VMFastPaths = true;
     EXPECT_EQ(traces[1], traces[0]);
@@ -434,15 +419,11 @@ TEST_F(VMExec, TraceAndProfilerSeeEveryScriptCall) {
          at = traces[1].find("script call = trace_fib", at + 1))
         ++calls;
     EXPECT_EQ(calls, 25u);  // fib(6) makes 25 calls
-    EXPECT_EQ(begins[1], begins[0]);
-    EXPECT_EQ(ends[1], ends[0]);
-    EXPECT_EQ(begins[1], 25);
-    EXPECT_EQ(ends[1], 25);
 }
 
 int g_execPumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
-    VM_ProcessMessagesHook = [] { ++g_execPumps; };
+    g_VMHooks.processMessages = [] { ++g_execPumps; };
     g_execPumps = 0;
     g_VMBranchCount = 0;
     // 10,000 iterations: one b per iteration.
@@ -475,7 +456,7 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
         EXPECT_EQ(pumps[1], pumps[0]) << start;
         EXPECT_EQ(pumps[1], 2) << start;
     }
-    VM_ProcessMessagesHook = nullptr;
+    g_VMHooks.processMessages = nullptr;
 }
 
 // ---- native stack overflow ----
@@ -685,6 +666,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
             "push.d 25\nconv.d.v\ncall.i site_sum" + m + " argc=1\nret.v",
             "call.i site_loop" + m + " argc=0\nret.v",
             "push.s \"x\"\nconv.s.v\ncall.i site_fib" + m + " argc=1\nret.v",  // a string argument: error
+            // Several arguments, not all reals: plain ones of other kinds with a string, and without one.
+            "push.s \"w\"\nconv.s.v\npush.l 5\nconv.l.v\npush.d 3\nconv.d.v\ncall.i site_sum" + m + " argc=3\nret.v",
+            "push.i 1\nconv.i.b\nconv.b.v\npush.l 5\nconv.l.v\npush.d 3\nconv.d.v\ncall.i site_sum" + m +
+                " argc=3\nret.v",
         };
         std::vector<std::string> out;
         for (const std::string& src : calls) {

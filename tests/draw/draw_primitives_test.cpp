@@ -1,12 +1,15 @@
 // Shapes and the script primitive batch as they land in the open vertex batch on the null device.
 #include "draw_road_test_util.h"
 
+#include <cmath>
+
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "engine/startup.h"
 #include <string>
 #include "draw/fn_graphic.h"
 #include "gfx/textures.h"
+#include "world/path.h"
 
 using drawtest::NullDeviceTest;
 using testsupport::Call;
@@ -286,18 +289,36 @@ TEST_F(Primitives, ClearsButtonAndPointsPackTheirColours) {
 TEST_F(Primitives, PathsAndRenderStateBuiltIns) {
     Call(F_DrawPath, {RValue(3), RValue(1), RValue(2), RValue(0)});
     EXPECT_EQ(errors.Last(), "Trying to drawn non-existing path.");
-    const DrawWorldHooks saved = g_DrawWorldHooks;
-    static std::vector<std::string> drawn;
-    drawn.clear();
-    g_DrawWorldHooks.pathExists = [](int32_t p) { return p == 3; };
-    g_DrawWorldHooks.pathDraw = [](int32_t p, float x, float y, bool absolute) {
-        drawn.push_back(std::to_string(p) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " +
-                        std::to_string(absolute));
-    };
-    Call(F_DrawPath, {RValue(3), RValue(100), RValue(100), RValue(1)});
-    Call(F_DrawPath, {RValue(3), RValue(100), RValue(50), RValue(0)});
-    g_DrawWorldHooks = saved;
-    EXPECT_EQ(drawn, (std::vector<std::string>{"3 0 0 1", "3 100 50 0"}));
+    // A path of two points from (10, 20) to (30, 20): drawn where it lies, or moved to start at (100, 50).
+    const int32_t path = Path_Add();
+    CPath* p = Path_Get(path);
+    ASSERT_NE(p, nullptr);
+    p->SetKind(0);
+    p->SetClosed(false);
+    p->AddPoint(10, 20, 100);
+    p->AddPoint(30, 20, 100);
+    const std::vector<float> where = p->DrawVertices(0, 0, true), moved = p->DrawVertices(100, 50, false);
+    ASSERT_GE(where.size(), 4u);
+    EXPECT_FLOAT_EQ(where[0], 10);
+    EXPECT_FLOAT_EQ(moved[0], 100);
+    EXPECT_FLOAT_EQ(moved[1], 50);
+    for (const auto& [args, expected] : {std::pair{std::vector<RValue>{RValue(path), RValue(100), RValue(100), RValue(1)}, where},
+                                         std::pair{std::vector<RValue>{RValue(path), RValue(100), RValue(50), RValue(0)}, moved}}) {
+        GR_Batch_Flush();
+        Call(F_DrawPath, args);
+        // The path's line strip as segments: point i to point i + 1 (shifted alike by the pixel offset).
+        const std::vector<SVertexPC> v = Verts<SVertexPC>();
+        const size_t points = expected.size() / 2;
+        ASSERT_EQ(v.size(), 2 * (points - 1));
+        const float ox = v[0].x - expected[0], oy = v[0].y - expected[1];
+        EXPECT_LE(std::fabs(ox), 1.0f);
+        for (size_t i = 0; i + 1 < points; ++i) {
+            EXPECT_FLOAT_EQ(v[2 * i].x - ox, expected[2 * i]) << i;
+            EXPECT_FLOAT_EQ(v[2 * i + 1].x - ox, expected[2 * i + 2]) << i;
+            EXPECT_FLOAT_EQ(v[2 * i + 1].y - oy, expected[2 * i + 3]) << i;
+        }
+    }
+    Path_FreeAll();
 
     Call(F_DrawSetAlphaTestRefValue, {RValue(-1)});
     EXPECT_EQ(Call(F_DrawGetAlphaTestRefValue, {}).val, 4294967295.0);

@@ -17,34 +17,44 @@
 
 namespace drawtest {
 
+// The null device at 64 x 48 with a frame begun; closed again by CloseNullDevice.
+inline void OpenNullDevice() {
+    g_Display = DisplayState{};
+    g_Display.clientWidth = 64;
+    g_Display.clientHeight = 48;
+    GR_InstallHooks();
+    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+    g_QuadState = QuadDrawState{};
+    g_DrawState = DrawState{};
+    GR_Draw_InitCirclePrecision();
+    Start_Frame();
+    GR_Batch_Flush();
+}
+inline void CloseNullDevice() {
+    End_Frame(false);
+    TextureHandle_Reset();
+    GR_Texture_FreeAll();
+    GR_D3D_Close();
+}
+
+// The open batch's vertices, of either layout.
+template <typename V>
+std::vector<V> BatchVerts() {
+    std::vector<V> v(static_cast<size_t>(GR_Batch_Count()));
+    if (!v.empty()) memcpy(v.data(), GR_Batch_Memory(), v.size() * sizeof(V));
+    return v;
+}
+
 class NullDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
-        GR_InstallHooks();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
-        g_QuadState = QuadDrawState{};
-        g_DrawState = DrawState{};
-        GR_Draw_InitCirclePrecision();
-        Start_Frame();
-        GR_Batch_Flush();
-    }
-    void TearDown() override {
-        End_Frame(false);
-        TextureHandle_Reset();
-        GR_Texture_FreeAll();
-        GR_D3D_Close();
-    }
+    void SetUp() override { OpenNullDevice(); }
+    void TearDown() override { CloseNullDevice(); }
     // The open batch: kind, vertex count and vertices of either layout.
     static int Kind() { return GR_Batch_Kind(); }
     static int Count() { return GR_Batch_Count(); }
     template <typename V>
     static std::vector<V> Verts() {
-        std::vector<V> v(static_cast<size_t>(GR_Batch_Count()));
-        if (!v.empty()) memcpy(v.data(), GR_Batch_Memory(), v.size() * sizeof(V));
-        return v;
+        return BatchVerts<V>();
     }
     testsupport::ErrorsReturn errors;
 };

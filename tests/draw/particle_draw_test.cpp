@@ -6,7 +6,9 @@
 #include "draw/particle_data.h"
 #include "draw/particles.h"
 #include "draw_road_test_util.h"
+#include "gfx/builtin_images.h"
 #include "gfx/render_state.h"
+#include "gfx/textures.h"
 #include "runner/gen8_header.h"
 
 namespace {
@@ -117,6 +119,33 @@ TEST_F(ParticleDraw, AdditiveParticlesAndThePassEndingInNormalBlend) {
     ParticleSystem_DrawIfAutomatic(ps);
     ParticleSystem_DrawAtDepth(0);
     EXPECT_EQ(Count(), 0);
+}
+
+CTexture* g_drawnTexture = nullptr;
+
+// A game that never called for the shape textures still draws shape particles: each texture is made, and
+// its shape drawn into the built-in images, at its first draw.
+TEST_F(ParticleDraw, ShapeTextureMadeAtItsFirstDraw) {
+    Particle_FreeTextures();
+    ParticleType_Shape(type, 11);  // cloud
+    ParticleSystem_CreateParticles(ps, 0, 0, type, 1);
+    ParticleSystem_Draw(ps);
+    ASSERT_EQ(Count(), 6);
+    g_drawnTexture = nullptr;
+    GR_Batch_SetDrawObserver([](const BatchDraw& d) { g_drawnTexture = d.texture; });
+    GR_Batch_Flush();
+    GR_Batch_SetDrawObserver(nullptr);
+    ASSERT_NE(g_drawnTexture, nullptr);
+    EXPECT_EQ(g_drawnTexture->width, 64);
+    ASSERT_TRUE(RunnerImages_Contains(g_drawnTexture->blob));
+    uint32_t clear = 0, covered = 0;
+    for (uint32_t p = 0; p < 64 * 64; ++p) {
+        const uint8_t a = g_drawnTexture->blob[16 + p * 4 + 3];
+        clear += a == 0;
+        covered += a != 0;
+    }
+    EXPECT_GT(clear, 0u);
+    EXPECT_GT(covered, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Room drawing on the null device through a recording scene: the per-frame draw-event order with views
-// on, off and on with none visible, the layer walk (order, deactivated instances), the default draw, the
-// application surface's life and the unbalanced surface stack.
+// Room drawing of a real running room on the null device: the per-frame draw-event order with views on,
+// off and on with none visible, the layer walk (order, layer scripts, deactivated instances, hidden
+// layers), the default draw, the application surface's life and the unbalanced surface stack, and the
+// legacy interleaving of instances, particles and tiles.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,180 +11,125 @@
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
+#include "core/code.h"
+#include "core/compiled_link.h"
+#include "core/error_report.h"
+#include "core/run_state.h"
+#include "core/script.h"
 #include "draw/draw_direct.h"
-#include "draw/draw_hooks.h"
 #include "draw/layer_draw.h"
+#include "draw/particles.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "draw_road_test_util.h"
 #include "gfx/surfaces.h"
 #include "runner/gen8_header.h"
-
-using drawtest::NullDeviceTest;
+#include "runner/shell_state.h"
+#include "support/world_fixture.h"
+#include "world/instance.h"
+#include "world/layers.h"
+#include "world/room.h"
 
 namespace {
-struct FakeInst {
-    std::string name;
-    RoomDrawInstanceState state;
-    bool events = true;  // has every draw event
-    DrawInstanceFields fields;
-};
-CInstance* AsInst(FakeInst* f) { return reinterpret_cast<CInstance*>(f); }
-FakeInst* Of(CInstance* i) { return reinterpret_cast<FakeInst*>(i); }
+constexpr int32_t kDrawSubtypes[] = {EVENT_DRAW_NORMAL, EVENT_DRAW_GUI,   EVENT_DRAW_BEGIN,     EVENT_DRAW_END,
+                                     EVENT_DRAW_GUI_BEGIN, EVENT_DRAW_GUI_END, EVENT_DRAW_PRE, EVENT_DRAW_POST};
 
-struct FakeLayer {
-    RoomDrawLayer layer;
-    std::vector<RoomDrawElement> elements;
-};
-
-class FakeScene final : public RoomDrawScene {
-public:
-    RoomDrawInfo info;
-    RoomDrawView views[8];
-    std::vector<FakeInst*> drawList;
-    std::vector<FakeLayer> layers;
-    std::vector<std::string> log;  // "name:subtype" per event performed
-    std::vector<RoomDrawTile> tiles;
-
-    bool Info(RoomDrawInfo* out) override {
-        *out = info;
-        return true;
-    }
-    void GetView(int32_t i, RoomDrawView* out) override { *out = views[i]; }
-    void SetViewPosition(int32_t i, float x, float y) override {
-        views[i].xview = x;
-        views[i].yview = y;
-    }
-    bool FollowTarget(int32_t, float*, float*) override { return false; }
-    void DrawList(std::vector<CInstance*>* out) override {
-        out->clear();
-        for (FakeInst* f : drawList) out->push_back(AsInst(f));
-    }
-    RoomDrawInstanceState InstanceState(CInstance* i) override { return Of(i)->state; }
-    bool HasDrawEvent(CInstance* i, int32_t) override { return Of(i)->events; }
-    void PerformDrawEvent(CInstance* i, int32_t subtype) override {
-        log.push_back(Of(i)->name + ":" + std::to_string(subtype) + (countBatch ? "@" + std::to_string(GR_Batch_Count()) : ""));
-        if (onEvent) onEvent(subtype);
-    }
-    bool AnyObjectHasDrawEvent(int32_t) override { return true; }
-    void SortTiles() override {}
-    int32_t TileCount() override { return int32_t(tiles.size()); }
-    const RoomDrawTile* Tiles() override { return tiles.data(); }
-    void GetBackground(int32_t, RoomDrawBackground* out) override { *out = RoomDrawBackground{}; }
-    int32_t LayerCount() override { return int32_t(layers.size()); }
-    void GetLayer(int32_t i, RoomDrawLayer* out) override { *out = layers[size_t(i)].layer; }
-    void WalkLayer(int32_t i, RoomElementVisitor* v) override {
-        for (const RoomDrawElement& e : layers[size_t(i)].elements)
-            if (!v->Visit(e)) return;
-    }
-    bool ForcedDepth(float*) override { return false; }
-    uint32_t TilemapGlobalMask() override { return 0xFFFFFFFFu; }
-    bool LayerScriptsRun() override { return true; }
-    void RunLayerScript(int32_t id, int32_t script, int32_t, int32_t subtype) override {
-        if (script != -1) log.push_back("layer" + std::to_string(id) + ":" + std::to_string(subtype));
-    }
-    int32_t CursorSprite() override { return -1; }
-    int64_t StepCount() override { return 0; }
-    void MouseWindowPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-
-    void (*onEvent)(int32_t subtype) = nullptr;
-    bool countBatch = false;  // log the open batch's vertex count with each event
-};
-FakeScene* g_Scene = nullptr;
-
-// A surface module that records what the room drawer asks of it.
-struct FakeSurfaces {
-    int32_t nextId = 5;
-    std::vector<int32_t> live;
-    int32_t w = 0, h = 0;
-    int32_t depth = 0;
-    std::vector<std::string> calls;
-};
-FakeSurfaces* g_Surf = nullptr;
-
-void InstallFakeSurfaces() {
-    RoomDrawHooks& h = g_RoomDrawHooks;
-    h.surfaceCreate = [](int32_t w, int32_t hh) {
-        g_Surf->w = w, g_Surf->h = hh;
-        g_Surf->calls.push_back("create " + std::to_string(w) + "x" + std::to_string(hh));
-        g_Surf->live.push_back(g_Surf->nextId);
-        return g_Surf->nextId++;
-    };
-    h.surfaceExists = [](int32_t id) {
-        for (int32_t l : g_Surf->live)
-            if (l == id) return true;
-        return false;
-    };
-    h.surfaceFree = [](int32_t id, bool force) {
-        g_Surf->calls.push_back(std::string("free ") + (force ? "force" : "soft"));
-        std::erase(g_Surf->live, id);
-    };
-    h.surfaceResize = [](int32_t, int32_t w, int32_t hh) { g_Surf->w = w, g_Surf->h = hh; };
-    h.surfaceSize = [](int32_t, int32_t* w, int32_t* hh) { *w = g_Surf->w, *hh = g_Surf->h; };
-    h.surfaceSetTarget = [](int32_t) {
-        ++g_Surf->depth;
-        return true;
-    };
-    h.surfaceResetTarget = [] {
-        if (g_Surf->depth > 0) --g_Surf->depth;
-    };
-    h.surfaceStackDepth = [] { return g_Surf->depth; };
-    h.surfaceHasTexture = [](int32_t) { return true; };
-    h.surfaceDrawStretched = [](int32_t, float x, float y, float w, float hh) {
-        g_Surf->calls.push_back("copy " + std::to_string(int(x)) + "," + std::to_string(int(y)) + " " +
-                                std::to_string(int(w)) + "x" + std::to_string(int(hh)));
-    };
+// The layer script: logs "layer<id of the layer in the error context>:<subtype>".
+std::vector<std::string>* g_ScriptLog = nullptr;
+RValue& tkl_Script_layer_log(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    if (g_ScriptLog)
+        g_ScriptLog->push_back("layer" + std::to_string(g_ErrorContext.objectIndex) + " Draw" +
+                               std::to_string(g_ErrorContext.eventSubtype));
+    RValue_SetReal(&result, 0);
+    return result;
+}
+CompiledFunctionEntry g_ScriptTable[] = {
+    {"tkl_Script_layer_log", reinterpret_cast<void (*)()>(tkl_Script_layer_log)}};
+void FillScripts(CompiledLinkRecord* r) {
+    r->entryCount = 1;
+    r->functions = g_ScriptTable;
+    r->stackTraceHead = &g_StackTraceHead;
 }
 
-class RoomDrawTest : public NullDeviceTest {
+// An SCPT body with the one script "layer_log" (index 0).
+bool LoadLayerScript() {
+    std::vector<uint8_t> file(4 + 4 + 8, 0);
+    const uint32_t count = 1, entry = 8, name = uint32_t(file.size());
+    const char text[] = "layer_log";
+    file.insert(file.end(), text, text + sizeof text);
+    memcpy(&file[0], &count, 4);
+    memcpy(&file[4], &entry, 4);
+    memcpy(&file[8], &name, 4);
+    return Script_Load(file.data(), file.size(), file.data(), file.size()) && Script_Prepare();
+}
+
+class RoomDrawTest : public WorldFixture {
 protected:
-    FakeScene scene;
-    FakeInst a{"a", {}, true, {}};
-    FakeInst b{"b", {}, true, {}};
-    FakeSurfaces surfaces;
-    bool savedNewer = g_NewerMode;
+    int32_t objA = -1, objB = -1, objC = -1, objD = -1, objQuiet = -1;
+    CRoom* room = nullptr;
 
     void SetUp() override {
-        NullDeviceTest::SetUp();
+        WorldFixture::SetUp();
+        drawtest::OpenNullDevice();
         DrawRoom_Reset();
-        g_RoomDrawHooks = RoomDrawHooks{};
-        g_RoomDrawScene = &scene;
-        g_Surf = &surfaces;
-        scene.info.width = 64;
-        scene.info.height = 48;
-        a.state.depth = 10;
-        b.state.depth = 0;
-        scene.drawList = {&a};
+        objA = AddObject("a");
+        objB = AddObject("b");
+        objC = AddObject("c");
+        objD = AddObject("d");
+        objQuiet = AddObject("q");  // no draw events: drawn from its sprite
+        for (int32_t object : {objA, objB, objC, objD})
+            for (int32_t subtype : kDrawSubtypes) On(object, EVENT_DRAW, subtype);
+        StartGame();
+        room = Room_Running();
+        ASSERT_NE(room, nullptr);
+        room->width = 64;
+        room->height = 48;
     }
     void TearDown() override {
-        g_RoomDrawScene = nullptr;
-        g_RoomDrawHooks = RoomDrawHooks{};
+        GR_Batch_SetDrawObserver(nullptr);
+        g_ScriptLog = nullptr;
+        Script_FreeAll();
+        CompiledLink_Free();
+        Particle_FreeAll();
         DrawRoom_Reset();
-        g_NewerMode = savedNewer;
-        NullDeviceTest::TearDown();
+        WorldFixture::TearDown();
+        Layer_InitPools();  // frees the layer-script instance
+        GR_Surface_FreeAll();
+        drawtest::CloseNullDevice();
     }
+    CInstance* Add(int32_t object, float depth) {
+        CInstance* inst = room->AddInstanceAtDepth(0, 0, depth, object);
+        inst->visible = 1;
+        return inst;
+    }
+    // The events run since the last call: "a:76 b:76 layer3:0 ...".
     std::string Log() {
         std::string s;
-        for (const std::string& e : scene.log) s += e + " ";
-        scene.log.clear();
+        for (std::string e : log) {
+            const size_t at = e.find(" Draw");
+            if (at != std::string::npos) e.replace(at, 5, ":");
+            s += e + " ";
+        }
+        log.clear();
         return s;
     }
     void ShowView(int i) {
-        scene.views[i].visible = 1;
-        scene.views[i].wview = scene.views[i].wport = 32;
-        scene.views[i].hview = scene.views[i].hport = 24;
+        room->views[i].visible = 1;
+        room->views[i].wview = float(room->views[i].wport = 32);
+        room->views[i].hview = float(room->views[i].hport = 24);
     }
 };
 
 TEST_F(RoomDrawTest, EventOrderWithViewsOffOnAndNoneVisible) {
+    Add(objA, 10);
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
-    scene.info.viewsEnabled = true;
+    room->enableViews = 1;
     ShowView(0);
     ShowView(3);
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
-    scene.views[0].visible = scene.views[3].visible = 0;
+    room->views[0].visible = room->views[3].visible = 0;
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:77 a:74 a:64 a:75 ");
     // None visible: the port extent keeps its start values and the scale factors come out tiny and negative.
@@ -191,31 +138,43 @@ TEST_F(RoomDrawTest, EventOrderWithViewsOffOnAndNoneVisible) {
 }
 
 TEST_F(RoomDrawTest, SkippedInstancesAndDrawListOrder) {
-    FakeInst hidden{"h", {}, true, {}};
-    hidden.state.visible = false;
-    FakeInst gone{"g", {}, true, {}};
-    gone.state.destroyed = true;
-    scene.drawList = {&a, &hidden, &gone, &b};
+    Add(objB, 0);
+    Add(objA, 10);
+    Add(objC, 8)->visible = 0;
+    Add(objD, 5)->marked = true;  // destroyed this step
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 b:76 a:72 b:72 a:0 b:0 a:73 b:73 a:77 b:77 a:74 b:74 a:64 b:64 a:75 b:75 ");
 }
 
-TEST_F(RoomDrawTest, LayersWalkInOrderAndStopAtADeactivatedInstance) {
-    FakeInst c{"c", {}, true, {}};
-    c.state.deactivated = true;
-    FakeInst d{"d", {}, true, {}};
-    scene.info.hasLayers = true;
-    RoomDrawElement ea, eb, ec, ed;
-    ea.kind = eb.kind = ec.kind = ed.kind = ELEMENT_INSTANCE;
-    ea.instance = AsInst(&a), eb.instance = AsInst(&b), ec.instance = AsInst(&c), ed.instance = AsInst(&d);
-    FakeLayer back{{1, 100, 0, 0, true, 7, -1, -1}, {ea, ec, ed}};  // d lies behind a deactivated instance
-    FakeLayer front{{2, -100, 0, 0, true, -1, -1, -1}, {eb}};
-    FakeLayer hiddenLayer{{3, -200, 0, 0, false, 8, 8, -1}, {ed}};
-    scene.layers = {back, front, hiddenLayer};
+TEST_F(RoomDrawTest, LayersWalkInOrderWithTheirScriptsAndStopAtADeactivatedInstance) {
+    g_ScriptLog = &log;
+    CompiledLink_Load(FillScripts);
+    ASSERT_TRUE(LoadLayerScript());
+    Layer_EnsureScriptInstance();
+    CInstance* a = Add(objA, 0);
+    CInstance* b = Add(objB, 0);
+    CInstance* c = Add(objC, 0);
+    CInstance* d = Add(objD, 0);
+    CInstance* e = Add(objD, 0);
+    CRoomLayer* back = Layer_Create(room, 100, "back");
+    CRoomLayer* front = Layer_Create(room, -100, "front");
+    CRoomLayer* hidden = Layer_Create(room, -200, "hidden");
+    // A new element goes to the front of its layer: back lists a, c, d; d lies behind c, deactivated.
+    Layer_AttachInstance(room, back, d);
+    Layer_AttachInstance(room, back, c);
+    Layer_AttachInstance(room, back, a);
+    Layer_AttachInstance(room, front, b);
+    Layer_AttachInstance(room, hidden, e);
+    c->deactivated = 1;
+    back->beginScript = 0;
+    hidden->visible = 0;
+    hidden->beginScript = hidden->endScript = 0;
     DrawRoom();
-    EXPECT_EQ(Log(),
-              "layer1:76 a:76 b:76 layer1:72 a:72 b:72 layer1:0 a:0 b:0 layer1:73 a:73 b:73 layer1:77 a:77 b:77 "
-              "layer1:74 a:74 b:74 layer1:64 a:64 b:64 layer1:75 a:75 b:75 ");
+    const std::string L = "layer" + std::to_string(back->id);
+    EXPECT_EQ(Log(), L + ":76 a:76 b:76 " + L + ":72 a:72 b:72 " + L + ":0 a:0 b:0 " + L + ":73 a:73 b:73 " + L +
+                         ":77 a:77 b:77 " + L + ":74 a:74 b:74 " + L + ":64 a:64 b:64 " + L + ":75 a:75 b:75 ");
+    EXPECT_EQ(g_ErrorContext.objectIndex, -1);  // the layer scripts' context is put back
+    c->deactivated = 0;
 }
 
 TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
@@ -238,27 +197,23 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
     s->pageItemCount = 4;
     s->ownsPageItems = 0;
     s->ComputeCullRadius();
-    g_DrawWorldHooks.instanceFields = [](CInstance* i, DrawInstanceFields* out) {
-        *out = Of(i)->fields;
-        return true;
-    };
     DrawRoom_SetVisibleRect(0, 0, 64, 48);
-    a.events = false;
-    a.fields.spriteIndex = index;
-    a.fields.x = 4;
+    CInstance* q = Add(objQuiet, 0);
+    q->sprite_index = index;
+    q->x = 4;
     // (the smallest u of the quad, frame): image_index -0.5 with the default transform draws frame
     // floor(-0.5) = -1, which wraps to the last; any other transform truncates to frame 0.
     const struct {
         float xscale;
-        double image;
+        float image;
         float u;
-    } cases[] = {{1, -0.5, 24.0f / 32}, {2, -0.5, 0.0f}, {1, 2.7, 16.0f / 32}};
+    } cases[] = {{1, -0.5f, 24.0f / 32}, {2, -0.5f, 0.0f}, {1, 2.7f, 16.0f / 32}};
     for (const auto& c : cases) {
         GR_Batch_Flush();
-        a.fields.xscale = c.xscale;
-        a.fields.imageIndex = c.image;
-        DrawRoom_DrawInstance(AsInst(&a));
-        const std::vector<SVertexTCP> v = Verts<SVertexTCP>();
+        q->image_xscale = c.xscale;
+        q->image_index = c.image;
+        DrawRoom_DrawInstance(q);
+        const std::vector<SVertexTCP> v = drawtest::BatchVerts<SVertexTCP>();
         ASSERT_EQ(v.size(), 6u);
         float u = 1;
         for (const SVertexTCP& x : v) u = std::min(u, x.u);
@@ -267,62 +222,70 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
     EXPECT_EQ(CurrentDrawInstance, nullptr);
     // An invisible instance and one with a Draw event of its own are not drawn from the sprite.
     GR_Batch_Flush();
-    a.state.visible = false;
-    DrawRoom_DrawInstance(AsInst(&a));
-    a.state.visible = true;
-    a.events = true;
-    DrawRoom_DrawInstance(AsInst(&a));
-    EXPECT_EQ(Count(), 0);
+    q->visible = 0;
+    DrawRoom_DrawInstance(q);
+    CInstance* a = Add(objA, 0);
+    a->sprite_index = index;
+    DrawRoom_DrawInstance(a);
+    EXPECT_EQ(GR_Batch_Count(), 0);
     EXPECT_EQ(Log(), "a:0 ");
     s->pageItems = nullptr;
     s->pageItemCount = 0;
     s->frameCount = 0;
     Sprite_ClearTable();
-    g_DrawWorldHooks = DrawWorldHooks{};
 }
 
 TEST_F(RoomDrawTest, ApplicationSurfaceKeepsItsSizeAcrossDisableAndIsFreedWithForce) {
-    InstallFakeSurfaces();
     DrawRoom();
-    EXPECT_EQ(g_AppSurface.id, 5);
+    const int32_t first = g_AppSurface.id;
+    EXPECT_TRUE(GR_Surface_Exists(first));
     EXPECT_EQ(g_AppSurface.width, 64);
+    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(first));  // what application_surface reads
     g_AppSurface.resizePending = true;
     g_AppSurface.requestedWidth = 32;
     g_AppSurface.requestedHeight = 16;
     DrawRoom();
     EXPECT_EQ(g_AppSurface.width, 32);
+    EXPECT_EQ(GR_Surface_GetWidth(first), 32);
     ApplicationSurface_Enable(false);
     DrawRoom();
     EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_FALSE(GR_Surface_Exists(first));
+    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(kNoAppSurface));
     EXPECT_EQ(g_AppSurface.width, 64);  // the window's size meanwhile
     ApplicationSurface_Enable(true);
     DrawRoom();
-    EXPECT_EQ(g_AppSurface.id, 6);
-    EXPECT_EQ(surfaces.w, 32);
-    EXPECT_EQ(surfaces.h, 16);
-    std::string calls;
-    for (const std::string& c : surfaces.calls)
-        if (c.rfind("copy", 0) != 0) calls += c + "; ";
-    EXPECT_EQ(calls, "create 64x48; free force; create 32x16; ");
-    EXPECT_EQ(surfaces.depth, 0);
+    ASSERT_TRUE(GR_Surface_Exists(g_AppSurface.id));
+    EXPECT_EQ(GR_Surface_GetWidth(g_AppSurface.id), 32);
+    EXPECT_EQ(GR_Surface_GetHeight(g_AppSurface.id), 16);
+    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(g_AppSurface.id));
+    EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 
+std::vector<BatchDraw> g_RoomDraws;
+
 TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
-    InstallFakeSurfaces();
-    scene.onEvent = [](int32_t subtype) {
-        if (subtype == EVENT_DRAW_POST) g_RoomDrawHooks.surfaceSetTarget(9);
-    };
+    Add(objA, 0);
+    static int32_t target;
+    target = GR_Surface_Create(8, 8, -1);
+    On(objA, EVENT_DRAW, EVENT_DRAW_POST, [](CInstance*) { GR_Surface_SetTarget(0, target); });
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 ");
-    EXPECT_NE(errors.quiet.Text().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+    EXPECT_NE(mainTap.text.find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
               std::string::npos);
-    EXPECT_EQ(surfaces.depth, 0);
-    scene.onEvent = nullptr;
-    surfaces.calls.clear();
+    EXPECT_EQ(GR_Surface_StackDepth(), 0);
+    On(objA, EVENT_DRAW, EVENT_DRAW_POST);
+    g_RoomDraws.clear();
+    GR_Batch_SetDrawObserver([](const BatchDraw& d) { g_RoomDraws.push_back(d); });
     DrawRoom();
+    GR_Batch_Flush();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
-    ASSERT_EQ(surfaces.calls.size(), 1u);
-    EXPECT_EQ(surfaces.calls[0], "copy 0,0 64x48");
+    // The application surface is copied into the window once, over the whole window.
+    CTexture* app = GR_Surface_GetD3DTexture(g_AppSurface.id);
+    ASSERT_NE(app, nullptr);
+    int copies = 0;
+    for (const BatchDraw& d : g_RoomDraws) copies += d.texture == app;
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(RoomDrawTest, LegacyTiesGoToInstancesThenParticlesThenTiles) {
@@ -332,45 +295,62 @@ TEST_F(RoomDrawTest, LegacyTiesGoToInstancesThenParticlesThenTiles) {
     std::vector<uint8_t> px(8 * 8 * 4, 255);
     bg->texture = GR_Texture_CreateFromPixels(8, 8, px.data(), uint32_t(px.size()));
     bg->width = bg->height = 8;
-    RoomDrawTile tile;
-    tile.image = bgIndex;
+    RoomTile tile;
+    tile.background = bgIndex;
     tile.width = tile.height = 8;
     tile.depth = 5;
-    a.state.depth = 5;
-    scene.tiles = {tile};
-    scene.countBatch = true;
-    g_Scene = &scene;
-    static float particles;
-    particles = 5;
-    g_RoomDrawHooks.particlesMaxDrawDepth = [] { return particles; };
-    g_RoomDrawHooks.particlesDrawAtDepth = [](float d) {
-        g_Scene->log.push_back("p" + std::to_string(int(d)) + "@" + std::to_string(GR_Batch_Count()));
-    };
-    g_RoomDrawHooks.particlesNextDrawDepthBelow = [](float) { return -1e9f; };
+    room->tiles = {tile};
+    room->tileCount = 1;
+    Add(objA, 5);
+    // One shape particle in a system at the same depth.
+    Particle_StartUp();
+    Particle_CreateTextures();
+    const int32_t ps = ParticleSystem_Create(-1, true);
+    const int32_t type = ParticleType_Create();
+    ParticleType_Shape(type, 1);
+    ParticleSystem_SetDepth(ps, 5);
+    ParticleSystem_CreateParticles(ps, 10, 10, type, 1);
+    ASSERT_FLOAT_EQ(ParticleSystem_MaxDrawDepth(), 5.0f);
+    CTexture* tileTexture = GR_Texture_GetD3DTexture(bg->texture);
+
+    // The batch's vertex count as each Draw event runs.
+    static std::vector<std::string>* events;
+    events = &log;
+    On(objA, EVENT_DRAW, EVENT_DRAW_NORMAL,
+       [](CInstance*) { events->back() += "@" + std::to_string(GR_Batch_Count()); });
     DrawRoom_SetVisibleRect(0, 0, 64, 48);
     const int32_t rect[4] = {0, 0, 64, 48};
-    std::vector<uint32_t> counts;
-    static std::vector<uint32_t>* seen;
-    seen = &counts;
-    GR_Batch_SetDrawObserver([](const BatchDraw& d) { seen->push_back(d.count); });
+    g_RoomDraws.clear();
+    GR_Batch_SetDrawObserver([](const BatchDraw& d) { g_RoomDraws.push_back(d); });
     DrawRoom_DrawLegacyMerged(rect);
-    GR_Batch_SetDrawObserver(nullptr);
-    EXPECT_EQ(Log(), "a:0@0 p5@0 ");
-    EXPECT_EQ(counts, std::vector<uint32_t>{6});  // the tile last
+    EXPECT_EQ(Log(), "a:0@0 ");
+    // The particle (6 vertices of its own texture), then the tile.
+    ASSERT_EQ(g_RoomDraws.size(), 2u);
+    EXPECT_NE(g_RoomDraws[0].texture, tileTexture);
+    EXPECT_EQ(g_RoomDraws[0].count, 6u);
+    EXPECT_EQ(g_RoomDraws[1].texture, tileTexture);
+    EXPECT_EQ(g_RoomDraws[1].count, 6u);
+
     // A tile above the instance comes first.
-    scene.tiles[0].depth = 6;
-    particles = -1e9f;
-    GR_Batch_Flush();
+    room->tiles[0].depth = 6;
+    ParticleSystem_Destroy(ps);
+    g_RoomDraws.clear();
     DrawRoom_DrawLegacyMerged(rect);
     EXPECT_EQ(Log(), "a:0@6 ");
+    ASSERT_EQ(g_RoomDraws.size(), 1u);
+    EXPECT_EQ(g_RoomDraws[0].texture, tileTexture);
     Background_ClearTable();
 }
 
 TEST_F(RoomDrawTest, PreDrawClearsOnceOnlyWhenAnInstanceReceivesIt) {
     int32_t rect[4] = {0, 0, 64, 48};
-    scene.drawList = {&a, &b};
+    CInstance* a = Add(objA, 0);
+    CInstance* b = Add(objB, 1);
     EXPECT_TRUE(DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, true));
-    a.events = b.events = false;
+    EXPECT_EQ(Log(), "b:76 a:76 ");
+    a->visible = b->visible = 0;
+    Add(objQuiet, 0);
     EXPECT_FALSE(DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, true));
+    EXPECT_EQ(Log(), "");
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "draw_road_test_util.h"
+#include "world/room.h"
 
 using drawtest::NullDeviceTest;
 
@@ -35,7 +36,7 @@ TEST(RoomViews, LegacyFollowTable) {
 }
 
 TEST(RoomViews, PortScaleAndScreenSize) {
-    RoomDrawView views[8];
+    RoomView views[8];
     views[1].visible = 1;
     views[1].xport = 0, views[1].yport = 0, views[1].wport = 320, views[1].hport = 240;
     views[4].visible = 1;
@@ -54,7 +55,7 @@ TEST(RoomViews, PortScaleAndScreenSize) {
     Room_ScreenSize(views, false, 100, 90, 2000, 2000, &w, &h);
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 90);
-    RoomDrawView none[8];
+    RoomView none[8];
     Room_ScreenSize(none, true, 100, 90, 2000, 2000, &w, &h);
     EXPECT_EQ(w, 8);
     EXPECT_EQ(h, 8);

@@ -14,14 +14,13 @@
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
 #include "runner/gen8_header.h"
+#include "world/instance.h"
+#include "world/room.h"
 
 using drawtest::NullDeviceTest;
 using testsupport::Call;
 
 namespace {
-// A stand-in instance: the hooks read its fields from here.
-DrawInstanceFields g_Self;
-CInstance* const kSelf = reinterpret_cast<CInstance*>(&g_Self);
 
 class SpriteDrawTest : public NullDeviceTest {
 protected:
@@ -29,18 +28,12 @@ protected:
         NullDeviceTest::SetUp();
         savedDebug = DebugConsole;
         DebugConsole = &debug;
-        savedHooks = g_DrawWorldHooks;
-        g_DrawWorldHooks.instanceFields = [](CInstance* inst, DrawInstanceFields* out) {
-            if (inst != kSelf) return false;
-            *out = g_Self;
-            return true;
-        };
-        g_DrawWorldHooks.roomSize = [](int32_t* w, int32_t* h) {
-            *w = 64;
-            *h = 48;
-            return true;
-        };
-        g_Self = DrawInstanceFields{};
+        // A running room of 64 x 48 and an instance whose fields the built-ins read.
+        CRoom* room = Room_Get(Room_Add());
+        room->width = 64;
+        room->height = 48;
+        Room_SetRunning(room);
+        kSelf = new CInstance(0, 0, 100001, -1, false);
         // A 4 x 1 page of 32 x 32 frames, each frame its own page item.
         std::vector<uint8_t> px(128 * 32 * 4, 255);
         page = GR_Texture_CreateFromPixels(128, 32, px.data(), uint32_t(px.size()));
@@ -59,8 +52,9 @@ protected:
         for (CSprite* s : {sprite, Sprite_Get(index)})
             if (s) Forget(s);
         Sprite_ClearTable();
-        g_DrawWorldHooks = savedHooks;
-        g_SpriteKindHooks = SpriteKindHooks{};
+        delete kSelf;
+        Room_SetRunning(nullptr);
+        Room_ResetTables();
         DebugConsole = savedDebug;
         GR_D3D_InvalidateCullBounds();
         NullDeviceTest::TearDown();
@@ -98,7 +92,7 @@ protected:
         }
     } debug;
     tagIConsole* savedDebug = nullptr;
-    DrawWorldHooks savedHooks;
+    CInstance* kSelf = nullptr;
     STexturePageItem items[4];
     STexturePageItem* itemTable[4];
     int page = -1;
@@ -182,36 +176,20 @@ TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
     EXPECT_EQ(Count(), 0);
 }
 
-TEST_F(SpriteDrawTest, KindsAndTheirDrawers) {
-    static std::vector<std::string> calls;
-    calls.clear();
-    g_SpriteKindHooks.drawSkeleton = [](CSprite*, int32_t frame, float, float, float, float, float, uint32_t,
-                                        float alpha) { calls.push_back("skeleton " + std::to_string(frame)); };
-    g_SpriteKindHooks.drawVector = [](CSprite*, int32_t frame, float, float, float x, float y, float, float, float,
-                                      uint32_t, float alpha) {
-        calls.push_back("vector " + std::to_string(frame) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) +
-                        " " + std::to_string(alpha));
-    };
-    sprite->kind = SPRITE_KIND_SKELETON;
-    sprite->SpriteDraw(2, -900, 0, 1, 1, 0, 0xFFFFFF, 1);  // never culled
-    sprite->SpriteDrawStretched(0, 0, 0, 10, 10, 0xFFFFFF, 1);
-    sprite->SpriteDrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1);
-    sprite->SpriteDrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"skeleton 2"}));
-    EXPECT_EQ(Count(), 0);
-    calls.clear();
-    sprite->kind = SPRITE_KIND_VECTOR;
-    GR_Draw_SetAlpha(0.5f);
-    sprite->SpriteDrawSimple(1, 10, 10);  // opaque whatever the draw alpha
-    // Tiled over a 64 x 32 region with 32 x 32 tiles from x 8: columns start at -8.
-    sprite->SpriteDrawTiled(0, 8, 0, 1, 1, true, false, 0, 0, 64, 32, 0xFFFFFF, 1);
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0], "vector 1 10 10 1.000000");
-    // Tiles at x 8, 40, 72 drawn about the origin (16, 16): the first covers -8..24. Not tiled
-    // vertically, the row stays at the y asked for.
-    EXPECT_EQ(calls[1], "vector 0 8 0 1.000000");
-    EXPECT_EQ(calls[3], "vector 0 72 0 1.000000");
-    EXPECT_EQ(Count(), 0);
+// Vector and skeleton sprites have no drawer in this runner: every drawing operation leaves them out,
+// silently, and draws nothing from their page items.
+TEST_F(SpriteDrawTest, VectorAndSkeletonSpritesDrawNothing) {
+    for (const int32_t kind : {SPRITE_KIND_SKELETON, SPRITE_KIND_VECTOR}) {
+        sprite->kind = kind;
+        sprite->SpriteDraw(2, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
+        sprite->SpriteDrawSimple(1, 10, 10);
+        sprite->SpriteDrawStretched(0, 0, 0, 10, 10, 0xFFFFFF, 1);
+        sprite->SpriteDrawTiled(0, 8, 0, 1, 1, true, false, 0, 0, 64, 32, 0xFFFFFF, 1);
+        sprite->SpriteDrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1);
+        EXPECT_EQ(Count(), 0) << kind;
+        EXPECT_EQ(debug.text, "") << kind;
+    }
+    sprite->kind = SPRITE_KIND_BITMAP;
 }
 
 TEST_F(SpriteDrawTest, FailedFramesAreReportedOncePerDraw) {
@@ -229,7 +207,7 @@ TEST_F(SpriteDrawTest, FailedFramesAreReportedOncePerDraw) {
 }
 
 TEST_F(SpriteDrawTest, SpriteBuiltInsChooseFrameAndDefaults) {
-    g_Self.imageIndex = 3.9;
+    kSelf->image_index = 3.9f;
     Call(F_DrawSprite, {RValue(index), RValue(-1), RValue(32), RValue(24)});  // not through self: no instance
     EXPECT_EQ(FrameDrawn(), 0);
     GR_Batch_Flush();
@@ -284,10 +262,10 @@ TEST_F(SpriteDrawTest, SpriteBuiltInsChooseFrameAndDefaults) {
 }
 
 TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
-    g_Self.spriteIndex = index;
-    g_Self.imageIndex = -0.5;
-    g_Self.x = 32;
-    g_Self.y = 24;
+    kSelf->sprite_index = index;
+    kSelf->image_index = -0.5f;
+    kSelf->x = 32;
+    kSelf->y = 24;
     int marker = 0;
     CurrentDrawInstance = reinterpret_cast<CInstance*>(&marker);  // as the room drawer sets it
     Call(F_DrawSelf, {});
@@ -299,7 +277,7 @@ TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
     Direct_DrawSprite(kSelf, index, -1, 32, 24);
     EXPECT_EQ(FrameDrawn(), 0);  // trunc(-0.5) = 0
     GR_Batch_Flush();
-    g_Self.imageIndex = 2.9;
+    kSelf->image_index = 2.9f;
     Instance_DrawSelf(kSelf);
     Direct_DrawSpriteExt(kSelf, index, -1, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(FrameDrawn(0), 2);
@@ -312,7 +290,7 @@ TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
 }
 
 TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
-    g_Self.imageIndex = 1.5;
+    kSelf->image_index = 1.5f;
     RValue r;
     std::vector<RValue> args = {RValue(index), RValue(-1)};
     F_SpriteGetTexture(r, kSelf, nullptr, 2, args.data());
@@ -346,20 +324,14 @@ TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
 }
 
 TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {
-    static std::vector<std::string> calls;
-    calls.clear();
-    g_SpriteKindHooks.drawShape = [](CSprite*, int32_t shape, int32_t, int32_t, float x, float, float, float, float,
-                                     uint32_t colour, uint32_t add, float alpha) {
-        calls.push_back(std::to_string(shape) + " " + std::to_string(int(x)) + " " + std::to_string(colour) + " " +
-                        std::to_string(add) + " " + std::to_string(alpha));
-    };
-    // The eleven registered arguments of the twelve it reads: drawn opaque, nothing refused.
+    // The eleven registered arguments of the twelve it reads, or all twelve: nothing refused, nothing drawn.
     std::vector<RValue> eleven = {RValue(index), RValue(-1), RValue(0), RValue(0), RValue(5), RValue(6), RValue(1),
                                   RValue(1), RValue(0), RValue(255), RValue(7)};
     Call(F_DrawShape, eleven);
     eleven.push_back(RValue(0.25));
     Call(F_DrawShape, eleven);
-    EXPECT_EQ(calls, (std::vector<std::string>{"-1 5 255 7 1.000000", "-1 5 255 7 0.250000"}));
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(Count(), 0);
     std::vector<RValue> ten = {RValue(index), RValue(0), testsupport::Str("t"), RValue(0), RValue(0), RValue(1),
                                RValue(1), RValue(0), RValue(0), RValue(0)};
     Call(F_DrawShapeString, ten);

@@ -40,7 +40,7 @@ protected:
         Function_FreeAll();
         GraphicFunctions_Register();
         CameraFunctions_Register();
-        App_InstallGraphicsHooks(nullptr);
+        App_InstallGraphicsHooks();
         g_CameraManager.Clear();
     }
     void TearDown() override {
@@ -105,38 +105,6 @@ TEST_F(SurfaceBuiltins, CreateAndResizeChecks) {
     EXPECT_EQ(R(CallByName("surface_create", {Num(0), Num(10)})), -1);
     EXPECT_EQ(errors.Last(), "Can't create a surface with either a width or height of 0");
     EXPECT_EQ(GR_Surface_Exists(app + 1) ? 1 : 0, before);
-}
-
-// Creating, resizing and freeing tell the debugger link, only in new-version games built with the
-// debugger byte 0; failed resizes and creations past a fatal error say nothing.
-TEST_F(SurfaceBuiltins, DebuggerTags) {
-    static std::vector<std::string> tags;
-    tags.clear();
-    g_DrawWorldHooks.debugTag = [](int type, const char* text) { tags.push_back(std::to_string(type) + ":" + text); };
-    const bool wasNewer = g_NewerMode;
-    struct Case {
-        bool newer;
-        uint8_t debuggerByte;
-        bool tagged;
-    };
-    for (const Case c : {Case{true, 0, true}, Case{true, 1, false}, Case{false, 0, false}}) {
-        tags.clear();
-        g_NewerMode = c.newer;
-        g_GeneralHeader.debuggerDisabled = c.debuggerByte;
-        const int id = int(R(CallByName("surface_create", {Num(16), Num(8)})));
-        CallByName("surface_resize", {Num(id), Num(32), Num(4)});
-        CallByName("surface_resize", {Num(id), Num(0), Num(4)});
-        CallByName("surface_free", {Num(id)});
-        const std::vector<std::string> expected =
-            c.tagged ? std::vector<std::string>{"4:Create 16x8 surface (id " + std::to_string(id) + ")",
-                                                "4:Resize surface to 32x4 (id " + std::to_string(id) + ")",
-                                                "4:Free surface (id " + std::to_string(id) + ")"}
-                     : std::vector<std::string>{};
-        EXPECT_EQ(tags, expected) << c.newer << " " << int(c.debuggerByte);
-    }
-    g_NewerMode = wasNewer;
-    g_GeneralHeader.debuggerDisabled = 0;
-    g_DrawWorldHooks.debugTag = nullptr;
 }
 
 TEST_F(SurfaceBuiltins, DepthFlagAndTexture) {

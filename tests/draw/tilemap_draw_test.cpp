@@ -6,6 +6,7 @@
 #include "assets/background_table.h"
 #include "draw/layer_draw.h"
 #include "draw_road_test_util.h"
+#include "world/layers.h"
 
 using drawtest::NullDeviceTest;
 
@@ -97,7 +98,7 @@ protected:
 TEST_F(TilemapDevice, ThreeThousandCellsMakeTwoChunksAndGiveBackTheLeftover) {
     std::vector<uint32_t> cells(60 * 50, 1);
     for (size_t i = cells.size() - 10; i < cells.size(); ++i) cells[i] = 0;  // 10 empty cells at the end
-    RoomDrawTilemap tm;
+    CRoomLayerTilemap tm;
     tm.tileset = index;
     tm.width = 60;
     tm.height = 50;
@@ -112,8 +113,8 @@ TEST_F(TilemapDevice, ThreeThousandCellsMakeTwoChunksAndGiveBackTheLeftover) {
 
 TEST_F(TilemapDevice, CellsPastTheTileCountAreSkippedAndTheFrameWraps) {
     // Tile 3 is past the tile count; tile 2 at frame -1 shows its last frame (3), never a negative one.
-    const uint32_t cells[3] = {3, 2 | (1u << 28), 0x7FFFF};
-    RoomDrawTilemap tm;
+    uint32_t cells[3] = {3, 2 | (1u << 28), 0x7FFFF};
+    CRoomLayerTilemap tm;
     tm.tileset = index;
     tm.width = 3;
     tm.height = 1;

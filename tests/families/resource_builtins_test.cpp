@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite_table.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
@@ -269,23 +270,64 @@ TEST_F(ResourceObjects, GettersSettersAndMissingValues) {
     EXPECT_NE(mainTap.text.find("object_event_add :: deprecated function\n"), std::string::npos);
 }
 
-TEST_F(ResourceObjects, TypeAndIndexLookupsSearchInTheirOwnOrders) {
-    const AssetFinders saved = Asset_Finders();
-    AssetFinders& f = Asset_Finders();
-    const int32_t obj = AddObject("shared");
-    f.object = Object_FindByName;
-    f.sprite = [](const char* n) { return std::string(n) == "shared" ? 3 : -1; };
-    f.shader = [](const char* n) { return std::string(n) == "sh" ? 0 : -1; };
-    auto type = [](const char* n) { return Call(F_AssetGetType, {testsupport::Str(n)}).val; };
-    auto index = [](const char* n) { return Call(F_AssetGetIndex, {testsupport::Str(n)}).val; };
-    EXPECT_EQ(type("shared"), 0);   // the object comes first here
-    EXPECT_EQ(index("shared"), 3);  // the sprite first here
-    EXPECT_EQ(type("sh"), 10);
+// Sprites made at run time (named "__newsprite<index>") and object types made in memory share names.
+class AssetLookups : public ResourceObjects {
+protected:
+    void SetUp() override {
+        ResourceObjects::SetUp();
+        Sprite_ClearTable();
+        for (int i = 0; i < 4; ++i) Sprite_CreateEmpty();
+        Code_Constant_Init();
+    }
+    void TearDown() override {
+        Code_Constant_Free();
+        Sprite_FreeAll();
+        Sprite_ClearTable();
+        ResourceObjects::TearDown();
+    }
+};
+
+TEST_F(AssetLookups, TypeAndIndexLookupsSearchInTheirOwnOrders) {
+    const std::string shared = Sprite_GetName(3);
+    const int32_t obj = AddObject(shared.c_str());
+    ASSERT_NE(obj, 3);
+    auto type = [](const std::string& n) { return Call(F_AssetGetType, {testsupport::Str(n.c_str())}).val; };
+    auto index = [](const std::string& n) { return Call(F_AssetGetIndex, {testsupport::Str(n.c_str())}).val; };
+    EXPECT_EQ(type(shared), 0);   // the object comes first here
+    EXPECT_EQ(index(shared), 3);  // the sprite first here
+    EXPECT_EQ(type(Sprite_GetName(1)), 1);
     EXPECT_EQ(type("none"), -1);
     EXPECT_EQ(index("none"), -1);
     EXPECT_EQ(Call(F_AssetGetType, {}).val, -1);
-    (void)obj;
-    f = saved;
+}
+
+TEST_F(AssetLookups, AssetIndexTriesTheAssetKindsInOrderThenExactConstants) {
+    const std::string both = Sprite_GetName(3);
+    AddObject(both.c_str());
+    const int32_t objA = AddObject("obj_a");
+    StartGame(1);
+    const std::string room = Room_GetName(0);
+    Code_Constant_AddReal(room.c_str(), 77);
+    RValue r;
+    EXPECT_TRUE(Asset_GetIndexByName(both.c_str(), &r));
+    EXPECT_EQ(r.val, 3.0);  // the sprite wins over the object type
+    EXPECT_TRUE(Asset_GetIndexByName("obj_a", &r));
+    EXPECT_EQ(r.val, double(objA));
+    EXPECT_TRUE(Asset_GetIndexByName(room.c_str(), &r));
+    EXPECT_EQ(r.val, 0.0);  // an asset before a constant of the same name
+    EXPECT_TRUE(Asset_GetIndexByName("vk_right", &r));
+    EXPECT_EQ(r.val, 39.0);
+    EXPECT_FALSE(Asset_GetIndexByName("VK_RIGHT", &r));  // the constant scan compares exactly
+    EXPECT_EQ(r.val, -1.0);
+    // A string constant comes back as a value copy.
+    RValue s;
+    RValue_SetString(&s, "hello");
+    Code_Constant_Add("greeting", &s);
+    RValue_ReleaseToUndefined(&s);
+    EXPECT_TRUE(Asset_GetIndexByName("greeting", &r));
+    ASSERT_NE(RValue_GetText(&r), nullptr);
+    EXPECT_STREQ(RValue_GetText(&r), "hello");
+    RValue_ReleaseToUndefined(&r);
 }
 
 TEST_F(ResourceObjects, RoomsAddedAndChangedByIndex) {

@@ -64,9 +64,9 @@ void BudgetedPump() {
 }
 void InstallPump() {
     g_Pumps = 0;
-    if (VM_ProcessMessagesHook == BudgetedPump) return;
-    g_ProgramPump = VM_ProcessMessagesHook;
-    VM_ProcessMessagesHook = BudgetedPump;
+    if (g_VMHooks.processMessages == BudgetedPump) return;
+    g_ProgramPump = g_VMHooks.processMessages;
+    g_VMHooks.processMessages = BudgetedPump;
 }
 
 void Quiet() {

@@ -50,6 +50,7 @@
 #include "world/room.h"
 #include "engine/game_step.h"
 #include "world/world_hooks.h"
+#include "gfx/cameras.h"
 
 using testsupport::Num;
 
@@ -57,13 +58,6 @@ namespace {
 constexpr int32_t kCtrl = 0, kPlayer = 2, kCompanion = 3, kCompShield = 4, kWall = 15, kGrunt = 21, kDrone = 22;
 constexpr int32_t kDroneProj = 23, kBossHead = 24, kBossHand = 25, kShockwave = 26, kDoor = 29;
 const char* const kVictory = "You killed the Fish! Congratulations, you won!";
-
-// View 0 as the camera shows it: 320 by 180 at the origin.
-bool FakeViewCorners(int32_t, float corners[8]) {
-    const float c[8] = {0, 0, 320, 0, 320, 180, 0, 180};
-    for (int i = 0; i < 8; ++i) corners[i] = c[i];
-    return true;
-}
 
 // A node list as (x, y) pairs in list order.
 using Nodes = std::vector<std::pair<double, double>>;
@@ -284,7 +278,8 @@ TEST_F(GameEnemies, TheActivityFlagFollowsViewZero) {
     ASSERT_NE(room, nullptr);
     room->enableViews = 1;
     room->views[0].visible = 1;
-    g_WorldHooks.cameraViewCorners = FakeViewCorners;
+    // View 0's camera shows 320 by 180 at the origin.
+    room->views[0].cameraId = g_CameraManager.CreateFromRoomView(CameraViewDesc{0, 0, 320, 180, 0, 0, 0, 0, -1})->id;
     // On the view's right edge: the boundary event sets a false flag (0.4 too) to 1 and keeps a true one.
     const struct {
         double before, after;

@@ -47,7 +47,7 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
-        App_InstallGraphicsHooks(nullptr);
+        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         ASSERT_NE(GR_D3D_Device, nullptr);
         GR_Batch_SetDrawObserver(Observe);

@@ -21,6 +21,7 @@
 #include "runner/message_pump.h"
 #include "runner/window.h"
 #include "support/lsan_window.h"
+#include "support/waiting_clock.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
@@ -71,11 +72,8 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;
     g_Display.clientHeight = 150;
-    static FrameHooks hooks;
-    hooks = FrameHooks{};
-    hooks.sleep = [](int64_t) {};
-    App_InstallGraphicsHooks(&hooks);
-    FrameLoop_SetHooks(hooks);
+    App_InstallGraphicsHooks();
+    testsupport::WaitingClock clock;  // frames pace themselves without waiting on the wall
     ASSERT_TRUE(GR_D3D_Init(win, 200, 150, 0));
     ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
     Run_ResetFrameTimers();
@@ -137,7 +135,6 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
 
     GR_Texture_FreeAll();
     GR_D3D_Close();
-    FrameLoop_SetHooks(FrameHooks());
 }
 
 }  // namespace

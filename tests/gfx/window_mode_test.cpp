@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <string>
 #include "support/console_capture.h"
+#include "support/waiting_clock.h"
 
 namespace {
 using testsupport::CaptureConsole;
@@ -29,10 +30,7 @@ protected:
         g_MainWindow.skipFirstSize = 0;
         g_FrameTiming = FrameTiming();
         g_Display = DisplayState{};
-        hooks = FrameHooks{};
-        hooks.sleep = [](int64_t) {};
-        App_InstallGraphicsHooks(&hooks);
-        FrameLoop_SetHooks(hooks);
+        App_InstallGraphicsHooks();
         Run_SetRunningState(1);
     }
     void Init(uint32_t flags) {
@@ -43,7 +41,6 @@ protected:
     }
     void TearDown() override {
         GR_D3D_Close();
-        FrameLoop_SetHooks(FrameHooks());
         Window_SetHooks(WindowHooks());
         Run_SetRunningState(0);
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
@@ -70,9 +67,9 @@ protected:
         EXPECT_EQ(vw, w);
         EXPECT_EQ(vh, h);
     }
-    FrameHooks hooks;
     CaptureConsole console;
     tagIConsole* saved = nullptr;
+    testsupport::WaitingClock clock;  // frames pace themselves without waiting on the wall
 };
 
 TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {

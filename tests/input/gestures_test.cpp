@@ -96,12 +96,6 @@ protected:
         g_GestureState.settings = GestureSettings{};
         g_NewerMode = true;
         TouchWorld::boxes.clear();
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s < 0 || size_t(s) >= TouchWorld::boxes.size()) return false;
-            const auto [w, h] = TouchWorld::boxes[size_t(s)];
-            *out = SpriteCollisionInfo{0, 0, w - 1, h - 1, 0, 0, 1, false, false};
-            return true;
-        };
     }
     void TearDown() override {
         Gestures_Reset();
@@ -151,7 +145,7 @@ CInstance* TouchWorld::Add(int object, float x1, float y1, float x2, float y2) {
     }
     CInstance* inst = fixture->Create(Object(object), x1, y1);
     boxes.push_back({int32_t(x2 - x1), int32_t(y2 - y1)});
-    inst->SetSpriteIndex(int32_t(boxes.size() - 1));
+    inst->SetSpriteIndex(WorldFixture::AddSprite({.right = int32_t(x2 - x1) - 1, .bottom = int32_t(y2 - y1) - 1}));
     return inst;
 }
 

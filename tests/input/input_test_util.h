@@ -10,7 +10,6 @@
 #include "runner/command_line.h"
 #include "runner/message_pump.h"
 #include "core/timing.h"
-#include "engine/frame_loop.h"
 #include "runner/window.h"
 #include "app/input_install.h"
 
@@ -46,11 +45,9 @@ struct TestClock {
 };
 
 // The window procedure, the loader and the frame wired to the input services by the runner's own set-up.
-inline FrameHooks& WireInputAsTheRunnerDoes() {
-    static FrameHooks frame;
+inline void WireInputAsTheRunnerDoes() {
     MessagePump_SetMainThread();
-    App_InstallInput(frame);
-    return frame;
+    App_InstallInput();
 }
 
 }  // namespace inputtest

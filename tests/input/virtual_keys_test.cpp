@@ -257,8 +257,7 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;
     g_Display.clientHeight = 100;
-    static FrameHooks frame;
-    App_InstallGraphicsHooks(&frame);  // the overlay batch the keys draw through, as start-up sets it
+    App_InstallGraphicsHooks();  // the overlay batch the keys draw through, as start-up sets it
     ASSERT_TRUE(GR_D3D_Init(nullptr, 200, 100, 0));
     GR_Batch_SetDrawObserver([](const BatchDraw& d) {
         if (d.stride != sizeof(SVertexTCP) || d.texture) return;

@@ -38,19 +38,13 @@ TEST(DebugBuiltins, ShowDebugMessageSplitsLongTexts) {
 
 TEST(DebugBuiltins, ShowDebugMessagePrintsValuesAndFormatCharactersAsData) {
     ConsoleCapture capture;
-    std::vector<std::string> tags;
-    static std::vector<std::string>* sink;
-    sink = &tags;
-    Debug_AddTagHook = [](int type, const char* text) { sink->push_back(std::to_string(type) + ":" + text); };
     Call(F_ShowDebugMessage, {RValue(3.0)});
     Call(F_ShowDebugMessage, {RValue(0.5)});
     Call(F_ShowDebugMessage, {Str("%d %s")});
-    Debug_AddTagHook = nullptr;
     ASSERT_EQ(capture.console.calls.size(), 3u);
     EXPECT_EQ(capture.console.calls[0], "3\n");
     EXPECT_EQ(capture.console.calls[1], "0.50\n");
     EXPECT_EQ(capture.console.calls[2], "%d %s\n");
-    EXPECT_EQ(tags.back(), "1:%d %s");
 }
 
 TEST(DebugBuiltins, OverlayAndCommandWords) {

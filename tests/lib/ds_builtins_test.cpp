@@ -296,13 +296,7 @@ TEST_F(DsBuiltins, ServicesForOtherSubsystems) {
     EXPECT_FALSE(Exists(m, ds_type_map));
     EXPECT_FALSE(Exists(nested, ds_type_list));
 
-    int called = 0;
-    static int* counter;
-    counter = &called;
-    g_DsFreeAllResetHook = [] { ++*counter; };
     DS_FreeAll();
-    g_DsFreeAllResetHook = nullptr;
-    EXPECT_EQ(called, 1);
     EXPECT_FALSE(Exists(locked, ds_type_map));
     EXPECT_FALSE(Exists(l, ds_type_list));
 }

@@ -6,6 +6,7 @@
 #include "support/builtin_calls.h"
 #include "support/values.h"
 #include "core/game_random.h"
+#include "core/timing.h"
 
 using namespace testsupport;
 
@@ -117,14 +118,21 @@ TEST(RandomBuiltins, SeedsReplayAndReadBack) {
     Call(F_RandomSetSeed, {RValue(-1.0)});
     EXPECT_EQ(Real(F_RandomGetSeed, {}), 4294967295.0);
 
-    // randomize: seed from the clock by the mixing rule, read back by random_get_seed.
-    int64_t (*saved)() = Random_ClockHook;
-    Random_ClockHook = [] { return static_cast<int64_t>(0x0000000500012345ll); };
-    const uint32_t lo = 0x00012345u, hi = 5u;
+    // randomize: seed from the clock by the mixing rule, read back by random_get_seed. The clock moves
+    // with the game's clock.
+    static int64_t gameClock = 0x0000000500012345ll;
+    TimingClock fixed;
+    fixed.now = [](void*) { return gameClock; };
+    Timing_SetClock(fixed);
+    const int64_t before = Random_Clock();
+    gameClock += 0x100000000ll;
+    const int64_t t = Random_Clock();
+    EXPECT_EQ(t - before, 0x100000000ll);
+    const uint32_t lo = uint32_t(uint64_t(t)), hi = uint32_t(uint64_t(t) >> 32);
     const uint32_t expected = (lo + hi) ^ (lo >> 16) ^ (lo << 16);
     EXPECT_EQ(Real(F_Randomize, {}), static_cast<double>(expected));
     EXPECT_EQ(Real(F_RandomGetSeed, {}), static_cast<double>(expected));
-    Random_ClockHook = saved;
+    Timing_SetClock(TimingClock{});
 }
 
 TEST(RandomBuiltins, OldVersionSwitchesTheStepMask) {

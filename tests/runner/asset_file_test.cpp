@@ -167,13 +167,11 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
         Timing_SetSleepMargin(10);
         g_GameOptions.drawColour = 0;
-        static uint32_t drawn = 0;
-        drawn = 0;
-        LoadGame_Hooks().setDrawColour = [](uint32_t c) { drawn = c; };
         ASSERT_TRUE(LoadBoth(w.Build()));
-        LoadGame_Hooks().setDrawColour = nullptr;
-        EXPECT_EQ(drawn, 0xFFFFFFFFu);  // the drawing colour itself, not only the OPTN copy
         const GameOptions& o = g_GameOptions;
+        // Given by the game: the load hands it to the drawing (the start-up test sees it there).
+        EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
+        EXPECT_TRUE(o.drawColourGiven);
         EXPECT_TRUE(o.Bit(2));
         EXPECT_TRUE(o.Bit(15));
         EXPECT_TRUE(o.Bit(21));
@@ -487,7 +485,7 @@ TEST_F(AssetFileTest, LoadsFromDiskIntoWritableHeap) {
     ASSERT_TRUE(GameData_LoadFile(path.c_str()));
     EXPECT_TRUE(AssetFile_HasMagic(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
-    EXPECT_TRUE(LoadGameData());
+    EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
     EXPECT_STREQ(g_GeneralHeader.gameName, "Disk");
     EXPECT_FALSE(GameData_LoadFile((path + ".missing").c_str()));
     EXPECT_EQ(GameData_Data(), nullptr);

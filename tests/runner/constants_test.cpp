@@ -5,13 +5,14 @@
 
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "families/resource_builtins.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
+#include "support/console_capture.h"
 
 namespace {
-std::vector<std::string> g_Shown;
 
 class ConstantsTest : public ::testing::Test {
 protected:
@@ -19,17 +20,24 @@ protected:
         g_NewerMode = false;
         g_SteamMode = false;
         g_StartupSettings.steam = false;
-        g_Shown.clear();
-        Code_Constant_ShowMessageHook = [](const char* t) { g_Shown.push_back(t); };
+        g_Headless = true;  // the message box's text goes to the main console
         Code_Constant_Init();
+        capture.console.Clear();
     }
     void TearDown() override {
         Code_Constant_Free();
-        Code_Constant_ShowMessageHook = nullptr;
-        Asset_Finders() = AssetFinders{};
+        g_Headless = false;
         g_NewerMode = false;
         g_SteamMode = false;
     }
+    // The messages shown, one a line.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = capture.Text().find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(capture.Text().substr(at, end - at));
+        return lines;
+    }
+    testsupport::ConsoleCapture capture;
     static double Real(const char* name) {
         const RValue* v = Code_Constant_Find(name);
         return v ? v->val : -12345.0;
@@ -85,15 +93,15 @@ TEST_F(ConstantsTest, DefineTrimsValidNamesAndRefusesInvalidOnes) {
     ASSERT_EQ(Code_Constant_Count(), before + 1);
     EXPECT_STREQ(Code_Constant_Name(before), "my_const");
     EXPECT_EQ(Real("my_const"), 0.0);  // the value text is not evaluated
-    EXPECT_TRUE(g_Shown.empty());
+    EXPECT_TRUE(Shown().empty());
 
     for (const char* bad : {"", "   ", "9lives", "has-hyphen", "a b"}) {
         EXPECT_FALSE(Code_Constant_Define(bad, "1")) << bad;
     }
-    ASSERT_EQ(g_Shown.size(), 5u);
-    EXPECT_EQ(g_Shown[0], "Constant name   is not valid.");
-    EXPECT_EQ(g_Shown[2], "Constant name 9lives  is not valid.");
-    EXPECT_EQ(g_Shown[3], "Constant name has-hyphen  is not valid.");
+    ASSERT_EQ(Shown().size(), 5u);
+    EXPECT_EQ(Shown()[0], "Constant name   is not valid.");
+    EXPECT_EQ(Shown()[2], "Constant name 9lives  is not valid.");
+    EXPECT_EQ(Shown()[3], "Constant name has-hyphen  is not valid.");
     EXPECT_EQ(Code_Constant_Count(), before + 1);
 
     // A game constant named like a built-in one hides it in both lookups.
@@ -116,8 +124,8 @@ TEST_F(ConstantsTest, PrepareDefinesTheOptionConstantsAndStopsAtTheFirstBadName)
     g_GameOptions.constantCount = 3;
     EXPECT_FALSE(Code_Constant_Prepare());
     EXPECT_EQ(Code_Constant_Find("After"), nullptr);
-    ASSERT_EQ(g_Shown.size(), 1u);
-    EXPECT_EQ(g_Shown[0], "Constant name bad name!  is not valid.");
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0], "Constant name bad name!  is not valid.");
     g_GameOptions.constantCount = 0;
     EXPECT_TRUE(Code_Constant_Prepare());  // none is fine
     for (int i = 0; i < 3; ++i) {
@@ -125,33 +133,5 @@ TEST_F(ConstantsTest, PrepareDefinesTheOptionConstantsAndStopsAtTheFirstBadName)
         QD_FREE(values[i]);
     }
     g_GameOptions = saved;
-}
-
-TEST_F(ConstantsTest, AssetIndexTriesTheAssetKindsInOrderThenExactConstants) {
-    AssetFinders& f = Asset_Finders();
-    f.sprite = [](const char* n) { return std::string(n) == "spr_both" ? 3 : -1; };
-    f.object = [](const char* n) { return std::string(n) == "spr_both" || std::string(n) == "obj_a" ? 5 : -1; };
-    f.room = [](const char* n) { return std::string(n) == "vk_left" ? 0 : -1; };
-    f.script = nullptr;
-    RValue r;
-    EXPECT_TRUE(Asset_GetIndexByName("spr_both", &r));
-    EXPECT_EQ(r.val, 3.0);  // the sprite wins over the object type
-    EXPECT_TRUE(Asset_GetIndexByName("obj_a", &r));
-    EXPECT_EQ(r.val, 5.0);
-    EXPECT_TRUE(Asset_GetIndexByName("vk_left", &r));
-    EXPECT_EQ(r.val, 0.0);  // an asset before a constant of the same name
-    EXPECT_TRUE(Asset_GetIndexByName("vk_right", &r));
-    EXPECT_EQ(r.val, 39.0);
-    EXPECT_FALSE(Asset_GetIndexByName("VK_RIGHT", &r));  // the constant scan compares exactly
-    EXPECT_EQ(r.val, -1.0);
-    // A string constant comes back as a value copy.
-    RValue s;
-    RValue_SetString(&s, "hello");
-    Code_Constant_Add("greeting", &s);
-    RValue_ReleaseToUndefined(&s);
-    EXPECT_TRUE(Asset_GetIndexByName("greeting", &r));
-    ASSERT_NE(RValue_GetText(&r), nullptr);
-    EXPECT_STREQ(RValue_GetText(&r), "hello");
-    RValue_ReleaseToUndefined(&r);
 }
 }  // namespace

@@ -74,16 +74,6 @@ TEST_F(DialogTest, IgnoreAndTheDefaultAnswerWithoutADisplay) {
     EXPECT_TRUE(ErrorDialog_Show("hard", false));
 }
 
-TEST_F(DialogTest, ADebuggerTakesTheErrorInstead) {
-    static std::string held;
-    g_ErrorHooks.debuggerConnected = [] { return true; };
-    g_ErrorHooks.debuggerHoldError = [](const char* t) { held = t; };
-    EXPECT_FALSE(ErrorDialog_Show("dbg", false));
-    EXPECT_EQ(held, kRule + "dbg");
-    EXPECT_TRUE(script.shownTexts.empty());
-    g_ErrorHooks = {};
-}
-
 TEST(EventNames, Table) {
     g_ErrorHooks.objectName = [](int32_t i) -> const char* { return i == 2 ? "obj_wall" : nullptr; };
     const struct { int type, sub; const char* name; } cases[] = {

@@ -22,7 +22,9 @@
 #include "support/asset_test_support.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
+#include "draw/draw_state.h"
 #include "engine/frame_loop.h"
+#include "engine/game_load.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "engine/startup.h"
@@ -54,7 +56,7 @@ std::vector<uint8_t> AssembledGame(bool badConstant) {
     EXPECT_EQ(c, 0);
     w.AddScript("hello", c);
     w.writeOptions = true;
-    w.options.constants = {{"Title", "1"}};
+    w.options.constants = {{"Title", "1"}, {"@@DrawColour", "2148676694"}};  // 0x80123456
     if (badConstant) w.options.constants.push_back({"not valid", "2"});
     std::string buildError;
     auto file = w.Build(&buildError);
@@ -127,6 +129,7 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     ASSERT_NE(g_GlobalObject, nullptr);
     EXPECT_NE(Code_Constant_Find("title"), nullptr);  // the game's constants after the built-in ones
     EXPECT_EQ(Code_Constant_Find("vk_left")->val, 37.0);
+    EXPECT_EQ(GR_Draw_GetColour(), 0x80123456u);  // OPTN's draw colour is the drawing's own
     // The order of the steps as the quiet console logged them.
     const std::vector<std::string> order = {"Create Error Form", "RunnerLoadGame:", "IFF wad found", "Get Resolution",
                                             "InitTKLFunctions", "Create Window", "Init Graphics", "Splash!",

@@ -62,7 +62,7 @@ struct FakeRegistry {
 inline bool LoadBoth(const std::vector<uint8_t>& file) {
     if (!GameData_SetFromMemory(file.data(), file.size())) return false;
     const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size());
-    const bool pass2 = LoadGameData();
+    const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size());
     return pass1 && pass2;
 }
 

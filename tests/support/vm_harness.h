@@ -62,9 +62,8 @@ using namespace vm_harness_detail;
 
 inline VMHarness::VMHarness() {
     g_harness = this;
-    VM_Install();
-    VM_StringTableHook = StringAt;
-    VM_ScriptLookupHook = ScriptAt;
+    g_VMHooks.stringTable = StringAt;
+    g_VMHooks.scriptLookup = ScriptAt;
     g_Headless = true;
     g_LaunchedByPlayer = true;  // the error routine returns; the interpreter stops the code
     Error_ResetState();
@@ -79,8 +78,8 @@ inline VMHarness::~VMHarness() {
     for (CCode* c : codes_) delete c;
     Function_FreeAll();
     g_harness = nullptr;
-    VM_StringTableHook = nullptr;
-    VM_ScriptLookupHook = nullptr;
+    g_VMHooks.stringTable = nullptr;
+    g_VMHooks.scriptLookup = nullptr;
     g_LaunchedByPlayer = false;
     Error_ResetState();
 }

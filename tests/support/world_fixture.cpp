@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/sprite.h"
+#include "assets/sprite_table.h"
 #include "core/code.h"
+#include "core/memory_manager.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/instance_fwd.h"
@@ -46,6 +49,7 @@ CompiledFunctionEntry g_LogEntry{"world_test_event", nullptr};
 
 void WorldFixture::Reset() {
     RoomCopies_FreeAll();
+    Sprite_FreeAll();
     Room_ResetTables();
     Room_SetRunning(nullptr);
     CarriedInstances_FreeAll();
@@ -96,6 +100,36 @@ void WorldFixture::TearDown() {
     MainConsole = savedMain_;
     DebugConsole = savedDebug_;
     current_ = nullptr;
+}
+
+int32_t WorldFixture::AddSprite(const TestSprite& t) {
+    const int32_t index = Sprite_CreateEmpty();
+    ShapeSprite(index, t);
+    return index;
+}
+
+void WorldFixture::ShapeSprite(int32_t index, const TestSprite& t) {
+    CSprite* s = Sprite_Get(index);
+    s->FreeMasks();
+    s->bboxLeft = t.left;
+    s->bboxTop = t.top;
+    s->bboxRight = t.right;
+    s->bboxBottom = t.bottom;
+    s->xOrigin = t.xOrigin;
+    s->yOrigin = t.yOrigin;
+    s->frameCount = t.frames;
+    s->precise = t.precise ? 1 : 0;
+    s->rotatedRect = t.rotatedRect ? 1 : 0;
+    s->width = t.width > 0 ? t.width : t.right + 1;
+    s->height = t.height > 0 ? t.height : t.bottom + 1;
+    if (!t.mask.empty()) {
+        s->masks = static_cast<CollisionMask*>(QD_ALLOC(sizeof(CollisionMask), true));
+        auto* bytes = static_cast<uint8_t*>(QD_ALLOC(t.mask.size(), false));
+        memcpy(bytes, t.mask.data(), t.mask.size());
+        s->masks[0] = CollisionMask{int32_t(t.mask.size()), bytes};
+        s->maskCount = 1;
+        s->masksUnpacked = 1;
+    }
 }
 
 int32_t WorldFixture::AddObject(const char* name, int32_t parent) {

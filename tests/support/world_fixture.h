@@ -22,10 +22,27 @@ struct TapConsole : tagIConsole {
     void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
 };
 
+// A sprite of the sprite table as the world's geometry reads it: its collision box (inclusive frame
+// pixels), origin, frames and collision kind; a precise sprite may carry one mask of width x height
+// cells (row by row, nonzero set) shared by its frames.
+struct TestSprite {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t frames = 1;
+    bool precise = false;
+    bool rotatedRect = false;
+    int32_t width = 0, height = 0;  // 0: one past the box's far edges
+    std::vector<uint8_t> mask;
+};
+
 class WorldFixture : public ::testing::Test {
 public:
     // Hands the chunk with that tag of a writer-made file to a chunk reader.
     static bool ReadChunk(std::vector<uint8_t>& file, const char* tag, bool (*reader)(const ChunkContext&));
+    // The next sprite of the sprite table (emptied at each test's start and end), made as `sprite` says.
+    static int32_t AddSprite(const TestSprite& sprite);
+    // Gives the sprite at `index` the box, origin, frames, kind and mask `sprite` says.
+    static void ShapeSprite(int32_t index, const TestSprite& sprite);
 
 protected:
     void SetUp() override;

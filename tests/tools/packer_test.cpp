@@ -104,7 +104,7 @@ TEST_F(PackerTest, ProgramWritesTheFile) {
     ASSERT_EQ(system(cmd.c_str()), 0);
     ASSERT_TRUE(GameData_LoadFile(out.c_str()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
-    EXPECT_TRUE(LoadGameData());
+    EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
     EXPECT_STREQ(g_GeneralHeader.gameName, "Min Game");
     const std::string bad = std::string(QD_BINARY_DIR) + "/tools/packer /no/such.txt " + out + " 2>/dev/null";
     EXPECT_NE(system(bad.c_str()), 0);

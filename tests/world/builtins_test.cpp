@@ -21,7 +21,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
-#include "world/world_hooks.h"
+#include "lib/fn_debug.h"
 
 namespace {
 class Builtins : public WorldFixture {
@@ -36,11 +36,7 @@ protected:
     // Boxes of 10 x 10 pixels from each instance's position: the objects' sprite is 10 x 10 with its
     // origin at the top left.
     static void BoxesFromPositions() {
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s != 0) return false;
-            *out = SpriteCollisionInfo{0, 0, 9, 9, 0, 0, 1, false, false};
-            return true;
-        };
+        AddSprite({.right = 9, .bottom = 9});
         for (int32_t o = 0; Object_Get(o); ++o) Object_Get(o)->sprite = 0;
     }
     double Call(BuiltinHandler f, CInstance* self, std::initializer_list<double> values) {
@@ -213,35 +209,6 @@ TEST_F(Builtins, CopyTakesVariablesAndANewIdWithoutCreateUnlessAsked) {
     EXPECT_EQ(Joined(), "");
     Call(F_InstanceCopy, self, {1});
     EXPECT_EQ(Joined(), "A Create");
-}
-
-// game_restart hands "Game restarted" to the debugger link only in the newer mode with the game file's
-// debugger byte 0 (as the save and load tags).
-TEST_F(Builtins, GameRestartTagsTheDebuggerLink) {
-    static std::vector<std::string> tags;
-    const bool savedNewer = g_NewerMode;
-    const uint8_t savedByte = g_GeneralHeader.debuggerDisabled;
-    g_GameSaveHooks.debuggerTag = [](const char* text) { tags.push_back(text); };
-    const struct {
-        bool newer;
-        uint8_t disabled;
-        size_t tags;
-    } cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}};
-    for (const auto& c : cases) {
-        tags.clear();
-        g_NewerMode = c.newer;
-        g_GeneralHeader.debuggerDisabled = c.disabled;
-        Run_RequestRoomChange(ROOM_CHANGE_NONE);
-        Call(F_GameRestart, nullptr, {});
-        EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_RESTART);
-        ASSERT_EQ(tags.size(), c.tags) << c.newer << int(c.disabled);
-        if (c.tags) {
-            EXPECT_EQ(tags[0], "Game restarted");
-        }
-    }
-    g_GameSaveHooks.debuggerTag = nullptr;
-    g_NewerMode = savedNewer;
-    g_GeneralHeader.debuggerDisabled = savedByte;
 }
 
 TEST_F(Builtins, RoomRequestsAndTheirChecks) {

@@ -14,7 +14,6 @@
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/room.h"
-#include "world/world_hooks.h"
 
 namespace {
 class CollisionPass : public WorldFixture, public ::testing::WithParamInterface<bool> {
@@ -22,11 +21,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         g_NewerMode = GetParam();  // newer projects use the tree
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s != 0) return false;
-            *out = SpriteCollisionInfo{0, 0, 15, 15, 8, 8, 1, false, false};
-            return true;
-        };
+        AddSprite({.right = 15, .bottom = 15, .xOrigin = 8, .yOrigin = 8});
         a = AddObject("A");
         b = AddObject("B");
     }

@@ -26,11 +26,7 @@ std::set<int> g_held, g_pressed, g_released;
 
 // Sprite 0: a 9x9 box with its origin in the middle, so an instance covers the points within 4 pixels.
 void UseCentredSprite() {
-    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-        if (s != 0) return false;
-        *out = SpriteCollisionInfo{0, 0, 8, 8, 4, 4, 1, false, false};
-        return true;
-    };
+    WorldFixture::AddSprite({.right = 8, .bottom = 8, .xOrigin = 4, .yOrigin = 4});
 }
 
 TEST_F(Dispatch, AlarmsCountDownAndFireOnReachingZero) {

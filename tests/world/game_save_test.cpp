@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/save_game_install.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
@@ -36,7 +35,6 @@ protected:
         Variable_InitTables(2, 2);
         savedGlobal_ = g_GlobalObject;
         g_GlobalObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
-        g_GameSaveHooks = GameSaveHooks{};
         GameSave_ClearQueue();
     }
     void TearDown() override {
@@ -185,14 +183,10 @@ TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
     RecordProperty("loaded", loaded);
 }
 
-// The start-up's camera and buffer services in place (the manager's cameras and the buffer table are
-// emptied afterwards).
+// Saved games with the camera manager's cameras and script buffers (the manager's cameras and the buffer
+// table are emptied afterwards).
 class GameSaveServices : public GameSave {
 protected:
-    void SetUp() override {
-        GameSave::SetUp();
-        App_InstallSaveGameServices();
-    }
     void TearDown() override {
         g_CameraManager.Clear();
         Buffer_DeleteAll();

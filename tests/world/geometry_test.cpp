@@ -1,5 +1,5 @@
 // Instance geometry: the bounding box in both edge modes, mirroring and rotation, the box-first shape
-// tests against a fake sprite with a small mask, and the rotated-box separation test against a
+// tests against a sprite of the table with a small mask, and the rotated-box separation test against a
 // rasterising oracle.
 #include <gtest/gtest.h>
 
@@ -11,27 +11,19 @@
 #include "support/world_fixture.h"
 #include "world/geometry.h"
 #include "world/instance.h"
-#include "world/world_hooks.h"
 
 namespace {
-// Sprite 0: the fake collision sprite the test sets; sprite 1: precise, with a 4 x 4 mask whose only solid
+// Sprite 0: the collision sprite each test shapes; sprite 1: precise, with a 4 x 4 mask whose only solid
 // pixel is (1, 1) of the frame.
-SpriteCollisionInfo g_Sprite{0, 0, 15, 15, 8, 8, 1, false, false};
 
 class Geometry : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_Sprite = SpriteCollisionInfo{0, 0, 15, 15, 8, 8, 1, false, false};
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s == 0) *out = g_Sprite;
-            else if (s == 1) *out = SpriteCollisionInfo{0, 0, 3, 3, 0, 0, 1, true, false};
-            else return false;
-            return true;
-        };
-        g_WorldHooks.spriteCollidePoint = [](const SpritePose& p, int32_t px, int32_t py) {
-            return p.sprite == 1 && px - p.x == 1 && py - p.y == 1;
-        };
+        AddSprite({.right = 15, .bottom = 15, .xOrigin = 8, .yOrigin = 8});
+        std::vector<uint8_t> mask(16, 0);
+        mask[1 * 4 + 1] = 1;
+        AddSprite({.right = 3, .bottom = 3, .precise = true, .mask = mask});
         obj = AddObject("A");
         StartGame();
     }
@@ -78,7 +70,7 @@ TEST_F(Geometry, MirroringAndRotationTurnTheBox) {
     m->SetImageXscale(-1);
     ExpectBox(Box(m), 92, 107, 42, 57);  // same width, other side of the origin
 
-    g_Sprite = SpriteCollisionInfo{0, 0, 15, 7, 0, 0, 1, false, false};
+    ShapeSprite(0, {.right = 15, .bottom = 7});
     CInstance* r = At(0, 0);
     r->SetImageAngle(90);
     ExpectBox(Box(r), 0, 7, -16, -1);
@@ -145,7 +137,7 @@ bool Inside(const RotatedBox& q, double px, double py) {
 }
 
 TEST_F(Geometry, RotatedBoxesAgreeWithARasterisingOracle) {
-    g_Sprite = SpriteCollisionInfo{0, 0, 9, 5, 5, 3, 1, false, true};
+    ShapeSprite(0, {.right = 9, .bottom = 5, .xOrigin = 5, .yOrigin = 3, .rotatedRect = true});
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> pos(0, 24), ang(0, 360);
     int overlapping = 0;

@@ -14,7 +14,6 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
-#include "world/world_hooks.h"
 #include "support/save_state_memory.h"
 
 namespace {
@@ -97,8 +96,7 @@ TEST_F(Instances, EqualDepthsKeepInsertionOrderAndSmallerDepthsComeFirst) {
 }
 
 TEST_F(Instances, SpriteChangesKeepAFrameInsideTheNewSprite) {
-    g_WorldHooks.spriteExists = [](int32_t s) { return s == 7; };
-    g_WorldHooks.spriteFrameCount = [](int32_t) { return 4; };
+    for (int n = 0; n < 8; ++n) AddSprite({.frames = 4});  // sprite 7 has four frames
     CInstance inst(0, 0, 100001, -1, false);
     inst.image_index = 2.5f;
     inst.SetSpriteIndex(7);

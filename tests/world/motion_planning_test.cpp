@@ -18,7 +18,6 @@
 #include "world/motion_planning.h"
 #include "world/mp_grid.h"
 #include "world/path.h"
-#include "world/world_hooks.h"
 
 namespace {
 using testsupport::Num;
@@ -27,11 +26,7 @@ class MotionPlanning : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s != 0) return false;
-            *out = SpriteCollisionInfo{0, 0, 7, 7, 4, 4, 1, false, false};
-            return true;
-        };
+        AddSprite({.right = 7, .bottom = 7, .xOrigin = 4, .yOrigin = 4});
         g_CommandHooks = CommandHooks{};
         obj = AddObject("A");
         StartGame();
@@ -60,13 +55,8 @@ TEST_F(MotionPlanning, PointDirections) {
 
 TEST_F(MotionPlanning, PotentialStepProbesTheGoalThenBothSidesWithinTheMaximumTurn) {
     // Sprite 1 is one pixel and sprite 2 a 32 x 32 square round its origin.
-    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-        if (s == 0) *out = SpriteCollisionInfo{0, 0, 7, 7, 4, 4, 1, false, false};
-        else if (s == 1) *out = SpriteCollisionInfo{0, 0, 0, 0, 0, 0, 1, false, false};
-        else if (s == 2) *out = SpriteCollisionInfo{0, 0, 31, 31, 16, 16, 1, false, false};
-        else return false;
-        return true;
-    };
+    AddSprite({});
+    AddSprite({.right = 31, .bottom = 31, .xOrigin = 16, .yOrigin = 16});
     auto place = [&](float x, float y, int32_t sprite) {
         CInstance* b = Create(obj, x, y);
         b->SetSpriteIndex(sprite);

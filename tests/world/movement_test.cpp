@@ -16,7 +16,6 @@
 #include "world/instance.h"
 #include "world/movement.h"
 #include "world/room.h"
-#include "world/world_hooks.h"
 
 namespace {
 using testsupport::Bool;
@@ -27,12 +26,8 @@ class Movement : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s == 0) *out = SpriteCollisionInfo{0, 0, 15, 15, 0, 0, 1, false, false};
-            else if (s == 1) *out = SpriteCollisionInfo{0, 0, 0, 0, 0, 0, 1, false, false};
-            else return false;
-            return true;
-        };
+        AddSprite({.right = 15, .bottom = 15});
+        AddSprite({});
         obj = AddObject("A");
         StartGame();
         Room_Running()->width = 2000;
@@ -150,9 +145,9 @@ TEST_F(Movement, TowardsAPointSnapAndWrap) {
         EXPECT_FLOAT_EQ(i->x, s.want) << s.x;
         EXPECT_FLOAT_EQ(i->y, 7);
     }
-    ASSERT_EQ(Sprite_CreateEmpty(), 0);
     CSprite* sprite = Sprite_Get(0);  // the instance's sprite: 16 x 16
-    sprite->width = sprite->height = 16;
+    ASSERT_EQ(sprite->width, 16);
+    ASSERT_EQ(sprite->height, 16);
     Room_Running()->width = 320;
     i->SetPosition(-3, 5);
     i->SetHspeed(-2);

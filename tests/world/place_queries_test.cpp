@@ -21,29 +21,20 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/place_queries.h"
-#include "world/world_hooks.h"
 
 namespace {
 using testsupport::Bool;
 using testsupport::Num;
 
 // Sprites 0..2: plain boxes of 16 x 16, 8 x 24 and 30 x 6 pixels with the origin at the top left.
-const SpriteCollisionInfo kSprites[] = {
-    {0, 0, 15, 15, 0, 0, 1, false, false},
-    {0, 0, 7, 23, 0, 0, 1, false, false},
-    {0, 0, 29, 5, 0, 0, 1, false, false},
-};
+const TestSprite kSprites[] = {{.right = 15, .bottom = 15}, {.right = 7, .bottom = 23}, {.right = 29, .bottom = 5}};
 
 
 class PlaceQueries : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s < 0 || s > 2) return false;
-            *out = kSprites[s];
-            return true;
-        };
+        for (const TestSprite& s : kSprites) AddSprite(s);
         list_ = DsList_Create();
         // Box edges rounded in both modes, so only the search differs between them.
         g_GameOptions.SetBit(27, true);

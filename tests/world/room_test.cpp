@@ -183,25 +183,16 @@ TEST_F(Rooms, FlagBitsGiveTheViewAndClearSettings) {
     }
 }
 
-TEST_F(Rooms, PhysicsIsReadFromVersionSixAndMakesTheWorld) {
-    static float made[3];
-    static int32_t madeSpeed;
-    g_WorldHooks.physicsWorldCreate = [](float ptm, int32_t speed, float gx, float gy) -> void* {
-        made[0] = ptm, made[1] = gx, made[2] = gy, madeSpeed = speed;
-        return new int(7);
-    };
-    g_WorldHooks.physicsWorldDestroy = [](void* world) { delete static_cast<int*>(world); };
+TEST_F(Rooms, PhysicsIsReadFromVersionSix) {
     w.AddRoom(FullRoom());
     ASSERT_TRUE(BuildAndLoad(5));
     EXPECT_EQ(Room_Get(0)->physicsWorldEnabled, 0);
-    EXPECT_EQ(Room_Get(0)->physicsWorld, nullptr);
+    EXPECT_EQ(Room_Get(0)->pixelsToMetres, 0.0f);
     ASSERT_TRUE(BuildAndLoad(6));
     EXPECT_EQ(Room_Get(0)->physicsWorldEnabled, 1);
-    ASSERT_NE(Room_Get(0)->physicsWorld, nullptr);
-    EXPECT_EQ(made[0], 0.25f);
-    EXPECT_EQ(made[1], 2.0f);
-    EXPECT_EQ(made[2], 9.0f);  // the world gets the truncated gravity
-    EXPECT_EQ(madeSpeed, 45);  // the room speed outside the newer mode
+    EXPECT_EQ(Room_Get(0)->pixelsToMetres, 0.25f);
+    EXPECT_EQ(Room_Get(0)->gravityX, 2);
+    EXPECT_EQ(Room_Get(0)->gravityY, 9);  // truncated
     Room_ResetTables();
 }
 
@@ -341,11 +332,7 @@ TEST_F(Rooms, InstanceDefinitionsAddedByScripts) {
 
 TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
     g_NewerMode = true;  // the collision tree is on
-    g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-        if (s != 0) return false;
-        *out = SpriteCollisionInfo{0, 0, 3, 3, 0, 0, 1, false, false};
-        return true;
-    };
+    AddSprite({.right = 3, .bottom = 3});
     const int32_t a = AddObject("A");
     Object_Get(a)->sprite = 0;
     StartGame();

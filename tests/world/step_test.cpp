@@ -25,6 +25,7 @@
 #include "engine/game_step.h"
 #include "world/world_hooks.h"
 #include "world/world_install.h"
+#include "draw/room_views.h"
 
 namespace {
 class Step : public WorldFixture {
@@ -33,12 +34,13 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         self_ = this;
-        g_WorldHooks.drawRoom = [] { self_->log.push_back("draw"); };
-        g_WorldHooks.spriteCollisionInfo = [](int32_t s, SpriteCollisionInfo* out) {
-            if (s != 0) return false;
-            *out = SpriteCollisionInfo{0, 0, 15, 15, 0, 0, 1, false, false};
-            return true;
-        };
+        AddSprite({.right = 15, .bottom = 15});
+    }
+    // A step that notes "draw" in the log when it drew the room (the draw phase comes last).
+    void StepNotingDraw() {
+        const int64_t frames = g_DrawFrameNumber;
+        DoAStep();
+        if (g_DrawFrameNumber == frames + 1) log.push_back("draw");
     }
     // An object B whose collision event with `a` logs "B Collision<a>" (made before the game starts).
     int32_t AddCollider(int32_t a) {
@@ -72,7 +74,7 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     Overlap(inst, b);
     log.clear();
     g_RunState.drawEventsEnabled = true;
-    DoAStep();
+    StepNotingDraw();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
               "A Other7, A BeginStep, A Alarm0, A Key0, A Step, A Other0, A Other63, B Collision0, A EndStep, draw");
@@ -156,10 +158,10 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     g_GameOptions.SetBit(15, true);
     g_MainWindow.windowActive = 0;
     g_RunState.drawEventsEnabled = true;
-    DoAStep();
+    StepNotingDraw();
     EXPECT_EQ(Joined(), "");
     g_MainWindow.windowActive = 1;
-    DoAStep();
+    StepNotingDraw();
     EXPECT_EQ(Joined(), "A Other7, A Step, B Collision0, draw");
 }
 
@@ -187,19 +189,10 @@ TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
     EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
 }
 
-TEST(WorldInstall, TheStartUpWiresTheStepRoomChangesReadersAndFamilies) {
-    FrameHooks frame;
-    GameStep_Install(&frame);
+TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     World_Install();
-    EXPECT_EQ(frame.doAStep, &DoAStep);
-    EXPECT_EQ(frame.switchRoom, &SwitchRoom);
-    EXPECT_EQ(frame.startGame, &Run_StartGame);
-    EXPECT_EQ(frame.endGame, &World_EndGame);
-    EXPECT_NE(frame.roomSpeed, nullptr);
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
-    EXPECT_EQ(LoadGame_Hooks().objectPrepare, &Object_Prepare);
-    EXPECT_NE(LoadGame_Hooks().emptyAssetTables, nullptr);
     EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
     EXPECT_NE(g_InstanceWorld, nullptr);
     ChunkReader_ResetAll();
