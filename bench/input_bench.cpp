@@ -55,7 +55,7 @@ void BM_StartFramePlayback(benchmark::State& state) {
             state.ResumeTiming();
         }
         IO_StartFrame();
-        benchmark::DoNotOptimize(g_IOState.windowX);
+        benchmark::DoNotOptimize(g_IO.state.windowX);
     }
     IO_Shutdown();
     g_StartupSettings.playbackFile.clear();
@@ -99,8 +99,8 @@ void MoveDevices(int64_t frame) {
     for (int d = 0; d < kIODeviceCount; ++d) {
         const double phase = 0.6 * d + double(frame) * (0.02 + 0.01 * d) * ((d & 1) ? 1 : -1);
         const double radius = 60.0 + 25.0 * d;
-        g_IOState.deviceX[d] = int32_t(640 + radius * std::cos(phase));
-        g_IOState.deviceY[d] = int32_t(360 + radius * std::sin(phase));
+        g_IO.state.deviceX[d] = int32_t(640 + radius * std::cos(phase));
+        g_IO.state.deviceY[d] = int32_t(360 + radius * std::sin(phase));
     }
 }
 
@@ -119,7 +119,7 @@ void GestureFrames(benchmark::State& state, bool gestures) {
         clock.now += 16667;
         IO_StartFrame();
         // Devices 1-9 are not fed by any window: the frame side is written as a touch screen would.
-        for (int d = 0; d < kIODeviceCount; ++d) g_IOState.mouseDown[3 * d] = 1;
+        for (int d = 0; d < kIODeviceCount; ++d) g_IO.state.mouseDown[3 * d] = 1;
         MoveDevices(frame++);
         if (gestures) ProcessGestures();
         events += Gestures_QueuedCount();

@@ -103,8 +103,6 @@ void InstallFamilies() {
 // Graphics: what the present reads of the frame pacing.
 void InstallGraphics() {
     App_InstallGraphicsHooks();
-    g_DisplayHooks.swapIntervalCount = [] { return int(g_FrameTiming.swapInterval); };
-    g_DisplayHooks.targetFps = [] { return int64_t(g_FrameTiming.targetFps); };
 }
 
 // The clock's sleeps keep the window answering.

@@ -50,8 +50,7 @@ void InstallTileDrawing() {
 void App_InstallRoomDraw() {
     // The cursor sprite follows the mouse in window pixels.
     Draw_InputHooks().cursorPosition = [](int32_t* x, int32_t* y) {
-        *x = g_PointerEventsFrame[0].x;
-        *y = g_PointerEventsFrame[0].y;
+        IO_PointerFramePosition(0, x, y);
     };
 
     InstallSurfaceViews();

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kPC = sizeof(SVertexPC);
 constexpr uint32_t kTCP = sizeof(SVertexTCP);
 
-CTexture* White() { return GR_Texture_GetD3DTexture(GR_TextureWhite); }
+CTexture* White() { return GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture()); }
 float Z() { return g_QuadState.depth; }
 float OX() { return g_DrawState.offsetX; }
 float OY() { return g_DrawState.offsetY; }

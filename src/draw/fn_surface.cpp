@@ -172,11 +172,11 @@ void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) 
 }
 
 void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_SurfaceDepth = !QDGetBool(args, 0, argc);
+    GR_Surface_SetDepthEnabled(!QDGetBool(args, 0, argc));
 }
 
 void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_SurfaceDepth ? 0 : 1);
+    RValue_SetReal(&result, GR_Surface_DepthEnabled() ? 0 : 1);
 }
 
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -16,8 +16,8 @@ constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // The culling rectangle as floats, refreshed when stale: left, top, right, bottom.
 void CullRect(float r[4]) {
-    if (GR_CullBoundsStale) GR_D3D_UpdateCullBounds();
-    for (int i = 0; i < 4; ++i) r[i] = float(GR_CullBounds[i]);
+    const int32_t* bounds = GR_D3D_CullBounds();
+    for (int i = 0; i < 4; ++i) r[i] = float(bounds[i]);
 }
 
 // Visible when a circle of radius r around (x, y) reaches the culling rectangle (NaN fails); a sprite that

@@ -173,7 +173,8 @@ int64_t Run_Frame() {
     t.lastFrameSwapPaced = 0;
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
-    t.swapInterval = pace.swapInterval;  // the present reads it
+    t.swapInterval = pace.swapInterval;
+    GR_D3D_SetPresentPacing(t.swapInterval, t.targetFps);
 
     DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
     Timing_Sleep(uint32_t(uint64_t(t.sleepTime) & 0xFFFFFFFFu), uint32_t(uint64_t(t.sleepTime) >> 32));

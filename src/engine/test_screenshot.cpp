@@ -18,12 +18,12 @@ std::string g_ShotFile;
 // costs more than drawing it, and a replay to a late step would take minutes. That frame is read once
 // the frame's end has drawn what goes over the game (the debug overlay), just before it is shown.
 bool TestScreenshot_Wanted() {
-    if (g_ShotFile.empty() || !g_ScreenTexture) return false;
+    if (g_ShotFile.empty() || !GR_D3D_ScreenTexture()) return false;
     return Run_RoomChangeRequest() == ROOM_CHANGE_END_GAME || Run_RoomChangeRequest() == ROOM_CHANGE_QUIT;
 }
 
 void TestScreenshot_Take() {
-    const int32_t w = g_ScreenTexture->width, h = g_ScreenTexture->height;
+    const int32_t w = GR_D3D_ScreenTexture()->width, h = GR_D3D_ScreenTexture()->height;
     if (uint8_t* px = GR_Screen_ReadPixels(0, 0, w, h)) {
         write_png_file(g_ShotFile.c_str(), px, w, h);
         QD_FREE(px);

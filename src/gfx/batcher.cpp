@@ -13,33 +13,65 @@
 #include <cstdio>
 #include <cstring>
 
-VertexFormatLookup g_VertexFormatLookup = nullptr;
-int g_BatchTextureStage = 0;
-
 namespace {
-alignas(16) uint8_t g_Memory[kBatchMaxBytes];
-int g_Kind = -1;
-CTexture* g_Texture = nullptr;
-uint32_t g_Layout = 0;
-uint32_t g_Stride = 0;
-int g_Count = 0;
-bool g_NoExtend = true;
-
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
-GpuBuffer* g_Ring[4] = {};
-int g_RingIndex = 0;
-uint32_t g_RingOffset = 0;
 
-GpuVertexShader* g_VS[SHADER_PAIRS] = {};
-GpuPixelShader* g_PS[SHADER_PAIRS][PS_VARIANTS] = {};
-GpuInputLayout* g_Layouts[SHADER_PAIRS] = {};
-// Built-in shaders tried once on this device: a failed compile is reported once, not at every draw.
-bool g_PairTried[SHADER_PAIRS] = {};
-bool g_PSTried[SHADER_PAIRS][PS_VARIANTS] = {};
+// The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
+// the draw observer.
+struct BatchState {
+    alignas(16) uint8_t memory[kBatchMaxBytes];
+    int kind = -1;
+    CTexture* texture = nullptr;
+    uint32_t layout = 0;
+    uint32_t stride = 0;
+    int count = 0;
+    bool noExtend = true;
 
-BatchDrawObserver g_Observer = nullptr;
-uint64_t g_Draws = 0;
-bool g_WhiteShaders = true;
+    GpuBuffer* ring[4] = {};
+    int ringIndex = 0;
+    uint32_t ringOffset = 0;
+
+    GpuVertexShader* vs[SHADER_PAIRS] = {};
+    GpuPixelShader* ps[SHADER_PAIRS][PS_VARIANTS] = {};
+    GpuInputLayout* layouts[SHADER_PAIRS] = {};
+    // Built-in shaders tried once on this device: a failed compile is reported once, not at every draw.
+    bool pairTried[SHADER_PAIRS] = {};
+    bool psTried[SHADER_PAIRS][PS_VARIANTS] = {};
+
+    BatchDrawObserver observer = nullptr;
+    uint64_t draws = 0;
+    bool whiteShaders = true;
+    int textureStage = 0;
+    VertexFormatLookup formatLookup = nullptr;
+
+    // Every member but the batch memory back to its start value (the device's objects are forgotten,
+    // not released).
+    void Reset() {
+        kind = -1;
+        texture = nullptr;
+        layout = stride = 0;
+        count = 0;
+        noExtend = true;
+        for (GpuBuffer*& b : ring) b = nullptr;
+        ringIndex = 0;
+        ringOffset = 0;
+        for (int p = 0; p < SHADER_PAIRS; ++p) {
+            vs[p] = nullptr;
+            layouts[p] = nullptr;
+            pairTried[p] = false;
+            for (int v = 0; v < PS_VARIANTS; ++v) {
+                ps[p][v] = nullptr;
+                psTried[p][v] = false;
+            }
+        }
+        observer = nullptr;
+        draws = 0;
+        whiteShaders = true;
+        textureStage = 0;
+        formatLookup = nullptr;
+    }
+};
+BatchState g_Batch;
 
 // Whether every vertex of a built-in textured batch has opaque white colour, so that its pixel shader may
 // leave out the multiply by the vertex colour (a software rasteriser pays for it at every pixel).
@@ -58,7 +90,7 @@ uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     *usage = 0;
     if (!(layout & kVertexFormatIdBit)) return layout;
     uint32_t stride = 0;
-    if (g_VertexFormatLookup && g_VertexFormatLookup(layout, &stride, usage) && stride) return stride;
+    if (g_Batch.formatLookup && g_Batch.formatLookup(layout, &stride, usage) && stride) return stride;
     MainConsole()->Output("Invalid vertex format: 0x%x\n", layout);
     return 1;
 }
@@ -79,10 +111,11 @@ void GR_D3D_CheckHResult(int32_t result, const char* call, const char* file, int
 
 void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n) {
     if (n < 0) return nullptr;
-    if (g_Kind == kind && g_Texture == texture && g_Layout == layout && !g_NoExtend && !g_RenderStateCache.AnyDirty() &&
-        g_Count + n <= kBatchMaxVerts && uint64_t(g_Count + n) * g_Stride <= kBatchMaxBytes) {
-        uint8_t* p = g_Memory + size_t(g_Count) * g_Stride;
-        g_Count += n;
+    BatchState& b = g_Batch;
+    if (b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend && !g_RenderStateCache.AnyDirty() &&
+        b.count + n <= kBatchMaxVerts && uint64_t(b.count + n) * b.stride <= kBatchMaxBytes) {
+        uint8_t* p = b.memory + size_t(b.count) * b.stride;
+        b.count += n;
         return p;
     }
     GR_Batch_Flush();
@@ -94,96 +127,103 @@ void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n) {
         MainConsole()->Output("Vertex batch request too large: %d vertices of %u bytes\n", n, stride);
         return nullptr;
     }
-    g_Kind = kind;
-    g_Texture = texture;
-    g_Layout = layout;
-    g_Stride = stride;
-    g_NoExtend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-    g_Count = n;
-    return g_Memory;
+    g_Batch.kind = kind;
+    g_Batch.texture = texture;
+    g_Batch.layout = layout;
+    g_Batch.stride = stride;
+    g_Batch.noExtend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
+    g_Batch.count = n;
+    return g_Batch.memory;
 }
 
 void GR_Batch_Unalloc(int n) {
-    g_Count -= n;
-    if (g_Count < 0) g_Count = 0;
+    g_Batch.count -= n;
+    if (g_Batch.count < 0) g_Batch.count = 0;
 }
 
+int GR_Batch_TextureStage() { return g_Batch.textureStage; }
+void GR_Batch_SetTextureStage(int stage) { g_Batch.textureStage = stage; }
+void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup) { g_Batch.formatLookup = lookup; }
+void GR_Batch_ResetState() { g_Batch.Reset(); }
+
 void GR_Batch_Reset() {
-    g_Kind = -1;
-    g_Count = 0;
-    g_NoExtend = true;
+    g_Batch.kind = -1;
+    g_Batch.count = 0;
+    g_Batch.noExtend = true;
 }
 
 void GR_Batch_ForgetTexture(CTexture* texture) {
-    if (g_Texture == texture) g_Texture = nullptr;
+    if (g_Batch.texture == texture) g_Batch.texture = nullptr;
 }
 
-const uint8_t* GR_Batch_Memory() { return g_Memory; }
-int GR_Batch_Count() { return g_Count; }
-int GR_Batch_Kind() { return g_Kind; }
-void GR_Batch_SetDrawObserver(BatchDrawObserver observer) { g_Observer = observer; }
-uint64_t GR_Batch_DrawCount() { return g_Draws; }
+const uint8_t* GR_Batch_Memory() { return g_Batch.memory; }
+int GR_Batch_Count() { return g_Batch.count; }
+int GR_Batch_Kind() { return g_Batch.kind; }
+void GR_Batch_SetDrawObserver(BatchDrawObserver observer) { g_Batch.observer = observer; }
+uint64_t GR_Batch_DrawCount() { return g_Batch.draws; }
 
 void GR_Batch_Flush() {
-    if (g_Kind == -1) {
+    if (g_Batch.kind == -1) {
         g_RenderStateCache.Flush();
         return;
     }
-    int kind = g_Kind;
-    uint32_t v = uint32_t(g_Count);
+    int kind = g_Batch.kind;
+    uint32_t v = uint32_t(g_Batch.count);
     const bool fan = kind == PRIM_TRIANGLEFAN;
     if (fan) {
         kind = PRIM_TRIANGLELIST;
         // A fan of fewer than 3 vertices has no triangle.
-        v = g_Count >= 3 ? 3 * uint32_t(g_Count - 2) : 0;
+        v = g_Batch.count >= 3 ? 3 * uint32_t(g_Batch.count - 2) : 0;
     }
     GpuDevice* dev = GR_D3D_Device;
-    const uint32_t stride = g_Stride ? g_Stride : 1;
+    const uint32_t stride = g_Batch.stride ? g_Batch.stride : 1;
     const uint32_t bytes = v * stride;
-    if (dev && v > 0 && g_Ring[g_RingIndex]) {
-        g_RingOffset = (g_RingOffset + stride - 1) / stride * stride;
-        if (g_RingOffset + bytes > kRingCapacity[g_RingIndex]) {
-            const int start = g_RingIndex;
-            g_RingOffset = 0;
+    if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
+        g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
+        if (g_Batch.ringOffset + bytes > kRingCapacity[g_Batch.ringIndex]) {
+            const int start = g_Batch.ringIndex;
+            g_Batch.ringOffset = 0;
             do {
-                g_RingIndex = (g_RingIndex + 1) & 3;
-            } while (bytes > kRingCapacity[g_RingIndex] && g_RingIndex != start);
-            if (bytes > kRingCapacity[g_RingIndex]) return;
+                g_Batch.ringIndex = (g_Batch.ringIndex + 1) & 3;
+            } while (bytes > kRingCapacity[g_Batch.ringIndex] && g_Batch.ringIndex != start);
+            if (bytes > kRingCapacity[g_Batch.ringIndex]) return;
         }
-        GpuBuffer* buf = g_Ring[g_RingIndex];
+        GpuBuffer* buf = g_Batch.ring[g_Batch.ringIndex];
         GpuMapped m;
-        GR_D3D_CheckHResult(dev->Map(buf, g_RingOffset == 0 ? GpuMap::WriteDiscard : GpuMap::WriteNoOverwrite, &m),
-                            "Map", __FILE__, __LINE__);
+        const GpuMap mode = g_Batch.ringOffset == 0 ? GpuMap::WriteDiscard : GpuMap::WriteNoOverwrite;
+        GR_D3D_CheckHResult(dev->Map(buf, mode, &m), "Map", __FILE__, __LINE__);
         if (m.data) {
-            uint8_t* dst = static_cast<uint8_t*>(m.data) + g_RingOffset;
+            uint8_t* dst = static_cast<uint8_t*>(m.data) + g_Batch.ringOffset;
             if (fan) {
-                for (int i = 1; i + 1 < g_Count; ++i) {
-                    memcpy(dst, g_Memory, stride);
-                    memcpy(dst + stride, g_Memory + size_t(i) * stride, size_t(stride) * 2);
+                for (int i = 1; i + 1 < g_Batch.count; ++i) {
+                    memcpy(dst, g_Batch.memory, stride);
+                    memcpy(dst + stride, g_Batch.memory + size_t(i) * stride, size_t(stride) * 2);
                     dst += size_t(stride) * 3;
                 }
             } else {
-                memcpy(dst, g_Memory, bytes);
+                memcpy(dst, g_Batch.memory, bytes);
             }
-            if (g_Observer)
-                g_Observer(BatchDraw{kind, v, stride, g_Texture, static_cast<uint8_t*>(m.data) + g_RingOffset});
+            if (g_Batch.observer)
+                g_Batch.observer(
+                    BatchDraw{kind, v, stride, g_Batch.texture, static_cast<uint8_t*>(m.data) + g_Batch.ringOffset});
             dev->Unmap(buf);
-            GR_D3D_SetTexture(g_BatchTextureStage, g_Texture);
-            const bool white = g_WhiteShaders && g_Layout == sizeof(SVertexTCP) && AllWhite(g_Memory, g_Count);
-            DrawBatch(kind, v, g_RingOffset, g_Layout, buf, white);
+            GR_D3D_SetTexture(g_Batch.textureStage, g_Batch.texture);
+            const bool white = g_Batch.whiteShaders && g_Batch.layout == sizeof(SVertexTCP) &&
+                               AllWhite(g_Batch.memory, g_Batch.count);
+            DrawBatch(kind, v, g_Batch.ringOffset, g_Batch.layout, buf, white);
         }
-    } else if (!dev && g_Observer && v > 0 && !fan) {
-        g_Observer(BatchDraw{kind, v, stride, g_Texture, g_Memory});
+    } else if (!dev && g_Batch.observer && v > 0 && !fan) {
+        g_Batch.observer(BatchDraw{kind, v, stride, g_Batch.texture, g_Batch.memory});
     }
-    g_Kind = -1;
-    g_NoExtend = true;
-    g_RingOffset += bytes;
-    g_Count = 0;
-    ++g_Draws;
+    g_Batch.kind = -1;
+    g_Batch.noExtend = true;
+    g_Batch.ringOffset += bytes;
+    g_Batch.count = 0;
+    ++g_Batch.draws;
     g_RenderStateCache.Flush();
 }
 
-void GR_Batch_AllowWhiteShaders(bool allowed) { g_WhiteShaders = allowed; }
+void GR_Batch_AllowWhiteShaders(bool allowed) { g_Batch.whiteShaders = allowed; }
 
 void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer) {
     DrawBatch(kind, count, offset, layout, buffer, false);
@@ -193,27 +233,27 @@ namespace {
 // The vertex shader and input layout of a built-in pair, made at their first use; false when they
 // cannot be made.
 bool EnsurePair(GpuDevice* dev, int p) {
-    if (g_Layouts[p] || g_PairTried[p]) return g_Layouts[p] != nullptr;
-    g_PairTried[p] = true;
-    if (!g_VS[p]) {
+    if (g_Batch.layouts[p] || g_Batch.pairTried[p]) return g_Batch.layouts[p] != nullptr;
+    g_Batch.pairTried[p] = true;
+    if (!g_Batch.vs[p]) {
         const char* vs = BuiltInShader_VertexSource(p);
-        GR_D3D_CheckHResult(dev->CreateVertexShader(vs, strlen(vs), &g_VS[p]), "", __FILE__, __LINE__);
-        if (!g_VS[p]) return false;
+        GR_D3D_CheckHResult(dev->CreateVertexShader(vs, strlen(vs), &g_Batch.vs[p]), "", __FILE__, __LINE__);
+        if (!g_Batch.vs[p]) return false;
     }
     uint32_t n;
     const GpuInputElement* e = BuiltInShader_InputElements(p, &n);
-    GR_D3D_CheckHResult(dev->CreateInputLayout(e, n, g_VS[p], &g_Layouts[p]), "GR_D3D_Device->CreateInputLayout",
-                        __FILE__, __LINE__);
-    return g_Layouts[p] != nullptr;
+    GR_D3D_CheckHResult(dev->CreateInputLayout(e, n, g_Batch.vs[p], &g_Batch.layouts[p]),
+                        "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
+    return g_Batch.layouts[p] != nullptr;
 }
 
 GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
-    if (!g_PS[p][k] && !g_PSTried[p][k]) {
-        g_PSTried[p][k] = true;
+    if (!g_Batch.ps[p][k] && !g_Batch.psTried[p][k]) {
+        g_Batch.psTried[p][k] = true;
         const char* ps = BuiltInShader_PixelSource(p, k);
-        GR_D3D_CheckHResult(dev->CreatePixelShader(ps, strlen(ps), &g_PS[p][k]), "", __FILE__, __LINE__);
+        GR_D3D_CheckHResult(dev->CreatePixelShader(ps, strlen(ps), &g_Batch.ps[p][k]), "", __FILE__, __LINE__);
     }
-    return g_PS[p][k];
+    return g_Batch.ps[p][k];
 }
 
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
@@ -232,7 +272,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     // Vertex formats made by scripts get their layouts with user shaders; the built-in ones only match
     // their own strides.
     GpuInputLayout* il =
-        pair >= 0 && !(layout & kVertexFormatIdBit) && EnsurePair(dev, pair) ? g_Layouts[pair] : nullptr;
+        pair >= 0 && !(layout & kVertexFormatIdBit) && EnsurePair(dev, pair) ? g_Batch.layouts[pair] : nullptr;
     if (!il) {
         MainConsole()->Output("Draw failed due to invalid input layout\n");
         return;
@@ -243,7 +283,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
                                  : GpuTopology::PointList;
     dev->IASetPrimitiveTopology(topo);
     dev->IASetInputLayout(il);
-    dev->VSSetShader(g_VS[pair]);
+    dev->VSSetShader(g_Batch.vs[pair]);
     const D3DStateBlock& b = g_StateManager.block;
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
                         (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
@@ -363,15 +403,16 @@ bool GR_D3D_CreateBuiltInShaders() {
     GR_D3D_ReleaseBatchObjects();
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return false;
-    g_RingIndex = 0;
-    g_RingOffset = 0;
+    g_Batch.ringIndex = 0;
+    g_Batch.ringOffset = 0;
     for (int i = 0; i < 4; ++i) {
         GpuBufferDesc d;
         d.byteWidth = kRingCapacity[i];
         d.usage = GpuUsage::Dynamic;
         d.bindFlags = GPU_BIND_VERTEX_BUFFER;
         d.cpuAccess = GPU_CPU_WRITE;
-        GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &g_Ring[i]), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &g_Batch.ring[i]), "GR_D3D_Device->CreateBuffer", __FILE__,
+                            __LINE__);
     }
     // The shaders are compiled when a draw first needs them (EnsurePair, EnsurePixelShader): most games
     // use two of the four pairs and few of the variants, and a software rasteriser's compiler is a large
@@ -381,23 +422,23 @@ bool GR_D3D_CreateBuiltInShaders() {
 
 void GR_D3D_ReleaseBatchObjects() {
     if (GpuDevice* dev = GR_D3D_Device) {
-        for (auto& b : g_Ring) dev->Release(b);
+        for (auto& b : g_Batch.ring) dev->Release(b);
         for (int p = 0; p < SHADER_PAIRS; ++p) {
-            dev->Release(g_Layouts[p]);
-            dev->Release(g_VS[p]);
-            for (auto& ps : g_PS[p]) dev->Release(ps);
+            dev->Release(g_Batch.layouts[p]);
+            dev->Release(g_Batch.vs[p]);
+            for (auto& ps : g_Batch.ps[p]) dev->Release(ps);
         }
     }
     GR_D3D_ForgetBatchObjects();
 }
 
 void GR_D3D_ForgetBatchObjects() {
-    for (auto& b : g_Ring) b = nullptr;
+    for (auto& b : g_Batch.ring) b = nullptr;
     for (int p = 0; p < SHADER_PAIRS; ++p) {
-        g_Layouts[p] = nullptr;
-        g_VS[p] = nullptr;
-        g_PairTried[p] = false;
-        for (auto& ps : g_PS[p]) ps = nullptr;
-        for (bool& tried : g_PSTried[p]) tried = false;
+        g_Batch.layouts[p] = nullptr;
+        g_Batch.vs[p] = nullptr;
+        g_Batch.pairTried[p] = false;
+        for (auto& ps : g_Batch.ps[p]) ps = nullptr;
+        for (bool& tried : g_Batch.psTried[p]) tried = false;
     }
 }

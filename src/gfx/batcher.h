@@ -24,7 +24,7 @@ constexpr uint32_t kBatchMaxBytes = 0x90000;
 
 // Vertex formats made by scripts: stride and usage mask of a format id; false for an unknown id.
 using VertexFormatLookup = bool (*)(uint32_t id, uint32_t* stride, uint32_t* usageMask);
-extern VertexFormatLookup g_VertexFormatLookup;
+void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup);
 
 // Null when n vertices of this layout cannot fit the batch memory at all (reported on the console).
 void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n);
@@ -39,7 +39,10 @@ void GR_Batch_Draw(int kind, uint32_t count, uint32_t offset, uint32_t layout, G
 void GR_Batch_AllowWhiteShaders(bool allowed);
 // The batch forgets a texture that is being freed or flushed.
 void GR_Batch_ForgetTexture(CTexture* texture);
-extern int g_BatchTextureStage;
+int GR_Batch_TextureStage();
+void GR_Batch_SetTextureStage(int stage);
+// Every batch variable back to its start value (the objects of the device forgotten, not released).
+void GR_Batch_ResetState();
 
 // Read-outs of the open batch.
 const uint8_t* GR_Batch_Memory();

@@ -420,7 +420,7 @@ TBitmap* GR_Screen_GrabBitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
     b->SetWidth(w);
     b->SetHeight(h);
     uint8_t* dst = b->Lock();
-    if (uint8_t* px = GR_Texture_ReadPixels(g_ScreenTexture, x, y, w, h)) {
+    if (uint8_t* px = GR_Texture_ReadPixels(GR_D3D_ScreenTexture(), x, y, w, h)) {
         memcpy(dst, px, size_t(w) * size_t(h) * 4);
         Pixels_SwapRedBlue(dst, size_t(w) * size_t(h));
         QD_FREE(px);

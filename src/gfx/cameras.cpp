@@ -10,6 +10,7 @@
 #include "gfx/frame.h"
 
 CameraHooks g_CameraHooks;
+QD_HOOKS_TABLE(g_CameraHooks);
 CCameraManager g_CameraManager;
 
 namespace {

@@ -13,21 +13,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/hook_slots.h"
 #include "gfx/matrix.h"
 
+// Start-up fills them; a test that leaves one empty gets no target, no room, no view cameras, no
+// scripts run.
+#define QD_CAMERA_HOOKS(X)                                                                                  \
+    /* Position (x, y) of the instance (id >= 100000) or the first live instance of the object (and its    \
+       descendants) a camera follows; false when there is none. */                                         \
+    X(required, bool, targetPosition, (int32_t target, float* x, float* y))                                 \
+    /* The running room's size; false without a room. */                                                    \
+    X(required, bool, roomSize, (int32_t* w, int32_t* h))                                                   \
+    /* The camera id of view i (0..7) of the current room; -1 when none. */                                 \
+    X(required, int32_t, viewCamera, (int view))                                                            \
+    /* Runs a script with no arguments for a camera (self and other as the camera scripts run them). */     \
+    X(required, void, runScript, (int32_t script))                                                          \
+    /* The scripts' instance is made at room start and dropped at room end. */                              \
+    X(required, void, roomStart, ())                                                                        \
+    X(required, void, roomEnd, ())
 struct CameraHooks {
-    // Position (x, y) of the instance (id >= 100000) or the first live instance of the object (and its
-    // descendants) a camera follows; false when there is none.
-    bool (*targetPosition)(int32_t target, float* x, float* y) = nullptr;
-    // The running room's size; false without a room.
-    bool (*roomSize)(int32_t* w, int32_t* h) = nullptr;
-    // The camera id of view i (0..7) of the current room; -1 when none.
-    int32_t (*viewCamera)(int view) = nullptr;
-    // Runs a script with no arguments for a camera (self and other as the camera scripts run them).
-    void (*runScript)(int32_t script) = nullptr;
-    // The scripts' instance is made at room start and dropped at room end.
-    void (*roomStart)() = nullptr;
-    void (*roomEnd)() = nullptr;
+    QD_HOOK_SLOTS(CameraHooks, QD_CAMERA_HOOKS)
 };
 extern CameraHooks g_CameraHooks;
 

@@ -16,6 +16,7 @@
 
 DisplayState g_Display;
 DisplayHooks g_DisplayHooks;
+QD_HOOKS_TABLE(g_DisplayHooks);
 
 int32_t GR_D3D_CreateDevice() {
     const bool gl = g_Display.window != nullptr;
@@ -130,7 +131,7 @@ bool g_PresentCopy = true;
 // shading the whole screen.
 bool PresentIsPlainCopy() {
     GpuDevice* dev = GR_D3D_Device;
-    const CTextureDevice* screen = g_ScreenTexture->device;
+    const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
     GpuTexture* back = dev->BackBuffer();
     if (!g_PresentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
     const GpuTextureDesc& s = screen->texture->desc;
@@ -146,10 +147,10 @@ bool PresentIsPlainCopy() {
 void GR_D3D_SetPresentCopy(bool allowed) { g_PresentCopy = allowed; }
 
 void GR_D3D_BlitScreenTexture() {
-    if (!g_ScreenTexture || !GR_D3D_Device) return;
+    if (!GR_D3D_ScreenTexture() || !GR_D3D_Device) return;
     GR_Batch_Flush();  // also brings the render states asked for into the state block
     if (PresentIsPlainCopy()) {
-        GR_D3D_Device->CopyResource(GR_D3D_Device->BackBuffer(), g_ScreenTexture->device->texture);
+        GR_D3D_Device->CopyResource(GR_D3D_Device->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
         return;
     }
     GR_D3D_PushRenderTargets();
@@ -170,7 +171,7 @@ void GR_D3D_BlitScreenTexture() {
     const int32_t bw = g_Display.backBufferWidth, bh = g_Display.backBufferHeight;
     GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
     GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, bw, bh});
-    if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, g_ScreenTexture, 24, 4))) {
+    if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, GR_D3D_ScreenTexture(), 24, 4))) {
         v[0] = SVertexTCP{0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = SVertexTCP{0, 0, 0xFFFFFFFFu, -1, 1, 0};
         v[2] = SVertexTCP{1, 1, 0xFFFFFFFFu, 1, -1, 0};
@@ -189,13 +190,18 @@ void GR_D3D_BlitScreenTexture() {
     GR_D3D_PopRenderTargets();
 }
 
+void GR_D3D_SetPresentPacing(int32_t swapInterval, int64_t targetFps) {
+    g_Display.swapInterval = swapInterval;
+    g_Display.targetFps = targetFps;
+}
+
 bool GR_D3D_WaitForVBlank() {
     int64_t now = Timing_Time();
     if (g_Display.previousPresent < 0) g_Display.previousPresent = now;
-    const int swaps = g_DisplayHooks.swapIntervalCount ? g_DisplayHooks.swapIntervalCount() : 0;
+    const int swaps = g_Display.swapInterval;
     bool result = true;
     if (swaps > 0) {
-        const int64_t fps = g_DisplayHooks.targetFps ? std::max<int64_t>(1, g_DisplayHooks.targetFps()) : 60;
+        const int64_t fps = std::max<int64_t>(1, g_Display.targetFps);
         const int64_t target = 1000000 / fps;
         const int64_t elapsed = now - g_Display.previousPresent;
         if (elapsed < target) {
@@ -226,7 +232,7 @@ void GR_D3D_Present() {
         const int64_t t0 = Timing_Time();
         GR_D3D_WaitForVBlank();
         g_Display.pacingWait = Timing_Time() - t0;
-        interval = g_DisplayHooks.swapIntervalCount && g_DisplayHooks.swapIntervalCount() != 0 ? 1 : 0;
+        interval = g_Display.swapInterval != 0 ? 1 : 0;
     } else {
         interval = g_Display.verticalSync ? 1 : 0;
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
 #include "platform/gpu/gpu_device.h"
 
 struct DisplayState {
@@ -32,26 +33,32 @@ struct DisplayState {
     int64_t previousPresent = -1;
     int64_t pacingWait = 0;
     bool sleepTimingMethod = false;
+    int32_t swapInterval = 0;
+    int64_t targetFps = 60;
     GpuDeviceKind kind = GpuDeviceKind::Null;
 };
 extern DisplayState g_Display;
 
-// What the back end reads of and asks of the frame loop, the window and the debug overlay (layers above
-// it); start-up fills them. Null entries read as 0 / do nothing.
+// What the back end asks of the window's state and the debug overlay, which the shell keeps above it;
+// start-up fills them (a test that leaves one empty gets 0 / nothing done).
+#define QD_DISPLAY_HOOKS(X)                                                                                  \
+    /* The display-reset countdown that window requests start, and its setter. */                           \
+    X(required, int, displayResetCountdown, ())                                                              \
+    X(required, void, setDisplayResetCountdown, (int count))                                                 \
+    /* A size the user gave the window since the last call (the mark is cleared); false when none. */        \
+    X(required, bool, takeUserWindowSize, (int32_t* width, int32_t* height))                                 \
+    /* The debug overlay: set up with the device, begun with each frame, drawn over it before the present. */ \
+    X(required, void, overlayInit, ())                                                                       \
+    X(required, void, overlayBeginFrame, ())                                                                 \
+    X(required, void, overlayDraw, ())
 struct DisplayHooks {
-    int (*displayResetCountdown)() = nullptr;
-    int (*swapIntervalCount)() = nullptr;
-    int64_t (*targetFps)() = nullptr;
-    // The frame loop's display-reset countdown: window requests start it.
-    void (*setDisplayResetCountdown)(int count) = nullptr;
-    // A size the user gave the window since the last call (the mark is cleared); false when none.
-    bool (*takeUserWindowSize)(int32_t* width, int32_t* height) = nullptr;
-    // The debug overlay: set up with the device, begun with each frame, drawn over it before the present.
-    void (*overlayInit)() = nullptr;
-    void (*overlayBeginFrame)() = nullptr;
-    void (*overlayDraw)() = nullptr;
+    QD_HOOK_SLOTS(DisplayHooks, QD_DISPLAY_HOOKS)
 };
 extern DisplayHooks g_DisplayHooks;
+
+// The frame loop's pacing as the present uses it: the swap interval (0: the present does not wait) and
+// the frames per second it aims at; the frame loop sets them each frame.
+void GR_D3D_SetPresentPacing(int32_t swapInterval, int64_t targetFps);
 
 // window: the SDL window for the OpenGL device, or null for the null device.
 bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t flags);

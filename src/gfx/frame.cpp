@@ -75,7 +75,7 @@ bool Start_Frame() {
     if (!GR_D3D_Device) return false;
     if (!g_DrawingBegun) {
         GR_D3D_UnbindAllTextures();
-        GR_D3D_SetRenderTarget(0, g_ScreenTexture);
+        GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
         g_DrawingBegun = 1;
         if (g_DisplayHooks.overlayBeginFrame) g_DisplayHooks.overlayBeginFrame();
     }
@@ -130,7 +130,7 @@ void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
     const float a = angle * -0.017453292f;
     const SVec3 up{sinf(a), cosf(a), 0};
     SMatrix view, proj;
-    if (GR_3DMode && g_PerspectiveFlag) {
+    if (GR_3DMode && g_RenderSettings.perspective) {
         Matrix_BuildLookAt(&view, SVec3{cx, cy, -w}, SVec3{cx, cy, 0}, up);
         Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
     } else {
@@ -186,8 +186,16 @@ void GR_D3D_SetViewSize(int32_t w, int32_t h) {
 }
 
 void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_ViewW; *h = g_ViewH; }
-void GR_D3D_SetPerspective(bool on) { g_PerspectiveFlag = on; }
+void GR_D3D_SetPerspective(bool on) { g_RenderSettings.perspective = on; }
 void GR_D3D_InvalidateCullBounds() { GR_CullBoundsStale = true; }
+
+void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    GR_CullBounds[0] = minX;
+    GR_CullBounds[1] = minY;
+    GR_CullBounds[2] = maxX;
+    GR_CullBounds[3] = maxY;
+    GR_CullBoundsStale = false;
+}
 
 bool Matrix_Invert(SMatrix* mat) {
     const float* m = &mat->m[0][0];
@@ -233,13 +241,13 @@ void GR_D3D_UpdateCullBounds() {
 }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
-    if (!GR_D3D_Device || !g_ScreenTexture) return 0;
+    if (!GR_D3D_Device || !GR_D3D_ScreenTexture()) return 0;
     GR_Batch_Flush();
-    GR_D3D_EnsureDeviceTexture(g_ScreenTexture, true, -1);
-    if (!g_ScreenTexture->device || x < 0 || y < 0 || x >= g_ScreenTexture->width || y >= g_ScreenTexture->height) return 0;
-    std::vector<uint32_t> px(size_t(g_ScreenTexture->width) * g_ScreenTexture->height);
-    if (!Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, px.data())) return 0;
-    return px[size_t(y) * g_ScreenTexture->width + x];
+    GR_D3D_EnsureDeviceTexture(GR_D3D_ScreenTexture(), true, -1);
+    if (!GR_D3D_ScreenTexture()->device || x < 0 || y < 0 || x >= GR_D3D_ScreenTexture()->width || y >= GR_D3D_ScreenTexture()->height) return 0;
+    std::vector<uint32_t> px(size_t(GR_D3D_ScreenTexture()->width) * GR_D3D_ScreenTexture()->height);
+    if (!Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
+    return px[size_t(y) * GR_D3D_ScreenTexture()->width + x];
 }
 
 void GR_InstallHooks() {

@@ -35,6 +35,15 @@ void GR_D3D_SetPerspective(bool on);
 void GR_D3D_SetVisibleRect(float x, float y, float w, float h, float angle);
 void GR_D3D_InvalidateCullBounds();
 void GR_D3D_UpdateCullBounds();
+// The culling bounds (min x, min y, max x, max y), brought up to date first when stale.
+inline const int32_t* GR_D3D_CullBounds() {
+    if (GR_CullBoundsStale) GR_D3D_UpdateCullBounds();
+    return GR_CullBounds;
+}
+// Sets the culling bounds as they stand until the view next changes.
+void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+// The texture index of the 1 x 1 white texture, -1 while there is none.
+inline int GR_D3D_WhiteTexture() { return GR_TextureWhite; }
 bool Matrix_Invert(SMatrix* m);
 // A pixel of the screen texture (0xAABBGGRR), 0 when it cannot be read.
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y);

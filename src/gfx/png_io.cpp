@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t g_TextureGlobalScale = 1;
-
 namespace {
 
 struct PngDecodeState {
@@ -25,7 +23,12 @@ struct PngDecodeState {
     png_bytep* rowPointers;
 };
 
-PngDecodeState* g_Decoded = nullptr;
+// The texture global scale and the one decoded image held.
+struct PngState {
+    int32_t textureGlobalScale = 1;
+    PngDecodeState* decoded = nullptr;
+};
+PngState g_Png;
 
 // Reads from the held data and never past its end: a short file fails through libpng's error path.
 void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
@@ -147,30 +150,30 @@ void BoxHalve(uint8_t* px, int w, int h) {
 }  // namespace
 
 uint8_t* PNG_DecodeFromMemory(const void* data, size_t size, int* width, int* height, bool downscale) {
-    if (!g_Decoded) {
+    if (!g_Png.decoded) {
         PngDecodeState* s = NewState(data, size);
         if (!ReadPNG(s, false)) {
             FreeState(s);
             *width = *height = -1;
             return nullptr;
         }
-        g_Decoded = s;
-        for (int f = downscale ? g_TextureGlobalScale : 1; f >= 2 && s->width >= 2 && s->height >= 2; f >>= 1) {
+        g_Png.decoded = s;
+        for (int f = downscale ? g_Png.textureGlobalScale : 1; f >= 2 && s->width >= 2 && s->height >= 2; f >>= 1) {
             BoxHalve(s->rows, s->width, s->height);
             s->width /= 2;
             s->height /= 2;
         }
     }
-    *width = g_Decoded->width;
-    *height = g_Decoded->height;
-    return g_Decoded->rows;
+    *width = g_Png.decoded->width;
+    *height = g_Png.decoded->height;
+    return g_Png.decoded->rows;
 }
 
 bool PNG_GetSize(const void* data, size_t size, int* width, int* height, bool downscale) {
     PNG_FreeDecoded();
     PngDecodeState* s = NewState(data, size);
     const bool ok = ReadPNG(s, true);
-    const int f = downscale && g_TextureGlobalScale > 1 ? g_TextureGlobalScale : 1;
+    const int f = downscale && g_Png.textureGlobalScale > 1 ? g_Png.textureGlobalScale : 1;
     *width = ok ? s->width / f : -1;
     *height = ok ? s->height / f : -1;
     FreeState(s);
@@ -178,8 +181,8 @@ bool PNG_GetSize(const void* data, size_t size, int* width, int* height, bool do
 }
 
 void PNG_FreeDecoded() {
-    FreeState(g_Decoded);
-    g_Decoded = nullptr;
+    FreeState(g_Png.decoded);
+    g_Png.decoded = nullptr;
 }
 
 namespace {
@@ -243,3 +246,6 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int 
     if (fclose(f) != 0) ok = false;
     return ok;
 }
+
+void GR_SetTextureGlobalScale(int32_t scale) { g_Png.textureGlobalScale = scale; }
+int32_t GR_TextureGlobalScale() { return g_Png.textureGlobalScale; }

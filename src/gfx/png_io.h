@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The texture global scale (a power of two, default 1) used when a downscale flag is set.
-extern int32_t g_TextureGlobalScale;
-inline void GR_SetTextureGlobalScale(int32_t scale) { g_TextureGlobalScale = scale; }
+void GR_SetTextureGlobalScale(int32_t scale);
+int32_t GR_TextureGlobalScale();
 
 // Pixel rows of the held image (R, G, B, A bytes, rows top first, width * 4 bytes each), or null with
 // width and height -1. While an image is held it is returned again without reading the new data.

@@ -9,13 +9,7 @@
 
 CRenderStateCache g_RenderStateCache;
 
-uint8_t g_TextureInterpolation[8];
-uint8_t g_TextureRepeat[8];
-bool g_PerspectiveFlag = true;
-bool g_HiddenSurface = true;
-bool g_FogEnable = false;
-uint32_t g_FogColour = 0;
-float g_FogStart = 0.0f, g_FogEnd = 1.0f;
+RenderSettings g_RenderSettings;
 
 namespace {
 constexpr int32_t kFloatOne = 0x3F800000;
@@ -104,16 +98,8 @@ void CRenderStateCache::FlushAll() {
 }
 
 void CRenderStateCache::SetDefaults() {
-    for (int i = 0; i < 8; ++i) {
-        g_TextureInterpolation[i] = 1;
-        g_TextureRepeat[i] = 0;
-    }
-    g_PerspectiveFlag = true;
-    g_HiddenSurface = true;
-    g_FogEnable = false;
-    g_FogColour = 0;
-    g_FogStart = 0.0f;
-    g_FogEnd = 1.0f;
+    g_RenderSettings = RenderSettings{};
+    for (uint8_t& on : g_RenderSettings.textureInterpolation) on = 1;
     for (int i = 1; i < kRenderStates; ++i) m_wantedRender[i] = m_appliedRender[i] = kRenderDefaults[i];
     for (int e = 0; e < kSamplerStates; ++e)
         m_wantedSampler[e] = m_appliedSampler[e] = kSamplerDefaults[e % kSamplerKinds];
@@ -151,16 +137,16 @@ int CRenderStateCache::WriteToBuffer(uint32_t out[35]) const {
 
 void GR_D3D_RestoreRenderStates() {
     if (!GR_D3D_Device) return;
-    g_BatchTextureStage = 0;
+    GR_Batch_SetTextureStage(0);
     StateManager_ResetDefaults();
     CRenderStateCache& c = g_RenderStateCache;
     c.SetRenderState(RS_BLENDENABLE, 1);
-    c.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && g_HiddenSurface) ? 1 : 0);
-    GR_D3D_SetFog(g_FogEnable, g_FogColour, int(g_FogStart), int(g_FogEnd));
-    GR_D3D_SetTexture(g_BatchTextureStage, nullptr);
+    c.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && g_RenderSettings.hiddenSurface) ? 1 : 0);
+    GR_D3D_SetFog(g_RenderSettings.fogEnable, g_RenderSettings.fogColour, int(g_RenderSettings.fogStart), int(g_RenderSettings.fogEnd));
+    GR_D3D_SetTexture(GR_Batch_TextureStage(), nullptr);
     GR_D3D_SetTextureInterpolation(g_Display.textureInterpolation);
     GR_Batch_Flush();
-    GR_D3D_SetTextureRepeat(g_TextureRepeat[0] != 0);
+    GR_D3D_SetTextureRepeat(g_RenderSettings.textureRepeat[0] != 0);
     c.FlushAll();
 }
 
@@ -201,23 +187,23 @@ void GR_D3D_SetLighting(bool on) { g_RenderStateCache.SetRenderState(RS_LIGHTING
 void GR_D3D_SetZWriteEnable(bool on) { g_RenderStateCache.SetRenderState(RS_ZWRITEENABLE, on ? 1 : 0); }
 
 void GR_D3D_SetHidden(bool on) {
-    g_HiddenSurface = on;
+    g_RenderSettings.hiddenSurface = on;
     g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && on) ? 1 : 0);
 }
 
 void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
     // Start and end arrive as 16-bit integers.
-    g_FogEnable = on;
-    g_FogColour = 0xFF000000u | (colour & 0xFFFFFFu);
-    g_FogStart = float(int16_t(uint16_t(start)));
-    g_FogEnd = float(int16_t(uint16_t(end)));
+    g_RenderSettings.fogEnable = on;
+    g_RenderSettings.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
+    g_RenderSettings.fogStart = float(int16_t(uint16_t(start)));
+    g_RenderSettings.fogEnd = float(int16_t(uint16_t(end)));
     CRenderStateCache& c = g_RenderStateCache;
     if (on) {
         c.SetRenderState(RS_FOGENABLE, 1);
         c.SetRenderState(RS_FOGVERTEXMODE, 3);
-        c.SetRenderState(RS_FOGCOLOR, int32_t(g_FogColour));
-        c.SetRenderState(RS_FOGSTART, FloatBits(g_FogStart));
-        c.SetRenderState(RS_FOGEND, FloatBits(g_FogEnd));
+        c.SetRenderState(RS_FOGCOLOR, int32_t(g_RenderSettings.fogColour));
+        c.SetRenderState(RS_FOGSTART, FloatBits(g_RenderSettings.fogStart));
+        c.SetRenderState(RS_FOGEND, FloatBits(g_RenderSettings.fogEnd));
     } else {
         c.SetRenderState(RS_FOGENABLE, 0);
     }
@@ -229,7 +215,7 @@ void GR_D3D_SetTextureBlending(bool) {
 
 void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {
     if (stage < 0 || stage > 7) return;
-    g_TextureInterpolation[stage] = on ? 1 : 0;
+    g_RenderSettings.textureInterpolation[stage] = on ? 1 : 0;
     g_RenderStateCache.SetSamplerState(stage, SS_MAGFILTER, on ? 1 : 0);
     g_RenderStateCache.SetSamplerState(stage, SS_MINFILTER, on ? 1 : 0);
 }
@@ -240,7 +226,7 @@ void GR_D3D_SetTextureInterpolation(bool on) {
 
 void GR_D3D_SetTextureRepeatExt(int stage, bool on) {
     if (stage < 0 || stage > 7) return;
-    g_TextureRepeat[stage] = on ? 1 : 0;
+    g_RenderSettings.textureRepeat[stage] = on ? 1 : 0;
     g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSU, on ? 0 : 1);
     g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSV, on ? 0 : 1);
 }
@@ -249,5 +235,5 @@ void GR_D3D_SetTextureRepeat(bool on) {
     for (int s = 0; s < 8; ++s) GR_D3D_SetTextureRepeatExt(s, on);
 }
 
-bool GR_D3D_GetTextureInterpolation() { return g_TextureInterpolation[0] != 0; }
-bool GR_D3D_GetTextureRepeat() { return g_TextureRepeat[0] != 0; }
+bool GR_D3D_GetTextureInterpolation() { return g_RenderSettings.textureInterpolation[0] != 0; }
+bool GR_D3D_GetTextureRepeat() { return g_RenderSettings.textureRepeat[0] != 0; }

@@ -77,14 +77,17 @@ enum {
     SS_MAXMIP = 6, SS_MIPBIAS = 7, SS_MAXANISO = 8, SS_MIPENABLE = 9,
 };
 
-// Globals kept beside the cache and reset by SetDefaults.
-extern uint8_t g_TextureInterpolation[8];
-extern uint8_t g_TextureRepeat[8];
-extern bool g_PerspectiveFlag;
-extern bool g_HiddenSurface;
-extern bool g_FogEnable;
-extern uint32_t g_FogColour;
-extern float g_FogStart, g_FogEnd;
+// The settings kept beside the cache and reset by SetDefaults.
+struct RenderSettings {
+    uint8_t textureInterpolation[8] = {};
+    uint8_t textureRepeat[8] = {};
+    bool perspective = true;
+    bool hiddenSurface = true;
+    bool fogEnable = false;
+    uint32_t fogColour = 0;
+    float fogStart = 0.0f, fogEnd = 1.0f;
+};
+extern RenderSettings g_RenderSettings;
 
 void GR_D3D_RestoreRenderStates();
 

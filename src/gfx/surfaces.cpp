@@ -18,15 +18,11 @@
 #include "platform/gpu/gpu_device.h"
 
 SurfaceHooks g_SurfaceHooks;
+QD_HOOKS_TABLE(g_SurfaceHooks);
 AppSurfaceState g_AppSurface;
-bool g_SurfaceDepth = true;
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
-
-std::unordered_map<int32_t, SSurface> g_Surfaces;
-int32_t g_NextId = 0;
-int32_t g_Targets[4] = {-1, -1, -1, -1};
 
 struct StackEntry {
     int32_t viewport[4];
@@ -34,7 +30,16 @@ struct StackEntry {
     uint8_t noCull;
     int32_t targets[4];
 };
-std::vector<StackEntry> g_Stack;
+// The surfaces by id, the current target of each slot with the stack of earlier ones, and whether new
+// targets get a depth buffer.
+struct SurfaceTable {
+    std::unordered_map<int32_t, SSurface> surfaces;
+    int32_t nextId = 0;
+    int32_t targets[4] = {-1, -1, -1, -1};
+    std::vector<StackEntry> stack;
+    bool depth = true;
+};
+SurfaceTable g_SurfaceTable;
 
 void SetView(float x, float y, float w, float h, float angle) {
     if (g_SurfaceHooks.setView) g_SurfaceHooks.setView(x, y, w, h, angle);
@@ -43,16 +48,16 @@ void SetView(float x, float y, float w, float h, float angle) {
 
 // Whether the surface is a current target or saved as one on any level of the stack.
 bool StillTargeted(int32_t id) {
-    for (int32_t t : g_Targets)
+    for (int32_t t : g_SurfaceTable.targets)
         if (t == id) return true;
-    for (const StackEntry& e : g_Stack)
+    for (const StackEntry& e : g_SurfaceTable.stack)
         for (int32_t t : e.targets)
             if (t == id) return true;
     return false;
 }
 
 bool IsCurrentTarget(int32_t id) {
-    for (int32_t t : g_Targets)
+    for (int32_t t : g_SurfaceTable.targets)
         if (t == id) return true;
     return false;
 }
@@ -69,17 +74,17 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
         // A texture it still has goes first (resize frees it before it gets here).
         if (s->texture >= 0) FreeTexture(*s);
     } else {
-        id = g_NextId;
-        while (g_Surfaces.count(id)) ++id;
-        g_Surfaces[id] = SSurface{id, -1, 0, 0};
-        g_NextId = id + 1;
+        id = g_SurfaceTable.nextId;
+        while (g_SurfaceTable.surfaces.count(id)) ++id;
+        g_SurfaceTable.surfaces[id] = SSurface{id, -1, 0, 0};
+        g_SurfaceTable.nextId = id + 1;
     }
     const bool isApp = id == g_AppSurface.id;
     int index = -1;
     // Sizes the device cannot hold, or whose pixels would not fit the read-back limit, are not tried.
     const int32_t max = GR_D3D_GetMaxTextureSize();
     if (Bitmap_SizeFits(w, h) && (max <= 0 || (w <= max && h <= max))) {
-        index = GR_Texture_CreateRenderTarget(w, h, true, g_SurfaceDepth, kind);
+        index = GR_Texture_CreateRenderTarget(w, h, true, g_SurfaceTable.depth, kind);
         if (index >= 0 && !GR_Texture_GetD3DTexture(index)) {
             GR_Texture_Free(index);
             index = -1;
@@ -87,10 +92,10 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     }
     if (index < 0) {
         if (isApp) g_AppSurface.width = g_AppSurface.height = 1;
-        g_Surfaces.erase(id);
+        g_SurfaceTable.surfaces.erase(id);
         return -1;
     }
-    SSurface& s = g_Surfaces[id];
+    SSurface& s = g_SurfaceTable.surfaces[id];
     s.texture = index;
     s.width = w;
     s.height = h;
@@ -119,7 +124,7 @@ bool GR_Surface_Free(int32_t id, bool force) {
         return false;
     }
     FreeTexture(*s);
-    g_Surfaces.erase(id);
+    g_SurfaceTable.surfaces.erase(id);
     if (id == g_AppSurface.id) g_AppSurface.id = kNoAppSurface;
     return true;
 }
@@ -141,20 +146,20 @@ bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h) {
 
 void GR_Surface_FreeAll() {
     std::vector<int32_t> ids;
-    for (auto& [id, s] : g_Surfaces) ids.push_back(id);
+    for (auto& [id, s] : g_SurfaceTable.surfaces) ids.push_back(id);
     for (int32_t id : ids) {
-        while (IsCurrentTarget(id) && !g_Stack.empty()) GR_Surface_ResetTarget();
+        while (IsCurrentTarget(id) && !g_SurfaceTable.stack.empty()) GR_Surface_ResetTarget();
         if (SSurface* s = GR_Surface_Find(id)) FreeTexture(*s);
     }
-    g_Surfaces.clear();
-    for (int32_t& t : g_Targets) t = -1;
-    g_Stack.clear();
+    g_SurfaceTable.surfaces.clear();
+    for (int32_t& t : g_SurfaceTable.targets) t = -1;
+    g_SurfaceTable.stack.clear();
     g_AppSurface.id = kNoAppSurface;
 }
 
 SSurface* GR_Surface_Find(int32_t id) {
-    auto it = g_Surfaces.find(id);
-    return it == g_Surfaces.end() ? nullptr : &it->second;
+    auto it = g_SurfaceTable.surfaces.find(id);
+    return it == g_SurfaceTable.surfaces.end() ? nullptr : &it->second;
 }
 bool GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr; }
 
@@ -225,17 +230,17 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool
 
 bool GR_Surface_SetTarget(int slot, int32_t id) {
     if (slot < 0 || slot > 3) return false;
-    if (id != g_Targets[slot]) {
+    if (id != g_SurfaceTable.targets[slot]) {
         if (!GR_D3D_Device) return false;
         GR_Batch_Flush();
     }
     SSurface* s = GR_Surface_Find(id);
     CTexture* tex = s ? GR_Texture_GetD3DTexture(s->texture) : nullptr;
     if (!tex) return false;
-    if (int(g_Stack.size()) * kSurfaceStackWords > 496) return false;
+    if (int(g_SurfaceTable.stack.size()) * kSurfaceStackWords > 496) return false;
     if (slot > 0) {
-        if (g_Targets[slot] == id) return true;
-        g_Targets[slot] = id;
+        if (g_SurfaceTable.targets[slot] == id) return true;
+        g_SurfaceTable.targets[slot] = id;
         return GR_D3D_SetRenderTarget(slot, tex);
     }
     StackEntry e;
@@ -243,9 +248,9 @@ bool GR_Surface_SetTarget(int slot, int32_t id) {
     e.view[0] = GR_ViewArea.x; e.view[1] = GR_ViewArea.y; e.view[2] = GR_ViewArea.w; e.view[3] = GR_ViewArea.h;
     e.view[4] = GR_ViewArea.angle;
     e.noCull = GR_NoCull;
-    std::memcpy(e.targets, g_Targets, sizeof e.targets);
-    g_Stack.push_back(e);
-    if (g_Targets[0] == id) return true;
+    std::memcpy(e.targets, g_SurfaceTable.targets, sizeof e.targets);
+    g_SurfaceTable.stack.push_back(e);
+    if (g_SurfaceTable.targets[0] == id) return true;
     if (!GR_D3D_PushRenderTargets()) {
         Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
                    false);
@@ -254,27 +259,27 @@ bool GR_Surface_SetTarget(int slot, int32_t id) {
     if (!GR_D3D_SetRenderTarget(0, tex)) return false;
     GR_D3D_SetViewport(0, 0, s->width, s->height);
     SetView(0, 0, float(s->width), float(s->height), 0);
-    g_Targets[0] = id;
+    g_SurfaceTable.targets[0] = id;
     GR_D3D_InvalidateCullBounds();
     return true;
 }
 
 bool GR_Surface_ResetTarget() {
-    if (g_Stack.empty()) {
-        g_Targets[0] = -1;
+    if (g_SurfaceTable.stack.empty()) {
+        g_SurfaceTable.targets[0] = -1;
         return false;
     }
-    const StackEntry e = g_Stack.back();
-    const bool changed = std::memcmp(e.targets, g_Targets, sizeof g_Targets) != 0;
+    const StackEntry e = g_SurfaceTable.stack.back();
+    const bool changed = std::memcmp(e.targets, g_SurfaceTable.targets, sizeof g_SurfaceTable.targets) != 0;
     if (changed) {
         if (!GR_D3D_Device) return false;
         GR_Batch_Flush();
         GR_D3D_PopRenderTargets();
     }
-    g_Stack.pop_back();
+    g_SurfaceTable.stack.pop_back();
     GR_NoCull = e.noCull;
-    std::memcpy(g_Targets, e.targets, sizeof g_Targets);
-    if (g_Stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
+    std::memcpy(g_SurfaceTable.targets, e.targets, sizeof g_SurfaceTable.targets);
+    if (g_SurfaceTable.stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
         if (g_SurfaceHooks.setGuiView) g_SurfaceHooks.setGuiView();
         if (changed) GR_D3D_InvalidateCullBounds();
         return true;
@@ -287,8 +292,8 @@ bool GR_Surface_ResetTarget() {
     return true;
 }
 
-int32_t GR_Surface_CurrentTarget(int slot) { return slot >= 0 && slot < 4 ? g_Targets[slot] : -1; }
-int GR_Surface_StackDepth() { return int(g_Stack.size()); }
+int32_t GR_Surface_CurrentTarget(int slot) { return slot >= 0 && slot < 4 ? g_SurfaceTable.targets[slot] : -1; }
+int GR_Surface_StackDepth() { return int(g_SurfaceTable.stack.size()); }
 
 TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!GR_D3D_Device) return nullptr;
@@ -345,7 +350,7 @@ void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t sr
 
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) {
     GR_Batch_Flush();
-    return GR_Texture_ReadPixels(g_ScreenTexture, x, y, w, h);
+    return GR_Texture_ReadPixels(GR_D3D_ScreenTexture(), x, y, w, h);
 }
 
 void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -369,3 +374,6 @@ void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, i
 }
 
 void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { GR_D3D_SetViewport(x, y, w, h); }
+
+bool GR_Surface_DepthEnabled() { return g_SurfaceTable.depth; }
+void GR_Surface_SetDepthEnabled(bool on) { g_SurfaceTable.depth = on; }

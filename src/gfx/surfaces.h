@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 class TBitmap;
 struct CTexture;
 
@@ -24,13 +26,16 @@ constexpr int32_t kNoAppSurface = int32_t(0xFEEEDEAD);
 constexpr int kSurfaceStackWords = 14;
 constexpr int kSurfaceStackMaxEntries = 36;
 
-// What the target stack asks of the room drawer (the layer above); null entries fall back as noted.
+// What the target stack asks of the room drawer (the layer above); start-up fills them, and a test that
+// leaves one empty gets the fallback noted.
+#define QD_SURFACE_HOOKS(X)                                                                                 \
+    /* The view set-up (a newer game's goes through its default camera); empty: GR_D3D_SetViewArea. */      \
+    X(required, void, setView, (float x, float y, float w, float h, float angle))                           \
+    /* Whether the GUI layer is being drawn, and its view; empty: never. */                                 \
+    X(required, bool, drawingGui, ())                                                                       \
+    X(required, void, setGuiView, ())
 struct SurfaceHooks {
-    // The view set-up (a newer game's goes through its default camera); null: GR_D3D_SetViewArea.
-    void (*setView)(float x, float y, float w, float h, float angle) = nullptr;
-    // Whether the GUI layer is being drawn, and its view; null: never.
-    bool (*drawingGui)() = nullptr;
-    void (*setGuiView)() = nullptr;
+    QD_HOOK_SLOTS(SurfaceHooks, QD_SURFACE_HOOKS)
 };
 extern SurfaceHooks g_SurfaceHooks;
 
@@ -45,7 +50,8 @@ struct AppSurfaceState {
 extern AppSurfaceState g_AppSurface;
 
 // New render targets get a depth buffer while this is on (surface_depth_disable).
-extern bool g_SurfaceDepth;
+bool GR_Surface_DepthEnabled();
+void GR_Surface_SetDepthEnabled(bool on);
 
 int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id);
 int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t format);

@@ -6,10 +6,14 @@
 #include <cstring>
 
 namespace {
-STextureEntry** g_Entries = nullptr;
-int g_Count = 0;
-SEmbeddedImage* g_Embedded = nullptr;
-uint32_t g_EmbeddedCount = 0;
+// The texture pages of the asset file and its embedded images.
+struct TexturePageTable {
+    STextureEntry** entries = nullptr;
+    int count = 0;
+    SEmbeddedImage* embedded = nullptr;
+    uint32_t embeddedCount = 0;
+};
+TexturePageTable g_TexturePages;
 
 uint32_t U32(const uint8_t* p) { uint32_t v; memcpy(&v, p, 4); return v; }
 
@@ -19,19 +23,19 @@ void SetTexels(STextureEntry* e, CTexture* t) {
 }
 }  // namespace
 
-int GR_Texture_Count() { return g_Count; }
+int GR_Texture_Count() { return g_TexturePages.count; }
 
 int GR_Texture_AllocEntry() {
-    for (int i = 0; i < g_Count; ++i)
-        if (!g_Entries[i]->valid) return i;
-    g_Entries = static_cast<STextureEntry**>(QD_REALLOC(g_Entries, sizeof(STextureEntry*) * size_t(g_Count + 1)));
-    g_Entries[g_Count] = static_cast<STextureEntry*>(QD_ALLOC(sizeof(STextureEntry), true));
-    return g_Count++;
+    for (int i = 0; i < g_TexturePages.count; ++i)
+        if (!g_TexturePages.entries[i]->valid) return i;
+    g_TexturePages.entries = static_cast<STextureEntry**>(QD_REALLOC(g_TexturePages.entries, sizeof(STextureEntry*) * size_t(g_TexturePages.count + 1)));
+    g_TexturePages.entries[g_TexturePages.count] = static_cast<STextureEntry*>(QD_ALLOC(sizeof(STextureEntry), true));
+    return g_TexturePages.count++;
 }
 
 int GR_Texture_CreateFromBlob(const uint8_t* blob, uint32_t size) {
     const int i = GR_Texture_AllocEntry();
-    STextureEntry* e = g_Entries[i];
+    STextureEntry* e = g_TexturePages.entries[i];
     TextureInfo info{};
     e->texture = GR_D3D_CreateTextureFromBlob(blob, size, &info);
     e->width = int16_t(e->texture ? info.width : 0);
@@ -48,13 +52,13 @@ int GR_Texture_CreateFromPixels(int32_t width, int32_t height, const uint8_t* da
     if (width < 0 || height < 0) return -1;
     if (uint64_t(width) * uint64_t(height) * 4 != size) {
         const int i = GR_Texture_CreateFromBlob(data, size);
-        g_Entries[i]->width = int16_t(width);
-        g_Entries[i]->height = int16_t(height);
-        SetTexels(g_Entries[i], g_Entries[i]->texture);
+        g_TexturePages.entries[i]->width = int16_t(width);
+        g_TexturePages.entries[i]->height = int16_t(height);
+        SetTexels(g_TexturePages.entries[i], g_TexturePages.entries[i]->texture);
         return i;
     }
     const int i = GR_Texture_AllocEntry();
-    STextureEntry* e = g_Entries[i];
+    STextureEntry* e = g_TexturePages.entries[i];
     e->texture = GR_D3D_CreateTextureFromPixels(data, width, height, nullptr);
     e->width = int16_t(width);
     e->height = int16_t(height);
@@ -66,7 +70,7 @@ int GR_Texture_CreateFromPixels(int32_t width, int32_t height, const uint8_t* da
 int GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha) {
     if (width <= 0 || height <= 0 || !alpha) return -1;
     const int i = GR_Texture_AllocEntry();
-    STextureEntry* e = g_Entries[i];
+    STextureEntry* e = g_TexturePages.entries[i];
     CTexture* t = GR_D3D_CreateTexture(width, height, 0, 0, TEXFMT_RGBA8);
     // Exactly the image's size: no padding.
     t->width = width;
@@ -92,7 +96,7 @@ int GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alp
 
 int GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarget, bool, int kind) {
     const int i = GR_Texture_AllocEntry();
-    STextureEntry* e = g_Entries[i];
+    STextureEntry* e = g_TexturePages.entries[i];
     const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TEXFMT_RGBA8;
     e->texture = GR_D3D_CreateTexture(width, height, 1, renderTarget ? uint32_t(TEXCREATE_RENDER_TARGET) : 0u, format);
     e->width = int16_t(width);
@@ -104,7 +108,7 @@ int GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarg
 
 int GR_Texture_Wrap(CTexture* texture, int32_t width, int32_t height) {
     const int i = GR_Texture_AllocEntry();
-    STextureEntry* e = g_Entries[i];
+    STextureEntry* e = g_TexturePages.entries[i];
     e->texture = texture;
     e->width = int16_t(width);
     e->height = int16_t(height);
@@ -114,41 +118,41 @@ int GR_Texture_Wrap(CTexture* texture, int32_t width, int32_t height) {
     return i;
 }
 
-bool GR_Texture_Exists(int i) { return i >= 0 && i < g_Count && g_Entries[i]->valid; }
+bool GR_Texture_Exists(int i) { return i >= 0 && i < g_TexturePages.count && g_TexturePages.entries[i]->valid; }
 
 void GR_Texture_Free(int i) {
     if (!GR_Texture_Exists(i)) return;
-    GR_D3D_FreeTexture(g_Entries[i]->texture);
-    g_Entries[i]->texture = nullptr;
-    g_Entries[i]->valid = 0;
+    GR_D3D_FreeTexture(g_TexturePages.entries[i]->texture);
+    g_TexturePages.entries[i]->texture = nullptr;
+    g_TexturePages.entries[i]->valid = 0;
 }
 
 double GR_Texture_GetWidth(int i) {
-    return GR_Texture_Exists(i) ? double(g_Entries[i]->width) * double(g_Entries[i]->texelW) : 1.0;
+    return GR_Texture_Exists(i) ? double(g_TexturePages.entries[i]->width) * double(g_TexturePages.entries[i]->texelW) : 1.0;
 }
 double GR_Texture_GetHeight(int i) {
-    return GR_Texture_Exists(i) ? double(g_Entries[i]->height) * double(g_Entries[i]->texelH) : 1.0;
+    return GR_Texture_Exists(i) ? double(g_TexturePages.entries[i]->height) * double(g_TexturePages.entries[i]->texelH) : 1.0;
 }
-CTexture* GR_Texture_GetD3DTexture(int i) { return GR_Texture_Exists(i) ? g_Entries[i]->texture : nullptr; }
-STextureEntry* GR_Texture_Entry(int i) { return GR_Texture_Exists(i) ? g_Entries[i] : nullptr; }
-STextureEntry* GR_Texture_Preload(int i) { return i >= 0 && i < g_Count ? g_Entries[i] : nullptr; }
+CTexture* GR_Texture_GetD3DTexture(int i) { return GR_Texture_Exists(i) ? g_TexturePages.entries[i]->texture : nullptr; }
+STextureEntry* GR_Texture_Entry(int i) { return GR_Texture_Exists(i) ? g_TexturePages.entries[i] : nullptr; }
+STextureEntry* GR_Texture_Preload(int i) { return i >= 0 && i < g_TexturePages.count ? g_TexturePages.entries[i] : nullptr; }
 void GR_Texture_FlushAll(bool all) { GR_D3D_FlushAllTextures(all); }
 
 void GR_Texture_FreeAll() {
-    for (int i = 0; i < g_Count; ++i) {
-        if (g_Entries[i]->valid) GR_D3D_FreeTexture(g_Entries[i]->texture);
-        QD_FREE(g_Entries[i]);
+    for (int i = 0; i < g_TexturePages.count; ++i) {
+        if (g_TexturePages.entries[i]->valid) GR_D3D_FreeTexture(g_TexturePages.entries[i]->texture);
+        QD_FREE(g_TexturePages.entries[i]);
     }
-    QD_FREE(g_Entries);
-    g_Entries = nullptr;
-    g_Count = 0;
+    QD_FREE(g_TexturePages.entries);
+    g_TexturePages.entries = nullptr;
+    g_TexturePages.count = 0;
 }
 
 void GR_Texture_ResetTable() {
-    for (int i = 0; i < g_Count; ++i) QD_FREE(g_Entries[i]);
-    QD_FREE(g_Entries);
-    g_Entries = nullptr;
-    g_Count = 0;
+    for (int i = 0; i < g_TexturePages.count; ++i) QD_FREE(g_TexturePages.entries[i]);
+    QD_FREE(g_TexturePages.entries);
+    g_TexturePages.entries = nullptr;
+    g_TexturePages.count = 0;
 }
 
 bool EmbeddedImage_Load(const uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) {
@@ -156,30 +160,30 @@ bool EmbeddedImage_Load(const uint8_t* body, uint32_t length, uint8_t* file, uin
     const uint32_t n = U32(body + 4);
     if (n > (length - 8) / 8) return false;
     EmbeddedImage_Free();
-    g_Embedded = static_cast<SEmbeddedImage*>(QD_ALLOC(sizeof(SEmbeddedImage) * (n ? n : 1), true));
+    g_TexturePages.embedded = static_cast<SEmbeddedImage*>(QD_ALLOC(sizeof(SEmbeddedImage) * (n ? n : 1), true));
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t name = U32(body + 8 + 8 * i), item = U32(body + 12 + 8 * i);
         // A name must end inside the file; an item must lie inside it.
         if (name && name < fileSize && memchr(file + name, 0, fileSize - name))
-            g_Embedded[i].name = reinterpret_cast<const char*>(file + name);
+            g_TexturePages.embedded[i].name = reinterpret_cast<const char*>(file + name);
         if (item && uint64_t(item) + sizeof(STexturePageItem) <= fileSize && item % 2 == 0)
-            g_Embedded[i].item = reinterpret_cast<STexturePageItem*>(file + item);
+            g_TexturePages.embedded[i].item = reinterpret_cast<STexturePageItem*>(file + item);
     }
-    g_EmbeddedCount = n;
+    g_TexturePages.embeddedCount = n;
     return true;
 }
 
 const SEmbeddedImage* EmbeddedImage_Find(const char* name, bool substring) {
     if (!name) return nullptr;
-    for (uint32_t i = 0; i < g_EmbeddedCount; ++i) {
-        const char* n = g_Embedded[i].name;
-        if (n && (substring ? strstr(n, name) != nullptr : strcmp(n, name) == 0)) return &g_Embedded[i];
+    for (uint32_t i = 0; i < g_TexturePages.embeddedCount; ++i) {
+        const char* n = g_TexturePages.embedded[i].name;
+        if (n && (substring ? strstr(n, name) != nullptr : strcmp(n, name) == 0)) return &g_TexturePages.embedded[i];
     }
     return nullptr;
 }
 
 void EmbeddedImage_Free() {
-    QD_FREE(g_Embedded);
-    g_Embedded = nullptr;
-    g_EmbeddedCount = 0;
+    QD_FREE(g_TexturePages.embedded);
+    g_TexturePages.embedded = nullptr;
+    g_TexturePages.embeddedCount = 0;
 }

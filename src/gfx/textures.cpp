@@ -14,19 +14,23 @@
 #include <algorithm>
 #include <cstring>
 
-CTexture* g_ScreenTexture = nullptr;
-CTexture* g_WhiteDummyTexture = nullptr;
-
 namespace {
-CTexture* g_List = nullptr;
-int32_t g_MaxTextureSize = 2048;
-CTexture* g_Stages[8] = {};
 struct TargetLevel {
     CTexture* colour[4];
     CTexture* depthOwner;
 };
-TargetLevel g_Targets[9] = {};
-int g_Level = 0;
+// The textures made on the device (a list), the screen texture and the white one, what each stage has
+// bound and the render-target stack.
+struct TextureState {
+    CTexture* screen = nullptr;
+    CTexture* whiteDummy = nullptr;
+    CTexture* list = nullptr;
+    int32_t maxSize = 2048;
+    CTexture* stages[8] = {};
+    TargetLevel targets[9] = {};
+    int level = 0;
+};
+TextureState g_TextureState;
 
 constexpr uint32_t kRawHeader = 16;
 
@@ -57,13 +61,13 @@ bool RawFits(const uint8_t* b, uint32_t n, uint32_t* w, uint32_t* h, uint32_t* k
 
 CTexture* NewTexture() {
     auto* t = static_cast<CTexture*>(QD_ALLOC(sizeof(CTexture), true));
-    t->next = g_List;
-    g_List = t;
+    t->next = g_TextureState.list;
+    g_TextureState.list = t;
     return t;
 }
 
 void Unlink(CTexture* t) {
-    for (CTexture** p = &g_List; *p; p = &(*p)->next)
+    for (CTexture** p = &g_TextureState.list; *p; p = &(*p)->next)
         if (*p == t) { *p = t->next; return; }
 }
 
@@ -84,19 +88,19 @@ void HalveLevel(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst, uint32
 
 void BindWhite(int stage) {
     GpuTexture* view = nullptr;
-    if (g_WhiteDummyTexture) {
-        GR_D3D_EnsureDeviceTexture(g_WhiteDummyTexture, true, -1);
-        if (g_WhiteDummyTexture->device) view = g_WhiteDummyTexture->device->texture;
+    if (g_TextureState.whiteDummy) {
+        GR_D3D_EnsureDeviceTexture(g_TextureState.whiteDummy, true, -1);
+        if (g_TextureState.whiteDummy->device) view = g_TextureState.whiteDummy->device->texture;
     }
     GR_D3D_Device->PSSetShaderResources(uint32_t(stage), 1, &view);
 }
 }  // namespace
 
-CTexture* GR_D3D_TextureList() { return g_List; }
+CTexture* GR_D3D_TextureList() { return g_TextureState.list; }
 
 int32_t GR_D3D_RoundTextureSize(int32_t v) {
     int32_t p = 1;
-    while (p < v && p < g_MaxTextureSize) p <<= 1;
+    while (p < v && p < g_TextureState.maxSize) p <<= 1;
     return p;
 }
 
@@ -328,24 +332,24 @@ void GR_D3D_FlushTexture(CTexture* t) {
 void GR_D3D_PrefetchTexture(CTexture* t) { if (GR_D3D_Device) GR_D3D_EnsureDeviceTexture(t, true, -1); }
 
 void GR_D3D_FlushAllTextures(bool all) {
-    for (CTexture* t = g_List; t; t = t->next)
+    for (CTexture* t = g_TextureState.list; t; t = t->next)
         if (all || !(t->flags & TEXFLAG_KEEP)) GR_D3D_FlushTexture(t);
 }
 
 void GR_D3D_ForgetAllDeviceTextures() {
-    for (CTexture* t = g_List; t; t = t->next) {
+    for (CTexture* t = g_TextureState.list; t; t = t->next) {
         QD_FREE(t->device);
         t->device = nullptr;
     }
-    for (auto& s : g_Stages) s = nullptr;
+    for (auto& s : g_TextureState.stages) s = nullptr;
 }
 
 void GR_D3D_FreeTexture(CTexture* t) {
     if (!t) return;
     GR_Batch_ForgetTexture(t);
-    if (t != g_ScreenTexture) {
-        for (int l = 0; l <= g_Level; ++l)
-            for (CTexture* c : g_Targets[l].colour)
+    if (t != g_TextureState.screen) {
+        for (int l = 0; l <= g_TextureState.level; ++l)
+            for (CTexture* c : g_TextureState.targets[l].colour)
                 if (c == t) {
                     Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
                     return;
@@ -353,15 +357,15 @@ void GR_D3D_FreeTexture(CTexture* t) {
     }
     GR_D3D_RemoveFromTargets(t);
     for (int s = 0; s < 8; ++s)
-        if (g_Stages[s] == t) {
-            g_Stages[s] = nullptr;
+        if (g_TextureState.stages[s] == t) {
+            g_TextureState.stages[s] = nullptr;
             if (GR_D3D_Device) BindWhite(s);
         }
     GR_D3D_ReleaseDeviceTexture(t);
     QD_FREE(t->pixels);
     Unlink(t);
-    if (t == g_ScreenTexture) g_ScreenTexture = nullptr;
-    if (t == g_WhiteDummyTexture) g_WhiteDummyTexture = nullptr;
+    if (t == g_TextureState.screen) g_TextureState.screen = nullptr;
+    if (t == g_TextureState.whiteDummy) g_TextureState.whiteDummy = nullptr;
     QD_FREE(t);
 }
 
@@ -370,13 +374,13 @@ void GR_D3D_SetTexture(int stage, CTexture* t) { GR_D3D_BindTextureStage(stage, 
 void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
     if (stage < 0 || stage > 7) return;
     if (!force) {
-        if (g_Stages[stage] == t) return;
-        if (g_Level > 0 && t) {
-            if (g_Targets[g_Level].depthOwner == t) {
+        if (g_TextureState.stages[stage] == t) return;
+        if (g_TextureState.level > 0 && t) {
+            if (g_TextureState.targets[g_TextureState.level].depthOwner == t) {
                 MainConsole()->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
             }
-            for (CTexture* c : g_Targets[g_Level].colour)
+            for (CTexture* c : g_TextureState.targets[g_TextureState.level].colour)
                 if (c == t) {
                     MainConsole()->Output("Trying to set texture that is also bound as surface - bailing...\n");
                     return;
@@ -384,15 +388,15 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
         }
     }
     if (!GR_D3D_Device) return;
-    if (!g_Stages[stage] && t) StateManager_NoteStageTexture(stage, true);
-    g_Stages[stage] = t;
+    if (!g_TextureState.stages[stage] && t) StateManager_NoteStageTexture(stage, true);
+    g_TextureState.stages[stage] = t;
     if (t) {
         GR_D3D_EnsureDeviceTexture(t, true, g_RenderStateCache.GetSamplerState(stage, SS_MIPENABLE));
         if (t->device && t->device->texture) {
             GR_D3D_Device->PSSetShaderResources(uint32_t(stage), 1, &t->device->texture);
             return;
         }
-        g_Stages[stage] = nullptr;
+        g_TextureState.stages[stage] = nullptr;
         StateManager_NoteStageTexture(stage, false);
     } else {
         StateManager_NoteStageTexture(stage, false);
@@ -402,7 +406,7 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
 
 void GR_D3D_UnbindAllTextures() {
     for (int s = 0; s < 8; ++s) {
-        g_Stages[s] = nullptr;
+        g_TextureState.stages[s] = nullptr;
         if (GR_D3D_Device) {
             StateManager_NoteStageTexture(s, false);
             BindWhite(s);
@@ -410,7 +414,7 @@ void GR_D3D_UnbindAllTextures() {
     }
 }
 
-CTexture* GR_D3D_StageTexture(int stage) { return stage >= 0 && stage < 8 ? g_Stages[stage] : nullptr; }
+CTexture* GR_D3D_StageTexture(int stage) { return stage >= 0 && stage < 8 ? g_TextureState.stages[stage] : nullptr; }
 
 void GR_D3D_ApplyRenderTargets() {
     GpuDevice* dev = GR_D3D_Device;
@@ -418,7 +422,7 @@ void GR_D3D_ApplyRenderTargets() {
     GpuTexture* views[4] = {};
     bool any = false;
     for (int i = 0; i < 4; ++i) {
-        CTexture* t = g_Targets[g_Level].colour[i];
+        CTexture* t = g_TextureState.targets[g_TextureState.level].colour[i];
         if (!t) continue;
         GR_D3D_EnsureDeviceTexture(t, false, -1);
         if (!t->device) continue;
@@ -426,9 +430,9 @@ void GR_D3D_ApplyRenderTargets() {
         views[i] = t->device->msaa ? t->device->msaa : t->device->texture;
         any = any || views[i];
         for (int s = 0; s < 8; ++s)
-            if (g_Stages[s] == t) GR_D3D_BindTextureStage(s, nullptr, true);
+            if (g_TextureState.stages[s] == t) GR_D3D_BindTextureStage(s, nullptr, true);
     }
-    CTexture* owner = g_Targets[g_Level].depthOwner;
+    CTexture* owner = g_TextureState.targets[g_TextureState.level].depthOwner;
     GpuTexture* depth = owner && owner->device ? owner->device->depth : nullptr;
     if (!any && !depth) {
         GpuTexture* back = dev->BackBuffer();
@@ -439,15 +443,15 @@ void GR_D3D_ApplyRenderTargets() {
 }
 
 bool GR_D3D_PushRenderTargets() {
-    if (g_Level >= 8) return false;
-    g_Targets[g_Level + 1] = g_Targets[g_Level];
-    ++g_Level;
+    if (g_TextureState.level >= 8) return false;
+    g_TextureState.targets[g_TextureState.level + 1] = g_TextureState.targets[g_TextureState.level];
+    ++g_TextureState.level;
     return true;
 }
 
 bool GR_D3D_PopRenderTargets() {
     GR_Batch_Flush();
-    if (g_Level > 0) --g_Level;
+    if (g_TextureState.level > 0) --g_TextureState.level;
     GR_D3D_ApplyRenderTargets();
     return true;
 }
@@ -455,46 +459,48 @@ bool GR_D3D_PopRenderTargets() {
 bool GR_D3D_SetRenderTarget(int slot, CTexture* t) {
     if (slot < 0 || slot > 3) return false;
     GR_Batch_Flush();
-    g_Targets[g_Level].colour[slot] = t;
-    if (slot == 0) g_Targets[g_Level].depthOwner = t;
+    g_TextureState.targets[g_TextureState.level].colour[slot] = t;
+    if (slot == 0) g_TextureState.targets[g_TextureState.level].depthOwner = t;
     GR_D3D_ApplyRenderTargets();
     return true;
 }
 
 void GR_D3D_RemoveFromTargets(CTexture* t) {
     if (!t) return;
-    for (int l = 0; l <= g_Level; ++l) {
-        for (CTexture*& c : g_Targets[l].colour)
+    for (int l = 0; l <= g_TextureState.level; ++l) {
+        for (CTexture*& c : g_TextureState.targets[l].colour)
             if (c == t) c = nullptr;
-        if (g_Targets[l].depthOwner == t) g_Targets[l].depthOwner = nullptr;
+        if (g_TextureState.targets[l].depthOwner == t) g_TextureState.targets[l].depthOwner = nullptr;
     }
 }
 
-int GR_D3D_RenderTargetLevel() { return g_Level; }
-CTexture* GR_D3D_RenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_Targets[g_Level].colour[slot] : nullptr; }
+int GR_D3D_RenderTargetLevel() { return g_TextureState.level; }
+CTexture* GR_D3D_RenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_TextureState.targets[g_TextureState.level].colour[slot] : nullptr; }
 
 void GR_D3D_SetMaxTextureSize() {
     const uint32_t f = GR_D3D_Device ? GR_D3D_Device->FeatureLevel() : 0;
-    g_MaxTextureSize = f == 0x9300 ? 4096 : (f == 0xA000 || f == 0xA100) ? 8192 : (f == 0xB000 || f == 0xB100) ? 16384 : 2048;
+    g_TextureState.maxSize = f == 0x9300 ? 4096 : (f == 0xA000 || f == 0xA100) ? 8192 : (f == 0xB000 || f == 0xB100) ? 16384 : 2048;
 }
-int32_t GR_D3D_GetMaxTextureSize() { return g_MaxTextureSize; }
+int32_t GR_D3D_GetMaxTextureSize() { return g_TextureState.maxSize; }
 
 void GR_D3D_FreeScreenTextures() {
-    if (g_ScreenTexture) GR_D3D_FreeTexture(g_ScreenTexture);
-    if (g_WhiteDummyTexture) GR_D3D_FreeTexture(g_WhiteDummyTexture);
+    if (g_TextureState.screen) GR_D3D_FreeTexture(g_TextureState.screen);
+    if (g_TextureState.whiteDummy) GR_D3D_FreeTexture(g_TextureState.whiteDummy);
 }
 
 void GR_D3D_RecreateScreenTexture() {
-    if (g_ScreenTexture) GR_D3D_FreeTexture(g_ScreenTexture);
-    g_ScreenTexture = GR_D3D_CreateTexture(std::max(1, g_Display.clientWidth), std::max(1, g_Display.clientHeight), 0,
+    if (g_TextureState.screen) GR_D3D_FreeTexture(g_TextureState.screen);
+    g_TextureState.screen = GR_D3D_CreateTexture(std::max(1, g_Display.clientWidth), std::max(1, g_Display.clientHeight), 0,
                                            TEXCREATE_RENDER_TARGET | TEXCREATE_KEEP, TEXFMT_RGBA8);
-    GR_D3D_EnsureDeviceTexture(g_ScreenTexture, true, -1);
+    GR_D3D_EnsureDeviceTexture(g_TextureState.screen, true, -1);
 }
 
 void GR_D3D_CreateScreenTextures() {
     GR_D3D_FreeScreenTextures();
-    g_WhiteDummyTexture = GR_D3D_CreateTexture(16, 16, 0, 0, TEXFMT_RGBA8);
-    memset(g_WhiteDummyTexture->pixels, 0xFF, 16 * 16 * 4);
-    GR_D3D_EnsureDeviceTexture(g_WhiteDummyTexture, false, -1);
+    g_TextureState.whiteDummy = GR_D3D_CreateTexture(16, 16, 0, 0, TEXFMT_RGBA8);
+    memset(g_TextureState.whiteDummy->pixels, 0xFF, 16 * 16 * 4);
+    GR_D3D_EnsureDeviceTexture(g_TextureState.whiteDummy, false, -1);
     GR_D3D_RecreateScreenTexture();
 }
+
+CTexture* GR_D3D_ScreenTexture() { return g_TextureState.screen; }

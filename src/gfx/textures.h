@@ -38,8 +38,8 @@ struct TextureInfo {
     int32_t width, height, bits, format;
 };
 
-extern CTexture* g_ScreenTexture;
-extern CTexture* g_WhiteDummyTexture;
+// The texture the frame is drawn into before the present (null without a device).
+CTexture* GR_D3D_ScreenTexture();
 CTexture* GR_D3D_TextureList();
 
 int32_t GR_D3D_RoundTextureSize(int32_t v);

@@ -23,41 +23,46 @@ constexpr int kHalfAxis = 0x1000, kNegativeHalf = 0x2000, kHalfMaskBits = 0x1000
 constexpr int kInvertAxis = 0x8000;
 constexpr int kConstantBase = 32768;
 
-std::vector<std::unique_ptr<CGamepad>> g_pads;  // owned here: a run that ends early frees them at exit
-std::vector<int32_t> g_events;
-bool g_directInput = true;
-
 // Devices by the slot they hold.
 struct Assigned {
     PadDevice device;
     int slot = -1;
     const SGamepadMapping* mapping = nullptr;
 };
-std::map<int, Assigned> g_devices;  // by device id
 
 // The mapping database is read when something first needs it (a pad that connects, a mapping built-in),
 // not at start: most runs never meet a pad. The order is the one of start-up: the mappings stored in the
 // program, then the gamecontrollerdb.txt file, then SDL_GAMECONTROLLERCONFIG, then what the game adds.
 // Before the built-ins are registered there is no database yet, as when it was read at registration.
 enum class MappingState { Unregistered, Unread, Read };
-MappingState g_Mappings = MappingState::Unregistered;
+
+// The slots, their devices and the events waiting for the asynchronous phase.
+struct GamepadState {
+    std::vector<std::unique_ptr<CGamepad>> pads;  // owned here: a run that ends early frees them at exit
+    std::vector<int32_t> events;
+    bool directInput = true;
+    std::map<int, Assigned> devices;  // by device id
+    MappingState mappings = MappingState::Unregistered;
+};
+GamepadState g_Pads;
+
 void ReadMappings() {
-    if (g_Mappings != MappingState::Unread) return;
-    g_Mappings = MappingState::Read;
+    if (g_Pads.mappings != MappingState::Unread) return;
+    g_Pads.mappings = MappingState::Read;
     Mapping_ParseText(kBuiltinMappingText, strlen(kBuiltinMappingText));
     Mapping_LoadFile("gamecontrollerdb.txt");
     if (const char* env = getenv("SDL_GAMECONTROLLERCONFIG")) Mapping_ParseString(env);
 }
 
 int SlotIndex(const CGamepad* pad) {
-    for (size_t i = 0; i < g_pads.size(); ++i)
-        if (g_pads[i].get() == pad) return int(i);
+    for (size_t i = 0; i < g_Pads.pads.size(); ++i)
+        if (g_Pads.pads[i].get() == pad) return int(i);
     return -1;
 }
 
 void PostSystemEvent(const char* type, int padIndex) {
     const DsMapPair pairs[2] = {{"event_type", 0, type}, {"pad_index", double(padIndex), nullptr}};
-    g_events.push_back(DsMap_CreateFromPairs(2, pairs));
+    g_Pads.events.push_back(DsMap_CreateFromPairs(2, pairs));
 }
 }  // namespace
 
@@ -164,23 +169,23 @@ void CGamepad::Resize(int buttonCount, int axisCount) {
 
 // ---------------------------------------------------------------- the list
 
-int Gamepad_Count() { return int(g_pads.size()); }
-CGamepad* Gamepad_Get(int pad) { return pad >= 0 && pad < int(g_pads.size()) ? g_pads[size_t(pad)].get() : nullptr; }
+int Gamepad_Count() { return int(g_Pads.pads.size()); }
+CGamepad* Gamepad_Get(int pad) { return pad >= 0 && pad < int(g_Pads.pads.size()) ? g_Pads.pads[size_t(pad)].get() : nullptr; }
 
 void Gamepad_SetCount(int count) {
     MainConsole()->Output("Attempting to set gamepadcount to %d\n", count);
     if (count < 0) count = 0;
-    g_pads.resize(size_t(count));
+    g_Pads.pads.resize(size_t(count));
 }
 
 namespace {
 // The lowest free slot of a kind: 0-3 for Xbox-type pads, 4-11 for the rest; -1 when all are taken.
 int FreeSlot(bool xbox) {
     const int first = xbox ? 0 : kXInputSlots;
-    const int last = xbox ? kXInputSlots : (g_directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
+    const int last = xbox ? kXInputSlots : (g_Pads.directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
     for (int s = first; s < last && s < Gamepad_Count(); ++s) {
         bool taken = false;
-        for (const auto& [id, a] : g_devices) taken |= a.slot == s;
+        for (const auto& [id, a] : g_Pads.devices) taken |= a.slot == s;
         if (!taken) return s;
     }
     return -1;
@@ -238,7 +243,7 @@ void Refresh(bool always) {
     std::vector<PadDevice> now;
     if (!Gamepads_Driver()->Refresh(&now, always)) return;
     // Devices that went away give their slot back.
-    for (auto it = g_devices.begin(); it != g_devices.end();) {
+    for (auto it = g_Pads.devices.begin(); it != g_Pads.devices.end();) {
         const bool still = std::any_of(now.begin(), now.end(), [&](const PadDevice& d) { return d.id == it->first; });
         if (still) {
             ++it;
@@ -248,10 +253,10 @@ void Refresh(bool always) {
             pad->description.clear();
             pad->SetConnected(false);
         }
-        it = g_devices.erase(it);
+        it = g_Pads.devices.erase(it);
     }
     for (const PadDevice& d : now) {
-        if (g_devices.count(d.id)) continue;
+        if (g_Pads.devices.count(d.id)) continue;
         Assigned a;
         a.device = d;
         a.slot = FreeSlot(d.xboxLayout);
@@ -260,7 +265,7 @@ void Refresh(bool always) {
             a.mapping = Mapping_FindText(d.guid.c_str());
         }
         if (CGamepad* pad = Gamepad_Get(a.slot)) pad->SetDescription(a.mapping ? a.mapping->name.c_str() : d.name.c_str());
-        g_devices[d.id] = a;
+        g_Pads.devices[d.id] = a;
     }
 }
 }  // namespace
@@ -272,19 +277,19 @@ void Gamepad_MakeSlots() {
 
 void Gamepad_Init(bool directInput) {
     Gamepad_Shutdown();
-    g_directInput = directInput;
+    g_Pads.directInput = directInput;
     Gamepad_SetCount(directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
     for (int s = 0; s < Gamepad_Count(); ++s)
-        g_pads[size_t(s)].reset(s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40));
+        g_Pads.pads[size_t(s)].reset(s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40));
     Refresh(true);
 }
 
 void Gamepad_Poll() {
-    if (g_pads.empty()) return;
+    if (g_Pads.pads.empty()) return;
     Refresh(false);
     GamepadDriver* driver = Gamepads_Driver();
     static PadReading r;  // its arrays keep their room from step to step
-    for (auto& [id, a] : g_devices) {
+    for (auto& [id, a] : g_Pads.devices) {
         CGamepad* pad = Gamepad_Get(a.slot);
         if (!pad) continue;  // a ninth device has no slot
         if (!driver->Read(id, &r)) {
@@ -304,18 +309,18 @@ void Gamepad_Poll() {
 }
 
 void Gamepad_Shutdown() {
-    g_pads.clear();
-    g_devices.clear();
+    g_Pads.pads.clear();
+    g_Pads.devices.clear();
 }
 
 void Gamepad_AnnounceConnected() {
-    for (size_t i = 0; i < g_pads.size(); ++i)
-        if (g_pads[i] && g_pads[i]->connected) PostSystemEvent("gamepad discovered", int(i));
+    for (size_t i = 0; i < g_Pads.pads.size(); ++i)
+        if (g_Pads.pads[i] && g_Pads.pads[i]->connected) PostSystemEvent("gamepad discovered", int(i));
 }
 
 std::vector<int32_t> Gamepad_TakeSystemEvents() {
     std::vector<int32_t> out;
-    out.swap(g_events);
+    out.swap(g_Pads.events);
     return out;
 }
 
@@ -456,5 +461,10 @@ void GamepadFunctions_Register() {
     Add("gamepad_set_color", F_GamepadSetColour, 2);
     Add("gamepad_set_colour", F_GamepadSetColour, 2);
     // A new registration (a new run) reads the database again at its first need.
-    g_Mappings = MappingState::Unread;
+    g_Pads.mappings = MappingState::Unread;
+}
+
+void Gamepad_ResetState() {
+    Gamepad_Shutdown();
+    g_Pads = GamepadState{};
 }

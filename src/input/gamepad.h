@@ -52,6 +52,8 @@ void Gamepad_MakeSlots();
 // Reads every device into its slot and follows attach and detach; once per live step.
 void Gamepad_Poll();
 void Gamepad_Shutdown();
+// The slots shut down and every gamepad variable back to its start value (waiting events dropped).
+void Gamepad_ResetState();
 // Posts "gamepad discovered" for every connected slot, in slot order (a game restart).
 void Gamepad_AnnounceConnected();
 

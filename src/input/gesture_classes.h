@@ -76,7 +76,12 @@ struct GestureLists {
     int32_t nextGestureId = 0;
     int32_t eventData = -1;  // the map of the gesture event being performed, -1 between them
 };
-extern GestureLists g_Gestures;
+// The settings (kept across rooms and restarts) and the lists of the gestures under way.
+struct GestureState {
+    GestureSettings settings;
+    GestureLists lists;
+};
+extern GestureState g_GestureState;
 
 bool Gesture_DeviceDown(int32_t device);
 void Gesture_DeviceRaw(int32_t device, int32_t* x, int32_t* y);

@@ -17,10 +17,9 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 
-GestureSettings g_GestureSettings;
-GestureLists g_Gestures;
+GestureState g_GestureState;
 
-CGesture::CGesture(GestureKind k) : id(g_Gestures.nextGestureId++), kind(k) {}
+CGesture::CGesture(GestureKind k) : id(g_GestureState.lists.nextGestureId++), kind(k) {}
 
 // ---- touch histories ----
 
@@ -143,13 +142,13 @@ void Gesture_Queue(int32_t type, int32_t map, const std::vector<int32_t>& ids) {
     r.map = map;
     r.mapObject = DsMap_Lookup(map);
     r.instanceIds = ids;
-    g_Gestures.queue.push_back(std::move(r));
+    g_GestureState.lists.queue.push_back(std::move(r));
 }
 
-void Gesture_Append(std::unique_ptr<CGesture> gesture) { g_Gestures.active.push_back(std::move(gesture)); }
+void Gesture_Append(std::unique_ptr<CGesture> gesture) { g_GestureState.lists.active.push_back(std::move(gesture)); }
 
 TouchRecord* Gesture_FindTouch(int32_t touchId) {
-    for (auto& t : g_Gestures.touches)
+    for (auto& t : g_GestureState.lists.touches)
         if (t->id == touchId) return t.get();
     return nullptr;
 }
@@ -160,19 +159,19 @@ namespace {
 // Each event's map lives until the next frame's gesture processing begins. A map that the script
 // destroyed itself (its slot emptied, or reused by a later map) is left alone.
 void EmptyQueue() {
-    if (!g_Gestures.queue.empty()) {
+    if (!g_GestureState.lists.queue.empty()) {
         DsMutexHold hold;
-        for (const GestureEventRecord& r : g_Gestures.queue) {
+        for (const GestureEventRecord& r : g_GestureState.lists.queue) {
             if (r.map < 0 || !r.mapObject || DS_MapTable().Get(r.map) != r.mapObject) continue;
             DS_MapTable().slots[r.map] = nullptr;
             delete r.mapObject;
         }
     }
-    g_Gestures.queue.clear();
+    g_GestureState.lists.queue.clear();
 }
 
 void UpdateTouches(int64_t now) {
-    auto& touches = g_Gestures.touches;
+    auto& touches = g_GestureState.lists.touches;
     // Records released in an earlier frame go; a release stays visible for exactly one frame.
     std::vector<std::unique_ptr<TouchRecord>> kept;
     kept.reserve(touches.size());
@@ -196,7 +195,7 @@ void UpdateTouches(int64_t now) {
         if (known) continue;
         auto r = std::make_unique<TouchRecord>();
         r->device = d;
-        r->id = g_Gestures.nextTouchId++;
+        r->id = g_GestureState.lists.nextTouchId++;
         int32_t x, y;
         Gesture_DeviceRaw(d, &x, &y);
         AddSample(r.get(), now, x, y);
@@ -209,7 +208,7 @@ void StartNewGestures(int64_t now) {
     for (int32_t d = 0; d < kIODeviceCount; ++d) {
         if (!Gesture_DeviceDown(d)) continue;
         bool used = false;
-        for (auto& g : g_Gestures.active) used = used || g->UsesDevice(d);
+        for (auto& g : g_GestureState.lists.active) used = used || g->UsesDevice(d);
         if (used) continue;
         auto g = std::make_unique<CGestureUnknown>();
         int32_t x, y;
@@ -227,15 +226,15 @@ void ProcessGestures() {
     UpdateTouches(now);
     std::vector<CGesture*> finished;
     // Gestures that a Process call appends are processed in the same pass.
-    for (size_t i = 0; i < g_Gestures.active.size(); ++i) {
-        CGesture* g = g_Gestures.active[i].get();
+    for (size_t i = 0; i < g_GestureState.lists.active.size(); ++i) {
+        CGesture* g = g_GestureState.lists.active[i].get();
         g->Process(now);
         g->lastTime = now;
         if (g->state == -1) finished.push_back(g);
     }
     DispatchGestureEvents();
     if (!finished.empty()) {
-        auto& active = g_Gestures.active;
+        auto& active = g_GestureState.lists.active;
         active.erase(std::remove_if(active.begin(), active.end(),
                                     [&](const std::unique_ptr<CGesture>& g) {
                                         return std::find(finished.begin(), finished.end(), g.get()) != finished.end();
@@ -249,11 +248,11 @@ void ProcessGestures() {
 
 void DispatchGestureEvents() {
     std::vector<int32_t> globals;
-    for (size_t i = 0; i < g_Gestures.queue.size(); ++i) {
+    for (size_t i = 0; i < g_GestureState.lists.queue.size(); ++i) {
         // The record is copied out: nothing a handler does can move what is being walked.
-        const GestureEventRecord r = g_Gestures.queue[i];
+        const GestureEventRecord r = g_GestureState.lists.queue[i];
         const uint64_t stamp = EventPass_Take();
-        g_Gestures.eventData = r.map;
+        g_GestureState.lists.eventData = r.map;
         for (int32_t id : r.instanceIds) {
             CInstance* inst = FindLive(id, stamp);
             if (inst && inst->object && Object_HasEvent(inst->object, kGestureEventType, r.type))
@@ -266,25 +265,30 @@ void DispatchGestureEvents() {
         Dispatch_ForEachListener(kGestureEventType, subtype, stamp, PerformVisit, &globals);
         for (int32_t id : globals)
             if (CInstance* inst = FindLive(id, stamp)) Event_Perform(inst, inst, kGestureEventType, subtype);
-        g_Gestures.eventData = -1;
+        g_GestureState.lists.eventData = -1;
     }
 }
 
-int32_t Gestures_EventData() { return g_Gestures.eventData; }
+void Gestures_ResetState() {
+    Gestures_Reset();
+    g_GestureState.settings = GestureSettings{};
+}
+
+int32_t Gestures_EventData() { return g_GestureState.lists.eventData; }
 
 void Gestures_Shutdown() {
-    g_Gestures.active.clear();
+    g_GestureState.lists.active.clear();
     EmptyQueue();
 }
 
-int Gestures_ActiveCount() { return int(g_Gestures.active.size()); }
-int Gestures_TouchCount() { return int(g_Gestures.touches.size()); }
-int Gestures_QueuedCount() { return int(g_Gestures.queue.size()); }
+int Gestures_ActiveCount() { return int(g_GestureState.lists.active.size()); }
+int Gestures_TouchCount() { return int(g_GestureState.lists.touches.size()); }
+int Gestures_QueuedCount() { return int(g_GestureState.lists.queue.size()); }
 
 void Gestures_Reset() {
     Gestures_Shutdown();
-    g_Gestures.touches.clear();
-    g_Gestures.nextTouchId = 0;
-    g_Gestures.nextGestureId = 0;
-    g_Gestures.eventData = -1;
+    g_GestureState.lists.touches.clear();
+    g_GestureState.lists.nextTouchId = 0;
+    g_GestureState.lists.nextGestureId = 0;
+    g_GestureState.lists.eventData = -1;
 }

@@ -34,7 +34,6 @@ struct GestureSettings {
     float rotateAngle = 5.0f;
     bool tapCount = true;
 };
-extern GestureSettings g_GestureSettings;
 
 // The logical pixels per inch of the screen the distances are measured on.
 constexpr float kGestureDpi = 96.0f;
@@ -54,5 +53,7 @@ float DistanceInInches(float dx, float dy);
 int Gestures_ActiveCount();
 int Gestures_TouchCount();
 int Gestures_QueuedCount();
-// Everything back to its state at process start: the lists emptied, the id counters at 0.
+// The end of a run: the lists emptied, the id counters at 0; the settings stay.
 void Gestures_Reset();
+// Everything back to its state at process start, the settings included.
+void Gestures_ResetState();

@@ -4,6 +4,7 @@
 
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "input/gesture_classes.h"
 #include "input/gestures.h"
 #include "input/io_state.h"
 #include "platform/window/platform_window.h"
@@ -68,13 +69,13 @@ QD_BUILTIN(F_keyboard_set_numlock) {
 
 QD_BUILTIN(F_keyboard_wait) {
     IO_SetKeyboardLastKey(0);
-    WaitFor([] { return g_IOPending.keyboardLastKey != 0; });
+    WaitFor([] { return g_IO.pending.keyboardLastKey != 0; });
 }
 
 QD_BUILTIN(F_mouse_wait) {
-    g_IOState.mouseLastButton[0] = 0;
-    g_IOPending.mouseLastButton = 0;
-    WaitFor([] { return g_IOPending.mouseLastButton != 0; });
+    g_IO.state.mouseLastButton[0] = 0;
+    g_IO.pending.mouseLastButton = 0;
+    WaitFor([] { return g_IO.pending.mouseLastButton != 0; });
 }
 
 QD_BUILTIN(F_keyboard_virtual_show) {}
@@ -86,16 +87,16 @@ QD_BUILTIN(F_keyboard_virtual_height) {}
 
 #define GESTURE_SET_TIME(name, field)                                                   \
     QD_BUILTIN(F_##name) {                                                               \
-        if (argc >= 1) g_GestureSettings.field = Microseconds(QDGetReal(args, 0, argc)); \
+        if (argc >= 1) g_GestureState.settings.field = Microseconds(QDGetReal(args, 0, argc)); \
     }
 #define GESTURE_SET_FLOAT(name, field)                                        \
     QD_BUILTIN(F_##name) {                                                    \
-        if (argc >= 1) g_GestureSettings.field = QDGetFloat(args, 0, argc);   \
+        if (argc >= 1) g_GestureState.settings.field = QDGetFloat(args, 0, argc);   \
     }
 #define GESTURE_GET_TIME(name, field) \
-    QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(g_GestureSettings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(g_GestureState.settings.field)); }
 #define GESTURE_GET_FLOAT(name, field) \
-    QD_BUILTIN(F_##name) { RValue_SetReal(&result, double(g_GestureSettings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, double(g_GestureState.settings.field)); }
 
 GESTURE_SET_TIME(gesture_drag_time, dragTime)
 GESTURE_SET_TIME(gesture_double_tap_time, doubleTapTime)
@@ -108,7 +109,7 @@ GESTURE_SET_FLOAT(gesture_pinch_angle_towards, pinchAngleTowards)
 GESTURE_SET_FLOAT(gesture_pinch_angle_away, pinchAngleAway)
 GESTURE_SET_FLOAT(gesture_rotate_angle, rotateAngle)
 QD_BUILTIN(F_gesture_tap_count) {
-    if (argc >= 1) g_GestureSettings.tapCount = QDGetBool(args, 0, argc);
+    if (argc >= 1) g_GestureState.settings.tapCount = QDGetBool(args, 0, argc);
 }
 
 GESTURE_GET_TIME(gesture_get_drag_time, dragTime)
@@ -121,4 +122,4 @@ GESTURE_GET_FLOAT(gesture_get_pinch_distance, pinchDistance)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_towards, pinchAngleTowards)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_away, pinchAngleAway)
 GESTURE_GET_FLOAT(gesture_get_rotate_angle, rotateAngle)
-QD_BUILTIN(F_gesture_get_tap_count) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }
+QD_BUILTIN(F_gesture_get_tap_count) { RValue_SetReal(&result, g_GestureState.settings.tapCount ? 1.0 : 0.0); }

@@ -12,9 +12,13 @@
 #include "runner/command_line.h"
 
 namespace {
-FILE* g_file = nullptr;
-bool g_recording = false;
-bool g_playback = false;
+// The open recording or playback file and which of the two it is.
+struct RecordingState {
+    FILE* file = nullptr;
+    bool recording = false;
+    bool playback = false;
+};
+RecordingState g_Recording;
 
 // The fields in their order in the file (the cursor's screen position is x, then y); f(pointer to the
 // first element, element count) for each.
@@ -83,31 +87,31 @@ size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
 
 bool IO_OpenRecording() {
     IO_CloseRecording();
-    const StartupSettings& s = Runner_StartupSettings();
-    g_playback = !s.playbackFile.empty();
-    g_recording = !g_playback && !s.recordFile.empty();
-    if (!g_playback && !g_recording) return true;
-    const char* name = g_playback ? s.playbackFile.c_str() : s.recordFile.c_str();
-    const char* kind = g_playback ? "playback" : "recording";
-    g_file = std::fopen(name, g_playback ? "rb" : "w+b");
-    if (!g_file) {
+    const StartupSettings& s = g_StartupSettings;
+    g_Recording.playback = !s.playbackFile.empty();
+    g_Recording.recording = !g_Recording.playback && !s.recordFile.empty();
+    if (!g_Recording.playback && !g_Recording.recording) return true;
+    const char* name = g_Recording.playback ? s.playbackFile.c_str() : s.recordFile.c_str();
+    const char* kind = g_Recording.playback ? "playback" : "recording";
+    g_Recording.file = std::fopen(name, g_Recording.playback ? "rb" : "w+b");
+    if (!g_Recording.file) {
         MainConsole()->Output("Unable to open the input %s file %s: %s\n", kind, name, std::strerror(errno));
         return false;
     }
     // fopen takes a folder for reading; only a plain file is a recording.
-    if (g_playback && !OS_IsRegularFile(name)) {
+    if (g_Recording.playback && !OS_IsRegularFile(name)) {
         MainConsole()->Output("Unable to open the input playback file %s: it is not a file\n", name);
         IO_CloseRecording();
         return false;
     }
-    if (g_recording) {
+    if (g_Recording.recording) {
         // Every recorded snapshot reaches the disk as its step ends.
-        std::setvbuf(g_file, nullptr, _IONBF, 0);
+        std::setvbuf(g_Recording.file, nullptr, _IONBF, 0);
         return true;
     }
     long size = -1;
-    if (std::fseek(g_file, 0, SEEK_END) == 0) size = std::ftell(g_file);
-    if (size <= 0 || size % long(kIOSnapshotSize) != 0 || std::fseek(g_file, 0, SEEK_SET) != 0) {
+    if (std::fseek(g_Recording.file, 0, SEEK_END) == 0) size = std::ftell(g_Recording.file);
+    if (size <= 0 || size % long(kIOSnapshotSize) != 0 || std::fseek(g_Recording.file, 0, SEEK_SET) != 0) {
         if (size == 0)
             MainConsole()->Output("The input playback file %s is empty\n", name);
         else
@@ -120,24 +124,24 @@ bool IO_OpenRecording() {
 }
 
 void IO_CloseRecording() {
-    if (g_file) std::fclose(g_file);
-    g_file = nullptr;
+    if (g_Recording.file) std::fclose(g_Recording.file);
+    g_Recording.file = nullptr;
 }
 
-bool IO_IsRecording() { return g_recording; }
-bool IO_IsPlayingBack() { return g_playback; }
+bool IO_IsRecording() { return g_Recording.recording; }
+bool IO_IsPlayingBack() { return g_Recording.playback; }
 
 void IO_WriteSnapshot() {
-    if (!g_file) return;
+    if (!g_Recording.file) return;
     uint8_t bytes[kIOSnapshotSize];
-    IO_EncodeSnapshot(g_IOState, bytes);
-    std::fwrite(bytes, 1, sizeof bytes, g_file);
-    std::fflush(g_file);
+    IO_EncodeSnapshot(g_IO.state, bytes);
+    std::fwrite(bytes, 1, sizeof bytes, g_Recording.file);
+    std::fflush(g_Recording.file);
 }
 
 void IO_ReadSnapshot() {
-    if (!g_file || std::feof(g_file)) return;
+    if (!g_Recording.file || std::feof(g_Recording.file)) return;
     uint8_t bytes[kIOSnapshotSize];
-    const size_t n = std::fread(bytes, 1, sizeof bytes, g_file);
-    IO_DecodeSnapshot(bytes, n, &g_IOState);
+    const size_t n = std::fread(bytes, 1, sizeof bytes, g_Recording.file);
+    IO_DecodeSnapshot(bytes, n, &g_IO.state);
 }

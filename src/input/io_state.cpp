@@ -11,11 +11,7 @@
 #include "platform/pads/pads.h"
 #include "platform/window/platform_window.h"
 
-SIOState g_IOState;
-SIOPendingState g_IOPending;
-int32_t g_IOStringLength = 0;
-SPointerEvent g_PointerEvents[kIOPointerCount];
-SPointerEvent g_PointerEventsFrame[kIOPointerCount];
+IOData g_IO;
 
 namespace {
 constexpr int kLeftShift = 160, kRightShift = 161;
@@ -33,43 +29,43 @@ inline bool DeviceInRange(int device) { return device >= 0 && device < kIODevice
 // The key a window message stands for after the key map; -1 when it is dropped.
 int MappedKey(int key) {
     if (!KeyInRange(key)) return -1;
-    const int mapped = g_IOState.keyMap[key];
+    const int mapped = g_IO.state.keyMap[key];
     return KeyInRange(mapped) ? mapped : -1;
 }
 
 void OnCharUnit(uint16_t u) {
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     p.keyboardLastChar = u;
-    if (g_IOStringLength >= kStringCutLength) {
-        const uint16_t last = p.keyboardString[g_IOStringLength - 1];
+    if (g_IO.stringLength >= kStringCutLength) {
+        const uint16_t last = p.keyboardString[g_IO.stringLength - 1];
         std::memset(p.keyboardString, 0, sizeof p.keyboardString);
         p.keyboardString[0] = last;
-        g_IOStringLength = 1;
+        g_IO.stringLength = 1;
     }
     if (u == 8) {
-        if (g_IOStringLength > 0) --g_IOStringLength;
+        if (g_IO.stringLength > 0) --g_IO.stringLength;
     } else if (u >= 32) {
-        p.keyboardString[g_IOStringLength++] = u;
+        p.keyboardString[g_IO.stringLength++] = u;
     }
-    p.keyboardString[g_IOStringLength] = 0;
+    p.keyboardString[g_IO.stringLength] = 0;
 }
 
 // Shift is reported to the handlers only as the generic key; the side-specific keys are polled here.
 void PollShift(int vk) {
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     if (PlatformWindow_IsVirtualKeyDown(vk)) {
         p.keyDown[vk] = 1;
         p.keyReleased[vk] = 0;
-        if (!g_IOState.keyDown[vk]) p.keyPressed[vk] = 1;
+        if (!g_IO.state.keyDown[vk]) p.keyPressed[vk] = 1;
     } else {
         p.keyDown[vk] = 0;
         p.keyPressed[vk] = 0;
-        if (g_IOState.keyDown[vk]) p.keyReleased[vk] = 1;
+        if (g_IO.state.keyDown[vk]) p.keyReleased[vk] = 1;
     }
 }
 
 void ClearFrameTransitions() {
-    SIOState& s = g_IOState;
+    SIOState& s = g_IO.state;
     std::memset(s.keyPressed, 0, sizeof s.keyPressed);
     std::memset(s.keyReleased, 0, sizeof s.keyReleased);
     std::memset(s.mousePressed, 0, sizeof s.mousePressed);
@@ -86,7 +82,7 @@ InputHooks& Input_Hooks() { return g_hooks; }
 void IO_OnKeyDown(int key, bool repeat) {
     const int k = MappedKey(key);
     if (k < 0) return;
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     p.keyboardLastKey = k;
     p.previousKey = p.keyboardKey;
     p.keyboardKey = k;
@@ -97,7 +93,7 @@ void IO_OnKeyDown(int key, bool repeat) {
 void IO_OnKeyUp(int key) {
     const int k = MappedKey(key);
     if (k < 0) return;
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     if (k == p.keyboardKey) {
         const int prev = p.previousKey;
         p.keyboardKey = (KeyInRange(prev) && p.keyDown[prev] && prev != k) ? prev : 0;
@@ -119,13 +115,13 @@ void IO_OnChar(uint32_t ch) {
 
 void IO_OnMouseDown(int button, int x, int y) {
     if (!ButtonInRange(button)) return;
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     p.mouseLastButton = button;
     p.mouseButton = button;
     if (!p.mouseDown[button - 1]) p.mousePressed[button - 1] = 1;
     p.mouseDown[button - 1] = 1;
     if (button == 1) {
-        SPointerEvent& e = g_PointerEvents[0];
+        SPointerEvent& e = g_IO.pointers[0];
         e.flags = 0x80000003u;
         e.x = x;
         e.y = y;
@@ -134,14 +130,14 @@ void IO_OnMouseDown(int button, int x, int y) {
 }
 
 void IO_OnMouseUp(int button, int x, int y) {
-    SIOPendingState& p = g_IOPending;
+    SIOPendingState& p = g_IO.pending;
     p.mouseButton = 0;
     if (!ButtonInRange(button)) return;
     p.mouseDown[button - 1] = 0;
     p.mousePressed[button - 1] = 0;
     p.mouseReleased[button - 1] = 1;
     if (button == 1) {
-        SPointerEvent& e = g_PointerEvents[0];
+        SPointerEvent& e = g_IO.pointers[0];
         e.flags = 0;
         e.x = x;
         e.y = y;
@@ -150,27 +146,37 @@ void IO_OnMouseUp(int button, int x, int y) {
 }
 
 void IO_OnMouseMove(int x, int y) {
-    g_IOPending.windowX = int16_t(x);
-    g_IOPending.windowY = int16_t(y);
+    g_IO.pending.windowX = int16_t(x);
+    g_IO.pending.windowY = int16_t(y);
 }
 
 void IO_OnWheelUp(uint32_t, int, int, bool* handled) {
-    g_IOPending.wheelUp = 1;
+    g_IO.pending.wheelUp = 1;
     if (handled) *handled = true;
 }
 
 void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
-    g_IOPending.wheelDown = 1;
+    g_IO.pending.wheelDown = 1;
     if (handled) *handled = true;
 }
 
 // ---- life cycle ----
 
+void IO_ResetState() {
+    std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
+    std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);
+    std::memset(&g_IO.state, 0, sizeof g_IO.state);
+    std::memset(&g_IO.pending, 0, sizeof g_IO.pending);
+    g_IO.pending.firstUpdate = true;
+    g_IO.stringLength = 0;
+    IO_ResetKeyMap();
+}
+
 bool IO_Init() {
-    std::memset(g_PointerEventsFrame, 0, sizeof g_PointerEventsFrame);
-    std::memset(&g_IOState, 0, sizeof g_IOState);
-    std::memset(&g_IOPending, 0, sizeof g_IOPending);
-    g_IOPending.firstUpdate = true;
+    std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);
+    std::memset(&g_IO.state, 0, sizeof g_IO.state);
+    std::memset(&g_IO.pending, 0, sizeof g_IO.pending);
+    g_IO.pending.firstUpdate = true;
     IO_Clear();
     IO_ResetKeyMap();
     // The virtual-key table exists for the whole process: the keys options.ini gave while the game was
@@ -184,8 +190,8 @@ void IO_StartFrame() {
         IO_ReadSnapshot();
         // The snapshot carries the cursor's window position but not the per-device positions that
         // mouse_x and mouse_y read: device 0 follows it as in the live update, so the replay moves them.
-        g_IOState.deviceX[0] = g_IOState.windowX;
-        g_IOState.deviceY[0] = g_IOState.windowY;
+        g_IO.state.deviceX[0] = g_IO.state.windowX;
+        g_IO.state.deviceY[0] = g_IO.state.windowY;
     } else {
         UpdateInputState();
         Gamepad_Poll();
@@ -195,8 +201,8 @@ void IO_StartFrame() {
 }
 
 void UpdateInputState() {
-    SIOState& s = g_IOState;
-    SIOPendingState& p = g_IOPending;
+    SIOState& s = g_IO.state;
+    SIOPendingState& p = g_IO.pending;
     if (p.firstUpdate) {
         p.keyboardLastChar = s.keyboardLastChar;
         std::memcpy(p.keyboardString, s.keyboardString, sizeof p.keyboardString);
@@ -220,9 +226,9 @@ void UpdateInputState() {
     s.windowY = p.windowY;
     s.deviceX[0] = p.windowX;
     s.deviceY[0] = p.windowY;
-    g_PointerEvents[0].x = p.windowX;
-    g_PointerEvents[0].y = p.windowY;
-    g_PointerEvents[0].unused1 = 0;
+    g_IO.pointers[0].x = p.windowX;
+    g_IO.pointers[0].y = p.windowY;
+    g_IO.pointers[0].unused1 = 0;
 
     PollShift(kLeftShift);
     PollShift(kRightShift);
@@ -256,11 +262,11 @@ void UpdateInputState() {
 }
 
 void IO_Clear() {
-    SIOState& s = g_IOState;
-    SIOPendingState& p = g_IOPending;
+    SIOState& s = g_IO.state;
+    SIOPendingState& p = g_IO.pending;
     std::memset(s.keyboardString, 0, sizeof s.keyboardString);
     std::memcpy(p.keyboardString, s.keyboardString, sizeof p.keyboardString);
-    g_IOStringLength = 0;
+    g_IO.stringLength = 0;
     s.keyboardLastKey = p.keyboardLastKey = 0;
     s.keyboardKey = p.keyboardKey = 0;
     s.keyboardLastChar = p.keyboardLastChar = 0;
@@ -287,50 +293,50 @@ void IO_Shutdown() {
     IO_FreeVirtualKeys();
 }
 
-void IO_CopyPointerEvents() { std::memcpy(g_PointerEventsFrame, g_PointerEvents, sizeof g_PointerEvents); }
-void IO_ClearPointerEvents() { std::memset(g_PointerEvents, 0, sizeof g_PointerEvents); }
+void IO_CopyPointerEvents() { std::memcpy(g_IO.pointersFrame, g_IO.pointers, sizeof g_IO.pointers); }
+void IO_ClearPointerEvents() { std::memset(g_IO.pointers, 0, sizeof g_IO.pointers); }
 
 // ---- frame-side accessors ----
 
-bool IO_KeyDown(int key) { return KeyInRange(key) && g_IOState.keyDown[key]; }
-bool IO_KeyPressed(int key) { return KeyInRange(key) && g_IOState.keyPressed[key]; }
-bool IO_KeyReleased(int key) { return KeyInRange(key) && g_IOState.keyReleased[key]; }
+bool IO_KeyDown(int key) { return KeyInRange(key) && g_IO.state.keyDown[key]; }
+bool IO_KeyPressed(int key) { return KeyInRange(key) && g_IO.state.keyPressed[key]; }
+bool IO_KeyReleased(int key) { return KeyInRange(key) && g_IO.state.keyReleased[key]; }
 
 void IO_ClearKey(int key) {
     if (!KeyInRange(key)) return;
-    g_IOState.keyDown[key] = g_IOState.keyPressed[key] = g_IOState.keyReleased[key] = 0;
-    g_IOPending.keyDown[key] = g_IOPending.keyPressed[key] = g_IOPending.keyReleased[key] = 0;
+    g_IO.state.keyDown[key] = g_IO.state.keyPressed[key] = g_IO.state.keyReleased[key] = 0;
+    g_IO.pending.keyDown[key] = g_IO.pending.keyPressed[key] = g_IO.pending.keyReleased[key] = 0;
 }
 
-int IO_GetKeyMap(int key) { return KeyInRange(key) ? g_IOState.keyMap[key] : key; }
+int IO_GetKeyMap(int key) { return KeyInRange(key) ? g_IO.state.keyMap[key] : key; }
 void IO_SetKeyMap(int key, int mapped) {
-    if (KeyInRange(key)) g_IOState.keyMap[key] = mapped;
+    if (KeyInRange(key)) g_IO.state.keyMap[key] = mapped;
 }
 void IO_ResetKeyMap() {
-    for (int k = 0; k < kIOKeyCount; ++k) g_IOState.keyMap[k] = k;
+    for (int k = 0; k < kIOKeyCount; ++k) g_IO.state.keyMap[k] = k;
 }
 
-int IO_GetKeyboardKey() { return g_IOState.keyboardKey; }
+int IO_GetKeyboardKey() { return g_IO.state.keyboardKey; }
 void IO_SetKeyboardKey(int key) {
-    if (key <= 255) g_IOState.keyboardKey = key;
+    if (key <= 255) g_IO.state.keyboardKey = key;
 }
-int IO_GetKeyboardLastKey() { return g_IOState.keyboardLastKey; }
+int IO_GetKeyboardLastKey() { return g_IO.state.keyboardLastKey; }
 void IO_SetKeyboardLastKey(int key) {
-    g_IOState.keyboardLastKey = key;
-    g_IOPending.keyboardLastKey = key;
-    g_IOPending.keyboardKey = 0;
+    g_IO.state.keyboardLastKey = key;
+    g_IO.pending.keyboardLastKey = key;
+    g_IO.pending.keyboardKey = 0;
 }
-int IO_GetKeyboardLastChar() { return g_IOState.keyboardLastChar; }
+int IO_GetKeyboardLastChar() { return g_IO.state.keyboardLastChar; }
 void IO_SetKeyboardLastChar(char ch) {
     const uint16_t u = uint16_t(int16_t(static_cast<signed char>(ch)));
-    g_IOState.keyboardLastChar = u;
-    g_IOPending.keyboardLastChar = u;
+    g_IO.state.keyboardLastChar = u;
+    g_IO.pending.keyboardLastChar = u;
 }
 
 const char* IO_GetKeyboardString() {
     static std::string text;
     text.clear();
-    const uint16_t* units = g_IOState.keyboardString;
+    const uint16_t* units = g_IO.state.keyboardString;
     for (int i = 0; i < kIOStringUnits && units[i]; ++i) {
         uint32_t c = units[i];
         // A surrogate pair (a character above 0xFFFF typed as two units) becomes its one character.
@@ -347,7 +353,7 @@ const char* IO_GetKeyboardString() {
 }
 
 void IO_SetKeyboardString(const char* utf8) {
-    uint16_t* units = g_IOState.keyboardString;
+    uint16_t* units = g_IO.state.keyboardString;
     int n = 0;
     if (utf8) {
         const char* cursor = utf8;
@@ -363,38 +369,47 @@ void IO_SetKeyboardString(const char* utf8) {
             }
         }
     }
-    g_IOStringLength = n;
+    g_IO.stringLength = n;
     units[n] = 0;
-    std::memcpy(g_IOPending.keyboardString, units, sizeof g_IOPending.keyboardString);
+    std::memcpy(g_IO.pending.keyboardString, units, sizeof g_IO.pending.keyboardString);
 }
 
 bool IO_MouseButtonDown(int button, int device) {
-    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mouseDown[3 * device + button - 1];
+    return ButtonInRange(button) && DeviceInRange(device) && g_IO.state.mouseDown[3 * device + button - 1];
 }
 bool IO_MouseButtonPressed(int button, int device) {
-    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mousePressed[3 * device + button - 1];
+    return ButtonInRange(button) && DeviceInRange(device) && g_IO.state.mousePressed[3 * device + button - 1];
 }
 bool IO_MouseButtonReleased(int button, int device) {
-    return ButtonInRange(button) && DeviceInRange(device) && g_IOState.mouseReleased[3 * device + button - 1];
+    return ButtonInRange(button) && DeviceInRange(device) && g_IO.state.mouseReleased[3 * device + button - 1];
 }
 
 void IO_ClearMouseButton(int button, int device) {
     if (!ButtonInRange(button) || !DeviceInRange(device)) return;
     const int i = 3 * device + button - 1;
-    g_IOState.mouseDown[i] = g_IOState.mousePressed[i] = g_IOState.mouseReleased[i] = 0;
-    if (device == 0) g_IOPending.mouseDown[i] = g_IOPending.mousePressed[i] = g_IOPending.mouseReleased[i] = 0;
+    g_IO.state.mouseDown[i] = g_IO.state.mousePressed[i] = g_IO.state.mouseReleased[i] = 0;
+    if (device == 0) g_IO.pending.mouseDown[i] = g_IO.pending.mousePressed[i] = g_IO.pending.mouseReleased[i] = 0;
 }
 
-int IO_GetMouseButton(int device) { return DeviceInRange(device) ? g_IOState.mouseButton[device] : 0; }
+int IO_GetMouseButton(int device) { return DeviceInRange(device) ? g_IO.state.mouseButton[device] : 0; }
 void IO_SetMouseButton(int button, int device) {
-    if (ButtonInRange(button) && DeviceInRange(device)) g_IOState.mouseButton[device] = button;
+    if (ButtonInRange(button) && DeviceInRange(device)) g_IO.state.mouseButton[device] = button;
 }
-int IO_GetMouseLastButton(int device) { return DeviceInRange(device) ? g_IOState.mouseLastButton[device] : 0; }
+int IO_GetMouseLastButton(int device) { return DeviceInRange(device) ? g_IO.state.mouseLastButton[device] : 0; }
 void IO_SetMouseLastButton(int button, int device) {
-    if (ButtonInRange(button) && DeviceInRange(device)) g_IOState.mouseLastButton[device] = button;
+    if (ButtonInRange(button) && DeviceInRange(device)) g_IO.state.mouseLastButton[device] = button;
 }
-bool IO_MouseWheelUp(int device) { return DeviceInRange(device) && g_IOState.wheelUp[device]; }
-bool IO_MouseWheelDown(int device) { return DeviceInRange(device) && g_IOState.wheelDown[device]; }
+bool IO_MouseWheelUp(int device) { return DeviceInRange(device) && g_IO.state.wheelUp[device]; }
+bool IO_MouseWheelDown(int device) { return DeviceInRange(device) && g_IO.state.wheelDown[device]; }
 
-int IO_GetDeviceWindowX(int device) { return DeviceInRange(device) ? g_IOState.deviceX[device] : 0; }
-int IO_GetDeviceWindowY(int device) { return DeviceInRange(device) ? g_IOState.deviceY[device] : 0; }
+int IO_GetDeviceWindowX(int device) { return DeviceInRange(device) ? g_IO.state.deviceX[device] : 0; }
+int IO_GetDeviceWindowY(int device) { return DeviceInRange(device) ? g_IO.state.deviceY[device] : 0; }
+
+void IO_PointerFramePosition(int index, int32_t* x, int32_t* y) {
+    if (index < 0 || index >= kIOPointerCount) {
+        *x = *y = 0;
+        return;
+    }
+    *x = g_IO.pointersFrame[index].x;
+    *y = g_IO.pointersFrame[index].y;
+}

@@ -63,12 +63,19 @@ struct SPointerEvent {
 };
 constexpr uint32_t kPointerDown = 0x80000000u;
 
-extern SIOState g_IOState;
-extern SIOPendingState g_IOPending;
-extern int32_t g_IOStringLength;  // units of keyboard_string, shared by both sides
-// The window-side table (mouse handlers and the merge write it) and the frame copy (virtual keys read it).
-extern SPointerEvent g_PointerEvents[kIOPointerCount];
-extern SPointerEvent g_PointerEventsFrame[kIOPointerCount];
+// Both sides of the key and mouse state and the pointer tables.
+struct IOData {
+    SIOState state;           // the frame side: what the step reads
+    SIOPendingState pending;  // the window side: what the messages wrote since the last merge
+    int32_t stringLength;     // units of keyboard_string, shared by both sides
+    // The window-side table (mouse handlers and the merge write it) and the frame copy (virtual keys
+    // read it).
+    SPointerEvent pointers[kIOPointerCount];
+    SPointerEvent pointersFrame[kIOPointerCount];
+};
+extern IOData g_IO;
+// Where pointer `index` was at the last copy of the pointer table (window client pixels).
+void IO_PointerFramePosition(int index, int32_t* x, int32_t* y);
 
 // ---- window messages (window side only) ----
 void IO_OnKeyDown(int key, bool repeat);
@@ -86,6 +93,9 @@ void IO_OnWheelDown(uint32_t modifiers, int x, int y, bool* handled);
 // Start-up: clears the frame copy of the pointer table and all state, identity key map, opens the
 // recording or playback file the command line asked for.
 bool IO_Init();
+// Every key, mouse and pointer variable back to its start value and the identity key map, with no
+// file opened.
+void IO_ResetState();
 // Once per game step, before any event phase.
 void IO_StartFrame();
 // The merge of the window side into the frame side (the live part of IO_StartFrame).

@@ -18,17 +18,9 @@
 #include "runner/debug_overlay.h"
 #include "runner/ini_file.h"
 
-SVirtualKey g_VirtualKeys[kVirtualKeySlots];
-int32_t g_VirtualKeyCount = kVirtualKeySlots;
+VirtualKeyTable g_VirtualKeyTable;
 
 namespace {
-uint32_t g_previousMask = 0;
-std::string g_texture;
-bool g_hasTexture = false;
-
-struct TableInit {
-    TableInit() { IO_FreeVirtualKeys(); }
-} g_tableInit;
 
 // Sums that a damaged options.ini or save could push past the int range wrap instead of overflowing.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -69,40 +61,42 @@ void WindowToGui(float x, float y, float* gx, float* gy) {
     *gy = m[1] * x + m[5] * y + m[13];
 }
 
-bool SlotInTable(int index) { return index >= 0 && index < g_VirtualKeyCount; }
+bool SlotInTable(int index) { return index >= 0 && index < g_VirtualKeyTable.count; }
 }  // namespace
 
 int IO_FindFreeVirtualKey() {
-    for (int i = 0; i < g_VirtualKeyCount; ++i)
-        if (g_VirtualKeys[i].flags == 0) return i;
+    for (int i = 0; i < g_VirtualKeyTable.count; ++i)
+        if (g_VirtualKeyTable.keys[i].flags == 0) return i;
     return -1;
 }
 
 void IO_DeleteVirtualKey(int index) {
-    if (SlotInTable(index)) g_VirtualKeys[index].flags = 0;
+    if (SlotInTable(index)) g_VirtualKeyTable.keys[index].flags = 0;
 }
 
 void IO_ClearVirtualKeys() {
-    for (int i = 0; i < g_VirtualKeyCount; ++i) g_VirtualKeys[i].flags = 0;
+    for (int i = 0; i < g_VirtualKeyTable.count; ++i) g_VirtualKeyTable.keys[i].flags = 0;
 }
 
-void IO_FreeVirtualKeys() {
-    std::memset(g_VirtualKeys, 0, sizeof g_VirtualKeys);
-    for (int i = 0; i < kVirtualKeySlots; ++i) g_VirtualKeys[i].id = int16_t(i);
-    g_VirtualKeyCount = kVirtualKeySlots;
-    g_previousMask = 0;
-    g_texture.clear();
-    g_hasTexture = false;
+void VirtualKeyTable::Reset() {
+    std::memset(keys, 0, sizeof keys);
+    for (int i = 0; i < kVirtualKeySlots; ++i) keys[i].id = int16_t(i);
+    count = kVirtualKeySlots;
+    previousMask = 0;
+    texture.clear();
+    hasTexture = false;
 }
 
-const char* IO_VirtualKeyTexture() { return g_hasTexture ? g_texture.c_str() : nullptr; }
+void IO_FreeVirtualKeys() { g_VirtualKeyTable.Reset(); }
+
+const char* IO_VirtualKeyTexture() { return g_VirtualKeyTable.hasTexture ? g_VirtualKeyTable.texture.c_str() : nullptr; }
 
 void IO_LoadVirtualKeys(IniFile* ini) {
     if (!ini) return;
     const int n = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
     if (const char* texture = ini->ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr)) {
-        g_texture = texture;
-        g_hasTexture = true;
+        g_VirtualKeyTable.texture = texture;
+        g_VirtualKeyTable.hasTexture = true;
     }
     for (int i = 0; i < n; ++i) {
         const int slot = IO_FindFreeVirtualKey();
@@ -110,7 +104,7 @@ void IO_LoadVirtualKeys(IniFile* ini) {
         if (slot < 0) break;
         char section[32];
         std::snprintf(section, sizeof section, "IO_BUTTON_%d", i);
-        SVirtualKey& k = g_VirtualKeys[slot];
+        SVirtualKey& k = g_VirtualKeyTable.keys[slot];
         k.x1 = ini->ReadInt(section, "X", 0);
         k.y1 = ini->ReadInt(section, "Y", 0);
         k.width = ini->ReadInt(section, "W", 0);
@@ -130,24 +124,24 @@ void IO_LoadVirtualKeys(IniFile* ini) {
 
 void IO_UpdateVirtualKeys() {
     uint32_t mask = 0;
-    for (SPointerEvent& e : g_PointerEventsFrame) {
+    for (SPointerEvent& e : g_IO.pointersFrame) {
         if (!(e.flags & kPointerDown)) continue;
         float gx, gy;
         WindowToGui(float(e.x), float(e.y), &gx, &gy);
-        const int limit = g_VirtualKeyCount < 32 ? g_VirtualKeyCount : 32;
+        const int limit = g_VirtualKeyTable.count < 32 ? g_VirtualKeyTable.count : 32;
         for (int i = 0; i < limit; ++i) {
-            const SVirtualKey& k = g_VirtualKeys[i];
+            const SVirtualKey& k = g_VirtualKeyTable.keys[i];
             if (!(k.flags & kVirtualKeyInUse)) continue;
             if (float(k.x1) <= gx && gx < float(k.x2) && float(k.y1) <= gy && gy < float(k.y2)) mask |= 1u << i;
         }
         e.flags = 0;
     }
-    SIOState& s = g_IOState;
-    const int limit = g_VirtualKeyCount < 32 ? g_VirtualKeyCount : 32;
+    SIOState& s = g_IO.state;
+    const int limit = g_VirtualKeyTable.count < 32 ? g_VirtualKeyTable.count : 32;
     for (int i = 0; i < limit; ++i) {
-        const SVirtualKey& k = g_VirtualKeys[i];
+        const SVirtualKey& k = g_VirtualKeyTable.keys[i];
         if (!(k.flags & kVirtualKeyInUse)) continue;
-        const bool now = (mask >> i) & 1u, before = (g_previousMask >> i) & 1u;
+        const bool now = (mask >> i) & 1u, before = (g_VirtualKeyTable.previousMask >> i) & 1u;
         if (k.key != 0) {
             if (k.key > 0 && k.key < kIOKeyCount)
                 ApplyHit(&s.keyDown[k.key], &s.keyPressed[k.key], &s.keyReleased[k.key], now, before);
@@ -156,13 +150,13 @@ void IO_UpdateVirtualKeys() {
             ApplyHit(&s.mouseDown[b], &s.mousePressed[b], &s.mouseReleased[b], now, before);
         }
     }
-    g_previousMask = mask;
+    g_VirtualKeyTable.previousMask = mask;
 }
 
 void IO_DrawVirtualKeys() {
     int visible = 0;
-    for (int i = 0; i < g_VirtualKeyCount; ++i)
-        if (g_VirtualKeys[i].flags & kVirtualKeyVisible) ++visible;
+    for (int i = 0; i < g_VirtualKeyTable.count; ++i)
+        if (g_VirtualKeyTable.keys[i].flags & kVirtualKeyVisible) ++visible;
     if (visible == 0) return;
     IOverlayBatch* overlay = DebugOverlay_Batch();
     if (!overlay) return;
@@ -182,8 +176,8 @@ void IO_DrawVirtualKeys() {
 
     overlay->BeginDraw(winW, winH);
     if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, sizeof(SVertexTCP), 6 * visible))) {
-        for (int i = 0; i < g_VirtualKeyCount; ++i) {
-            const SVirtualKey& k = g_VirtualKeys[i];
+        for (int i = 0; i < g_VirtualKeyTable.count; ++i) {
+            const SVirtualKey& k = g_VirtualKeyTable.keys[i];
             if (!(k.flags & kVirtualKeyVisible)) continue;
             const float X1 = float(k.x1) * sx + float(left), X2 = float(k.x2) * sx + float(left);
             const float Y1 = float(k.y1) * sy + float(top), Y2 = float(k.y2) * sy + float(top);
@@ -196,9 +190,9 @@ void IO_DrawVirtualKeys() {
 
 void IO_SaveState(IOStateBuffer& b) {
     b.WriteS32(kVirtualKeySaveMark);
-    b.WriteS32(g_VirtualKeyCount);
-    for (int i = 0; i < g_VirtualKeyCount; ++i) {
-        const SVirtualKey& k = g_VirtualKeys[i];
+    b.WriteS32(g_VirtualKeyTable.count);
+    for (int i = 0; i < g_VirtualKeyTable.count; ++i) {
+        const SVirtualKey& k = g_VirtualKeyTable.keys[i];
         b.WriteS16(int16_t(k.flags));
         b.WriteS16(k.id);
         for (int32_t v : {k.x1, k.y1, k.x2, k.y2, k.width, k.height, k.u, k.v, k.key, k.button}) b.WriteS32(v);
@@ -220,15 +214,15 @@ bool IO_LoadState(IOStateBuffer& b) {
         for (int32_t* f : {&k.x1, &k.y1, &k.x2, &k.y2, &k.width, &k.height, &k.u, &k.v, &k.key, &k.button})
             if (!b.ReadS32(f)) return false;
     }
-    std::memcpy(g_VirtualKeys, loaded, sizeof(SVirtualKey) * size_t(count));
-    g_VirtualKeyCount = count;
+    std::memcpy(g_VirtualKeyTable.keys, loaded, sizeof(SVirtualKey) * size_t(count));
+    g_VirtualKeyTable.count = count;
     return true;
 }
 
 int IO_AddVirtualKey(int x, int y, int width, int height, int key) {
     const int slot = IO_FindFreeVirtualKey();
     if (slot < 0) return -1;
-    SVirtualKey& k = g_VirtualKeys[slot];
+    SVirtualKey& k = g_VirtualKeyTable.keys[slot];
     k.x1 = x;
     k.y1 = y;
     k.width = width;
@@ -248,7 +242,7 @@ SVirtualKey* KeyOfHandle(int handle) {
         Error_Report("Illegal virtual key handle", false);
         return nullptr;
     }
-    return &g_VirtualKeys[handle - 1];
+    return &g_VirtualKeyTable.keys[handle - 1];
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 // The table lives for the whole process; a room end and the end of a run empty it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class IniFile;
 
@@ -25,8 +26,18 @@ constexpr int kVirtualKeySlots = 128;
 constexpr int kVirtualKeySaveMark = 851;
 constexpr uint16_t kVirtualKeyInUse = 1, kVirtualKeyVisible = 2;
 
-extern SVirtualKey g_VirtualKeys[kVirtualKeySlots];
-extern int32_t g_VirtualKeyCount;  // slots in use by the table (128; a loaded game may set fewer)
+// The on-screen keys: the slots, the hits of the last update and the texture options.ini names.
+struct VirtualKeyTable {
+    SVirtualKey keys[kVirtualKeySlots];
+    int32_t count;  // slots in use by the table (128; a loaded game may set fewer)
+    uint32_t previousMask;
+    std::string texture;
+    bool hasTexture;
+    VirtualKeyTable() { Reset(); }
+    // Every slot free (its id kept), the whole table in use, no texture.
+    void Reset();
+};
+extern VirtualKeyTable g_VirtualKeyTable;
 
 // The first free slot, or -1.
 int IO_FindFreeVirtualKey();

@@ -100,8 +100,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         // frames and graphics
         {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
         {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
-        {"present swap interval", g_DisplayHooks.swapIntervalCount != nullptr},
-        {"present target rate", g_DisplayHooks.targetFps != nullptr},
         // built-in families
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
@@ -158,7 +156,8 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "VMHooks", "ErrorHooks", "TimingHooks"})
+    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "VMHooks", "ErrorHooks", "TimingHooks",
+                          "InputHooks", "DisplayHooks", "CameraHooks", "SurfaceHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);

@@ -55,7 +55,7 @@ protected:
     std::vector<uint32_t> ReadBack() {
         EXPECT_TRUE(End_Frame(true));
         std::vector<uint32_t> got(W * H);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, got.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
         return got;
     }
     static void Fill(std::vector<uint32_t>& img, int x0, int y0, int x1, int y1, uint32_t c) {
@@ -137,11 +137,7 @@ TEST_F(DrawRoadGL, SpritesExactlyWithPointSampling) {
     s->pageItemCount = 2;
     s->ownsPageItems = 0;
     s->ComputeCullRadius();
-    GR_CullBounds[0] = 0;
-    GR_CullBounds[1] = 0;
-    GR_CullBounds[2] = W;
-    GR_CullBounds[3] = H;
-    GR_CullBoundsStale = false;
+    GR_D3D_SetCullBounds(0, 0, W, H);
     // Frame 3 wraps to frame 1, drawn with its origin at (3, 3): pixels 2..5.
     Call(F_DrawSprite, {RValue(index), RValue(3), RValue(3), RValue(3)});
     // Frame 0 at twice the size, origin (1, 1) scaled: from (10, 10) - 2 = 8 to 15.
@@ -172,6 +168,6 @@ TEST_F(DrawRoadGL, SpritesExactlyWithPointSampling) {
     s->pageItems = nullptr;
     s->pageItemCount = 0;
     Sprite_ClearTable();
-    GR_CullBoundsStale = true;
+    GR_D3D_InvalidateCullBounds();
 }
 }  // namespace

@@ -218,17 +218,17 @@ TEST_F(TextureBuiltIns, UvSetsExistenceAndMadeUpHandles) {
 }
 
 TEST_F(TextureBuiltIns, GlobalScaleAcceptsPowersOfTwoOnly) {
-    const int32_t saved = g_TextureGlobalScale;
+    const int32_t saved = GR_TextureGlobalScale();
     Call(F_TextureGlobalScale, {RValue(4)});
-    EXPECT_EQ(g_TextureGlobalScale, 4);
+    EXPECT_EQ(GR_TextureGlobalScale(), 4);
     EXPECT_EQ(errors.Last(), "");
     for (int bad : {3, 0, -2}) {
         Call(F_TextureGlobalScale, {RValue(bad)});
         EXPECT_EQ(errors.Last(), "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
-        EXPECT_EQ(g_TextureGlobalScale, 4) << bad;
+        EXPECT_EQ(GR_TextureGlobalScale(), 4) << bad;
         errors.Clear();
     }
-    g_TextureGlobalScale = saved;
+    GR_SetTextureGlobalScale(saved);
 }
 }  // namespace
 

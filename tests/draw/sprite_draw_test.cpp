@@ -46,11 +46,7 @@ protected:
         sprite = Sprite_Get(index);
         ASSERT_NE(sprite, nullptr);
         MakeFileSprite(sprite, 16, 16);
-        GR_CullBounds[0] = 0;
-        GR_CullBounds[1] = 0;
-        GR_CullBounds[2] = 64;
-        GR_CullBounds[3] = 48;
-        GR_CullBoundsStale = false;
+        GR_D3D_SetCullBounds(0, 0, 64, 48);
     }
     void TearDown() override {
         for (CSprite* s : {sprite, Sprite_Get(index)})
@@ -60,7 +56,7 @@ protected:
         Room_SetRunning(nullptr);
         Room_ResetTables();
         DebugConsole() = savedDebug;
-        GR_CullBoundsStale = true;
+        GR_D3D_InvalidateCullBounds();
         NullDeviceTest::TearDown();
     }
     // A sprite as the game file gives it: 4 frames of 32 x 32 drawn from page items it does not own.

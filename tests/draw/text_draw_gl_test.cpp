@@ -93,7 +93,7 @@ protected:
     std::vector<uint32_t> ReadBack() {
         EXPECT_TRUE(End_Frame(true));
         std::vector<uint32_t> got(W * H);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, got.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
         return got;
     }
     // The glyph's 4 x 4 texels at (x, y) of the wanted image.

@@ -85,11 +85,7 @@ protected:
         Make(kSprDoor, 16, 48, 0, 0, {0xFF4080C0u});
         ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
         StartGame();
-        GR_CullBounds[0] = 0;
-        GR_CullBounds[1] = 0;
-        GR_CullBounds[2] = W;
-        GR_CullBounds[3] = H;
-        GR_CullBoundsStale = false;
+        GR_D3D_SetCullBounds(0, 0, W, H);
         ASSERT_TRUE(Start_Frame());
         RValue black(0.0), r;
         Game_CallDirect(F_DrawClear, "draw_clear", nullptr, nullptr, r, {&black});
@@ -105,7 +101,7 @@ protected:
         }
         WorldFixture::TearDown();
         Sprite_ClearTable();
-        GR_CullBoundsStale = true;
+        GR_D3D_InvalidateCullBounds();
         GR_Texture_FreeAll();
         GR_D3D_Close();
         SDL_DestroyWindow(window_);
@@ -146,7 +142,7 @@ protected:
     std::vector<uint32_t> ReadBack() {
         EXPECT_TRUE(End_Frame(true));
         std::vector<uint32_t> got(W * H);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, got.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
         return got;
     }
     static void Fill(std::vector<uint32_t>& img, int x0, int y0, int w, int h, uint32_t c) {

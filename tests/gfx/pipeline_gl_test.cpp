@@ -42,7 +42,7 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     GR_Texture_DrawItemSimple(&part, 20, 20);                      // texels (1..2, 1..2) at (21, 21)
     ASSERT_TRUE(End_Frame(true));
     std::vector<uint32_t> got(32 * 32);
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, got.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
     std::vector<uint32_t> want(32 * 32, 0xFF000000u);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) want[(3 + y) * 32 + 2 + x] = page[y * 4 + x];
@@ -102,7 +102,7 @@ TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
         if (tinted) GR_Texture_DrawItem(&item, 0, 0, 20, 2, 1, 1, 0, 0x80FF40, 1);
         GR_Batch_Flush();
         std::vector<uint32_t> px(32 * 32);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, px.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, px.data()));
         EXPECT_TRUE(End_Frame(false));
         return px;
     };

@@ -132,7 +132,7 @@ TEST_F(PipelineTest, FansStripsAndTheVertexLimit) {
 bool WideFormat(uint32_t, uint32_t* stride, uint32_t* usage) { *stride = 64; *usage = 6; return true; }
 
 TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {
-    g_VertexFormatLookup = WideFormat;
+    GR_Batch_SetVertexFormatLookup(WideFormat);
     const uint32_t fmt = kVertexFormatIdBit | 1;
     // 0x90000 / 64 = 9216 vertices fit; the batch flushes before going past its memory.
     ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 9000), nullptr);
@@ -143,7 +143,7 @@ TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {
     EXPECT_EQ(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 10000), nullptr);
     EXPECT_NE(console.text.find("too large"), std::string::npos);
     GR_Batch_Reset();
-    g_VertexFormatLookup = nullptr;
+    GR_Batch_SetVertexFormatLookup(nullptr);
 }
 
 // Corner order, texture coordinates, colours and alpha rules of the writers.
@@ -275,7 +275,7 @@ TEST_F(PipelineTest, RawBlobsAreCheckedAgainstTheirSize) {
 
 TEST_F(PipelineTest, RenderTargetStackAndStageRules) {
     // Level 0 holds the screen texture after frame begin; eight pushes fit, the ninth fails.
-    EXPECT_EQ(GR_D3D_RenderTarget(0), g_ScreenTexture);
+    EXPECT_EQ(GR_D3D_RenderTarget(0), GR_D3D_ScreenTexture());
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(GR_D3D_PushRenderTargets()) << i;
     EXPECT_FALSE(GR_D3D_PushRenderTargets());
     for (int i = 0; i < 7; ++i) GR_D3D_PopRenderTargets();
@@ -318,7 +318,7 @@ TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
 // copy (same size, shown unscaled, no fog, solid fill, no stencil) the device copies instead. Either way
 // the back buffer ends up holding the screen texture's bytes.
 TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
-    auto* screen = static_cast<GpuNullTexture*>(g_ScreenTexture->device->texture);
+    auto* screen = static_cast<GpuNullTexture*>(GR_D3D_ScreenTexture()->device->texture);
     struct Case {
         const char* what;
         int state;
@@ -347,7 +347,7 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
         screen->Level(0) = image;
         g_Draws.clear();
         End_Frame(true);
-        const bool strip = !g_Draws.empty() && g_Draws.back().texture == g_ScreenTexture &&
+        const bool strip = !g_Draws.empty() && g_Draws.back().texture == GR_D3D_ScreenTexture() &&
                            g_Draws.back().kind == PRIM_TRIANGLESTRIP && g_Draws.back().count == 4;
         EXPECT_EQ(strip, c.strip);
         if (!c.strip) {

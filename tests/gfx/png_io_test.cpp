@@ -50,7 +50,7 @@ using testsupport::CaptureConsole;
 class PngTest : public ::testing::Test {
 protected:
     void SetUp() override { saved = MainConsole(); MainConsole() = &console; }
-    void TearDown() override { PNG_FreeDecoded(); MainConsole() = saved; g_TextureGlobalScale = 1; }
+    void TearDown() override { PNG_FreeDecoded(); MainConsole() = saved; GR_SetTextureGlobalScale(1); }
     CaptureConsole console;
     tagIConsole* saved = nullptr;
 };
@@ -137,7 +137,7 @@ TEST_F(PngTest, WriteReadRoundTripAndDownscale) {
     EXPECT_EQ(std::vector<uint8_t>(back, back + px.size()), px);
     PNG_FreeDecoded();
 
-    g_TextureGlobalScale = 2;
+    GR_SetTextureGlobalScale(2);
     back = PNG_DecodeFromMemory(file.data(), file.size(), &w, &h, true);
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 1);
@@ -147,7 +147,7 @@ TEST_F(PngTest, WriteReadRoundTripAndDownscale) {
         EXPECT_EQ(back[4 + k], sum >> 2);
     }
     PNG_FreeDecoded();
-    g_TextureGlobalScale = 4;
+    GR_SetTextureGlobalScale(4);
     PNG_DecodeFromMemory(file.data(), file.size(), &w, &h, true);
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 1);

@@ -125,7 +125,7 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
     GR_D3D_SetColourWriteEnable(true, false, true, false);
     EXPECT_EQ(cache.GetRenderState(RS_COLORWRITEENABLE), 5);
     GR_D3D_SetFog(true, 0x12345678, 70000, 300);
-    EXPECT_EQ(g_FogStart, 4464.0f);
+    EXPECT_EQ(g_RenderSettings.fogStart, 4464.0f);
     EXPECT_EQ(cache.GetRenderState(RS_FOGSTART), Bits(4464.0f));
     EXPECT_EQ(cache.GetRenderState(RS_FOGCOLOR), int32_t(0xFF345678u));
     EXPECT_EQ(cache.GetRenderState(RS_FOGVERTEXMODE), 3);

@@ -99,7 +99,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     EXPECT_EQ(backBuffer(), std::make_pair(200, 150));  // the display waits for the reset
     while (g_MainWindow.displayResetCountdown > 0) frame();
     EXPECT_EQ(backBuffer(), std::make_pair(320, 240));
-    EXPECT_EQ(g_ScreenTexture->width, 320);
+    EXPECT_EQ(GR_D3D_ScreenTexture()->width, 320);
     // The window's own size message for our resize settles without changing anything.
     for (int i = 0; i < 12; ++i) frame();
     EXPECT_EQ(windowSize(), std::make_pair(320, 240));

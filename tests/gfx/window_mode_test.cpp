@@ -59,9 +59,9 @@ protected:
         EXPECT_EQ(g_Display.targetHeight, h);
         EXPECT_EQ(GR_D3D_GetBackBufferWidth(), w);
         EXPECT_EQ(GR_D3D_GetBackBufferHeight(), h);
-        ASSERT_NE(g_ScreenTexture, nullptr);
-        EXPECT_EQ(g_ScreenTexture->width, w);
-        EXPECT_EQ(g_ScreenTexture->height, h);
+        ASSERT_NE(GR_D3D_ScreenTexture(), nullptr);
+        EXPECT_EQ(GR_D3D_ScreenTexture()->width, w);
+        EXPECT_EQ(GR_D3D_ScreenTexture()->height, h);
         int vw = 0, vh = 0;
         GR_D3D_GetViewSize(&vw, &vh);
         EXPECT_EQ(vw, w);

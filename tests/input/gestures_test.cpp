@@ -93,7 +93,7 @@ protected:
         WorldFixture::SetUp();
         inputtest::ResetInput();
         Gestures_Reset();
-        g_GestureSettings = GestureSettings{};
+        g_GestureState.settings = GestureSettings{};
         g_NewerMode = true;
         TouchWorld::boxes.clear();
     }
@@ -106,9 +106,9 @@ protected:
     }
     // The left button of a device, and where the device is.
     static void Finger(int device, bool down, int x, int y) {
-        g_IOState.mouseDown[3 * device] = down ? 1 : 0;
-        g_IOState.deviceX[device] = x;
-        g_IOState.deviceY[device] = y;
+        g_IO.state.mouseDown[3 * device] = down ? 1 : 0;
+        g_IO.state.deviceX[device] = x;
+        g_IO.state.deviceY[device] = y;
     }
     void Frame(int64_t dt = kFrame) {
         clock.now += dt;

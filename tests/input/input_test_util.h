@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "input/input_hooks.h"
+#include "input/input_state.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "runner/command_line.h"
@@ -19,9 +20,8 @@ inline void ResetInput() {
     g_StartupSettings.recordFile.clear();
     g_StartupSettings.playbackFile.clear();
     Input_Hooks() = InputHooks{};
-    IO_ClearPointerEvents();
+    Input_ResetState();
     IO_Init();
-    IO_FreeVirtualKeys();
     UpdateInputState();  // the first merge adopts the frame side; messages from here on count
 }
 

@@ -1,0 +1,25 @@
+#include "gfx/gfx_state.h"
+
+#include "gfx/batcher.h"
+#include "gfx/cameras.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/png_io.h"
+#include "gfx/render_state.h"
+#include "gfx/state_manager.h"
+#include "gfx/surfaces.h"
+#include "gfx/view_mapping.h"
+
+void Gfx_ResetState() {
+    if (GR_D3D_Device) GR_D3D_Close();
+    GR_Surface_FreeAll();
+    g_AppSurface = AppSurfaceState{};
+    GR_Surface_SetDepthEnabled(true);
+    GR_Batch_ResetState();
+    g_Display = DisplayState{};
+    GR_View_InitTable();
+    g_CameraManager.Clear();
+    g_RenderSettings = RenderSettings{};
+    for (uint8_t& on : g_RenderSettings.textureInterpolation) on = 1;
+    GR_SetTextureGlobalScale(1);
+}

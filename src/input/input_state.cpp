@@ -1,0 +1,17 @@
+#include "input/input_state.h"
+
+#include "input/gamepad.h"
+#include "input/gamepad_mapping.h"
+#include "input/gestures.h"
+#include "input/io_recording.h"
+#include "input/io_state.h"
+#include "input/virtual_keys.h"
+
+void Input_ResetState() {
+    Gestures_ResetState();
+    Gamepad_ResetState();
+    Mapping_FreeAll();
+    IO_CloseRecording();
+    IO_FreeVirtualKeys();
+    IO_ResetState();
+}
