@@ -9,6 +9,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 *
 GpuBuffer* g_Ring[4] = {};
 int g_RingIndex = 0;
 uint32_t g_RingOffset = 0;
+// The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
+constexpr uint32_t kRingStart = 64 * 1024;
+uint32_t g_RingFrameBytes = 0;  // vertex bytes streamed since the frame began
 
 GpuVertexShader* g_VS[SHADER_PAIRS] = {};
 GpuPixelShader* g_PS[SHADER_PAIRS][PS_VARIANTS] = {};
@@ -61,6 +65,25 @@ uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     if (g_VertexFormatLookup && g_VertexFormatLookup(layout, &stride, usage) && stride) return stride;
     MainConsole->Output("Invalid vertex format: 0x%x\n", layout);
     return 1;
+}
+
+uint32_t RingSize(int i) { return g_Ring[i] ? g_Ring[i]->desc.byteWidth : 0; }
+
+// Remakes ring i with room for at least `need` bytes (doubling, up to its capacity); false when it
+// cannot be made.
+bool GrowRing(GpuDevice* dev, int i, uint32_t need) {
+    uint32_t size = RingSize(i);
+    while (size < need && size < kRingCapacity[i]) size *= 2;
+    size = std::min(std::max(size, need), kRingCapacity[i]);
+    if (size <= RingSize(i)) return true;
+    GpuBufferDesc d = g_Ring[i]->desc;
+    d.byteWidth = size;
+    GpuBuffer* grown = nullptr;
+    GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &grown), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    if (!grown) return false;
+    dev->Release(g_Ring[i]);
+    g_Ring[i] = grown;
+    return true;
 }
 
 const char* FileName(const char* path) {
@@ -109,6 +132,7 @@ void GR_Batch_Unalloc(int n) {
 }
 
 void GR_Batch_Reset() {
+    g_RingFrameBytes = 0;
     g_Kind = -1;
     g_Count = 0;
     g_NoExtend = true;
@@ -142,13 +166,25 @@ void GR_Batch_Flush() {
     const uint32_t bytes = v * stride;
     if (dev && v > 0 && g_Ring[g_RingIndex]) {
         g_RingOffset = (g_RingOffset + stride - 1) / stride * stride;
-        if (g_RingOffset + bytes > kRingCapacity[g_RingIndex]) {
+        g_RingFrameBytes += bytes;
+        if (g_RingOffset + bytes > RingSize(g_RingIndex)) {
+            // A ring that one frame overruns grows (restarting at its beginning), so that steady frames
+            // never wait for the device to let go of a region they used themselves.
+            if (RingSize(g_RingIndex) < kRingCapacity[g_RingIndex] &&
+                (g_RingFrameBytes > RingSize(g_RingIndex) || bytes > RingSize(g_RingIndex)) &&
+                GrowRing(dev, g_RingIndex, std::max(bytes, g_RingFrameBytes))) {
+                g_RingOffset = 0;
+            }
+        }
+        if (g_RingOffset + bytes > RingSize(g_RingIndex)) {
             const int start = g_RingIndex;
             g_RingOffset = 0;
             do {
                 g_RingIndex = (g_RingIndex + 1) & 3;
-            } while (bytes > kRingCapacity[g_RingIndex] && g_RingIndex != start);
-            if (bytes > kRingCapacity[g_RingIndex]) return;
+                if (bytes > RingSize(g_RingIndex) && RingSize(g_RingIndex) < kRingCapacity[g_RingIndex])
+                    GrowRing(dev, g_RingIndex, bytes);
+            } while (bytes > RingSize(g_RingIndex) && g_RingIndex != start);
+            if (bytes > RingSize(g_RingIndex)) return;
         }
         GpuBuffer* buf = g_Ring[g_RingIndex];
         GpuMapped m;
@@ -248,6 +284,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
                         (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
     dev->PSSetShader(EnsurePixelShader(dev, pair, variant));
+    if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
     g_StateManager.Apply(true);
     dev->Draw(count, 0);
 }
@@ -367,7 +404,7 @@ bool GR_D3D_CreateBuiltInShaders() {
     g_RingOffset = 0;
     for (int i = 0; i < 4; ++i) {
         GpuBufferDesc d;
-        d.byteWidth = kRingCapacity[i];
+        d.byteWidth = std::min(kRingCapacity[i], kRingStart);
         d.usage = GpuUsage::Dynamic;
         d.bindFlags = GPU_BIND_VERTEX_BUFFER;
         d.cpuAccess = GPU_CPU_WRITE;
