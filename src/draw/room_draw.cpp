@@ -24,7 +24,9 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/quads.h"
+#include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
+#include "gfx/textures.h"
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
@@ -50,6 +52,19 @@ int32_t WindowH() { return g_Display.targetHeight; }
 uint32_t WindowColour() { return Colour_ARGB(Runner_GameOptions().windowColour & 0xFFFFFF, 255); }
 
 bool SurfaceExists(int32_t id) { return id != kNoAppSurface && id >= 0 && GR_Surface_Exists(id); }
+
+// Whether the application surface, drawn at the end of the window pass with blending, alpha test, depth,
+// stencil and fog off, will cover every pixel of the window: a window clear before it would only be
+// overwritten (and costs a full-window fill).
+bool AppSurfaceCoversWindow(int32_t id, int32_t w, int32_t h) {
+    GR_Batch_Flush();  // brings the render states asked for into the state block
+    const CTexture* t = GR_D3D_RenderTarget(0);
+    if (!SurfaceExists(id) || !t || t->width != w || t->height != h || GR_Surface_GetWidth(id) != w ||
+        GR_Surface_GetHeight(id) != h || GR_D3D_RenderTarget(1))
+        return false;
+    const D3DStateBlock& b = g_StateManager.block;
+    return (b.colorwriteenable & 15) == 15 && StateManager_Fill(b.fillmode) == GpuFill::Solid;
+}
 
 // The application_surface variable reads the run state's id: it follows the surface the drawer makes and
 // frees, so that scripts name the live surface (a restarted game's Create resizes it).
@@ -427,7 +442,8 @@ void DrawRoom() {
     GR_D3D_SetViewArea(0, 0, float(W), float(H), 0);
     const float psx = g_PortScaleX, psy = g_PortScaleY;
     g_PortScaleX = g_PortScaleY = 1.0f;
-    if (clearAfter) GR_Draw_Clear(WindowColour());
+    if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(appSurface.id, W, H)))
+        GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
 
     if (GR_Surface_StackDepth() > 0) {

@@ -259,7 +259,9 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
     }
     float r[4];
     View_AppSurfaceRect(GR_Surface_GetWidth(surface), GR_Surface_GetHeight(surface), x, y, w, h, keepAspect, r);
-    GR_Surface_DrawStretched(surface, r[0], r[1], r[2], r[3], 0xFFFFFF, 1.0f);
+    // Drawn 1:1 and opaque, the surface is copied: a software rasteriser copies rows instead of shading them.
+    if (!GR_Surface_CopyToTarget(surface, r[0], r[1], r[2], r[3]))
+        GR_Surface_DrawStretched(surface, r[0], r[1], r[2], r[3], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (reset) {
         g_RenderStateCache.PopState();

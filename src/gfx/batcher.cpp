@@ -9,12 +9,16 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
+// The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
+constexpr uint32_t kRingStart = 64 * 1024;
+uint32_t g_RingFrameBytes = 0;  // vertex bytes streamed since the frame began
 
 // The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
 // the draw observer.
@@ -95,6 +99,25 @@ uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     return 1;
 }
 
+uint32_t RingSize(int i) { return g_Batch.ring[i] ? g_Batch.ring[i]->desc.byteWidth : 0; }
+
+// Remakes ring i with room for at least `need` bytes (doubling, up to its capacity); false when it
+// cannot be made.
+bool GrowRing(GpuDevice* dev, int i, uint32_t need) {
+    uint32_t size = RingSize(i);
+    while (size < need && size < kRingCapacity[i]) size *= 2;
+    size = std::min(std::max(size, need), kRingCapacity[i]);
+    if (size <= RingSize(i)) return true;
+    GpuBufferDesc d = g_Batch.ring[i]->desc;
+    d.byteWidth = size;
+    GpuBuffer* grown = nullptr;
+    GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &grown), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    if (!grown) return false;
+    dev->Release(g_Batch.ring[i]);
+    g_Batch.ring[i] = grown;
+    return true;
+}
+
 const char* FileName(const char* path) {
     const char* s = path ? path : "";
     for (const char* p = s; *p; ++p)
@@ -147,6 +170,7 @@ void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup) { g_Batch.formatL
 void GR_Batch_ResetState() { g_Batch.Reset(); }
 
 void GR_Batch_Reset() {
+    g_RingFrameBytes = 0;
     g_Batch.kind = -1;
     g_Batch.count = 0;
     g_Batch.noExtend = true;
@@ -180,13 +204,25 @@ void GR_Batch_Flush() {
     const uint32_t bytes = v * stride;
     if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
         g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
-        if (g_Batch.ringOffset + bytes > kRingCapacity[g_Batch.ringIndex]) {
+        g_RingFrameBytes += bytes;
+        if (g_Batch.ringOffset + bytes > RingSize(g_Batch.ringIndex)) {
+            // A ring that one frame overruns grows (restarting at its beginning), so that steady frames
+            // never wait for the device to let go of a region they used themselves.
+            if (RingSize(g_Batch.ringIndex) < kRingCapacity[g_Batch.ringIndex] &&
+                (g_RingFrameBytes > RingSize(g_Batch.ringIndex) || bytes > RingSize(g_Batch.ringIndex)) &&
+                GrowRing(dev, g_Batch.ringIndex, std::max(bytes, g_RingFrameBytes))) {
+                g_Batch.ringOffset = 0;
+            }
+        }
+        if (g_Batch.ringOffset + bytes > RingSize(g_Batch.ringIndex)) {
             const int start = g_Batch.ringIndex;
             g_Batch.ringOffset = 0;
             do {
                 g_Batch.ringIndex = (g_Batch.ringIndex + 1) & 3;
-            } while (bytes > kRingCapacity[g_Batch.ringIndex] && g_Batch.ringIndex != start);
-            if (bytes > kRingCapacity[g_Batch.ringIndex]) return;
+                if (bytes > RingSize(g_Batch.ringIndex) && RingSize(g_Batch.ringIndex) < kRingCapacity[g_Batch.ringIndex])
+                    GrowRing(dev, g_Batch.ringIndex, bytes);
+            } while (bytes > RingSize(g_Batch.ringIndex) && g_Batch.ringIndex != start);
+            if (bytes > RingSize(g_Batch.ringIndex)) return;
         }
         GpuBuffer* buf = g_Batch.ring[g_Batch.ringIndex];
         GpuMapped m;
@@ -288,6 +324,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
                         (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
     dev->PSSetShader(EnsurePixelShader(dev, pair, variant));
+    if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
     g_StateManager.Apply(true);
     dev->Draw(count, 0);
 }
@@ -407,7 +444,7 @@ bool GR_D3D_CreateBuiltInShaders() {
     g_Batch.ringOffset = 0;
     for (int i = 0; i < 4; ++i) {
         GpuBufferDesc d;
-        d.byteWidth = kRingCapacity[i];
+        d.byteWidth = std::min(kRingCapacity[i], kRingStart);
         d.usage = GpuUsage::Dynamic;
         d.bindFlags = GPU_BIND_VERTEX_BUFFER;
         d.cpuAccess = GPU_CPU_WRITE;

@@ -1,6 +1,7 @@
 #include "gfx/surfaces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -198,6 +199,57 @@ void GR_Surface_Draw(int32_t id, float x, float y) {
 void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
     SSurface* s = GR_Surface_Find(id);
     if (s) GR_Texture_Draw(s->texture, 0, 0, x, y, xs, ys, angle * kDegToRad, colour, alpha);
+}
+
+namespace {
+// Whether the world-view-projection and viewport in force put the point (x, y) on the target pixel (x, y).
+bool MapsOntoItself(float x, float y) {
+    const SMatrix& m = GR_D3D_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float cx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+    const float cy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+    const float cw = x * m.m[0][3] + y * m.m[1][3] + m.m[3][3];
+    if (!(cw > 0)) return false;
+    const float px = float(GR_Viewport[0]) + (cx / cw + 1) * 0.5f * float(GR_Viewport[2]);
+    const float py = float(GR_Viewport[1]) + (1 - cy / cw) * 0.5f * float(GR_Viewport[3]);
+    return std::fabs(px - x) < 1e-3f && std::fabs(py - y) < 1e-3f;
+}
+
+// The texture of the only colour target bound (the window pass draws to the screen texture), or null.
+CTexture* SoleTarget() {
+    if (GR_D3D_RenderTarget(1) || GR_D3D_RenderTarget(2) || GR_D3D_RenderTarget(3)) return nullptr;
+    return GR_D3D_RenderTarget(0);
+}
+}  // namespace
+
+bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) {
+    SSurface* s = GR_Surface_Find(id);
+    CTexture* target = SoleTarget();
+    if (!GR_D3D_Device || !s || !target || float(s->width) != w || float(s->height) != h) return false;
+    if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0 || x + w > float(target->width) ||
+        y + h > float(target->height))
+        return false;
+    const D3DStateBlock& b = g_StateManager.block;
+    if (b.blendenable || b.alphatestenable || b.fogenable || b.stencilenable || b.ztestenable ||
+        (b.colorwriteenable & 15) != 15 || StateManager_Fill(b.fillmode) != GpuFill::Solid)
+        return false;
+    // The scissor follows the viewport: a viewport over the whole target clips nothing.
+    if (GR_Viewport[0] != 0 || GR_Viewport[1] != 0 || GR_Viewport[2] != target->width || GR_Viewport[3] != target->height)
+        return false;
+    return MapsOntoItself(x, y) && MapsOntoItself(x + w, y) && MapsOntoItself(x, y + h);
+}
+
+bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h) {
+    GR_Batch_Flush();  // also brings the render states asked for into the state block
+    if (!GR_Surface_DrawIsPlainCopy(id, x, y, w, h)) return false;
+    CTexture* src = GR_Surface_GetD3DTexture(id);
+    CTexture* dst = SoleTarget();
+    GR_D3D_EnsureDeviceTexture(src, true, -1);
+    GR_D3D_EnsureDeviceTexture(dst, false, -1);
+    if (!src || !src->device || !src->device->texture || !dst->device || dst->device->msaa || !dst->device->texture ||
+        src->device->texture->desc.format != dst->device->texture->desc.format)
+        return false;
+    GR_D3D_Device->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
+    return true;
 }
 
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {

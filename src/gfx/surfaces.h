@@ -71,6 +71,13 @@ void GR_Surface_SetAppSurface(int32_t id);
 void GR_Surface_Draw(int32_t id, float x, float y);
 void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha);
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha);
+// Whether drawing the surface unscaled at (x, y), white and opaque, with the render states and transform in
+// force would only copy its texels onto the current target: blending, alpha test, fog, stencil and depth
+// test off, every channel written, solid fill, the whole target in view and pixels mapped onto themselves.
+bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h);
+// Copies the surface onto the current target at (x, y) when that draw would be a plain copy (above); false
+// when it must be drawn instead.
+bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h);
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
                          uint32_t colour, float alpha);
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,

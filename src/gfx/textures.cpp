@@ -281,15 +281,8 @@ void GR_D3D_CreateDeviceTexture(CTexture* t, int mipMode) {
             rec->flags |= TEXDEV_HAS_MIPS;
         }
     }
-    if (t->renderTarget) {
-        GpuTextureDesc z = d;
-        z.format = GpuFormat::D24_UNorm_S8_UInt;
-        z.bindFlags = GPU_BIND_DEPTH_STENCIL;
-        z.mipLevels = 1;
-        if (rec->flags & TEXDEV_MULTISAMPLED) z.sampleCount = uint32_t(g_Display.antiAliasLevel);
-        GR_D3D_CheckHResult(dev->CreateTexture2D(z, nullptr, &rec->depth), "GR_D3D_Device->CreateDepthStencilView",
-                            __FILE__, __LINE__);
-    }
+    // A render target's depth-stencil buffer is made by its first draw that tests depth or stencil
+    // (GR_D3D_EnsureTargetDepth): most targets never need one, and each costs as much memory as its colour.
     if (decoded) PNG_FreeDecoded();
     t->device = rec;
 }
@@ -440,6 +433,25 @@ void GR_D3D_ApplyRenderTargets() {
         return;
     }
     dev->OMSetRenderTargets(4, views, depth);
+}
+
+void GR_D3D_EnsureTargetDepth() {
+    GpuDevice* dev = GR_D3D_Device;
+    CTexture* owner = g_Targets[g_Level].depthOwner;
+    if (!dev || !owner || !owner->renderTarget || !owner->device || owner->device->depth) return;
+    CTextureDevice* rec = owner->device;
+    GpuTexture* colour = rec->msaa ? rec->msaa : rec->texture;
+    if (!colour) return;
+    GpuTextureDesc z = colour->desc;
+    z.format = GpuFormat::D24_UNorm_S8_UInt;
+    z.bindFlags = GPU_BIND_DEPTH_STENCIL;
+    z.mipLevels = 1;
+    GR_D3D_CheckHResult(dev->CreateTexture2D(z, nullptr, &rec->depth), "GR_D3D_Device->CreateDepthStencilView",
+                        __FILE__, __LINE__);
+    if (!rec->depth) return;
+    // A new buffer starts as a cleared one: far depth, stencil zero.
+    dev->ClearDepthStencil(rec->depth, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+    GR_D3D_ApplyRenderTargets();
 }
 
 bool GR_D3D_PushRenderTargets() {

@@ -70,6 +70,8 @@ bool GR_D3D_PushRenderTargets();
 bool GR_D3D_PopRenderTargets();
 bool GR_D3D_SetRenderTarget(int slot, CTexture* t);
 void GR_D3D_ApplyRenderTargets();
+// Makes the depth-stencil buffer of the target in slot 0 if it has none yet (a draw tests depth or stencil).
+void GR_D3D_EnsureTargetDepth();
 void GR_D3D_RemoveFromTargets(CTexture* t);
 int GR_D3D_RenderTargetLevel();
 CTexture* GR_D3D_RenderTarget(int slot);  // of the current level

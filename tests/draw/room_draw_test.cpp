@@ -18,13 +18,17 @@
 #include "core/run_state.h"
 #include "core/script.h"
 #include "draw/draw_direct.h"
+#include "draw/draw_primitives.h"
 #include "draw/draw_state.h"
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "draw_road_test_util.h"
+#include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
+#include "gfx/textures.h"
+#include "platform/gpu/gpu_device.h"
 #include "runner/gen8_header.h"
 #include "runner/shell_state.h"
 #include "support/world_fixture.h"
@@ -277,18 +281,34 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     EXPECT_NE(mainTap.text.find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
               std::string::npos);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
-    On(objA, EVENT_DRAW, EVENT_DRAW_POST);
+    // Post-draw paints the window; the application surface then covers all of it.
+    On(objA, EVENT_DRAW, EVENT_DRAW_POST, [](CInstance*) { GR_Draw_Clear(0xFF123456u); });
     g_RoomDraws.clear();
     GR_Batch_SetDrawObserver([](const BatchDraw& d) { g_RoomDraws.push_back(d); });
     DrawRoom();
     GR_Batch_Flush();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
-    // The application surface is copied into the window once, over the whole window.
+    // Drawn 1:1 and opaque, the application surface reaches the window as a copy, not a shaded draw.
     CTexture* app = GR_Surface_GetD3DTexture(g_AppSurface.id);
     ASSERT_NE(app, nullptr);
-    int copies = 0;
-    for (const BatchDraw& d : g_RoomDraws) copies += d.texture == app;
-    EXPECT_EQ(copies, 1);
+    int draws = 0;
+    for (const BatchDraw& d : g_RoomDraws) draws += d.texture == app;
+    EXPECT_EQ(draws, 0);
+    ASSERT_TRUE(g_ScreenTexture && g_ScreenTexture->device && app->device);
+    const int32_t w = app->width, h = app->height;
+    ASSERT_EQ(g_ScreenTexture->width, w);
+    ASSERT_EQ(g_ScreenTexture->height, h);
+    std::vector<uint32_t> window(size_t(w) * size_t(h)), surface(window.size());
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, window.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, app->device->texture, surface.data()));
+    EXPECT_NE(surface[0], 0xFF563412u);  // the post-draw paint, in memory order
+    EXPECT_EQ(window, surface);
+    // Scaled, it is drawn: one textured draw.
+    g_RoomDraws.clear();
+    DrawRoom_DrawAppSurface(g_AppSurface.id, 0, 0, float(w) / 2, float(h) / 2, false, true);
+    draws = 0;
+    for (const BatchDraw& d : g_RoomDraws) draws += d.texture == app;
+    EXPECT_EQ(draws, 1);
 }
 
 TEST_F(RoomDrawTest, LegacyTiesGoToInstancesThenParticlesThenTiles) {
