@@ -19,6 +19,7 @@
 #include "world/tile_builtins.h"
 #include "world/world_hooks.h"
 #include "runner/shell_state.h"
+#include "world/world_install.h"
 
 namespace {
 // The graphic built-ins in their slot and the texture-page handles forgotten with the textures at its end.
@@ -38,7 +39,7 @@ void InstallDrawRoad() {
 }
 
 // Sprites and backgrounds: their chunk readers, the life of their tables, and what they call in other
-// subsystems (asynchronous-event maps). The world chains its own tables onto emptyAssetTables later.
+// subsystems (asynchronous-event maps). The world's tables are emptied with them.
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
@@ -47,6 +48,7 @@ void InstallSpritesAndBackgrounds() {
         Sprite_ClearTable();
         Background_ClearTable();
         Font_Reset();
+        World_EmptyAssetTables();
     };
     ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
     ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);

@@ -110,7 +110,7 @@ public:
     }
     void PerformDrawEvent(CInstance* inst, int32_t subtype) override { Event_Perform(inst, inst, 8, subtype); }
     bool AnyObjectHasDrawEvent(int32_t subtype) override {
-        return subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES && g_ObjectLists.counts[8][subtype] > 0;
+        return subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES && ObjectLists_State().counts[8][subtype] > 0;
     }
     void SortTiles() override {
         CRoom* r = Room_Running();
@@ -158,15 +158,15 @@ public:
         }
     }
     bool ForcedDepth(float* depth) override {
-        if (!g_LayerForceDrawDepth) return false;
-        *depth = float(g_LayerForcedDepth);
+        if (!Layer_State().forceDrawDepth) return false;
+        *depth = float(Layer_State().forcedDepth);
         return true;
     }
-    uint32_t TilemapGlobalMask() override { return g_TilemapGlobalMask; }
-    bool LayerScriptsRun() override { return g_LayerScriptInstance || ScriptObjectsOn(); }
+    uint32_t TilemapGlobalMask() override { return Layer_State().tilemapGlobalMask; }
+    bool LayerScriptsRun() override { return Layer_State().scriptInstance || ScriptObjectsOn(); }
     void RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) override {
         if (script == -1) return;
-        CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : g_LayerScriptInstance;
+        CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(g_GlobalObject) : Layer_State().scriptInstance;
         if (!self) return;
         const ErrorEventContext saved = g_ErrorContext;
         g_ErrorContext.objectIndex = layerId;
@@ -323,19 +323,13 @@ void InstallSurfacesAndCameras() {
 
 // Tile sets and the drawing of tiles and tilemaps for the layer built-ins (draw_tile, draw_tilemap).
 void InstallTileDrawing() {
-    LayerDrawHooks& l = g_LayerDrawHooks;
-    l.tilesetInfo = [](int32_t tileset, LayerTilesetInfo* out) {
-        const CBackground* bg = Background_Get(tileset);
-        if (!bg || bg->tileWidth <= 0 || bg->tileHeight <= 0) return false;
-        *out = LayerTilesetInfo{bg->tileWidth, bg->tileHeight, bg->tileCount, bg->framesPerTile, bg->frameLength};
-        return true;
-    };
+    WorldHooks& l = World_Hooks();
     l.drawTile = [](int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) {
-        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, g_TilemapGlobalMask);
+        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, Layer_State().tilemapGlobalMask);
     };
     l.drawTilemap = [](const CRoomLayerTilemap* t, float x, float y, float depth) {
         const RoomDrawTilemap m{t->tileset, t->x, t->y, t->width, t->height, t->frame, t->cells, t->mask};
-        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, m, x, y, depth, g_TilemapGlobalMask);
+        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, m, x, y, depth, Layer_State().tilemapGlobalMask);
     };
 }
 }  // namespace

@@ -81,7 +81,6 @@ void App_InstallSurfaces() {
         *x = IO_GetDeviceWindowX(device);
         *y = IO_GetDeviceWindowY(device);
     };
-    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
     Input_Hooks().appSurfaceOffset = [](int* left, int* top) {
         int32_t r, b;
         GR_D3D_GetAppSurfaceRect(left, top, &r, &b);

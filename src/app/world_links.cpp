@@ -21,7 +21,6 @@
 namespace {
 // A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
 // collide with it are out of date.
-int32_t g_EventDataMap = -1;  // event_data while a gesture event runs
 
 void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
     for (CInstance* inst = list.first; inst; inst = inst->listNext)
@@ -30,21 +29,6 @@ void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
 }  // namespace
 
 void App_LinkWorld() {
-    WorldHooks& h = g_WorldHooks;
-    // Input: the step starts by merging (or replaying) the frame's input; gestures run first in the mouse
-    // phase, only in new-version mode; the first room starts from clear state; room ends clear the
-    // on-screen keys.
-    h.keyHeld = IO_KeyDown;
-    h.keyPressed = IO_KeyPressed;
-    h.keyReleased = IO_KeyReleased;
-    h.mouseHeld = [](int button) { return IO_MouseButtonDown(button, 0); };
-    h.mousePressed = [](int button) { return IO_MouseButtonPressed(button, 0); };
-    h.mouseReleased = [](int button) { return IO_MouseButtonReleased(button, 0); };
-    h.mouseWheelUp = [] { return IO_MouseWheelUp(0); };
-    h.mouseWheelDown = [] { return IO_MouseWheelDown(0); };
-    h.gestureFrame = [] {
-        if (g_NewerMode) ProcessGestures();
-    };
 
     // Gesture events reach the instances under a touch and the listeners of their global variants.
     InputHooks& in = Input_Hooks();
@@ -60,8 +44,7 @@ void App_LinkWorld() {
         return inst->object && Object_HasEvent(inst->object, type, subtype);
     };
     in.performEvent = [](CInstance* inst, int type, int subtype) { Event_Perform(inst, inst, type, subtype); };
-    in.setEventData = [](int32_t map) { g_EventDataMap = map; };
-    g_BuiltinVariableHooks.eventData = [] { return g_EventDataMap; };
+    in.setEventData = Variable_SetEventData;
 
     Sprite_Hooks().markInstanceBoxesDirty = [](int32_t sprite) {
         CRoom* room = Room_Running();

@@ -23,6 +23,9 @@ extern BuiltinVariableRecord g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
 extern int32_t g_BuiltinVariableCount;
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Puts its owner's accessors into a variable registered before (in its place, with stand-ins): the
+// owner sits above the registering layer. False when no variable has that name.
+bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t BuiltinVariable_Find(const char* name);
 const char* BuiltinVariable_GetName(int32_t index);
 void BuiltinVariable_FreeAll();

@@ -10,10 +10,11 @@ class CRoom;
 struct RValue;
 struct InstanceHits;
 
-// Instances marked for destruction since the last removal pass.
-extern int32_t g_DestroyCount;
-// PerformEvent calls in progress (at most 32).
-extern int32_t g_EventDepth;
+struct CommandState {
+    int32_t destroyCount = 0;  // instances marked for destruction since the last removal pass
+    int32_t eventDepth = 0;    // PerformEvent calls in progress (at most 32)
+};
+extern CommandState g_CommandState;
 
 // ---- event performing ----
 bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);

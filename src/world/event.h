@@ -52,8 +52,6 @@ public:
     bool Present() const { return code != nullptr; }
 };
 
-// Read by the drag-and-drop action built-ins; held at 0 while an event runs.
-extern uint8_t g_ArgumentRelative;
 
 // ---- ObjectLists ----
 constexpr int OBJECT_LIST_SUBTYPES = 256;
@@ -77,7 +75,15 @@ struct ObjectListsState {
     int32_t pairCount = 0;
     int32_t pairCapacity = 0;
 };
-extern ObjectListsState g_ObjectLists;
+// The events' state: the object lists and argument_relative (read by the drag-and-drop action
+// built-ins; held at 0 while an event runs).
+struct EventState {
+    ObjectListsState objectLists;
+    uint8_t argumentRelative = 0;
+};
+extern EventState g_EventState;
+inline ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }
+inline uint8_t& Event_ArgumentRelative() { return g_EventState.argumentRelative; }
 
 // Rebuilds every list and the collision set-up from the object table. buildPairTable: whether the
 // pair table is made (feature bit 57, an object using physics, or the collision tree off); without it
@@ -88,6 +94,8 @@ void ObjectLists_Free();
 // The count and items of (type, subtype); 0 outside the kept ranges.
 inline int32_t ObjectLists_Count(int type, int subtype) {
     return type >= 0 && type < 15 && subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES
-               ? g_ObjectLists.counts[type][subtype] : 0;
+               ? g_EventState.objectLists.counts[type][subtype] : 0;
 }
-inline const int32_t* ObjectLists_Items(int type, int subtype) { return g_ObjectLists.lists[type][subtype].items; }
+inline const int32_t* ObjectLists_Items(int type, int subtype) {
+    return g_EventState.objectLists.lists[type][subtype].items;
+}

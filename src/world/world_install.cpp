@@ -27,26 +27,17 @@
 #include "core/error_report.h"
 #include "runner/constants.h"
 
-namespace {
-void (*g_PreviousEmptyTables)() = nullptr;
-
-void EmptyAssetTables() {
-    if (g_PreviousEmptyTables) g_PreviousEmptyTables();
+void World_EmptyAssetTables() {
     Object_Init();
     Room_ResetTables();
     TimeLine_Init();
     Path_FreeAll();
 }
-}  // namespace
 
 void World_Install() {
     g_InstanceWorld = World_InstanceWorld();
 
     LoadGameHooks& load = LoadGame_Hooks();
-    if (load.emptyAssetTables != EmptyAssetTables) {
-        g_PreviousEmptyTables = load.emptyAssetTables;
-        load.emptyAssetTables = EmptyAssetTables;
-    }
     load.objectPrepare = Object_Prepare;
     load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
@@ -77,7 +68,6 @@ void World_Install() {
         RTree_Free();
     });
 
-    Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, GameFunctions_Register);
     ReleaseStep_Set(RELEASE_MOTION_GRIDS, MotionGrid_FreeAll);
 }

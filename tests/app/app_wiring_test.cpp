@@ -37,11 +37,12 @@
 #include "runner/load_game.h"
 #include "engine/startup.h"
 #include "world/builtin_variables.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/game_save.h"
 #include "world/layers.h"
 #include "world/world_hooks.h"
+#include "input/input_events.h"
+#include "runner/window.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                            g_DrawWorldHooks.pathExists && g_DrawWorldHooks.roomSize},
         {"surface debugger tags", g_DrawWorldHooks.debugTag != nullptr},
         {"room drawing's surfaces and cameras", g_RoomDrawHooks.surfaceCreate && g_RoomDrawHooks.cameraBegin},
-        {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
+        {"tile and tilemap drawing", World_Hooks().drawTile && World_Hooks().drawTilemap},
         {"frame begin", frame.beginFrame != nullptr},
         {"frame end", frame.endFrame != nullptr},
         {"frame display reset", frame.resetDisplay != nullptr},
@@ -125,9 +126,6 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
-        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
-        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
-                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
         {"particles drawn with the room", g_RoomDrawHooks.particlesDrawIfAutomatic &&
                                               g_RoomDrawHooks.particlesAnyAutomatic &&
@@ -149,7 +147,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"asset finders", Asset_Finders().sprite && Asset_Finders().object && Asset_Finders().font},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
-        {"motion grids' drawing", g_CommandHooks.drawFilledRectangle != nullptr},
+        {"motion grids' drawing", World_Hooks().drawFilledRectangle != nullptr},
         {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
@@ -165,17 +163,15 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
         // built-in variables and saved games
-        {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
-        {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
-        {"saved games' input", g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"saved games' input", World_Hooks().writeInput && World_Hooks().readInput},
         // surfaces, cameras and the window-view table
         {"surfaces freed at display resets", g_DisplayHooks.freeAllSurfaces != nullptr},
         {"cameras cleared at load", LoadGame_Hooks().resetCameras != nullptr},
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
-        {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
-        {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
+        {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
         {"mouse in the window", g_WindowMouseHook != nullptr},
+        {"joysticks asked again when a pad comes or goes", Window_Hooks().pollJoysticks == &Joystick_PollPresence},
         {"views of a newer game map through cameras", g_ViewNewerModeHook != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";

@@ -1,0 +1,29 @@
+#include "world/world_state.h"
+
+#include <cstring>
+
+#include "world/collision_tree.h"
+#include "world/commands.h"
+#include "world/dispatch.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/object_type.h"
+#include "world/path.h"
+#include "world/room.h"
+#include "world/step.h"
+
+void World_ResetState() {
+    Step_ResetState();
+    Room_ResetTables();
+    Room_SetRunning(nullptr);
+    CInstance_DeleteAll();
+    RTree_Free();
+    Path_FreeAll();
+    ObjectLists_Free();
+    std::memset(ObjectLists_State().counts, 0, sizeof ObjectLists_State().counts);
+    Object_FreeAll();
+    Object_Init();
+    g_DispatchState = DispatchState{};
+    g_CommandState = CommandState{};
+    Room_SetMaxInstanceId(100000);
+}
