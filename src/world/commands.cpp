@@ -25,7 +25,6 @@
 #include "world/world_hooks.h"
 #include "assets/sprite_table.h"
 
-CommandState g_CommandState;
 
 namespace {
 constexpr int32_t kMaxEventDepth = 32;
@@ -38,10 +37,10 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     const CObjectType* owner = nullptr;
     CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
     if (!e) return false;
-    if (++g_CommandState.eventDepth > kMaxEventDepth) {
+    if (++g_EventState.eventDepth > kMaxEventDepth) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                      true);
-        --g_CommandState.eventDepth;
+        --g_EventState.eventDepth;
         return false;
     }
     const int32_t savedObject = g_ErrorContext.objectIndex, savedType = g_ErrorContext.eventType,
@@ -53,7 +52,7 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     g_ErrorContext.objectIndex = savedObject;
     g_ErrorContext.eventType = savedType;
     g_ErrorContext.eventSubtype = savedSubtype;
-    --g_CommandState.eventDepth;
+    --g_EventState.eventDepth;
     return result;
 }
 
@@ -155,7 +154,7 @@ void Command_InstanceDestroy(CInstance* inst) {
     Event_Perform(inst, inst, 1, 0);
     Event_Perform(inst, inst, 12, 0);
     inst->marked = 1;
-    ++g_CommandState.destroyCount;
+    ++g_EventState.destroyCount;
 }
 
 void Command_PositionDestroy(float x, float y) {

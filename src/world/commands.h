@@ -5,16 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "world/event.h"
+
 class CInstance;
 class CRoom;
 struct RValue;
 struct InstanceHits;
-
-struct CommandState {
-    int32_t destroyCount = 0;  // instances marked for destruction since the last removal pass
-    int32_t eventDepth = 0;    // PerformEvent calls in progress (at most 32)
-};
-extern CommandState g_CommandState;
 
 // ---- event performing ----
 bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);

@@ -14,7 +14,6 @@
 #include "assets/sprite_table.h"
 #include "world/view_cameras.h"
 
-DispatchState g_DispatchState;
 
 namespace {
 bool SkipInstance(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
@@ -160,7 +159,7 @@ void PerformMouseEvent(int32_t subtype) { CommonWalk(6, subtype); }
 
 void PerformMouseEventUnderCursor(int32_t subtype) {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_DispatchState.mouse.x), my = float(g_DispatchState.mouse.y);
+    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
     Walk(6, subtype, v, [&](CInstance* inst) {
         if (Collision_Point(inst, mx, my, true)) Event_Perform(inst, inst, 6, subtype);
     });
@@ -172,13 +171,13 @@ void PerformAsyncEvent(int32_t subtype, int32_t map) {
     const bool known = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
     if (!known) return;
     // An event run from inside another one's code (a dialog answered at once) keeps the outer map.
-    const int32_t outer = g_DispatchState.asyncLoad;
-    g_DispatchState.asyncLoad = map;
+    const int32_t outer = g_EventState.asyncLoad;
+    g_EventState.asyncLoad = map;
     CommonWalk(7, subtype);
-    g_DispatchState.asyncLoad = outer;
+    g_EventState.asyncLoad = outer;
 }
 
-int32_t Dispatch_AsyncLoad() { return g_DispatchState.asyncLoad; }
+int32_t Dispatch_AsyncLoad() { return g_EventState.asyncLoad; }
 
 // ---------------------------------------------------------------- alarms and time lines
 
@@ -240,7 +239,7 @@ void AdvanceTimelines() {
 
 void HandleMouseEnterLeave() {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_DispatchState.mouse.x), my = float(g_DispatchState.mouse.y);
+    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
     for (int subtype : {10, 11}) {
         const int32_t count = ObjectLists_Count(6, subtype);
         const int32_t* items = ObjectLists_Items(6, subtype);
@@ -268,10 +267,10 @@ void HandleMouseEnterLeave() {
 }
 
 void Dispatch_MoveMouse(int32_t roomX, int32_t roomY) {
-    g_DispatchState.mouse.previousX = g_DispatchState.mouse.x;
-    g_DispatchState.mouse.previousY = g_DispatchState.mouse.y;
-    g_DispatchState.mouse.x = roomX;
-    g_DispatchState.mouse.y = roomY;
+    g_EventState.mouse.previousX = g_EventState.mouse.x;
+    g_EventState.mouse.previousY = g_EventState.mouse.y;
+    g_EventState.mouse.x = roomX;
+    g_EventState.mouse.y = roomY;
 }
 
 // ---------------------------------------------------------------- room and view boundaries

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/event.h"
+
 class CInstance;
 
 void HandleAlarm();
@@ -31,15 +33,6 @@ void PerformKeyReleaseEvent(int32_t key);
 void PerformMouseEvent(int32_t subtype);
 void PerformMouseEventUnderCursor(int32_t subtype);
 
-// The mouse's room position, refreshed at the start of every mouse pass.
-struct MouseRoomPosition {
-    int32_t x = 0, y = 0, previousX = 0, previousY = 0;
-};
-// The dispatchers' state: the mouse's room position and async_load's map.
-struct DispatchState {
-    MouseRoomPosition mouse;
-    int32_t asyncLoad = -1;  // the map of the asynchronous event running, -1 outside one
-};
-extern DispatchState g_DispatchState;
-// The mouse moved to (roomX, roomY) in the room: the position before is kept as the previous one.
+// The mouse's room position (g_EventState.mouse) is refreshed at the start of every mouse pass: the
+// mouse moved to (roomX, roomY) in the room, and the position before is kept as the previous one.
 void Dispatch_MoveMouse(int32_t roomX, int32_t roomY);

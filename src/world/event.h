@@ -75,11 +75,22 @@ struct ObjectListsState {
     int32_t pairCount = 0;
     int32_t pairCapacity = 0;
 };
-// The events' state: the object lists and argument_relative (read by the drag-and-drop action
-// built-ins; held at 0 while an event runs).
+// The mouse's room position, refreshed at the start of every mouse pass.
+struct MouseRoomPosition {
+    int32_t x = 0, y = 0, previousX = 0, previousY = 0;
+};
+// The events' state: the object lists, argument_relative (read by the drag-and-drop action built-ins;
+// held at 0 while an event runs), the instances marked for destruction since the last removal pass, the
+// PerformEvent calls in progress (at most 32), the mouse's room position and async_load's map (-1
+// outside an asynchronous event).
 struct EventState {
     ObjectListsState objectLists;
     uint8_t argumentRelative = 0;
+    int32_t destroyCount = 0;
+    int32_t eventDepth = 0;
+    MouseRoomPosition mouse;
+    int32_t asyncLoad = -1;
+    uint64_t passCounter = 0;  // the next event pass's value
 };
 extern EventState g_EventState;
 inline ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }

@@ -20,7 +20,6 @@
 #include "assets/sprite_table.h"
 #include "assets/sprite.h"
 
-uint64_t g_EventPassCounter = 0;
 
 namespace {
 // A value within 0.0001 of an integer becomes that integer (ties to even); never -0.
@@ -140,7 +139,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     boxDirtyNode.SelfLink();
     withNode.SelfLink();
     movedNode.owner = boxDirtyNode.owner = withNode.owner = this;
-    passStamp = g_EventPassCounter;
+    passStamp = g_EventState.passCounter;
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
     x = xstart = xprevious = nx;

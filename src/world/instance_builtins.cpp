@@ -120,7 +120,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         } else {
             Event_Perform(inst, inst, 12, 0);
             inst->marked = 1;
-            ++g_CommandState.destroyCount;
+            ++g_EventState.destroyCount;
         }
     }
 }

@@ -1,7 +1,5 @@
 #include "world/world_state.h"
 
-#include <cstring>
-
 #include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -20,10 +18,8 @@ void World_ResetState() {
     RTree_Free();
     Path_FreeAll();
     ObjectLists_Free();
-    std::memset(ObjectLists_State().counts, 0, sizeof ObjectLists_State().counts);
+    g_EventState = EventState{};
     Object_FreeAll();
     Object_Init();
-    g_DispatchState = DispatchState{};
-    g_CommandState = CommandState{};
     Room_SetMaxInstanceId(100000);
 }

@@ -64,10 +64,10 @@ TEST_F(Builtins, DestroyRunsDestroyOnceAndWithoutPerfOnlyCleanUp) {
     log.clear();
     Call(F_InstanceDestroy, self, {double(other->id), 0});
     EXPECT_EQ(Joined(), "A CleanUp");
-    EXPECT_EQ(g_CommandState.destroyCount, 2);
+    EXPECT_EQ(g_EventState.destroyCount, 2);
     Room_Running()->RemoveDestroyedInstances();
     EXPECT_EQ(Room_Running()->activeInstances.count, 0);
-    EXPECT_EQ(g_CommandState.destroyCount, 0);
+    EXPECT_EQ(g_EventState.destroyCount, 0);
 }
 
 TEST_F(Builtins, FindCountsLiveInstancesAndNumberCountsPendingChanges) {
