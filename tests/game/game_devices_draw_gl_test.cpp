@@ -97,12 +97,13 @@ protected:
     void TearDown() override {
         if (!window_) return;
         if (Room_Running()) World_EndGame();
-        WorldFixture::TearDown();
+        // The frames point into this test's tables: the fixture's emptying of the sprite table must not free them.
         for (int32_t index : {kTriggers, kSprElevator, kSprDoor}) {
             CSprite* s = Sprite_Get(index);
             s->pageItems = nullptr;
             s->pageItemCount = 0;
         }
+        WorldFixture::TearDown();
         Sprite_ClearTable();
         GR_CullBoundsStale = true;
         GR_Texture_FreeAll();
