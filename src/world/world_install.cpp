@@ -27,9 +27,19 @@
 #include "core/error_report.h"
 #include "runner/constants.h"
 
+void World_EmptyAssetTables() {
+    Object_Init();
+    Room_ResetTables();
+    TimeLine_Init();
+    Path_FreeAll();
+}
+
 void World_Install() {
     Instance_World() = World_InstanceWorld();
 
+    LoadGameHooks& load = LoadGame_Hooks();
+    load.objectPrepare = Object_Prepare;
+    load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
@@ -54,7 +64,6 @@ void World_Install() {
         RTree_Free();
     });
 
-    Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, GameFunctions_Register);
     ReleaseStep_Set(RELEASE_MOTION_GRIDS, MotionGrid_FreeAll);
 }
