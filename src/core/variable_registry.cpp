@@ -41,7 +41,7 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
 bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     const int32_t index = BuiltinVariable_Find(name);
     if (index < 0) return false;
-    BuiltinVariableRecord& rec = g_BuiltinVariables[index];
+    BuiltinVariableRecord& rec = BuiltinVariable_Records()[index];
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;

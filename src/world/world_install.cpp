@@ -27,19 +27,9 @@
 #include "core/error_report.h"
 #include "runner/constants.h"
 
-void World_EmptyAssetTables() {
-    Object_Init();
-    Room_ResetTables();
-    TimeLine_Init();
-    Path_FreeAll();
-}
-
 void World_Install() {
     Instance_World() = World_InstanceWorld();
 
-    LoadGameHooks& load = LoadGame_Hooks();
-    load.objectPrepare = Object_Prepare;
-    load.roomPrepare = [] { Room_Prepare(); };
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);

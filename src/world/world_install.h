@@ -5,8 +5,6 @@
 #pragma once
 
 void World_Install();
-// Objects, rooms, time lines and paths emptied before a game's chunks are read.
-void World_EmptyAssetTables();
 // The world's built-ins: the instance built-ins with their direct entries and the room and game flow
 // built-ins (the game family's slot).
 void WorldFunctions_Register();

@@ -193,10 +193,8 @@ TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     World_Install();
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
-    EXPECT_EQ(LoadGame_Hooks().objectPrepare, &Object_Prepare);
     EXPECT_NE(Instance_World(), nullptr);
     ChunkReader_ResetAll();
-    LoadGame_Hooks() = LoadGameHooks{};
     Instance_World() = nullptr;
 }
 }  // namespace
