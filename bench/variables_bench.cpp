@@ -28,6 +28,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "engine/game_step.h"
+#include "world/world_hooks.h"
 
 namespace {
 void SetUpWorld(int instances, int layers) {
@@ -43,7 +44,7 @@ void SetUpWorld(int instances, int layers) {
     Run_StartGame();
     for (int i = 0; i < layers; ++i) Layer_Create(Room_Running(), i * 10, nullptr);
     for (int i = 0; i < instances; ++i) Command_InstanceCreateDepth(obj, float(i % 640), float(i / 640), 0);
-    GameSaveHooks& s = g_GameSaveHooks;
+    WorldHooks& s = World_Hooks();
     s.writeLayers = [](CRoom* room, SaveStateWriter* out) {
         const RoomLayers* l = room->layers;
         out->WriteS32(l ? l->count : 0);
@@ -60,7 +61,7 @@ void TearDownWorld() {
     PendingLists_Free();
     ObjectLists_Free();
     Object_FreeAll();
-    g_GameSaveHooks = GameSaveHooks{};
+    World_Hooks() = WorldHooks{};
 }
 
 std::vector<CInstance*> Instances() {

@@ -18,6 +18,7 @@
 #include "world/tile_builtins.h"
 #include "world/world_hooks.h"
 #include "runner/shell_state.h"
+#include "world/world_install.h"
 
 namespace {
 // The graphic built-ins in their slot and the texture-page handles forgotten with the textures at its end.

@@ -11,7 +11,7 @@ void App_InstallGame() {
     LoadGameHooks& h = LoadGame_Hooks();
     h.compiledLinkFill = Game_FillLinkRecord;
     h.compiledStartCallback = Game_StartCallback;
-    g_WorldHooks.instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
+    World_Hooks().instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
     // The platform family's slot: the rows of its table that are built, in order, then the special
     // built-ins of the script-object runtime.
     TKLFamily_Set(TKL_QUENDAR, [] {

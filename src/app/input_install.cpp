@@ -10,6 +10,7 @@
 #include "runner/load_game.h"
 #include "runner/window.h"
 #include "runner/shell_state.h"
+#include "input/input_events.h"
 
 // Keyboard, mouse, input recording, virtual keys and gestures: the window's messages, the game loader's options.ini, the frame's virtual keys and
 // the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
@@ -25,6 +26,7 @@ void App_InstallInput() {
     wh.onWheelUp = IO_OnWheelUp;
     wh.onWheelDown = IO_OnWheelDown;
     wh.ioClear = IO_Clear;
+    wh.pollJoysticks = Joystick_PollPresence;
     DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
     DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
         *x = IO_GetDeviceWindowX(0);

@@ -31,18 +31,12 @@ void InstallSurfaceViews() {
 
 // Tile sets and the drawing of tiles and tilemaps for the layer built-ins (draw_tile, draw_tilemap).
 void InstallTileDrawing() {
-    LayerDrawHooks& l = g_LayerDrawHooks;
-    l.tilesetInfo = [](int32_t tileset, LayerTilesetInfo* out) {
-        const CBackground* bg = Background_Get(tileset);
-        if (!bg || bg->tileWidth <= 0 || bg->tileHeight <= 0) return false;
-        *out = LayerTilesetInfo{bg->tileWidth, bg->tileHeight, bg->tileCount, bg->framesPerTile, bg->frameLength};
-        return true;
-    };
+    WorldHooks& l = World_Hooks();
     l.drawTile = [](int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) {
-        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, g_TilemapGlobalMask);
+        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, Layer_State().tilemapGlobalMask);
     };
     l.drawTilemap = [](const CRoomLayerTilemap* t, float x, float y, float depth) {
-        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, *t, x, y, depth, g_TilemapGlobalMask);
+        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, *t, x, y, depth, Layer_State().tilemapGlobalMask);
     };
 }
 }  // namespace

@@ -79,6 +79,5 @@ void App_InstallSurfaces() {
         *x = IO_GetDeviceWindowX(device);
         *y = IO_GetDeviceWindowY(device);
     };
-    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) { GR_Window_DeviceMouseToRoom(0, x, y); };
     GR_View_InitTable();
 }

@@ -38,46 +38,10 @@ private:
 
 }  // namespace
 
-// What the built-in variables read of input, sprites, layers, the calendar and the frame timing, what a
-// saved game writes of the input state, and the misc family's slot. (mouse_x and mouse_y read the
-// world's room-position hook, which the window-view mapping fills.)
+// What a saved game writes of the input state, and the misc family's slot.
 void App_InstallVariables() {
-    BuiltinVariableHooks& h = g_BuiltinVariableHooks;
-    h.mouseButton = [] { return IO_GetMouseButton(0); };
-    h.setMouseButton = [](int b) { IO_SetMouseButton(b, 0); };
-    h.mouseLastButton = [] { return IO_GetMouseLastButton(0); };
-    h.setMouseLastButton = [](int b) { IO_SetMouseLastButton(b, 0); };
-    h.keyboardKey = IO_GetKeyboardKey;
-    h.setKeyboardKey = IO_SetKeyboardKey;
-    h.keyboardLastKey = IO_GetKeyboardLastKey;
-    h.setKeyboardLastKey = IO_SetKeyboardLastKey;
-    h.keyboardLastChar = IO_GetKeyboardLastChar;
-    h.setKeyboardLastChar = [](int c) { IO_SetKeyboardLastChar(char(c)); };
-    h.keyboardString = IO_GetKeyboardString;
-    h.setKeyboardString = IO_SetKeyboardString;
-    h.spriteSize = [](int32_t s, int32_t* w, int32_t* hgt, int32_t* xo, int32_t* yo) {
-        if (!Sprite_Exists(s)) return false;
-        const CSprite* sp = Sprite_Get(s);
-        *w = sp->width;
-        *hgt = sp->height;
-        *xo = sp->xOrigin;
-        *yo = sp->yOrigin;
-        return true;
-    };
-    h.dateNow = Date_GetNow;
-    h.fpsReal = DebugOverlay_RealFps;
-    // Layers: a depth change moves the instance to the layer of its new depth; a layer the runtime made
-    // for a depth reads as no layer.
-    h.layerUpdateInstanceDepth = Layer_SyncInstanceDepth;
-    h.layerIsDepthLayer = [](void* layer) { return static_cast<CRoomLayer*>(layer)->dynamic != 0; };
-    h.layerAddInstanceToLayer = [](CRoom* room, void* layer, CInstance* inst) {
-        auto* l = static_cast<CRoomLayer*>(layer);
-        Layer_AttachInstance(room, l, inst);
-        inst->depth = float(l->depth);
-    };
-
-    // Saved games: each room's layers, and the input section through the virtual keys' reader and writer.
-    GameSaveHooks& s = g_GameSaveHooks;
+    // Saved games: the input section through the virtual keys' reader and writer.
+    WorldHooks& s = World_Hooks();
     s.writeInput = [](SaveBuffer& out) {
         SaveInputAdapter io(out);
         IO_SaveState(io);

@@ -12,29 +12,32 @@
 #include "runner/save_area.h"
 
 namespace {
-std::vector<CSound*> g_Sounds;      // legacy records; null: an empty slot
-std::vector<char*> g_SoundNames;    // owned copies, parallel to g_Sounds
-std::vector<uint8_t> g_AudioPresent;  // asset sounds of the newer system: 1 where a record exists
-std::vector<char*> g_AudioNames;
-
 // The output's slot table: used flags only, as the null output holds no sound data.
 struct SoundSlot {
     bool used = false;
     int32_t kind = 0;
 };
-std::vector<SoundSlot> g_Slots;
+// The sound tables: the legacy records (null: an empty slot) with their owned names, the asset sounds of
+// the newer system (1 where a record exists) with their names, and the output's slots.
+struct SoundTables {
+    std::vector<CSound*> sounds;
+    std::vector<char*> soundNames;
+    std::vector<uint8_t> audioPresent;
+    std::vector<char*> audioNames;
+    std::vector<SoundSlot> slots;
+} g_SoundTables;
 
 int32_t Slot_Create(int32_t kind) {
     size_t i = 0;
-    while (i < g_Slots.size() && g_Slots[i].used) ++i;
-    if (i == g_Slots.size()) g_Slots.emplace_back();
-    g_Slots[i].used = true;
-    g_Slots[i].kind = kind == 3 ? 1 : kind;
+    while (i < g_SoundTables.slots.size() && g_SoundTables.slots[i].used) ++i;
+    if (i == g_SoundTables.slots.size()) g_SoundTables.slots.emplace_back();
+    g_SoundTables.slots[i].used = true;
+    g_SoundTables.slots[i].kind = kind == 3 ? 1 : kind;
     return int32_t(i);
 }
 
 void Slot_Release(int32_t slot) {
-    if (slot >= 0 && size_t(slot) < g_Slots.size()) g_Slots[size_t(slot)] = SoundSlot{};
+    if (slot >= 0 && size_t(slot) < g_SoundTables.slots.size()) g_SoundTables.slots[size_t(slot)] = SoundSlot{};
 }
 
 const char* LastSeparator(const char* path) {
@@ -137,8 +140,8 @@ bool Sound_Init(const ChunkContext& c) {
     Sound_FreeAll();
     return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
         if (i == 0) {
-            g_Sounds.assign(count, nullptr);
-            g_SoundNames.assign(count, nullptr);
+            g_SoundTables.sounds.assign(count, nullptr);
+            g_SoundTables.soundNames.assign(count, nullptr);
         }
         if (at == 0) return true;
         uint32_t w[9];
@@ -154,73 +157,73 @@ bool Sound_Init(const ChunkContext& c) {
         memcpy(&s->pan, &w[6], 4);
         s->preload = w[7] != 0;
         s->audoIndex = int32_t(w[8]);
-        g_Sounds[i] = s;
-        g_SoundNames[i] = String_Duplicate(name ? name : "");
+        g_SoundTables.sounds[i] = s;
+        g_SoundTables.soundNames[i] = String_Duplicate(name ? name : "");
         return true;
     });
 }
 
 bool Sound_Prepare() {
-    for (CSound* s : g_Sounds)
+    for (CSound* s : g_SoundTables.sounds)
         if (s && s->preload) s->LoadHardware();
     return true;
 }
 
 int32_t Sound_Add(const char* file, int32_t kind, bool preload) {
-    g_Sounds.push_back(nullptr);
-    g_SoundNames.push_back(String_Duplicate(file ? file : ""));
+    g_SoundTables.sounds.push_back(nullptr);
+    g_SoundTables.soundNames.push_back(String_Duplicate(file ? file : ""));
     auto* s = new CSound();
     if (!s->LoadFromFile(file, kind, preload)) {
         // The slot stays, but empty: a sound that never loaded does not exist.
         delete s;
         return -1;
     }
-    g_Sounds.back() = s;
-    return int32_t(g_Sounds.size() - 1);
+    g_SoundTables.sounds.back() = s;
+    return int32_t(g_SoundTables.sounds.size() - 1);
 }
 
 bool Sound_Replace(int32_t index, const char* file, int32_t kind, bool preload) {
-    if (!InTable(index, g_Sounds.size())) return false;
+    if (!InTable(index, g_SoundTables.sounds.size())) return false;
     auto* s = new CSound();
     if (!s->LoadFromFile(file, kind, preload)) {
         // A file that cannot be read leaves the old sound as it was.
         delete s;
         return false;
     }
-    delete g_Sounds[size_t(index)];
-    g_Sounds[size_t(index)] = s;
+    delete g_SoundTables.sounds[size_t(index)];
+    g_SoundTables.sounds[size_t(index)] = s;
     return true;
 }
 
 bool Sound_Delete(int32_t index) {
     if (!Sound_Exists(index)) return false;
-    delete g_Sounds[size_t(index)];
-    g_Sounds[size_t(index)] = nullptr;
-    MemoryManager_Free(g_SoundNames[size_t(index)]);
-    g_SoundNames[size_t(index)] = nullptr;
+    delete g_SoundTables.sounds[size_t(index)];
+    g_SoundTables.sounds[size_t(index)] = nullptr;
+    MemoryManager_Free(g_SoundTables.soundNames[size_t(index)]);
+    g_SoundTables.soundNames[size_t(index)] = nullptr;
     return true;
 }
 
-bool Sound_Exists(int32_t index) { return InTable(index, g_Sounds.size()) && g_Sounds[size_t(index)]; }
-CSound* Sound_Get(int32_t index) { return Sound_Exists(index) ? g_Sounds[size_t(index)] : nullptr; }
+bool Sound_Exists(int32_t index) { return InTable(index, g_SoundTables.sounds.size()) && g_SoundTables.sounds[size_t(index)]; }
+CSound* Sound_Get(int32_t index) { return Sound_Exists(index) ? g_SoundTables.sounds[size_t(index)] : nullptr; }
 
 int32_t Sound_Find(const char* name) {
     if (!name) return -1;
-    for (size_t i = 0; i < g_Sounds.size(); ++i)
-        if (g_Sounds[i] && g_SoundNames[i] && strcmp(g_SoundNames[i], name) == 0) return int32_t(i);
+    for (size_t i = 0; i < g_SoundTables.sounds.size(); ++i)
+        if (g_SoundTables.sounds[i] && g_SoundTables.soundNames[i] && strcmp(g_SoundTables.soundNames[i], name) == 0) return int32_t(i);
     return -1;
 }
 
 const char* Sound_GetName(int32_t index) {
-    return Sound_Exists(index) && g_SoundNames[size_t(index)] ? g_SoundNames[size_t(index)] : "<undefined>";
+    return Sound_Exists(index) && g_SoundTables.soundNames[size_t(index)] ? g_SoundTables.soundNames[size_t(index)] : "<undefined>";
 }
 
-int32_t Sound_GetCount() { return int32_t(g_Sounds.size()); }
+int32_t Sound_GetCount() { return int32_t(g_SoundTables.sounds.size()); }
 
 void Sound_FreeAll() {
-    for (CSound* s : g_Sounds) delete s;
-    g_Sounds.clear();
-    FreeNames(g_SoundNames);
+    for (CSound* s : g_SoundTables.sounds) delete s;
+    g_SoundTables.sounds.clear();
+    FreeNames(g_SoundTables.soundNames);
 }
 
 bool Audio_Load(const ChunkContext& c) {
@@ -228,46 +231,46 @@ bool Audio_Load(const ChunkContext& c) {
     Audio_FreeAll();
     return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
         if (i == 0) {
-            g_AudioPresent.assign(count, 0);
-            g_AudioNames.assign(count, nullptr);
+            g_SoundTables.audioPresent.assign(count, 0);
+            g_SoundTables.audioNames.assign(count, nullptr);
         }
         if (at == 0) return true;
         uint32_t nameOffset = 0;
         const char* name = nullptr;
         file.U32(at, &nameOffset);
         if (!file.String(nameOffset, &name)) return false;
-        g_AudioPresent[i] = 1;
-        g_AudioNames[i] = String_Duplicate(name ? name : "");
+        g_SoundTables.audioPresent[i] = 1;
+        g_SoundTables.audioNames[i] = String_Duplicate(name ? name : "");
         return true;
     });
 }
 
-bool Audio_Exists(int32_t id) { return InTable(id, g_AudioPresent.size()) && g_AudioPresent[size_t(id)]; }
+bool Audio_Exists(int32_t id) { return InTable(id, g_SoundTables.audioPresent.size()) && g_SoundTables.audioPresent[size_t(id)]; }
 
 const char* Audio_GetName(int32_t id) {
-    return Audio_Exists(id) && g_AudioNames[size_t(id)] ? g_AudioNames[size_t(id)] : "<undefined>";
+    return Audio_Exists(id) && g_SoundTables.audioNames[size_t(id)] ? g_SoundTables.audioNames[size_t(id)] : "<undefined>";
 }
 
 int32_t Audio_Find(const char* name) {
     if (!name) return -1;
-    for (size_t i = g_AudioNames.size(); i-- > 0;)
-        if (g_AudioNames[i] && strcmp(g_AudioNames[i], name) == 0) return int32_t(i);
+    for (size_t i = g_SoundTables.audioNames.size(); i-- > 0;)
+        if (g_SoundTables.audioNames[i] && strcmp(g_SoundTables.audioNames[i], name) == 0) return int32_t(i);
     return -1;
 }
 
-int32_t Audio_GetSoundCount() { return int32_t(g_AudioNames.size()); }
+int32_t Audio_GetSoundCount() { return int32_t(g_SoundTables.audioNames.size()); }
 
 void Audio_FreeAll() {
-    g_AudioPresent.clear();
-    FreeNames(g_AudioNames);
+    g_SoundTables.audioPresent.clear();
+    FreeNames(g_SoundTables.audioNames);
 }
 
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
 
-void Sound_StartSystem() { g_Slots.clear(); }
+void Sound_StartSystem() { g_SoundTables.slots.clear(); }
 
 int32_t SoundSlots_InUse() {
     int32_t n = 0;
-    for (const SoundSlot& s : g_Slots) n += s.used ? 1 : 0;
+    for (const SoundSlot& s : g_SoundTables.slots) n += s.used ? 1 : 0;
     return n;
 }

@@ -38,6 +38,16 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
     ++BuiltinVariable_Count();
 }
 
+bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+    const int32_t index = BuiltinVariable_Find(name);
+    if (index < 0) return false;
+    BuiltinVariableRecord& rec = BuiltinVariable_Records()[index];
+    rec.getter = getter;
+    rec.setter = setter;
+    rec.writable = setter != nullptr ? 1 : 0;
+    return true;
+}
+
 int32_t BuiltinVariable_Find(const char* name) {
     if (name == nullptr) return -1;
     auto& map = NameMap();

@@ -28,6 +28,9 @@ inline auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; 
 inline auto& BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Puts its owner's accessors into a variable registered before (in its place, with stand-ins): the
+// owner sits above the registering layer. False when no variable has that name.
+bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t BuiltinVariable_Find(const char* name);
 const char* BuiltinVariable_GetName(int32_t index);
 void BuiltinVariable_FreeAll();

@@ -325,7 +325,7 @@ bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const 
             break;
         }
         case LAYER_ELEMENT_TILEMAP:
-            DrawRoom_DrawTilemap(rect, &layer, static_cast<const CRoomLayerTilemap&>(e), 0, 0, 0, g_TilemapGlobalMask);
+            DrawRoom_DrawTilemap(rect, &layer, static_cast<const CRoomLayerTilemap&>(e), 0, 0, 0, Layer_State().tilemapGlobalMask);
             break;
         case LAYER_ELEMENT_PARTICLES:
             ParticleSystem_DrawIfAutomatic(static_cast<const CRoomLayerParticleSystem&>(e).system);
@@ -343,7 +343,7 @@ void DrawRoom_DrawLayers(const int32_t rect[4]) {
     DrawRoom_LayersInDrawOrder(room, &layers);
     for (const CRoomLayer* layer : layers) {
         if (!layer->visible) continue;
-        SetDepth(g_LayerForceDrawDepth ? float(g_LayerForcedDepth) : float(layer->depth));
+        SetDepth(Layer_State().forceDrawDepth ? float(Layer_State().forcedDepth) : float(layer->depth));
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, 8, 0);
         for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next)
             if (!DrawRoom_DrawElement(rect, *layer, *e)) break;

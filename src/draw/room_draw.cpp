@@ -128,7 +128,7 @@ void CurrentRect(int32_t r[4]) {
 bool ScriptObjectsOn() { return (Runner_GeneralHeader().infoFlags & 0x8000) != 0; }
 
 // Whether layer scripts can run: the layer-script instance exists, or script objects are on.
-bool LayerScriptsRun() { return g_LayerScriptInstance || ScriptObjectsOn(); }
+bool LayerScriptsRun() { return Layer_State().scriptInstance || ScriptObjectsOn(); }
 
 bool AnyObjectHasDrawEvent(int32_t subtype) { return ObjectLists_Count(EVENT_DRAW, subtype) > 0; }
 
@@ -274,7 +274,7 @@ bool DrawRoom_HasDrawEvent(const CInstance* inst, int32_t subtype) {
 
 void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
     if (script == -1) return;
-    CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : g_LayerScriptInstance;
+    CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : Layer_State().scriptInstance;
     if (!self) return;
     const ErrorEventContext saved = Error_Context();
     Error_Context().objectIndex = layerId;

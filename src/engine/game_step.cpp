@@ -47,6 +47,7 @@
 #include "draw/room_views.h"
 #include "draw/room_draw.h"
 #include "core/gc.h"
+#include "input/input_events.h"
 
 namespace {
 // A room's start (or a loaded game) sizes the screen, then makes the application surface at that size,
@@ -125,8 +126,8 @@ bool HandleInstanceMovement(bool anyOnPath) {
 
 void DoAStep() {
     const int64_t now = Timing_Time();
-    g_StepState.delta = now - g_StepState.previousStepTime;
-    g_StepState.previousStepTime = now;
+    Step_State().delta = now - Step_State().previousStepTime;
+    Step_State().previousStepTime = now;
 
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
     GC_Step();
@@ -174,7 +175,11 @@ void DoAStep() {
             if (anyTimeline) AdvanceTimelines();
         }) &&
         phase([] { HandleAlarm(); }) && phase([] { DispatchKeyboardEvents(); }) &&
-        phase([] { HandleJoysticks(); }) && phase([] { HandleMouse(); }) && phase([] { HandleStep(0); }) &&
+        phase([] { HandleJoysticks(); }) && phase([] {
+            int32_t x = 0, y = 0;  // device 0 in the room, through the window-view table
+            GR_Window_DeviceMouseToRoom(0, &x, &y);
+            HandleMouse(x, y);
+        }) && phase([] { HandleStep(0); }) &&
         phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
         phase([] { AsyncPhase_Run(); }) &&
         phase([&] {
@@ -214,7 +219,7 @@ void Run_StartGame() {
     Run_State().cursorSprite = -1;
     Run_State().transitionKind = 0;
     Run_SetStepCount(0);
-    g_StepState.previousStepTime = Timing_Time();
+    Step_State().previousStepTime = Timing_Time();
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
 
@@ -225,7 +230,7 @@ void Run_StartGame() {
         return;
     }
     Run_RequestRoomChange(first);
-    g_StepState.currentRoom = first;
+    Step_State().currentRoom = first;
     Run_StartRoom(first, true);
     if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
 }
@@ -248,7 +253,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
         return;
     }
     if (size_t(index) >= RoomCopies().size()) RoomCopies().resize(size_t(index) + 1, nullptr);
-    g_StepState.currentRoom = index;
+    Step_State().currentRoom = index;
     CRoom* room = RoomCopies()[size_t(index)];
     const bool fresh = room == nullptr;
     if (fresh) {
@@ -363,7 +368,7 @@ void Run_EndRoom(bool gameEnding) {
     }
     room->RemoveDestroyedInstances();
 
-    const int32_t index = g_StepState.currentRoom;
+    const int32_t index = Step_State().currentRoom;
     if (room->persistent) {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
             if (inst->marked || inst->deactivated || inst->persistent) continue;
@@ -379,14 +384,14 @@ void Run_EndRoom(bool gameEnding) {
         delete room;
         Room_SetRunning(nullptr);
     }
-    g_PendingLists.activation.Clear();
+    Step_PendingLists().activation.Clear();
 }
 
 void World_EndGame() {
     Run_EndRoom(true);
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);
-    g_StepState.currentRoom = -1;
+    Step_State().currentRoom = -1;
     // The next game starts from the default cursor, draw state and render states.
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();

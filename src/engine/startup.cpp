@@ -47,6 +47,7 @@
 #include "core/timing.h"
 #include "runner/window.h"
 #include "world/builtin_variables.h"
+#include "families/variable_accessors.h"
 
 namespace {
 bool WindowWanted() { return !Runner_Headless() && PlatformWindow_HasDisplay(); }
@@ -71,6 +72,7 @@ bool Runner_InitRuntime() {
     Code_Constant_Init();
     Run_InitState();
     Variable_BuiltIn_Init();
+    Families_SetVariableAccessors();
     CameraFunctions_Register();
     Win32_ProcessMessages();
     return true;

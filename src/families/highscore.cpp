@@ -13,8 +13,11 @@ struct Entry {
     std::optional<std::string> name;
     int32_t score = 0;
 };
-Entry g_Table[kHighScorePlaces];
-bool g_Changed = false;
+// The table of places and whether it changed since it was read or written.
+struct HighScoreTable {
+    Entry places[kHighScorePlaces];
+    bool changed = false;
+} g_HighScores;
 constexpr char kFileName[] = "hiscore.dat";
 constexpr uint32_t kLongestName = 256;
 
@@ -26,31 +29,31 @@ uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 
 
 void HighScore_Clear() {
     const std::string& nobody = Interaction_HighScore().nobody;
-    for (Entry& e : g_Table) e = Entry{nobody, 0};
+    for (Entry& e : g_HighScores.places) e = Entry{nobody, 0};
 }
 
 void HighScore_Add(const char* name, int32_t score) {
     int place = 0;
-    while (place < kHighScorePlaces && g_Table[place].score >= score) ++place;
+    while (place < kHighScorePlaces && g_HighScores.places[place].score >= score) ++place;
     if (place == kHighScorePlaces) return;
-    for (int i = kHighScorePlaces - 1; i > place; --i) g_Table[i] = g_Table[i - 1];
-    g_Table[place] = Entry{std::string(name ? name : ""), score};
-    g_Changed = true;
+    for (int i = kHighScorePlaces - 1; i > place; --i) g_HighScores.places[i] = g_HighScores.places[i - 1];
+    g_HighScores.places[place] = Entry{std::string(name ? name : ""), score};
+    g_HighScores.changed = true;
 }
 
 const char* HighScore_GetName(int place) {
-    if (place < 1 || place > kHighScorePlaces || !g_Table[place - 1].name) return nullptr;
-    return g_Table[place - 1].name->c_str();
+    if (place < 1 || place > kHighScorePlaces || !g_HighScores.places[place - 1].name) return nullptr;
+    return g_HighScores.places[place - 1].name->c_str();
 }
 
-int32_t HighScore_GetScore(int place) { return place < 1 || place > kHighScorePlaces ? 0 : g_Table[place - 1].score; }
+int32_t HighScore_GetScore(int place) { return place < 1 || place > kHighScorePlaces ? 0 : g_HighScores.places[place - 1].score; }
 
-bool HighScore_Changed() { return g_Changed; }
+bool HighScore_Changed() { return g_HighScores.changed; }
 
 std::string HighScore_Serialise() {
     std::string out = "HISC";
     PutU32(out, 0);
-    for (const Entry& e : g_Table) {
+    for (const Entry& e : g_HighScores.places) {
         const std::string name = e.name.value_or("");
         PutU32(out, uint32_t(name.size()));
         out += name;
@@ -63,14 +66,14 @@ std::string HighScore_Serialise() {
 }
 
 void HighScore_Load(const char* path) {
-    g_Changed = false;
+    g_HighScores.changed = false;
     uint32_t size = 0;
     uint8_t* data = path ? LoadSave_ReadFile(path, &size) : nullptr;
     if (!data) return;
     if (size >= 8 && std::memcmp(data, "HISC", 4) == 0 && GetU32(data + 4) <= size) {
         // Entries are read while they fit in the data; one that runs past its end ends the reading.
         uint32_t at = 8;
-        for (Entry& e : g_Table) {
+        for (Entry& e : g_HighScores.places) {
             if (at + 4 > size) break;
             const uint32_t n = GetU32(data + at);
             const uint32_t padded = (n + 3) / 4 * 4;
@@ -87,7 +90,7 @@ void HighScore_Load(const char* path) {
 }
 
 void HighScore_Save(const char* path) {
-    g_Changed = false;
+    g_HighScores.changed = false;
     if (!path) return;
     const std::string bytes = HighScore_Serialise();
     if (FILE* f = std::fopen(path, "wb")) {
@@ -99,12 +102,12 @@ void HighScore_Save(const char* path) {
 void HighScore_LoadDefault() {
     char path[4096];
     if (LoadSave_ResolveSavePath(path, sizeof path, kFileName)) HighScore_Load(path);
-    else g_Changed = false;
+    else g_HighScores.changed = false;
 }
 
 void HighScore_SaveIfChanged() {
-    if (!g_Changed) return;
+    if (!g_HighScores.changed) return;
     char path[4096];
     if (LoadSave_PrepareSavePath(path, sizeof path, kFileName)) HighScore_Save(path);
-    g_Changed = false;
+    g_HighScores.changed = false;
 }

@@ -25,13 +25,10 @@
 #include "runner/shell_state.h"
 #include "runner/line_breaks.h"
 
-bool g_MouseDoubleClickEnabled = false;
+InteractionState g_Interaction;
 
 namespace {
 constexpr int kMouseAny = -1;
-
-SplashSettings g_Splash;
-HighScoreDisplay g_HighScore;
 
 
 const char* Caption() { return Runner_GeneralHeader().displayName ? Runner_GeneralHeader().displayName : ""; }
@@ -87,7 +84,7 @@ QD_BUILTIN(F_IoClear) {
     IO_Clear();
 }
 QD_BUILTIN(F_IoHandle) { Win32_ProcessMessages(); }
-QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_MouseDoubleClickEnabled = argc > 0 && QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_Interaction.mouseDoubleClickEnabled = argc > 0 && QDGetBool(args, 0, argc); }
 
 // ---- dialogs ----
 QD_BUILTIN(F_ShowMessage) {
@@ -167,9 +164,9 @@ QD_BUILTIN(F_GetSaveFilename) { FileDialogCall(result, argc, args, Dialog_GetSav
 QD_BUILTIN(F_GetSaveFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, true); }
 
 // ---- splash settings and displays (the displays show nothing and succeed) ----
-QD_BUILTIN(F_SplashSetCaption) { g_Splash.caption = ArgString(args, 0, argc); }
+QD_BUILTIN(F_SplashSetCaption) { g_Interaction.splash.caption = ArgString(args, 0, argc); }
 #define SPLASH_FLAG(fn, field) \
-    QD_BUILTIN(fn) { g_Splash.field = QDGetBool(args, 0, argc); }
+    QD_BUILTIN(fn) { g_Interaction.splash.field = QDGetBool(args, 0, argc); }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -180,15 +177,15 @@ SPLASH_FLAG(F_SplashSetInterrupt, interrupt)
 SPLASH_FLAG(F_SplashSetStopKey, stopKey)
 SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
 QD_BUILTIN(F_SplashSetSize) {
-    g_Splash.width = QDGetInt32(args, 0, argc);
-    g_Splash.height = QDGetInt32(args, 1, argc);
+    g_Interaction.splash.width = QDGetInt32(args, 0, argc);
+    g_Interaction.splash.height = QDGetInt32(args, 1, argc);
 }
-QD_BUILTIN(F_SplashSetColor) { g_Splash.colour = QDGetInt32(args, 0, argc); }
-QD_BUILTIN(F_SplashSetScale) { g_Splash.scale = QDGetReal(args, 0, argc); }
+QD_BUILTIN(F_SplashSetColor) { g_Interaction.splash.colour = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_SplashSetScale) { g_Interaction.splash.scale = QDGetReal(args, 0, argc); }
 QD_BUILTIN(F_SplashShow) { IO_Clear(); }
 void ShowSettings(RValue* args, int argc) {
-    g_Splash.fullscreen = QDGetBool(args, 1, argc);
-    g_Splash.main = !g_Splash.fullscreen;
+    g_Interaction.splash.fullscreen = QDGetBool(args, 1, argc);
+    g_Interaction.splash.main = !g_Interaction.splash.fullscreen;
 }
 QD_BUILTIN(F_ShowImage) {
     ShowSettings(args, argc);
@@ -196,38 +193,38 @@ QD_BUILTIN(F_ShowImage) {
 }
 QD_BUILTIN(F_ShowText) {
     ShowSettings(args, argc);
-    g_Splash.colour = QDGetInt32(args, 2, argc);
+    g_Interaction.splash.colour = QDGetInt32(args, 2, argc);
     IO_Clear();
 }
 
 // ---- high-score display settings ----
 QD_BUILTIN(F_HighscoreShow) { IO_Clear(); }
 QD_BUILTIN(F_HighscoreShowExt) {
-    g_HighScore.background = QDGetInt32(args, 1, argc);
-    g_HighScore.border = QDGetBool(args, 2, argc);
-    g_HighScore.colourNew = QDGetInt32(args, 3, argc);
-    g_HighScore.colourOther = QDGetInt32(args, 4, argc);
-    g_HighScore.font = ArgString(args, 5, argc);
-    g_HighScore.fontSize = QDGetInt32(args, 6, argc);
+    g_Interaction.highScore.background = QDGetInt32(args, 1, argc);
+    g_Interaction.highScore.border = QDGetBool(args, 2, argc);
+    g_Interaction.highScore.colourNew = QDGetInt32(args, 3, argc);
+    g_Interaction.highScore.colourOther = QDGetInt32(args, 4, argc);
+    g_Interaction.highScore.font = ArgString(args, 5, argc);
+    g_Interaction.highScore.fontSize = QDGetInt32(args, 6, argc);
     IO_Clear();
 }
-QD_BUILTIN(F_HighscoreSetBackground) { g_HighScore.background = QDGetInt32(args, 0, argc); }
-QD_BUILTIN(F_HighscoreSetBorder) { g_HighScore.border = QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_HighscoreSetBackground) { g_Interaction.highScore.background = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_HighscoreSetBorder) { g_Interaction.highScore.border = QDGetBool(args, 0, argc); }
 QD_BUILTIN(F_HighscoreSetColors) {
-    g_HighScore.colourBack = QDGetInt32(args, 0, argc);
-    g_HighScore.colourNew = QDGetInt32(args, 1, argc);
-    g_HighScore.colourOther = QDGetInt32(args, 2, argc);
+    g_Interaction.highScore.colourBack = QDGetInt32(args, 0, argc);
+    g_Interaction.highScore.colourNew = QDGetInt32(args, 1, argc);
+    g_Interaction.highScore.colourOther = QDGetInt32(args, 2, argc);
 }
 QD_BUILTIN(F_HighscoreSetFont) {
     const std::string name = ArgString(args, 0, argc);
     if (name.empty()) return;
-    g_HighScore.font = name;
-    g_HighScore.fontSize = QDGetInt32(args, 1, argc);
+    g_Interaction.highScore.font = name;
+    g_Interaction.highScore.fontSize = QDGetInt32(args, 1, argc);
 }
 QD_BUILTIN(F_HighscoreSetStrings) {
-    g_HighScore.caption = ArgString(args, 0, argc);
-    g_HighScore.nobody = ArgString(args, 1, argc);
-    g_HighScore.escape = ArgString(args, 2, argc);
+    g_Interaction.highScore.caption = ArgString(args, 0, argc);
+    g_Interaction.highScore.nobody = ArgString(args, 1, argc);
+    g_Interaction.highScore.escape = ArgString(args, 2, argc);
 }
 
 // ---- the high-score table ----
@@ -321,8 +318,8 @@ std::string Interaction_DialogText(const RValue& value, bool newerMode) {
     return s;
 }
 
-SplashSettings& Interaction_Splash() { return g_Splash; }
-HighScoreDisplay& Interaction_HighScore() { return g_HighScore; }
+SplashSettings& Interaction_Splash() { return g_Interaction.splash; }
+HighScoreDisplay& Interaction_HighScore() { return g_Interaction.highScore; }
 
 void InteractionFunctions_Register() { InteractionFunctions_RegisterFor(Runner_NewerMode()); }
 

@@ -30,7 +30,13 @@ struct HighScoreDisplay {
 };
 SplashSettings& Interaction_Splash();
 HighScoreDisplay& Interaction_HighScore();
-extern bool g_MouseDoubleClickEnabled;
+// The family's state: the settings above and device_mouse_dbclick_enable's flag.
+struct InteractionState {
+    SplashSettings splash;
+    HighScoreDisplay highScore;
+    bool mouseDoubleClickEnabled = false;
+};
+extern InteractionState g_Interaction;
 
 // Registers the family in its fixed order; newerMode picks the virtual keyboard and the gestures
 // over the legacy joysticks.

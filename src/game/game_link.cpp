@@ -32,8 +32,8 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
     record->globalVariableCount = gamevar::kGameVariableCount;
     record->instanceVariableCount = gamevar::kGameVariableCount;
     record->entryCount = kGameEntryCount;
-    record->variableNames = g_GameVariableNames;
-    record->functionNames = g_GameFunctionNames;
+    record->variableNames = g_GameNames.variableNames;
+    record->functionNames = g_GameNames.functionNames;
     record->functions = g_GameEntries;
     record->stackTraceHead = StackTrace_HeadSlot();
 }

@@ -1,10 +1,6 @@
 #include "game/game_names.h"
 
 namespace {
-// The records the runner writes into; their initial ids are the game's own (slot for game variables, -1
-// for the names the runner looks up).
-VariableNameRecord g_VariableRecords[gamevar::kCount];
-FunctionNameRecord g_FunctionRecords_[gamefn::kCount];
 
 const char* const kVariableNames[gamevar::kCount] = {
 #define GAME_X(n) #n,
@@ -19,15 +15,14 @@ const char* const kFunctionNames[gamefn::kCount] = {
 
 }  // namespace
 
-VariableNameRecord* g_GameVariableNames[gamevar::kCount + 1];
-FunctionNameRecord* g_GameFunctionNames[gamefn::kCount + 1];
+GameNameTables g_GameNames;
 
 void GameNames_Reset() {
-    for (int i = 0; i < gamevar::kCount; ++i) g_GameVariableNames[i] = &g_VariableRecords[i];
-    g_GameVariableNames[gamevar::kCount] = nullptr;
-    for (int i = 0; i < gamefn::kCount; ++i) g_GameFunctionNames[i] = &g_FunctionRecords_[i];
-    g_GameFunctionNames[gamefn::kCount] = nullptr;
+    for (int i = 0; i < gamevar::kCount; ++i) g_GameNames.variableNames[i] = &g_GameNames.variableRecords[i];
+    g_GameNames.variableNames[gamevar::kCount] = nullptr;
+    for (int i = 0; i < gamefn::kCount; ++i) g_GameNames.functionNames[i] = &g_GameNames.functionRecords[i];
+    g_GameNames.functionNames[gamefn::kCount] = nullptr;
     for (int i = 0; i < gamevar::kCount; ++i)
-        g_VariableRecords[i] = {kVariableNames[i], i < gamevar::kGameVariableCount ? i : -1};
-    for (int i = 0; i < gamefn::kCount; ++i) g_FunctionRecords_[i] = {kFunctionNames[i], -1};
+        g_GameNames.variableRecords[i] = {kVariableNames[i], i < gamevar::kGameVariableCount ? i : -1};
+    for (int i = 0; i < gamefn::kCount; ++i) g_GameNames.functionRecords[i] = {kFunctionNames[i], -1};
 }

@@ -88,11 +88,18 @@ enum : int {
 static_assert(gamefn::kCount == 68, "the built-in name list");
 
 // The null-ended lists handed to the runner (gamevar::kCount and gamefn::kCount records each).
-extern VariableNameRecord* g_GameVariableNames[gamevar::kCount + 1];
-extern FunctionNameRecord* g_GameFunctionNames[gamefn::kCount + 1];
+// The name tables the runner resolves: the records it writes into (their initial ids are the game's own:
+// slot for game variables, -1 for the names the runner looks up) and the null-ended lists of them.
+struct GameNameTables {
+    VariableNameRecord variableRecords[gamevar::kCount];
+    FunctionNameRecord functionRecords[gamefn::kCount];
+    VariableNameRecord* variableNames[gamevar::kCount + 1];
+    FunctionNameRecord* functionNames[gamefn::kCount + 1];
+};
+extern GameNameTables g_GameNames;
 // The runner's id of a name (after load) and the registry index of a built-in.
-inline int32_t GameVar_Id(int position) { return g_GameVariableNames[position]->id; }
-inline int32_t GameFn_Index(int position) { return g_GameFunctionNames[position]->index; }
+inline int32_t GameVar_Id(int position) { return g_GameNames.variableNames[position]->id; }
+inline int32_t GameFn_Index(int position) { return g_GameNames.functionNames[position]->index; }
 // Puts every record back to its load-time value (ids -1 for names the runner resolves); a new run
 // resolves them again.
 void GameNames_Reset();

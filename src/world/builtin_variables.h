@@ -3,16 +3,16 @@
 // the value conversions their setters share.
 //
 // Ids follow registration order, so compiled code resolves names to the same ids in every run. Ids below
-// g_BuiltinVariableGlobalStart belong to the instance running the code; variable_global_get does not
+// the global start (g_GlobalVariableState.globalStart) belong to the instance running the code; variable_global_get does not
 // see them. Indexed variables read the combined index (row * 32000 + column, 0x80000000 without one) as
 // a plain 32-bit integer: anything outside the variable's range addresses element 0.
 //
-// The values other subsystems own (input state, layers, sprites, physics bodies, the calendar, the view
-// culling) are reached through g_BuiltinVariableHooks, which the composition root fills; a null entry
-// reads 0 (or undefined where the table says so) and writes nothing.
+// The values the layers above own (the mouse and keyboard, the real frame rate) are registered here in
+// their place with stand-ins that read 0 (or empty text) and write nothing; their owner puts its
+// accessors in at start-up (BuiltinVariable_SetAccessors). Physics bodies have no layer yet: their
+// variables read undefined and refuse writes as the table says.
 #pragma once
 #include <cstdint>
-#include <ctime>
 
 class CInstance;
 class CRoom;
@@ -22,7 +22,6 @@ struct RValue;
 constexpr int32_t BUILTIN_INSTANCE_VARIABLE_COUNT = 85;
 constexpr int32_t BUILTIN_GLOBAL_VARIABLE_COUNT = 118;
 constexpr int32_t BUILTIN_PLATFORM_VARIABLE_COUNT = 6;
-extern int32_t g_BuiltinVariableGlobalStart;
 
 // Physics variables, numbered in registration order from phy_rotation.
 enum PhysicsVariable : int32_t {
@@ -33,53 +32,17 @@ enum PhysicsVariable : int32_t {
     PHY_COLLISION_X, PHY_COLLISION_Y, PHY_COL_NORMAL_X, PHY_COL_NORMAL_Y, PHY_VARIABLE_COUNT
 };
 
-struct BuiltinVariableHooks {
-    // Input of device 0.
-    int (*mouseButton)() = nullptr;
-    void (*setMouseButton)(int button) = nullptr;
-    int (*mouseLastButton)() = nullptr;
-    void (*setMouseLastButton)(int button) = nullptr;
-    int (*keyboardKey)() = nullptr;
-    void (*setKeyboardKey)(int key) = nullptr;
-    int (*keyboardLastKey)() = nullptr;
-    void (*setKeyboardLastKey)(int key) = nullptr;
-    int (*keyboardLastChar)() = nullptr;  // one UTF-16 unit, 0 none
-    void (*setKeyboardLastChar)(int ch) = nullptr;
-    const char* (*keyboardString)() = nullptr;
-    void (*setKeyboardString)(const char* utf8) = nullptr;  // null clears it
-    // The size and origin of a sprite; false when no sprite has that index.
-    bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin) = nullptr;
-    // The view rectangles changed: the room drawer's culling bounds are stale.
-    void (*invalidateCullBounds)() = nullptr;
-    // Layers of the running room: a depth change moves the instance to the layer of its new depth; a
-    // layer made by the runtime for a depth reads as no layer; an instance joins a named layer.
-    void (*layerUpdateInstanceDepth)(CRoom* room, CInstance* inst) = nullptr;
-    bool (*layerIsDepthLayer)(void* layer) = nullptr;
-    void (*layerAddInstanceToLayer)(CRoom* room, void* layer, CInstance* inst) = nullptr;
-    // Physics bodies: a read fills out (true) or leaves undefined; a write takes the number. The caller
-    // has checked that the instance has a physics object (and the room a world where the table says).
-    bool (*physicsGet)(CInstance* inst, PhysicsVariable which, int32_t index, RValue* out) = nullptr;
-    void (*physicsSet)(CInstance* inst, PhysicsVariable which, double value) = nullptr;
-    // The contact variables ask the room's world about any instance, physics object or not.
-    bool (*physicsContact)(CInstance* inst, PhysicsVariable which, int32_t index, RValue* out) = nullptr;
-    // The calendar now (local time unless the date zone is UTC); null: the local calendar.
-    const std::tm* (*dateNow)() = nullptr;
-    // fps_real, the multisample mask, the asynchronous map ids (-1 outside their events).
-    float (*fpsReal)() = nullptr;
-    int32_t (*displayAA)() = nullptr;
-    int32_t (*eventData)() = nullptr;
-    // The window's client size (browser_width, browser_height outside a browser).
-    int32_t (*windowWidth)() = nullptr;
-    int32_t (*windowHeight)() = nullptr;
-};
-extern BuiltinVariableHooks g_BuiltinVariableHooks;
 
 // Values held by the global variables that no other subsystem owns.
 struct GlobalVariableState {
     int32_t fontTexturePageSize = 1024;
     int32_t eventAction = 0;
+    int32_t eventData = -1;  // event_data: the map of the gesture event running, -1 outside one
+    int32_t globalStart = 0;  // the first id after the instance variables
 };
 extern GlobalVariableState g_GlobalVariableState;
+// event_data while a gesture event runs (-1 after it).
+inline void Variable_SetEventData(int32_t map) { g_GlobalVariableState.eventData = map; }
 
 // Creates the registry's contents: empties it, then the instance and the global registrations.
 void Variable_BuiltIn_Init();

@@ -34,21 +34,18 @@
 #include "world/world_hooks.h"
 #include "assets/background_table.h"
 #include "assets/background.h"
+#include "lib/fn_date.h"
 
-int32_t g_BuiltinVariableGlobalStart = 0;
 GlobalVariableState g_GlobalVariableState;
 
 namespace {
-using H = BuiltinVariableHooks;
-H& Hooks() { return g_BuiltinVariableHooks; }
-
 bool SetReal(RValue* out, double d) {
     RValue_SetReal(out, d);
     return true;
 }
 
 // ---- arguments ----
-bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return SetReal(out, g_ArgumentRelative ? 1 : 0); }
+bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return SetReal(out, g_EventState.argumentRelative ? 1 : 0); }
 bool GetArgumentCount(CInstance*, int32_t, RValue* out) { return SetReal(out, Code_CurrentArgCount()); }
 
 bool GetArgument(CInstance*, int32_t i, RValue* out) {
@@ -102,7 +99,7 @@ bool GetUndefined(CInstance*, int32_t, RValue* out) {
 bool GetZero(CInstance*, int32_t, RValue* out) { return SetReal(out, 0); }
 
 // ---- the room ----
-bool GetRoom(CInstance*, int32_t, RValue* out) { return SetReal(out, g_StepState.currentRoom < 0 ? 0 : g_StepState.currentRoom); }
+bool GetRoom(CInstance*, int32_t, RValue* out) { return SetReal(out, Step_State().currentRoom < 0 ? 0 : Step_State().currentRoom); }
 // Meant for numbers: another kind gives its number (a string is parsed, never read as a double's bits).
 bool SetRoom(CInstance*, int32_t, RValue* v) {
     Command_RoomGoto(Variable_RoundToInt(Variable_Number(v)));
@@ -219,7 +216,6 @@ bool SetSlot(CInstance*, int32_t i, RValue* v) {
     if constexpr (How == 0) s->*F = T(n);
     else if constexpr (How == 1) s->*F = T(Variable_RoundToInt(n));
     else s->*F = T(Variable_RoundedFlag(n) ? 1 : 0);
-    if (Cull && Hooks().invalidateCullBounds) Hooks().invalidateCullBounds();
     return true;
 }
 #define BG_GET(f) GetSlot<RoomBackground, Background, decltype(RoomBackground::f), &RoomBackground::f>
@@ -288,65 +284,22 @@ bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
 }
 
 // ---- input ----
-bool GetMouse(CInstance*, int32_t axis, RValue* out) {
-    int x = 0, y = 0;
-    if (g_WorldHooks.mouseRoomPosition) g_WorldHooks.mouseRoomPosition(&x, &y);
-    return SetReal(out, axis ? y : x);
-}
-bool GetMouseX(CInstance* s, int32_t, RValue* out) { return GetMouse(s, 0, out); }
-bool GetMouseY(CInstance* s, int32_t, RValue* out) { return GetMouse(s, 1, out); }
-template <int (*H::*Get)()>
-bool GetInput(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Hooks().*Get ? (Hooks().*Get)() : 0);
-}
-template <void (*H::*Set)(int), bool MouseButton>
-bool SetInput(CInstance*, int32_t, RValue* v) {
-    const int n = Variable_RoundToInt(Variable_Number(v));
-    if (MouseButton && (n < 1 || n > 3)) return true;
-    if (Hooks().*Set) (Hooks().*Set)(n);
+// Stand-ins for the variables whose owner sits above (see the header): 0 or empty text, no write.
+bool ReadsZero(CInstance*, int32_t, RValue* out) { return SetReal(out, 0); }
+bool ReadsEmptyText(CInstance*, int32_t, RValue* out) {
+    RValue_SetString(out, "");
     return true;
 }
-bool GetLastChar(CInstance*, int32_t, RValue* out) {
-    const int c = Hooks().keyboardLastChar ? Hooks().keyboardLastChar() : 0;
-    char text[4] = {};
-    if (c > 0 && c < 0x80) {
-        text[0] = char(c);
-    } else if (c >= 0x80 && c < 0x800) {
-        text[0] = char(0xC0 | (c >> 6));
-        text[1] = char(0x80 | (c & 0x3F));
-    } else if (c >= 0x800) {
-        text[0] = char(0xE0 | ((c >> 12) & 0x0F));
-        text[1] = char(0x80 | ((c >> 6) & 0x3F));
-        text[2] = char(0x80 | (c & 0x3F));
-    }
-    RValue_SetString(out, text);
-    return true;
-}
-bool SetLastChar(CInstance*, int32_t, RValue* v) {
-    if (v->Kind() != VALUE_STRING) return true;
-    const char* t = RValue_GetText(v);
-    if (Hooks().setKeyboardLastChar) Hooks().setKeyboardLastChar(t ? uint8_t(t[0]) : 0);
-    return true;
-}
-bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
-    const char* t = Hooks().keyboardString ? Hooks().keyboardString() : nullptr;
-    RValue_SetString(out, t ? t : "");
-    return true;
-}
-bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
-    if (Hooks().setKeyboardString) Hooks().setKeyboardString(v->Kind() == VALUE_STRING ? RValue_GetText(v) : nullptr);
-    return true;
-}
+bool WritesNothing(CInstance*, int32_t, RValue*) { return true; }
 
 // ---- time and frame rate ----
 bool GetFps(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Fps()); }
-bool GetFpsReal(CInstance*, int32_t, RValue* out) { return SetReal(out, Hooks().fpsReal ? Hooks().fpsReal() : 0.0f); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) { return SetReal(out, double(Timing_Time() / 1000)); }
 // 0 year, 1 month, 2 day, 3 weekday, 4 hour, 5 minute, 6 second.
 template <int W>
 bool GetDate(CInstance*, int32_t, RValue* out) {
     std::tm local{};
-    const std::tm* t = Hooks().dateNow ? Hooks().dateNow() : nullptr;
+    const std::tm* t = Date_GetNow();
     if (!t) {
         OS_LocalTime(int64_t(std::time(nullptr)), &local);
         t = &local;
@@ -428,10 +381,10 @@ bool GetOsVersion(CInstance*, int32_t, RValue* out) {
     return SetReal(out, double((major << 16) | minor));
 }
 bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Hooks().windowWidth ? Hooks().windowWidth() : Runner_GeneralHeader().windowWidth);
+    return SetReal(out, g_GeneralHeader.windowWidth);
 }
 bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Hooks().windowHeight ? Hooks().windowHeight() : Runner_GeneralHeader().windowHeight);
+    return SetReal(out, g_GeneralHeader.windowHeight);
 }
 }  // namespace
 
@@ -459,7 +412,7 @@ void Variable_BuiltIn_Init() {
 }
 
 void Variable_BuiltIn_RegisterGlobal() {
-    g_BuiltinVariableGlobalStart = BuiltinVariable_Count();
+    g_GlobalVariableState.globalStart = BuiltinVariable_Count();
     auto add = BuiltinVariable_Add;
     add("argument_relative", GetArgumentRelative, nullptr);
     add("argument", GetArgument, SetArgument);
@@ -545,14 +498,14 @@ void Variable_BuiltIn_RegisterGlobal() {
     add("view_object", VIEW_GET(object), VIEW_SET(object, 1, false));
     add("view_surface_id", VIEW_GET(surfaceId), VIEW_SET(surfaceId, 1, false));
     add("view_camera", VIEW_GET(cameraId), VIEW_SET(cameraId, 1, false));
-    add("mouse_x", GetMouseX, nullptr);
-    add("mouse_y", GetMouseY, nullptr);
-    add("mouse_button", GetInput<&H::mouseButton>, SetInput<&H::setMouseButton, true>);
-    add("mouse_lastbutton", GetInput<&H::mouseLastButton>, SetInput<&H::setMouseLastButton, true>);
-    add("keyboard_key", GetInput<&H::keyboardKey>, SetInput<&H::setKeyboardKey, false>);
-    add("keyboard_lastkey", GetInput<&H::keyboardLastKey>, SetInput<&H::setKeyboardLastKey, false>);
-    add("keyboard_lastchar", GetLastChar, SetLastChar);
-    add("keyboard_string", GetKeyboardString, SetKeyboardString);
+    add("mouse_x", ReadsZero, nullptr);
+    add("mouse_y", ReadsZero, nullptr);
+    add("mouse_button", ReadsZero, WritesNothing);
+    add("mouse_lastbutton", ReadsZero, WritesNothing);
+    add("keyboard_key", ReadsZero, WritesNothing);
+    add("keyboard_lastkey", ReadsZero, WritesNothing);
+    add("keyboard_lastchar", ReadsEmptyText, WritesNothing);
+    add("keyboard_string", ReadsEmptyText, WritesNothing);
     add("cursor_sprite", GetCursorSprite, SetCursorSprite);
     add("show_score", GetShow<&RunState::showScore>, SetShow<&RunState::showScore>);
     add("show_lives", GetShow<&RunState::showLives>, SetShow<&RunState::showLives>);
@@ -561,7 +514,7 @@ void Variable_BuiltIn_RegisterGlobal() {
     add("caption_lives", GetCaption<&RunState::captionLives>, SetCaption<&RunState::captionLives>);
     add("caption_health", GetCaption<&RunState::captionHealth>, SetCaption<&RunState::captionHealth>);
     add("fps", GetFps, nullptr);
-    add("fps_real", GetFpsReal, nullptr);
+    add("fps_real", ReadsZero, nullptr);
     add("current_time", GetCurrentTime, nullptr);
     add("current_year", GetDate<0>, nullptr);
     add("current_month", GetDate<1>, nullptr);

@@ -18,8 +18,9 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "assets/sprite_table.h"
+#include "assets/sprite.h"
 
-BuiltinVariableHooks g_BuiltinVariableHooks;
 
 namespace {
 // Every instance getter and setter starts here: the caller guarantees an instance, but code running
@@ -98,9 +99,9 @@ bool SetDepth(CInstance* self, int32_t, RValue* v) {
     const float d = float(Variable_Number(v));
     if (d == self->depth) return true;
     self->depth = d;
-    if (g_BuiltinVariableHooks.layerUpdateInstanceDepth)
-        g_BuiltinVariableHooks.layerUpdateInstanceDepth(Room_Running(), self);
-    g_PendingLists.depthChange.Add(self);
+    // The instance moves to the layer of its new depth.
+    Layer_SyncInstanceDepth(Room_Running(), self);
+    Step_PendingLists().depthChange.Add(self);
     return true;
 }
 
@@ -108,10 +109,9 @@ bool GetLayer(CInstance* self, int32_t, RValue* out) {
     SELF_OR_FAIL();
     int32_t id = -1;
     if (self->onLayer) {
-        void* layer = Layer_GetById(Room_Running(), self->layer);
-        const bool depthLayer = layer && g_BuiltinVariableHooks.layerIsDepthLayer &&
-                                g_BuiltinVariableHooks.layerIsDepthLayer(layer);
-        if (layer && !depthLayer) id = self->layer;
+        // A layer the runtime made for a depth reads as no layer.
+        const CRoomLayer* layer = Layer_GetById(Room_Running(), self->layer);
+        if (layer && !layer->dynamic) id = self->layer;
     }
     RValue_SetReal(out, id);
     return true;
@@ -122,9 +122,10 @@ bool SetLayer(CInstance* self, int32_t, RValue* v) {
     Layer_RemoveInstance(room, self);
     self->onLayer = 0;
     self->layer = Double_ToInt32(Variable_Number(v));
-    void* layer = Layer_GetById(room, self->layer);
-    if (layer && g_BuiltinVariableHooks.layerAddInstanceToLayer)
-        g_BuiltinVariableHooks.layerAddInstanceToLayer(room, layer, self);
+    if (CRoomLayer* layer = Layer_GetById(room, self->layer)) {
+        Layer_AttachInstance(room, layer, self);
+        self->depth = float(layer->depth);
+    }
     return true;
 }
 
@@ -170,11 +171,11 @@ bool GetImageNumber(CInstance* self, int32_t, RValue* out) {
 template <int W>
 bool GetSpriteMeasure(CInstance* self, int32_t, RValue* out) {
     SELF_OR_FAIL();
-    int32_t m[4] = {0, 0, 0, 0};
     float r = 0.0f;
-    if (g_BuiltinVariableHooks.spriteSize &&
-        g_BuiltinVariableHooks.spriteSize(self->sprite_index, &m[0], &m[1], &m[2], &m[3]))
+    if (const CSprite* sp = Sprite_Get(self->sprite_index)) {
+        const int32_t m[4] = {sp->width, sp->height, sp->xOrigin, sp->yOrigin};
         r = float(m[W]) * ((W % 2) == 0 ? self->image_xscale : self->image_yscale);
+    }
     RValue_SetReal(out, r);
     return true;
 }
@@ -216,15 +217,15 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
     return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {
-    RValue_SetReal(out, g_BuiltinVariableHooks.eventData ? g_BuiltinVariableHooks.eventData() : -1);
+    RValue_SetReal(out, g_GlobalVariableState.eventData);
     return true;
 }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) {
-    RValue_SetReal(out, g_BuiltinVariableHooks.displayAA ? g_BuiltinVariableHooks.displayAA() : 0);
+    RValue_SetReal(out, 0);  // no multisampling
     return true;
 }
 bool GetDeltaTime(CInstance*, int32_t, RValue* out) {
-    RValue_SetReal(out, double(g_StepState.delta));
+    RValue_SetReal(out, double(Step_State().delta));
     return true;
 }
 bool GetWebGL(CInstance*, int32_t, RValue* out) {
@@ -247,19 +248,11 @@ bool NeedsWorld(PhysicsVariable p) {
 bool IsContact(PhysicsVariable p) { return p >= PHY_COLLISION_POINTS; }
 
 template <PhysicsVariable P>
-bool GetPhysics(CInstance* self, int32_t index, RValue* out) {
+bool GetPhysics(CInstance* self, int32_t, RValue* out) {
     SELF_OR_FAIL();
-    const CRoom* room = Room_Running();
-    if (IsContact(P)) {
-        // Asked of the world whatever the instance holds; no such point leaves the result as it is.
-        if (room && room->physicsWorld && g_BuiltinVariableHooks.physicsContact)
-            g_BuiltinVariableHooks.physicsContact(self, P, index, out);
-        return true;
-    }
-    RValue_SetUndefined(out);
-    if (!self->physicsObject) return true;
-    if (NeedsWorld(P) && !(room && room->physicsWorld)) return true;
-    if (g_BuiltinVariableHooks.physicsGet) g_BuiltinVariableHooks.physicsGet(self, P, index, out);
+    // No room has a physics world: a contact variable finds no such point and leaves the result as it
+    // is; the others read undefined.
+    if (!IsContact(P)) RValue_SetUndefined(out);
     return true;
 }
 template <PhysicsVariable P>
@@ -275,7 +268,6 @@ bool SetPhysics(CInstance* self, int32_t, RValue* v) {
                     Object_GetName(self->object_index));
         return false;
     }
-    if (g_BuiltinVariableHooks.physicsSet) g_BuiltinVariableHooks.physicsSet(self, P, Variable_Number(v));
     return true;
 }
 }  // namespace

@@ -18,8 +18,10 @@ struct FoundPair {
     CInstance* first;
     CInstance* second;
 };
-std::vector<FoundPair> g_Pairs;  // reused between passes
-CollisionPassStats g_Stats{0, 0, 0};
+struct CollisionPassState {
+    std::vector<FoundPair> pairs;  // reused between passes
+    CollisionPassStats stats{0, 0, 0};
+} g_Pass;
 
 void PutBack(CInstance* inst) {
     inst->SetPosition(inst->xprevious, inst->yprevious);
@@ -55,9 +57,9 @@ struct FinderContext {
 };
 bool FindPairs(CInstance* found, void* context) {
     CInstance* q = static_cast<FinderContext*>(context)->query;
-    ++g_Stats.treeHits;
+    ++g_Pass.stats.treeHits;
     if (found == q) return true;
-    if (HasEventEitherWay(found, q) && found->collisionStamp != g_Stats.pass) g_Pairs.push_back({q, found});
+    if (HasEventEitherWay(found, q) && found->collisionStamp != g_Pass.stats.pass) g_Pass.pairs.push_back({q, found});
     return true;
 }
 
@@ -69,9 +71,9 @@ bool MaskAnimates(const CInstance* q) {
 }
 
 void TreeMode() {
-    g_Pairs.clear();
+    g_Pass.pairs.clear();
     std::vector<CInstance*> again;
-    if (g_RTree) {
+    if (RTree_Current()) {
         // The moved boxes are re-filed before the first search: a pass in which no instance of a pair
         // moved searches nothing and leaves them to the next query that needs the tree.
         bool refreshed = false;
@@ -90,24 +92,24 @@ void TreeMode() {
                 if (!refreshed) RTree_Refresh();
                 refreshed = true;
                 ctx.query = q;
-                RTree_Search(g_RTree->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
+                RTree_Search(RTree_Current()->Root(), RTree_RectOf(q->bbox), nullptr, FindPairs, &ctx);
             }
             CollisionCheck_Unlink(q);
             if (paired && MaskAnimates(q)) again.push_back(q);
-            q->collisionStamp = g_Stats.pass;
+            q->collisionStamp = g_Pass.stats.pass;
             q = next;
         }
     }
-    ++g_Stats.pass;
-    g_Stats.treeHits = 0;
-    g_Stats.collisions = 0;
+    ++g_Pass.stats.pass;
+    g_Pass.stats.treeHits = 0;
+    g_Pass.stats.collisions = 0;
     while (CInstance* q = CollisionCheck_First()) CollisionCheck_Unlink(q);
     for (auto it = again.rbegin(); it != again.rend(); ++it) RTree_QueueForCheck(*it);
-    for (size_t k = 0; k < g_Pairs.size(); ++k) {
-        CInstance* q = g_Pairs[k].first;
-        CInstance* f = g_Pairs[k].second;
+    for (size_t k = 0; k < g_Pass.pairs.size(); ++k) {
+        CInstance* q = g_Pass.pairs[k].first;
+        CInstance* f = g_Pass.pairs[k].second;
         if (!Collision_Instance(q, f, true) || q->deactivated || f->deactivated) continue;
-        ++g_Stats.collisions;
+        ++g_Pass.stats.collisions;
         RTree_QueueForCheck(f);
         Resolve(q, f);
     }
@@ -116,8 +118,8 @@ void TreeMode() {
 bool Skip(const CInstance* inst, uint64_t stamp) { return inst->marked || inst->deactivated || inst->passStamp > stamp; }
 
 void TableMode() {
-    for (int32_t e = 0; e < g_ObjectLists.pairCount; ++e) {
-        const CollisionPair p = g_ObjectLists.pairs[e];
+    for (int32_t e = 0; e < g_EventState.objectLists.pairCount; ++e) {
+        const CollisionPair p = g_EventState.objectLists.pairs[e];
         if (!p.active || !p.typeA || !p.typeB || !p.typeA->ownInstances.first) continue;
         const uint64_t stamp = EventPass_Take();
         for (auto* ni = p.typeA->ownInstances.first; ni && ni->item; ni = ni->next) {
@@ -137,7 +139,7 @@ void HandleCollision() {
     if (Collision_TreeIsOn()) {
         // A room start builds the tree whenever none exists yet; a room whose start left it out
         // (instances entering without being filed) gets it here, before its first pass.
-        if (!g_RTree) RTree_Rebuild();
+        if (!RTree_Current()) RTree_Rebuild();
         TreeMode();
     }
     else {
@@ -145,4 +147,4 @@ void HandleCollision() {
     }
 }
 
-const CollisionPassStats& CollisionPass_Stats() { return g_Stats; }
+const CollisionPassStats& CollisionPass_Stats() { return g_Pass.stats; }

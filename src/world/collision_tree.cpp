@@ -282,11 +282,14 @@ RTreeRect RTree_RectOf(const InstanceBox& b) {
 }
 
 // ---- the running room's tree and its two lists ----
-RTree* g_RTree = nullptr;
-
 namespace {
-InstanceNode g_BoxDirtyHead{&g_BoxDirtyHead, &g_BoxDirtyHead, nullptr, nullptr};
-InstanceNode g_CheckHead{&g_CheckHead, &g_CheckHead, nullptr, nullptr};
+// The running room's tree and its two lists (instances whose boxes changed, instances to check), each
+// list a ring through its head.
+struct CollisionTreeState {
+    RTree* tree = nullptr;
+    InstanceNode boxDirtyHead{&boxDirtyHead, &boxDirtyHead, nullptr, nullptr};
+    InstanceNode checkHead{&checkHead, &checkHead, nullptr, nullptr};
+} g_CollisionTree;
 
 void Unlink(InstanceNode* n, InstanceNode* head) {
     if (n->list != head) return;
@@ -339,9 +342,9 @@ void ClearFiledFlags(const RTreeNode* n) {
     }
 }
 void DropTree() {
-    if (g_RTree) ClearFiledFlags(g_RTree->Root());
-    delete g_RTree;
-    g_RTree = nullptr;
+    if (g_CollisionTree.tree) ClearFiledFlags(g_CollisionTree.tree->Root());
+    delete g_CollisionTree.tree;
+    g_CollisionTree.tree = nullptr;
 }
 }  // namespace
 
@@ -349,20 +352,20 @@ bool Collision_TreeIsOn() { return Runner_NewerMode() || Runner_GameOptions().Bi
 
 void RTree_Reset() {
     DropTree();
-    g_RTree = new RTree(1024);
-    Empty(&g_BoxDirtyHead);
-    Empty(&g_CheckHead);
+    g_CollisionTree.tree = new RTree(1024);
+    Empty(&g_CollisionTree.boxDirtyHead);
+    Empty(&g_CollisionTree.checkHead);
 }
 
 void RTree_Free() {
     DropTree();
-    Empty(&g_BoxDirtyHead);
-    Empty(&g_CheckHead);
+    Empty(&g_CollisionTree.boxDirtyHead);
+    Empty(&g_CollisionTree.checkHead);
 }
 
 void RTree_Rebuild() {
     DropTree();
-    g_RTree = new RTree(1024);
+    g_CollisionTree.tree = new RTree(1024);
     CRoom* room = Room_Running();
     if (!room) return;
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
@@ -371,51 +374,51 @@ void RTree_Rebuild() {
         // whose removal would search the whole tree for an entry that cannot be there.
         if (inst->bboxDirty) Geometry_ComputeBoundingBox(inst, false);
         inst->treeRect = Fattened(RTree_RectOf(inst->bbox), inst->bbox, inst->bbox);
-        g_RTree->Insert(inst->treeRect, inst);
+        g_CollisionTree.tree->Insert(inst->treeRect, inst);
         inst->inCollisionTree = 1;
     }
 }
 
 void RTree_AddInstance(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
-    if (!g_RTree) g_RTree = new RTree(1024);
+    if (!g_CollisionTree.tree) g_CollisionTree.tree = new RTree(1024);
     Geometry_ComputeBoundingBox(inst, true);
     RTree_QueueForCheck(inst);
 }
 
 void CollisionTree_MarkDirty(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
-    ToFront(&inst->boxDirtyNode, &g_BoxDirtyHead);
+    ToFront(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead);
     RTree_QueueForCheck(inst);
 }
 
-void RTree_ForgetDirty(CInstance* inst) { Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead); }
+void RTree_ForgetDirty(CInstance* inst) { Unlink(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead); }
 
 void RTree_QueueForCheck(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
-    ToFront(&inst->movedNode, &g_CheckHead);
+    ToFront(&inst->movedNode, &g_CollisionTree.checkHead);
 }
 
 void RTree_UpdateInstance(CInstance* inst, const InstanceBox& oldBox) {
     if (!Collision_TreeIsOn() || !Filed(inst)) return;
-    if (!g_RTree) g_RTree = new RTree(1024);
+    if (!g_CollisionTree.tree) g_CollisionTree.tree = new RTree(1024);
     const RTreeRect exact = RTree_RectOf(inst->bbox);
     // Still inside the rectangle it is filed under: every search that meets the box meets that too, and
     // each hit is tested exactly, so the tree needs no change. Most moves of most steps end here.
     if (inst->inCollisionTree && Contains(inst->treeRect, exact)) return;
     // An instance never filed (a new one) has nothing to remove: the removal's retry would search the
     // whole tree for it.
-    if (inst->inCollisionTree) g_RTree->Remove(inst->treeRect, inst, true);
+    if (inst->inCollisionTree) g_CollisionTree.tree->Remove(inst->treeRect, inst, true);
     inst->treeRect = Fattened(exact, inst->bbox, oldBox);
-    g_RTree->Insert(inst->treeRect, inst);
+    g_CollisionTree.tree->Insert(inst->treeRect, inst);
     inst->inCollisionTree = 1;
 }
 
 void RTree_Refresh() {
-    while (g_BoxDirtyHead.next != &g_BoxDirtyHead) {
-        InstanceNode* n = g_BoxDirtyHead.next;
+    while (g_CollisionTree.boxDirtyHead.next != &g_CollisionTree.boxDirtyHead) {
+        InstanceNode* n = g_CollisionTree.boxDirtyHead.next;
         CInstance* inst = n->owner;
-        Unlink(n, &g_BoxDirtyHead);
+        Unlink(n, &g_CollisionTree.boxDirtyHead);
         if (inst->marked || inst->deactivated) continue;
         Geometry_ComputeBoundingBox(inst, true);
     }
@@ -423,23 +426,25 @@ void RTree_Refresh() {
 
 // Whatever the option says now, an instance leaving leaves no entry behind in the tree or the lists.
 void CollisionTree_RemoveInstance(CInstance* inst) {
-    if (g_RTree && inst->inCollisionTree) g_RTree->Remove(inst->treeRect, inst, true);
+    if (g_CollisionTree.tree && inst->inCollisionTree) g_CollisionTree.tree->Remove(inst->treeRect, inst, true);
     inst->inCollisionTree = 0;
-    Unlink(&inst->boxDirtyNode, &g_BoxDirtyHead);
-    Unlink(&inst->movedNode, &g_CheckHead);
+    Unlink(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead);
+    Unlink(&inst->movedNode, &g_CollisionTree.checkHead);
 }
 
 CInstance* CollisionCheck_First() {
-    return g_CheckHead.next == &g_CheckHead ? nullptr : g_CheckHead.next->owner;
+    return g_CollisionTree.checkHead.next == &g_CollisionTree.checkHead ? nullptr : g_CollisionTree.checkHead.next->owner;
 }
 CInstance* CollisionCheck_Next(CInstance* inst) {
     InstanceNode* n = inst->movedNode.next;
-    return inst->movedNode.list != &g_CheckHead || n == &g_CheckHead ? nullptr : n->owner;
+    return inst->movedNode.list != &g_CollisionTree.checkHead || n == &g_CollisionTree.checkHead ? nullptr : n->owner;
 }
-void CollisionCheck_Unlink(CInstance* inst) { Unlink(&inst->movedNode, &g_CheckHead); }
+void CollisionCheck_Unlink(CInstance* inst) { Unlink(&inst->movedNode, &g_CollisionTree.checkHead); }
 
 int32_t BBoxDirty_Count() {
     int32_t n = 0;
-    for (InstanceNode* p = g_BoxDirtyHead.next; p != &g_BoxDirtyHead; p = p->next) ++n;
+    for (InstanceNode* p = g_CollisionTree.boxDirtyHead.next; p != &g_CollisionTree.boxDirtyHead; p = p->next) ++n;
     return n;
 }
+
+RTree* RTree_Current() { return g_CollisionTree.tree; }

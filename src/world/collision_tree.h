@@ -77,7 +77,8 @@ RTreeRect RTree_RectOf(const InstanceBox& box);  // normalised
 
 // ---- the running room's tree ----
 bool Collision_TreeIsOn();
-extern RTree* g_RTree;
+// The running room's tree, null when there is none.
+RTree* RTree_Current();
 void RTree_Reset();
 void RTree_Free();  // end of a run: no tree, both lists empty
 void RTree_Rebuild();

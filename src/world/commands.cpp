@@ -25,8 +25,6 @@
 #include "world/world_hooks.h"
 #include "assets/sprite_table.h"
 
-int32_t g_DestroyCount = 0;
-int32_t g_EventDepth = 0;
 
 namespace {
 constexpr int32_t kMaxEventDepth = 32;
@@ -39,10 +37,10 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     const CObjectType* owner = nullptr;
     CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
     if (!e) return false;
-    if (++g_EventDepth > kMaxEventDepth) {
+    if (++g_EventState.eventDepth > kMaxEventDepth) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                      true);
-        --g_EventDepth;
+        --g_EventState.eventDepth;
         return false;
     }
     const int32_t savedObject = Error_Context().objectIndex, savedType = Error_Context().eventType,
@@ -54,7 +52,7 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     Error_Context().objectIndex = savedObject;
     Error_Context().eventType = savedType;
     Error_Context().eventSubtype = savedSubtype;
-    --g_EventDepth;
+    --g_EventState.eventDepth;
     return result;
 }
 
@@ -156,7 +154,7 @@ void Command_InstanceDestroy(CInstance* inst) {
     Event_Perform(inst, inst, 1, 0);
     Event_Perform(inst, inst, 12, 0);
     inst->marked = 1;
-    ++g_DestroyCount;
+    ++g_EventState.destroyCount;
 }
 
 void Command_PositionDestroy(float x, float y) {
@@ -231,7 +229,7 @@ int32_t Command_InstanceNumber(int32_t target) {
     if (!t) return 0;
     int32_t n = 0;
     for (auto* node = t->allInstances.first; node; node = node->next) n += node->item->Live();
-    const PendingList& changes = g_PendingLists.objectChange;
+    const PendingList& changes = Step_PendingLists().objectChange;
     for (int32_t i = 0; i < changes.count; ++i)
         if (changes.items[i]->object_index == target && changes.items[i]->Live()) ++n;
     return n;
@@ -256,7 +254,7 @@ void Command_RoomGoto(int32_t room) {
 }
 
 void Command_RoomGotoNext() {
-    const int32_t current = g_StepState.currentRoom;
+    const int32_t current = Step_State().currentRoom;
     if (current == Room_Last()) {
         Error_Report("Moving to next room after the last room.", true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
@@ -266,7 +264,7 @@ void Command_RoomGotoNext() {
 }
 
 void Command_RoomGotoPrevious() {
-    const int32_t current = g_StepState.currentRoom;
+    const int32_t current = Step_State().currentRoom;
     if (current == Room_First()) {
         Error_Report("Moving to previous room before the first room.", true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
@@ -275,4 +273,4 @@ void Command_RoomGotoPrevious() {
     Command_RoomGoto(Room_Previous(current));
 }
 
-void Command_RoomRestart() { Command_RoomGoto(g_StepState.currentRoom); }
+void Command_RoomRestart() { Command_RoomGoto(Step_State().currentRoom); }

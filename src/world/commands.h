@@ -5,15 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "world/event.h"
+
 class CInstance;
 class CRoom;
 struct RValue;
 struct InstanceHits;
-
-// Instances marked for destruction since the last removal pass.
-extern int32_t g_DestroyCount;
-// PerformEvent calls in progress (at most 32).
-extern int32_t g_EventDepth;
 
 // ---- event performing ----
 bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);

@@ -5,30 +5,17 @@
 #include "core/runner_flags.h"
 #include "runner/command_line.h"
 #include "runner/gen8_header.h"
-#include "platform/pads/pads.h"
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/timeline.h"
-#include "world/world_hooks.h"
 #include "assets/sprite_table.h"
 #include "world/view_cameras.h"
 
-JoystickState g_JoystickState;
-MouseRoomPosition g_MouseRoom;
 
 namespace {
-int32_t g_AsyncLoad = -1;  // async_load: the map of the asynchronous event running, -1 outside one
-
-template <typename F, typename... A>
-void CallIfSet(F f, A... a) {
-    if (f) f(a...);
-}
-bool Ask(bool (*f)(int), int a) { return f && f(a); }
-bool Ask(bool (*f)()) { return f && f(); }
-
 bool SkipInstance(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
 
 // The common walk over the objects of (type, subtype) with one pass value; `run` decides per instance.
@@ -172,7 +159,7 @@ void PerformMouseEvent(int32_t subtype) { CommonWalk(6, subtype); }
 
 void PerformMouseEventUnderCursor(int32_t subtype) {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_MouseRoom.x), my = float(g_MouseRoom.y);
+    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
     Walk(6, subtype, v, [&](CInstance* inst) {
         if (Collision_Point(inst, mx, my, true)) Event_Perform(inst, inst, 6, subtype);
     });
@@ -184,13 +171,13 @@ void PerformAsyncEvent(int32_t subtype, int32_t map) {
     const bool known = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
     if (!known) return;
     // An event run from inside another one's code (a dialog answered at once) keeps the outer map.
-    const int32_t outer = g_AsyncLoad;
-    g_AsyncLoad = map;
+    const int32_t outer = g_EventState.asyncLoad;
+    g_EventState.asyncLoad = map;
     CommonWalk(7, subtype);
-    g_AsyncLoad = outer;
+    g_EventState.asyncLoad = outer;
 }
 
-int32_t Dispatch_AsyncLoad() { return g_AsyncLoad; }
+int32_t Dispatch_AsyncLoad() { return g_EventState.asyncLoad; }
 
 // ---------------------------------------------------------------- alarms and time lines
 
@@ -248,76 +235,11 @@ void AdvanceTimelines() {
     }
 }
 
-// ---------------------------------------------------------------- keyboard and joysticks
-
-void DispatchKeyboardEvents() {
-    bool anyHeld = false, anyPressed = false, anyReleased = false;
-    const WorldHooks& h = g_WorldHooks;
-    for (int k = 8; k <= 255; ++k) {
-        const bool pressed = Ask(h.keyPressed, k);
-        if (Ask(h.keyHeld, k) || pressed) {
-            PerformKeyboardEvent(k);
-            if (pressed) {
-                PerformKeyPressEvent(k);
-                anyPressed = true;
-            }
-            anyHeld = true;
-        }
-        if (Ask(h.keyReleased, k)) {
-            PerformKeyReleaseEvent(k);
-            anyReleased = true;
-        }
-    }
-    PerformKeyboardEvent(anyHeld ? 1 : 0);
-    PerformKeyPressEvent(anyPressed ? 1 : 0);
-    PerformKeyReleaseEvent(anyReleased ? 1 : 0);
-}
-
-void Joystick_PollPresence() {
-    if (!g_JoystickState.hasEvents) return;
-    PadDriver* pads = Pads_Driver();
-    uint32_t p = g_JoystickState.presence & ~3u;
-    if (pads->Present(1)) p |= 1;
-    if (pads->Present(2)) p |= 2;
-    g_JoystickState.presence = p;
-}
-
-void HandleJoysticks() {
-    if (Runner_StartupSettings().noDirectInput) return;
-    JoystickState& j = g_JoystickState;
-    if (!j.computed) {
-        static const int kRanges[][2] = {{16, 19}, {21, 28}, {31, 34}, {36, 43}};
-        int32_t total = 0;
-        for (const auto& r : kRanges)
-            for (int s = r[0]; s <= r[1]; ++s) total += ObjectLists_Count(6, s);
-        j.hasEvents = total > 0;
-        j.computed = 1;
-    }
-    if (!j.hasEvents) return;
-    if (j.presence & 0x10000u) {
-        j.presence &= ~0x10000u;
-        Joystick_PollPresence();
-    }
-    if ((j.presence & 3u) == 0) return;
-    for (int n = 1; n <= 2; ++n) {
-        if (!(j.presence & (1u << (n - 1)))) continue;
-        PadJoystickState s;
-        if (!Pads_Driver()->Read(n, &s)) continue;
-        const int b = n == 1 ? 16 : 31;
-        if (s.x < 20000) PerformMouseEvent(b);
-        if (s.x > 44000) PerformMouseEvent(b + 1);
-        if (s.y < 20000) PerformMouseEvent(b + 2);
-        if (s.y > 44000) PerformMouseEvent(b + 3);
-        for (int i = 1; i <= 8; ++i)
-            if (s.buttons & (1u << (i - 1))) PerformMouseEvent(b + 4 + i);
-    }
-}
-
 // ---------------------------------------------------------------- mouse
 
 void HandleMouseEnterLeave() {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_MouseRoom.x), my = float(g_MouseRoom.y);
+    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
     for (int subtype : {10, 11}) {
         const int32_t count = ObjectLists_Count(6, subtype);
         const int32_t* items = ObjectLists_Items(6, subtype);
@@ -344,39 +266,11 @@ void HandleMouseEnterLeave() {
     });
 }
 
-void HandleMouse() {
-    const WorldHooks& h = g_WorldHooks;
-    CallIfSet(h.gestureFrame);
-    g_MouseRoom.previousX = g_MouseRoom.x;
-    g_MouseRoom.previousY = g_MouseRoom.y;
-    if (h.mouseRoomPosition) h.mouseRoomPosition(&g_MouseRoom.x, &g_MouseRoom.y);
-    auto heldPhase = [&] {
-        bool any = false;
-        for (int b = 1; b <= 3; ++b)
-            if (Ask(h.mouseHeld, b) || Ask(h.mousePressed, b)) {
-                PerformMouseEventUnderCursor(b - 1);
-                PerformMouseEvent(49 + b);
-                any = true;
-            }
-        if (!any) PerformMouseEventUnderCursor(3);
-    };
-    if (!Runner_NewerMode()) heldPhase();
-    for (int b = 1; b <= 3; ++b)
-        if (Ask(h.mousePressed, b)) {
-            PerformMouseEventUnderCursor(b + 3);
-            PerformMouseEvent(12);
-            PerformMouseEvent(52 + b);
-        }
-    if (Runner_NewerMode()) heldPhase();
-    for (int b = 1; b <= 3; ++b)
-        if (Ask(h.mouseReleased, b)) {
-            PerformMouseEventUnderCursor(b + 6);
-            PerformMouseEvent(13);
-            PerformMouseEvent(55 + b);
-        }
-    HandleMouseEnterLeave();
-    if (Ask(h.mouseWheelUp)) PerformMouseEvent(60);
-    if (Ask(h.mouseWheelDown)) PerformMouseEvent(61);
+void Dispatch_MoveMouse(int32_t roomX, int32_t roomY) {
+    g_EventState.mouse.previousX = g_EventState.mouse.x;
+    g_EventState.mouse.previousY = g_EventState.mouse.y;
+    g_EventState.mouse.x = roomX;
+    g_EventState.mouse.y = roomY;
 }
 
 // ---------------------------------------------------------------- room and view boundaries

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
+#include "world/event.h"
+
 class CInstance;
 
 void HandleAlarm();
 void HandleStep(int32_t subtype);  // 1 begin, 0 normal, 2 end
 void AdvanceTimelines();
-void DispatchKeyboardEvents();
-void HandleJoysticks();
-void Joystick_PollPresence();
-void HandleMouse();
+// The mouse's enter and leave events of the instances under it (input's mouse phase ends with them).
 void HandleMouseEnterLeave();
 void HandleOther();
 // An asynchronous event with its map: `async_load` reads the map while the event runs and -1 at any
@@ -34,17 +33,6 @@ void PerformKeyReleaseEvent(int32_t key);
 void PerformMouseEvent(int32_t subtype);
 void PerformMouseEventUnderCursor(int32_t subtype);
 
-// Joystick presence: bit 0 joystick 1, bit 1 joystick 2, bit 16 poll again. The game-has-joystick-events
-// answer is decided once per process.
-struct JoystickState {
-    uint32_t presence = 0x10000;
-    uint8_t hasEvents = 0;
-    uint8_t computed = 0;
-};
-extern JoystickState g_JoystickState;
-
-// The mouse's room position, refreshed at the start of every mouse pass.
-struct MouseRoomPosition {
-    int32_t x = 0, y = 0, previousX = 0, previousY = 0;
-};
-extern MouseRoomPosition g_MouseRoom;
+// The mouse's room position (g_EventState.mouse) is refreshed at the start of every mouse pass: the
+// mouse moved to (roomX, roomY) in the room, and the position before is kept as the previous one.
+void Dispatch_MoveMouse(int32_t roomX, int32_t roomY);

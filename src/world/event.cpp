@@ -9,8 +9,7 @@
 #include "world/commands.h"
 #include "world/object_type.h"
 
-uint8_t g_ArgumentRelative = 0;
-ObjectListsState g_ObjectLists;
+EventState g_EventState;
 
 // ---------------------------------------------------------------- the checked view of OBJT
 
@@ -64,12 +63,12 @@ void CEvent::SetCode(int32_t codeIndex) {
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-    const uint8_t saved = g_ArgumentRelative;
-    g_ArgumentRelative = 0;
+    const uint8_t saved = g_EventState.argumentRelative;
+    g_EventState.argumentRelative = 0;
     RValue result;
     const bool ok = Code_ExecuteChecked(self, other, code, &result, 1);
     RValue_ReleaseToUndefined(&result);
-    g_ArgumentRelative = saved;
+    g_EventState.argumentRelative = saved;
     return ok;
 }
 
@@ -77,8 +76,8 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
 
 namespace {
 void Append(int type, int subtype, int32_t objectIndex) {
-    int32_t& count = g_ObjectLists.counts[type][subtype];
-    ObjectList& list = g_ObjectLists.lists[type][subtype];
+    int32_t& count = g_EventState.objectLists.counts[type][subtype];
+    ObjectList& list = g_EventState.objectLists.lists[type][subtype];
     if (count >= list.capacity) {
         list.items = static_cast<int32_t*>(MemoryManager_Realloc(list.items, size_t(count) * 4 + 20,
                                                                  "Files\\Object\\Object_Lists.cpp", __LINE__));
@@ -88,7 +87,7 @@ void Append(int type, int subtype, int32_t objectIndex) {
 }
 
 void Build(int type, int lastSubtype) {
-    for (int s = 0; s < OBJECT_LIST_SUBTYPES; ++s) g_ObjectLists.counts[type][s] = 0;
+    for (int s = 0; s < OBJECT_LIST_SUBTYPES; ++s) g_EventState.objectLists.counts[type][s] = 0;
     const int32_t n = Object_Count();
     for (int s = 0; s <= lastSubtype; ++s)
         for (int32_t j = 0; j < n; ++j) {
@@ -99,17 +98,17 @@ void Build(int type, int lastSubtype) {
 
 void AddPair(int32_t i, int32_t j, CObjectType* a, CObjectType* b) {
     const int32_t lo = i < j ? i : j, hi = i < j ? j : i;
-    for (int32_t k = 0; k < g_ObjectLists.pairCount; ++k) {
-        const CollisionPair& p = g_ObjectLists.pairs[k];
+    for (int32_t k = 0; k < g_EventState.objectLists.pairCount; ++k) {
+        const CollisionPair& p = g_EventState.objectLists.pairs[k];
         if ((p.a < p.b ? p.a : p.b) == lo && (p.a < p.b ? p.b : p.a) == hi) return;
     }
-    if (g_ObjectLists.pairCount >= g_ObjectLists.pairCapacity) {
-        g_ObjectLists.pairCapacity += 5;
-        g_ObjectLists.pairs = static_cast<CollisionPair*>(MemoryManager_Realloc(
-            g_ObjectLists.pairs, sizeof(CollisionPair) * size_t(g_ObjectLists.pairCapacity),
+    if (g_EventState.objectLists.pairCount >= g_EventState.objectLists.pairCapacity) {
+        g_EventState.objectLists.pairCapacity += 5;
+        g_EventState.objectLists.pairs = static_cast<CollisionPair*>(MemoryManager_Realloc(
+            g_EventState.objectLists.pairs, sizeof(CollisionPair) * size_t(g_EventState.objectLists.pairCapacity),
             "Files\\Object\\Object_Lists.cpp", __LINE__));
     }
-    g_ObjectLists.pairs[g_ObjectLists.pairCount++] = CollisionPair{i, j, a, b, 1};
+    g_EventState.objectLists.pairs[g_EventState.objectLists.pairCount++] = CollisionPair{i, j, a, b, 1};
 }
 }  // namespace
 
@@ -118,7 +117,7 @@ void ObjectLists_RebuildWith(bool buildPairTable) {
     Build(1, 0);
     Build(2, 12);
     Build(3, 16);
-    for (int s = 0; s < OBJECT_LIST_SUBTYPES; ++s) g_ObjectLists.counts[4][s] = 0;
+    for (int s = 0; s < OBJECT_LIST_SUBTYPES; ++s) g_EventState.objectLists.counts[4][s] = 0;
     Build(5, 128);
     Build(6, 128);
     Build(7, 128);
@@ -129,7 +128,7 @@ void ObjectLists_RebuildWith(bool buildPairTable) {
     Build(14, 0);
 
     // The pair table keeps its storage; its entries start again.
-    g_ObjectLists.pairCount = 0;
+    g_EventState.objectLists.pairCount = 0;
     const int32_t n = Object_Count();
     for (int32_t i = 0; i < n; ++i) {
         CObjectType* a = Object_Get(i);
@@ -154,13 +153,13 @@ void ObjectLists_Rebuild() {
 }
 
 void ObjectLists_Free() {
-    for (auto& row : g_ObjectLists.lists)
+    for (auto& row : g_EventState.objectLists.lists)
         for (ObjectList& l : row) {
             if (l.items) MemoryManager_Free(l.items);
             l.items = nullptr;
             l.capacity = 0;
         }
-    MemoryManager_Free(g_ObjectLists.pairs);
-    g_ObjectLists.pairs = nullptr;
-    g_ObjectLists.pairCount = g_ObjectLists.pairCapacity = 0;
+    MemoryManager_Free(g_EventState.objectLists.pairs);
+    g_EventState.objectLists.pairs = nullptr;
+    g_EventState.objectLists.pairCount = g_EventState.objectLists.pairCapacity = 0;
 }

@@ -52,8 +52,6 @@ public:
     bool Present() const { return code != nullptr; }
 };
 
-// Read by the drag-and-drop action built-ins; held at 0 while an event runs.
-extern uint8_t g_ArgumentRelative;
 
 // ---- ObjectLists ----
 constexpr int OBJECT_LIST_SUBTYPES = 256;
@@ -77,7 +75,26 @@ struct ObjectListsState {
     int32_t pairCount = 0;
     int32_t pairCapacity = 0;
 };
-extern ObjectListsState g_ObjectLists;
+// The mouse's room position, refreshed at the start of every mouse pass.
+struct MouseRoomPosition {
+    int32_t x = 0, y = 0, previousX = 0, previousY = 0;
+};
+// The events' state: the object lists, argument_relative (read by the drag-and-drop action built-ins;
+// held at 0 while an event runs), the instances marked for destruction since the last removal pass, the
+// PerformEvent calls in progress (at most 32), the mouse's room position and async_load's map (-1
+// outside an asynchronous event).
+struct EventState {
+    ObjectListsState objectLists;
+    uint8_t argumentRelative = 0;
+    int32_t destroyCount = 0;
+    int32_t eventDepth = 0;
+    MouseRoomPosition mouse;
+    int32_t asyncLoad = -1;
+    uint64_t passCounter = 0;  // the next event pass's value
+};
+extern EventState g_EventState;
+inline ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }
+inline uint8_t& Event_ArgumentRelative() { return g_EventState.argumentRelative; }
 
 // Rebuilds every list and the collision set-up from the object table. buildPairTable: whether the
 // pair table is made (feature bit 57, an object using physics, or the collision tree off); without it
@@ -88,6 +105,8 @@ void ObjectLists_Free();
 // The count and items of (type, subtype); 0 outside the kept ranges.
 inline int32_t ObjectLists_Count(int type, int subtype) {
     return type >= 0 && type < 15 && subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES
-               ? g_ObjectLists.counts[type][subtype] : 0;
+               ? g_EventState.objectLists.counts[type][subtype] : 0;
 }
-inline const int32_t* ObjectLists_Items(int type, int subtype) { return g_ObjectLists.lists[type][subtype].items; }
+inline const int32_t* ObjectLists_Items(int type, int subtype) {
+    return g_EventState.objectLists.lists[type][subtype].items;
+}

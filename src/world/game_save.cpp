@@ -27,8 +27,6 @@
 #include "gfx/cameras.h"
 #include "world/layer_state.h"
 
-GameSaveHooks g_GameSaveHooks;
-QD_HOOKS_TABLE(g_GameSaveHooks);
 
 namespace {
 // The camera stream's typed values on a saved game's bytes (s32 and f32, four bytes each).
@@ -404,7 +402,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     table = std::move(g.rooms);
     g.rooms.clear();
     CRoom* room = table[size_t(g.roomIndex)];
-    g_StepState.currentRoom = g.roomIndex;
+    Step_State().currentRoom = g.roomIndex;
     Room_SetRunning(room);
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (InstanceMap_Find(inst->id)) continue;
@@ -419,7 +417,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     RTree_Rebuild();
 
     in.position = g.inputAt;
-    if (g_GameSaveHooks.readInput) g_GameSaveHooks.readInput(in);
+    if (World_Hooks().readInput) World_Hooks().readInput(in);
 }
 
 }  // namespace
@@ -466,8 +464,8 @@ bool SaveBuffer::Skip(uint64_t n) {
 void GameSave_Write(SaveBuffer& out) {
     const RunState& rs = Run_State();
     out.WriteS32(kSaveGameMark);
-    out.WriteS32(int32_t(Runner_GeneralHeader().gameId));
-    out.WriteS32(g_StepState.currentRoom);
+    out.WriteS32(int32_t(g_GeneralHeader.gameId));
+    out.WriteS32(Step_State().currentRoom);
     out.WriteS32(Run_RoomChangeRequest());
     out.WriteS32(rs.transitionKind);
     out.WriteS32(int32_t(rs.score));
@@ -499,8 +497,8 @@ void GameSave_Write(SaveBuffer& out) {
         WriteRoom(room, out);
     }
 
-    if (g_GameSaveHooks.writeInput) {
-        g_GameSaveHooks.writeInput(out);
+    if (World_Hooks().writeInput) {
+        World_Hooks().writeInput(out);
     } else {
         out.WriteS32(kSaveGameMark);
         out.WriteS32(0);

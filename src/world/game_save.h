@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/hook_slots.h"
 #include "world/instance.h"
 
 class CRoom;
@@ -71,15 +70,6 @@ private:
     bool exhausted = false;
 };
 
-// The input state's section (the virtual keys: mark 851, slot count, slots) belongs to the input layer
-// above: a save writes it last, and a load that read whole reads it from its start.
-#define QD_GAME_SAVE_HOOKS(X)                                  \
-    X(required, void, writeInput, (SaveBuffer & out))          \
-    X(required, bool, readInput, (SaveBuffer & in))
-struct GameSaveHooks {
-    QD_HOOK_SLOTS(GameSaveHooks, QD_GAME_SAVE_HOOKS)
-};
-extern GameSaveHooks g_GameSaveHooks;
 
 // The five blocks into a buffer.
 void GameSave_Write(SaveBuffer& out);

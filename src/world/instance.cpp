@@ -20,7 +20,6 @@
 #include "assets/sprite_table.h"
 #include "assets/sprite.h"
 
-uint64_t g_EventPassCounter = 0;
 
 namespace {
 // A value within 0.0001 of an integer becomes that integer (ties to even); never -0.
@@ -41,13 +40,25 @@ struct WithListHead {
     InstanceNode* first = nullptr;
     InstanceNode* last = nullptr;
     int32_t count = 0;
-} g_WithList;
+};
+struct IdBucket {
+    CInstance* first;
+    CInstance* last;
+};
+// The instances' tables in one place: the with-list, the recycled blocks and the id map.
+struct InstanceTables {
+    WithListHead withList;
+    void* freeBlocks = nullptr;
+    IdBucket* idBuckets = nullptr;
+    uint32_t idMask = 0;
+    int32_t idCount = 0;
+} g_Instances;
 
 void WithList_Unlink(InstanceNode* n) {
-    if (n->list != &g_WithList) return;
-    if (n->prev) n->prev->next = n->next; else g_WithList.first = n->next;
-    if (n->next) n->next->prev = n->prev; else g_WithList.last = n->prev;
-    --g_WithList.count;
+    if (n->list != &g_Instances.withList) return;
+    if (n->prev) n->prev->next = n->next; else g_Instances.withList.first = n->next;
+    if (n->next) n->next->prev = n->prev; else g_Instances.withList.last = n->prev;
+    --g_Instances.withList.count;
     n->SelfLink();
 }
 
@@ -59,27 +70,19 @@ constexpr bool kRecycleBlocks = false;
 #else
 constexpr bool kRecycleBlocks = true;
 #endif
-void* g_FreeBlocks = nullptr;
 
 // ---- the id map ----
-struct IdBucket {
-    CInstance* first;
-    CInstance* last;
-};
-IdBucket* g_IdBuckets = nullptr;
-uint32_t g_IdMask = 0;
-int32_t g_IdCount = 0;
 
-IdBucket& BucketOf(int32_t id) { return g_IdBuckets[uint32_t(id) & g_IdMask]; }
+IdBucket& BucketOf(int32_t id) { return g_Instances.idBuckets[uint32_t(id) & g_Instances.idMask]; }
 
 void IdMap_Grow() {
-    const uint32_t old = g_IdBuckets ? g_IdMask + 1 : 0;
+    const uint32_t old = g_Instances.idBuckets ? g_Instances.idMask + 1 : 0;
     const uint32_t size = old ? old * 2 : 8192;
     auto* buckets = static_cast<IdBucket*>(
         MemoryManager_Alloc(sizeof(IdBucket) * size, "Files\\Code\\Code_Instance.cpp", __LINE__, true));
-    IdBucket* from = g_IdBuckets;
-    g_IdBuckets = buckets;
-    g_IdMask = size - 1;
+    IdBucket* from = g_Instances.idBuckets;
+    g_Instances.idBuckets = buckets;
+    g_Instances.idMask = size - 1;
     // Buckets in order, each from first to last, keep every bucket's order.
     for (uint32_t b = 0; b < old; ++b)
         for (CInstance* i = from[b].first; i;) {
@@ -105,9 +108,9 @@ float Instance_WrapDegrees(float d) {
 // ---------------------------------------------------------------- construction
 
 void* CInstance::operator new(size_t size) {
-    if (kRecycleBlocks && size == sizeof(CInstance) && g_FreeBlocks) {
-        void* block = g_FreeBlocks;
-        g_FreeBlocks = *static_cast<void**>(block);
+    if (kRecycleBlocks && size == sizeof(CInstance) && g_Instances.freeBlocks) {
+        void* block = g_Instances.freeBlocks;
+        g_Instances.freeBlocks = *static_cast<void**>(block);
         return block;  // the constructors set every field
     }
     return MemoryManager_Alloc(size, "Files\\Code\\Code_Instance.cpp", __LINE__, true);
@@ -119,13 +122,13 @@ void CInstance::operator delete(void* p, size_t size) {
         MemoryManager_Free(p);
         return;
     }
-    *static_cast<void**>(p) = g_FreeBlocks;
-    g_FreeBlocks = p;
+    *static_cast<void**>(p) = g_Instances.freeBlocks;
+    g_Instances.freeBlocks = p;
 }
 
 void Instance_ReleaseBlocks() {
-    while (void* block = g_FreeBlocks) {
-        g_FreeBlocks = *static_cast<void**>(block);
+    while (void* block = g_Instances.freeBlocks) {
+        g_Instances.freeBlocks = *static_cast<void**>(block);
         MemoryManager_Free(block);
     }
 }
@@ -136,7 +139,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     boxDirtyNode.SelfLink();
     withNode.SelfLink();
     movedNode.owner = boxDirtyNode.owner = withNode.owner = this;
-    passStamp = g_EventPassCounter;
+    passStamp = g_EventState.passCounter;
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
     x = xstart = xprevious = nx;
@@ -153,7 +156,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 }
 
 CInstance::~CInstance() {
-    if (g_WorldHooks.instanceFreed) g_WorldHooks.instanceFreed(this);
+    if (World_Hooks().instanceFreed) World_Hooks().instanceFreed(this);
     Run_RemovePendingInstance(this);
     physicsObject = nullptr;
     // A pending object change leaves the instance on its former type's lists until the step applies it.
@@ -187,7 +190,7 @@ void CInstance::SetObject(int32_t index, bool addToObjectLists) {
 }
 
 void CInstance::ChangeObject(int32_t index) {
-    g_PendingLists.objectChange.Add(this);
+    Step_PendingLists().objectChange.Add(this);
     object_index = index;
     if (!previousObject) previousObject = object;
     object = Object_Get(index);
@@ -198,7 +201,7 @@ void CInstance::ChangeObject(int32_t index) {
     visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
-    if (!Runner_NewerMode()) g_PendingLists.depthChange.Add(this);
+    if (!g_NewerMode) Step_PendingLists().depthChange.Add(this);
     physicsObject = nullptr;
     MarkBoxDirty();
 }
@@ -586,16 +589,16 @@ bool InstanceList::Remove(CInstance* inst) {
 // ---------------------------------------------------------------- the id map
 
 void InstanceMap_Add(CInstance* inst) {
-    if (!g_IdBuckets || uint32_t(g_IdCount) >= 2 * (g_IdMask + 1)) IdMap_Grow();
+    if (!g_Instances.idBuckets || uint32_t(g_Instances.idCount) >= 2 * (g_Instances.idMask + 1)) IdMap_Grow();
     IdBucket& b = BucketOf(inst->id);
     inst->idNext = nullptr;
     if (b.last) b.last->idNext = inst; else b.first = inst;
     b.last = inst;
-    ++g_IdCount;
+    ++g_Instances.idCount;
 }
 
 void InstanceMap_Remove(CInstance* inst) {
-    if (!g_IdBuckets) return;
+    if (!g_Instances.idBuckets) return;
     IdBucket& b = BucketOf(inst->id);
     CInstance* prev = nullptr;
     for (CInstance* i = b.first; i; prev = i, i = i->idNext) {
@@ -603,51 +606,51 @@ void InstanceMap_Remove(CInstance* inst) {
         if (prev) prev->idNext = i->idNext; else b.first = i->idNext;
         if (b.last == i) b.last = prev;
         i->idNext = nullptr;
-        --g_IdCount;
+        --g_Instances.idCount;
         return;
     }
 }
 
 CInstance* InstanceMap_Find(int32_t id) {
-    if (!g_IdBuckets) return nullptr;
+    if (!g_Instances.idBuckets) return nullptr;
     for (CInstance* i = BucketOf(id).first; i; i = i->idNext)
         if (i->id == id) return i;
     return nullptr;
 }
 
-int32_t InstanceMap_Count() { return g_IdCount; }
+int32_t InstanceMap_Count() { return g_Instances.idCount; }
 
 int32_t InstanceMap_HighestId() {
     int32_t highest = 0;
-    if (!g_IdBuckets) return highest;
-    for (uint32_t b = 0; b <= g_IdMask; ++b)
-        for (CInstance* i = g_IdBuckets[b].first; i; i = i->idNext) highest = std::max(highest, i->id);
+    if (!g_Instances.idBuckets) return highest;
+    for (uint32_t b = 0; b <= g_Instances.idMask; ++b)
+        for (CInstance* i = g_Instances.idBuckets[b].first; i; i = i->idNext) highest = std::max(highest, i->id);
     return highest;
 }
 
 void CInstance_DeleteAll() {
-    if (!g_IdBuckets) return;
+    if (!g_Instances.idBuckets) return;
     std::vector<CInstance*> all;
-    for (uint32_t b = 0; b <= g_IdMask; ++b)
-        for (CInstance* i = g_IdBuckets[b].first; i; i = i->idNext) all.push_back(i);
-    MemoryManager_Free(g_IdBuckets);
-    g_IdBuckets = nullptr;
-    g_IdMask = 0;
-    g_IdCount = 0;
+    for (uint32_t b = 0; b <= g_Instances.idMask; ++b)
+        for (CInstance* i = g_Instances.idBuckets[b].first; i; i = i->idNext) all.push_back(i);
+    MemoryManager_Free(g_Instances.idBuckets);
+    g_Instances.idBuckets = nullptr;
+    g_Instances.idMask = 0;
+    g_Instances.idCount = 0;
     for (CInstance* inst : all) delete inst;
 }
 
 // ---------------------------------------------------------------- with-list
 
 bool CInstance::AddToWithListWasPresent() {
-    const bool present = withNode.list == &g_WithList;
+    const bool present = withNode.list == &g_Instances.withList;
     WithList_Unlink(&withNode);
-    withNode.list = &g_WithList;
+    withNode.list = &g_Instances.withList;
     withNode.next = nullptr;
-    withNode.prev = g_WithList.last;
-    if (g_WithList.last) g_WithList.last->next = &withNode; else g_WithList.first = &withNode;
-    g_WithList.last = &withNode;
-    ++g_WithList.count;
+    withNode.prev = g_Instances.withList.last;
+    if (g_Instances.withList.last) g_Instances.withList.last->next = &withNode; else g_Instances.withList.first = &withNode;
+    g_Instances.withList.last = &withNode;
+    ++g_Instances.withList.count;
     return present;
 }
 
@@ -656,13 +659,13 @@ void CInstance::AddToWithList() { AddToWithListWasPresent(); }
 CInstance** WithList_TakeAll(CInstance** out, WithRecord* record) {
     *out++ = nullptr;
     record->pending = nullptr;
-    while (InstanceNode* n = g_WithList.first) {
+    while (InstanceNode* n = g_Instances.withList.first) {
         CInstance* inst = n->owner;
         WithList_Unlink(n);
-        if (g_WithList.first) *out++ = inst;
+        if (g_Instances.withList.first) *out++ = inst;
         else record->pending = inst;
     }
     return out;
 }
 
-int32_t WithList_Count() { return g_WithList.count; }
+int32_t WithList_Count() { return g_Instances.withList.count; }

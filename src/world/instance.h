@@ -13,6 +13,7 @@
 #include "core/script_object.h"
 #include "core/value_serialise.h"
 #include "world/collision_tree.h"
+#include "world/event.h"
 
 class CObjectType;
 class CCode;
@@ -208,5 +209,4 @@ CInstance** WithList_TakeAll(CInstance** out, WithRecord* record);
 int32_t WithList_Count();
 
 // ---- event-pass counter ----
-extern uint64_t g_EventPassCounter;
-inline uint64_t EventPass_Take() { return g_EventPassCounter++; }
+inline uint64_t EventPass_Take() { return g_EventState.passCounter++; }

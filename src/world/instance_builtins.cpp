@@ -32,11 +32,11 @@ void SetInstanceResult(RValue& result, CInstance* inst, double none) {
 
 void Activate(CInstance* inst) {
     inst->SetDeactivated(false);
-    g_PendingLists.activation.Add(inst);
+    Step_PendingLists().activation.Add(inst);
 }
 void Deactivate(CInstance* inst) {
     inst->SetDeactivated(true);
-    g_PendingLists.activation.Add(inst);
+    Step_PendingLists().activation.Add(inst);
 }
 
 // The running room's instances, the active list then the deactivated list, not marked and deactivated
@@ -120,7 +120,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         } else {
             Event_Perform(inst, inst, 12, 0);
             inst->marked = 1;
-            ++g_DestroyCount;
+            ++g_EventState.destroyCount;
         }
     }
 }
@@ -190,8 +190,8 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValu
     const int32_t id = inst->id;
     inst->CopyFrom(self, true);
     inst->id = id;
-    g_PendingLists.depthChange.Add(inst);
-    if (inst->deactivated) g_PendingLists.activation.Add(inst);
+    Step_PendingLists().depthChange.Add(inst);
+    if (inst->deactivated) Step_PendingLists().activation.Add(inst);
     if (perf) {
         Event_Perform(inst, inst, 14, 0);
         Event_Perform(inst, inst, 0, 0);
@@ -291,7 +291,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int 
         inst->SetDeactivated(true);
         hit.push_back(inst);
     }
-    for (CInstance* inst : hit) g_PendingLists.activation.Add(inst);
+    for (CInstance* inst : hit) Step_PendingLists().activation.Add(inst);
 }
 
 void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {

@@ -47,7 +47,7 @@ CInstance* InstanceIterator::Get() {
     case -2: return roomCursor;
     case 0: return node ? node->item : nullptr;
     case 1: {
-        const PendingList& l = g_PendingLists.objectChange;
+        const PendingList& l = Step_PendingLists().objectChange;
         for (; position < l.count; ++position)
             if (l.items[position]->object_index == target) return l.items[position];
         position = 0;
@@ -55,7 +55,7 @@ CInstance* InstanceIterator::Get() {
         [[fallthrough]];
     }
     case 2: {
-        const PendingList& l = g_PendingLists.activation;
+        const PendingList& l = Step_PendingLists().activation;
         for (; position < l.count; ++position)
             if (l.items[position]->object_index == target) return l.items[position];
         position = 0;
@@ -80,7 +80,7 @@ void InstanceIterator::Next() {
         break;
     case 1:
     case 2: {
-        const PendingList& l = state == 1 ? g_PendingLists.objectChange : g_PendingLists.activation;
+        const PendingList& l = state == 1 ? Step_PendingLists().objectChange : Step_PendingLists().activation;
         if (position < l.count) {
             ++position;
         } else {

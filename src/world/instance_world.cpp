@@ -51,7 +51,7 @@ public:
         case InstanceListKind::PendingChange:
         case InstanceListKind::PendingActivation: {
             const PendingList& l =
-                list == InstanceListKind::PendingChange ? g_PendingLists.objectChange : g_PendingLists.activation;
+                list == InstanceListKind::PendingChange ? Step_PendingLists().objectChange : Step_PendingLists().activation;
             for (int32_t i = 0; i < l.count; ++i)
                 if (!visit(l.items[i], context)) return;
             return;

@@ -116,7 +116,7 @@ QD_BUILTIN(F_LayerDepth) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
             inst->depth = float(depth);
-            g_PendingLists.depthChange.Add(inst);
+            Step_PendingLists().depthChange.Add(inst);
         }
     }
 }
@@ -193,17 +193,17 @@ QD_BUILTIN(F_LayerGetAll) {
     Layer_ArrayResult(result, ids);
 }
 
-QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerTargetRoom = QDGetInt32(args, 0, argc); }
-QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerTargetRoom); }
-QD_BUILTIN(F_LayerResetTargetRoom) { g_LayerTargetRoom = -1; }
+QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerState.targetRoom = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerState.targetRoom); }
+QD_BUILTIN(F_LayerResetTargetRoom) { g_LayerState.targetRoom = -1; }
 
 QD_BUILTIN(F_LayerForceDrawDepth) {
     COUNT_OR_RETURN(2, "layer_force_draw_depth() - takes two parameters");
-    g_LayerForceDrawDepth = QDGetBool(args, 0, argc) ? 1 : 0;
-    g_LayerForcedDepth = QDGetInt32(args, 1, argc);
+    g_LayerState.forceDrawDepth = QDGetBool(args, 0, argc) ? 1 : 0;
+    g_LayerState.forcedDepth = QDGetInt32(args, 1, argc);
 }
-QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerForceDrawDepth ? 1 : 0); }
-QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerForcedDepth); }
+QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerState.forceDrawDepth ? 1 : 0); }
+QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerState.forcedDepth); }
 
 // ---- elements and instances ----
 QD_BUILTIN(F_LayerGetAllElements) {
@@ -368,7 +368,7 @@ QD_BUILTIN(F_InstanceDeactivateLayer) {
             if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
                 if (inst->deactivated) break;  // the deactivated ones are at the tail
                 inst->SetDeactivated(true);
-                g_PendingLists.activation.Add(inst);
+                Step_PendingLists().activation.Add(inst);
             }
         }
         e = next;
@@ -386,7 +386,7 @@ QD_BUILTIN(F_InstanceActivateLayer) {
             if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
                 if (!inst->deactivated) break;
                 inst->SetDeactivated(false);
-                g_PendingLists.activation.Add(inst);
+                Step_PendingLists().activation.Add(inst);
             }
         }
         e = prev;

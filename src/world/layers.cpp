@@ -22,17 +22,10 @@
 #include "world/world_hooks.h"
 #include "assets/sprite_table.h"
 #include "assets/sprite.h"
+#include "assets/background_table.h"
+#include "assets/background.h"
 
-int32_t g_LayerMaxLoadedId = 0;
-int32_t g_LayerLastId = 0;
-int32_t g_LayerElementNextId = 0;
-int32_t g_LayerTargetRoom = -1;
-uint8_t g_LayerForceDrawDepth = 0;
-int32_t g_LayerForcedDepth = 0;
-CInstance* g_LayerScriptInstance = nullptr;
-uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
-uint8_t g_LayerPoolsReady = 0;
-LayerDrawHooks g_LayerDrawHooks;
+LayerState g_LayerState;
 
 namespace {
 const char* const kLayerBuiltinSource = "Files\\Room\\Room_Layers";
@@ -59,7 +52,9 @@ void ResetLayer(CRoomLayer& l) {
     l = CRoomLayer{};
 }
 
-struct Pools {
+}  // namespace
+
+struct LayerPools {
     ElementPool<CRoomLayer> layers{32, ResetLayer};
     ElementPool<CRoomLayerBackground> backgrounds{32, ResetElement<CRoomLayerBackground, LAYER_ELEMENT_BACKGROUND>};
     ElementPool<CRoomLayerInstance> instances{256, ResetElement<CRoomLayerInstance, LAYER_ELEMENT_INSTANCE>};
@@ -69,12 +64,10 @@ struct Pools {
                                                      ResetElement<CRoomLayerParticleSystem, LAYER_ELEMENT_PARTICLES>};
     ElementPool<CRoomLayerTile> tiles{1024, ResetElement<CRoomLayerTile, LAYER_ELEMENT_TILE>};
 };
-// Made once per run; kept to the process end (items are never returned to the memory manager).
-Pools* g_Pools = nullptr;
-
-Pools& P() {
-    if (!g_Pools) Layer_InitPools();
-    return *g_Pools;
+namespace {
+LayerPools& P() {
+    if (!g_LayerState.pools) Layer_InitPools();
+    return *g_LayerState.pools;
 }
 
 int AsciiLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -135,8 +128,8 @@ void LinkLayerAfter(RoomLayers* s, CRoomLayer* l, CRoomLayer* after) {  // after
 }
 
 int32_t NextLayerId() {
-    g_LayerLastId = (g_LayerLastId > g_LayerMaxLoadedId ? g_LayerLastId : g_LayerMaxLoadedId) + 1;
-    return g_LayerLastId;
+    g_LayerState.lastId = (g_LayerState.lastId > g_LayerState.maxLoadedId ? g_LayerState.lastId : g_LayerState.maxLoadedId) + 1;
+    return g_LayerState.lastId;
 }
 
 int32_t DepthOf(float depth) {
@@ -183,14 +176,21 @@ void BindInstanceElement(CRoom* room, CRoomLayer* layer, CRoomLayerInstance* el)
 }  // namespace
 
 // ---- pools ----
+void Layer_ResetState() {
+    delete g_LayerState.scriptInstance;
+    LayerPools* pools = g_LayerState.pools;
+    g_LayerState = LayerState{};
+    g_LayerState.pools = pools;
+}
+
 void Layer_InitPools() {
-    if (!g_Pools) g_Pools = new Pools();
-    if (g_LayerScriptInstance) {
-        delete g_LayerScriptInstance;
-        g_LayerScriptInstance = nullptr;
+    if (!g_LayerState.pools) g_LayerState.pools = new LayerPools();
+    if (g_LayerState.scriptInstance) {
+        delete g_LayerState.scriptInstance;
+        g_LayerState.scriptInstance = nullptr;
     }
-    g_LayerPoolsReady = 1;
-    g_TilemapGlobalMask = 0x7FFFFFFF;
+    g_LayerState.poolsReady = 1;
+    g_LayerState.tilemapGlobalMask = 0x7FFFFFFF;
 }
 
 CRoomLayer* Layer_NewLayer() { return P().layers.Take(); }
@@ -207,7 +207,7 @@ CRoomLayerTile* Layer_NewTile() { return P().tiles.Take(); }
 
 void Layer_GiveElement(CRoomLayerElement* e) {
     if (!e) return;
-    Pools& p = P();
+    LayerPools& p = P();
     switch (e->kind) {
         case LAYER_ELEMENT_BACKGROUND: p.backgrounds.Give(static_cast<CRoomLayerBackground*>(e)); break;
         case LAYER_ELEMENT_INSTANCE: p.instances.Give(static_cast<CRoomLayerInstance*>(e)); break;
@@ -221,7 +221,7 @@ void Layer_GiveElement(CRoomLayerElement* e) {
 void Layer_GiveLayer(CRoomLayer* layer) { P().layers.Give(layer); }
 
 int32_t Layer_PoolGrowth(int32_t kind) {
-    Pools& p = P();
+    LayerPools& p = P();
     switch (kind) {
         case 0: return p.layers.Growth();
         case LAYER_ELEMENT_BACKGROUND: return p.backgrounds.Growth();
@@ -309,8 +309,8 @@ int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId) {
 }
 
 CRoom* Layer_GetTargetRoom() {
-    if (g_LayerTargetRoom != -1) {
-        if (CRoom* r = Room_Get(g_LayerTargetRoom)) return r;
+    if (g_LayerState.targetRoom != -1) {
+        if (CRoom* r = Room_Get(g_LayerState.targetRoom)) return r;
     }
     return Room_Running();
 }
@@ -352,7 +352,7 @@ CRoomLayer* Layer_CreateDynamic(CRoom* room, int32_t depth) {
 int32_t Layer_AddElement(CRoom* room, CRoomLayer* layer, CRoomLayerElement* e, bool setUpNow) {
     RoomLayers* s = Layer_RoomState(room);
     if (!s || !layer || !e) return -1;
-    e->id = g_LayerElementNextId++;
+    e->id = g_LayerState.elementNextId++;
     PushFront(layer->elements, e);
     e->layer = layer;
     s->elementIdMap.Insert(e->id, e);
@@ -430,7 +430,7 @@ void Layer_AttachInstance(CRoom* room, CRoomLayer* layer, CInstance* inst) {
         return;
     }
     el = Layer_NewInstanceElement();
-    el->id = g_LayerElementNextId++;
+    el->id = g_LayerState.elementNextId++;
     el->instanceId = inst->id;
     Bind(el, layer, inst);
     inst->depth = float(layer->depth);
@@ -487,8 +487,8 @@ void Layer_ReleaseRoomElements(CRoom* room) {
     if (room && room->layers)
         for (CRoomLayer* l = room->layers->first; l; l = l->next)
             for (CRoomLayerElement* e = l->elements.first; e; e = e->next) Layer_TearDownElement(e);
-    delete g_LayerScriptInstance;
-    g_LayerScriptInstance = nullptr;
+    delete g_LayerState.scriptInstance;
+    g_LayerState.scriptInstance = nullptr;
 }
 
 void Layer_ClearRoom(CRoom* room) {
@@ -519,7 +519,7 @@ void Layer_ClearRoom(CRoom* room) {
 }
 
 void Layer_EnsureScriptInstance() {
-    if (!g_LayerScriptInstance) g_LayerScriptInstance = new CInstance(0, 0, 0, -1, false);
+    if (!g_LayerState.scriptInstance) g_LayerState.scriptInstance = new CInstance(0, 0, 0, -1, false);
 }
 
 // ---- removal ----
@@ -724,7 +724,7 @@ void Layer_UpdateRoom(CRoom* room) {
             } else if (e->kind == LAYER_ELEMENT_TILEMAP) {
                 auto* tm = static_cast<CRoomLayerTilemap*>(e);
                 LayerTilesetInfo ts;
-                if (!g_LayerDrawHooks.tilesetInfo || !g_LayerDrawHooks.tilesetInfo(tm->tileset, &ts)) continue;
+                if (!Layer_TilesetInfo(tm->tileset, &ts)) continue;
                 // A tile set without animation, or a stopped clock, leaves the frame alone.
                 if (ts.frameLength <= 0 || ts.frameCount <= 0 || fps == 0.0) continue;
                 tm->frame += float((1000000.0 / double(ts.frameLength)) / fps);
@@ -747,4 +747,11 @@ CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* l
     if (Runner_NewerMode()) Layer_AttachInstance(room, layer, inst);
     RTree_MarkDirty(inst);
     return inst;
+}
+
+bool Layer_TilesetInfo(int32_t tileset, LayerTilesetInfo* out) {
+    const CBackground* bg = Background_Get(tileset);
+    if (!bg || bg->tileWidth <= 0 || bg->tileHeight <= 0) return false;
+    *out = LayerTilesetInfo{bg->tileWidth, bg->tileHeight, bg->tileCount, bg->framesPerTile, bg->frameLength};
+    return true;
 }

@@ -129,32 +129,36 @@ struct RoomLayers {
 };
 
 // ---- run-wide values ----
-extern int32_t g_LayerMaxLoadedId;
-extern int32_t g_LayerLastId;
-extern int32_t g_LayerElementNextId;
-extern int32_t g_LayerTargetRoom;  // -1: the running room
-extern uint8_t g_LayerForceDrawDepth;
-extern int32_t g_LayerForcedDepth;
-extern CInstance* g_LayerScriptInstance;
-extern uint32_t g_TilemapGlobalMask;
-extern uint8_t g_LayerPoolsReady;
+struct LayerPools;
+struct LayerState {
+    int32_t maxLoadedId = 0;
+    int32_t lastId = 0;
+    int32_t elementNextId = 0;
+    int32_t targetRoom = -1;  // -1: the running room
+    uint8_t forceDrawDepth = 0;
+    int32_t forcedDepth = 0;
+    CInstance* scriptInstance = nullptr;
+    uint32_t tilemapGlobalMask = 0x7FFFFFFF;
+    uint8_t poolsReady = 0;
+    // Made once per run and kept to the process end (items are never returned to the memory manager):
+    // a reset keeps them.
+    LayerPools* pools = nullptr;
+};
+extern LayerState g_LayerState;
+inline LayerState& Layer_State() { return g_LayerState; }
+// Every value back to its start (the pools stay; the layer-script instance is freed).
+void Layer_ResetState();
 
-// The tile sets (backgrounds) and the drawing of tiles, which the room drawer owns. Null entries: no
-// tile set exists and nothing is drawn.
+// A tile set: a background with a tile size.
 struct LayerTilesetInfo {
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t tileCount = 0;
     int32_t frameCount = 0;     // frames of the tile animation
     int64_t frameLength = 0;    // microseconds per frame
 };
-struct LayerDrawHooks {
-    bool (*tilesetInfo)(int32_t tileset, LayerTilesetInfo* out) = nullptr;
-    // One tile (cell word with its mirror, flip and rotate bits) at (x, y) in the current view.
-    void (*drawTile)(int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) = nullptr;
-    // A whole tilemap with its top-left cell at (x, y) (the layer offset is not added).
-    void (*drawTilemap)(const CRoomLayerTilemap* tilemap, float x, float y, float depth) = nullptr;
-};
-extern LayerDrawHooks g_LayerDrawHooks;
+// False when no background with a tile size has that index.
+bool Layer_TilesetInfo(int32_t tileset, LayerTilesetInfo* out);
+
 
 // ---- pools ----
 void Layer_InitPools();
@@ -183,7 +187,7 @@ CRoomLayerElement* Layer_GetElementById(CRoom* room, int32_t id, CRoomLayer** ou
 CRoomLayerElement* Layer_FindElementInLayer(CRoomLayer* layer, int32_t id);
 CRoomLayerElement* Layer_FindElementByName(CRoomLayer* layer, const char* name);
 int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId);
-// The room the built-ins act on: the resource of g_LayerTargetRoom, else the running room.
+// The room the built-ins act on: the resource of the target room, else the running room.
 CRoom* Layer_GetTargetRoom();
 
 // ---- making and changing ----

@@ -8,15 +8,13 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_tables.h"
 #include "world/builtins.h"
-#include "world/command_hooks.h"
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/path.h"
+#include "world/world_hooks.h"
 
 namespace {
-std::vector<CGrid*> g_Grids;
-
 // The shared FIFO of cell indices: a ring whose capacity is a power of two.
 struct GridQueue {
     std::vector<int32_t> buffer;
@@ -48,7 +46,11 @@ struct GridQueue {
         tail = count;
     }
 };
-GridQueue g_GridQueue;
+// The motion grids and the queue their searches share.
+struct GridState {
+    std::vector<CGrid*> grids;
+    GridQueue queue;
+} g_GridState;
 
 // Cell coordinate of a room coordinate, truncated toward zero, clamped into int32.
 int32_t CellOf(int64_t v, int32_t origin, int32_t size) {
@@ -91,7 +93,7 @@ void CGrid::AddInstance(CInstance* inst, bool precise) {
 }
 
 bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonal) {
-    g_GridQueue.Reset();
+    g_GridState.queue.Reset();
     const int64_t right = int64_t(left) + int64_t(hcells) * cellWidth;
     const int64_t bottom = int64_t(top) + int64_t(vcells) * cellHeight;
     auto outside = [&](int32_t x, int32_t y) { return x < left || x >= right || y < top || y >= bottom; };
@@ -106,10 +108,10 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     int32_t* c = cells.data();
     const int32_t V = vcells;
     c[start] = 1;
-    g_GridQueue.Push(start);
+    g_GridState.queue.Push(start);
     bool found = false;
-    while (g_GridQueue.count > 0) {
-        const int32_t i = g_GridQueue.Pop();
+    while (g_GridState.queue.count > 0) {
+        const int32_t i = g_GridState.queue.Pop();
         if (i == goal) {
             found = true;
             break;
@@ -123,7 +125,7 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
         const bool dr = hasR && hasD && c[i + V + 1] == 0, ur = hasR && hasU && c[i + V - 1] == 0;
         auto reach = [&](int32_t n) {
             c[n] = w;
-            g_GridQueue.Push(n);
+            g_GridState.queue.Push(n);
         };
         if (l) reach(i - V);
         if (r) reach(i + V);
@@ -182,13 +184,13 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
 }
 
 void CGrid::Draw() const {
-    if (!g_CommandHooks.drawFilledRectangle) return;
+    if (!World_Hooks().drawFilledRectangle) return;
     for (int32_t h = 0; h < hcells; ++h)
         for (int32_t v = 0; v < vcells; ++v) {
             const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
             const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
             const uint32_t colour = cells[size_t(h) * size_t(vcells) + size_t(v)] < 0 ? 0x0000FFu : 0x008000u;
-            g_CommandHooks.drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
+            World_Hooks().drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
         }
 }
 
@@ -202,30 +204,30 @@ int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vce
         return -1;
     }
     CGrid* grid = new CGrid(left, top, hcells, vcells, cw, ch);
-    for (size_t i = 0; i < g_Grids.size(); ++i)
-        if (!g_Grids[i]) {
-            g_Grids[i] = grid;
+    for (size_t i = 0; i < g_GridState.grids.size(); ++i)
+        if (!g_GridState.grids[i]) {
+            g_GridState.grids[i] = grid;
             return int32_t(i);
         }
-    g_Grids.push_back(grid);
-    return int32_t(g_Grids.size()) - 1;
+    g_GridState.grids.push_back(grid);
+    return int32_t(g_GridState.grids.size()) - 1;
 }
 
 CGrid* MotionGrid_Get(int32_t id) {
-    return id >= 0 && size_t(id) < g_Grids.size() ? g_Grids[size_t(id)] : nullptr;
+    return id >= 0 && size_t(id) < g_GridState.grids.size() ? g_GridState.grids[size_t(id)] : nullptr;
 }
 
 void MotionGrid_Destroy(int32_t id) {
     if (CGrid* g = MotionGrid_Get(id)) {
         delete g;
-        g_Grids[size_t(id)] = nullptr;
+        g_GridState.grids[size_t(id)] = nullptr;
     }
 }
 
 void MotionGrid_FreeAll() {
-    for (CGrid* g : g_Grids) delete g;
-    g_Grids.clear();
-    g_Grids.shrink_to_fit();
+    for (CGrid* g : g_GridState.grids) delete g;
+    g_GridState.grids.clear();
+    g_GridState.grids.shrink_to_fit();
 }
 
 int32_t MotionGrid_GetCell(int32_t id, int32_t h, int32_t v) {

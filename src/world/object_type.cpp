@@ -16,43 +16,45 @@
 #include "world/step.h"
 
 namespace {
-Hash<CObjectType>* g_Table = nullptr;
-int32_t g_Count = 0;
-// The same types by index: every event performed looks its object up, the table's chains are for
-// walking in the table's order.
-std::vector<CObjectType*> g_ByIndex;
-
-bool g_Marker = false;
+using InstanceNodeT = SLinkedList<CInstance>::Node;
+// The object types' tables: the table, the count, the same types by index (every event performed looks
+// its object up; the table's chains are for walking in the table's order), the walk marker and the
+// recycled instance-list nodes.
+struct ObjectTables {
+    Hash<CObjectType>* table = nullptr;
+    int32_t count = 0;
+    std::vector<CObjectType*> byIndex;
+    bool marker = false;
+    InstanceNodeT* freeNodes = nullptr;
+} g_Objects;
 
 Hash<CObjectType>& Table() {
-    if (!g_Table) g_Table = new Hash<CObjectType>(512);
-    return *g_Table;
+    if (!g_Objects.table) g_Objects.table = new Hash<CObjectType>(512);
+    return *g_Objects.table;
 }
 
 void Enter(CObjectType* t) {
     Table().Insert(t->index, t);
-    if (size_t(t->index) >= g_ByIndex.size()) g_ByIndex.resize(size_t(t->index) + 1, nullptr);
-    g_ByIndex[size_t(t->index)] = t;
+    if (size_t(t->index) >= g_Objects.byIndex.size()) g_Objects.byIndex.resize(size_t(t->index) + 1, nullptr);
+    g_Objects.byIndex[size_t(t->index)] = t;
 }
 
 // Instance-list nodes are memory-manager blocks (the lists' Clear frees them); nodes that leave a list
 // wait here for the next join instead, since instances join and leave lists all the time. A build that
 // routes every block to plain malloc frees them at once, so the sanitizers see each node.
-using InstanceNodeT = SLinkedList<CInstance>::Node;
 #if defined(QD_PLAIN_MALLOC) && QD_PLAIN_MALLOC
 constexpr bool kRecycleNodes = false;
 #else
 constexpr bool kRecycleNodes = true;
 #endif
-InstanceNodeT* g_FreeNodes = nullptr;
 
 void Append(SLinkedList<CInstance>& list, CInstance* inst) {
-    InstanceNodeT* n = g_FreeNodes;
+    InstanceNodeT* n = g_Objects.freeNodes;
     if (!n) {
         list.Append(inst);
         return;
     }
-    g_FreeNodes = n->next;
+    g_Objects.freeNodes = n->next;
     n->next = nullptr;
     n->prev = list.last;
     n->item = inst;
@@ -68,8 +70,8 @@ void RemoveFirst(SLinkedList<CInstance>& list, CInstance* inst) {
             if (n->next) n->next->prev = n->prev; else list.last = n->prev;
             --list.count;
             if (kRecycleNodes) {
-                n->next = g_FreeNodes;
-                g_FreeNodes = n;
+                n->next = g_Objects.freeNodes;
+                g_Objects.freeNodes = n;
             } else {
                 MemoryManager_Free(n);
             }
@@ -135,7 +137,7 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
 
     t->Clear();
     if ((spriteField & 0x70000000u) == 0) {
-        if (spriteField & 0x80000000u) g_Marker = true;
+        if (spriteField & 0x80000000u) g_Objects.marker = true;
         spriteField &= 0x7FFFFFFFu;
     }
     t->sprite = int32_t(spriteField);
@@ -253,7 +255,7 @@ CEvent* CObjectType::FindOwnEvent(int32_t type, int32_t subtype) const {
 bool CObjectType::IsDescendantOf(int32_t objectIndex) const {
     // The guard stops a parent loop that a damaged file or object_set_parent may make.
     int32_t p = parentIndex;
-    for (int32_t guard = 0; p >= 0 && Object_Exists(p) && guard <= g_Count; ++guard) {
+    for (int32_t guard = 0; p >= 0 && Object_Exists(p) && guard <= g_Objects.count; ++guard) {
         if (p == objectIndex) return true;
         p = Object_Get(p)->parentIndex;
     }
@@ -272,7 +274,7 @@ bool CObjectType::CompileEvents() {
 void Object_Init() {
     Object_FreeAll();
     Table();
-    g_Count = 0;
+    g_Objects.count = 0;
 }
 
 bool Object_Load(const ChunkContext& chunk) {
@@ -302,7 +304,7 @@ bool Object_Load(const ChunkContext& chunk) {
         return false;
     }
     Object_FreeAll();
-    g_Count = int32_t(n);
+    g_Objects.count = int32_t(n);
     for (CObjectType* t : loaded) Enter(t);
     Object_LinkParents();
     return true;
@@ -320,14 +322,14 @@ bool Object_Prepare() {
 }
 
 int32_t Object_Add() {
-    const int32_t index = g_Count;
+    const int32_t index = g_Objects.count;
     auto* t = new CObjectType();
     t->index = index;
     char name[32];
     snprintf(name, sizeof name, "__newobject%d", index);
     t->SetName(name);
     Enter(t);
-    ++g_Count;
+    ++g_Objects.count;
     return index;
 }
 
@@ -340,8 +342,8 @@ bool Object_Delete(int32_t index) {
     for (auto* n = t->allInstances.first; n; n = n->next)
         for (CObjectType* a = t->parent; a; a = a->parent) RemoveFirst(a->allInstances, n->item);
     for (auto* n = t->ownInstances.first; n; n = n->next) n->item->object = nullptr;
-    for (int32_t i = 0; i < g_PendingLists.objectChange.count; ++i) {
-        CInstance* inst = g_PendingLists.objectChange.items[i];
+    for (int32_t i = 0; i < Step_PendingLists().objectChange.count; ++i) {
+        CInstance* inst = Step_PendingLists().objectChange.items[i];
         if (inst->previousObject == t) inst->previousObject = nullptr;
         if (inst->object == t) inst->object = nullptr;
     }
@@ -349,7 +351,7 @@ bool Object_Delete(int32_t index) {
         if (o->parent == t) o->parent = nullptr;
     });
     Table().Delete(index);
-    g_ByIndex[size_t(index)] = nullptr;
+    g_Objects.byIndex[size_t(index)] = nullptr;
     delete t;
     return true;
 }
@@ -357,7 +359,7 @@ bool Object_Delete(int32_t index) {
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
 CObjectType* Object_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_ByIndex.size() ? g_ByIndex[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < g_Objects.byIndex.size() ? g_Objects.byIndex[size_t(index)] : nullptr;
 }
 
 const char* Object_GetName(int32_t index) {
@@ -374,13 +376,13 @@ int32_t Object_FindByName(const char* text) {
     return found;
 }
 
-int32_t Object_Count() { return g_Count; }
+int32_t Object_Count() { return g_Objects.count; }
 
 CEvent* Object_GetEventWithOwner(const CObjectType* type, int32_t eventType, int32_t subtype,
                                  const CObjectType** owner) {
     if (owner) *owner = nullptr;
     if (!type) return nullptr;
-    const int32_t limit = g_Count + 1;  // a parent loop ends the walk
+    const int32_t limit = g_Objects.count + 1;  // a parent loop ends the walk
     int32_t guard = 0;
     for (const CObjectType* p = type; p && guard < limit; ++guard) {
         if (CEvent* e = p->FindOwnEvent(eventType, subtype)) {
@@ -419,7 +421,7 @@ CEvent* Object_GetEvent(const CObjectType* type, int32_t eventType, int32_t subt
 bool Object_HasEvent(const CObjectType* type, int32_t eventType, int32_t subtype) {
     if (eventType < 0 || eventType >= OBJECT_EVENT_TYPES || subtype < 0) return false;
     int32_t guard = 0;
-    for (const CObjectType* p = type; p && guard <= g_Count; ++guard) {
+    for (const CObjectType* p = type; p && guard <= g_Objects.count; ++guard) {
         const ObjectEventTable& t = p->events[eventType];
         if (subtype < t.count && t.events[subtype] && t.events[subtype]->Present()) return true;
         p = p->parentIndex >= 0 ? Object_Get(p->parentIndex) : nullptr;
@@ -431,7 +433,7 @@ void Object_AddInstance(CObjectType* type, CInstance* inst) {
     if (!type) return;
     Append(type->ownInstances, inst);
     int32_t guard = 0;
-    for (CObjectType* p = type; p && guard <= g_Count; p = p->parent, ++guard) Append(p->allInstances, inst);
+    for (CObjectType* p = type; p && guard <= g_Objects.count; p = p->parent, ++guard) Append(p->allInstances, inst);
 }
 
 
@@ -439,7 +441,7 @@ void Object_RemoveInstance(CObjectType* type, CInstance* inst) {
     if (!type) return;
     RemoveFirst(type->ownInstances, inst);
     int32_t guard = 0;
-    for (CObjectType* p = type; p && guard <= g_Count; p = p->parent, ++guard) RemoveFirst(p->allInstances, inst);
+    for (CObjectType* p = type; p && guard <= g_Objects.count; p = p->parent, ++guard) RemoveFirst(p->allInstances, inst);
 }
 
 void Object_ClearAllInstanceLists() {
@@ -461,7 +463,7 @@ void Object_LinkParents() {
     Object_ForEach([](CObjectType* t) {
         int32_t steps = 0;
         for (CObjectType* p = t->parent; p; p = p->parent)
-            if (++steps > g_Count || p == t) {
+            if (++steps > g_Objects.count || p == t) {
                 t->parent = nullptr;
                 break;
             }
@@ -469,19 +471,19 @@ void Object_LinkParents() {
 }
 
 void Object_FreeAll() {
-    while (InstanceNodeT* n = g_FreeNodes) {
-        g_FreeNodes = n->next;
+    while (InstanceNodeT* n = g_Objects.freeNodes) {
+        g_Objects.freeNodes = n->next;
         MemoryManager_Free(n);
     }
-    g_Count = 0;
-    g_ByIndex.clear();
-    if (!g_Table) return;
-    g_Table->DeleteAll(1);
-    delete g_Table;
-    g_Table = nullptr;
+    g_Objects.count = 0;
+    g_Objects.byIndex.clear();
+    if (!g_Objects.table) return;
+    g_Objects.table->DeleteAll(1);
+    delete g_Objects.table;
+    g_Objects.table = nullptr;
 }
 
-bool Object_MarkerFlag() { return g_Marker; }
+bool Object_MarkerFlag() { return g_Objects.marker; }
 
 CObjectType* Object_WalkFirst(int32_t* bucket, void** node) {
     *bucket = -1;
@@ -490,20 +492,20 @@ CObjectType* Object_WalkFirst(int32_t* bucket, void** node) {
 }
 
 CObjectType* Object_WalkNext(int32_t* bucket, void** node) {
-    if (!g_Table) return nullptr;
+    if (!g_Objects.table) return nullptr;
     using Node = Hash<CObjectType>::Node;
     Node* n = static_cast<Node*>(*node);
     if (n && n->next) {
         *node = n->next;
         return n->next->value;
     }
-    for (int32_t b = *bucket + 1; b <= g_Table->mask; ++b)
-        if (Node* first = g_Table->buckets[b].first) {
+    for (int32_t b = *bucket + 1; b <= g_Objects.table->mask; ++b)
+        if (Node* first = g_Objects.table->buckets[b].first) {
             *bucket = b;
             *node = first;
             return first->value;
         }
-    *bucket = g_Table->mask + 1;
+    *bucket = g_Objects.table->mask + 1;
     *node = nullptr;
     return nullptr;
 }

@@ -239,21 +239,24 @@ std::vector<float> CPath::DrawVertices(float x, float y, bool absolute) const {
 
 // ---- the table ----
 namespace {
-std::vector<CPath*> g_Paths;
-std::vector<std::string*> g_PathNames;
+// The path table: the paths and their names by index.
+struct PathTable {
+    std::vector<CPath*> paths;
+    std::vector<std::string*> names;
+} g_PathTable;
 int32_t NewSlot(CPath* path) {
-    const int32_t index = int32_t(g_Paths.size());
-    g_Paths.push_back(path);
-    g_PathNames.push_back(new std::string("__newpath" + std::to_string(index)));
+    const int32_t index = int32_t(g_PathTable.paths.size());
+    g_PathTable.paths.push_back(path);
+    g_PathTable.names.push_back(new std::string("__newpath" + std::to_string(index)));
     return index;
 }
 }  // namespace
 
 void Path_FreeAll() {
-    for (CPath* p : g_Paths) delete p;
-    for (std::string* s : g_PathNames) delete s;
-    g_Paths.clear();
-    g_PathNames.clear();
+    for (CPath* p : g_PathTable.paths) delete p;
+    for (std::string* s : g_PathTable.names) delete s;
+    g_PathTable.paths.clear();
+    g_PathTable.names.clear();
 }
 
 bool Path_Load(const ChunkContext& chunk) {
@@ -263,8 +266,8 @@ bool Path_Load(const ChunkContext& chunk) {
     ChunkClaims claims(chunk.length);
     uint32_t count = 0;
     if (!body.U32(0, &count) || !body.Holds(4, uint64_t(count) * 4) || !claims.Claim(count + 1ull, 4)) return false;
-    g_Paths.assign(count, nullptr);
-    g_PathNames.assign(count, nullptr);
+    g_PathTable.paths.assign(count, nullptr);
+    g_PathTable.names.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
         body.U32(4 + uint64_t(i) * 4, &offset);
@@ -291,8 +294,8 @@ bool Path_Load(const ChunkContext& chunk) {
             p->control[k] = {v[0], v[1], v[2]};
         }
         p->Compute();
-        g_Paths[i] = p;
-        g_PathNames[i] = new std::string(name ? name : "");
+        g_PathTable.paths[i] = p;
+        g_PathTable.names[i] = new std::string(name ? name : "");
     }
     return true;
 }
@@ -302,7 +305,7 @@ int32_t Path_Add() { return NewSlot(new CPath); }
 int32_t Path_Duplicate(int32_t i) {
     if (!Path_Exists(i)) return -1;
     CPath* p = new CPath;
-    p->CopyFrom(*g_Paths[size_t(i)]);
+    p->CopyFrom(*g_PathTable.paths[size_t(i)]);
     return NewSlot(p);
 }
 
@@ -312,28 +315,28 @@ bool Path_Assign(int32_t target, int32_t source) {
         Error_Report("ERROR: Can not assign a path to itself!", false);
         return false;
     }
-    if (!g_Paths[size_t(target)]) g_Paths[size_t(target)] = new CPath;
-    g_Paths[size_t(target)]->CopyFrom(*g_Paths[size_t(source)]);
+    if (!g_PathTable.paths[size_t(target)]) g_PathTable.paths[size_t(target)] = new CPath;
+    g_PathTable.paths[size_t(target)]->CopyFrom(*g_PathTable.paths[size_t(source)]);
     return true;
 }
 
 bool Path_Delete(int32_t i) {
     if (!Path_Exists(i)) return false;
-    delete g_Paths[size_t(i)];
-    delete g_PathNames[size_t(i)];
-    g_Paths[size_t(i)] = nullptr;
-    g_PathNames[size_t(i)] = nullptr;
+    delete g_PathTable.paths[size_t(i)];
+    delete g_PathTable.names[size_t(i)];
+    g_PathTable.paths[size_t(i)] = nullptr;
+    g_PathTable.names[size_t(i)] = nullptr;
     return true;
 }
 
-CPath* Path_Get(int32_t i) { return i >= 0 && i < Path_Count() ? g_Paths[size_t(i)] : nullptr; }
+CPath* Path_Get(int32_t i) { return i >= 0 && i < Path_Count() ? g_PathTable.paths[size_t(i)] : nullptr; }
 bool Path_Exists(int32_t i) { return Path_Get(i) != nullptr; }
 int32_t Path_Find(const char* name) {
     for (int32_t i = 0; i < Path_Count(); ++i)
-        if (g_Paths[size_t(i)] && g_PathNames[size_t(i)] && *g_PathNames[size_t(i)] == name) return i;
+        if (g_PathTable.paths[size_t(i)] && g_PathTable.names[size_t(i)] && *g_PathTable.names[size_t(i)] == name) return i;
     return -1;
 }
 const char* Path_GetName(int32_t i) {
-    return Path_Exists(i) && g_PathNames[size_t(i)] ? g_PathNames[size_t(i)]->c_str() : "<undefined>";
+    return Path_Exists(i) && g_PathTable.names[size_t(i)] ? g_PathTable.names[size_t(i)]->c_str() : "<undefined>";
 }
-int32_t Path_Count() { return int32_t(g_Paths.size()); }
+int32_t Path_Count() { return int32_t(g_PathTable.paths.size()); }

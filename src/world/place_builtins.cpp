@@ -9,14 +9,12 @@
 #include "lib/ds_builtins.h"
 #include "lib/ds_list.h"
 #include "world/builtins.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/place_queries.h"
 
-CommandHooks g_CommandHooks;
 
 namespace {
 constexpr double kNoone = -4;

@@ -81,9 +81,9 @@ CInstance* WalkTarget(int32_t target, CInstance* self, bool notme, InstanceHits*
 
 // ---- the tree ----
 RTreeNode* TreeRoot() {
-    if (!g_RTree) RTree_Rebuild();
+    if (!RTree_Current()) RTree_Rebuild();
     RTree_Refresh();
-    return g_RTree ? g_RTree->Root() : nullptr;
+    return RTree_Current() ? RTree_Current()->Root() : nullptr;
 }
 
 struct TreeQuery {
@@ -236,7 +236,7 @@ int32_t Command_CollisionMode(int32_t target) {
     if (objectTarget && !Object_Exists(target)) return -1;
     if (!Collision_TreeIsOn() || target >= kFirstInstanceId) return 2;
     if (target == kAll) return 1;
-    const int32_t level = g_RTree && g_RTree->Root() ? g_RTree->Root()->level : 0;
+    const int32_t level = RTree_Current() && RTree_Current()->Root() ? RTree_Current()->Root()->level : 0;
     return Object_Get(target)->allInstances.Count() >= level ? 1 : 2;
 }
 

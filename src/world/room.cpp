@@ -228,7 +228,7 @@ void CRoom::DeleteInstance(CInstance* inst) {
 }
 
 void CRoom::RemoveDestroyedInstances() {
-    const bool rebuild = Collision_TreeOn() && g_DestroyCount > 250;
+    const bool rebuild = Collision_TreeOn() && g_EventState.destroyCount > 250;
     if (rebuild) RTree_Reset();
     for (CInstance* inst = activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
@@ -236,7 +236,7 @@ void CRoom::RemoveDestroyedInstances() {
         inst = next;
     }
     if (rebuild) RTree_Rebuild();
-    g_DestroyCount = 0;
+    g_EventState.destroyCount = 0;
 }
 
 void CRoom::PerformCleanUp() {

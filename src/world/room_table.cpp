@@ -28,10 +28,13 @@
 #include "world/view_cameras.h"
 
 namespace {
-std::vector<CRoom*> g_Rooms;
-std::vector<int32_t> g_Order;
-int32_t g_InstanceIdCounter = 100000;
-int32_t g_TileIdCounter = 10000000;
+// The room table: the rooms, their order and the id counters of instances and tiles.
+struct RoomTables {
+    std::vector<CRoom*> rooms;
+    std::vector<int32_t> order;
+    int32_t instanceIdCounter = 100000;
+    int32_t tileIdCounter = 10000000;
+} g_RoomTable;
 
 // A list of the record: count, then count file offsets, all inside the chunk, each entry claiming its
 // offset and the `entrySize` bytes of the record it points at. Offset 0 is an empty list.
@@ -208,9 +211,9 @@ std::string NewRoomName(size_t index) {
 }  // namespace
 
 CRoom* Room_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_Rooms.size() ? g_Rooms[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < g_RoomTable.rooms.size() ? g_RoomTable.rooms[size_t(index)] : nullptr;
 }
-int32_t Room_Count() { return int32_t(g_Rooms.size()); }
+int32_t Room_Count() { return int32_t(g_RoomTable.rooms.size()); }
 bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
 const char* Room_GetName(int32_t index) {
     const CRoom* r = Room_Get(index);
@@ -218,64 +221,64 @@ const char* Room_GetName(int32_t index) {
 }
 int32_t Room_Find(const char* name) {
     if (!name) return -1;
-    for (size_t i = 0; i < g_Rooms.size(); ++i)
-        if (g_Rooms[i] && g_Rooms[i]->name && strcmp(g_Rooms[i]->name, name) == 0) return int32_t(i);
+    for (size_t i = 0; i < g_RoomTable.rooms.size(); ++i)
+        if (g_RoomTable.rooms[i] && g_RoomTable.rooms[i]->name && strcmp(g_RoomTable.rooms[i]->name, name) == 0) return int32_t(i);
     return -1;
 }
 
-int32_t Room_First() { return g_Order.empty() ? -1 : g_Order.front(); }
-int32_t Room_Last() { return g_Order.empty() ? -1 : g_Order.back(); }
+int32_t Room_First() { return g_RoomTable.order.empty() ? -1 : g_RoomTable.order.front(); }
+int32_t Room_Last() { return g_RoomTable.order.empty() ? -1 : g_RoomTable.order.back(); }
 int32_t Room_Next(int32_t room) {
-    if (g_Order.size() < 2) return -1;
-    for (size_t i = g_Order.size() - 1; i-- > 0;)
-        if (g_Order[i] == room) return g_Order[i + 1];
+    if (g_RoomTable.order.size() < 2) return -1;
+    for (size_t i = g_RoomTable.order.size() - 1; i-- > 0;)
+        if (g_RoomTable.order[i] == room) return g_RoomTable.order[i + 1];
     return -1;
 }
 int32_t Room_Previous(int32_t room) {
-    if (g_Order.size() < 2) return -1;
-    for (size_t i = 1; i < g_Order.size(); ++i)
-        if (g_Order[i] == room) return g_Order[i - 1];
+    if (g_RoomTable.order.size() < 2) return -1;
+    for (size_t i = 1; i < g_RoomTable.order.size(); ++i)
+        if (g_RoomTable.order[i] == room) return g_RoomTable.order[i - 1];
     return -1;
 }
-void Room_SetOrder(const std::vector<int32_t>& order) { g_Order = order; }
+void Room_SetOrder(const std::vector<int32_t>& order) { g_RoomTable.order = order; }
 
 int32_t Room_Add() {
-    const size_t index = g_Rooms.size();
+    const size_t index = g_RoomTable.rooms.size();
     auto* room = new CRoom();
     room->name = String_Duplicate(NewRoomName(index).c_str());
     room->CreateOwnedDefinitions();
-    g_Rooms.push_back(room);
+    g_RoomTable.rooms.push_back(room);
     return int32_t(index);
 }
 
 bool Room_Assign(int32_t index, int32_t source) {
     if (!Room_Exists(index) || !Room_Exists(source)) return false;
-    CRoom* src = g_Rooms[size_t(source)];
+    CRoom* src = g_RoomTable.rooms[size_t(source)];
     auto* room = new CRoom();
-    room->name = String_Duplicate(g_Rooms[size_t(index)]->name ? g_Rooms[size_t(index)]->name : "");
+    room->name = String_Duplicate(g_RoomTable.rooms[size_t(index)]->name ? g_RoomTable.rooms[size_t(index)]->name : "");
     // The table holds resources, never the running room: live instances are made when it starts.
     room->Assign(src, false);
-    delete g_Rooms[size_t(index)];
-    g_Rooms[size_t(index)] = room;
+    delete g_RoomTable.rooms[size_t(index)];
+    g_RoomTable.rooms[size_t(index)] = room;
     return true;
 }
 
 int32_t Room_Duplicate(int32_t source) {
     if (!Room_Exists(source)) return -1;
-    const size_t index = g_Rooms.size();
+    const size_t index = g_RoomTable.rooms.size();
     auto* room = new CRoom();
     room->name = String_Duplicate(NewRoomName(index).c_str());
     room->ownsDefinitions = 1;
-    room->Assign(g_Rooms[size_t(source)], false);
+    room->Assign(g_RoomTable.rooms[size_t(source)], false);
     room->tiles.clear();  // a resource holds definitions only
-    g_Rooms.push_back(room);
+    g_RoomTable.rooms.push_back(room);
     return int32_t(index);
 }
 
 void Room_ResetTables() {
-    for (CRoom* r : g_Rooms) delete r;
-    g_Rooms.clear();
-    g_Order.clear();
+    for (CRoom* r : g_RoomTable.rooms) delete r;
+    g_RoomTable.rooms.clear();
+    g_RoomTable.order.clear();
 }
 
 bool Room_Load(const ChunkContext& chunk) {
@@ -303,10 +306,10 @@ bool Room_Load(const ChunkContext& chunk) {
         return false;
     }
     // The cameras of the rooms being replaced went when the load began; the ids may be the new rooms' now.
-    for (CRoom* r : g_Rooms)
+    for (CRoom* r : g_RoomTable.rooms)
         for (RoomView& view : r->views) view.cameraId = -1;
-    for (CRoom* r : g_Rooms) delete r;
-    g_Rooms = std::move(rooms);
+    for (CRoom* r : g_RoomTable.rooms) delete r;
+    g_RoomTable.rooms = std::move(rooms);
     return true;
 }
 
@@ -328,16 +331,16 @@ void Room_FreeAll() {
 // game's initialisation added) are never handed out again, whatever the header or a save says.
 void Room_SetMaxInstanceId(int32_t id) {
     int32_t inUse = InstanceMap_HighestId();
-    for (const CRoom* r : g_Rooms)
+    for (const CRoom* r : g_RoomTable.rooms)
         if (r && r->definition)
             for (const RoomInstanceDefinition& d : r->definition->instances) inUse = std::max(inUse, d.id);
-    g_InstanceIdCounter = std::max(id, inUse);
+    g_RoomTable.instanceIdCounter = std::max(id, inUse);
 }
-int32_t Room_NextInstanceId() { return ++g_InstanceIdCounter; }
-void Room_SetTileCounter(int32_t id) { g_TileIdCounter = id; }
-int32_t Room_NextTileId() { return ++g_TileIdCounter; }
-int32_t Room_InstanceIdCounter() { return g_InstanceIdCounter; }
-int32_t Room_TileIdCounter() { return g_TileIdCounter; }
+int32_t Room_NextInstanceId() { return ++g_RoomTable.instanceIdCounter; }
+void Room_SetTileCounter(int32_t id) { g_RoomTable.tileIdCounter = id; }
+int32_t Room_NextTileId() { return ++g_RoomTable.tileIdCounter; }
+int32_t Room_InstanceIdCounter() { return g_RoomTable.instanceIdCounter; }
+int32_t Room_TileIdCounter() { return g_RoomTable.tileIdCounter; }
 
 CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }

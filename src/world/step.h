@@ -25,7 +25,6 @@ struct PendingInstanceLists {
     PendingList objectChange;  // instance_change
     PendingList depthChange;   // instance_change in the older mode, depth setter, instance_copy
 };
-extern PendingInstanceLists g_PendingLists;
 
 void UpdateActiveLists();
 void Run_RemovePendingInstance(CInstance* inst);
@@ -37,7 +36,20 @@ struct StepState {
     int64_t previousStepTime = 0;
     int32_t currentRoom = -1;  // index of the running room
 };
-extern StepState g_StepState;
+
+// The step's state in one place: the pending lists, the step values, the room copies and the carried
+// instances.
+struct WorldStepState {
+    PendingInstanceLists pendingLists;
+    StepState step;
+    std::vector<CRoom*> roomCopies;
+    std::vector<CInstance*> carried;
+};
+extern WorldStepState g_WorldStep;
+inline PendingInstanceLists& Step_PendingLists() { return g_WorldStep.pendingLists; }
+inline StepState& Step_State() { return g_WorldStep.step; }
+// Frees the pending lists, the room copies and the carried instances, and puts the step values back.
+void Step_ResetState();
 
 // Runtime copies of the rooms by index (the kept copies of persistent rooms), and the carried
 // persistent instances between a room's end and the next start.

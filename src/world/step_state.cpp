@@ -7,14 +7,13 @@
 #include "world/room.h"
 #include "world/world_hooks.h"
 
-PendingInstanceLists g_PendingLists;
-StepState g_StepState;
-WorldHooks g_WorldHooks;
-
+WorldStepState g_WorldStep;
 namespace {
-std::vector<CRoom*> g_RoomCopies;
-std::vector<CInstance*> g_Carried;
+WorldHooks g_Hooks;
+QD_HOOKS_TABLE(g_Hooks);
 }  // namespace
+WorldHooks& World_Hooks() { return g_Hooks; }
+
 
 // ---------------------------------------------------------------- pending lists
 
@@ -51,20 +50,20 @@ void PendingList::Free() {
 }
 
 void PendingLists_Free() {
-    g_PendingLists.activation.Free();
-    g_PendingLists.objectChange.Free();
-    g_PendingLists.depthChange.Free();
+    g_WorldStep.pendingLists.activation.Free();
+    g_WorldStep.pendingLists.objectChange.Free();
+    g_WorldStep.pendingLists.depthChange.Free();
 }
 
 void Run_RemovePendingInstance(CInstance* inst) {
-    g_PendingLists.activation.Remove(inst);
-    g_PendingLists.objectChange.Remove(inst);
-    g_PendingLists.depthChange.Remove(inst);
+    g_WorldStep.pendingLists.activation.Remove(inst);
+    g_WorldStep.pendingLists.objectChange.Remove(inst);
+    g_WorldStep.pendingLists.depthChange.Remove(inst);
 }
 
 void UpdateActiveLists() {
     CRoom* room = Room_Running();
-    PendingInstanceLists& p = g_PendingLists;
+    PendingInstanceLists& p = g_WorldStep.pendingLists;
     if (p.activation.count > 0) {
         if (room) room->ReactivateInstances();
         p.activation.Clear();
@@ -91,23 +90,30 @@ void UpdateActiveLists() {
 // ---------------------------------------------------------------- room copies
 
 CRoom* RoomCopy_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_RoomCopies.size() ? g_RoomCopies[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < g_WorldStep.roomCopies.size() ? g_WorldStep.roomCopies[size_t(index)] : nullptr;
 }
 
-std::vector<CRoom*>& RoomCopies() { return g_RoomCopies; }
+std::vector<CRoom*>& RoomCopies() { return g_WorldStep.roomCopies; }
 
 void RoomCopies_FreeAll() {
-    for (CRoom*& r : g_RoomCopies) {
+    for (CRoom*& r : g_WorldStep.roomCopies) {
         if (r == Room_Running()) Room_SetRunning(nullptr);
         delete r;
         r = nullptr;
     }
-    g_RoomCopies.clear();
+    g_WorldStep.roomCopies.clear();
 }
 
 void CarriedInstances_FreeAll() {
-    for (CInstance* c : g_Carried) delete c;
-    g_Carried.clear();
+    for (CInstance* c : g_WorldStep.carried) delete c;
+    g_WorldStep.carried.clear();
 }
 
-std::vector<CInstance*>& CarriedInstances() { return g_Carried; }
+std::vector<CInstance*>& CarriedInstances() { return g_WorldStep.carried; }
+
+void Step_ResetState() {
+    RoomCopies_FreeAll();
+    CarriedInstances_FreeAll();
+    PendingLists_Free();
+    g_WorldStep.step = StepState{};
+}

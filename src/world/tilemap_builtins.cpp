@@ -11,6 +11,7 @@
 #include "world/instance.h"
 #include "world/layer_builtin_args.h"
 #include "world/layer_builtins.h"
+#include "world/world_hooks.h"
 
 namespace {
 #define COUNT_OR_RETURN(n, text) \
@@ -18,12 +19,10 @@ namespace {
 
 constexpr uint32_t kIndexMask = 0x7FFFF;
 
-bool Tileset(int32_t index, LayerTilesetInfo* out) {
-    return g_LayerDrawHooks.tilesetInfo && g_LayerDrawHooks.tilesetInfo(index, out);
-}
+bool Tileset(int32_t index, LayerTilesetInfo* out) { return Layer_TilesetInfo(index, out); }
 
 uint32_t EffectiveIndex(const CRoomLayerTilemap* tm, uint32_t data) {
-    return data & tm->mask & g_TilemapGlobalMask & kIndexMask;
+    return data & tm->mask & g_LayerState.tilemapGlobalMask & kIndexMask;
 }
 
 // The tilemap of the first argument; with `name` given, a miss writes "<name>() - couldn't find
@@ -163,8 +162,8 @@ QD_BUILTIN(F_DrawTile) {
         DebugConsole()->Output("draw_tile() - tile index outside tile set count\n");
         return;
     }
-    if (g_LayerDrawHooks.drawTile)
-        g_LayerDrawHooks.drawTile(tileset, data, QDGetInt32(args, 2, argc), QDGetFloat(args, 3, argc),
+    if (World_Hooks().drawTile)
+        World_Hooks().drawTile(tileset, data, QDGetInt32(args, 2, argc), QDGetFloat(args, 3, argc),
                                   QDGetFloat(args, 4, argc), float(InstanceDepth(self)));
 }
 
@@ -177,8 +176,8 @@ QD_BUILTIN(F_DrawTilemap) {
         Error_Show("draw_tilemap() - tilemap element corrupted", false);
         return;
     }
-    if (g_LayerDrawHooks.drawTilemap)
-        g_LayerDrawHooks.drawTilemap(tm, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
+    if (World_Hooks().drawTilemap)
+        World_Hooks().drawTilemap(tm, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
                                      float(InstanceDepth(self)));
 }
 
@@ -293,12 +292,12 @@ QD_BUILTIN(F_TilemapSetMask) {
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = QDGetUint32(args, 1, argc);
 }
 
-QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_TilemapGlobalMask)); }
+QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_LayerState.tilemapGlobalMask)); }
 
 QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
-    g_TilemapGlobalMask = QDGetUint32(args, 0, argc);
+    g_LayerState.tilemapGlobalMask = QDGetUint32(args, 0, argc);
 }
 
 QD_BUILTIN(F_TilemapGetTileset) {

@@ -54,7 +54,6 @@ void World_Install() {
         RTree_Free();
     });
 
-    Window_Hooks().pollJoysticks = Joystick_PollPresence;
     TKLFamily_Set(TKL_GAME, GameFunctions_Register);
     ReleaseStep_Set(RELEASE_MOTION_GRIDS, MotionGrid_FreeAll);
 }

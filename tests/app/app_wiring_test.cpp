@@ -37,11 +37,12 @@
 #include "runner/load_game.h"
 #include "engine/startup.h"
 #include "world/builtin_variables.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/game_save.h"
 #include "world/layers.h"
 #include "world/world_hooks.h"
+#include "input/input_events.h"
+#include "runner/window.h"
 
 namespace fs = std::filesystem;
 
@@ -99,28 +100,24 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error quit", g_ErrorHooks.postQuit != nullptr},
         // frames and graphics
         {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
-        {"tile and tilemap drawing", g_LayerDrawHooks.drawTile && g_LayerDrawHooks.drawTilemap},
+        {"tile and tilemap drawing", World_Hooks().drawTile && World_Hooks().drawTilemap},
         // built-in families
         {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
         {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
         {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
         {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
         {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
-        {"layer tile sets", g_LayerDrawHooks.tilesetInfo != nullptr},
-        {"layer variables", g_BuiltinVariableHooks.layerUpdateInstanceDepth && g_BuiltinVariableHooks.layerIsDepthLayer &&
-                                g_BuiltinVariableHooks.layerAddInstanceToLayer},
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
-        {"gesture events' data", g_BuiltinVariableHooks.eventData != nullptr},
         {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
         {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
                                                DebugOverlay_Hooks().backBufferSize},
         {"grid bounds testing", BoundsTesting_Handler() != nullptr},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
-        {"motion grids' drawing", g_CommandHooks.drawFilledRectangle != nullptr},
+        {"motion grids' drawing", World_Hooks().drawFilledRectangle != nullptr},
         {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
         // release steps
         {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
@@ -136,15 +133,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
         // built-in variables and saved games
-        {"variables' input services", g_BuiltinVariableHooks.mouseButton && g_BuiltinVariableHooks.keyboardString},
-        {"variables' layers", g_BuiltinVariableHooks.layerUpdateInstanceDepth != nullptr},
-        {"saved games' input", g_GameSaveHooks.writeInput && g_GameSaveHooks.readInput},
+        {"saved games' input", World_Hooks().writeInput && World_Hooks().readInput},
         // surfaces, cameras and the window-view table
         {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
                                            g_CameraHooks.viewCamera && g_CameraHooks.runScript},
-        {"mouse in the room", g_WorldHooks.mouseRoomPosition != nullptr},
-        {"game structures freed with their instance", g_WorldHooks.instanceFreed != nullptr},
+        {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
         {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
+        {"joysticks asked again when a pad comes or goes", Window_Hooks().pollJoysticks == &Joystick_PollPresence},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 

@@ -242,7 +242,7 @@ TEST_P(RoomChangeCodes, ActAtTheEndOfTheFrame) {
     EXPECT_EQ(Presents() - presents, c.presented ? 1u : 0u);
     EXPECT_EQ(Run_GetRunningState(), c.running);
     EXPECT_EQ(Run_RoomChangeRequest(), c.codeAfter);
-    EXPECT_EQ(g_StepState.currentRoom, c.roomAfter);
+    EXPECT_EQ(Step_State().currentRoom, c.roomAfter);
     EXPECT_NE(Room_Running(), nullptr);
 }
 

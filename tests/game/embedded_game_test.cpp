@@ -41,7 +41,7 @@ std::vector<std::string> UnregisteredNames() {
     std::vector<std::string> missing;
     for (int i = 0; i < gamefn::kCount; ++i) {
         int32_t id = -1;
-        if (!Function_Find(g_GameFunctionNames[i]->name, &id) || id < 0) missing.push_back(g_GameFunctionNames[i]->name);
+        if (!Function_Find(g_GameNames.functionNames[i]->name, &id) || id < 0) missing.push_back(g_GameNames.functionNames[i]->name);
     }
     Function_FreeAll();
     testsupport::ResetStartupSlots();

@@ -349,7 +349,7 @@ TEST_F(GameAssetTable, TheLinkRecordDefinesTheVariableSlots) {
     EXPECT_EQ(Variable_GlobalCount(), 87);
     EXPECT_EQ(Variable_InstanceCount(), 87);
     for (int k = 0; k < gamevar::kGameVariableCount; ++k)
-        EXPECT_EQ(Variable_LookupSlotByName(g_GameVariableNames[k]->name), k) << g_GameVariableNames[k]->name;
+        EXPECT_EQ(Variable_LookupSlotByName(g_GameNames.variableNames[k]->name), k) << g_GameNames.variableNames[k]->name;
     EXPECT_EQ(Variable_FindGlobalName("collList"), 0);
     EXPECT_EQ(Variable_FindGlobalName("mpGrid"), 1);
     EXPECT_EQ(Variable_LookupSlotByName("pause"), 57);

@@ -64,7 +64,7 @@ protected:
         ScriptObject_RegisterSpecials();
         ASSERT_EQ(Function_Count(), before + 1);
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
-        g_GameFunctionNames[gamefn::NewTKLArray]->index = index_;
+        g_GameNames.functionNames[gamefn::NewTKLArray]->index = index_;
     }
     void TearDown() override { GameNames_Reset(); }
     int32_t index_ = -1;
@@ -131,7 +131,7 @@ TEST(GameFrames, TheReportListsEveryBodyWithItsLine) {
     Function_Add("game_test_report", ReportingBuiltin, 0, 0);
     int32_t index = -1;
     ASSERT_TRUE(Function_Find("game_test_report", &index));
-    g_GameFunctionNames[gamefn::show_message]->index = index;
+    g_GameNames.functionNames[gamefn::show_message]->index = index;
     StackTraceFrame* const before = g_StackTraceHead;
     {
         GameFrame outer(kEntry_Ctrl_Step_1);

@@ -318,12 +318,7 @@ TEST_F(Companion, KeysPickSectorsOfTheOpenWheel) {
     EXPECT_EQ(Var(companion_, gamevar::menuEase), 0.0);
 }
 
-// The mouse's room position as the window mapping would give it.
-int g_mouseX = 0, g_mouseY = 0;
-void FakeMouse(int* x, int* y) { *x = g_mouseX, *y = g_mouseY; }
-
 TEST_F(Companion, TheMouseOnTheRingPicksASectorAndAClickChoosesIt) {
-    g_WorldHooks.mouseRoomPosition = FakeMouse;
     Player(200, 188);
     OpenWheel();
     // The view's centre is (160, 90); the ring runs from 30 to 50 pixels, both included.
@@ -333,7 +328,7 @@ TEST_F(Companion, TheMouseOnTheRingPicksASectorAndAClickChoosesIt) {
     } kCases[] = {{40, 0, 0},  {0, -40, 1}, {-40, 0, 2}, {0, 40, 3}, {30, 30, 0},  // 315 degrees folds to 0
                   {30, 0, 0},  {50, 0, 0},  {29, 0, -1}, {51, 0, -1}, {-1, -35, 1}};
     for (const auto& c : kCases) {
-        g_mouseX = 160 + c.dx, g_mouseY = 90 + c.dy;
+        IO_OnMouseMove(160 + c.dx, 90 + c.dy);  // the window shows the view one to one
         Step();
         EXPECT_EQ(Var(companion_, gamevar::menuSelection), c.sector) << c.dx << ", " << c.dy;
         EXPECT_EQ(Var(companion_, gamevar::selectState), 1.0);
@@ -341,10 +336,10 @@ TEST_F(Companion, TheMouseOnTheRingPicksASectorAndAClickChoosesIt) {
     // The chosen icon grows a tenth more than the others.
     EXPECT_GT(Game_Real(*Game_ArrayRead(*Game_SelfVar(companion_, gamevar::menuSelectionEase), 1)), 0.01);
     EXPECT_EQ(Game_Real(*Game_ArrayRead(*Game_SelfVar(companion_, gamevar::menuSelectionEase), 3)) < 0.01, true);
-    g_mouseX = 120, g_mouseY = 90;
-    IO_OnMouseDown(1, 0, 0);
+    IO_OnMouseMove(120, 90);
+    IO_OnMouseDown(1, 120, 90);
     Step();
-    IO_OnMouseUp(1, 0, 0);
+    IO_OnMouseUp(1, 120, 90);
     EXPECT_EQ(Var(companion_, gamevar::useState), 3.0);
     EXPECT_EQ(Var(companion_, gamevar::selectState), 0.0);
     EXPECT_EQ(Var(companion_, gamevar::menuSelection), 2.0);  // kept while the wheel closes

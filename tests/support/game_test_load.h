@@ -70,8 +70,8 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
     CompiledLink_Load(Game_FillLinkRecord);
     // What the load does for the names: built-in variables by their index, built-ins by registry index.
     for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {
-        g_GameVariableNames[i]->id = BuiltinVariable_Find(g_GameVariableNames[i]->name);
-        ASSERT_GE(g_GameVariableNames[i]->id, 0) << g_GameVariableNames[i]->name;
+        g_GameNames.variableNames[i]->id = BuiltinVariable_Find(g_GameNames.variableNames[i]->name);
+        ASSERT_GE(g_GameNames.variableNames[i]->id, 0) << g_GameNames.variableNames[i]->name;
     }
     inputtest::ResetInput();
     for (const auto& [name, handler] : builtins) {
@@ -81,8 +81,8 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
     }
     for (int i = 0; i < gamefn::kCount; ++i) {
         int32_t index = -1;
-        ASSERT_TRUE(Function_Find(g_GameFunctionNames[i]->name, &index)) << g_GameFunctionNames[i]->name;
-        g_GameFunctionNames[i]->index = index;
+        ASSERT_TRUE(Function_Find(g_GameNames.functionNames[i]->name, &index)) << g_GameNames.functionNames[i]->name;
+        g_GameNames.functionNames[i]->index = index;
     }
     Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
 }

@@ -31,6 +31,8 @@
 #include "world/room.h"
 #include "engine/game_step.h"
 #include "world/world_hooks.h"
+#include "world/world_state.h"
+#include "input/input_events.h"
 
 WorldFixture* WorldFixture::current_ = nullptr;
 
@@ -48,32 +50,16 @@ CompiledFunctionEntry g_LogEntry{"world_test_event", nullptr};
 }
 
 void WorldFixture::Reset() {
-    RoomCopies_FreeAll();
+    World_ResetState();
     Sprite_FreeAll();
-    Room_ResetTables();
-    Room_SetRunning(nullptr);
-    CarriedInstances_FreeAll();
-    CInstance_DeleteAll();
-    RTree_Free();
-    Path_FreeAll();
-    PendingLists_Free();
-    ObjectLists_Free();
-    memset(g_ObjectLists.counts, 0, sizeof g_ObjectLists.counts);
-    Object_FreeAll();
-    Object_Init();
-    g_StepState = StepState{};
-    g_WorldHooks = WorldHooks{};
-    g_JoystickState = JoystickState{};
-    g_MouseRoom = MouseRoomPosition{};
+    World_Hooks() = WorldHooks{};
+    Joystick_ResetState();
     Pads_SetDriver(nullptr);
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    g_DestroyCount = 0;
-    g_EventDepth = 0;
     g_NewerMode = false;
     g_GameOptions = GameOptions{};
     g_MainWindow.windowActive = 1;
     g_RunState = RunState{};
-    Room_SetMaxInstanceId(100000);
     Error_ResetState();
     Error_Flag() = false;
 }

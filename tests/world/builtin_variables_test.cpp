@@ -13,6 +13,7 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "runner/gen8_header.h"
 #include "engine/frame_loop.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
@@ -23,6 +24,7 @@
 #include "world/misc_builtins.h"
 #include "world/room.h"
 #include "world/step.h"
+#include "world/layers.h"
 
 namespace {
 using testsupport::Num;
@@ -33,10 +35,8 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         Variable_BuiltIn_Init();
-        g_BuiltinVariableHooks = BuiltinVariableHooks{};
     }
     void TearDown() override {
-        g_BuiltinVariableHooks = BuiltinVariableHooks{};
         BuiltinVariable_FreeAll();
         WorldFixture::TearDown();
     }
@@ -67,7 +67,7 @@ TEST_F(BuiltinVariables, TableOrderIdsAndReadOnlySet) {
     EXPECT_EQ(BuiltinVariable_Find("x"), 0);
     EXPECT_EQ(BuiltinVariable_Find("layer"), 84);
     EXPECT_EQ(BuiltinVariable_Find("argument_relative"), 85);
-    EXPECT_EQ(g_BuiltinVariableGlobalStart, 85);
+    EXPECT_EQ(g_GlobalVariableState.globalStart, 85);
     EXPECT_EQ(BuiltinVariable_Count(), 85 + 118 + 6);
     EXPECT_EQ(BuiltinVariable_Find("os_type"), BuiltinVariable_Count() - 6);
     EXPECT_EQ(BuiltinVariable_Find("browser_height"), BuiltinVariable_Count() - 1);
@@ -155,25 +155,26 @@ TEST_F(BuiltinVariables, SpriteFlagsAndBlendSetters) {
     EXPECT_EQ(Real("image_single", inst), 2);
 }
 
-CRoom* g_DepthRoom = nullptr;
-int g_DepthMoves = 0;
 TEST_F(BuiltinVariables, DepthChangeMovesLayersAndIsQueuedOnce) {
     const int32_t a = AddObject("A");
     StartGame();
+    g_NewerMode = true;  // rooms with layers
     CInstance* inst = Create(a);
     inst->depth = 10;
-    g_DepthMoves = 0;
-    g_BuiltinVariableHooks.layerUpdateInstanceDepth = [](CRoom* room, CInstance*) {
-        g_DepthRoom = room;
-        ++g_DepthMoves;
-    };
-    Set("depth", Num(10.7), inst);
-    EXPECT_FLOAT_EQ(inst->depth, 10.7f);
-    EXPECT_EQ(g_DepthMoves, 1);
-    EXPECT_EQ(g_DepthRoom, Room_Running());
-    EXPECT_TRUE(g_PendingLists.depthChange.Contains(inst));
-    Set("depth", Num(10.7), inst);  // unchanged: nothing happens
-    EXPECT_EQ(g_DepthMoves, 1);
+    Layer_AddInstance(Room_Running(), inst);  // on a layer made for its depth
+    ASSERT_TRUE(inst->onLayer);
+    const int32_t first = inst->layer;
+    Set("depth", Num(30), inst);
+    EXPECT_FLOAT_EQ(inst->depth, 30.0f);
+    const CRoomLayer* now = Layer_GetById(Room_Running(), inst->layer);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(inst->layer, first);
+    EXPECT_EQ(now->depth, 30);
+    EXPECT_EQ(Real("layer", inst), -1);  // a layer made for a depth reads as no layer
+    EXPECT_TRUE(Step_PendingLists().depthChange.Contains(inst));
+    const int32_t moved = inst->layer;
+    Set("depth", Num(30), inst);  // unchanged: nothing happens
+    EXPECT_EQ(inst->layer, moved);
 }
 
 TEST_F(BuiltinVariables, PhysicsSettersReportAndRefuse) {

@@ -64,10 +64,10 @@ TEST_F(Builtins, DestroyRunsDestroyOnceAndWithoutPerfOnlyCleanUp) {
     log.clear();
     Call(F_InstanceDestroy, self, {double(other->id), 0});
     EXPECT_EQ(Joined(), "A CleanUp");
-    EXPECT_EQ(g_DestroyCount, 2);
+    EXPECT_EQ(g_EventState.destroyCount, 2);
     Room_Running()->RemoveDestroyedInstances();
     EXPECT_EQ(Room_Running()->activeInstances.count, 0);
-    EXPECT_EQ(g_DestroyCount, 0);
+    EXPECT_EQ(g_EventState.destroyCount, 0);
 }
 
 TEST_F(Builtins, FindCountsLiveInstancesAndNumberCountsPendingChanges) {
@@ -156,7 +156,7 @@ TEST_F(Builtins, ActivationOfSelfCountsAsAChangeAndDeactivateAllSparesTheCaller)
     CInstance* self = Create(a);
     CInstance* other = Create(a);
     Call(F_InstanceActivateObject, self, {-1});
-    EXPECT_EQ(g_PendingLists.activation.count, 1);
+    EXPECT_EQ(Step_PendingLists().activation.count, 1);
     UpdateActiveLists();
     Call(F_InstanceDeactivateAll, self, {1});
     EXPECT_FALSE(self->deactivated);
@@ -231,12 +231,12 @@ TEST_F(Builtins, RoomRequestsAndTheirChecks) {
     EXPECT_EQ(mainTap.text.find("Unexisting room number: 7") != std::string::npos, true);
     Error_ResetState();
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    g_StepState.currentRoom = 1;
+    Step_State().currentRoom = 1;
     Call(F_RoomGotoNext, nullptr, {});
     EXPECT_STREQ(Error_LastMessage(), "Moving to next room after the last room.");
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     Error_ResetState();
-    g_StepState.currentRoom = 0;
+    Step_State().currentRoom = 0;
     Call(F_RoomGotoNext, nullptr, {});
     EXPECT_EQ(Run_RoomChangeRequest(), 1);
     Call(F_RoomRestart, nullptr, {});

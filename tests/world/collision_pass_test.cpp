@@ -57,7 +57,7 @@ TEST_P(CollisionPass, TheTreeHoldsEveryLiveInstanceOnce) {
         RTree_Refresh();
         std::map<CInstance*, int> filed;
         RTree_Search(
-            g_RTree->Root(), RTreeRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr,
+            RTree_Current()->Root(), RTreeRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr,
             [](CInstance* inst, void* ctx) {
                 ++(*static_cast<std::map<CInstance*, int>*>(ctx))[inst];
                 return true;

@@ -1,11 +1,12 @@
-// The per-step dispatchers, seen through the events they run.
+// The per-step dispatchers, seen through the events they run (the input phases with the real input
+// state, fed as the window's messages feed it).
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/compiled_link.h"
+#include "input/input_events.h"
+#include "input/input_test_util.h"
 #include "packer/lib/asset_writer.h"
 #include "platform/pads/pads.h"
 #include "support/world_fixture.h"
@@ -16,13 +17,19 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/timeline.h"
-#include "world/world_hooks.h"
 
 namespace {
-class Dispatch : public WorldFixture {};
-
-// Key and mouse state the hooks read.
-std::set<int> g_held, g_pressed, g_released;
+class Dispatch : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        inputtest::ResetInput();
+    }
+    void TearDown() override {
+        IO_Clear();
+        WorldFixture::TearDown();
+    }
+};
 
 // Sprite 0: a 9x9 box with its origin in the middle, so an instance covers the points within 4 pixels.
 void UseCentredSprite() {
@@ -73,26 +80,23 @@ TEST_F(Dispatch, KeysGiveKeyboardEveryStepPressOnceReleaseOnceAndNothingAbove128
     }
     StartGame();
     Create(a);
-    g_WorldHooks.keyHeld = [](int k) { return g_held.count(k) > 0; };
-    g_WorldHooks.keyPressed = [](int k) { return g_pressed.count(k) > 0; };
-    g_WorldHooks.keyReleased = [](int k) { return g_released.count(k) > 0; };
-    auto step = [&](std::set<int> held, std::set<int> pressed, std::set<int> released) {
-        g_held = held;
-        g_pressed = pressed;
-        g_released = released;
+    // One frame: the window's key messages (down > 0, up < 0), then the keyboard phase.
+    auto step = [&](std::initializer_list<int> messages) {
+        for (int m : messages) {
+            if (m > 0) IO_OnKeyDown(m, false);
+            else IO_OnKeyUp(-m);
+        }
+        inputtest::Step();
         log.clear();
         DispatchKeyboardEvents();
         return Joined();
     };
-    EXPECT_EQ(step({}, {}, {}), "A Key0, A Press0, A Release0");
-    EXPECT_EQ(step({65}, {65}, {}), "A Key65, A Press65, A Key1, A Press1, A Release0");
-    EXPECT_EQ(step({65}, {}, {}), "A Key65, A Key1, A Press0, A Release0");
-    EXPECT_EQ(step({}, {}, {65}), "A Release65, A Key0, A Press0, A Release1");
+    EXPECT_EQ(step({}), "A Key0, A Press0, A Release0");
+    EXPECT_EQ(step({65}), "A Key65, A Press65, A Key1, A Press1, A Release0");
+    EXPECT_EQ(step({}), "A Key65, A Key1, A Press0, A Release0");
+    EXPECT_EQ(step({-65}), "A Release65, A Key0, A Press0, A Release1");
     // Key 200 is held and pressed, but no list goes past subtype 128: only the any-key events run.
-    EXPECT_EQ(step({200}, {200}, {}), "A Key1, A Press1, A Release0");
-    g_held.clear();
-    g_pressed.clear();
-    g_released.clear();
+    EXPECT_EQ(step({200}), "A Key1, A Press1, A Release0");
 }
 
 TEST_F(Dispatch, JoystickTwoLeftWithButtonThreeGivesTheTwoMouseEvents) {
@@ -261,26 +265,18 @@ TEST_F(Dispatch, MouseButtonsUnderTheCursorAndGlobally) {
     StartGame();
     UseCentredSprite();
     Create(a, 100, 100)->SetSpriteIndex(0);
-    static int mx = 0;
-    g_WorldHooks.mouseRoomPosition = [](int* x, int* y) {
-        *x = mx;
-        *y = 100;
-    };
-    g_WorldHooks.mouseHeld = [](int b) { return g_held.count(b) > 0; };
-    g_WorldHooks.mousePressed = [](int b) { return g_pressed.count(b) > 0; };
-    mx = 100;
-    g_held = {1};
-    g_pressed = {1};
-    HandleMouse();
+    IO_OnMouseDown(1, 0, 0);  // the left button goes down
+    inputtest::Step();
+    HandleMouse(100, 100);
     // Older mode: held phase first; the instance under the cursor then enters.
     EXPECT_EQ(Joined(), "A Mouse0, A Mouse50, A Mouse4, A Mouse12, A Mouse53, A Mouse10");
     log.clear();
-    g_held.clear();
-    g_pressed.clear();
-    mx = 300;
-    HandleMouse();
+    IO_OnMouseUp(1, 0, 0);  // released: A has no release events
+    inputtest::Step();
+    HandleMouse(300, 100);
     EXPECT_EQ(Joined(), "A Mouse11");  // not over it: no-button goes only to instances under the cursor
-    g_held.clear();
+    EXPECT_EQ(g_EventState.mouse.previousX, 100);
+    EXPECT_EQ(g_EventState.mouse.x, 300);
 }
 TEST_F(Dispatch, TheMouseOverTestPassesOverAnInstanceMadeForItsPass) {
     const int32_t a = AddObject("A");

@@ -63,7 +63,7 @@ protected:
     }
     // What the running game looks like, to compare before and after a refused load.
     std::string Snapshot() {
-        std::string s = "room " + std::to_string(g_StepState.currentRoom) + " score " +
+        std::string s = "room " + std::to_string(Step_State().currentRoom) + " score " +
                         std::to_string(int(g_RunState.score)) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
         CRoom* r = Room_Running();
         s += " tiles " + std::to_string(r->tileCount) + " ids " + std::to_string(Room_TileIdCounter()) + "/" +

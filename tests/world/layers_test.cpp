@@ -23,6 +23,9 @@
 #include "world/layers.h"
 #include "world/room.h"
 #include "engine/game_step.h"
+#include "assets/background_table.h"
+#include "assets/background.h"
+#include "world/world_hooks.h"
 
 using testsupport::CallByName;
 using testsupport::MemoryState;
@@ -49,28 +52,30 @@ protected:
             registered = true;
         }
         g_NewerMode = true;
-        g_LayerTargetRoom = -1;
-        g_TilemapGlobalMask = 0x7FFFFFFF;
+        Layer_State().targetRoom = -1;
+        Layer_State().tilemapGlobalMask = 0x7FFFFFFF;
         DrawRecord::current = &draws;
-        g_LayerDrawHooks.tilesetInfo = [](int32_t ts, LayerTilesetInfo* out) {
-            if (ts != 0) return false;
-            *out = LayerTilesetInfo{16, 16, 10, 4, 100000};
-            return true;
-        };
-        g_LayerDrawHooks.drawTile = [](int32_t ts, uint32_t data, int32_t frame, float x, float y, float) {
+        // Tile set 0: 16 x 16 tiles, ten of them, four frames of a tenth of a second each.
+        CBackground* ts = Background_Get(Background_CreateEmpty());
+        ts->tileWidth = ts->tileHeight = 16;
+        ts->tileCount = 10;
+        ts->framesPerTile = 4;
+        ts->frameLength = 100000;
+        World_Hooks().drawTile = [](int32_t ts, uint32_t data, int32_t frame, float x, float y, float) {
             std::ostringstream s;
             s << "tile " << ts << " " << data << " " << frame << " " << x << " " << y;
             DrawRecord::current->calls.push_back(s.str());
         };
-        g_LayerDrawHooks.drawTilemap = [](const CRoomLayerTilemap* tm, float x, float y, float) {
+        World_Hooks().drawTilemap = [](const CRoomLayerTilemap* tm, float x, float y, float) {
             std::ostringstream s;
             s << "tilemap " << tm->id << " " << x << " " << y;
             DrawRecord::current->calls.push_back(s.str());
         };
     }
     void TearDown() override {
-        g_LayerTargetRoom = -1;
-        g_LayerDrawHooks = LayerDrawHooks{};
+        Layer_State().targetRoom = -1;
+        World_Hooks() = WorldHooks{};
+        Background_FreeAll();
         WorldFixture::TearDown();
     }
     CRoom* Running() { return Room_Running(); }
@@ -140,7 +145,7 @@ TEST_F(LayerRecords, AllFourTypesLoadIntoTheResourceAndCopyIntoTheRunningRoom) {
     CRoom* res = Room_Get(0);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(LayerIds(res), (std::vector<int32_t>{7, 8, 6, 9}));  // by depth 0, 50, 100, 200
-    EXPECT_EQ(g_LayerMaxLoadedId, 9);
+    EXPECT_EQ(Layer_State().maxLoadedId, 9);
 
     CRoomLayer* assets = Layer_GetById(res, 8);
     ASSERT_EQ(assets->elements.count, 3);
@@ -193,7 +198,7 @@ TEST_F(LayerRecords, WritingResourceCellsCopiesThemOutOfTheFile) {
     std::vector<uint8_t> before = bytes;
     Room_SetOrder({0});
     Run_StartGame();
-    g_LayerTargetRoom = 0;
+    Layer_State().targetRoom = 0;
     const int32_t id = static_cast<CRoomLayerTilemap*>(Layer_GetById(Room_Get(0), 9)->elements.first)->id;
     EXPECT_TRUE(CallByName("tilemap_set", {Num(id), Num(3), Num(0), Num(0)}).val);
     EXPECT_EQ(Call("tilemap_get", {Num(id), Num(0), Num(0)}), 3);
@@ -408,13 +413,13 @@ TEST_F(Layers, LayerBuiltinsDefaultsAndMessages) {
 
 TEST_F(Layers, TargetRoomChangesShowOnTheNextEntryOnly) {
     StartGame(2);
-    g_LayerTargetRoom = 1;
+    Layer_State().targetRoom = 1;
     const double l = Call("layer_create", {Num(3), Str("later")});
     EXPECT_EQ(Layer_GetById(Room_Get(1), int32_t(l))->depth, 3);
-    g_LayerTargetRoom = 0;
+    Layer_State().targetRoom = 0;
     Call("layer_create", {Num(4), Str("own resource")});
     EXPECT_EQ(Layer_GetByName(Room_Running(), "own resource"), nullptr) << "the running room waits for its next entry";
-    g_LayerTargetRoom = -1;
+    Layer_State().targetRoom = -1;
     SwitchRoom(1);
     EXPECT_NE(Layer_GetByName(Room_Running(), "later"), nullptr);
 }

@@ -12,12 +12,12 @@
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/builtins.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/motion_planning.h"
 #include "world/mp_grid.h"
 #include "world/path.h"
+#include "world/world_hooks.h"
 
 namespace {
 using testsupport::Num;
@@ -27,14 +27,14 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         AddSprite({.right = 7, .bottom = 7, .xOrigin = 4, .yOrigin = 4});
-        g_CommandHooks = CommandHooks{};
+        World_Hooks() = WorldHooks{};
         obj = AddObject("A");
         StartGame();
     }
     void TearDown() override {
         Motion_PotentialSettings(30, 10, 3, true);
         MotionGrid_FreeAll();
-        g_CommandHooks = CommandHooks{};
+        World_Hooks() = WorldHooks{};
         WorldFixture::TearDown();
     }
     CInstance* At(float x, float y, bool solid = false) {
@@ -186,7 +186,7 @@ TEST_F(MotionPlanning, GridCreationRectanglesInstancesDrawingAndCopies) {
 
     static int drawn = 0;
     drawn = 0;
-    g_CommandHooks.drawFilledRectangle = [](float, float, float, float, uint32_t c) {
+    World_Hooks().drawFilledRectangle = [](float, float, float, float, uint32_t c) {
         ++drawn;
         EXPECT_TRUE(c == 0x0000FFu || c == 0x008000u);
     };

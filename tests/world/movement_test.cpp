@@ -11,7 +11,6 @@
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/builtins.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/movement.h"

@@ -43,21 +43,21 @@ TEST_F(ObjectLists, ThePairTableHoldsOneEntryPerPairAndBothTypesAreFlagged) {
     const int32_t o2 = AddObject("O2");
     On(o2, 4, o0);
     ObjectLists_RebuildWith(true);
-    ASSERT_EQ(g_ObjectLists.pairCount, 1);
-    EXPECT_EQ(g_ObjectLists.pairs[0].a, o2);  // only the higher index has the event: {2, 0}
-    EXPECT_EQ(g_ObjectLists.pairs[0].b, o0);
+    ASSERT_EQ(ObjectLists_State().pairCount, 1);
+    EXPECT_EQ(ObjectLists_State().pairs[0].a, o2);  // only the higher index has the event: {2, 0}
+    EXPECT_EQ(ObjectLists_State().pairs[0].b, o0);
     EXPECT_TRUE(Object_Get(o0)->flags & OBJECT_FLAG_COLLISION_PAIR);
     EXPECT_TRUE(Object_Get(o2)->flags & OBJECT_FLAG_COLLISION_PAIR);
     EXPECT_FALSE(Object_Get(1)->flags & OBJECT_FLAG_COLLISION_PAIR);
 
     On(o0, 4, o2);
     ObjectLists_RebuildWith(true);
-    ASSERT_EQ(g_ObjectLists.pairCount, 1);
-    EXPECT_EQ(g_ObjectLists.pairs[0].a, o0);  // the lower index is met first: {0, 2} alone
-    EXPECT_EQ(g_ObjectLists.pairs[0].b, o2);
+    ASSERT_EQ(ObjectLists_State().pairCount, 1);
+    EXPECT_EQ(ObjectLists_State().pairs[0].a, o0);  // the lower index is met first: {0, 2} alone
+    EXPECT_EQ(ObjectLists_State().pairs[0].b, o2);
 
     ObjectLists_RebuildWith(false);  // without the table the flags are still set
-    EXPECT_EQ(g_ObjectLists.pairCount, 0);
+    EXPECT_EQ(ObjectLists_State().pairCount, 0);
     EXPECT_TRUE(Object_Get(o2)->flags & OBJECT_FLAG_COLLISION_PAIR);
 }
 }  // namespace

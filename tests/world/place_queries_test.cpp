@@ -16,7 +16,6 @@
 #include "support/world_fixture.h"
 #include "world/builtins.h"
 #include "world/collision_tree.h"
-#include "world/command_hooks.h"
 #include "world/commands.h"
 #include "world/instance.h"
 #include "world/object_type.h"
@@ -44,7 +43,7 @@ protected:
     }
     static void TreeMode(bool on) {
         g_GameOptions.SetBit(26, on);
-        if (on && !g_RTree) RTree_Rebuild();
+        if (on && !RTree_Current()) RTree_Rebuild();
     }
     CInstance* At(int32_t obj, float x, float y, int32_t sprite = 0, bool solid = false) {
         CInstance* i = Create(obj, x, y);

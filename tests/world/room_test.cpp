@@ -343,12 +343,12 @@ TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
     int marked = 0;
     for (CInstance* inst = room->activeInstances.first; inst && marked < 251; inst = inst->listNext, ++marked) {
         inst->marked = 1;
-        ++g_DestroyCount;
+        ++g_EventState.destroyCount;
     }
     room->RemoveDestroyedInstances();
     // Rebuilt: the survivors are filed at once and nothing waits.
     EXPECT_EQ(BBoxDirty_Count(), 0);
-    EXPECT_EQ(g_DestroyCount, 0);
+    EXPECT_EQ(g_EventState.destroyCount, 0);
     int left = 0;
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext, ++left)
         EXPECT_TRUE(inst->inCollisionTree);
@@ -356,7 +356,7 @@ TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
     // 250 marks go one by one: a new instance's box still waits.
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) inst->marked = 1;
     CInstance* fresh = room->AddInstance(500, 0, a);
-    g_DestroyCount = 250;
+    g_EventState.destroyCount = 250;
     room->RemoveDestroyedInstances();
     EXPECT_EQ(room->activeInstances.first, fresh);
     EXPECT_EQ(BBoxDirty_Count(), 1);

@@ -129,7 +129,7 @@ TEST_F(Step, APersistentInstanceKeepsItsIdAcrossRoomsWithoutASecondCreate) {
     EXPECT_EQ(carried->x, 10.0f);
     EXPECT_EQ(Room_Running()->activeInstances.count, 2);
     EXPECT_EQ(Joined(), "P Other5, Q Create, P Other4");
-    EXPECT_EQ(g_StepState.currentRoom, 1);
+    EXPECT_EQ(Step_State().currentRoom, 1);
 }
 
 TEST_F(Step, APersistentRoomIsNotCreatedTwice) {
@@ -193,10 +193,8 @@ TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     World_Install();
     EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
-    EXPECT_EQ(Window_Hooks().pollJoysticks, &Joystick_PollPresence);
     EXPECT_NE(Instance_World(), nullptr);
     ChunkReader_ResetAll();
-    LoadGame_Hooks() = LoadGameHooks{};
     Instance_World() = nullptr;
 }
 }  // namespace

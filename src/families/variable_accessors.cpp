@@ -1,0 +1,92 @@
+#include "families/variable_accessors.h"
+
+#include "core/value.h"
+#include "core/variable_registry.h"
+#include "draw/window_ops.h"
+#include "input/gestures.h"
+#include "input/io_state.h"
+#include "runner/debug_overlay.h"
+#include "world/builtin_variables.h"
+
+namespace {
+bool SetReal(RValue* out, double v) {
+    RValue_SetReal(out, v);
+    return true;
+}
+
+// mouse_x and mouse_y: device 0 in room coordinates, through the window-view table.
+template <int Axis>
+bool GetMouse(CInstance*, int32_t, RValue* out) {
+    int32_t x = 0, y = 0;
+    GR_Window_DeviceMouseToRoom(0, &x, &y);
+    return SetReal(out, Axis ? y : x);
+}
+
+template <int (*Get)()>
+bool GetInput(CInstance*, int32_t, RValue* out) {
+    return SetReal(out, Get());
+}
+// A mouse button outside 1 .. 3 is ignored.
+template <void (*Set)(int), bool MouseButton>
+bool SetInput(CInstance*, int32_t, RValue* v) {
+    const int n = Variable_RoundToInt(Variable_Number(v));
+    if (MouseButton && (n < 1 || n > 3)) return true;
+    Set(n);
+    return true;
+}
+int MouseButton() { return IO_GetMouseButton(0); }
+void SetMouseButton(int b) { IO_SetMouseButton(b, 0); }
+int MouseLastButton() { return IO_GetMouseLastButton(0); }
+void SetMouseLastButton(int b) { IO_SetMouseLastButton(b, 0); }
+
+// keyboard_lastchar: one UTF-16 unit as UTF-8 text; a write keeps the text's first byte.
+bool GetLastChar(CInstance*, int32_t, RValue* out) {
+    const int c = IO_GetKeyboardLastChar();
+    char text[4] = {};
+    if (c > 0 && c < 0x80) {
+        text[0] = char(c);
+    } else if (c >= 0x80 && c < 0x800) {
+        text[0] = char(0xC0 | (c >> 6));
+        text[1] = char(0x80 | (c & 0x3F));
+    } else if (c >= 0x800) {
+        text[0] = char(0xE0 | ((c >> 12) & 0x0F));
+        text[1] = char(0x80 | ((c >> 6) & 0x3F));
+        text[2] = char(0x80 | (c & 0x3F));
+    }
+    RValue_SetString(out, text);
+    return true;
+}
+bool SetLastChar(CInstance*, int32_t, RValue* v) {
+    if (v->Kind() != VALUE_STRING) return true;
+    const char* t = RValue_GetText(v);
+    IO_SetKeyboardLastChar(char(t ? uint8_t(t[0]) : 0));
+    return true;
+}
+bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
+    const char* t = IO_GetKeyboardString();
+    RValue_SetString(out, t ? t : "");
+    return true;
+}
+// A value that is not text clears it.
+bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
+    IO_SetKeyboardString(v->Kind() == VALUE_STRING ? RValue_GetText(v) : nullptr);
+    return true;
+}
+bool GetFpsReal(CInstance*, int32_t, RValue* out) { return SetReal(out, DebugOverlay_RealFps()); }
+// event_data: the map of the gesture event being performed (-1 outside one).
+bool GetEventData(CInstance*, int32_t, RValue* out) { return SetReal(out, Gestures_EventData()); }
+}  // namespace
+
+void Families_SetVariableAccessors() {
+    auto set = BuiltinVariable_SetAccessors;
+    set("mouse_x", GetMouse<0>, nullptr);
+    set("event_data", GetEventData, nullptr);
+    set("mouse_y", GetMouse<1>, nullptr);
+    set("mouse_button", GetInput<MouseButton>, SetInput<SetMouseButton, true>);
+    set("mouse_lastbutton", GetInput<MouseLastButton>, SetInput<SetMouseLastButton, true>);
+    set("keyboard_key", GetInput<IO_GetKeyboardKey>, SetInput<IO_SetKeyboardKey, false>);
+    set("keyboard_lastkey", GetInput<IO_GetKeyboardLastKey>, SetInput<IO_SetKeyboardLastKey, false>);
+    set("keyboard_lastchar", GetLastChar, SetLastChar);
+    set("keyboard_string", GetKeyboardString, SetKeyboardString);
+    set("fps_real", GetFpsReal, nullptr);
+}
