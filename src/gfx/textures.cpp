@@ -437,7 +437,7 @@ void GR_D3D_ApplyRenderTargets() {
 
 void GR_D3D_EnsureTargetDepth() {
     GpuDevice* dev = GR_D3D_Device;
-    CTexture* owner = g_Targets[g_Level].depthOwner;
+    CTexture* owner = g_TextureState.targets[g_TextureState.level].depthOwner;
     if (!dev || !owner || !owner->renderTarget || !owner->device || owner->device->depth) return;
     CTextureDevice* rec = owner->device;
     GpuTexture* colour = rec->msaa ? rec->msaa : rec->texture;

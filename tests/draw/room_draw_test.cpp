@@ -294,12 +294,12 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     int draws = 0;
     for (const BatchDraw& d : g_RoomDraws) draws += d.texture == app;
     EXPECT_EQ(draws, 0);
-    ASSERT_TRUE(g_ScreenTexture && g_ScreenTexture->device && app->device);
+    ASSERT_TRUE(GR_D3D_ScreenTexture() && GR_D3D_ScreenTexture()->device && app->device);
     const int32_t w = app->width, h = app->height;
-    ASSERT_EQ(g_ScreenTexture->width, w);
-    ASSERT_EQ(g_ScreenTexture->height, h);
+    ASSERT_EQ(GR_D3D_ScreenTexture()->width, w);
+    ASSERT_EQ(GR_D3D_ScreenTexture()->height, h);
     std::vector<uint32_t> window(size_t(w) * size_t(h)), surface(window.size());
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, g_ScreenTexture->device->texture, window.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, window.data()));
     ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, app->device->texture, surface.data()));
     EXPECT_NE(surface[0], 0xFF563412u);  // the post-draw paint, in memory order
     EXPECT_EQ(window, surface);
