@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 VMBuffer::VMBuffer(uint8_t* code_, int32_t size_, int32_t locals_, int32_t argumentWord_, bool ownsCode_)
@@ -15,12 +17,11 @@ VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
     QD_FREE(stackNeeds);
-    QD_FREE(slots);
-    QD_FREE(callSites);
+    if (slotsBlock) QD_FREE(slotsBlock);
+    else QD_FREE(slots);
     if (loopPlans)
         for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
     QD_FREE(loopPlans);
-    QD_FREE(fused);
     if (ownsCode) QD_FREE(code);
 }
 
@@ -179,14 +180,14 @@ void VMBuffer::PredecodeWords() {
     slots[count] = VM_SLOT_END;
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
+    std::vector<std::pair<int32_t, VMFusedRun>> runs;
     for (int32_t i = 0; i < count; ++i) {
         VMFusedRun run;
         int slot = VM_SelectFastSlot(this, offset, &run);
         // (A form without a handler of its own keeps the general one.)
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
         if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR) {
-            if (!fused) fused = static_cast<VMFusedRun*>(MemoryManager_Alloc(sizeof(VMFusedRun) * size_t(count + 1), "VMBuffer", __LINE__, true));
-            fused[i] = run;
+            runs.emplace_back(i, run);
         }
         if (VM_IsCompareBranchSlot(slot) || slot == VM_SLOT_K_COMPARE_BRANCH) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
@@ -201,8 +202,18 @@ void VMBuffer::PredecodeWords() {
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }
-    // Script calls keep their resolved callee per instruction: the table is there before any of them runs.
-    for (int32_t i = 0; i < count && !callSites; ++i)
-        if (slots[i] == VM_SLOT_CALL_SCRIPT)
-            callSites = static_cast<VMCallSite*>(MemoryManager_Alloc(sizeof(VMCallSite) * size_t(count + 1), "VMBuffer", __LINE__, true));
+    // Script calls keep their resolved callee beside their slot, fused runs what they read: the records are
+    // there before any of them runs.
+    bool calls = false;
+    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT;
+    if (calls || !runs.empty()) {
+        const size_t recordBytes = kVMSlotRecordSize * size_t(count + 1);
+        slotsBlock = static_cast<uint8_t*>(MemoryManager_Alloc(recordBytes + size_t(count + 1), "VMBuffer", __LINE__, true));
+        std::memcpy(slotsBlock + recordBytes, slots, size_t(count + 1));
+        QD_FREE(slots);
+        slots = slotsBlock + recordBytes;
+        for (int32_t i = 0; i < count; ++i)
+            if (slots[i] == VM_SLOT_CALL_SCRIPT) new (VM_CallSiteAt(slots, i)) VMCallSite();
+        for (const auto& [i, run] : runs) new (VM_FusedRunAt(slots, i)) VMFusedRun(run);
+    }
 }

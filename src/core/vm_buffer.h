@@ -1,5 +1,7 @@
 // VMBuffer: one code entry's bytecode (or line table) with its pre-decoded handler table and word map.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 struct VMExecFrame;
@@ -28,13 +30,11 @@ public:
     // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
     // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
     bool changesSelf = false;
-    // Per instruction: what a call.i of a script resolved to and checked at its first run (null until then).
-    VMCallSite* callSites = nullptr;
+    // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
+    // VM_FusedRunAt), else null (the slots are a block of their own).
+    uint8_t* slotsBlock = nullptr;
     // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
     void** loopPlans = nullptr;
-    // Per instruction: what a run fused over a constant in any of its forms reads (the VM_SLOT_K_* slots),
-    // made when the buffer has such a run.
-    struct VMFusedRun* fused = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 
@@ -98,3 +98,15 @@ int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset, VMFusedRun* run = 
 // The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer
 // frees), or null when the loop's body is not made of arithmetic stores alone.
 void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);
+
+// The record an instruction keeps beside its slot: a fused run's operands (the VM_SLOT_K_* slots) or what a
+// call.i of a script resolved to (VM_SLOT_CALL_SCRIPT); an instruction has one of them or none. Buffers
+// with such instructions keep one record per instruction right below the slots, the first instruction's
+// nearest, so that the loop finds an instruction's record from the slots it holds, with no load.
+constexpr size_t kVMSlotRecordSize = (std::max(sizeof(VMFusedRun), sizeof(VMCallSite)) + 7) / 8 * 8;
+inline VMFusedRun* VM_FusedRunAt(const uint8_t* slots, intptr_t idx) {
+    return reinterpret_cast<VMFusedRun*>(const_cast<uint8_t*>(slots) - (idx + 1) * intptr_t(kVMSlotRecordSize));
+}
+inline VMCallSite* VM_CallSiteAt(const uint8_t* slots, intptr_t idx) {
+    return reinterpret_cast<VMCallSite*>(const_cast<uint8_t*>(slots) - (idx + 1) * intptr_t(kVMSlotRecordSize));
+}

@@ -407,7 +407,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     const int32_t start = callee->startOffset;
     const int32_t startIdx = cb->IndexAt(start);
     if (startIdx < 0 || start >= cb->runSize) return nullptr;
-    VMCallSite& site = b->callSites[idx];
+    VMCallSite& site = *VM_CallSiteAt(b->slots, idx);
     site.buffer = cb;
     site.start = start;
     site.startIdx = startIdx;
@@ -925,7 +925,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
             L_K_COMPARE_BRANCH: {
-                const VMFusedRun* u = &cur->code->fused[idx];
+                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
                 double x;
                 if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
@@ -942,7 +942,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_K_ARITH_STORE: {
-                const VMFusedRun* u = &cur->code->fused[idx];
+                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
                 RValue* y = LocalAt(lslots, lcap, u->ref);
                 double x;
@@ -958,7 +958,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_K_STORE_LOOP: {
                 // The arith-store run, then its b to the loop's test without a dispatch between.
-                const VMFusedRun* u = &cur->code->fused[idx];
+                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
                 RValue* y = LocalAt(lslots, lcap, u->ref);
                 double x;
@@ -976,7 +976,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 goto* table[slots[idx]];
             }
             L_K_ARITH_PUSH: {
-                const VMFusedRun* u = &cur->code->fused[idx];
+                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
                 double x;
                 if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
@@ -991,7 +991,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_K_PUSH_VAR: {
                 // a constant and its conversion to a number value
                 if (sp - 16 < limit) goto general;
-                const VMFusedRun* u = &cur->code->fused[idx];
+                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 sp -= 16;
                 StoreRealCell(sp, u->c);
                 at += u->len;
@@ -1187,7 +1187,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // state of the callee lives in the loop's locals only (see `cur`).
                 // The script table does not change while code runs: the entry is resolved and checked once
                 // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
-                const VMCallSite* site = &cur->code->callSites[idx];
+                const VMCallSite* site = VM_CallSiteAt(slots, idx);
                 if (__builtin_expect(!site->callee, 0)) {
                     site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4));
                     if (!site) goto general;
