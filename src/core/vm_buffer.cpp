@@ -186,10 +186,11 @@ void VMBuffer::PredecodeWords() {
         int slot = VM_SelectFastSlot(this, offset, &run);
         // (A form without a handler of its own keeps the general one.)
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
-        if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR) {
+        if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR ||
+            VM_IsKCompareBranchSlot(slot)) {
             runs.emplace_back(i, run);
         }
-        if (VM_IsCompareBranchSlot(slot) || slot == VM_SLOT_K_COMPARE_BRANCH) {
+        if (VM_IsCompareBranchSlot(slot) || VM_IsKCompareBranchSlot(slot)) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;

@@ -627,6 +627,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
+        {
+            void* const compares[] = {&&L_K_LT_BF, &&L_K_LT_BT, &&L_K_LE_BF, &&L_K_LE_BT, &&L_K_EQ_BF, &&L_K_EQ_BT,
+                                      &&L_K_NE_BF, &&L_K_NE_BT, &&L_K_GE_BF, &&L_K_GE_BT, &&L_K_GT_BF, &&L_K_GT_BT};
+            for (int i = 0; i <= VM_SLOT_K_COMPARE_LAST - VM_SLOT_K_COMPARE_FIRST; ++i)
+                table[VM_SLOT_K_COMPARE_FIRST + i] = compares[i];
+        }
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH;
@@ -924,23 +930,40 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
-            L_K_COMPARE_BRANCH: {
-                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
-                word = VM_ReadU32(at);
-                double x;
-                if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
-                if (((bc + 1) & 4095u) == 0) goto general;  // the message pump: the general path
-                ++bc;
-                ClearReadErrors();
-                if (TestValues(u->op, x, u->c) == (u->taken != 0)) {
-                    at = code + u->targetPc;
-                    idx = u->targetIdx;
-                } else {
-                    at += u->len;
-                    idx += u->count;
-                }
-                DISPATCH();
-            }
+            // One block per comparison kind and branch, as for push.d; the generic block reads both from
+            // the run.
+#define QD_K_COMPARE_BRANCH(KIND, TAKEN)                                                \
+    {                                                                                   \
+        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                \
+        word = VM_ReadU32(at);                                                          \
+        double x;                                                                       \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
+        ++bc;                                                                           \
+        ClearReadErrors();                                                              \
+        if (TestValues(KIND, x, u->c) == (TAKEN)) {                                     \
+            at = code + u->targetPc;                                                    \
+            idx = u->targetIdx;                                                         \
+        } else {                                                                        \
+            at += u->len;                                                               \
+            idx += u->count;                                                            \
+        }                                                                               \
+        DISPATCH();                                                                     \
+    }
+            L_K_LT_BF: QD_K_COMPARE_BRANCH(VMCMP_LT, false)
+            L_K_LT_BT: QD_K_COMPARE_BRANCH(VMCMP_LT, true)
+            L_K_LE_BF: QD_K_COMPARE_BRANCH(VMCMP_LE, false)
+            L_K_LE_BT: QD_K_COMPARE_BRANCH(VMCMP_LE, true)
+            L_K_EQ_BF: QD_K_COMPARE_BRANCH(VMCMP_EQ, false)
+            L_K_EQ_BT: QD_K_COMPARE_BRANCH(VMCMP_EQ, true)
+            L_K_NE_BF: QD_K_COMPARE_BRANCH(VMCMP_NE, false)
+            L_K_NE_BT: QD_K_COMPARE_BRANCH(VMCMP_NE, true)
+            L_K_GE_BF: QD_K_COMPARE_BRANCH(VMCMP_GE, false)
+            L_K_GE_BT: QD_K_COMPARE_BRANCH(VMCMP_GE, true)
+            L_K_GT_BF: QD_K_COMPARE_BRANCH(VMCMP_GT, false)
+            L_K_GT_BT: QD_K_COMPARE_BRANCH(VMCMP_GT, true)
+            L_K_COMPARE_BRANCH: QD_K_COMPARE_BRANCH(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
+#undef QD_K_COMPARE_BRANCH
             L_K_ARITH_STORE: {
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);

@@ -468,7 +468,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     VMFusedRun run;
     if (MatchCompareBranchK(b, offset, &run)) {
         if (out) *out = run;
-        return VM_SLOT_K_COMPARE_BRANCH;
+        return VM_KCompareBranchSlot(run.op, run.taken != 0);
     }
     if (MatchArithStoreK(b, offset, &run)) {
         // A loop's step: the unconditional branch back goes straight into the loop's test.
@@ -616,5 +616,7 @@ VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushVarFast,           // VM_SLOT_VV_ARITH_PUSH (its first push)
     // VM_SLOT_PUSH_FIELD .. VM_SLOT_POPZ_VAR: the loop runs them; its general path the general handlers.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // VM_SLOT_K_COMPARE_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

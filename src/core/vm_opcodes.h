@@ -277,15 +277,26 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_PUSH_MEMBER = 84,            // push.v of a member of the object on the stack (scope -9)
     VM_SLOT_CALL_VALUE = 85,             // call.v: a function value called on a value
     VM_SLOT_POPZ_VAR = 86,               // popz.v
-    VM_SLOT_COUNT = 87,
+    // VM_SLOT_K_COMPARE_BRANCH by comparison kind and branch, as the compare-and-branch slots of push.d
+    // (VM_KCompareBranchSlot): the loop then tests with one compare.
+    VM_SLOT_K_COMPARE_FIRST = 87,
+    VM_SLOT_K_COMPARE_LAST = 98,
+    VM_SLOT_COUNT = 99,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 87,
+    VM_SLOT_END = 99,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
 inline int VM_CompareBranchSlot(int cmp, bool bt) {
     return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_FUSED_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
                                               : VM_SLOT_FUSED_COMPARE_BRANCH;
+}
+inline int VM_KCompareBranchSlot(int cmp, bool bt) {
+    return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_K_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
+                                              : VM_SLOT_K_COMPARE_BRANCH;
+}
+inline bool VM_IsKCompareBranchSlot(int slot) {
+    return slot == VM_SLOT_K_COMPARE_BRANCH || (slot >= VM_SLOT_K_COMPARE_FIRST && slot <= VM_SLOT_K_COMPARE_LAST);
 }
 inline bool VM_IsCompareBranchSlot(int slot) {
     return slot == VM_SLOT_FUSED_COMPARE_BRANCH ||

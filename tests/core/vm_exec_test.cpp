@@ -923,6 +923,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         fusedSlots += loop->code->slots[i] == VM_SLOT_FUSED_LOOP || loop->code->slots[i] == VM_SLOT_K_STORE_LOOP ||
                       loop->code->slots[i] == VM_SLOT_K_ARITH_STORE;
     EXPECT_GE(fusedSlots, 3);
+    // A compare-and-branch run over a converted integer constant gets its kind's and branch's own slot.
+    CCode* test = vm.Code(expand(".locals 2\npush.v $x$ scope=local\n{K:2}set.{T}.v ge\nbt y\npush.i 0\nret.i\n"
+                                 "y: push.i 1\nret.i", forms[5], 5));
+    test->code->Predecode();
+    EXPECT_EQ(test->code->slots[0], VM_KCompareBranchSlot(VMCMP_GE, true));
 }
 
 namespace {
