@@ -69,38 +69,28 @@ bool LoadGameData() {
     return ok;
 }
 
+// A failed preparation step shows its message; the caller then ends the preparation.
+bool Prepared(bool ok, const char* failure) {
+    if (!ok) Runner_MessageBox(failure);
+    return ok;
+}
+
 bool PrepareGame() {
-    struct Step {
-        const char* log;
-        bool (*run)();
-        const char* failure;
-    };
-    // The output starts before the preloaded sounds ask it for their hardware sounds.
-    static bool (*const sounds)() = [] {
-        Sound_StartSystem();
-        return Sound_Prepare();
-    };
-    const Step steps[] = {
-        {"Extension_Prepare() \n", nullptr, "Failed to prepare extension packages."},
-        {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-        {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
-        {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
-        {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
-    };
-    for (const Step& s : steps) {
-        QuietConsole()->Output("%s", s.log);
-        if (s.run && !s.run()) {
-            Runner_MessageBox(s.failure);
-            return false;
-        }
-    }
+    QuietConsole()->Output("Extension_Prepare() \n");
+    QuietConsole()->Output("Code_Constant_Prepare() \n");
+    if (!Prepared(Code_Constant_Prepare(), "Failed to define the constants.")) return false;
+    QuietConsole()->Output("Script_Prepare() \n");
+    if (!Prepared(Script_Prepare(), "Failed to compile the scripts.")) return false;
+    QuietConsole()->Output("TimeLine_Prepare() \n");
+    if (!Prepared(TimeLine_Prepare(), "Failed to compile the actions in the time lines.")) return false;
+    QuietConsole()->Output("Object_Prepare() \n");
+    if (!Prepared(Object_Prepare(), "Failed to compile the actions in the objects.")) return false;
     QuietConsole()->Output("Room_Prepare() \n");
     Room_Prepare();
     QuietConsole()->Output("Sound_Prepare() \n");
-    if (!sounds()) {
-        Runner_MessageBox("Failed to prepare the sounds.");
-        return false;
-    }
+    // The output starts before the preloaded sounds ask it for their hardware sounds.
+    Sound_StartSystem();
+    if (!Prepared(Sound_Prepare(), "Failed to prepare the sounds.")) return false;
     QuietConsole()->Output("InitGraphics() \n");
     QuietConsole()->Output("Finished PrepareGame() \n");
     return true;
