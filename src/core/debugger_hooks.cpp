@@ -96,7 +96,7 @@ void VM_ArmBreakpoints() {
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
     // Code running in the fast loop (whose pre-decoded table does not know the new words) moves to the
     // debug loop at its next look at the interrupt flag.
-    if (VM_BreakpointsInUse() > 0) g_VMInterrupt = true;
+    if (VM_BreakpointsInUse() > 0) g_VM.interrupt = true;
 }
 
 // ---------------------------------------------------------------- stepping and the loop

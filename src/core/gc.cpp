@@ -501,7 +501,7 @@ void GC_Init(uint32_t flags) {
         TakeBack();
     }
     g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
-    g_VMGenerationalGC = g_GC.enabled;
+    g_VM.generationalGC = g_GC.enabled;
     g_GC.collectionCounter = 0;
     g_GC.targetGeneration = 0;
     g_GC.sequence = 0;

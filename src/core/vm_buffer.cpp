@@ -2,6 +2,7 @@
 
 #include "core/debugger_hooks.h"
 #include "core/memory_manager.h"
+#include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ void VMBuffer::PredecodeWords() {
         const uint8_t* operand = (word & VM_WORD_HAS_OPERAND) ? code + offset + 4 : nullptr;
         if (!usesLocals) usesLocals = ReachesLocals(word, operand);
         stackNeeds[i] = VM_StackNeed(word, operand);
-        slots[i] = uint8_t(g_VMFastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
+        slots[i] = uint8_t(g_VM.fastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
         handlers[i] = g_VMHandlers[slots[i]];
         // With-environments change self and other; so may a call of a value (a method whose script has no
         // code leaves its self behind).

@@ -88,11 +88,9 @@ struct VMFusedRun {
 bool VM_ConstantAt(const VMBuffer* buffer, int32_t offset, double* value, int32_t* bytes, int32_t* count, int* type);
 
 // The handler of every pre-decoding slot (VM_SelectHandlerSlot), filled by the interpreter.
-extern VMHandler g_VMHandlers[];
+extern const VMHandler g_VMHandlers[];
 // The interpreter's fast paths (slots from VM_SLOT_FIRST_FAST on).
-extern VMHandler g_VMFastHandlers[];
-// Whether pre-decoding picks fast paths (on; tests turn it off to run the general handlers alone).
-extern bool g_VMFastPaths;
+extern const VMHandler g_VMFastHandlers[];
 // The fast-path slot for the instruction at an offset of a buffer whose word map is filled, or -1.
 int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset, VMFusedRun* run = nullptr);
 // The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer

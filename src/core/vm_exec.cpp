@@ -31,19 +31,15 @@
 #include "core/vm_fast.h"
 #include "platform/os/os_thread.h"
 
-VMExecFrame* g_VMCurrentFrame = nullptr;
-bool g_VMInterrupt = false;
-double g_CompareEpsilon = 1e-10;
-uint32_t g_VMBranchCount = 0;
+VMState g_VM;
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
-bool g_VMScriptTrace = false;
-bool g_VMListing = false;
-bool g_VMGenerationalGC = false;
-bool g_VMBadRefsIgnore = false;
-int32_t g_VMLocalVariableCount = 0;
-VMExceptionState g_VMException;
 VMScriptObjectServices g_VMScriptObjects;
+
+void VM_ResetState() {
+    g_VM.Reset();
+    VMStack_ResetState();
+}
 
 namespace {
 constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -70,7 +66,7 @@ void VM_StopFrame(void* frame) {
     if (!frame) return;
     VMExecFrame* f = static_cast<VMExecFrame*>(frame);
     f->stopped = true;
-    g_VMInterrupt = true;
+    g_VM.interrupt = true;
 }
 
 namespace {
@@ -128,7 +124,7 @@ uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f) {
 }
 
 void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
-    if (!g_VMGenerationalGC || !locals) return;
+    if (!g_VM.generationalGC || !locals) return;
     if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(locals);
     RValue* slot = locals->GetSlot(0);
     RValue_ReleaseToUndefined(slot);
@@ -150,7 +146,7 @@ inline bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
         *out = given;
         return true;
     }
-    *out = VM_CreateLocals(std::max(code ? code->locals : 0, g_VMLocalVariableCount));
+    *out = VM_CreateLocals(std::max(code ? code->locals : 0, g_VM.localVariableCount));
     return false;
 }
 
@@ -202,7 +198,7 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     va_end(ap);
     VM_Error(frame, "%s", buf);
     // When the error routine returns (debugger evaluation, a game run by the player), the code stops.
-    VM_StopFrame(frame ? frame : g_VMCurrentFrame);
+    VM_StopFrame(frame ? frame : g_VM.currentFrame);
 }
 
 void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
@@ -213,7 +209,7 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
     va_end(ap);
     if (g_VMScriptObjects.raise) {
         g_VMScriptObjects.raise(kind, buf);
-        g_VMInterrupt = true;
+        g_VM.interrupt = true;
     } else {
         VM_Fail(frame, "%s", buf);
     }
@@ -351,7 +347,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
         VMCell_StoreReal(sp, 0.0);
         return sp;
     }
-    if (g_VMScriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
+    if (g_VM.scriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     return EnterScript(f, code, argc, sp, locals, thisObject);
@@ -372,22 +368,22 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         sp = UnwindCalls(sp, f);
         return true;
     }
-    if (g_VMException.unwinding) {
-        if (g_VMException.catchFrame != f) {
+    if (g_VM.exception.unwinding) {
+        if (g_VM.exception.catchFrame != f) {
             sp = UnwindCalls(sp, f);
             return true;
         }
         // Back to the call that holds the try; its handler starts at the try's stack position with the
         // thrown value on top (a copy: the value stays pending for a finally block).
-        while (f->callDepth > g_VMException.catchDepth) sp = VM_Return(sp, f);
-        sp = BlockEnd(f) - g_VMException.catchSpDistance - 16;
-        RValue copy(g_VMException.thrown);
+        while (f->callDepth > g_VM.exception.catchDepth) sp = VM_Return(sp, f);
+        sp = BlockEnd(f) - g_VM.exception.catchSpDistance - 16;
+        RValue copy(g_VM.exception.thrown);
         VMCell_StoreVar(sp, &copy);
-        g_VMException.unwinding = false;
-        g_VMException.catchFrame = nullptr;
-        f->self = g_VMException.catchSelf;
-        f->other = g_VMException.catchOther;
-        f->pc = g_VMException.catchPc;
+        g_VM.exception.unwinding = false;
+        g_VM.exception.catchFrame = nullptr;
+        f->self = g_VM.exception.catchSelf;
+        f->other = g_VM.exception.catchOther;
+        f->pc = g_VM.exception.catchPc;
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
         if (idx < 0) f->pc = f->codeSize;
@@ -465,7 +461,7 @@ struct MethodEntry {
     if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > argc) return false;
     const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
     const bool noLocals =
-        (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VMGenerationalGC);
+        (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VM.generationalGC);
     uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
     RecordPut(rec, offsetof(VMCallRecord, pc), pc + VM_InstructionSize(word));
     RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
@@ -484,7 +480,7 @@ struct MethodEntry {
         f->locals = nullptr;
         f->localsGiven = 1;
     } else {
-        QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+        QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
         if (scoped) made->enclosing = ref->scope.pObj;
         f->locals = made;
         StoreThisInLocals(made, target);
@@ -507,7 +503,7 @@ struct MethodEntry {
 [[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
 
 void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (result && !f->stopped && !g_VMException.unwinding && sp + 16 <= f->callRecord) {
+    if (result && !f->stopped && !g_VM.exception.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
             RValue_ReleaseToUndefined(result);
@@ -535,7 +531,7 @@ public:
         for (const VMExecFrame* p = f_; p; p = p->previous) depth += 1 + p->callDepth;
         return depth;
     }
-    void MakeCurrent() override { g_VMCurrentFrame = f_; }
+    void MakeCurrent() override { g_VM.currentFrame = f_; }
     uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) override {
         // The handlers find the instruction's own offset (branches, error reports) in the frame.
         f_->currentOffset = int32_t(operand - f_->code) - 4;
@@ -561,9 +557,9 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
         while (f->pc >= 0 && f->pc + 4 <= f->codeSize) {
             sp = VM_DebugExecuteOne(d, sp);
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
-            if (g_VMInterrupt) {
+            if (g_VM.interrupt) {
                 if (HandleInterrupt(f, sp)) return sp;
-                g_VMInterrupt = g_VMException.unwinding || VM_DebugActive();
+                g_VM.interrupt = g_VM.exception.unwinding || VM_DebugActive();
             }
         }
         if (f->callDepth > 0) {
@@ -579,8 +575,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
-bool s_callHooks = false;
-inline void NoteCallHooks() { s_callHooks = g_VMScriptTrace; }
+inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
@@ -671,11 +666,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = Code_CurrentArgCount();
-    g_VMCurrentFrame = f;
+    g_VM.currentFrame = f;
     uint8_t* sp = f->callRecord;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
-    uint32_t bc = g_VMBranchCount;
+    uint32_t bc = g_VM.branchCount;
     NoteCallHooks();
     for (;;) {
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
@@ -1146,7 +1141,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // (The bottom record of the frame has no code: a return from the frame itself is general.)
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
-                if (s_callHooks) goto general;
+                if (g_VM.callHooks) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
                 // A call's record always has the caller's record above it.
@@ -1216,7 +1211,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
-                if (s_callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
@@ -1247,7 +1242,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     lslots = nullptr;
                     lcap = 0;
                 } else {
-                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VMLocalVariableCount));
+                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
                     f->localsGiven = 0;
                     lslots = f->locals->slots;
                     lcap = lslots ? uint32_t(f->locals->capacity) : 0;
@@ -1343,7 +1338,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // callee's as they lie; its code state lives in the loop's locals only (see `cur`).
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (s_callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord) goto general;
+                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord) goto general;
                 MethodEntry entry;
                 if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), args, &entry)) goto general;
                 args = {sp + 32, argc};
@@ -1369,7 +1364,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             if (cur != f->ccode) SwitchCode(f, cur);
             Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
             Code_CurrentArgCount() = int32_t(args.count);
-            g_VMBranchCount = bc;
+            g_VM.branchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
@@ -1381,11 +1376,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             else
                 sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                     word, sp, at + 4, f);
-            bc = g_VMBranchCount;
+            bc = g_VM.branchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
-            if (__builtin_expect(g_VMInterrupt, 0)) {
+            if (__builtin_expect(g_VM.interrupt, 0)) {
                 // Through a copy: the stack pointer's address must not escape, or it leaves its register.
                 uint8_t* moved = sp;
                 const bool finished = HandleInterrupt(f, moved);
@@ -1393,8 +1388,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (finished) goto done;
                 // Kept raised while the debugger is active, so that frames below this one in the fast loop
                 // see it too when their handler returns.
-                g_VMInterrupt = g_VMException.unwinding || VM_DebugActive();
-                if (g_VMInterrupt && !g_VMException.unwinding) {
+                g_VM.interrupt = g_VM.exception.unwinding || VM_DebugActive();
+                if (g_VM.interrupt && !g_VM.exception.unwinding) {
                     // Breakpoints or a step arrived while this code ran: the rest runs in the debug loop.
                     sp = DebugLoopBody(f, sp);
                     goto done;
@@ -1413,7 +1408,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         }
     end_of_code:
         // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
-        if (Fast && f->callDepth > 0 && !s_callHooks && sp - 16 >= limit) {
+        if (Fast && f->callDepth > 0 && !g_VM.callHooks && sp - 16 >= limit) {
             sp -= 16;
             StoreRealCell(sp, 0.0);
             goto L_RET_PLAIN;
@@ -1421,7 +1416,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         if (cur != f->ccode) SwitchCode(f, cur);
         Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
         Code_CurrentArgCount() = int32_t(args.count);
-        g_VMBranchCount = bc;
+        g_VM.branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
         if (f->callDepth > 0) {
@@ -1446,13 +1441,13 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
         VM_LoopDebug(f, result, false);
         return;
     }
-    if (g_VMFastPaths) LoopOf<true>(f, result);
+    if (g_VM.fastPaths) LoopOf<true>(f, result);
     else LoopOf<false>(f, result);
 }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
-    g_VMCurrentFrame = f;
+    g_VM.currentFrame = f;
     uint8_t* sp = DebugLoopBody(f, f->callRecord);
     Code_CurrentArgCount() = savedArgc;
     CopyResult(f, sp, result);
@@ -1467,8 +1462,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
-    if (g_VMScriptTrace) DebugConsole()->Output("script = %s\n", name);
-    if (g_VMListing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
+    if (g_VM.scriptTrace) DebugConsole()->Output("script = %s\n", name);
+    if (g_VM.listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
     VMExecFrame f;
     f.stackBlock = VMStack_TakeBlock();
     f.blockSize = VM_STACK_BLOCK_SIZE;
@@ -1498,9 +1493,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     std::memcpy(f.callRecord, &bottom, sizeof bottom);
     f.self = self;
     f.other = other;
-    f.previous = g_VMCurrentFrame;
+    f.previous = g_VM.currentFrame;
     if (f.previous) f.previous->inner = &f;
-    g_VMCurrentFrame = &f;
+    g_VM.currentFrame = &f;
     SwitchTo(&f, code);
     QDObjectBase* made = nullptr;
     f.localsGiven = MakeLocals(code, locals, &made) ? 1 : 0;
@@ -1512,12 +1507,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0) VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
     // A handler in a frame that an error ended is gone with it.
-    if (g_VMException.unwinding && g_VMException.catchFrame == &f) {
-        g_VMException.unwinding = false;
-        g_VMException.catchFrame = nullptr;
+    if (g_VM.exception.unwinding && g_VM.exception.catchFrame == &f) {
+        g_VM.exception.unwinding = false;
+        g_VM.exception.catchFrame = nullptr;
     }
     if (f.previous) f.previous->inner = nullptr;
-    g_VMCurrentFrame = f.previous;
+    g_VM.currentFrame = f.previous;
     Code_CurrentArgs() = savedArgs;
     Code_CurrentArgCount() = savedCount;
     VMStack_GiveBlock(f.stackBlock, f.blockFromPool, f.blockSize);
@@ -1562,9 +1557,9 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
-    g_VMCurrentFrame = f;
-    if (g_VMException.unwinding) {
-        g_VMInterrupt = true;
+    g_VM.currentFrame = f;
+    if (g_VM.exception.unwinding) {
+        g_VM.interrupt = true;
         g_StackTraceHead = stf.previous;
         RValue_ReleaseToUndefined(&result);
         return sp;
@@ -1636,7 +1631,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         sp += 16;
         if (k == VALUE_OBJECT) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #1");
         else if (fn.kind == VALUE_UNSET) VM_Raise(f, VMErrorKind::ReferenceError, "Invalid callv target");
-        else if (!g_VMBadRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
+        else if (!g_VM.badRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
         RValue_ReleaseToUndefined(&fn);
         return sp;
     }
@@ -1704,7 +1699,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         }
         QDObjectBase* locals = nullptr;
         if (code && !(code->flags & 4)) {
-            locals = VM_CreateLocals(std::max(code->locals, g_VMLocalVariableCount));
+            locals = VM_CreateLocals(std::max(code->locals, g_VM.localVariableCount));
             if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
             // The body's arguments object lives in its locals under the name `arguments`, where the
             // argument scope of nested functions finds it.
@@ -1744,8 +1739,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     RValue_ReleaseToUndefined(&fn);
-    if (g_VMException.unwinding) {
-        g_VMInterrupt = true;
+    if (g_VM.exception.unwinding) {
+        g_VM.interrupt = true;
         return sp;
     }
     return FinishNativeCall(sp, argc, &result);
@@ -1847,7 +1842,7 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
 }
 
 static inline void CountSlowBranch() {
-    if ((++g_VMBranchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 static uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
@@ -2081,7 +2076,7 @@ uint8_t* VM_DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     }
 }
 
-VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
+const VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
     VM_Push,          // 0
     VM_DoPushLocal,   // 1
     VM_DoPushGlobal,  // 2
@@ -2116,9 +2111,9 @@ void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     VM_Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
-const char* VM_CurrentFrameCodeName() { return g_VMCurrentFrame ? g_VMCurrentFrame->name : nullptr; }
+const char* VM_CurrentFrameCodeName() { return g_VM.currentFrame ? g_VM.currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {
-    VMExecFrame* f = g_VMCurrentFrame;
+    VMExecFrame* f = g_VM.currentFrame;
     if (!f) return false;
     out->codeName = f->name;
     out->hasLineTable = f->lineTable != nullptr;

@@ -70,15 +70,6 @@ struct VMExecFrame {
     uint8_t* builtinTop = nullptr;
 };
 
-// ---- globals ----
-extern VMExecFrame* g_VMCurrentFrame;
-// Set when a handler stopped its frame or an exception unwinds: the loop looks after each instruction.
-extern bool g_VMInterrupt;
-// The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
-extern double g_CompareEpsilon;
-inline auto& VM_CompareEpsilon() { return g_CompareEpsilon; }
-// Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
-extern uint32_t g_VMBranchCount;
 // What the interpreter asks of the program around it.
 #define QD_VM_HOOKS(X)                                                                                   \
     /* drains the window's message queue every 4096 branches */                                         \
@@ -94,18 +85,6 @@ struct VMHooks {
 };
 extern VMHooks g_VMHooks;
 inline VMHooks& VM_Hooks() { return g_VMHooks; }
-// Listing switch (off; nothing in the runner turns it on) and the game's local variable count (VARI).
-extern bool g_VMListing;
-extern int32_t g_VMLocalVariableCount;
-inline auto& VM_LocalVariableCount() { return g_VMLocalVariableCount; }
-// -trace: prints the names of code entries and script calls.
-extern bool g_VMScriptTrace;
-inline auto& VM_ScriptTrace() { return g_VMScriptTrace; }
-// Whether the generational collector runs (unset reads are then left on the stack).
-extern bool g_VMGenerationalGC;
-// debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
-extern bool g_VMBadRefsIgnore;
-inline auto& VM_BadRefsIgnore() { return g_VMBadRefsIgnore; }
 
 // ---- exceptions ----
 enum class VMErrorKind { TypeError, ReferenceError };
@@ -135,7 +114,47 @@ struct VMExceptionState {
     bool pending = false;  // thrown and not yet finished by a catch (a finally block re-throws it)
     RValue thrown;         // the pending value
 };
-extern VMExceptionState g_VMException;
+struct VMListNames;
+// The interpreter's state: one instance, g_VM (its loop reads it at fixed places, as fast as loose globals).
+struct VMState {
+    VMExecFrame* currentFrame = nullptr;
+    // Set when a handler stopped its frame or an exception unwinds: the loop looks after each instruction.
+    bool interrupt = false;
+    // Whether script calls and returns go to their handlers for the trace: worked out when the loop starts
+    // and after each handler, so its fast calls and returns test one flag.
+    bool callHooks = false;
+    // Whether pre-decoding picks fast paths (on; tests turn it off to run the general handlers alone).
+    bool fastPaths = true;
+    // -trace: prints the names of code entries and script calls.
+    bool scriptTrace = false;
+    // Listing switch (off; nothing in the runner turns it on).
+    bool listing = false;
+    // Whether the generational collector runs (unset reads are then left on the stack).
+    bool generationalGC = false;
+    // debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
+    bool badRefsIgnore = false;
+    // Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
+    uint32_t branchCount = 0;
+    // The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
+    double compareEpsilon = 1e-10;
+    // The game's local variable count (VARI).
+    int32_t localVariableCount = 0;
+    // Names for listings (none: numbers only).
+    VMListNames* listNames = nullptr;
+    VMExceptionState exception;
+
+    // Every member back to its start value.
+    void Reset() { *this = VMState{}; }
+};
+extern VMState g_VM;
+// The interpreter's state and its string handles and spare stack block back to the start.
+void VM_ResetState();
+
+// For the other libraries.
+inline auto& VM_CompareEpsilon() { return g_VM.compareEpsilon; }
+inline auto& VM_ScriptTrace() { return g_VM.scriptTrace; }
+inline auto& VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
+inline auto& VM_LocalVariableCount() { return g_VM.localVariableCount; }
 // The try protocol on the running call of the current frame (nothing outside bytecode).
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset);
 void VM_TryUnhook();
@@ -152,7 +171,7 @@ void VM_RegisterTryBuiltins();
 void VM_FreeTryRecords(void* records);
 
 // What the script-object runtime supplies. Conversions return false when they failed (having raised);
-// the raisers set g_VMException (or end the run). Any null entry: the conversion fails with the handler's
+// the raisers set g_VM.exception (or end the run). Any null entry: the conversion fails with the handler's
 // own TypeError text, and a raise goes to the VM error routine with its text.
 struct VMScriptObjectServices {
     void (*raise)(VMErrorKind kind, const char* text) = nullptr;

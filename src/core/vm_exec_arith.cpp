@@ -632,7 +632,7 @@ bool ReadCmp(CmpOperand& o, int type, const uint8_t* p, RValue& hold) {
 }
 
 bool TestDiff(int kind, double d) {
-    const double e = g_CompareEpsilon;
+    const double e = g_VM.compareEpsilon;
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;
@@ -720,7 +720,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
     case 15: result = !(so.strictEquality && so.strictEquality(&L, &R)); break;
     default: break;
     }
-    if (g_VMException.unwinding) return sp;
+    if (g_VM.exception.unwinding) return sp;
     return PushBool(sp, result);
 }
 }  // namespace

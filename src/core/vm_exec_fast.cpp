@@ -20,8 +20,6 @@
 #include "core/vm_stack.h"
 #include "core/vm_fast.h"
 
-bool g_VMFastPaths = true;
-
 namespace {
 constexpr uint32_t kRefScopeBits = VMREF_SCOPE_IMMEDIATE | VMREF_SCOPE_INSTANCE | VMREF_NO_INDEX;
 using namespace vm_fast;
@@ -420,7 +418,7 @@ bool IsArithStoreRunK(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
 }  // namespace
 
 void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
-    if (!g_VMFastPaths) return nullptr;
+    if (!g_VM.fastPaths) return nullptr;
     VMLoopPlan plan{};
     const Insn test = At(b, offset);
     int32_t at;
@@ -496,7 +494,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
 }  // namespace
 
 int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
-    if (!g_VMFastPaths) return -1;
+    if (!g_VM.fastPaths) return -1;
     const Insn a = At(b, offset);
     if (!a.valid) return -1;
     if (IsPushVar(a)) {
@@ -586,7 +584,7 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     return -1;
 }
 
-VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
+const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushVarFast,           // VM_SLOT_PUSH_VAR
     PushLocalIndexedFast,  // VM_SLOT_PUSH_LOCAL_INDEXED
     PopLocalIndexedFast,   // VM_SLOT_POP_LOCAL_INDEXED

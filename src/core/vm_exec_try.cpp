@@ -56,14 +56,14 @@ void ReportUncaught(const RValue& value) {
 // Sends the pending value to the innermost handler: along the running frame's call records from the
 // innermost call outwards, then the frames around it. False when none takes it.
 bool Dispatch() {
-    for (VMExecFrame* f = g_VMCurrentFrame; f; f = f->previous) {
+    for (VMExecFrame* f = g_VM.currentFrame; f; f = f->previous) {
         if (!f->callRecord) continue;
         const uint8_t* record = f->callRecord;
         for (int32_t depth = f->callDepth;; --depth) {
             for (const VMTryRecord* t = TriesOf(record); t; t = t->previous) {
                 const int32_t offset = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
                 if (offset == -1) continue;
-                VMExceptionState& e = g_VMException;
+                VMExceptionState& e = g_VM.exception;
                 e.unwinding = true;
                 e.catchFrame = f;
                 e.catchDepth = depth;
@@ -71,7 +71,7 @@ bool Dispatch() {
                 e.catchPc = offset;
                 e.catchSelf = t->self;
                 e.catchOther = t->other;
-                g_VMInterrupt = true;
+                g_VM.interrupt = true;
                 return true;
             }
             if (depth == 0) break;
@@ -85,13 +85,13 @@ bool Dispatch() {
 
 void Raise() {
     if (Dispatch()) return;
-    RValue value(g_VMException.thrown);
+    RValue value(g_VM.exception.thrown);
     ReportUncaught(value);
     RValue_ReleaseToUndefined(&value);
     // When the error routine returns (a game run by the player), the running code stops.
-    if (VMExecFrame* f = g_VMCurrentFrame) {
+    if (VMExecFrame* f = g_VM.currentFrame) {
         f->stopped = true;
-        g_VMInterrupt = true;
+        g_VM.interrupt = true;
     }
 }
 
@@ -120,7 +120,7 @@ void FinishFinallyBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) 
 }  // namespace
 
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
-    VMExecFrame* f = g_VMCurrentFrame;
+    VMExecFrame* f = g_VM.currentFrame;
     if (!f || !f->callRecord || !f->builtinTop) return;
     auto* t = static_cast<VMTryRecord*>(QD_ALLOC(sizeof(VMTryRecord), true));
     t->previous = TriesOf(f->callRecord);
@@ -133,7 +133,7 @@ void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
 }
 
 void VM_TryUnhook() {
-    VMExecFrame* f = g_VMCurrentFrame;
+    VMExecFrame* f = g_VM.currentFrame;
     if (!f || !f->callRecord) return;
     VMTryRecord* t = TriesOf(f->callRecord);
     if (!t) return;
@@ -150,16 +150,16 @@ void VM_FreeTryRecords(void* records) {
 }
 
 void VM_Throw(const RValue* value) {
-    g_VMException.thrown = *value;
-    g_VMException.pending = true;
+    g_VM.exception.thrown = *value;
+    g_VM.exception.pending = true;
     Raise();
 }
 
-void VM_FinishCatch() { g_VMException.pending = false; }
+void VM_FinishCatch() { g_VM.exception.pending = false; }
 
 bool VM_FinishFinally(RValue* out) {
-    if (!g_VMException.pending) return false;
-    if (out) *out = g_VMException.thrown;
+    if (!g_VM.exception.pending) return false;
+    if (out) *out = g_VM.exception.thrown;
     Raise();
     return true;
 }

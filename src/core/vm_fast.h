@@ -205,7 +205,7 @@ inline void StoreRealCell(uint8_t* p, double d) {
 }
 
 inline bool TestDiff(int kind, double d) {
-    const double e = g_CompareEpsilon;
+    const double e = g_VM.compareEpsilon;
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;
@@ -220,7 +220,7 @@ inline bool TestDiff(int kind, double d) {
 // TestDiff of x - c, with the two kinds that compare below -e tested on c - x against e instead (the same
 // difference negated, exactly: no negated epsilon to make).
 inline bool TestValues(int kind, double x, double c) {
-    const double e = g_CompareEpsilon;
+    const double e = g_VM.compareEpsilon;
     switch (kind) {
     case VMCMP_LT: return c - x > e;
     case VMCMP_GE: return c - x <= e;
@@ -447,7 +447,7 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
 }
 
 inline void CountBranch() {
-    if ((++g_VMBranchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
 
 namespace {
 
-VMListNames* g_listNames = nullptr;
 
 void AppendPrintf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void AppendPrintf(std::string& out, const char* fmt, ...) {
@@ -44,12 +44,12 @@ inline const char* Utf8Next(const char* p) {
 
 }  // namespace
 
-void VM_SetListNames(VMListNames* names) { g_listNames = names; }
-VMListNames* VM_GetListNames() { return g_listNames; }
+void VM_SetListNames(VMListNames* names) { g_VM.listNames = names; }
+VMListNames* VM_GetListNames() { return g_VM.listNames; }
 
 uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uint8_t* code, uint32_t codeSize,
                               uint32_t offset, VMListNames* names) {
-    if (!names) names = g_listNames;
+    if (!names) names = g_VM.listNames;
     line.clear();
     if (!code || offset >= codeSize) return codeSize;
     const uint8_t* at = code + offset;

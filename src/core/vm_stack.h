@@ -26,6 +26,8 @@ void VMString_Release(uint32_t handle);
 uint32_t VMString_Dup(uint32_t handle);
 // Handles in use (tests check that code gives back what it took).
 int32_t VMString_LiveCount();
+// Frees the handle table (with the references live handles hold) and the spare block: the start state.
+void VMStack_ResetState();
 
 // ---- cell access ----
 inline int32_t VMCell_I32(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }

@@ -7,7 +7,7 @@
 struct RValue;
 class CInstance;
 
-// The tolerance of every comparison of two reals is the interpreter's g_CompareEpsilon (core/vm_exec.h):
+// The tolerance of every comparison of two reals is the interpreter's VM_CompareEpsilon() (core/vm_exec.h):
 // 1e-10 at start, changed only by math_set_epsilon (never reset by a room change or restart).
 
 // Registers the whole maths family (numeric, type/conversion/array, random and string built-ins).

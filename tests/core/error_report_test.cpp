@@ -90,7 +90,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     frame.source = "a\nb\nc\nd\nx = y;\n";
     frame.lineTable = VM_MakeBuffer(reinterpret_cast<uint8_t*>(lines), int32_t(sizeof lines), 0, 0);
     frame.currentOffset = 12;
-    g_VMCurrentFrame = &frame;
+    g_VM.currentFrame = &frame;
     g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
     Error_Context().eventType = 100000;
     Error_Context().eventSubtype = 30;
@@ -111,7 +111,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
                   "at tkl_Script_s\n" + hashes + "\n" + dashes + "\n");
-    g_VMCurrentFrame = nullptr;
+    g_VM.currentFrame = nullptr;
     // No frame: no location line.
     Error_Report("outside", false);
     EXPECT_EQ(std::string(Error_LastText()).find("at tkl_"), std::string::npos);

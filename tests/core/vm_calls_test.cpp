@@ -30,8 +30,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(VMString_LiveCount(), liveStrings) << "string cells leaked";
-        RValue_ReleaseToUndefined(&g_VMException.thrown);
-        g_VMException = VMExceptionState{};
+        RValue_ReleaseToUndefined(&g_VM.exception.thrown);
+        g_VM.exception = VMExceptionState{};
     }
     RValue Run(const std::string& src, std::string* error = nullptr) {
         RValue r;
@@ -84,7 +84,7 @@ TEST_F(VMCalls, ThrowCaughtTwoCallsUp) {
                              Hook(4, -1) + Num(7) + "call.i scr_middle argc=0\nadd.v.v\n" + kUnhook +
                              "ret.v";
     EXPECT_EQ(Run(main).val, 105);
-    EXPECT_FALSE(g_VMException.unwinding);
+    EXPECT_FALSE(g_VM.exception.unwinding);
     // Caught in the same call.
     const std::string same = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) + Num(8) +
                              "call.i @@throw@@ argc=1\npopz.v\n" + Num(0) + "ret.v";
@@ -109,7 +109,7 @@ TEST_F(VMCalls, ThrowAfterTheStackGrewAndAcrossFrames) {
     const std::string outer = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) +
                               "call.i run_inner argc=0\nret.v";
     EXPECT_EQ(Run(outer).val, 1000);
-    EXPECT_EQ(g_VMCurrentFrame, nullptr);
+    EXPECT_EQ(g_VM.currentFrame, nullptr);
 }
 
 int g_finallyRuns = 0;
@@ -124,7 +124,7 @@ TEST_F(VMCalls, FinallyRethrowsToTheNextTry) {
                              "ret.v\nstart: " + Hook(4, -1) + "call.i scr_fin argc=0\nret.v";
     EXPECT_EQ(Run(main).val, 6);
     EXPECT_EQ(g_finallyRuns, 1);
-    EXPECT_FALSE(g_VMException.pending);
+    EXPECT_FALSE(g_VM.exception.pending);
 }
 
 TEST_F(VMCalls, UncaughtThrowReportsTheValue) {
@@ -191,7 +191,7 @@ void MakeClosure(RValue& result, CInstance*, CInstance*, int, RValue*) {
     RValue_ReleaseToUndefined(&result);
     CScriptRef* fn = MakeFunction(&result, g_closureScript, 0);
     fn->scope.kind = VALUE_OBJECT;
-    fn->scope.pObj = g_VMCurrentFrame->locals;
+    fn->scope.pObj = g_VM.currentFrame->locals;
 }
 
 TEST_F(VMCalls, ArgumentsOfEnclosingCalls) {

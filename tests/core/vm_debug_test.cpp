@@ -36,7 +36,7 @@ int32_t FrameLine(const VMExecFrame* f) {
 
 // What the debugger link would do while the game is held.
 void DebugPauseLoop() {
-    const VMExecFrame* f = g_VMCurrentFrame;
+    const VMExecFrame* f = g_VM.currentFrame;
     g_debugPauses.push_back({f->name, f->pc, VM_ReadU32(f->code + f->pc), FrameLine(f)});
     if (g_onPause) g_onPause();
 }
@@ -49,7 +49,7 @@ void Evaluate(const uint8_t*, int32_t, RValue* out) {
 
 int32_t StepDepthNow() {
     int32_t depth = 0;
-    for (const VMExecFrame* p = g_VMCurrentFrame; p; p = p->previous) depth += 1 + p->callDepth;
+    for (const VMExecFrame* p = g_VM.currentFrame; p; p = p->previous) depth += 1 + p->callDepth;
     return depth;
 }
 
@@ -72,7 +72,7 @@ protected:
         VM_ClearBreakpoints();
         VM_Step() = VMStepState{};
         VM_Debug() = VMDebugServices{};
-        g_VMInterrupt = false;
+        g_VM.interrupt = false;
         g_debugPauses.clear();
         g_onPause = nullptr;
         g_conditionValue = 0;
@@ -200,7 +200,7 @@ TEST_F(VMDebug, ConditionsDecideWhetherABreakpointPauses) {
 VMStepMode g_stepMode = VM_STEP_OVER;
 void StartStep() {
     if (g_debugPauses.size() != 1) return;
-    const VMExecFrame* f = g_VMCurrentFrame;
+    const VMExecFrame* f = g_VM.currentFrame;
     VM_Step().mode = g_stepMode;
     VM_Step().line = FrameLine(f);
     VM_Step().source = f->source;
@@ -244,14 +244,14 @@ TEST_F(VMDebug, SteppingFromACallLine) {
 // The collector on: a call's "Locals" leave its remembered sets before they are freed.
 QDObjectBase* g_seenLocals = nullptr;
 void RememberLocals(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    g_seenLocals = g_VMCurrentFrame->locals;
+    g_seenLocals = g_VM.currentFrame->locals;
     g_GC.gen[0].Remember(g_seenLocals);
     result.val = 0;
 }
 
 TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
-    EXPECT_TRUE(g_VMGenerationalGC);
+    EXPECT_TRUE(g_VM.generationalGC);
     vm.AddBuiltin("remember_locals", RememberLocals);
     vm.Script("scr_locals", ".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\ncall.i remember_locals argc=0\nret.v");
     CCode* code = vm.Code("call.i scr_locals argc=0\nret.v");
@@ -260,7 +260,7 @@ TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     ASSERT_NE(g_seenLocals, nullptr);
     EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(g_seenLocals));
     GC_Init(0);
-    EXPECT_FALSE(g_VMGenerationalGC);
+    EXPECT_FALSE(g_VM.generationalGC);
 }
 
 }  // namespace

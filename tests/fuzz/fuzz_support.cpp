@@ -41,10 +41,10 @@ jmp_buf* g_FuzzExitJump = nullptr;
 }
 }
 
-FuzzVMState Fuzz_SaveVM() { return {g_VMCurrentFrame, Code_CurrentArgs(), Code_CurrentArgCount()}; }
+FuzzVMState Fuzz_SaveVM() { return {g_VM.currentFrame, Code_CurrentArgs(), Code_CurrentArgCount()}; }
 void Fuzz_RestoreVM(const FuzzVMState& state) {
-    g_VMCurrentFrame = static_cast<VMExecFrame*>(state.frame);
-    if (g_VMCurrentFrame) g_VMCurrentFrame->inner = nullptr;
+    g_VM.currentFrame = static_cast<VMExecFrame*>(state.frame);
+    if (g_VM.currentFrame) g_VM.currentFrame->inner = nullptr;
     Code_CurrentArgs() = static_cast<RValue*>(state.args);
     Code_CurrentArgCount() = state.argCount;
 }
