@@ -57,6 +57,17 @@ inline T RecordGet(const uint8_t* record, size_t offset) {
     std::memcpy(&value, record + offset, sizeof value);
     return value;
 }
+// The resume word (pc and next index) and the link word (distance to the caller's record and state) are
+// each one 8-byte store and one load.
+static_assert(offsetof(VMCallRecord, nextIndex) == offsetof(VMCallRecord, pc) + 4 &&
+              offsetof(VMCallRecord, state) == offsetof(VMCallRecord, callRecordDistance) + 4);
+inline void PutResume(uint8_t* record, int32_t pc, int32_t nextIndex) {
+    RecordPut(record, offsetof(VMCallRecord, pc), uint64_t(uint32_t(pc)) | uint64_t(uint32_t(nextIndex)) << 32);
+}
+inline void PutLink(uint8_t* record, int32_t distance, uint32_t state) {
+    RecordPut(record, offsetof(VMCallRecord, callRecordDistance), uint64_t(uint32_t(distance)) | uint64_t(state) << 32);
+}
+inline uint32_t RecordState(const uint8_t* record) { return RecordGet<uint32_t>(record, offsetof(VMCallRecord, state)); }
 
 CScript* LookupScript(int32_t index) { return g_VMHooks.scriptLookup ? g_VMHooks.scriptLookup(index) : Script_Get(index); }
 
@@ -259,18 +270,13 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     uint8_t* at = sp - sizeof(VMCallRecord);
     // Field by field into the stack: a record built aside and copied whole would be read back in pieces
     // the size of the whole (a store-forwarding stall on every call and return).
-    RecordPut(at, offsetof(VMCallRecord, pc), f->pc);
-    RecordPut(at, offsetof(VMCallRecord, argCount), Code_CurrentArgCount());
-    RecordPut(at, offsetof(VMCallRecord, callRecordDistance), f->callRecord ? int32_t(f->callRecord - at) : -1);
-    RecordPut(at, offsetof(VMCallRecord, argsDistance),
-              Code_CurrentArgs() ? int32_t(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) - at) : -1);
+    PutResume(at, f->pc, f->nextIndex);
+    PutLink(at, f->callRecord ? int32_t(f->callRecord - at) : -1,
+            uint32_t(f->localsGiven) | kVMRecordSelfSaved | uint32_t(argc) << kVMRecordArgShift);
     RecordPut(at, offsetof(VMCallRecord, self), f->self);
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
     RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    RecordPut(at, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
-    RecordPut(at, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-    RecordPut(at, offsetof(VMCallRecord, nextIndex), f->nextIndex);
     Code_CurrentArgs() = reinterpret_cast<RValue*>(sp);
     Code_CurrentArgCount() = argc;
     f->callRecord = at;
@@ -288,14 +294,14 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
 inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     uint8_t* recAt = f->callRecord;
     --f->callDepth;
-    if (void* tries = RecordGet<void*>(recAt, offsetof(VMCallRecord, exceptionRecord))) {
-        VM_FreeTryRecords(tries);
-        RecordPut(recAt, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
+    const uint32_t state = RecordState(recAt);
+    if (state & kVMRecordTries) {
+        VM_FreeTryRecords(RecordGet<void*>(recAt, offsetof(VMCallRecord, exceptionRecord)));
+        RecordPut(recAt, offsetof(VMCallRecord, state), state & ~kVMRecordTries);
     }
     CCode* code = RecordGet<CCode*>(recAt, offsetof(VMCallRecord, code));
     if (!code) return recAt + sizeof(VMCallRecord);
 #define QD_RECORD(field) RecordGet<decltype(VMCallRecord::field)>(recAt, offsetof(VMCallRecord, field))
-    const int32_t state = QD_RECORD(state);
     if (state & kVMRecordSelfSaved) {
         f->self = QD_RECORD(self);
         f->other = QD_RECORD(other);
@@ -305,7 +311,7 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
     if (!f->localsGiven) FreeLocals(f->locals);
     f->locals = QD_RECORD(locals);
-    f->localsGiven = state & 1;
+    f->localsGiven = int32_t(state & 1);
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -319,19 +325,24 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     f->name = code->name ? code->name : "";
     f->pc = pc;
     f->nextIndex = QD_RECORD(nextIndex);
-    // The callee's arguments lose what they hold.
-    const int32_t argc = Code_CurrentArgCount();
-    uint8_t* args = reinterpret_cast<uint8_t*>(Code_CurrentArgs());
+#undef QD_RECORD
+    // The callee's arguments (the cells above its record) lose what they hold.
+    const int32_t argc = int32_t(VM_RecordArgCount(state));
+    uint8_t* args = recAt + sizeof(VMCallRecord);
     // (Plain values hold nothing to release, and their cells are popped with the call.)
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
         if (!vm_fast::PlainKind(VMCell_Kind(cell))) VMCell_ReleaseVar(cell);
     }
-    const int32_t argsDistance = QD_RECORD(argsDistance);
-    Code_CurrentArgs() = argsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(recAt + argsDistance);
-    Code_CurrentArgCount() = QD_RECORD(argCount);
-#undef QD_RECORD
-    return recAt + sizeof(VMCallRecord) + 16 * size_t(argc);
+    // The caller's arguments are the cells above its record.
+    if (f->callRecord) {
+        Code_CurrentArgs() = reinterpret_cast<RValue*>(f->callRecord + sizeof(VMCallRecord));
+        Code_CurrentArgCount() = int32_t(VM_RecordArgCount(RecordState(f->callRecord)));
+    } else {
+        Code_CurrentArgs() = nullptr;
+        Code_CurrentArgCount() = 0;
+    }
+    return args + 16 * size_t(argc);
 }
 }  // namespace
 
@@ -463,17 +474,13 @@ struct MethodEntry {
     const bool noLocals =
         (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VM.generationalGC);
     uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
-    RecordPut(rec, offsetof(VMCallRecord, pc), pc + VM_InstructionSize(word));
-    RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
-    RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
-    RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
+    PutResume(rec, pc + VM_InstructionSize(word), idx + 1);
+    PutLink(rec, int32_t(f->callRecord - rec),
+            uint32_t(f->localsGiven) | kVMRecordSelfSaved | uint32_t(argc) << kVMRecordArgShift);
     RecordPut(rec, offsetof(VMCallRecord, self), f->self);
     RecordPut(rec, offsetof(VMCallRecord, other), f->other);
     RecordPut(rec, offsetof(VMCallRecord, code), cur);
     RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-    RecordPut(rec, offsetof(VMCallRecord, state), f->localsGiven | kVMRecordSelfSaved);
-    RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-    RecordPut(rec, offsetof(VMCallRecord, nextIndex), idx + 1);
     f->callRecord = rec;
     ++f->callDepth;
     if (noLocals) {
@@ -1144,23 +1151,26 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (g_VM.callHooks) goto general;
                 uint8_t* rec = f->callRecord;
                 CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
-                // A call's record always has the caller's record above it.
-                const int32_t up = RecordGet<int32_t>(rec, offsetof(VMCallRecord, callRecordDistance));
                 if (!back) goto general;
-                if (void* tries = RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord))) VM_FreeTryRecords(tries);
+                const uint64_t link = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, callRecordDistance));
+                const uint64_t resume = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, pc));
+                const uint32_t state = uint32_t(link >> 32);
+                // A call's record always has the caller's record above it.
+                uint8_t* const caller = rec + int32_t(uint32_t(link));
+                if (__builtin_expect(state & kVMRecordTries, 0))
+                    VM_FreeTryRecords(RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord)));
                 --f->callDepth;
-                const int32_t state = RecordGet<int32_t>(rec, offsetof(VMCallRecord, state));
                 if (state & kVMRecordSelfSaved) {
                     f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
                     f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
                 }
-                f->callRecord = rec + up;
+                f->callRecord = caller;
                 if (!f->localsGiven) FreeLocals(f->locals);
                 QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
                 f->locals = locals;
-                f->localsGiven = state & 1;
-                const int32_t backPc = RecordGet<int32_t>(rec, offsetof(VMCallRecord, pc));
-                idx = RecordGet<int32_t>(rec, offsetof(VMCallRecord, nextIndex));
+                f->localsGiven = int32_t(state & 1);
+                const int32_t backPc = int32_t(uint32_t(resume));
+                idx = int32_t(resume >> 32);
                 // The callee's arguments (a call made its cells the current ones, with their count).
                 const int32_t argc = int32_t(args.count);
                 uint8_t* cells = args.cells;
@@ -1178,10 +1188,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     held = kinds != VALUE_REAL;
                 }
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
-                const int32_t argsDistance = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argsDistance));
-                args.cells = argsDistance < 0 ? nullptr : rec + argsDistance;
-                const int32_t count = RecordGet<int32_t>(rec, offsetof(VMCallRecord, argCount));
-                args.count = args.cells && count > 0 ? uint32_t(count) : 0u;
+                // The caller's arguments: the cells above its record.
+                args.cells = caller + sizeof(VMCallRecord);
+                args.count = VM_RecordArgCount(RecordState(caller));
                 // The value lies below the record and goes over the callee's first argument (or the record's
                 // end): read what the record holds first, then move it there.
                 uint8_t* const value = sp;
@@ -1216,24 +1225,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), int32_t(at - code + 8));
-                RecordPut(rec, offsetof(VMCallRecord, argCount), int32_t(args.count));
-                RecordPut(rec, offsetof(VMCallRecord, callRecordDistance), int32_t(f->callRecord - rec));
-                // (The loop's copy of the arguments has the shared pointer.)
-                RecordPut(rec, offsetof(VMCallRecord, argsDistance), args.cells ? int32_t(args.cells - rec) : -1);
+                const uint32_t argc = word & 0xFFFF;
+                PutResume(rec, int32_t(at - code + 8), int32_t(idx + 1));
                 // Self and other only for a callee that may change them.
-                int32_t state = f->localsGiven;
+                uint32_t state = uint32_t(f->localsGiven) | argc << kVMRecordArgShift;
                 if (site->savesSelf) {
                     RecordPut(rec, offsetof(VMCallRecord, self), f->self);
                     RecordPut(rec, offsetof(VMCallRecord, other), f->other);
                     state |= kVMRecordSelfSaved;
                 }
+                PutLink(rec, int32_t(f->callRecord - rec), state);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
                 RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-                RecordPut(rec, offsetof(VMCallRecord, state), state);
-                RecordPut(rec, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(nullptr));
-                RecordPut(rec, offsetof(VMCallRecord, nextIndex), int32_t(idx + 1));
-                args = {sp, word & 0xFFFF};
+                args = {sp, argc};
                 f->callRecord = rec;
                 ++f->callDepth;
                 if (!site->needsLocals) {
@@ -1489,7 +1493,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     f.callRecord = top - sizeof(VMCallRecord);
     VMCallRecord bottom{};
     bottom.callRecordDistance = -1;
-    bottom.argsDistance = -1;
+    bottom.state = uint32_t(argc) << kVMRecordArgShift;
     std::memcpy(f.callRecord, &bottom, sizeof bottom);
     f.self = self;
     f.other = other;
@@ -1505,7 +1509,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VM_Loop(&f, result);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
-    if (f.callDepth == 0) VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
+    if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))
+        VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
     // A handler in a frame that an error ended is gone with it.
     if (g_VM.exception.unwinding && g_VM.exception.catchFrame == &f) {
         g_VM.exception.unwinding = false;

@@ -13,27 +13,32 @@ class CInstance;
 class QDObjectBase;
 struct ErrorBytecodeLocation;
 
-// Pushed on the VM stack directly below a called script's arguments. The words of the 32-bit layout hold
-// native pointers here; links into the stack (the caller's record, the caller's arguments) are kept as
-// distances from the record itself, so that growing (moving) the block keeps them valid. The caller's buffer, line table, source and name are those of its
-// code entry, so the record keeps the entry alone. Its size is a multiple of 16, so the argument cells
-// above it keep their alignment.
-struct VMCallRecord {
-    int32_t pc;
-    int32_t argCount;
+// Pushed on the VM stack directly below a called script's arguments (the bottom record of a frame below
+// the frame's own): a call's arguments are always the cells right above its record, so neither the
+// arguments nor the caller's are saved. The words of the 32-bit layout hold native pointers here; the
+// link to the caller's record is a distance from the record itself, so that growing (moving) the block
+// keeps it valid. The caller's buffer, line table, source and name are those of its code entry, so the
+// record keeps the entry alone. Fields read together are written together (resume point and index; link
+// and state). Its size is a multiple of 16, so the argument cells above it keep their alignment.
+struct alignas(16) VMCallRecord {
+    int32_t pc;                  // the caller's resume point
+    int32_t nextIndex;           // the caller's next instruction index, kept with its pc
     int32_t callRecordDistance;  // -1: none
-    int32_t argsDistance;        // -1: none
-    CInstance* self;             // the caller's, when saved (kVMRecordSelfSaved)
-    CInstance* other;
+    uint32_t state;              // the caller's localsGiven (bit 0), kVMRecordSelfSaved, kVMRecordTries;
+                                 // this call's argument count from bit kVMRecordArgShift
     CCode* code;                 // null: the bottom record of a frame
     QDObjectBase* locals;        // the caller's locals object
-    void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first; freed on return
-    int32_t nextIndex;           // the caller's next instruction index, kept with its pc
-    int32_t state;               // the caller's localsGiven (bit 0), kVMRecordSelfSaved
+    void* exceptionRecord;       // the call's try records (VMTryRecord), innermost first, with kVMRecordTries
+    CInstance* self;             // the caller's, with kVMRecordSelfSaved
+    CInstance* other;
 };
-// A call record's state bit: self and other are saved and come back on return. A call of code that cannot
-// change them (no with-environment) saves neither: it returns with them as they were.
-constexpr int32_t kVMRecordSelfSaved = 2;
+// A call record's state bits. Self and other are saved and come back on return: a call of code that cannot
+// change them (no with-environment) saves neither and returns with them as they were.
+constexpr uint32_t kVMRecordSelfSaved = 2;
+// The call has try records (the field is not written otherwise).
+constexpr uint32_t kVMRecordTries = 4;
+constexpr int kVMRecordArgShift = 8;
+inline uint32_t VM_RecordArgCount(uint32_t state) { return state >> kVMRecordArgShift; }
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 
 struct VMExecFrame {

@@ -23,8 +23,15 @@ void TryRecordPut(uint8_t* record, size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);
 }
 
+// A call's try records (its record's field is written only once the call has some).
 VMTryRecord* TriesOf(const uint8_t* record) {
+    if (!(TryRecordGet<uint32_t>(record, offsetof(VMCallRecord, state)) & kVMRecordTries)) return nullptr;
     return static_cast<VMTryRecord*>(TryRecordGet<void*>(record, offsetof(VMCallRecord, exceptionRecord)));
+}
+void SetTries(uint8_t* record, VMTryRecord* tries) {
+    TryRecordPut(record, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(tries));
+    TryRecordPut(record, offsetof(VMCallRecord, state),
+                 TryRecordGet<uint32_t>(record, offsetof(VMCallRecord, state)) | kVMRecordTries);
 }
 
 // The text of an uncaught value and its "callstack" property.
@@ -129,7 +136,7 @@ void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
     t->spDistance = int32_t(f->stackBlock + f->blockSize - f->builtinTop);
     t->self = f->self;
     t->other = f->other;
-    TryRecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t));
+    SetTries(f->callRecord, t);
 }
 
 void VM_TryUnhook() {
@@ -137,7 +144,7 @@ void VM_TryUnhook() {
     if (!f || !f->callRecord) return;
     VMTryRecord* t = TriesOf(f->callRecord);
     if (!t) return;
-    TryRecordPut(f->callRecord, offsetof(VMCallRecord, exceptionRecord), static_cast<void*>(t->previous));
+    SetTries(f->callRecord, t->previous);
     QD_FREE(t);
 }
 
