@@ -112,6 +112,27 @@ TEST_F(VMCalls, ThrowAfterTheStackGrewAndAcrossFrames) {
     EXPECT_EQ(g_VM.currentFrame, nullptr);
 }
 
+TEST_F(VMCalls, ArgumentsComeBackToTheCallerAfterEachReturn) {
+    // scr_b(s): hooks a try it leaves hooked (its return frees it) and returns 1, its string argument let
+    // go; scr_a(x, y): calls scr_b, then x - y read from its own arguments after that return.
+    vm.Script("scr_b", Hook(0, -1) + Num(1) + "ret.v");
+    vm.Script("scr_a", "push.s \"ab\"\nconv.s.v\ncall.i scr_b argc=1\npopz.v\n"
+                       "push.v $x$ scope=-13 id=0\npush.v $y$ scope=-13 id=1\nsub.v.v\nret.v");
+    // The frame's own arguments (100, 1) after the call: scr_a(10, 4) + 100 + 1.
+    CCode* main = vm.Code(Num(4) + Num(10) + "call.i scr_a argc=2\npush.v $p$ scope=-13 id=0\nadd.v.v\n"
+                          "push.v $q$ scope=-13 id=1\nadd.v.v\nret.v", "main_args");
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        RValue args[2] = {RValue(100.0), RValue(1.0)};
+        RValue r;
+        VM_Execute(main, nullptr, nullptr, &r, nullptr, 2, args, nullptr);
+        EXPECT_EQ(r.Kind(), VALUE_REAL) << fast;
+        EXPECT_EQ(r.val, 107) << fast;
+        EXPECT_EQ(g_VM.currentFrame, nullptr);
+    }
+    g_VM.fastPaths = true;
+}
+
 int g_finallyRuns = 0;
 TEST_F(VMCalls, FinallyRethrowsToTheNextTry) {
     g_finallyRuns = 0;
