@@ -599,14 +599,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_END] = &&end_of_code;
     }
     if (Fast && __builtin_expect(!tableMade, 0)) {
+        // The compare-and-branch blocks of a form, in slot order (kind, then branch).
+#define QD_COMPARE_SLOTS(P, FIRST, LAST)                                                                    \
+    {                                                                                                       \
+        void* const compares[] = {&&L_##P##_LT_BF, &&L_##P##_LT_BT, &&L_##P##_LE_BF, &&L_##P##_LE_BT,       \
+                                  &&L_##P##_EQ_BF, &&L_##P##_EQ_BT, &&L_##P##_NE_BF, &&L_##P##_NE_BT,       \
+                                  &&L_##P##_GE_BF, &&L_##P##_GE_BT, &&L_##P##_GT_BF, &&L_##P##_GT_BT};      \
+        static_assert(LAST - FIRST + 1 == sizeof compares / sizeof compares[0]);                           \
+        for (int i = 0; i <= LAST - FIRST; ++i) table[FIRST + i] = compares[i];                            \
+    }
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
-        {
-            void* const compares[] = {&&L_CMP_LT_BF, &&L_CMP_LT_BT, &&L_CMP_LE_BF, &&L_CMP_LE_BT,
-                                      &&L_CMP_EQ_BF, &&L_CMP_EQ_BT, &&L_CMP_NE_BF, &&L_CMP_NE_BT,
-                                      &&L_CMP_GE_BF, &&L_CMP_GE_BT, &&L_CMP_GT_BF, &&L_CMP_GT_BT};
-            for (int i = 0; i <= VM_SLOT_FUSED_COMPARE_LAST - VM_SLOT_FUSED_COMPARE_FIRST; ++i)
-                table[VM_SLOT_FUSED_COMPARE_FIRST + i] = compares[i];
-        }
+        QD_COMPARE_SLOTS(CMP, VM_SLOT_FUSED_COMPARE_FIRST, VM_SLOT_FUSED_COMPARE_LAST)
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
         table[VM_SLOT_FUSED_LOOP] = &&L_VM_SLOT_FUSED_LOOP;
@@ -629,12 +632,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
-        {
-            void* const compares[] = {&&L_K_LT_BF, &&L_K_LT_BT, &&L_K_LE_BF, &&L_K_LE_BT, &&L_K_EQ_BF, &&L_K_EQ_BT,
-                                      &&L_K_NE_BF, &&L_K_NE_BT, &&L_K_GE_BF, &&L_K_GE_BT, &&L_K_GT_BF, &&L_K_GT_BT};
-            for (int i = 0; i <= VM_SLOT_K_COMPARE_LAST - VM_SLOT_K_COMPARE_FIRST; ++i)
-                table[VM_SLOT_K_COMPARE_FIRST + i] = compares[i];
-        }
+        QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
+#undef QD_COMPARE_SLOTS
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH;
@@ -702,10 +701,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         uint32_t word;
         CHECKED_DISPATCH(f->pc);
         {
-            // push.v X; push.d C; set.d.v; bt|bf (target checked by the pre-decoder), one block per
-            // comparison kind and branch so that the test is a single compare; the generic block reads
-            // both from the words.
-#define QD_COMPARE_BRANCH(KIND, TAKEN)                                                  \
+            // A compare-and-branch run: push.v X, a constant C, the comparison and bt|bf (target checked by
+            // the pre-decoder). C, where the branch goes and the run's length come from the form: push.d's
+            // run reads them from its words, a run over a constant in any other form from its record. One
+            // block per comparison kind and branch, so that the test is a single compare; the generic block
+            // of each form reads both.
+#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT)                  \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
         double x;                                                                       \
@@ -713,30 +714,41 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        if (TestValues(KIND, x, VM_ReadF64(at + 12)) == (TAKEN)) {                      \
-            at += 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset();                \
-            idx = wordMap[(at - code) >> 2];                                            \
+        if (TestValues(KIND, x, C) == (TAKEN)) {                                        \
+            at = TARGET_AT;                                                             \
+            idx = TARGET_IDX;                                                           \
         } else {                                                                        \
-            at += 28;                                                                   \
-            idx += 4;                                                                   \
+            at += LEN;                                                                  \
+            idx += COUNT;                                                               \
         }                                                                               \
         DISPATCH();                                                                     \
     }
-            L_CMP_LT_BF: QD_COMPARE_BRANCH(VMCMP_LT, false)
-            L_CMP_LT_BT: QD_COMPARE_BRANCH(VMCMP_LT, true)
-            L_CMP_LE_BF: QD_COMPARE_BRANCH(VMCMP_LE, false)
-            L_CMP_LE_BT: QD_COMPARE_BRANCH(VMCMP_LE, true)
-            L_CMP_EQ_BF: QD_COMPARE_BRANCH(VMCMP_EQ, false)
-            L_CMP_EQ_BT: QD_COMPARE_BRANCH(VMCMP_EQ, true)
-            L_CMP_NE_BF: QD_COMPARE_BRANCH(VMCMP_NE, false)
-            L_CMP_NE_BT: QD_COMPARE_BRANCH(VMCMP_NE, true)
-            L_CMP_GE_BF: QD_COMPARE_BRANCH(VMCMP_GE, false)
-            L_CMP_GE_BT: QD_COMPARE_BRANCH(VMCMP_GE, true)
-            L_CMP_GT_BF: QD_COMPARE_BRANCH(VMCMP_GT, false)
-            L_CMP_GT_BT: QD_COMPARE_BRANCH(VMCMP_GT, true)
+// push.v X; push.d C; set.d.v; bt|bf
+#define QD_D_COMPARE(KIND, TAKEN)                                                                                \
+    QD_COMPARE_RUN(KIND, TAKEN, VM_ReadF64(at + 12), at + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset(), \
+                   wordMap[(at - code) >> 2], 28, 4)
+#define QD_K_COMPARE(KIND, TAKEN)                                                                      \
+    {                                                                                                  \
+        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                               \
+        QD_COMPARE_RUN(KIND, TAKEN, u->c, code + u->targetPc, u->targetIdx, u->len, u->count)          \
+    }
+// The twelve blocks of a form: a label per comparison kind and branch.
+#define QD_COMPARE_BLOCKS(P, RUN)                                                             \
+    L_##P##_LT_BF: RUN(VMCMP_LT, false) L_##P##_LT_BT: RUN(VMCMP_LT, true)                   \
+    L_##P##_LE_BF: RUN(VMCMP_LE, false) L_##P##_LE_BT: RUN(VMCMP_LE, true)                   \
+    L_##P##_EQ_BF: RUN(VMCMP_EQ, false) L_##P##_EQ_BT: RUN(VMCMP_EQ, true)                   \
+    L_##P##_NE_BF: RUN(VMCMP_NE, false) L_##P##_NE_BT: RUN(VMCMP_NE, true)                   \
+    L_##P##_GE_BF: RUN(VMCMP_GE, false) L_##P##_GE_BT: RUN(VMCMP_GE, true)                   \
+    L_##P##_GT_BF: RUN(VMCMP_GT, false) L_##P##_GT_BT: RUN(VMCMP_GT, true)
+            QD_COMPARE_BLOCKS(CMP, QD_D_COMPARE)
             L_VM_SLOT_FUSED_COMPARE_BRANCH:
-                QD_COMPARE_BRANCH(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
-#undef QD_COMPARE_BRANCH
+                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
+            QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
+            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
+#undef QD_COMPARE_BLOCKS
+#undef QD_K_COMPARE
+#undef QD_D_COMPARE
+#undef QD_COMPARE_RUN
             L_VM_SLOT_FUSED_LOOP: {
                 // A whole loop of arithmetic stores, each pass doing what the runs do one by one (the same
                 // reads, stores and branch counts). It runs only when every operand is a plain real in
@@ -932,40 +944,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
-            // One block per comparison kind and branch, as for push.d; the generic block reads both from
-            // the run.
-#define QD_K_COMPARE_BRANCH(KIND, TAKEN)                                                \
-    {                                                                                   \
-        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                \
-        word = VM_ReadU32(at);                                                          \
-        double x;                                                                       \
-        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
-        if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
-        ++bc;                                                                           \
-        ClearReadErrors();                                                              \
-        if (TestValues(KIND, x, u->c) == (TAKEN)) {                                     \
-            at = code + u->targetPc;                                                    \
-            idx = u->targetIdx;                                                         \
-        } else {                                                                        \
-            at += u->len;                                                               \
-            idx += u->count;                                                            \
-        }                                                                               \
-        DISPATCH();                                                                     \
-    }
-            L_K_LT_BF: QD_K_COMPARE_BRANCH(VMCMP_LT, false)
-            L_K_LT_BT: QD_K_COMPARE_BRANCH(VMCMP_LT, true)
-            L_K_LE_BF: QD_K_COMPARE_BRANCH(VMCMP_LE, false)
-            L_K_LE_BT: QD_K_COMPARE_BRANCH(VMCMP_LE, true)
-            L_K_EQ_BF: QD_K_COMPARE_BRANCH(VMCMP_EQ, false)
-            L_K_EQ_BT: QD_K_COMPARE_BRANCH(VMCMP_EQ, true)
-            L_K_NE_BF: QD_K_COMPARE_BRANCH(VMCMP_NE, false)
-            L_K_NE_BT: QD_K_COMPARE_BRANCH(VMCMP_NE, true)
-            L_K_GE_BF: QD_K_COMPARE_BRANCH(VMCMP_GE, false)
-            L_K_GE_BT: QD_K_COMPARE_BRANCH(VMCMP_GE, true)
-            L_K_GT_BF: QD_K_COMPARE_BRANCH(VMCMP_GT, false)
-            L_K_GT_BT: QD_K_COMPARE_BRANCH(VMCMP_GT, true)
-            L_K_COMPARE_BRANCH: QD_K_COMPARE_BRANCH(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
-#undef QD_K_COMPARE_BRANCH
+            // (their compare-and-branch runs are with push.d's above)
             L_K_ARITH_STORE: {
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
