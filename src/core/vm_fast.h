@@ -204,8 +204,7 @@ inline void StoreRealCell(uint8_t* p, double d) {
 #endif
 }
 
-inline bool TestDiff(int kind, double d) {
-    const double e = g_VM.compareEpsilon;
+inline bool TestDiff(int kind, double d, double e = g_VM.compareEpsilon) {
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;
@@ -224,7 +223,7 @@ inline bool TestValues(int kind, double x, double c) {
     switch (kind) {
     case VMCMP_LT: return c - x > e;
     case VMCMP_GE: return c - x <= e;
-    default: return TestDiff(kind, x - c);
+    default: return TestDiff(kind, x - c, e);
     }
 }
 
@@ -276,13 +275,16 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
     const int32_t count = Count > 0 ? Count : plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
+    // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
+    // might be the setting itself, for all the processor and the compiler know).
+    const double e = g_VM.compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             const double x = VMCell_F64(xs[k]);
@@ -314,13 +316,16 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
     RValue* y1 = Count > 1 ? ys[1] : nullptr;
     double v0 = y0->val, v1 = Count > 1 ? y1->val : 0;
     const double fixed = VMCell_F64(iv);
+    // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
+    // might be the setting itself, for all the processor and the compiler know).
+    const double e = g_VM.compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n) == exitWhen) return true;
+        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n, e) == exitWhen) return true;
         v0 = LoopOp(op0, v0, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -346,13 +351,16 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     const int32_t count = plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
+    // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
+    // might be the setting itself, for all the processor and the compiler know).
+    const double e = g_VM.compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             // (w read before x, as the run pushes them)
@@ -381,13 +389,16 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
     const double c0 = plan->stores[0].c, c1 = plan->stores[1].c;
     double v0 = y0->val, v1 = y1->val;
+    // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
+    // might be the setting itself, for all the processor and the compiler know).
+    const double e = g_VM.compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, v1 - n) == exitWhen) return true;
+        if (TestDiff(Cmp, v1 - n, e) == exitWhen) return true;
         v0 = v0 + LoopOp(op0, v1, c0);
         y0->val = v0;
         y0->flags = 0;
