@@ -11,13 +11,6 @@
 CodeState g_Code;
 
 namespace {
-struct CodeTable {
-    CCode** entries = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-};
-CodeTable s_codeTable;
-
 uint32_t ReadU32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
@@ -109,33 +102,33 @@ CCode::~CCode() {
 }
 
 int32_t Code_AddEntry(int32_t codeIndex, int32_t flag) {
-    if (s_codeTable.count >= s_codeTable.capacity) {
-        int32_t newCap = (3 * s_codeTable.capacity + 1) / 2;
+    if (g_Code.table.count >= g_Code.table.capacity) {
+        int32_t newCap = (3 * g_Code.table.capacity + 1) / 2;
         if (newCap == 0) newCap = CompiledLink_Record() ? CompiledLink_Record()->entryCount : 0;
-        if (newCap <= s_codeTable.count) newCap = s_codeTable.count + 1;  // no link record: still room for one
-        s_codeTable.entries = static_cast<CCode**>(QD_REALLOC(s_codeTable.entries, sizeof(CCode*) * newCap));
-        for (int32_t i = s_codeTable.capacity; i < newCap; ++i) s_codeTable.entries[i] = nullptr;
-        s_codeTable.capacity = newCap;
+        if (newCap <= g_Code.table.count) newCap = g_Code.table.count + 1;  // no link record: still room for one
+        g_Code.table.entries = static_cast<CCode**>(QD_REALLOC(g_Code.table.entries, sizeof(CCode*) * newCap));
+        for (int32_t i = g_Code.table.capacity; i < newCap; ++i) g_Code.table.entries[i] = nullptr;
+        g_Code.table.capacity = newCap;
     }
     CCode* entry = nullptr;
     if ((Code_Chunk() || CompiledLink_Mode()) && codeIndex != -1) entry = new CCode(codeIndex, flag);
-    s_codeTable.entries[s_codeTable.count] = entry;
-    return s_codeTable.count++;
+    g_Code.table.entries[g_Code.table.count] = entry;
+    return g_Code.table.count++;
 }
 
 CCode* Code_GetCode(int32_t codeId) {
-    if (codeId < 0 || codeId >= s_codeTable.count) return nullptr;
-    return s_codeTable.entries[codeId];
+    if (codeId < 0 || codeId >= g_Code.table.count) return nullptr;
+    return g_Code.table.entries[codeId];
 }
 
-int32_t Code_GetTableCount() { return s_codeTable.count; }
-int32_t Code_GetTableCapacity() { return s_codeTable.capacity; }
+int32_t Code_GetTableCount() { return g_Code.table.count; }
+int32_t Code_GetTableCapacity() { return g_Code.table.capacity; }
 
 void Code_FreeTable() {
-    for (int32_t i = 0; i < s_codeTable.count; ++i) delete s_codeTable.entries[i];
-    QD_FREE(s_codeTable.entries);
-    s_codeTable.entries = nullptr;
-    s_codeTable.count = s_codeTable.capacity = 0;
+    for (int32_t i = 0; i < g_Code.table.count; ++i) delete g_Code.table.entries[i];
+    QD_FREE(g_Code.table.entries);
+    g_Code.table.entries = nullptr;
+    g_Code.table.count = g_Code.table.capacity = 0;
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {

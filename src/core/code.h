@@ -62,6 +62,12 @@ struct CodeState {
     // The argument globals of the running code: what argument access in bytecode reads.
     RValue* currentArgs = nullptr;
     int32_t currentArgCount = 0;
+    // The code table of room instance creation and pre-create code (Code_AddEntry).
+    struct Table {
+        CCode** entries = nullptr;
+        int32_t count = 0;
+        int32_t capacity = 0;
+    } table;
 };
 extern CodeState g_Code;
 inline auto& Code_ListHead() { return g_Code.listHead; }

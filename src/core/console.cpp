@@ -22,6 +22,7 @@ union NoDestroy {
     ~NoDestroy() {}
 };
 
+// The console objects and the consoles in use, which start at them.
 struct ConsoleObjects {
     TConsole main{false};
     TConsole debug{true};
@@ -29,6 +30,9 @@ struct ConsoleObjects {
     DummyConsole dummy;
     // Where console texts go while the debugger link is connected; null when it is not.
     Console_DebuggerSink debuggerSink = nullptr;
+    tagIConsole* inUseMain = &main;
+    tagIConsole* inUseDebug = &debug;
+    tagIConsole* inUseQuiet = &dummy;
 };
 constinit NoDestroy<ConsoleObjects> g_objects;
 
@@ -53,7 +57,9 @@ void AppendToFile(const char* path, const char* text, size_t len) {
 
 }  // namespace
 
-constinit ConsolePointers g_Consoles{&g_objects.obj.main, &g_objects.obj.debug, &g_objects.obj.dummy};
+tagIConsole*& MainConsole() { return g_objects.obj.inUseMain; }
+tagIConsole*& DebugConsole() { return g_objects.obj.inUseDebug; }
+tagIConsole*& QuietConsole() { return g_objects.obj.inUseQuiet; }
 
 void Console_Configure(const ConsoleSettings& s) {
     Routing& r = Route();

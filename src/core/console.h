@@ -11,15 +11,9 @@ struct tagIConsole {
 };
 
 // The consoles in use; tests point them at consoles of their own.
-struct ConsolePointers {
-    tagIConsole* main;
-    tagIConsole* debug;
-    tagIConsole* quiet;
-};
-extern ConsolePointers g_Consoles;
-inline tagIConsole*& MainConsole() { return g_Consoles.main; }
-inline tagIConsole*& DebugConsole() { return g_Consoles.debug; }
-inline tagIConsole*& QuietConsole() { return g_Consoles.quiet; }
+tagIConsole*& MainConsole();
+tagIConsole*& DebugConsole();
+tagIConsole*& QuietConsole();
 
 // Routing set by the command line: -headless, newer mode, -output and -debugoutput files.
 struct ConsoleSettings {

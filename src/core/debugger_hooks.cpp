@@ -19,8 +19,6 @@ inline uint32_t ReadWord(const uint8_t* p) {
 }
 inline void WriteWord(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
 
-bool ServerExists() { return VM_Debug().serverExists && VM_Debug().serverExists(); }
-
 // Reads the word at PC, steps PC past it and its operand, runs the raw handler with the frame current.
 uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* operand) {
     f.MakeCurrent();
@@ -30,19 +28,6 @@ uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* ope
     return out;
 }
 
-// In the newer mode, a breakpoint with a condition pauses only when the condition raised an error or
-// came out above 0.5.
-bool ShouldPause(VMDebugFrame& f) {
-    if (!(VM_Debug().newerMode && VM_Debug().newerMode())) return true;
-    const VMBreakpoint* bp = VM_FindBreakpoint(f.Code() + f.PC() - 4);
-    if (!bp || !bp->condition || !VM_Debug().evaluateCondition) return true;
-    RValue value;
-    VM_Debug().evaluateCondition(bp->condition, bp->conditionLength, &value);
-    const bool pause = Error_Flag() || RValue_ToReal(&value) > 0.5;
-    Error_Flag() = false;
-    RValue_ReleaseToUndefined(&value);
-    return pause;
-}
 }  // namespace
 
 VMDebugState g_VMDebugState;
@@ -55,7 +40,7 @@ void VM_ClearBreakpoints() {
 }
 
 bool VM_DebugActive() {
-    return VM_BreakpointsInUse() > 0 || VM_Step().mode >= 0 || VM_Step().breakRequest || ServerExists();
+    return VM_BreakpointsInUse() > 0 || VM_Step().mode >= 0 || VM_Step().breakRequest;
 }
 
 VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
@@ -101,47 +86,12 @@ void VM_ArmBreakpoints() {
 
 // ---------------------------------------------------------------- stepping and the loop
 
-bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, int32_t depth) {
-    if (step.mode < 0 || !source || !*source) return false;
-    const bool sourceDiffers = source != step.source;
-    if (!sourceDiffers && line == step.line) return false;
-    switch (step.mode) {
-    case VM_STEP_INTO: return true;
-    case VM_STEP_OVER: return depth <= step.depth;
-    case VM_STEP_OUT: return depth <= step.depth && sourceDiffers;
-    default: return false;
-    }
-}
-
-uint32_t VM_DebugBeforeInstruction(VMDebugFrame& f, uint32_t word, int32_t offset) {
-    if (!ServerExists()) return word;
-    if (VM_Debug().gameRunning && VM_Debug().gameRunning()) {
-        if (++VM_DebugPoll().instructions > 20000) {
-            VM_DebugPoll().instructions = 0;
-            if (VM_Debug().clock) {
-                const uint64_t now = VM_Debug().clock();
-                if (static_cast<int64_t>(now - VM_DebugPoll().lastPoll) > 500000 && VM_Debug().tick) VM_Debug().tick();
-            }
-        }
-    }
-    bool brk = false;
-    if (VM_Step().mode >= 0) brk = VM_StepBreaks(VM_Step(), f.Source(), f.LineAt(offset), f.StepDepth());
-    if (brk || VM_Step().breakRequest) {
-        VM_Step().breakRequest = false;
-        VM_Step().mode = VM_STEP_NONE;
-        return VM_BREAK_STEP_WORD;
-    }
-    return word;
-}
-
 uint8_t* VM_DebugExecuteOne(VMDebugFrame& f, uint8_t* sp) {
     const int32_t offset = f.PC();
     const uint8_t* at = f.Code() + offset;
     uint32_t word = ReadWord(at);
     f.PC() += 4;
-    const uint8_t* operand = at + 4;
-    word = VM_DebugBeforeInstruction(f, word, offset);
-    return Execute(f, word, sp, operand);
+    return Execute(f, word, sp, at + 4);
 }
 
 uint8_t* VM_LoopDebugCore(VMDebugFrame& f, uint8_t* sp) {
@@ -167,12 +117,10 @@ uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* 
     }
     if (sub != 0) return sp;
 
-    const bool pause = ShouldPause(f);
-    if (pause && VM_Debug().pauseProfiler) VM_Debug().pauseProfiler();
+    // No debugger holds the game here: the real instruction runs with the breakpoints disarmed, and they
+    // are armed again after it.
     f.PC() -= 4;
     VM_DisarmBreakpoints();
-    if (pause && ServerExists() && VM_Debug().pauseLoop) VM_Debug().pauseLoop();
-    // The real instruction now at PC.
     const uint8_t* at = f.Code() + f.PC();
     const uint32_t real = ReadWord(at);
     f.PC() += 4;

@@ -12,8 +12,6 @@ struct RValue;
 constexpr int32_t VM_BREAKPOINT_TABLE_SIZE = 256;
 // Written over an instruction to arm a breakpoint.
 constexpr uint32_t VM_BREAK_ARMED_WORD = 0xFFFF0000u;
-// Executed by the debug loop in place of the next instruction to make a step break (code unchanged).
-constexpr uint32_t VM_BREAK_STEP_WORD = 0xFF0F0000u;
 
 struct VMBreakpoint {
     uint32_t replacedWord;        // 0 when free
@@ -44,25 +42,7 @@ struct VMStepState {
     bool breakRequest = false;     // the debugger's pause command
 };
 
-struct VMDebugPollState {
-    uint32_t instructions = 0;
-    uint64_t lastPoll = 0;         // microseconds of the debugger's last poll
-};
-
-// What the hooks need of the debugger link. Everything null: no debug server exists.
-struct VMDebugServices {
-    bool (*serverExists)() = nullptr;
-    bool (*gameRunning)() = nullptr;      // the frame loop's run flag
-    uint64_t (*clock)() = nullptr;        // microseconds
-    void (*tick)() = nullptr;             // polls the link (updates VM_DebugPoll().lastPoll)
-    // Evaluates condition bytes into out; an error sets the error flag (Error_Flag()).
-    void (*evaluateCondition)(const uint8_t* bytes, int32_t length, RValue* out) = nullptr;
-    void (*pauseLoop)() = nullptr;        // holds the game until the debugger resumes or steps
-    void (*pauseProfiler)() = nullptr;
-    bool (*newerMode)() = nullptr;        // general header major version 2 or more
-};
-
-// The debugger's breakpoints, stepping and polling, and what it needs of the link.
+// The debugger's breakpoints and stepping.
 struct VMDebugState {
     // Every entry starts free.
     VMDebugState() {
@@ -72,15 +52,11 @@ struct VMDebugState {
     // Entries in use (the interpreter runs its debug loop while any exist).
     int32_t breakpointsInUse = 0;
     VMStepState step{};
-    VMDebugPollState poll{};
-    VMDebugServices services{};
 };
 extern VMDebugState g_VMDebugState;
 inline auto& VM_Breakpoints() { return g_VMDebugState.breakpoints; }
 inline auto& VM_BreakpointsInUse() { return g_VMDebugState.breakpointsInUse; }
 inline auto& VM_Step() { return g_VMDebugState.step; }
-inline auto& VM_DebugPoll() { return g_VMDebugState.poll; }
-inline auto& VM_Debug() { return g_VMDebugState.services; }
 
 // The interpreter frame as the debug loop sees it. Code, size and PC follow script calls and returns
 // (they describe the code running now).
@@ -103,18 +79,13 @@ public:
     virtual void* Native() = 0;
 };
 
-// Whether bytecode must run in the debug loop: a debug server exists, a breakpoint is set, a step or a
-// pause request is pending. Otherwise the interpreter's fast loop runs, which does not look at them.
+// Whether bytecode must run in the debug loop: a breakpoint is set, a step or a pause request is
+// pending. Otherwise the interpreter's fast loop runs, which does not look at them.
 bool VM_DebugActive();
 
-// Polling and stepping before one instruction: returns the word to execute (the step-break word when
-// the step or a pause request breaks here).
-uint32_t VM_DebugBeforeInstruction(VMDebugFrame& frame, uint32_t word, int32_t offset);
 // One turn of the debug loop: read the word at PC, check, advance, run the raw handler.
 uint8_t* VM_DebugExecuteOne(VMDebugFrame& frame, uint8_t* sp);
 // Runs until PC reaches the end of the code or the frame stops; returns the stack pointer.
 uint8_t* VM_LoopDebugCore(VMDebugFrame& frame, uint8_t* sp);
 // The handler of opcode 0xff (PC already past the word).
 uint8_t* VM_DoBreak(VMDebugFrame& frame, uint32_t word, uint8_t* sp, const uint8_t* operand);
-// Whether a step that started as VM_Step() says breaks at this line, source and depth.
-bool VM_StepBreaks(const VMStepState& step, const char* source, int32_t line, int32_t depth);

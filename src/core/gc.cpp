@@ -25,67 +25,18 @@ constexpr int32_t kNoIndex = 2147483647;
 // The collector's timings and the thread's pacing run on the game's clock.
 uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
 
-struct MarkItem {
-    QDObjectBase* obj;
-    int32_t next;
-    bool force;
-};
-struct RecentEntry {
-    QDObjectBase* obj;
-    uint32_t counter;
-};
-constexpr uint32_t kRecent = 256;
-
-struct GCWork {
-    // ---- hand-over with the collector thread ----
-    // requested is written only by the main thread, done only by the collector thread. Both change under
-    // g_handMutex so that neither side can miss the other's wake-up; the idle side waits on a condition
-    // variable instead of spinning.
-    std::atomic<int32_t> requested{0};
-    std::atomic<int32_t> done{0};
-    std::mutex handMutex;
-    std::condition_variable workReady;  // the thread waits for requested > done
-    std::condition_variable workDone;  // the main thread waits for done >= requested
-    std::atomic<uint64_t> wakeCount{0};
-    Thread* thread = nullptr;
-    // Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
-    // main thread only after it has seen done >= requested.
-    QDObjectBase* objectChainHead = nullptr;
-    QDObjectBase* objectChainTail = nullptr;
-    RValue* slotChainHead = nullptr;
-    RValue* slotChainTail = nullptr;
-    // Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
-    void** deferredDeletes = nullptr;
-    int32_t deferredCount = 0;
-    int32_t deferredCapacity = 0;
-    // Objects whose dispose call the current sweep makes after it has swept the rest.
-    GCObjectList disposeCandidates;
-    // Work list of marking (no recursion: long chains of objects must not exhaust the stack).
-    // An item is an object to visit, or (next >= 0) the rest of a wide dense slot array from slot `next`,
-    // handed out a few children at a time instead of pushing them all at once.
-    MarkItem* markStack = nullptr;
-    int32_t markCount = 0;
-    int32_t markCapacity = 0;
-    // The objects visited last, by the low bits of their address: a child found there has been visited in
-    // this collection, and is not pushed again without its memory being read. Links back to recently
-    // visited objects (parents, predecessors, shared ones) are common; each would otherwise go through the
-    // queues only for its visit to find its stamp current. Entries of earlier collections carry an older
-    // counter and never match.
-    RecentEntry recent[kRecent];
-};
-GCWork s_gc;
 
 
 
 void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits);
 
 void MarkPush(QDObjectBase* obj, bool force, int32_t next = -1) {
-    if (s_gc.markCount == s_gc.markCapacity) {
-        int32_t cap = s_gc.markCapacity ? s_gc.markCapacity * 2 : 64;
-        s_gc.markStack = static_cast<MarkItem*>(QD_REALLOC(s_gc.markStack, sizeof(MarkItem) * static_cast<size_t>(cap)));
-        s_gc.markCapacity = cap;
+    if (g_GC.work.markCount == g_GC.work.markCapacity) {
+        int32_t cap = g_GC.work.markCapacity ? g_GC.work.markCapacity * 2 : 64;
+        g_GC.work.markStack = static_cast<GCMarkItem*>(QD_REALLOC(g_GC.work.markStack, sizeof(GCMarkItem) * static_cast<size_t>(cap)));
+        g_GC.work.markCapacity = cap;
     }
-    s_gc.markStack[s_gc.markCount++] = {obj, next, force};
+    g_GC.work.markStack[g_GC.work.markCount++] = {obj, next, force};
 }
 
 inline bool IsObjectRef(const RValue& v) {
@@ -129,12 +80,12 @@ void ForgetUpTo(QDObjectBase* obj, int32_t g) {
 // pointees (arbitrary native objects) are destroyed on the main thread.
 void DeferOwned(RValue* v) {
     if (v->Kind() != VALUE_PTR || !(v->flags & RVALUE_FLAG_OWNED) || v->ptr == nullptr) return;
-    if (s_gc.deferredCount == s_gc.deferredCapacity) {
-        int32_t cap = s_gc.deferredCapacity ? s_gc.deferredCapacity * 2 : 16;
-        s_gc.deferredDeletes = static_cast<void**>(QD_REALLOC(s_gc.deferredDeletes, sizeof(void*) * static_cast<size_t>(cap)));
-        s_gc.deferredCapacity = cap;
+    if (g_GC.work.deferredCount == g_GC.work.deferredCapacity) {
+        int32_t cap = g_GC.work.deferredCapacity ? g_GC.work.deferredCapacity * 2 : 16;
+        g_GC.work.deferredDeletes = static_cast<void**>(QD_REALLOC(g_GC.work.deferredDeletes, sizeof(void*) * static_cast<size_t>(cap)));
+        g_GC.work.deferredCapacity = cap;
     }
-    s_gc.deferredDeletes[s_gc.deferredCount++] = v->ptr;
+    g_GC.work.deferredDeletes[g_GC.work.deferredCount++] = v->ptr;
     v->flags &= ~RVALUE_FLAG_OWNED;
     v->ptr = nullptr;
 }
@@ -152,20 +103,20 @@ void ProcessBatch() {
             RValue* v;
             while (obj->slotMap->Next(&cur, &key, &v)) DeferOwned(v);
         }
-        QDObjectBase::FreeSlots(obj, &s_gc.slotChainHead, &s_gc.slotChainTail);
-        obj->next = s_gc.objectChainHead;
-        if (s_gc.objectChainTail == nullptr) s_gc.objectChainTail = obj;
-        s_gc.objectChainHead = obj;
+        QDObjectBase::FreeSlots(obj, &g_GC.work.slotChainHead, &g_GC.work.slotChainTail);
+        obj->next = g_GC.work.objectChainHead;
+        if (g_GC.work.objectChainTail == nullptr) g_GC.work.objectChainTail = obj;
+        g_GC.work.objectChainHead = obj;
         obj->enclosing = nullptr;
     }
 }
 
 void PublishDone() {
     {
-        std::lock_guard<std::mutex> lk(s_gc.handMutex);
-        s_gc.done.fetch_add(1, std::memory_order_release);
+        std::lock_guard<std::mutex> lk(g_GC.work.handMutex);
+        g_GC.work.done.fetch_add(1, std::memory_order_release);
     }
-    s_gc.workDone.notify_all();
+    g_GC.work.workDone.notify_all();
 }
 
 int GC_ThreadMain(Thread* self) {
@@ -174,12 +125,12 @@ int GC_ThreadMain(Thread* self) {
     double sleepTime = 0.0;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lk(s_gc.handMutex);
-            while (s_gc.done.load(std::memory_order_relaxed) >= s_gc.requested.load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lk(g_GC.work.handMutex);
+            while (g_GC.work.done.load(std::memory_order_relaxed) >= g_GC.work.requested.load(std::memory_order_acquire)) {
                 if (self->StopRequested()) return 0;
                 // The timeout only bounds how long a stop request that came without a wake-up waits.
-                s_gc.workReady.wait_for(lk, std::chrono::milliseconds(100));
-                s_gc.wakeCount.fetch_add(1, std::memory_order_relaxed);
+                g_GC.work.workReady.wait_for(lk, std::chrono::milliseconds(100));
+                g_GC.work.wakeCount.fetch_add(1, std::memory_order_relaxed);
             }
         }
         const uint64_t now = Clock();
@@ -208,52 +159,52 @@ int GC_ThreadMain(Thread* self) {
     }
 }
 
-bool ThreadActive() { return s_gc.thread != nullptr && s_gc.thread->Running(); }
+bool ThreadActive() { return g_GC.work.thread != nullptr && g_GC.work.thread->Running(); }
 
 void WaitForThread() {
-    if (s_gc.done.load(std::memory_order_acquire) >= s_gc.requested.load(std::memory_order_relaxed)) return;
-    std::unique_lock<std::mutex> lk(s_gc.handMutex);
-    while (s_gc.done.load(std::memory_order_acquire) < s_gc.requested.load(std::memory_order_relaxed)) {
+    if (g_GC.work.done.load(std::memory_order_acquire) >= g_GC.work.requested.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lk(g_GC.work.handMutex);
+    while (g_GC.work.done.load(std::memory_order_acquire) < g_GC.work.requested.load(std::memory_order_relaxed)) {
         if (!ThreadActive()) {
             // The thread is gone: finish the batch here rather than wait for ever.
             lk.unlock();
             ProcessBatch();
-            s_gc.done.store(s_gc.requested.load(std::memory_order_relaxed), std::memory_order_release);
+            g_GC.work.done.store(g_GC.work.requested.load(std::memory_order_relaxed), std::memory_order_release);
             return;
         }
-        s_gc.workDone.wait_for(lk, std::chrono::milliseconds(100));
+        g_GC.work.workDone.wait_for(lk, std::chrono::milliseconds(100));
     }
 }
 
 void RequestBatch() {
     if (!ThreadActive()) {
         // No collector thread (it could not be started): release the slots here, same protocol.
-        s_gc.requested.fetch_add(1, std::memory_order_relaxed);
+        g_GC.work.requested.fetch_add(1, std::memory_order_relaxed);
         ProcessBatch();
-        s_gc.done.fetch_add(1, std::memory_order_release);
+        g_GC.work.done.fetch_add(1, std::memory_order_release);
         return;
     }
     {
-        std::lock_guard<std::mutex> lk(s_gc.handMutex);
-        s_gc.requested.fetch_add(1, std::memory_order_release);
+        std::lock_guard<std::mutex> lk(g_GC.work.handMutex);
+        g_GC.work.requested.fetch_add(1, std::memory_order_release);
     }
-    s_gc.workReady.notify_one();
+    g_GC.work.workReady.notify_one();
 }
 
 void TakeBack() {
-    if (s_gc.objectChainHead) {
-        s_gc.objectChainTail->next = g_ObjectPools.objectFreeList;
-        g_ObjectPools.objectFreeList = s_gc.objectChainHead;
-        s_gc.objectChainHead = s_gc.objectChainTail = nullptr;
+    if (g_GC.work.objectChainHead) {
+        g_GC.work.objectChainTail->next = g_ObjectPools.objectFreeList;
+        g_ObjectPools.objectFreeList = g_GC.work.objectChainHead;
+        g_GC.work.objectChainHead = g_GC.work.objectChainTail = nullptr;
     }
-    if (s_gc.slotChainHead) {
-        SetRecordLink(s_gc.slotChainTail, g_ObjectPools.recycledSlots);
-        g_ObjectPools.recycledSlots = s_gc.slotChainHead;
-        s_gc.slotChainHead = s_gc.slotChainTail = nullptr;
+    if (g_GC.work.slotChainHead) {
+        SetRecordLink(g_GC.work.slotChainTail, g_ObjectPools.recycledSlots);
+        g_ObjectPools.recycledSlots = g_GC.work.slotChainHead;
+        g_GC.work.slotChainHead = g_GC.work.slotChainTail = nullptr;
     }
     g_GC.handoff.count = 0;
-    for (int32_t i = 0; i < s_gc.deferredCount; ++i) DeleteOwned(s_gc.deferredDeletes[i]);
-    s_gc.deferredCount = 0;
+    for (int32_t i = 0; i < g_GC.work.deferredCount; ++i) DeleteOwned(g_GC.work.deferredDeletes[i]);
+    g_GC.work.deferredCount = 0;
 }
 
 // ---- hooks into the value type and the script objects ----
@@ -313,7 +264,7 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 // collection) rather than handing them to the thread.
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
                              int32_t bits, int32_t markLimit, bool freesHere) {
-    s_gc.disposeCandidates.Clear();
+    g_GC.work.disposeCandidates.Clear();
     const QDObjectTable& t = g_ObjectTable;
     for (int32_t w = firstWord; w <= lastWord; ++w) {
         if (bitmap[w] == 0xFFFFFFFFu) continue;
@@ -327,7 +278,7 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             RValue fn;
             fn.kind = VALUE_UNDEFINED;
             if (FindDispose(obj, &fn))
-                s_gc.disposeCandidates.Add(obj);
+                g_GC.work.disposeCandidates.Add(obj);
             else if (freesHere)
                 // Nothing to call, and no script runs before this sweep frees the object: the flag
                 // spares QDObjectBase_Free a second look-up of "dispose".
@@ -335,12 +286,12 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             RValue_ReleaseToUndefined(&fn);
         }
     }
-    if (s_gc.disposeCandidates.count == 0) return;
+    if (g_GC.work.disposeCandidates.count == 0) return;
     const int32_t marked = g_GC.markedCount;
     const int32_t limit = g_GC.collectedGeneration;
     g_GC.collectedGeneration = markLimit;
-    const int32_t base = s_gc.markCount;
-    for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) MarkPush(s_gc.disposeCandidates.items[i], true);
+    const int32_t base = g_GC.work.markCount;
+    for (int32_t i = 0; i < g_GC.work.disposeCandidates.count; ++i) MarkPush(g_GC.work.disposeCandidates.items[i], true);
     MarkFrom(base, bitmap, bits);
     g_GC.forceRoot = false;
     g_GC.collectedGeneration = limit;
@@ -612,7 +563,7 @@ inline void PushChildValue(const RValue& v) {
 
 inline uint32_t RecentSlot(const QDObjectBase* o) {
     const uintptr_t p = reinterpret_cast<uintptr_t>(o);
-    return uint32_t((p >> 4) ^ (p >> 12)) & (kRecent - 1);
+    return uint32_t((p >> 4) ^ (p >> 12)) & (kGCRecent - 1);
 }
 
 struct Marker {
@@ -622,7 +573,7 @@ struct Marker {
     int32_t bits;
     int32_t base;
     int32_t marked = 0;
-    MarkQueue<MarkItem, kObjectQueue> objects;
+    MarkQueue<GCMarkItem, kObjectQueue> objects;
     MarkQueue<QDObjectBase*, kSlotQueue> slotsOf;
 
     Marker(uint32_t* bitmap_, int32_t bits_, int32_t base_)
@@ -630,7 +581,7 @@ struct Marker {
           base(base_) {}
 
     bool Recent(const QDObjectBase* o) const {
-        const RecentEntry& e = s_gc.recent[RecentSlot(o)];
+        const GCRecentEntry& e = g_GC.work.recent[RecentSlot(o)];
         return e.obj == o && e.counter == counter;
     }
     void PushUnlessRecent(const RValue& v) {
@@ -670,12 +621,12 @@ struct Marker {
         slotsOf.Put(o);
     }
 
-    void Visit(const MarkItem& item) {
+    void Visit(const GCMarkItem& item) {
         QDObjectBase* o = item.obj;
         if (!item.force && o->generation > limit) return;
         if (o->visitStamp >= counter) return;
         o->visitStamp = counter;
-        s_gc.recent[RecentSlot(o)] = RecentEntry{o, counter};
+        g_GC.work.recent[RecentSlot(o)] = GCRecentEntry{o, counter};
         ++marked;
         if (o->flags & OBJECT_FLAG_DISPOSED) o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
@@ -690,17 +641,17 @@ struct Marker {
 
     void Run() {
         for (;;) {
-            while (!objects.Full() && s_gc.markCount > base) {
-                MarkItem& top = s_gc.markStack[s_gc.markCount - 1];
-                MarkItem item = top;
+            while (!objects.Full() && g_GC.work.markCount > base) {
+                GCMarkItem& top = g_GC.work.markStack[g_GC.work.markCount - 1];
+                GCMarkItem item = top;
                 if (top.next < 0) {
-                    --s_gc.markCount;
+                    --g_GC.work.markCount;
                 } else {
                     // The next child of a wide dense array; the array's item stays until its last one.
                     const RValue& v = top.obj->slots[top.next];
-                    if (++top.next >= top.obj->slotCount) --s_gc.markCount;
+                    if (++top.next >= top.obj->slotCount) --g_GC.work.markCount;
                     if (!IsObjectRef(v) || Recent(v.pObj)) continue;
-                    item = MarkItem{v.pObj, -1, false};
+                    item = GCMarkItem{v.pObj, -1, false};
                 }
                 // The fields a visit reads and writes lie from `slots` to `kind`: one line, or two when
                 // the object straddles a line boundary.
@@ -730,7 +681,7 @@ void MarkFrom(int32_t base, uint32_t* bitmap, int32_t bits) {
 void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
     if (!root) return;
     // Re-entrant: a nested call leaves the outer items on the work list alone.
-    const int32_t base = s_gc.markCount;
+    const int32_t base = g_GC.work.markCount;
     MarkPush(root, g_GC.forceRoot);
     g_GC.forceRoot = false;
     MarkFrom(base, bitmap, bits);
@@ -778,7 +729,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     int32_t maxAge = 0;
     {
         // Every remembered object and every root is a forced root; they are marked in one run.
-        const int32_t base = s_gc.markCount;
+        const int32_t base = g_GC.work.markCount;
         int32_t cur = 0;
         while (QDObjectBase* obj = G.rememberedSet.Next(&cur)) {
             if (obj->generation == g) {
@@ -837,8 +788,8 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
             }
         }
         // The dispose calls, now that nothing they may reach has been freed.
-        for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) {
-            QDObjectBase* obj = s_gc.disposeCandidates.items[i];
+        for (int32_t i = 0; i < g_GC.work.disposeCandidates.count; ++i) {
+            QDObjectBase* obj = g_GC.work.disposeCandidates.items[i];
             if (obj->tableIndex < 0) continue;
             if (!S.backgroundMode) {
                 ForgetUpTo(obj, g);
@@ -849,7 +800,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
             }
             ++G.freed;
         }
-        s_gc.disposeCandidates.Clear();
+        g_GC.work.disposeCandidates.Clear();
     }
     S.collectedGeneration = 4;
 
@@ -979,13 +930,13 @@ void GC_FullCollect() {
         ForgetUpTo(obj, 3);
         QDObjectBase_Free(obj);
     }
-    for (int32_t i = 0; i < s_gc.disposeCandidates.count; ++i) {
-        QDObjectBase* obj = s_gc.disposeCandidates.items[i];
+    for (int32_t i = 0; i < g_GC.work.disposeCandidates.count; ++i) {
+        QDObjectBase* obj = g_GC.work.disposeCandidates.items[i];
         if (obj->tableIndex < 0) continue;
         ForgetUpTo(obj, 3);
         QDObjectBase_Free(obj);
     }
-    s_gc.disposeCandidates.Clear();
+    g_GC.work.disposeCandidates.Clear();
     QD_FREE(bitmap);
     GC_PopOwner();
 }
@@ -1036,11 +987,11 @@ void GC_Reset() {
 
 bool GC_StartThread() {
     if (!g_GC.enabled) return false;
-    if (s_gc.thread) return s_gc.thread->Running();
-    s_gc.thread = new Thread();
-    if (!s_gc.thread->Start(GC_ThreadMain, nullptr, 1)) {
-        delete s_gc.thread;
-        s_gc.thread = nullptr;
+    if (g_GC.work.thread) return g_GC.work.thread->Running();
+    g_GC.work.thread = new Thread();
+    if (!g_GC.work.thread->Start(GC_ThreadMain, nullptr, 1)) {
+        delete g_GC.work.thread;
+        g_GC.work.thread = nullptr;
         return false;
     }
     return true;
@@ -1049,20 +1000,20 @@ bool GC_StartThread() {
 bool GC_ThreadRunning() { return ThreadActive(); }
 
 void GC_StopThread() {
-    if (!s_gc.thread) return;
+    if (!g_GC.work.thread) return;
     WaitForThread();
     TakeBack();
     {
-        std::lock_guard<std::mutex> lk(s_gc.handMutex);
-        s_gc.thread->RequestStop();
+        std::lock_guard<std::mutex> lk(g_GC.work.handMutex);
+        g_GC.work.thread->RequestStop();
     }
-    s_gc.workReady.notify_all();
-    s_gc.thread->Join();
-    delete s_gc.thread;
-    s_gc.thread = nullptr;
+    g_GC.work.workReady.notify_all();
+    g_GC.work.thread->Join();
+    delete g_GC.work.thread;
+    g_GC.work.thread = nullptr;
 }
 
-uint64_t GC_ThreadWakeCount() { return s_gc.wakeCount.load(std::memory_order_relaxed); }
+uint64_t GC_ThreadWakeCount() { return g_GC.work.wakeCount.load(std::memory_order_relaxed); }
 
 void GC_WaitAndTakeBack() {
     WaitForThread();

@@ -7,11 +7,15 @@
 // The collector runs only when the game asks for the script-object runtime (general-header info flag
 // 0x8000). Off, every entry point returns at once and no thread is started.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "core/value.h"
 
 class QDObjectBase;
+class Thread;
 
 constexpr uint32_t GC_INFO_FLAG_SCRIPT_OBJECTS = 0x8000;
 constexpr int32_t GC_GENERATIONS = 4;
@@ -88,6 +92,56 @@ public:
     virtual void ForgetRuntimeObjects() {}
 };
 
+// The collector's own work: the hand-over with its thread, the deferred deletes, the mark work list.
+struct GCMarkItem {
+    QDObjectBase* obj;
+    int32_t next;
+    bool force;
+};
+struct GCRecentEntry {
+    QDObjectBase* obj;
+    uint32_t counter;
+};
+constexpr uint32_t kGCRecent = 256;
+
+struct GCWork {
+    // ---- hand-over with the collector thread ----
+    // requested is written only by the main thread, done only by the collector thread. Both change under
+    // handMutex so that neither side can miss the other's wake-up; the idle side waits on a condition
+    // variable instead of spinning.
+    std::atomic<int32_t> requested{0};
+    std::atomic<int32_t> done{0};
+    std::mutex handMutex;
+    std::condition_variable workReady;  // the thread waits for requested > done
+    std::condition_variable workDone;  // the main thread waits for done >= requested
+    std::atomic<uint64_t> wakeCount{0};
+    Thread* thread = nullptr;
+    // Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
+    // main thread only after it has seen done >= requested.
+    QDObjectBase* objectChainHead = nullptr;
+    QDObjectBase* objectChainTail = nullptr;
+    RValue* slotChainHead = nullptr;
+    RValue* slotChainTail = nullptr;
+    // Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
+    void** deferredDeletes = nullptr;
+    int32_t deferredCount = 0;
+    int32_t deferredCapacity = 0;
+    // Objects whose dispose call the current sweep makes after it has swept the rest.
+    GCObjectList disposeCandidates;
+    // Work list of marking (no recursion: long chains of objects must not exhaust the stack).
+    // An item is an object to visit, or (next >= 0) the rest of a wide dense slot array from slot `next`,
+    // handed out a few children at a time instead of pushing them all at once.
+    GCMarkItem* markStack = nullptr;
+    int32_t markCount = 0;
+    int32_t markCapacity = 0;
+    // The objects visited last, by the low bits of their address: a child found there has been visited in
+    // this collection, and is not pushed again without its memory being read. Links back to recently
+    // visited objects (parents, predecessors, shared ones) are common; each would otherwise go through the
+    // queues only for its visit to find its stamp current. Entries of earlier collections carry an older
+    // counter and never match.
+    GCRecentEntry recent[kGCRecent];
+};
+
 struct GCState {
     bool enabled = false;
     uint32_t collectionCounter = 0;
@@ -104,6 +158,7 @@ struct GCState {
     GCObjectList handoff;
     GCGeneration gen[GC_GENERATIONS];
     GCRootSource* roots = nullptr;  // the program's roots (instances, data structures ...)
+    GCWork work;
 };
 extern GCState g_GC;
 inline auto& GC_Roots() { return g_GC.roots; }

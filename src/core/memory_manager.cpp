@@ -102,7 +102,8 @@ struct PagePair {
 template <typename T>
 union NeverDestroyed {
     T obj;
-    NeverDestroyed() {}
+    char none;  // the active member until obj is made
+    constexpr NeverDestroyed() : none() {}
     ~NeverDestroyed() {}
 };
 
@@ -150,21 +151,18 @@ struct MemoryState {
     int pageCount = 0;
     int pageCapacity = 0;
     MemoryManager_OutOfMemoryHandler oomHandler = nullptr;
-};
-// Constant-initialised: the memory manager serves static constructors of other units too.
-constinit MemoryState s_memory;
-// Made in place on first use, never destroyed.
-struct Stores {
+    // Made in place on first use, never destroyed.
     NeverDestroyed<Pools> pools;
     NeverDestroyed<HeapRegistry> heap;
 };
-Stores g_stores;
+// Constant-initialised: the memory manager serves static constructors of other units too.
+constinit MemoryState s_memory;
 
 // Made on first use. In the runner that is the main thread before any other thread exists, but a
 // program that starts threads first must not make two locks and two heap registries.
 Mutex& Lock() {
     static Mutex* const lock = [] {
-        new (&g_stores.heap.obj) HeapRegistry();
+        new (&s_memory.heap.obj) HeapRegistry();
         s_memory.lock = new Mutex("MemoryManagerMutex");
         return s_memory.lock;
     }();
@@ -176,14 +174,14 @@ struct Guard {
     ~Guard() { s_memory.lock->Unlock(); }
 };
 
-HeapRegistry& Heap() { return g_stores.heap.obj; }
+HeapRegistry& Heap() { return s_memory.heap.obj; }
 
 Pools& PoolSet() {
     if (!s_memory.poolsMade) {
-        new (&g_stores.pools.obj) Pools();
+        new (&s_memory.pools.obj) Pools();
         s_memory.poolsMade = true;
     }
-    return g_stores.pools.obj;
+    return s_memory.pools.obj;
 }
 
 // Halving search over the sorted page table; a block belongs to a page when it lies after the

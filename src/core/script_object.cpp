@@ -10,7 +10,6 @@
 
 ObjectPoolState g_ObjectPools;
 ScriptObjectServices g_ScriptObjectServices;
-bool g_VMTrace = false;
 
 namespace {
 constexpr size_t kPoolBlockBytes = 1024 * 1024 + 24;
@@ -173,7 +172,7 @@ void QDObjectBase::operator delete(void* p) { QD_FREE(p); }
 QDObjectBase::QDObjectBase(int32_t n, uint32_t k)
     : slotCount(n), flags(OBJECT_FLAG_EXTENSIBLE), capacity(static_cast<uint32_t>(n)), defaultKind(k) {
     visitStamp = creationStamp = ScriptObject_CollectionCounter();
-    if (g_VMTrace) {
+    if (g_ObjectPools.trace) {
         traceStack = g_ScriptObjectServices.captureCallStack ? g_ScriptObjectServices.captureCallStack()
                                                              : String_Duplicate("");
         traceSite = String_Duplicate("");

@@ -131,7 +131,7 @@ struct SlotPoolState {
     int64_t freeCount;
 };
 constexpr int kLocalsPoolSize = 64;
-// The pools of objects and slot records.
+// The pools of objects and slot records, and whether new objects record where they were made.
 struct ObjectPoolState {
     SlotPoolState slotPool{nullptr, nullptr, 0, 0};
     // The records of the newest block come out in rising address order; each is written when it is taken
@@ -145,6 +145,7 @@ struct ObjectPoolState {
     QDObjectBase* localsPool[kLocalsPoolSize] = {};
     int localsPooled = 0;
     bool disposeEnabled = true;  // off only during the collector's final pass
+    bool trace = false;          // -vmtrace / debug_event("VMTraceOn")
 };
 extern ObjectPoolState g_ObjectPools;
 
@@ -175,9 +176,7 @@ struct ScriptObjectServices {
 };
 extern ScriptObjectServices g_ScriptObjectServices;
 inline auto& ScriptObject_Services() { return g_ScriptObjectServices; }
-// -vmtrace / debug_event("VMTraceOn").
-extern bool g_VMTrace;
-inline auto& VM_TraceObjects() { return g_VMTrace; }
+inline auto& VM_TraceObjects() { return g_ObjectPools.trace; }
 
 inline uint32_t ScriptObject_CollectionCounter() {
     return g_ScriptObjectServices.collectionCounter ? g_ScriptObjectServices.collectionCounter() : 0;

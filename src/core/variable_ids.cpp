@@ -21,68 +21,40 @@
 VariableState g_Variables;
 InstanceWorld* g_InstanceWorld = nullptr;
 
+void VariableNameTable::Reset(int32_t capacity) {
+    for (char* n : names) QD_FREE(n);
+    names.assign(capacity > 0 ? static_cast<size_t>(capacity) : 0, nullptr);
+    count = 0;
+}
+void VariableNameTable::Set(int32_t slot, const char* name) {
+    if (slot < 0) return;
+    if (slot >= Capacity()) names.resize(static_cast<size_t>(slot) + 1, nullptr);
+    QD_FREE(names[static_cast<size_t>(slot)]);
+    names[static_cast<size_t>(slot)] = String_Duplicate(name);
+    if (count < slot + 1) count = slot + 1;
+}
+int32_t VariableNameTable::Find(const char* name) const {
+    for (int32_t i = 0; i < count && i < Capacity(); ++i)
+        if (names[static_cast<size_t>(i)] && strcmp(names[static_cast<size_t>(i)], name) == 0) return i;
+    return -1;
+}
+int32_t VariableNameTable::FirstEmpty() const {
+    for (int32_t i = 0; i < count && i < Capacity(); ++i)
+        if (!names[static_cast<size_t>(i)]) return i;
+    return count;
+}
+
 namespace {
-// A name table indexed by slot: capacity fixed at reset, count one past the highest used entry.
-struct NameTable {
-    std::vector<char*> names;  // size == capacity
-    int32_t count = 0;
-
-    void Reset(int32_t capacity) {
-        for (char* n : names) QD_FREE(n);
-        names.assign(capacity > 0 ? static_cast<size_t>(capacity) : 0, nullptr);
-        count = 0;
-    }
-    int32_t Capacity() const { return static_cast<int32_t>(names.size()); }
-    void Set(int32_t slot, const char* name) {
-        if (slot < 0) return;
-        if (slot >= Capacity()) names.resize(static_cast<size_t>(slot) + 1, nullptr);
-        QD_FREE(names[static_cast<size_t>(slot)]);
-        names[static_cast<size_t>(slot)] = String_Duplicate(name);
-        if (count < slot + 1) count = slot + 1;
-    }
-    int32_t Find(const char* name) const {
-        for (int32_t i = 0; i < count && i < Capacity(); ++i)
-            if (names[static_cast<size_t>(i)] && strcmp(names[static_cast<size_t>(i)], name) == 0) return i;
-        return -1;
-    }
-    int32_t FirstEmpty() const {
-        for (int32_t i = 0; i < count && i < Capacity(); ++i)
-            if (!names[static_cast<size_t>(i)]) return i;
-        return count;
-    }
-};
-
-struct LocalNameTable {
-    std::string codeName;
-    std::vector<std::string> names;
-};
-
-// The name tables of the variables and the marks of the globals.
-struct VariableTables {
-    NameTable globalNames;
-    NameTable instanceNames;
-    // Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
-    std::unordered_map<std::string, int32_t> instanceMap;
-    std::vector<std::pair<int32_t, std::string>> instanceMapOrder;
-    std::vector<char*> legacyNames;
-    std::vector<LocalNameTable> localNames;
-    uint8_t* globalMarks = nullptr;
-    int32_t globalMarkCount = 0;
-    // Counts the changes of the instance-name map: a cached lookup is good while it stands.
-    uint64_t instanceMapGeneration = 1;
-};
-VariableTables s_tables;
-
 void MapSet(const char* name, int32_t slot) {
-    ++s_tables.instanceMapGeneration;
-    auto [it, added] = s_tables.instanceMap.insert_or_assign(name, slot);
+    ++g_Variables.tables.instanceMapGeneration;
+    auto [it, added] = g_Variables.tables.instanceMap.insert_or_assign(name, slot);
     (void)it;
     (void)added;
-    s_tables.instanceMapOrder.emplace_back(slot, name);
+    g_Variables.tables.instanceMapOrder.emplace_back(slot, name);
 }
 int32_t MapFind(const char* name) {
-    auto it = s_tables.instanceMap.find(name);
-    return it == s_tables.instanceMap.end() ? -1 : it->second;
+    auto it = g_Variables.tables.instanceMap.find(name);
+    return it == g_Variables.tables.instanceMap.end() ? -1 : it->second;
 }
 
 QDObjectBase* ObjectOf(CInstance* inst) {
@@ -104,23 +76,23 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
     Variable_GlobalCount() = globalCount;
     Variable_InstanceCount() = instanceCount;
-    s_tables.globalNames.Reset(globalCount);
-    s_tables.instanceNames.Reset(instanceCount);
-    s_tables.instanceMap.clear();
-    ++s_tables.instanceMapGeneration;
-    s_tables.instanceMap.reserve(128);
-    s_tables.instanceMapOrder.clear();
+    g_Variables.tables.globalNames.Reset(globalCount);
+    g_Variables.tables.instanceNames.Reset(instanceCount);
+    g_Variables.tables.instanceMap.clear();
+    ++g_Variables.tables.instanceMapGeneration;
+    g_Variables.tables.instanceMap.reserve(128);
+    g_Variables.tables.instanceMapOrder.clear();
 }
 
 void Variable_FreeTables() {
-    s_tables.globalNames.Reset(0);
-    s_tables.instanceNames.Reset(0);
-    s_tables.instanceMap.clear();
-    ++s_tables.instanceMapGeneration;
-    s_tables.instanceMapOrder.clear();
-    for (char* n : s_tables.legacyNames) QD_FREE(n);
-    s_tables.legacyNames.clear();
-    s_tables.localNames.clear();
+    g_Variables.tables.globalNames.Reset(0);
+    g_Variables.tables.instanceNames.Reset(0);
+    g_Variables.tables.instanceMap.clear();
+    ++g_Variables.tables.instanceMapGeneration;
+    g_Variables.tables.instanceMapOrder.clear();
+    for (char* n : g_Variables.tables.legacyNames) QD_FREE(n);
+    g_Variables.tables.legacyNames.clear();
+    g_Variables.tables.localNames.clear();
 }
 
 int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
@@ -132,49 +104,49 @@ int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
         return BuiltinVariable_Find(name);
     }
     if (scope == -5) {
-        s_tables.globalNames.Set(slot, name);
+        g_Variables.tables.globalNames.Set(slot, name);
     } else if (scope == -1) {
-        if (slot >= 0 && slot < s_tables.instanceNames.Capacity()) s_tables.instanceNames.Set(slot, name);
+        if (slot >= 0 && slot < g_Variables.tables.instanceNames.Capacity()) g_Variables.tables.instanceNames.Set(slot, name);
         MapSet(name, slot);
     }
     return VARIABLE_SLOT_BASE + slot;
 }
 
 int32_t Variable_AppendGlobalName(const char* name) {
-    int32_t slot = s_tables.globalNames.count;
-    s_tables.globalNames.Set(slot, name);
+    int32_t slot = g_Variables.tables.globalNames.count;
+    g_Variables.tables.globalNames.Set(slot, name);
     return slot;
 }
 
 int32_t Variable_FindId(const char* name) {
     int32_t b = BuiltinVariable_Find(name);
     if (b >= 0) return b;
-    for (size_t i = 0; i < s_tables.legacyNames.size(); ++i)
-        if (strcmp(s_tables.legacyNames[i], name) == 0) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
-    s_tables.legacyNames.push_back(String_Duplicate(name));
-    return VARIABLE_SLOT_BASE + static_cast<int32_t>(s_tables.legacyNames.size() - 1);
+    for (size_t i = 0; i < g_Variables.tables.legacyNames.size(); ++i)
+        if (strcmp(g_Variables.tables.legacyNames[i], name) == 0) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
+    g_Variables.tables.legacyNames.push_back(String_Duplicate(name));
+    return VARIABLE_SLOT_BASE + static_cast<int32_t>(g_Variables.tables.legacyNames.size() - 1);
 }
 
-int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(s_tables.legacyNames.size()); }
+int32_t Variable_LegacyNameCount() { return static_cast<int32_t>(g_Variables.tables.legacyNames.size()); }
 
-int32_t Variable_FindGlobalName(const char* name) { return name ? s_tables.globalNames.Find(name) : -1; }
+int32_t Variable_FindGlobalName(const char* name) { return name ? g_Variables.tables.globalNames.Find(name) : -1; }
 
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
     if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) {
-        int32_t g = s_tables.globalNames.Find(name);
+        int32_t g = g_Variables.tables.globalNames.Find(name);
         if (g >= 0) return g;
-        int32_t slot = s_tables.globalNames.FirstEmpty();
-        s_tables.globalNames.Set(slot, name);
+        int32_t slot = g_Variables.tables.globalNames.FirstEmpty();
+        g_Variables.tables.globalNames.Set(slot, name);
         return slot;
     }
     int32_t s = MapFind(name);
     if (s >= 0) return s;
-    int32_t slot = s_tables.instanceNames.FirstEmpty();
+    int32_t slot = g_Variables.tables.instanceNames.FirstEmpty();
     // Names added beyond the table's capacity live only in the map.
-    if (slot < s_tables.instanceNames.Capacity()) {
-        s_tables.instanceNames.Set(slot, name);
+    if (slot < g_Variables.tables.instanceNames.Capacity()) {
+        g_Variables.tables.instanceNames.Set(slot, name);
     } else {
-        s_tables.instanceNames.count = slot + 1;
+        g_Variables.tables.instanceNames.count = slot + 1;
     }
     MapSet(name, slot);
     return slot;
@@ -182,16 +154,16 @@ int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
 
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name) {
     if (!name) return -1;
-    if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) return s_tables.globalNames.Find(name);
+    if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) return g_Variables.tables.globalNames.Find(name);
     return MapFind(name);
 }
 
 int32_t Variable_LookupSlotByName(const char* name) { return name ? MapFind(name) : -1; }
 
 int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache) {
-    if (cache->generation != s_tables.instanceMapGeneration) {
+    if (cache->generation != g_Variables.tables.instanceMapGeneration) {
         cache->slot = Variable_LookupSlotByName(name);
-        cache->generation = s_tables.instanceMapGeneration;
+        cache->generation = g_Variables.tables.instanceMapGeneration;
     }
     return cache->slot;
 }
@@ -200,16 +172,16 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
     if (id < VARIABLE_SLOT_BASE) return BuiltinVariable_GetName(id);
     int32_t n = id - VARIABLE_SLOT_BASE;
     if (Variable_BytecodeVersion() < 15)
-        return n < static_cast<int32_t>(s_tables.legacyNames.size()) ? s_tables.legacyNames[static_cast<size_t>(n)]
+        return n < static_cast<int32_t>(g_Variables.tables.legacyNames.size()) ? g_Variables.tables.legacyNames[static_cast<size_t>(n)]
                                                               : "<unknown variable>";
     if (scope == -5) {
-        if (n >= Variable_GlobalCount() || n >= s_tables.globalNames.Capacity() || !s_tables.globalNames.names[static_cast<size_t>(n)])
+        if (n >= Variable_GlobalCount() || n >= g_Variables.tables.globalNames.Capacity() || !g_Variables.tables.globalNames.names[static_cast<size_t>(n)])
             return "<unknown variable>";
-        return s_tables.globalNames.names[static_cast<size_t>(n)];
+        return g_Variables.tables.globalNames.names[static_cast<size_t>(n)];
     }
     if (scope == -7 || scope == -12) {
         if (codeName) {
-            for (const auto& t : s_tables.localNames)
+            for (const auto& t : g_Variables.tables.localNames)
                 if (t.codeName == codeName)
                     return n < static_cast<int32_t>(t.names.size()) ? t.names[static_cast<size_t>(n)].c_str()
                                                                    : "<unknown variable>";
@@ -217,9 +189,9 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
         return "<unknown variable>";
     }
     if (scope == -1 || scope == -9 || scope == -11 || scope > VARIABLE_SLOT_BASE) {
-        if (n < Variable_InstanceCount() && n < s_tables.instanceNames.Capacity() && s_tables.instanceNames.names[static_cast<size_t>(n)])
-            return s_tables.instanceNames.names[static_cast<size_t>(n)];
-        for (auto it = s_tables.instanceMapOrder.rbegin(); it != s_tables.instanceMapOrder.rend(); ++it)
+        if (n < Variable_InstanceCount() && n < g_Variables.tables.instanceNames.Capacity() && g_Variables.tables.instanceNames.names[static_cast<size_t>(n)])
+            return g_Variables.tables.instanceNames.names[static_cast<size_t>(n)];
+        for (auto it = g_Variables.tables.instanceMapOrder.rbegin(); it != g_Variables.tables.instanceMapOrder.rend(); ++it)
             if (it->first == n) return it->second.c_str();
         return "<unknown variable>";
     }
@@ -240,7 +212,7 @@ int32_t Variable_FindForDebugger(const char* name, int32_t kind) {
     }
     if (kind == 2 || kind == 3) {
         if (const char* code = VM_CurrentFrameCodeName()) {
-            for (const auto& t : s_tables.localNames) {
+            for (const auto& t : g_Variables.tables.localNames) {
                 if (t.codeName != code) continue;
                 for (size_t i = 0; i < t.names.size(); ++i)
                     if (t.names[i] == name) return VARIABLE_SLOT_BASE + static_cast<int32_t>(i);
@@ -259,14 +231,14 @@ bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const u
     if (blockLength < 4) return false;
     uint32_t count = u32(block);
     size_t pos = 4;
-    std::vector<LocalNameTable> tables;
+    std::vector<VariableLocalNames> tables;
     for (uint32_t g = 0; g < count; ++g) {
         if (blockLength - pos < 8) return false;
         uint32_t n = u32(block + pos);
         const char* code = text(u32(block + pos + 4));
         pos += 8;
         if (!code || n > (blockLength - pos) / 8) return false;
-        LocalNameTable t;
+        VariableLocalNames t;
         t.codeName = code;
         for (uint32_t i = 0; i < n; ++i) {
             const char* nm = text(u32(block + pos + 4));
@@ -276,7 +248,7 @@ bool Variable_LoadLocalNames(const uint8_t* block, uint32_t blockLength, const u
         }
         tables.push_back(std::move(t));
     }
-    s_tables.localNames = std::move(tables);
+    g_Variables.tables.localNames = std::move(tables);
     return true;
 }
 
@@ -549,19 +521,19 @@ bool Variable_DeleteInChain(int32_t id, int32_t) {
 
 void Variable_InitGlobalMarks() {
     Variable_FreeGlobalMarks();
-    s_tables.globalMarks = static_cast<uint8_t*>(QD_ALLOC(GLOBAL_MARK_COUNT, true));
-    s_tables.globalMarkCount = GLOBAL_MARK_COUNT;
+    g_Variables.tables.globalMarks = static_cast<uint8_t*>(QD_ALLOC(GLOBAL_MARK_COUNT, true));
+    g_Variables.tables.globalMarkCount = GLOBAL_MARK_COUNT;
 }
 
 void Variable_FreeGlobalMarks() {
-    QD_FREE(s_tables.globalMarks);
-    s_tables.globalMarks = nullptr;
-    s_tables.globalMarkCount = 0;
+    QD_FREE(g_Variables.tables.globalMarks);
+    g_Variables.tables.globalMarks = nullptr;
+    g_Variables.tables.globalMarkCount = 0;
 }
 
 bool Variable_IsMarkedGlobal(int32_t id) {
     int32_t n = id - VARIABLE_SLOT_BASE;
-    return n >= 0 && n < s_tables.globalMarkCount && s_tables.globalMarks[n] != 0;
+    return n >= 0 && n < g_Variables.tables.globalMarkCount && g_Variables.tables.globalMarks[n] != 0;
 }
 
 // ---------------------------------------------------------------- saved games
@@ -570,8 +542,8 @@ void Variable_SaveGlobals(RValueWriter* out) {
     int32_t count = Variable_GlobalObject() ? Variable_GlobalCount() : 0;
     out->WriteS32(count);
     for (int32_t i = 0; i < count; ++i) RValue_Serialise(Variable_GlobalObject()->GetSlot(i), out);
-    out->WriteS32(s_tables.globalMarkCount);
-    for (int32_t i = 0; i < s_tables.globalMarkCount; ++i) out->WriteS32(s_tables.globalMarks[i]);
+    out->WriteS32(g_Variables.tables.globalMarkCount);
+    for (int32_t i = 0; i < g_Variables.tables.globalMarkCount; ++i) out->WriteS32(g_Variables.tables.globalMarks[i]);
 }
 
 struct SavedGlobals {
@@ -628,9 +600,9 @@ void Variable_CommitGlobals(SavedGlobals* saved) {
     if (markCount == 0) {
         Variable_FreeGlobalMarks();
     } else {
-        s_tables.globalMarks = static_cast<uint8_t*>(QD_REALLOC(s_tables.globalMarks, static_cast<size_t>(markCount)));
-        memcpy(s_tables.globalMarks, saved->marks.data(), static_cast<size_t>(markCount));
-        s_tables.globalMarkCount = markCount;
+        g_Variables.tables.globalMarks = static_cast<uint8_t*>(QD_REALLOC(g_Variables.tables.globalMarks, static_cast<size_t>(markCount)));
+        memcpy(g_Variables.tables.globalMarks, saved->marks.data(), static_cast<size_t>(markCount));
+        g_Variables.tables.globalMarkCount = markCount;
     }
     delete saved;
 }

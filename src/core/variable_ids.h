@@ -4,6 +4,10 @@
 //   10000000      the name `arguments` (in the instance-name map)
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct RValue;
 class CInstance;
@@ -13,6 +17,38 @@ constexpr int32_t VARIABLE_SLOT_BASE = 100000;
 constexpr int32_t VARIABLE_ID_ARGUMENTS = 10000000;
 constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
 constexpr int32_t GLOBAL_MARK_COUNT = 10000;
+
+// A name table indexed by slot: capacity fixed at reset, count one past the highest used entry.
+struct VariableNameTable {
+    std::vector<char*> names;  // size == capacity
+    int32_t count = 0;
+
+    void Reset(int32_t capacity);
+    int32_t Capacity() const { return static_cast<int32_t>(names.size()); }
+    void Set(int32_t slot, const char* name);
+    int32_t Find(const char* name) const;
+    int32_t FirstEmpty() const;
+};
+
+struct VariableLocalNames {
+    std::string codeName;
+    std::vector<std::string> names;
+};
+
+// The name tables of the variables and the marks of the globals.
+struct VariableTables {
+    VariableNameTable globalNames;
+    VariableNameTable instanceNames;
+    // Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
+    std::unordered_map<std::string, int32_t> instanceMap;
+    std::vector<std::pair<int32_t, std::string>> instanceMapOrder;
+    std::vector<char*> legacyNames;
+    std::vector<VariableLocalNames> localNames;
+    uint8_t* globalMarks = nullptr;
+    int32_t globalMarkCount = 0;
+    // Counts the changes of the instance-name map: a cached lookup is good while it stands.
+    uint64_t instanceMapGeneration = 1;
+};
 
 struct VariableState {
     // Sizes of this run's tables (set by Variable_InitTables).
@@ -26,6 +62,7 @@ struct VariableState {
     int32_t bytecodeVersion = 17;
     // Whether the generational collector runs (the global object then uses the instance-name map).
     bool generationalGC = false;
+    VariableTables tables;
 };
 extern VariableState g_Variables;
 inline auto& Variable_GlobalCount() { return g_Variables.globalCount; }

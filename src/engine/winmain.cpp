@@ -50,7 +50,7 @@ void HeadlessExceptionReport(int sig, void* address) {
     WriteOut(text);
 }
 
-void InstallHeadlessHandlers() { OS_InstallCrashHandler(HeadlessExceptionReport); }
+void InstallHeadlessHandlers() { OS_InstallCrashHandler<HeadlessExceptionReport>(); }
 
 // -debugoutput FILE starts the file afresh once per process; a relaunch (-exit) naming the same file
 // goes on appending to it.

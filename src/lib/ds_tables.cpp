@@ -69,22 +69,12 @@ bool Ds_Exists(int32_t index, int32_t kind) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Nested destruction. All of it runs under DsMutex (every clear holds it), so these are plain globals.
+// Nested destruction. All of it runs under DsMutex (every clear holds it), so the queue needs no lock.
 
 namespace {
-struct PendingDestroy {
-    bool isMap;
-    void* structure;
-};
-struct DestroyQueue {
-    std::vector<PendingDestroy> pending;
-    std::vector<const void*> clearing;  // structures inside their own clear
-    int clearDepth = 0;
-};
-DestroyQueue s_destroy;
 
 bool BeingCleared(const void* p) {
-    for (const void* q : s_destroy.clearing)
+    for (const void* q : g_DsTables.destroy.clearing)
         if (q == p) return true;
     return false;
 }
@@ -106,36 +96,36 @@ void Ds_DestroyMarked(const RValue& v) {
         CDS_Map* m = DS_MapTable().Get(index);
         if (!m || BeingCleared(m)) return;
         DS_MapTable().slots[index] = nullptr;
-        s_destroy.pending.push_back({true, m});
+        g_DsTables.destroy.pending.push_back({true, m});
     } else if (v.kind & KIND_MARK_LIST) {
         CDS_List* l = DS_ListTable().Get(index);
         if (!l || BeingCleared(l)) return;
         DS_ListTable().slots[index] = nullptr;
-        s_destroy.pending.push_back({false, l});
+        g_DsTables.destroy.pending.push_back({false, l});
     }
 }
 
 DsClearScope::DsClearScope(const void* self) : m_self(self) {
     DsMutex_Lock();
-    s_destroy.clearing.push_back(self);
-    ++s_destroy.clearDepth;
+    g_DsTables.destroy.clearing.push_back(self);
+    ++g_DsTables.destroy.clearDepth;
 }
 
 DsClearScope::~DsClearScope() {
-    if (s_destroy.clearDepth == 1) {
+    if (g_DsTables.destroy.clearDepth == 1) {
         // The outermost clear works off everything its values named, and what those named in turn.
-        while (!s_destroy.pending.empty()) {
-            const PendingDestroy p = s_destroy.pending.back();
-            s_destroy.pending.pop_back();
+        while (!g_DsTables.destroy.pending.empty()) {
+            const DsPendingDestroy p = g_DsTables.destroy.pending.back();
+            g_DsTables.destroy.pending.pop_back();
             if (p.isMap) delete static_cast<CDS_Map*>(p.structure);
             else delete static_cast<CDS_List*>(p.structure);
         }
     }
-    for (size_t i = s_destroy.clearing.size(); i-- > 0;)
-        if (s_destroy.clearing[i] == m_self) {
-            s_destroy.clearing.erase(s_destroy.clearing.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = g_DsTables.destroy.clearing.size(); i-- > 0;)
+        if (g_DsTables.destroy.clearing[i] == m_self) {
+            g_DsTables.destroy.clearing.erase(g_DsTables.destroy.clearing.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    --s_destroy.clearDepth;
+    --g_DsTables.destroy.clearDepth;
     DsMutex_Unlock();
 }

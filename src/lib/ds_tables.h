@@ -2,6 +2,7 @@
 // the map table and the contents of maps, and the validity check every data-structure built-in shares.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "core/memory_manager.h"
 #include "core/value.h"
 
@@ -43,6 +44,17 @@ struct DsIndexTable {
     bool InRange(int32_t index) const { return index >= 0 && index < count; }
 };
 
+// Structures whose destruction waits for the clear that is running over them to end.
+struct DsPendingDestroy {
+    bool isMap;
+    void* structure;
+};
+struct DsDestroyQueue {
+    std::vector<DsPendingDestroy> pending;
+    std::vector<const void*> clearing;  // structures inside their own clear
+    int clearDepth = 0;
+};
+
 struct DsTables {
     DsIndexTable<CDS_Map> maps{};
     DsIndexTable<CDS_List> lists{};
@@ -53,6 +65,7 @@ struct DsTables {
     // Process-wide switch of the grid bounds checks (tkl_release_mode turns it off).
     bool checksEnabled = true;
     double precision = 1e-8;  // ds_set_precision
+    DsDestroyQueue destroy;
 };
 extern DsTables g_DsTables;
 inline auto& DS_MapTable() { return g_DsTables.maps; }

@@ -103,48 +103,6 @@ public:
     }
 };
 
-FakeVM* g_vm = nullptr;
-struct PausePoint {
-    int32_t code;
-    int32_t offset;
-    int32_t line;
-};
-std::vector<PausePoint> g_pauses;
-// What the debugger does while paused at the n-th pause (set a step, nothing ...).
-std::vector<VMStepMode> g_stepAfterPause;
-int g_ticks = 0;
-uint64_t g_now = 0;
-bool g_serverExists = true;
-
-bool ServerExists() { return g_serverExists; }
-bool GameRunning() { return true; }
-bool Newer() { return true; }
-bool Older() { return false; }
-uint64_t Clock() { return g_now; }
-void Tick() {
-    ++g_ticks;
-    VM_DebugPoll().lastPoll = g_now;
-}
-void PauseLoop() {
-    g_pauses.push_back({g_vm->cur, g_vm->pc, g_vm->LineAt(g_vm->pc)});
-    size_t n = g_pauses.size() - 1;
-    if (n < g_stepAfterPause.size() && g_stepAfterPause[n] != VM_STEP_NONE) {
-        VM_Step().mode = g_stepAfterPause[n];
-        VM_Step().line = g_vm->LineAt(g_vm->pc);
-        VM_Step().source = g_vm->Source();
-        VM_Step().depth = g_vm->StepDepth();
-    }
-}
-// Condition bytes are a number as text, or "error" for a condition that raises.
-void EvaluateCondition(const uint8_t* bytes, int32_t length, RValue* out) {
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    if (text == "error") {
-        Error_Flag() = true;
-        return;
-    }
-    RValue_SetReal(out, strtod(text.c_str(), nullptr));
-}
-
 class DebuggerHooksTest : public ::testing::Test {
 protected:
     std::vector<FakeCode> codes;
@@ -152,27 +110,12 @@ protected:
     void SetUp() override {
         VM_ClearBreakpoints();
         VM_Step() = VMStepState{};
-        VM_DebugPoll() = VMDebugPollState{};
-        VM_Debug() = VMDebugServices{};
-        VM_Debug().serverExists = ServerExists;
-        VM_Debug().gameRunning = GameRunning;
-        VM_Debug().clock = Clock;
-        VM_Debug().tick = Tick;
-        VM_Debug().pauseLoop = PauseLoop;
-        VM_Debug().evaluateCondition = EvaluateCondition;
-        VM_Debug().newerMode = Newer;
-        g_pauses.clear();
-        g_stepAfterPause.clear();
-        g_ticks = 0;
-        g_now = 0;
-        g_serverExists = true;
         Error_Flag() = false;
         BuildProgram();
     }
     void TearDown() override {
         VM_ClearBreakpoints();
-        VM_Debug() = VMDebugServices{};
-        g_vm = nullptr;
+        VM_Step() = VMStepState{};
     }
 
     // Code 0 (the event):   line 1: push.i 1; call 1; popz     line 2: push.i 2; popz     line 3: ret
@@ -195,7 +138,6 @@ protected:
         sc.Emit(VM_MakeWord(VMOP_RET, VMT_VAR, 0, 0), 11);                     // 8
     }
     std::vector<uint8_t> Run(FakeVM& vm) {
-        g_vm = &vm;
         VM_LoopDebugCore(vm, vm.Top());
         std::vector<uint8_t> ops;
         for (const Executed& e : vm.log) ops.push_back(e.opcode);
@@ -253,116 +195,35 @@ TEST_F(DebuggerHooksTest, AFullTableIgnoresFurtherBreakpoints) {
     EXPECT_EQ(big, std::vector<uint8_t>(4 * 300, 0));
 }
 
-TEST_F(DebuggerHooksTest, ArmedBreakpointPausesThenRunsTheRealInstruction) {
+TEST_F(DebuggerHooksTest, ArmedBreakpointRunsTheRealInstructionAndIsArmedAgain) {
     uint8_t* code = codes[0].bytes.data();
     VM_SetBreakpoint(code + 16, 0, nullptr);
+    VM_SetBreakpoint(codes[1].bytes.data() + 0, 0, nullptr);  // inside the called script
     VM_ArmBreakpoints();
     FakeVM vm(&codes);
     EXPECT_EQ(Run(vm), kFullRun);
-    ASSERT_EQ(g_pauses.size(), 1u);
-    EXPECT_EQ(g_pauses[0].code, 0);
-    EXPECT_EQ(g_pauses[0].offset, 16);  // paused with PC back on the breakpoint's word
+    // The logged offsets are those of the real instructions: each ran in its own place.
+    ASSERT_EQ(vm.log.size(), kFullRun.size());
+    EXPECT_EQ(vm.log[2].code, 1);
+    EXPECT_EQ(vm.log[2].offset, 0);
+    EXPECT_EQ(vm.log[6].code, 0);
+    EXPECT_EQ(vm.log[6].offset, 16);
     EXPECT_EQ(codes[0].WordAt(16), VM_BREAK_ARMED_WORD);  // armed again afterwards
+    EXPECT_EQ(codes[1].WordAt(0), VM_BREAK_ARMED_WORD);
 }
 
-TEST_F(DebuggerHooksTest, ConditionsDecideWhetherABreakpointPauses) {
-    struct Case {
-        const char* condition;  // null: no condition
-        bool newer;
-        bool pauses;
-    };
-    const Case cases[] = {
-        {"0.5", true, false},    // exactly 0.5 is not above it
-        {"0.6", true, true},
-        {"0", true, false},
-        {"error", true, true},   // a condition that raises pauses
-        {nullptr, true, true},
-        {"0", false, true},      // older games pause whatever the condition
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        VM_Debug().newerMode = c.newer ? Newer : Older;
-        const int32_t len = c.condition ? static_cast<int32_t>(strlen(c.condition)) : 0;
-        VM_SetBreakpoint(codes[1].bytes.data() + 0, len, reinterpret_cast<const uint8_t*>(c.condition));
-        VM_ArmBreakpoints();
-        FakeVM vm(&codes);
-        EXPECT_EQ(Run(vm), kFullRun) << (c.condition ? c.condition : "(none)");
-        EXPECT_EQ(g_pauses.size(), c.pauses ? 1u : 0u) << (c.condition ? c.condition : "(none)");
-        EXPECT_FALSE(Error_Flag());  // the evaluation's error flag is cleared
-        VM_ClearBreakpoints();
-    }
-}
-
-TEST_F(DebuggerHooksTest, SteppingStopsWhereEachModeSays) {
-    struct Case {
-        const char* name;
-        int32_t breakCode, breakOffset;  // where the first pause happens
-        VMStepMode mode;                 // the step the debugger asks for there
-        PausePoint expected;             // where the step stops
-    };
-    const Case cases[] = {
-        // Over a line that calls a script: not inside the script, but on the next line of the event.
-        {"over", 0, 0, VM_STEP_OVER, {0, 16, 2}},
-        // Into: the script's first instruction.
-        {"into", 0, 0, VM_STEP_INTO, {1, 0, 10}},
-        // Out of the script: back in the event, at the rest of the calling line.
-        {"out", 1, 0, VM_STEP_OUT, {0, 12, 1}},
-        // Over inside the script: the script's next line.
-        {"over in script", 1, 0, VM_STEP_OVER, {1, 8, 11}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        VM_SetBreakpoint(codes[c.breakCode].bytes.data() + c.breakOffset, 0, nullptr);
-        VM_ArmBreakpoints();
-        g_stepAfterPause = {c.mode};
-        // The debugger removes the breakpoint when it steps on; keeping it would pause there again.
-        FakeVM vm(&codes);
-        EXPECT_EQ(Run(vm), kFullRun) << c.name;
-        ASSERT_EQ(g_pauses.size(), 2u) << c.name;
-        EXPECT_EQ(g_pauses[1].code, c.expected.code) << c.name;
-        EXPECT_EQ(g_pauses[1].offset, c.expected.offset) << c.name;
-        EXPECT_EQ(g_pauses[1].line, c.expected.line) << c.name;
-        EXPECT_EQ(VM_Step().mode, VM_STEP_NONE) << c.name;  // a break ends the step
-        VM_DisarmBreakpoints();
-        VM_ClearBreakpoints();
-    }
-}
-
-TEST_F(DebuggerHooksTest, PauseRequestBreaksAtTheNextInstructionWithoutChangingCode) {
+TEST_F(DebuggerHooksTest, StepAndPauseRequestsChangeNeitherTheRunNorTheCode) {
     const std::vector<uint8_t> original = codes[0].bytes;
     VM_Step().breakRequest = true;
+    VM_Step().mode = VM_STEP_INTO;
+    EXPECT_TRUE(VM_DebugActive());
     FakeVM vm(&codes);
     EXPECT_EQ(Run(vm), kFullRun);
-    ASSERT_EQ(g_pauses.size(), 1u);
-    EXPECT_EQ(g_pauses[0].offset, 0);
-    EXPECT_FALSE(VM_Step().breakRequest);
-    EXPECT_EQ(codes[0].bytes, original);
-}
-
-TEST_F(DebuggerHooksTest, WithoutADebugServerNothingBreaksOrPolls) {
-    g_serverExists = false;
-    VM_Step().breakRequest = true;
-    VM_Step().mode = VM_STEP_INTO;
-    g_now = 10000000;
-    FakeVM vm(&codes);
-    for (int i = 0; i < 30000; ++i) EXPECT_EQ(VM_DebugBeforeInstruction(vm, 0x12345678u, 0), 0x12345678u);
-    EXPECT_EQ(g_ticks, 0);
     EXPECT_TRUE(VM_Step().breakRequest);
-}
-
-TEST_F(DebuggerHooksTest, DebuggerPollsAtMostEvery20000InstructionsAndHalfASecond) {
-    FakeVM vm(&codes);
-    g_now = 600000;
-    for (int i = 0; i < 20000; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
-    EXPECT_EQ(g_ticks, 0);
-    VM_DebugBeforeInstruction(vm, 0, 0);  // the 20001st
-    EXPECT_EQ(g_ticks, 1);
-    g_now = 900000;  // only 300 ms since the last poll
-    for (int i = 0; i < 20001; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
-    EXPECT_EQ(g_ticks, 1);
-    g_now = 1200000;
-    for (int i = 0; i < 20001; ++i) VM_DebugBeforeInstruction(vm, 0, 0);
-    EXPECT_EQ(g_ticks, 2);
+    EXPECT_EQ(VM_Step().mode, VM_STEP_INTO);
+    EXPECT_EQ(codes[0].bytes, original);
+    VM_Step() = VMStepState{};
+    EXPECT_FALSE(VM_DebugActive());
 }
 
 TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {

@@ -6,23 +6,16 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
-void (*g_report)(int, void*) = nullptr;
-
-void CrashHandler(int sig, siginfo_t* info, void*) {
-    if (g_report) g_report(sig, info ? info->si_addr : nullptr);
-    _exit(1);
-}
-}  // namespace
-
-void OS_InstallCrashHandler(void (*report)(int signal, void* address)) {
-    g_report = report;
+void OS_SetCrashEntry(OSCrashEntry entry) {
     struct sigaction sa {};
-    sa.sa_sigaction = CrashHandler;
+    // The entry has the three-argument handler's shape; only the record's type is hidden from callers.
+    sa.sa_sigaction = reinterpret_cast<void (*)(int, siginfo_t*, void*)>(reinterpret_cast<void (*)()>(entry));
     sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
+
+void* OS_FaultAddress(const void* info) { return info ? static_cast<const siginfo_t*>(info)->si_addr : nullptr; }
 
 void OS_WriteStdout(const char* text) {
     if (text) (void)!write(STDOUT_FILENO, text, strlen(text));

@@ -2,11 +2,27 @@
 // illegal instruction), the async-signal-safe output it may use, and ending the process at once.
 #pragma once
 
-// report runs inside the signal handler (only async-signal-safe work: OS_WriteStdout); the process
-// then ends with status 1. The handler is taken back before report runs, so a second fault ends the
-// process the system's way.
-void OS_InstallCrashHandler(void (*report)(int signal, void* address));
 // Writes the text to standard output without buffering; safe inside a signal handler.
 void OS_WriteStdout(const char* text);
 // Ends the process at once with the status: no exit handlers, no destructors of static objects.
 [[noreturn]] void OS_ExitNow(int status);
+
+// What the system calls on a fatal signal: the signal, the system's record of it (read by
+// OS_FaultAddress) and the interrupted context.
+using OSCrashEntry = void (*)(int signal, void* info, void* context);
+// Makes the entry the handler of the fatal signals; it is taken back before the entry runs, so a
+// second fault ends the process the system's way.
+void OS_SetCrashEntry(OSCrashEntry entry);
+// The faulting address of the system's record, or null.
+void* OS_FaultAddress(const void* info);
+
+// Report runs inside the signal handler (only async-signal-safe work: OS_WriteStdout); the process then
+// ends with status 1. The report is a template argument, so the handler calls it directly and nothing
+// holds it at run time.
+template <void (*Report)(int signal, void* address)>
+void OS_InstallCrashHandler() {
+    OS_SetCrashEntry([](int signal, void* info, void*) {
+        Report(signal, OS_FaultAddress(info));
+        OS_ExitNow(1);
+    });
+}
