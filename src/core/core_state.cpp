@@ -1,14 +1,19 @@
 #include "core/core_state.h"
 
+#include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/run_state.h"
+#include "core/runner_flags.h"
+#include "core/script.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 
 void Core_ResetState() {
+    Script_FreeAll();
+    Code_FreeTable();
     QDObjectBase_DeleteFreeList();
     CompiledLink_Free();
     Function_FreeAll();
@@ -16,4 +21,5 @@ void Core_ResetState() {
     Variable_FreeTables();
     Error_ResetState();
     Run_ResetRunSettings();
+    g_RunnerFlags = RunnerFlags{};
 }

@@ -1,5 +1,5 @@
 // The core's state as a new program has it: the reset of each of its units in one call, for a fresh
-// run and for the tests that need one.
+// run and for the tests that need one (the run settings and the command-line flags among them).
 #pragma once
 
 void Core_ResetState();

@@ -8,9 +8,13 @@
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
+#include "gfx/texture_handles.h"
+#include "gfx/texture_pages.h"
 #include "gfx/view_mapping.h"
 
 void Gfx_ResetState() {
+    TextureHandle_Reset();
+    GR_Texture_FreeAll();
     if (GR_D3D_Device) GR_D3D_Close();
     GR_Surface_FreeAll();
     g_AppSurface = AppSurfaceState{};

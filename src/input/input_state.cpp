@@ -3,6 +3,7 @@
 #include "input/gamepad.h"
 #include "input/gamepad_mapping.h"
 #include "input/gestures.h"
+#include "input/input_events.h"
 #include "input/io_recording.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
@@ -10,6 +11,7 @@
 void Input_ResetState() {
     Gestures_ResetState();
     Gamepad_ResetState();
+    Joystick_ResetState();
     Mapping_FreeAll();
     IO_CloseRecording();
     IO_FreeVirtualKeys();

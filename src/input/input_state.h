@@ -3,5 +3,5 @@
 
 // Every input unit back to its state at process start: the key, mouse and pointer state and the key map,
 // the virtual keys, the gestures and their settings, the gamepads and their mapping database, the
-// recording (closed).
+// legacy joysticks, the recording (closed).
 void Input_ResetState();

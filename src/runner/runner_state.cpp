@@ -12,6 +12,7 @@
 #include "runner/options.h"
 #include "runner/runner_globals.h"
 #include "runner/shell_state.h"
+#include "runner/window.h"
 
 void Runner_ResetState() {
     Run_FreeState();
@@ -43,4 +44,6 @@ void Runner_ResetState() {
     Run_SetQuitRequested(false);
     Run_SetLaunchedByPlayer(false);
     RunnerGlobals_ResetForTests();
+    // An open window keeps what it knows of itself until whoever opened it closes it.
+    if (!g_MainWindow.created) g_MainWindow = MainWindowState{};
 }

@@ -6,5 +6,5 @@
 // run files and first game file), the command line's settings and parameters, the dialogs' requests,
 // the debug overlay's figures, the message pump's flags and the exit pass. The installed wiring (hook
 // tables, chunk readers, family slots, release steps) is the program's shape, not state, and stays; so
-// does the window, which whoever opened it closes.
+// does an open window's state, until whoever opened it closes it.
 void Runner_ResetState();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/draw_state.h"
+#include "engine/program_state.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -48,7 +49,10 @@ std::vector<V> BatchVerts() {
 class NullDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { OpenNullDevice(); }
-    void TearDown() override { CloseNullDevice(); }
+    void TearDown() override {
+        CloseNullDevice();
+        Program_ResetState();
+    }
     // The open batch: kind, vertex count and vertices of either layout.
     static int Kind() { return GR_Batch_Kind(); }
     static int Count() { return GR_Batch_Count(); }

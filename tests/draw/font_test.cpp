@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/font.h"
+#include "engine/program_state.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
@@ -26,7 +27,7 @@ class FontChunk : public ::testing::Test {
 protected:
     std::vector<uint8_t> file;
     testsupport::ConsoleCapture console;
-    void TearDown() override { Font_FreeAll(); }
+    void TearDown() override { Program_ResetState(); }
 
     // Writes the fonts (one page item) and hands the FONT chunk to the reader.
     bool Load(const std::vector<packer::FontSpec>& fonts) {

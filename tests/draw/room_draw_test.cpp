@@ -76,6 +76,7 @@ protected:
 
     void SetUp() override {
         WorldFixture::SetUp();
+        Layer_InitPools();  // as a run's first room load makes them, before any layer-script instance
         drawtest::OpenNullDevice();
         Draw_ResetState();
         objA = AddObject("a");
@@ -94,15 +95,8 @@ protected:
     void TearDown() override {
         GR_Batch_SetDrawObserver(nullptr);
         g_ScriptLog = nullptr;
-        Script_FreeAll();
-        CompiledLink_Free();
-        Particle_FreeAll();
-        Draw_ResetState();
-        Assets_ResetState();
-        WorldFixture::TearDown();
-        Layer_InitPools();  // frees the layer-script instance
-        GR_Surface_FreeAll();
         drawtest::CloseNullDevice();
+        WorldFixture::TearDown();
     }
     CInstance* Add(int32_t object, float depth) {
         CInstance* inst = room->AddInstanceAtDepth(0, 0, depth, object);

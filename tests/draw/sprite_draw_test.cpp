@@ -51,10 +51,7 @@ protected:
     void TearDown() override {
         for (CSprite* s : {sprite, Sprite_Get(index)})
             if (s) Forget(s);
-        Sprite_ClearTable();
         delete kSelf;
-        Room_SetRunning(nullptr);
-        Room_ResetTables();
         DebugConsole() = savedDebug;
         GR_D3D_InvalidateCullBounds();
         NullDeviceTest::TearDown();

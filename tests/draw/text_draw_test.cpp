@@ -37,7 +37,6 @@ class Text : public drawtest::NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        savedMode = g_NewerMode;
         g_NewerMode = true;
         std::vector<uint32_t> white(64 * 32, 0xFFFFFFFFu);
         const int tex = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<uint8_t*>(white.data()), 64 * 32 * 4);
@@ -59,7 +58,6 @@ protected:
         g_TextDrawer = nullptr;
         GR_Text_Shutdown();
         Font_FreeAll();
-        g_NewerMode = savedMode;
         NullDeviceTest::TearDown();
     }
     // The lines of a text as plain strings.
@@ -75,7 +73,6 @@ protected:
         }
         return out;
     }
-    bool savedMode = true;
     std::unique_ptr<drawtest::GameFile> file;
 };
 

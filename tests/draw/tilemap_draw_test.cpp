@@ -90,7 +90,6 @@ protected:
     void TearDown() override {
         GR_Batch_SetDrawObserver(nullptr);
         bg->tiles = nullptr;
-        Background_ClearTable();
         NullDeviceTest::TearDown();
     }
 };

@@ -143,14 +143,6 @@ protected:
         CompiledLink_Load(Game_FillLinkRecord);
         CompiledLink_PrepareVariables();
     }
-    void TearDown() override {
-        Sprite_FreeAll();
-        Font_FreeAll();
-        Script_FreeAll();
-        WorldFixture::TearDown();
-        CompiledLink_Free();
-        testsupport::ResetCoreRegistries();
-    }
     std::vector<uint8_t> file_;
 };
 

@@ -54,8 +54,6 @@ protected:
         self_ = Create(caller_);
     }
     void TearDown() override {
-        Gamepad_Shutdown();
-        Sprite_FreeAll();
         WorldFixture::TearDown();
         GameTest_Unload();
     }

@@ -13,6 +13,7 @@
 #include "families/array_literal.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
+#include "game/game_state.h"
 #include "lib/fn_math.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
         g_GameNames.functionNames[gamefn::NewTKLArray]->index = index_;
     }
-    void TearDown() override { GameNames_Reset(); }
+    void TearDown() override { Game_ResetState(); }
     int32_t index_ = -1;
 };
 

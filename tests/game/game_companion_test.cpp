@@ -77,7 +77,6 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(GameTest_Load(&file_, GameTest_CameraBuiltins(false)));
-        savedFps_ = Run_GameSpeedSet() ? Run_GameSpeed() : 0;
         Run_SetGameSpeed(60);
         holderObject_ = AddObject("oTestHolder");
         StartGame();
@@ -89,11 +88,7 @@ protected:
         mainTap.text.clear();  // no application surface here to resize
     }
     void TearDown() override {
-        Run_SetGameSpeed(savedFps_);
-        Gamepad_Shutdown();
-        Sprite_FreeAll();
         WorldFixture::TearDown();
-        MotionGrid_FreeAll();
         GameTest_Unload();
     }
 
@@ -186,7 +181,6 @@ protected:
 
     std::vector<uint8_t> file_;
     int32_t holderObject_ = -1;
-    double savedFps_ = 0;
     CInstance* holder_ = nullptr;
     CInstance* ctrl_ = nullptr;
     CInstance* player_ = nullptr;

@@ -53,8 +53,6 @@ protected:
     void TearDown() override {
         if (Room_Running()) World_EndGame();  // Clean Up frees the platforms' lists
         WorldFixture::TearDown();
-        MotionGrid_FreeAll();
-        Sprite_FreeAll();
         GameTest_Unload();
     }
 

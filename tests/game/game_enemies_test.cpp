@@ -74,11 +74,7 @@ protected:
         ctrl_ = Create(kCtrl);
     }
     void TearDown() override {
-        Run_RequestRoomChange(ROOM_CHANGE_NONE);
         InputQuery_SetDriver(nullptr);
-        MotionGrid_FreeAll();
-        Gamepad_Shutdown();
-        Sprite_FreeAll();
         WorldFixture::TearDown();
         GameTest_Unload();
     }

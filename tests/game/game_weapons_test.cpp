@@ -94,12 +94,8 @@ protected:
     }
     void TearDown() override {
         InputQuery_SetDriver(nullptr);
-        MotionGrid_FreeAll();
-        DS_FreeAll();
-        Sprite_FreeAll();
         WorldFixture::TearDown();
         GameTest_Unload();
-        Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
 
     // The control object, a floor from x 0 to 639 at y 200, the player standing on it at (200, 188).

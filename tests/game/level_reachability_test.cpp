@@ -51,12 +51,6 @@ protected:
         ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));
         ASSERT_TRUE(ReadChunk(file_, "ROOM", Room_Load));
     }
-    void TearDown() override {
-        Sprite_FreeAll();
-        WorldFixture::TearDown();
-        CompiledLink_Free();
-        testsupport::ResetCoreRegistries();
-    }
 
     gameasset::Reachability Explore(int room, int32_t unwiredSwitch = -1) {
         std::vector<LevelPiece> pieces;

@@ -19,10 +19,12 @@
 #include "core/variable_registry.h"
 #include "game/game_code.h"
 #include "game/game_link.h"
+#include "game/game_state.h"
 #include "gameasset/lib/game_asset.h"
 #include "input/input_test_util.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
+#include "engine/program_state.h"
 #include "engine/startup.h"
 #include "support/subsystem_reset.h"
 #include "support/world_fixture.h"
@@ -94,10 +96,7 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    QDObjectBase_Free(Variable_GlobalObject());
-    Variable_GlobalObject() = nullptr;
-    CompiledLink_Free();
-    Function_FreeAll();
+    Game_ResetState();
+    Program_ResetState();
     testsupport::ResetStartupSlots();
-    testsupport::ResetCoreRegistries();
 }

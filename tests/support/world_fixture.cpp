@@ -30,6 +30,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "engine/game_step.h"
+#include "engine/program_state.h"
 #include "world/world_hooks.h"
 #include "world/world_state.h"
 #include "input/input_events.h"
@@ -50,22 +51,14 @@ CompiledFunctionEntry g_LogEntry{"world_test_event", nullptr};
 }
 
 void WorldFixture::Reset() {
-    World_ResetState();
-    Sprite_FreeAll();
+    Program_ResetState();
     World_Hooks() = WorldHooks{};
-    Joystick_ResetState();
     Pads_SetDriver(nullptr);
-    Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    g_NewerMode = false;
-    g_GameOptions = GameOptions{};
-    g_MainWindow.windowActive = 1;
-    g_RunState = RunState{};
-    Error_ResetState();
-    Error_Flag() = false;
 }
 
 void WorldFixture::SetUp() {
     current_ = this;
+    Reset();
     g_LogEntry.function = reinterpret_cast<void (*)()>(&WorldFixture::Body);
     savedMain_ = MainConsole();
     savedDebug_ = DebugConsole();
@@ -74,15 +67,11 @@ void WorldFixture::SetUp() {
     Runner_Headless() = true;
     Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test program
     Instance_World() = World_InstanceWorld();
-    Reset();
 }
 
 void WorldFixture::TearDown() {
     Reset();
-    Object_FreeAll();
     Instance_World() = nullptr;
-    Runner_Headless() = false;
-    Runner_LaunchedByPlayer() = false;
     MainConsole() = savedMain_;
     DebugConsole() = savedDebug_;
     current_ = nullptr;

@@ -46,14 +46,8 @@ protected:
     DrawRecord draws;
     void SetUp() override {
         WorldFixture::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            LayerFunctions_Register();
-            registered = true;
-        }
+        LayerFunctions_Register();
         g_NewerMode = true;
-        Layer_State().targetRoom = -1;
-        Layer_State().tilemapGlobalMask = 0x7FFFFFFF;
         DrawRecord::current = &draws;
         // Tile set 0: 16 x 16 tiles, ten of them, four frames of a tenth of a second each.
         CBackground* ts = Background_Get(Background_CreateEmpty());
@@ -71,12 +65,6 @@ protected:
             s << "tilemap " << tm->id << " " << x << " " << y;
             DrawRecord::current->calls.push_back(s.str());
         };
-    }
-    void TearDown() override {
-        Layer_State().targetRoom = -1;
-        World_Hooks() = WorldHooks{};
-        Background_FreeAll();
-        WorldFixture::TearDown();
     }
     CRoom* Running() { return Room_Running(); }
     static std::string LastShown() { return Error_LastText() ? Error_LastText() : ""; }
