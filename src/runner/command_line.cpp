@@ -19,7 +19,6 @@
 
 StartupSettings g_StartupSettings;
 std::string g_GameFilePath;
-bool g_Restarted = true;
 RelaunchRequest g_Relaunch;
 
 namespace {

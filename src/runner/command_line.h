@@ -62,7 +62,6 @@ const char* CommandLine_Token();
 extern std::string g_GameFilePath;
 inline const std::string& Runner_GameFilePath() { return g_GameFilePath; }
 inline void Runner_SetGameFilePath(const std::string& path) { g_GameFilePath = path; }
-extern bool g_Restarted;
 
 // Resets the settings, then reads every token of the text and applies the option table.
 void ParseCommandLine(const char* text);
