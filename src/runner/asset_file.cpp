@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
 #include "core/memory_manager.h"
+#include "core/variable_ids.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
 #include "runner/language.h"
 #include "runner/options.h"
+#include "runner/shell_state.h"
 
 using namespace asset;
 
@@ -41,9 +45,12 @@ bool AssetView::String(uint32_t offset, const char** out, uint32_t* length) cons
 namespace {
 uint8_t* g_Data = nullptr;
 uint32_t g_Size = 0;
-AssetLoadHooks g_Hooks;
 CodeTables g_Tables;
 std::vector<int> g_TextureIds;
+std::vector<TexturePageImage> g_Pages;
+// The TPAG body read before TXTR, whose items name pages, in the file TXTR was read from.
+const uint8_t* g_PageItems = nullptr;
+uint8_t* g_PageFile = nullptr;
 bool g_Pass1Failed = false;
 char g_LastFatal[512] = "";
 DebugInfo g_Debug;
@@ -91,8 +98,7 @@ SlotEntry* FindSlot(uint32_t tag) {
 
 void LoadFatal(const char* fmt, const char* name) {
     snprintf(g_LastFatal, sizeof g_LastFatal, fmt, name ? name : "");
-    if (g_Hooks.fatal) g_Hooks.fatal(g_LastFatal);
-    else MainConsole()->Output("%s", g_LastFatal);
+    Error_LoadFatal(g_LastFatal);
 }
 
 // Walks the chunk headers of a container that holds.
@@ -238,12 +244,13 @@ bool ReadTPAG(const ChunkContext& c) {
 void ResetTables() {
     g_Tables = CodeTables{};
     g_TextureIds.clear();
+    g_Pages.clear();
+    g_PageItems = nullptr;
     g_Pass1Failed = false;
     g_LastFatal[0] = 0;
 }
 }  // namespace
 
-AssetLoadHooks& AssetFile_Hooks() { return g_Hooks; }
 const CodeTables& AssetFile_Tables() { return g_Tables; }
 const char* AssetFile_LastFatal() { return g_LastFatal; }
 
@@ -342,7 +349,7 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
                 QuietConsole()->Output("Get Header Information\n");
                 if (!ScanGeneralHeader(c)) return false;
                 QuietConsole()->Output("InitTKLFunctions\n");
-                if (g_Hooks.registerBuiltins) g_Hooks.registerBuiltins();
+                InitTKLFunctions();
                 return true;
             case kTagCODE:
                 QuietConsole()->Output("Code_Load()\n");
@@ -370,6 +377,8 @@ void AssetFile_BeginPass2() {
     ResetGameOptions();
     Language_Free();
     g_TextureIds.clear();
+    g_Pages.clear();
+    g_PageItems = nullptr;
 }
 
 bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
@@ -416,7 +425,7 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
             const char* name;
             if (!v.String(LoadU32(body + p), &name) || !name) return false;
             const uint32_t count = LoadU32(body + p + 4), first = LoadU32(body + p + 8);
-            const int id = g_Hooks.findVariableId ? g_Hooks.findVariableId(name) : -1;
+            const int id = Variable_FindId(name);
             if (id < 0) {
                 LoadFatal("Error on load\nUnable to find variable %s\n", name);
                 return false;
@@ -441,11 +450,11 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     g_Tables.globalCount = globals;
     g_Tables.instanceCount = instances;
     g_Tables.localCount = locals;
-    if (g_Hooks.initVariableTables) g_Hooks.initVariableTables(globals, instances);
+    Variable_InitTables(globals, instances);
     QuietConsole()->Output("got %d global variables\n", globals);
     QuietConsole()->Output("got %d instance variables\n", instances);
     QuietConsole()->Output("got %d local variables\n", locals);
-    if (g_Hooks.defineVariable) g_Hooks.defineVariable("arguments", -1, vari::kArgumentsId);
+    Variable_Define("arguments", -1, vari::kArgumentsId);
     for (uint32_t p = vari::kNewHeaderSize; length - p >= vari::kNewEntrySize; p += vari::kNewEntrySize) {
         const uint32_t nameOff = LoadU32(body + p);
         if (nameOff == 0) break;
@@ -463,7 +472,7 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         }
         // A global's slot must lie inside the global object the counts make.
         if (kind == vari::kGlobalKind && (id < 0 || id >= globals)) return false;
-        const int got = g_Hooks.defineVariable ? g_Hooks.defineVariable(name, kind, id) : -1;
+        const int got = Variable_Define(name, kind, id);
         if (got < 0) {
             LoadFatal("Error on load\nUnable to find variable %s\n", name);
             return false;
@@ -478,8 +487,8 @@ namespace {
 bool PatchFunction(const AssetView& v, uint8_t* data, const uint8_t* entry) {
     const char* name;
     if (!v.String(LoadU32(entry), &name) || !name) return false;
-    int index = -1;
-    if (!g_Hooks.findFunction || !g_Hooks.findFunction(name, &index) || index < 0) {
+    int32_t index = -1;
+    if (!Function_Find(name, &index) || index < 0) {
         LoadFatal("Error on load\nUnable to find function %s\n", name);
         return false;
     }
@@ -520,7 +529,7 @@ bool FUNC_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     const uint32_t localsAt = 4 + count * func::kEntrySize;
     if (localsAt == length) return true;  // no code-locals table
     if (!CheckCodeLocals(v, body + localsAt, length - localsAt)) return false;
-    if (g_Hooks.loadLocalNames) g_Hooks.loadLocalNames(body + localsAt, length - localsAt, data);
+    Variable_LoadLocalNames(body + localsAt, length - localsAt, data, size);
     return true;
 }
 
@@ -580,6 +589,7 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     const bool newer = g_GeneralHeader.majorVersion >= 2;
     const uint32_t recordSize = newer ? txtr::kNewRecordSize : txtr::kOldRecordSize;
     g_TextureIds.assign(count, -1);
+    g_Pages.assign(count, TexturePageImage{});
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t rec = LoadU32(body + 4 + 4 * i);
         if (rec < kFormHeaderSize || !v.Holds(rec, recordSize)) return false;
@@ -588,13 +598,20 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         const uint32_t image = LoadU32(data + rec + (newer ? txtr::kNewImage : txtr::kOldImage));
         // The image decoder may read up to the end of the file and no further.
         if (image < kFormHeaderSize || image >= size) return false;
-        g_TextureIds[i] = g_Hooks.createTexture ? g_Hooks.createTexture(data + image, size - image, flags & 1u, mips)
-                                                : int(i);
+        g_Pages[i] = TexturePageImage{data + image, size - image, (flags & 1u) != 0, mips};
     }
-    if (g_Tables.tpagBody) {
-        const uint32_t items = LoadU32(g_Tables.tpagBody);
+    g_PageItems = g_Tables.tpagBody;
+    g_PageFile = data;
+    return true;
+}
+
+void TexturePages_Make(int (*make)(const TexturePageImage& page)) {
+    const uint32_t count = uint32_t(g_Pages.size());
+    for (uint32_t i = 0; i < count; ++i) g_TextureIds[i] = make(g_Pages[i]);
+    if (g_PageItems) {
+        const uint32_t items = LoadU32(g_PageItems);
         for (uint32_t i = 0; i < items; ++i) {
-            uint8_t* item = data + LoadU32(g_Tables.tpagBody + 4 + 4 * i);
+            uint8_t* item = g_PageFile + LoadU32(g_PageItems + 4 + 4 * i);
             const int16_t page = LoadI16(item + tpag::kPageIndex);
             if (page < 0 || uint32_t(page) >= count) {
                 DebugConsole()->Output("what!!!!\n");
@@ -603,7 +620,6 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
             StoreI16(item + tpag::kPageIndex, int16_t(g_TextureIds[page] & 0xFFFF));
         }
     }
-    return true;
 }
 
 int TexturePage_GetId(uint32_t page) { return page < g_TextureIds.size() ? g_TextureIds[page] : -1; }

@@ -88,22 +88,6 @@ void EndRunWithoutGame() {
     g_Load.exitCode = 1;
 }
 
-// ---- the loader's services ----
-void RegisterBuiltinsHook();
-void InitTables(int globals, int instances) { Variable_InitTables(globals, instances); }
-int DefineVariable(const char* name, int scope, int slot) { return Variable_Define(name, scope, slot); }
-int FindVariableId(const char* name) { return Variable_FindId(name); }
-bool FindFunction(const char* name, int* index) {
-    int32_t id = -1;
-    const bool found = Function_Find(name, &id);
-    *index = id;
-    return found && id >= 0;
-}
-void LoadLocalNames(const uint8_t* block, uint32_t length, const uint8_t* file) {
-    Variable_LoadLocalNames(block, length, file, GameData_Size());
-}
-void LoadFatal(const char* text) { Error_LoadFatal(text); }
-
 bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 void FreeGlobalObject() {
@@ -143,7 +127,7 @@ void LoadGame_NewGlobalObject() {
 bool LoadGame_FinishPass2() {
     if (CompiledLink_Record()) {
         if (const char* error = CompiledLink_ResolveNames()) {
-            LoadFatal(error);
+            Error_LoadFatal(error);
             return false;
         }
     }
@@ -154,13 +138,6 @@ bool LoadGame_FinishPass2() {
     return true;
 }
 
-
-
-namespace {
-void RegisterBuiltinsHook() {
-    InitTKLFunctions();
-}
-}  // namespace
 
 LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
 
@@ -176,17 +153,7 @@ void Runner_MessageBox(const char* text) {
         MainConsole()->Output("%s\n", text);
 }
 
-void LoadGame_InstallHooks() {
-    AssetLoadHooks& h = AssetFile_Hooks();
-    h.registerBuiltins = RegisterBuiltinsHook;
-    h.initVariableTables = InitTables;
-    h.defineVariable = DefineVariable;
-    h.findVariableId = FindVariableId;
-    h.findFunction = FindFunction;
-    h.loadLocalNames = LoadLocalNames;
-    h.fatal = LoadFatal;
-    ChunkReader_Set(asset::kTagSCPT, ReadSCPT);
-}
+void LoadGame_InstallReaders() { ChunkReader_Set(asset::kTagSCPT, ReadSCPT); }
 
 bool RunnerLoadGame() {
     QuietConsole()->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());

@@ -12,6 +12,8 @@
 #include "runner/language.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
+#include "runner/shell_state.h"
+#include "core/variable_ids.h"
 #include "core/timing.h"
 
 using namespace asset_test;
@@ -22,7 +24,7 @@ namespace {
 class AssetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeRegistry::Install();
+        LoaderRegistries::Install();
         ChunkReader_ResetAll();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
@@ -32,6 +34,8 @@ protected:
         DebugConsole() = saved_;
         UnloadGameData();
         ChunkReader_ResetAll();
+        TKLFamily_ResetAll();
+        LoaderRegistries::Release();
     }
     CaptureConsole debug_;
     tagIConsole* saved_ = nullptr;
@@ -128,7 +132,7 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     int formatSeenByBuiltins = 0;
     static int* seen;
     seen = &formatSeenByBuiltins;
-    AssetFile_Hooks().registerBuiltins = [] { *seen = g_HeaderFormat; };
+    TKLFamily_Set(TKL_GAME, [] { *seen = g_HeaderFormat; });
     ASSERT_TRUE(LoadBoth(w.Build()));
     EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
     EXPECT_EQ(g_HeaderFormat, 700);
@@ -235,17 +239,18 @@ TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
     w.variLocals = 2;
     w.AddVariable({"x", -1, 0});
     // Each counted variable has a record of its own.
-    w.AddVariable({"y", -1, 0});
-    w.AddVariable({"z", -1, 0});
+    w.AddVariable({"y", -1, 1});
+    w.AddVariable({"z", -1, 2});
     const uint32_t s = w.StringIndex("hello");
     int a = w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kCall, kPushVar}),
                        .varRefs = {{0, "x"}, {16, "x"}}, .funcRefs = {{8, "instance_create"}}});
     int b = w.AddCode({.name = "B", .bytecode = Concat({kPushVar, kCall}), .varRefs = {{0, "x"}},
                        .funcRefs = {{8, "instance_create"}}});
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(FakeRegistry::Get().globals, 1);
-    EXPECT_EQ(FakeRegistry::Get().instances, 3);
-    const int xid = FakeRegistry::Get().vars.at("x");
+    EXPECT_EQ(Variable_GlobalCount(), 1);
+    EXPECT_EQ(Variable_InstanceCount(), 3);
+    const int xid = VARIABLE_SLOT_BASE + Variable_LookupSlotByName("x");
+    EXPECT_EQ(xid, VARIABLE_SLOT_BASE + 0);
     uint32_t len;
     const uint8_t* ca = Code_GetBytecode(a, &len);
     ASSERT_NE(ca, nullptr);
@@ -266,41 +271,37 @@ TEST_F(AssetFileTest, ArgumentsNameMapsToItsFixedId) {
     w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "arguments"}}});
     ASSERT_TRUE(LoadBoth(w.Build()));
     uint32_t len;
-    EXPECT_EQ(asset::LoadU32(Code_GetBytecode(0, &len) + 4), 0xA0000000u | 10000000u);
+    // `arguments` is instance slot 10000000 of the name map: its references get that slot's id.
+    EXPECT_EQ(Variable_LookupSlotByName("arguments"), VARIABLE_ID_ARGUMENTS);
+    EXPECT_EQ(asset::LoadU32(Code_GetBytecode(0, &len) + 4), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + VARIABLE_ID_ARGUMENTS));
 }
 
 TEST_F(AssetFileTest, UnknownVariableOrFunctionIsFatalOnLoad) {
-    FakeRegistry::Get().allowUnknownVariables = false;
+    // A name resolved at load that is neither a variable of the file nor a built-in.
     AssetWriter w;
     w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "nosuch"}}});
     EXPECT_FALSE(LoadBoth(w.Build()));
-    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
-    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find variable nosuch\n");
+    EXPECT_TRUE(LoaderRegistries::FatalRaised());
+    EXPECT_STREQ(AssetFile_LastFatal(), "Error on load\nUnable to find variable nosuch\n");
     UnloadGameData();
 
-    FakeRegistry::Install();
+    LoaderRegistries::Install();
     AssetWriter f;
     f.AddCode({.name = "A", .bytecode = kCall, .funcRefs = {{0, "no_function"}}});
     EXPECT_FALSE(LoadBoth(f.Build()));
-    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
-    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find function no_function\n");
+    EXPECT_TRUE(LoaderRegistries::FatalRaised());
+    EXPECT_STREQ(AssetFile_LastFatal(), "Error on load\nUnable to find function no_function\n");
 }
 
 TEST_F(AssetFileTest, VariBodyUnder32BytesIsIgnoredAnd32DefinesArguments) {
-    static std::vector<std::string> defined;
-    defined.clear();
-    AssetFile_Hooks().defineVariable = [](const char* name, int, int slot) {
-        defined.push_back(name);
-        return slot;
-    };
     for (uint32_t len : {31u, 32u}) {
+        LoaderRegistries::Install();
         AssetWriter w;
         packer::Body& b = w.AddChunk("VARI");
         b.Zeros(len);
-        defined.clear();
         ASSERT_TRUE(LoadBoth(w.Build()));
-        if (len == 31) { EXPECT_TRUE(defined.empty()); }
-        else EXPECT_EQ(defined, std::vector<std::string>{"arguments"});
+        // Only the 32-byte body defines `arguments` among the instance names, at its fixed id.
+        EXPECT_EQ(Variable_LookupSlotByName("arguments"), len == 31 ? -1 : VARIABLE_ID_ARGUMENTS) << len;
         UnloadGameData();
     }
 }
@@ -324,7 +325,7 @@ TEST_F(AssetFileTest, OldBytecodeChainsAndOpcodeRemap) {
     EXPECT_EQ(c[11], 0x15);
     EXPECT_EQ(c[9], 2);
     EXPECT_EQ(c[15], 0xC0);
-    EXPECT_EQ(asset::LoadU32(c + 16) & 0x0FFFFFFFu, uint32_t(FakeRegistry::Get().vars.at("y")));
+    EXPECT_EQ(asset::LoadU32(c + 16) & 0x0FFFFFFFu, uint32_t(Variable_FindId("y")));
     EXPECT_EQ(c[23], 0x9F);
 }
 
@@ -401,6 +402,7 @@ TEST_F(AssetFileTest, ZeroCodeEntryOffsetIsRefused) {
 
 TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
     AssetWriter w;
+    w.AddVariable({"x", -1, 0});
     w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kPushVar}), .varRefs = {{0, "x"}, {8, "x"}}});
     std::vector<uint8_t> file = w.Build();
     // Make the first reference point far away: its distance word now leaves the CODE body.
@@ -409,6 +411,7 @@ TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
     asset::StoreU32(file.data() + first + 4, 0xA0000000u | 0x00100000u);
     std::vector<uint8_t> before = file;
     EXPECT_FALSE(LoadBoth(file));
+    EXPECT_FALSE(LoaderRegistries::FatalRaised());  // the name was found: the chain itself is refused
     // Nothing of the chain was written before the check failed.
     EXPECT_EQ(memcmp(GameData_Data() + first, before.data() + first, 16), 0);
 }
@@ -430,7 +433,7 @@ TEST_F(AssetFileTest, BytecodeRunningPastTheCodeChunkIsRefused) {
 
 TEST_F(AssetFileTest, GlobalSlotBeyondTheGlobalCountIsRefused) {
     for (int slot : {0, 1, -2}) {
-        FakeRegistry::Install();
+        LoaderRegistries::Install();
         AssetWriter w;
         w.variGlobals = 1;
         w.AddVariable({"g", -5, slot});
@@ -442,16 +445,20 @@ TEST_F(AssetFileTest, GlobalSlotBeyondTheGlobalCountIsRefused) {
 TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {
     static std::vector<uint32_t> mips;
     mips.clear();
-    AssetFile_Hooks().createTexture = [](const uint8_t* image, uint32_t, bool, uint32_t m) {
-        mips.push_back(m);
-        return 40 + image[0];
-    };
     AssetWriter w;
     w.AddTexturePage({1, 0, {7}});
     w.AddTexturePage({0, 3, {9}});
     w.AddTexturePageItem({.page = 1});
     w.AddTexturePageItem({.page = 5});
     ASSERT_TRUE(LoadBoth(w.Build()));
+    // The pages wait for the graphics: no texture yet, and the items still name page numbers.
+    EXPECT_EQ(TexturePage_Count(), 2u);
+    EXPECT_EQ(TexturePage_GetId(0), -1);
+    EXPECT_TRUE(debug_.text.find("what!!!!\n") == std::string::npos);
+    TexturePages_Make([](const TexturePageImage& page) {
+        mips.push_back(page.mipLevels);
+        return 40 + page.image[0];
+    });
     EXPECT_EQ(TexturePage_GetId(0), 47);
     EXPECT_EQ(TexturePage_GetId(1), 49);
     EXPECT_EQ(mips, (std::vector<uint32_t>{0, 3}));

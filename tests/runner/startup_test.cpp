@@ -80,7 +80,7 @@ protected:
         QuietConsole() = &quiet;
         DebugConsole() = &main;
         Runner_Headless() = true;
-        testsupport::ResetLoaderHooks();
+        testsupport::ResetLoaderReaders();
         testsupport::ResetStartupSlots();
         // The start-up opens the (null) graphics device: each release closes it, as in the program.
         ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
@@ -92,7 +92,7 @@ protected:
         Run_FreeState();
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
-        testsupport::ResetLoaderHooks();
+        testsupport::ResetLoaderReaders();
         MainConsole() = savedMain;
         QuietConsole() = savedQuiet;
         DebugConsole() = savedDebug;

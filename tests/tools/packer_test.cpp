@@ -7,10 +7,13 @@
 #include <map>
 
 #include "support/asset_test_support.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/vm_opcodes.h"
 #include "packer/lib/asset_text.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"
+#include "runner/load_game.h"
 #include "runner/options.h"
 #include "core/timing.h"
 
@@ -27,8 +30,11 @@ std::string ReadText(const std::string& path) {
 
 class PackerTest : public ::testing::Test {
 protected:
-    void SetUp() override { FakeRegistry::Install(); }
-    void TearDown() override { UnloadGameData(); }
+    void SetUp() override { LoaderRegistries::Install(); }
+    void TearDown() override {
+        UnloadGameData();
+        LoaderRegistries::Release();
+    }
 };
 
 TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
@@ -50,7 +56,7 @@ TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
     const uint8_t* code = Code_GetBytecode(0, &len);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(len, 16u);
-    EXPECT_EQ(asset::LoadU32(code + 4), 0xA0000000u | uint32_t(FakeRegistry::Get().vars.at("x")));
+    EXPECT_EQ(asset::LoadU32(code + 4), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + Variable_LookupSlotByName("x")));
     EXPECT_EQ(asset::LoadU32(code + 12), 0u);  // show_debug_message is function 0
     EXPECT_EQ(AssetFile_Tables().globCount, 1u);
 }
@@ -222,9 +228,12 @@ TEST_F(PackerAsmTest, AssemblyBuildsStringsVariableRecordsChainsAndLocals) {
     EXPECT_EQ(asset::LoadU16(&f[entryB + 10]), 2u);
 
     // Loaded by the runner's loader: every chain patched, the scripts and functions found by name.
-    FakeRegistry::Get().functions.push_back("scr_b");
+    // The built-in variable the file names is registered, and the scripts' names come from SCPT.
+    BuiltinVariable_Add("argument_count", nullptr, nullptr);
+    LoadGame_InstallReaders();
     ASSERT_TRUE(LoadBoth(f));
-    EXPECT_TRUE(FakeRegistry::Get().fatals.empty());
+    EXPECT_FALSE(LoaderRegistries::FatalRaised());
+    ChunkReader_ResetAll();
 }
 
 TEST_F(PackerAsmTest, AssemblyErrorsNameTheFileAndItsLine) {
