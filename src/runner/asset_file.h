@@ -151,3 +151,6 @@ const DebugInfo& DebugInfo_Get();
 
 // Forgets every table of the run and frees the loaded file.
 void UnloadGameData();
+// The reader back to its start: no file, no tables. The chunk readers stay as the start-up put them
+// (ChunkReader_ResetAll puts back the built-in ones).
+void AssetFile_ResetState();

@@ -28,7 +28,7 @@ protected:
         ChunkReader_ResetAll();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
-        g_StartupSettings = StartupSettings{};
+        CommandLine_State().settings = StartupSettings{};
     }
     void TearDown() override {
         DebugConsole() = saved_;
@@ -73,19 +73,19 @@ TEST_F(AssetFileTest, MinimalFileLoadsAndKeepsHeaderFields) {
     w.header.roomOrder = {3, 1, 2};
     w.header.gameSpeed = 30.0f;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min");
-    EXPECT_STREQ(g_GeneralHeader.configName, "Release");
-    EXPECT_EQ(g_GeneralHeader.gameId, 4242u);
-    EXPECT_EQ(g_GeneralHeader.windowWidth, 320);
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x8001u);
-    ASSERT_EQ(g_GeneralHeader.roomOrderCount, 3u);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min");
+    EXPECT_STREQ(Runner_GeneralHeader().configName, "Release");
+    EXPECT_EQ(Runner_GeneralHeader().gameId, 4242u);
+    EXPECT_EQ(Runner_GeneralHeader().windowWidth, 320);
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x8001u);
+    ASSERT_EQ(Runner_GeneralHeader().roomOrderCount, 3u);
     EXPECT_EQ(GeneralHeader_RoomOrder(0), 3u);
     EXPECT_EQ(GeneralHeader_RoomOrder(2), 2u);
-    EXPECT_TRUE(g_NewerMode);
-    EXPECT_TRUE(g_NewBytecode);
-    EXPECT_TRUE(g_GeneralHeader.hasGameSpeed);
+    EXPECT_TRUE(Runner_NewerMode());
+    EXPECT_TRUE(Runner_NewBytecode());
+    EXPECT_TRUE(Runner_GeneralHeader().hasGameSpeed);
     EXPECT_DOUBLE_EQ(Run_GameSpeed(), 30.0);
-    EXPECT_TRUE(GameData_Contains(g_GeneralHeader.gameName));
+    EXPECT_TRUE(GameData_Contains(Runner_GeneralHeader().gameName));
 }
 
 // Each bytecode-version row puts the room order (and later fields) elsewhere; the writer and the
@@ -102,16 +102,16 @@ TEST_F(AssetFileTest, HeaderFieldsForEachBytecodeVersionRow) {
         w.header.steamAppId = 99;
         w.header.gameSpeed = 50.0f;
         ASSERT_TRUE(LoadBoth(w.Build()));
-        EXPECT_EQ(g_GeneralHeader.bytecodeVersion, v);
-        ASSERT_EQ(g_GeneralHeader.roomOrderCount, 2u);
+        EXPECT_EQ(Runner_GeneralHeader().bytecodeVersion, v);
+        ASSERT_EQ(Runner_GeneralHeader().roomOrderCount, 2u);
         EXPECT_EQ(GeneralHeader_RoomOrder(0), 7u);
         EXPECT_EQ(GeneralHeader_RoomOrder(1), 5u);
-        EXPECT_EQ(g_GeneralHeader.windowWidth, v >= 8 ? 800 : 0);
-        EXPECT_EQ(g_GeneralHeader.featureBits, v >= 12 ? 0x4ull : ~0ull);
-        EXPECT_EQ(g_GeneralHeader.steamAppId, v >= 13 ? 99u : 0u);
-        EXPECT_EQ(g_GeneralHeader.hasGameSpeed, v >= 14);
-        EXPECT_EQ(g_NewBytecode, v >= 15);
-        EXPECT_EQ(g_NewerMode, v >= 8);  // older headers have no major version
+        EXPECT_EQ(Runner_GeneralHeader().windowWidth, v >= 8 ? 800 : 0);
+        EXPECT_EQ(Runner_GeneralHeader().featureBits, v >= 12 ? 0x4ull : ~0ull);
+        EXPECT_EQ(Runner_GeneralHeader().steamAppId, v >= 13 ? 99u : 0u);
+        EXPECT_EQ(Runner_GeneralHeader().hasGameSpeed, v >= 14);
+        EXPECT_EQ(Runner_NewBytecode(), v >= 15);
+        EXPECT_EQ(Runner_NewerMode(), v >= 8);  // older headers have no major version
         UnloadGameData();
     }
 }
@@ -121,8 +121,8 @@ TEST_F(AssetFileTest, OlderMajorVersionSetsNoGameSpeed) {
     w.header.bytecodeVersion = 14;
     w.header.majorVersion = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_FALSE(g_NewerMode);
-    EXPECT_FALSE(g_GeneralHeader.hasGameSpeed);
+    EXPECT_FALSE(Runner_NewerMode());
+    EXPECT_FALSE(Runner_GeneralHeader().hasGameSpeed);
 }
 
 TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
@@ -132,28 +132,28 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     int formatSeenByBuiltins = 0;
     static int* seen;
     seen = &formatSeenByBuiltins;
-    TKLFamily_Set(TKL_GAME, [] { *seen = g_HeaderFormat; });
+    TKLFamily_Set(TKL_GAME, [] { *seen = Runner_HeaderFormat(); });
     ASSERT_TRUE(LoadBoth(w.Build()));
     EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
-    EXPECT_EQ(g_HeaderFormat, 700);
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Legacy");
+    EXPECT_EQ(Runner_HeaderFormat(), 700);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Legacy");
     // A GEN8 header is the newer format from the start.
     AssetWriter n;
     ASSERT_TRUE(LoadBoth(n.Build()));
     EXPECT_EQ(formatSeenByBuiltins, 800);
-    EXPECT_EQ(g_HeaderFormat, 800);
+    EXPECT_EQ(Runner_HeaderFormat(), 800);
 }
 
 TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
-    g_StartupSettings.inAWindow = true;
+    CommandLine_State().settings.inAWindow = true;
     AssetWriter w;
     w.header.infoFlags = 0x1 | 0x40;
     w.writeOptions = true;
     w.options.bits = 0x1 | 0x10;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x40u);
-    EXPECT_FALSE(g_GameOptions.Bit(0));
-    EXPECT_TRUE(g_GameOptions.Bit(4));
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x40u);
+    EXPECT_FALSE(Options_State().game.Bit(0));
+    EXPECT_TRUE(Options_State().game.Bit(4));
 }
 
 TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
@@ -170,9 +170,9 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         w.options.constants = {{"@@SleepMargin", "4"}, {"VersionMajor", "2"}, {"@@DrawColour", "4294967295"},
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
         Timing_SetSleepMargin(10);
-        g_GameOptions.drawColour = 0;
+        Options_State().game.drawColour = 0;
         ASSERT_TRUE(LoadBoth(w.Build()));
-        const GameOptions& o = g_GameOptions;
+        const GameOptions& o = Options_State().game;
         // Given by the game: the load hands it to the drawing (the start-up test sees it there).
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         EXPECT_TRUE(o.drawColourGiven);
@@ -186,7 +186,7 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         EXPECT_EQ(o.resolution, 3);
         EXPECT_STREQ(o.optionText, "opt");
         EXPECT_EQ(Timing_GetSleepMargin(), 4);
-        EXPECT_TRUE(g_SleepMarginFromGame);
+        EXPECT_TRUE(Options_State().sleepMarginFromGame);
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         ASSERT_EQ(o.constantCount, 3);
         EXPECT_STREQ(o.constantNames[0], "VersionMajor");
@@ -205,9 +205,9 @@ TEST_F(AssetFileTest, OptionsNewLayoutOtherVersionKeepsDefaults) {
     w.options.bits = 0;  // would switch the cursor off
     w.options.valueA = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_TRUE(g_GameOptions.Bit(4));
-    EXPECT_EQ(g_GameOptions.valueA, 100);
-    EXPECT_EQ(g_GameOptions.valueD, 255);
+    EXPECT_TRUE(Options_State().game.Bit(4));
+    EXPECT_EQ(Options_State().game.valueA, 100);
+    EXPECT_EQ(Options_State().game.valueD, 255);
 }
 
 TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {
@@ -375,7 +375,7 @@ TEST_F(AssetFileTest, ContainerLengthMismatchIsALoadFailure) {
     std::vector<uint8_t> file = w.Build();
     file.push_back(0);  // one byte more than the length word says
     EXPECT_FALSE(LoadBoth(file));
-    EXPECT_EQ(g_GeneralHeader.gameName, nullptr);
+    EXPECT_EQ(Runner_GeneralHeader().gameName, nullptr);
     UnloadGameData();
     file.pop_back();
     asset::StoreU32(file.data() + 4, uint32_t(file.size()));  // length word off by 8
@@ -493,7 +493,7 @@ TEST_F(AssetFileTest, LoadsFromDiskIntoWritableHeap) {
     EXPECT_TRUE(AssetFile_HasMagic(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Disk");
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Disk");
     EXPECT_FALSE(GameData_LoadFile((path + ".missing").c_str()));
     EXPECT_EQ(GameData_Data(), nullptr);
 }

@@ -56,8 +56,8 @@ void WorldFixture::Reset() {
     Joystick_ResetState();
     Pads_SetDriver(nullptr);
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    g_NewerMode = false;
-    g_GameOptions = GameOptions{};
+    GeneralHeader_State().newerMode = false;
+    Options_State().game = GameOptions{};
     g_MainWindow.windowActive = 1;
     g_RunState = RunState{};
     Error_ResetState();

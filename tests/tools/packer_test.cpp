@@ -43,13 +43,13 @@ TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
     ASSERT_TRUE(packer::ParseAssetDescription(ReadText(kFixture), QD_SOURCE_DIR "/tests/fixtures", &w, &error))
         << error;
     ASSERT_TRUE(LoadBoth(w.Build(&error))) << error;
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min Game");
-    EXPECT_EQ(g_GeneralHeader.gameId, 77u);
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x20u);
-    EXPECT_FLOAT_EQ(g_GeneralHeader.gameSpeed, 30.0f);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min Game");
+    EXPECT_EQ(Runner_GeneralHeader().gameId, 77u);
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x20u);
+    EXPECT_FLOAT_EQ(Runner_GeneralHeader().gameSpeed, 30.0f);
     EXPECT_EQ(Timing_GetSleepMargin(), 2);
-    ASSERT_EQ(g_GameOptions.constantCount, 1);
-    EXPECT_STREQ(g_GameOptions.constantValues[0], "A \"quoted\" title");
+    ASSERT_EQ(Options_State().game.constantCount, 1);
+    EXPECT_STREQ(Options_State().game.constantValues[0], "A \"quoted\" title");
     EXPECT_STREQ(Language_Text(0, 0), "Hello there");
     EXPECT_STREQ(Strings_Get(0), "first string");
     uint32_t len;
@@ -111,7 +111,7 @@ TEST_F(PackerTest, ProgramWritesTheFile) {
     ASSERT_TRUE(GameData_LoadFile(out.c_str()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min Game");
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min Game");
     const std::string bad = std::string(QD_BINARY_DIR) + "/tools/packer /no/such.txt " + out + " 2>/dev/null";
     EXPECT_NE(system(bad.c_str()), 0);
 }

@@ -51,7 +51,7 @@ protected:
             LayerFunctions_Register();
             registered = true;
         }
-        g_NewerMode = true;
+        GeneralHeader_State().newerMode = true;
         Layer_State().targetRoom = -1;
         Layer_State().tilemapGlobalMask = 0x7FFFFFFF;
         DrawRecord::current = &draws;
