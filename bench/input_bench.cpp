@@ -43,8 +43,8 @@ const std::string& RecordingFile() {
 }
 
 void BM_StartFramePlayback(benchmark::State& state) {
-    g_StartupSettings.recordFile.clear();
-    g_StartupSettings.playbackFile = RecordingFile();
+    CommandLine_State().settings.recordFile.clear();
+    CommandLine_State().settings.playbackFile = RecordingFile();
     IO_Init();
     int n = 0;
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_StartFramePlayback(benchmark::State& state) {
         benchmark::DoNotOptimize(g_IO.state.windowX);
     }
     IO_Shutdown();
-    g_StartupSettings.playbackFile.clear();
+    CommandLine_State().settings.playbackFile.clear();
 }
 BENCHMARK(BM_StartFramePlayback);
 
@@ -106,12 +106,12 @@ void MoveDevices(int64_t frame) {
 
 void GestureFrames(benchmark::State& state, bool gestures) {
     MemoryManager_EnablePools();  // as the runner does at process start: event maps come from the pools
-    g_StartupSettings.playbackFile.clear();
-    g_StartupSettings.recordFile.clear();
+    CommandLine_State().settings.playbackFile.clear();
+    CommandLine_State().settings.recordFile.clear();
     IO_Init();
     Gestures_Reset();
-    const bool savedNewer = g_NewerMode;
-    g_NewerMode = true;
+    const bool savedNewer = Runner_NewerMode();
+    GeneralHeader_State().newerMode = true;
     BenchClock clock;
     int64_t frame = 0;
     int64_t events = 0;
@@ -127,7 +127,7 @@ void GestureFrames(benchmark::State& state, bool gestures) {
     state.counters["events"] = double(events) / double(state.iterations());
     state.counters["gestures"] = Gestures_ActiveCount();
     Gestures_Reset();
-    g_NewerMode = savedNewer;
+    GeneralHeader_State().newerMode = savedNewer;
 }
 
 void BM_FrameWithGestures10Devices(benchmark::State& state) { GestureFrames(state, true); }

@@ -23,7 +23,7 @@ constexpr int kReads = 1000000;
 void BM_TilemapGetRegistry(benchmark::State& state) {
     MemoryManager_EnablePools();
     Runner_Headless() = true;
-    g_NewerMode = true;
+    GeneralHeader_State().newerMode = true;
     static bool registered = false;
     if (!registered) {
         LayerFunctions_Register();
@@ -83,7 +83,7 @@ constexpr int kElementsPerLayer = 200;
 
 void BM_RoomCopyLayers(benchmark::State& state) {
     MemoryManager_EnablePools();
-    g_NewerMode = true;
+    GeneralHeader_State().newerMode = true;
     CRoom* source = new CRoom();
     for (int l = 0; l < kLayers; ++l) {
         CRoomLayer* layer = Layer_Create(source, l * 10, nullptr);

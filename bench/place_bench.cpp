@@ -41,7 +41,7 @@ Scene& World() {
     static Scene scene = [] {
         MemoryManager_EnablePools();
         Runner_Headless() = true;
-        g_NewerMode = true;  // the collision tree is on
+        GeneralHeader_State().newerMode = true;  // the collision tree is on
         Instance_World() = World_InstanceWorld();
         CSprite* sprite = Sprite_Get(Sprite_CreateEmpty());  // sprite 0: a 16 x 16 box
         sprite->bboxRight = sprite->bboxBottom = 15;

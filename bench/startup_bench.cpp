@@ -78,7 +78,7 @@ void BM_StartUpToGamePrepared(benchmark::State& state) {
     static Quiet quiet;
     const std::string& path = GameFile();
     for (auto _ : state) {
-        g_GameFilePath = path;
+        CommandLine_State().gameFilePath = path;
         Runner_InitRuntime();
         if (!Runner_StartUp()) state.SkipWithError("start-up failed");
         Run_SetRunningState(0);

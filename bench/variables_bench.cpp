@@ -34,7 +34,7 @@ namespace {
 void SetUpWorld(int instances, int layers) {
     MemoryManager_EnablePools();
     Runner_Headless() = true;
-    g_NewerMode = true;
+    GeneralHeader_State().newerMode = true;
     Instance_World() = World_InstanceWorld();
     Variable_InitTables(0, 0);
     if (BuiltinVariable_Count() == 0) Variable_BuiltIn_Init();

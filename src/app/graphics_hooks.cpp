@@ -111,9 +111,6 @@ private:
 };
 BatchOverlay g_Overlay;
 
-int CreatePageTexture(const uint8_t* image, uint32_t length, bool, uint32_t) {
-    return GR_Texture_CreateFromPage(image, length);
-}
 }  // namespace
 
 void App_InstallGraphicsHooks() {
@@ -141,7 +138,6 @@ void App_InstallGraphicsHooks() {
         const char* name = Runner_GeneralHeader().displayName;
         GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);
     };
-    AssetFile_Hooks().createTexture = CreatePageTexture;
     // A version the reader does not know leaves the table empty; the load goes on either way.
     ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
         EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);

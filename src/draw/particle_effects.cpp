@@ -23,11 +23,11 @@ enum : int32_t { kExpl = 0, kRingT = 6, kEllipseT = 9, kFireworkT = 12, kSmokeT 
 void Prepare() {
     if (!ParticleSystem_Exists(g_Particles.effectBelow)) {
         g_Particles.effectBelow = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Particles.effectBelow, g_NewerMode ? 50.0f : 100000.0f);
+        ParticleSystem_SetDepth(g_Particles.effectBelow, Runner_NewerMode() ? 50.0f : 100000.0f);
     }
     if (!ParticleSystem_Exists(g_Particles.effectAbove)) {
         g_Particles.effectAbove = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Particles.effectAbove, g_NewerMode ? -15000.0f : -100000.0f);
+        ParticleSystem_SetDepth(g_Particles.effectAbove, Runner_NewerMode() ? -15000.0f : -100000.0f);
     }
     if (!g_Particles.effectTypesMade) {
         g_Particles.effectTypesMade = true;
@@ -160,7 +160,7 @@ struct Maker {
 
 float Effect_SpeedFactor() {
     int32_t rate = 0;
-    if (g_NewerMode) rate = int32_t(Run_GameSpeed());
+    if (Runner_NewerMode()) rate = int32_t(Run_GameSpeed());
     else if (const CRoom* room = Room_Running()) rate = room->speed;
     else rate = 30;
     const int32_t fps = Run_Fps();

@@ -24,7 +24,7 @@ namespace {
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // Systems have layer elements only in new-version mode.
-bool LayersOn() { return g_NewerMode; }
+bool LayersOn() { return Runner_NewerMode(); }
 
 // A particle-system element for `system` in the running room, on `layer` or at `depth` (a layer is made
 // there when needed); handed back to its pool when no layer takes it. Its id, or -1.

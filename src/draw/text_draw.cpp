@@ -305,7 +305,7 @@ FontTextModule g_Module;
 TextDrawer* TextModule_Get() { return &g_Module; }
 
 CFontTK* GR_Text_MakeDefaultFont() {
-    if (!g_TextDraw.defaultFont) g_TextDraw.defaultFont = DefaultFont_Create(g_NewerMode);
+    if (!g_TextDraw.defaultFont) g_TextDraw.defaultFont = DefaultFont_Create(Runner_NewerMode());
     return g_TextDraw.defaultFont;
 }
 

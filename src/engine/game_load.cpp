@@ -15,6 +15,7 @@
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "gfx/cameras.h"
+#include "gfx/texture_pages.h"
 #include "runner/asset_file.h"
 #include "runner/constants.h"
 #include "runner/gen8_header.h"
@@ -63,6 +64,8 @@ bool LoadGameData() {
     bool walked = false;
     bool ok = AssetFile_ReadPass2(GameData_Data(), GameData_Size(), &walked);
     if (!walked) return false;
+    // The pages TXTR listed become textures, and the page items name them.
+    TexturePages_Make([](const TexturePageImage& page) { return GR_Texture_CreateFromPage(page.image, page.length); });
     if (!LoadGame_FinishPass2()) ok = false;
     // OPTN "@@DrawColour" is the draw state's colour from the start.
     if (Runner_GameOptions().drawColourGiven) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);

@@ -104,7 +104,7 @@ bool Runner_StartUp() {
     // Strings and arrays count their references atomically once a second thread exists, so there is
     // no global lock of them to create here.
     Runner_MarkMainThread();
-    LoadGame_InstallHooks();
+    LoadGame_InstallReaders();
     if (!RunnerLoadGame()) return false;
     // The virtual keys options.ini gives join the table before the game starts.
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);

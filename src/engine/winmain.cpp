@@ -128,7 +128,6 @@ int WinMain(int argc, char** argv) {
         const bool relaunch = BuildRelaunchCommandLine(&next);
         if (relaunch && !Runner_LaunchedByPlayer()) Error_FatalShown() = false;  // returning through -exit
         Run_FreeState();
-        g_Restarted = false;
         if (!relaunch) {
             // A game that could not be started is a failure of the process, not a success.
             exitStatus = !started ? kExitLoadFailure : fatalShown ? kExitFatalError : 0;

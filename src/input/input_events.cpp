@@ -47,7 +47,7 @@ void Joystick_PollPresence() {
 }
 
 void HandleJoysticks() {
-    if (g_StartupSettings.noDirectInput) return;
+    if (Runner_StartupSettings().noDirectInput) return;
     JoystickState& j = g_Joystick;
     if (!j.computed) {
         static const int kRanges[][2] = {{16, 19}, {21, 28}, {31, 34}, {36, 43}};
@@ -78,7 +78,7 @@ void HandleJoysticks() {
 }
 
 void HandleMouse(int32_t roomX, int32_t roomY) {
-    if (g_NewerMode) ProcessGestures();
+    if (Runner_NewerMode()) ProcessGestures();
     Dispatch_MoveMouse(roomX, roomY);
     auto heldPhase = [] {
         bool any = false;
@@ -90,14 +90,14 @@ void HandleMouse(int32_t roomX, int32_t roomY) {
             }
         if (!any) PerformMouseEventUnderCursor(3);
     };
-    if (!g_NewerMode) heldPhase();
+    if (!Runner_NewerMode()) heldPhase();
     for (int b = 1; b <= 3; ++b)
         if (IO_MouseButtonPressed(b, 0)) {
             PerformMouseEventUnderCursor(b + 3);
             PerformMouseEvent(12);
             PerformMouseEvent(52 + b);
         }
-    if (g_NewerMode) heldPhase();
+    if (Runner_NewerMode()) heldPhase();
     for (int b = 1; b <= 3; ++b)
         if (IO_MouseButtonReleased(b, 0)) {
             PerformMouseEventUnderCursor(b + 6);

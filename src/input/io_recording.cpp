@@ -87,7 +87,7 @@ size_t IO_DecodeSnapshot(const uint8_t* bytes, size_t n, SIOState* state) {
 
 bool IO_OpenRecording() {
     IO_CloseRecording();
-    const StartupSettings& s = g_StartupSettings;
+    const StartupSettings& s = Runner_StartupSettings();
     g_Recording.playback = !s.playbackFile.empty();
     g_Recording.recording = !g_Recording.playback && !s.recordFile.empty();
     if (!g_Recording.playback && !g_Recording.recording) return true;

@@ -1,15 +1,21 @@
 #include "runner/asset_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/console.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
 #include "core/memory_manager.h"
+#include "core/variable_ids.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
 #include "runner/language.h"
 #include "runner/options.h"
+#include "runner/shell_state.h"
 
 using namespace asset;
 
@@ -39,15 +45,6 @@ bool AssetView::String(uint32_t offset, const char** out, uint32_t* length) cons
 
 // ---- state of the run -----------------------------------------------------------------------------
 namespace {
-uint8_t* g_Data = nullptr;
-uint32_t g_Size = 0;
-AssetLoadHooks g_Hooks;
-CodeTables g_Tables;
-std::vector<int> g_TextureIds;
-bool g_Pass1Failed = false;
-char g_LastFatal[512] = "";
-DebugInfo g_Debug;
-
 struct SlotEntry {
     uint32_t tag;
     ChunkReader reader;
@@ -74,25 +71,40 @@ const SlotEntry kBuiltinSlots[] = {
     {kTagDAFL, PassOver}, {kTagHELP, PassOver}, {kTagRASP, PassOver}, {kTagPSPS, PassOver}, {kTagSTAT, PassOver},
 };
 constexpr size_t kSlotCount = sizeof(kBuiltinSlots) / sizeof(kBuiltinSlots[0]);
-SlotEntry g_Slots[kSlotCount];
-bool g_SlotsReady = false;
+
+// What the reader keeps of the loaded file, and the reader slots of pass 2.
+struct AssetFileState {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    CodeTables tables;
+    std::vector<int> textureIds;
+    std::vector<TexturePageImage> pages;
+    // The TPAG body read before TXTR, whose items name pages, in the file TXTR was read from.
+    const uint8_t* pageItems = nullptr;
+    uint8_t* pageFile = nullptr;
+    bool pass1Failed = false;
+    char lastFatal[512] = "";
+    DebugInfo debug;
+    SlotEntry slots[kSlotCount] = {};
+    bool slotsReady = false;
+};
+AssetFileState g_Asset;
 
 void EnsureSlots() {
-    if (g_SlotsReady) return;
-    for (size_t i = 0; i < kSlotCount; ++i) g_Slots[i] = kBuiltinSlots[i];
-    g_SlotsReady = true;
+    if (g_Asset.slotsReady) return;
+    for (size_t i = 0; i < kSlotCount; ++i) g_Asset.slots[i] = kBuiltinSlots[i];
+    g_Asset.slotsReady = true;
 }
 SlotEntry* FindSlot(uint32_t tag) {
     EnsureSlots();
-    for (auto& s : g_Slots)
+    for (auto& s : g_Asset.slots)
         if (s.tag == tag) return &s;
     return nullptr;
 }
 
 void LoadFatal(const char* fmt, const char* name) {
-    snprintf(g_LastFatal, sizeof g_LastFatal, fmt, name ? name : "");
-    if (g_Hooks.fatal) g_Hooks.fatal(g_LastFatal);
-    else MainConsole()->Output("%s", g_LastFatal);
+    snprintf(g_Asset.lastFatal, sizeof g_Asset.lastFatal, fmt, name ? name : "");
+    Error_LoadFatal(g_Asset.lastFatal);
 }
 
 // Walks the chunk headers of a container that holds.
@@ -112,11 +124,11 @@ bool ForEachChunk(uint8_t* data, uint32_t size, Fn&& fn) {
 // The CODE body range, found before pass 1 so that reference chains of VARI can be checked even when
 // VARI comes first in the file.
 void LocateCode(uint8_t* data, uint32_t size) {
-    g_Tables.codeBodyStart = g_Tables.codeBodyEnd = 0;
+    g_Asset.tables.codeBodyStart = g_Asset.tables.codeBodyEnd = 0;
     ForEachChunk(data, size, [](const ChunkContext& c) {
-        if (c.tag == kTagCODE && c.length > 0 && g_Tables.codeBodyEnd == 0) {
-            g_Tables.codeBodyStart = c.bodyOffset;
-            g_Tables.codeBodyEnd = c.bodyOffset + c.length;
+        if (c.tag == kTagCODE && c.length > 0 && g_Asset.tables.codeBodyEnd == 0) {
+            g_Asset.tables.codeBodyStart = c.bodyOffset;
+            g_Asset.tables.codeBodyEnd = c.bodyOffset + c.length;
         }
         return true;
     });
@@ -124,8 +136,8 @@ void LocateCode(uint8_t* data, uint32_t size) {
 
 // A reference (instruction + operand word) must lie inside the CODE body.
 bool RefInCode(int64_t ref) {
-    return g_Tables.codeBodyEnd != 0 && ref >= g_Tables.codeBodyStart &&
-           ref + int64_t(kRefSpan) <= int64_t(g_Tables.codeBodyEnd);
+    return g_Asset.tables.codeBodyEnd != 0 && ref >= g_Asset.tables.codeBodyStart &&
+           ref + int64_t(kRefSpan) <= int64_t(g_Asset.tables.codeBodyEnd);
 }
 
 int64_t SignExtend(uint32_t v, int bits) {
@@ -139,7 +151,7 @@ int64_t SignExtend(uint32_t v, int bits) {
 // body, so a damaged count cannot make the walk run long.
 bool PatchChain(uint8_t* data, uint32_t first, uint32_t count, uint32_t id, int distanceBits) {
     if (count == 0) return true;
-    if (count > (g_Tables.codeBodyEnd - g_Tables.codeBodyStart) / kRefSpan) return false;
+    if (count > (g_Asset.tables.codeBodyEnd - g_Asset.tables.codeBodyStart) / kRefSpan) return false;
     std::vector<uint32_t> places;
     places.reserve(count);
     int64_t ref = first;
@@ -160,7 +172,7 @@ bool ReadCodeTable(const ChunkContext& c) {
     if (c.length < 4) return false;
     const uint32_t count = LoadU32(c.body);
     if (count > (c.length - 4) / 4) return false;
-    const bool newer = g_NewBytecode;
+    const bool newer = Runner_NewBytecode();
     // Entries and their bytecode lie inside the CODE chunk: the interpreter and the breakpoints write
     // into that bytecode, and nothing else of the file may be taken for it.
     const uint64_t chunkStart = c.bodyOffset, chunkEnd = uint64_t(c.bodyOffset) + c.length;
@@ -184,9 +196,9 @@ bool ReadCodeTable(const ChunkContext& c) {
             return false;
         }
     }
-    g_Tables.codePresent = true;
-    g_Tables.codeCount = count;
-    g_Tables.codeOffsets = c.body + 4;
+    g_Asset.tables.codePresent = true;
+    g_Asset.tables.codeCount = count;
+    g_Asset.tables.codeOffsets = c.body + 4;
     return true;
 }
 
@@ -200,8 +212,8 @@ bool ReadStringTable(const ChunkContext& c) {
         const char* s;
         if (off == 0 || !v.String(off + kStringLengthPrefix, &s)) return false;
     }
-    g_Tables.stringCount = count;
-    g_Tables.stringOffsets = c.body + 4;
+    g_Asset.tables.stringCount = count;
+    g_Asset.tables.stringOffsets = c.body + 4;
     return true;
 }
 
@@ -209,11 +221,11 @@ bool ReadGLOB(const ChunkContext& c) {
     if (c.length < 4) return false;
     const uint32_t count = LoadU32(c.body);
     if (count > (c.length - 4) / 4) return false;
-    if (g_Tables.codePresent)
+    if (g_Asset.tables.codePresent)
         for (uint32_t i = 0; i < count; ++i)
-            if (LoadU32(c.body + 4 + 4 * i) >= g_Tables.codeCount) return false;
-    g_Tables.globCount = count;
-    g_Tables.globList = c.body + 4;
+            if (LoadU32(c.body + 4 + 4 * i) >= g_Asset.tables.codeCount) return false;
+    g_Asset.tables.globCount = count;
+    g_Asset.tables.globList = c.body + 4;
     return true;
 }
 
@@ -230,22 +242,23 @@ bool CheckTPAG(const uint8_t* body, uint32_t length, const AssetView& v) {
 
 bool ReadTPAG(const ChunkContext& c) {
     if (!CheckTPAG(c.body, c.length, AssetView(c.file, c.fileSize))) return false;
-    g_Tables.tpagBody = c.body;
-    g_Tables.tpagLength = c.length;
+    g_Asset.tables.tpagBody = c.body;
+    g_Asset.tables.tpagLength = c.length;
     return true;
 }
 
 void ResetTables() {
-    g_Tables = CodeTables{};
-    g_TextureIds.clear();
-    g_Pass1Failed = false;
-    g_LastFatal[0] = 0;
+    g_Asset.tables = CodeTables{};
+    g_Asset.textureIds.clear();
+    g_Asset.pages.clear();
+    g_Asset.pageItems = nullptr;
+    g_Asset.pass1Failed = false;
+    g_Asset.lastFatal[0] = 0;
 }
 }  // namespace
 
-AssetLoadHooks& AssetFile_Hooks() { return g_Hooks; }
-const CodeTables& AssetFile_Tables() { return g_Tables; }
-const char* AssetFile_LastFatal() { return g_LastFatal; }
+const CodeTables& AssetFile_Tables() { return g_Asset.tables; }
+const char* AssetFile_LastFatal() { return g_Asset.lastFatal; }
 
 // ---- the loaded file --------------------------------------------------------------------------------
 bool GameData_LoadFile(const char* path) {
@@ -260,8 +273,8 @@ bool GameData_LoadFile(const char* path) {
             auto* block = static_cast<uint8_t*>(QD_ALLOC(size_t(size), false));
             MemoryManager_PopTag();
             if (block && fread(block, 1, size_t(size), f) == size_t(size)) {
-                g_Data = block;
-                g_Size = uint32_t(size);
+                g_Asset.data = block;
+                g_Asset.size = uint32_t(size);
                 ok = true;
             } else {
                 QD_FREE(block);
@@ -280,21 +293,21 @@ bool GameData_SetFromMemory(const uint8_t* data, size_t size) {
     MemoryManager_PopTag();
     if (!block) return false;
     std::memcpy(block, data, size);
-    g_Data = block;
-    g_Size = uint32_t(size);
+    g_Asset.data = block;
+    g_Asset.size = uint32_t(size);
     return true;
 }
 
 void GameData_Free() {
-    QD_FREE(g_Data);
-    g_Data = nullptr;
-    g_Size = 0;
+    QD_FREE(g_Asset.data);
+    g_Asset.data = nullptr;
+    g_Asset.size = 0;
 }
-uint8_t* GameData_Data() { return g_Data; }
-uint32_t GameData_Size() { return g_Size; }
+uint8_t* GameData_Data() { return g_Asset.data; }
+uint32_t GameData_Size() { return g_Asset.size; }
 bool GameData_Contains(const void* p) {
     const auto* b = static_cast<const uint8_t*>(p);
-    return g_Data && b >= g_Data && b < g_Data + g_Size;
+    return g_Asset.data && b >= g_Asset.data && b < g_Asset.data + g_Asset.size;
 }
 
 bool AssetFile_HasMagic(const uint8_t* data, size_t size) {
@@ -325,13 +338,13 @@ ChunkReader ChunkReader_Get(uint32_t tag) {
     return s ? s->reader : nullptr;
 }
 bool ChunkReader_IsKnown(uint32_t tag) { return FindSlot(tag) != nullptr; }
-void ChunkReader_ResetAll() { g_SlotsReady = false; }
+void ChunkReader_ResetAll() { g_Asset.slotsReady = false; }
 
 // ---- pass 1 ---------------------------------------------------------------------------------------
 bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
     ResetTables();
     if (!AssetFile_ContainerHolds(data, size)) {
-        g_Pass1Failed = true;
+        g_Asset.pass1Failed = true;
         return false;
     }
     LocateCode(data, size);
@@ -342,7 +355,7 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
                 QuietConsole()->Output("Get Header Information\n");
                 if (!ScanGeneralHeader(c)) return false;
                 QuietConsole()->Output("InitTKLFunctions\n");
-                if (g_Hooks.registerBuiltins) g_Hooks.registerBuiltins();
+                InitTKLFunctions();
                 return true;
             case kTagCODE:
                 QuietConsole()->Output("Code_Load()\n");
@@ -353,14 +366,14 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
             case kTagVARI:
                 QuietConsole()->Output("VARI_Load()\n");
                 if (!VARI_Load(c.body, c.length, c.file, c.fileSize)) return false;
-                g_Tables.variBody = c.body;
-                g_Tables.variWords = c.length / 4;
+                g_Asset.tables.variBody = c.body;
+                g_Asset.tables.variWords = c.length / 4;
                 return true;
             default:
                 return true;
         }
     });
-    if (!ok) g_Pass1Failed = true;
+    if (!ok) g_Asset.pass1Failed = true;
     return ok;
 }
 
@@ -369,14 +382,16 @@ void AssetFile_BeginPass2() {
     QuietConsole()->Output("initialise everything!\n");
     ResetGameOptions();
     Language_Free();
-    g_TextureIds.clear();
+    g_Asset.textureIds.clear();
+    g_Asset.pages.clear();
+    g_Asset.pageItems = nullptr;
 }
 
 bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
     if (walked) *walked = false;
     if (!data || size == 0) return false;
     // A container that does not hold is a load failure, never a start without assets.
-    if (g_Pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
+    if (g_Asset.pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
     if (walked) *walked = true;
     bool result = true;
     ForEachChunk(data, size, [&result](const ChunkContext& c) {
@@ -409,14 +424,14 @@ bool ProcessDataChunks(uint8_t* data, uint32_t size) {
 // ---- VARI -----------------------------------------------------------------------------------------
 bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     if (length < vari::kMinimumBody) return true;
-    g_Tables.globalCount = g_Tables.instanceCount = g_Tables.localCount = 0;
+    g_Asset.tables.globalCount = g_Asset.tables.instanceCount = g_Asset.tables.localCount = 0;
     const AssetView v(data, size);
-    if (!g_NewBytecode) {
+    if (!Runner_NewBytecode()) {
         for (uint32_t p = 0; p + vari::kOldEntrySize <= length; p += vari::kOldEntrySize) {
             const char* name;
             if (!v.String(LoadU32(body + p), &name) || !name) return false;
             const uint32_t count = LoadU32(body + p + 4), first = LoadU32(body + p + 8);
-            const int id = g_Hooks.findVariableId ? g_Hooks.findVariableId(name) : -1;
+            const int id = Variable_FindId(name);
             if (id < 0) {
                 LoadFatal("Error on load\nUnable to find variable %s\n", name);
                 return false;
@@ -438,14 +453,14 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         ++records;
     if (uint32_t(globals) > records || uint32_t(instances) > records || locals > 0xFFFF) return false;
     if (instances == 0) instances = 2;
-    g_Tables.globalCount = globals;
-    g_Tables.instanceCount = instances;
-    g_Tables.localCount = locals;
-    if (g_Hooks.initVariableTables) g_Hooks.initVariableTables(globals, instances);
+    g_Asset.tables.globalCount = globals;
+    g_Asset.tables.instanceCount = instances;
+    g_Asset.tables.localCount = locals;
+    Variable_InitTables(globals, instances);
     QuietConsole()->Output("got %d global variables\n", globals);
     QuietConsole()->Output("got %d instance variables\n", instances);
     QuietConsole()->Output("got %d local variables\n", locals);
-    if (g_Hooks.defineVariable) g_Hooks.defineVariable("arguments", -1, vari::kArgumentsId);
+    Variable_Define("arguments", -1, vari::kArgumentsId);
     for (uint32_t p = vari::kNewHeaderSize; length - p >= vari::kNewEntrySize; p += vari::kNewEntrySize) {
         const uint32_t nameOff = LoadU32(body + p);
         if (nameOff == 0) break;
@@ -463,7 +478,7 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         }
         // A global's slot must lie inside the global object the counts make.
         if (kind == vari::kGlobalKind && (id < 0 || id >= globals)) return false;
-        const int got = g_Hooks.defineVariable ? g_Hooks.defineVariable(name, kind, id) : -1;
+        const int got = Variable_Define(name, kind, id);
         if (got < 0) {
             LoadFatal("Error on load\nUnable to find variable %s\n", name);
             return false;
@@ -478,8 +493,8 @@ namespace {
 bool PatchFunction(const AssetView& v, uint8_t* data, const uint8_t* entry) {
     const char* name;
     if (!v.String(LoadU32(entry), &name) || !name) return false;
-    int index = -1;
-    if (!g_Hooks.findFunction || !g_Hooks.findFunction(name, &index) || index < 0) {
+    int32_t index = -1;
+    if (!Function_Find(name, &index) || index < 0) {
         LoadFatal("Error on load\nUnable to find function %s\n", name);
         return false;
     }
@@ -507,7 +522,7 @@ bool CheckCodeLocals(const AssetView& v, const uint8_t* block, uint32_t length) 
 
 bool FUNC_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     const AssetView v(data, size);
-    if (!g_NewBytecode) {
+    if (!Runner_NewBytecode()) {
         for (uint32_t p = 0; p + func::kEntrySize <= length; p += func::kEntrySize)
             if (!PatchFunction(v, data, body + p)) return false;
         return true;
@@ -520,7 +535,7 @@ bool FUNC_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     const uint32_t localsAt = 4 + count * func::kEntrySize;
     if (localsAt == length) return true;  // no code-locals table
     if (!CheckCodeLocals(v, body + localsAt, length - localsAt)) return false;
-    if (g_Hooks.loadLocalNames) g_Hooks.loadLocalNames(body + localsAt, length - localsAt, data);
+    Variable_LoadLocalNames(body + localsAt, length - localsAt, data, size);
     return true;
 }
 
@@ -546,10 +561,10 @@ bool RemapOldOpcodes(uint8_t* ins, uint32_t length) {
 }
 
 bool PatchBytecode(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
-    if (!g_Tables.codePresent) return false;
-    if (g_NewBytecode) return true;  // newer bytecode is used as it is
-    for (uint32_t i = 0; i < g_Tables.codeCount; ++i) {
-        const uint32_t e = LoadU32(g_Tables.codeOffsets + 4 * i);
+    if (!g_Asset.tables.codePresent) return false;
+    if (Runner_NewBytecode()) return true;  // newer bytecode is used as it is
+    for (uint32_t i = 0; i < g_Asset.tables.codeCount; ++i) {
+        const uint32_t e = LoadU32(g_Asset.tables.codeOffsets + 4 * i);
         const uint32_t len = LoadU32(data + e + code::kLength);
         if (!RemapOldOpcodes(data + e + code::kOldHeaderSize, len)) return false;
     }
@@ -557,18 +572,18 @@ bool PatchBytecode(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size)
 }
 
 const uint8_t* Code_GetBytecode(uint32_t index, uint32_t* length) {
-    if (!g_Data || !g_Tables.codePresent || index >= g_Tables.codeCount) return nullptr;
-    const uint32_t e = LoadU32(g_Tables.codeOffsets + 4 * index);
-    *length = LoadU32(g_Data + e + code::kLength);
-    if (!g_NewBytecode) return g_Data + e + code::kOldHeaderSize;
-    return g_Data + e + code::kBytecodeRel + LoadI32(g_Data + e + code::kBytecodeRel);
+    if (!g_Asset.data || !g_Asset.tables.codePresent || index >= g_Asset.tables.codeCount) return nullptr;
+    const uint32_t e = LoadU32(g_Asset.tables.codeOffsets + 4 * index);
+    *length = LoadU32(g_Asset.data + e + code::kLength);
+    if (!Runner_NewBytecode()) return g_Asset.data + e + code::kOldHeaderSize;
+    return g_Asset.data + e + code::kBytecodeRel + LoadI32(g_Asset.data + e + code::kBytecodeRel);
 }
 
 const char* Strings_Get(uint32_t index, uint32_t* length) {
-    if (!g_Data || index >= g_Tables.stringCount) return nullptr;
-    const uint32_t off = LoadU32(g_Tables.stringOffsets + 4 * index);
-    if (length) *length = LoadU32(g_Data + off);
-    return reinterpret_cast<const char*>(g_Data + off + kStringLengthPrefix);
+    if (!g_Asset.data || index >= g_Asset.tables.stringCount) return nullptr;
+    const uint32_t off = LoadU32(g_Asset.tables.stringOffsets + 4 * index);
+    if (length) *length = LoadU32(g_Asset.data + off);
+    return reinterpret_cast<const char*>(g_Asset.data + off + kStringLengthPrefix);
 }
 
 // ---- TXTR -----------------------------------------------------------------------------------------
@@ -577,9 +592,10 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     if (length < 4) return false;
     const uint32_t count = LoadU32(body);
     if (count > (length - 4) / 4) return false;
-    const bool newer = g_GeneralHeader.majorVersion >= 2;
+    const bool newer = Runner_GeneralHeader().majorVersion >= 2;
     const uint32_t recordSize = newer ? txtr::kNewRecordSize : txtr::kOldRecordSize;
-    g_TextureIds.assign(count, -1);
+    g_Asset.textureIds.assign(count, -1);
+    g_Asset.pages.assign(count, TexturePageImage{});
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t rec = LoadU32(body + 4 + 4 * i);
         if (rec < kFormHeaderSize || !v.Holds(rec, recordSize)) return false;
@@ -588,49 +604,65 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         const uint32_t image = LoadU32(data + rec + (newer ? txtr::kNewImage : txtr::kOldImage));
         // The image decoder may read up to the end of the file and no further.
         if (image < kFormHeaderSize || image >= size) return false;
-        g_TextureIds[i] = g_Hooks.createTexture ? g_Hooks.createTexture(data + image, size - image, flags & 1u, mips)
-                                                : int(i);
+        g_Asset.pages[i] = TexturePageImage{data + image, size - image, (flags & 1u) != 0, mips};
     }
-    if (g_Tables.tpagBody) {
-        const uint32_t items = LoadU32(g_Tables.tpagBody);
+    g_Asset.pageItems = g_Asset.tables.tpagBody;
+    g_Asset.pageFile = data;
+    return true;
+}
+
+void TexturePages_Make(int (*make)(const TexturePageImage& page)) {
+    const uint32_t count = uint32_t(g_Asset.pages.size());
+    for (uint32_t i = 0; i < count; ++i) g_Asset.textureIds[i] = make(g_Asset.pages[i]);
+    if (g_Asset.pageItems) {
+        const uint32_t items = LoadU32(g_Asset.pageItems);
         for (uint32_t i = 0; i < items; ++i) {
-            uint8_t* item = data + LoadU32(g_Tables.tpagBody + 4 + 4 * i);
+            uint8_t* item = g_Asset.pageFile + LoadU32(g_Asset.pageItems + 4 + 4 * i);
             const int16_t page = LoadI16(item + tpag::kPageIndex);
             if (page < 0 || uint32_t(page) >= count) {
                 DebugConsole()->Output("what!!!!\n");
                 continue;
             }
-            StoreI16(item + tpag::kPageIndex, int16_t(g_TextureIds[page] & 0xFFFF));
+            StoreI16(item + tpag::kPageIndex, int16_t(g_Asset.textureIds[page] & 0xFFFF));
         }
     }
-    return true;
 }
 
-int TexturePage_GetId(uint32_t page) { return page < g_TextureIds.size() ? g_TextureIds[page] : -1; }
-uint32_t TexturePage_Count() { return uint32_t(g_TextureIds.size()); }
+int TexturePage_GetId(uint32_t page) { return page < g_Asset.textureIds.size() ? g_Asset.textureIds[page] : -1; }
+uint32_t TexturePage_Count() { return uint32_t(g_Asset.textureIds.size()); }
 
 // ---- debug-symbol file ----------------------------------------------------------------------------
 bool LoadDebugInfo(const uint8_t* data, uint32_t size) {
-    g_Debug = DebugInfo{};
+    g_Asset.debug = DebugInfo{};
     if (!AssetFile_ContainerHolds(data, size)) return false;
     ForEachChunk(const_cast<uint8_t*>(data), size, [](const ChunkContext& c) {
         const TagText name = TagToText(c.tag);
         QuietConsole()->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
         if (c.length < 4) return true;
-        if (c.tag == kTagDBGI) g_Debug.dbgi = c.body + 4;
-        else if (c.tag == kTagSCPT) g_Debug.scpt = c.body + 4;
+        if (c.tag == kTagDBGI) g_Asset.debug.dbgi = c.body + 4;
+        else if (c.tag == kTagSCPT) g_Asset.debug.scpt = c.body + 4;
         else if (c.tag == kTagINST) {
             const uint32_t n = LoadU32(c.body);
             if (n <= (c.length - 4) / 4) {
-                g_Debug.inst = c.body + 4;
-                g_Debug.instCount = n;
+                g_Asset.debug.inst = c.body + 4;
+                g_Asset.debug.instCount = n;
             }
         }
         return true;
     });
     return true;
 }
-const DebugInfo& DebugInfo_Get() { return g_Debug; }
+const DebugInfo& DebugInfo_Get() { return g_Asset.debug; }
+
+void AssetFile_ResetState() {
+    GameData_Free();
+    SlotEntry slots[kSlotCount];
+    std::copy(std::begin(g_Asset.slots), std::end(g_Asset.slots), slots);
+    const bool slotsReady = g_Asset.slotsReady;
+    g_Asset = AssetFileState{};
+    std::copy(std::begin(slots), std::end(slots), g_Asset.slots);
+    g_Asset.slotsReady = slotsReady;
+}
 
 void UnloadGameData() {
     ResetTables();
@@ -638,5 +670,5 @@ void UnloadGameData() {
     Language_Free();
     GameOptions_FreeConstants();
     GameData_Free();
-    g_Debug = DebugInfo{};
+    g_Asset.debug = DebugInfo{};
 }

@@ -53,22 +53,6 @@ private:
     uint64_t left_;
 };
 
-// Outside services the code chunks call. The registries fill these in; tests install fakes.
-struct AssetLoadHooks {
-    void (*registerBuiltins)() = nullptr;                          // after the header in pass 1
-    void (*initVariableTables)(int globals, int instances) = nullptr;
-    int (*defineVariable)(const char* name, int scope, int slot) = nullptr;  // id, or < 0 on failure
-    int (*findVariableId)(const char* name) = nullptr;             // older bytecode; < 0 when unknown
-    bool (*findFunction)(const char* name, int* index) = nullptr;
-    // Code-locals table of FUNC (newer bytecode): checked in place before it is handed over.
-    void (*loadLocalNames)(const uint8_t* block, uint32_t length, const uint8_t* file) = nullptr;
-    // Make a texture from a page's image data; returns its id or -1.
-    int (*createTexture)(const uint8_t* image, uint32_t length, bool flag, uint32_t mipLevels) = nullptr;
-    // A fatal load error ("Error on load\n..."): the run ends. The reader stops and the load fails.
-    void (*fatal)(const char* text) = nullptr;
-};
-AssetLoadHooks& AssetFile_Hooks();
-
 // ---- the loaded file --------------------------------------------------------------------------
 // Reads the whole file into a memory-manager block tagged "WAD file". False when it cannot be read.
 bool GameData_LoadFile(const char* path);
@@ -124,7 +108,19 @@ const CodeTables& AssetFile_Tables();
 
 // String n of STRG (null outside the table).
 const char* Strings_Get(uint32_t index, uint32_t* length = nullptr);
-// Texture id made for TXTR page n, -1 outside.
+// One page of TXTR as pass 2 found it: its image data, which the decoder may read up to the end of
+// the file, and the page's flag and mip levels.
+struct TexturePageImage {
+    const uint8_t* image = nullptr;
+    uint32_t length = 0;
+    bool flag = false;
+    uint32_t mipLevels = 0;
+};
+// The graphics own the textures: after pass 2 the game's load makes one for each page with `make`
+// (its id, or -1), and every texture-page item then names its page's texture. An item naming a page
+// TXTR does not hold keeps its number (reported on the debug console).
+void TexturePages_Make(int (*make)(const TexturePageImage& page));
+// Texture id made for TXTR page n, -1 outside (and before the pages are made).
 int TexturePage_GetId(uint32_t page);
 uint32_t TexturePage_Count();
 
@@ -155,3 +151,6 @@ const DebugInfo& DebugInfo_Get();
 
 // Forgets every table of the run and frees the loaded file.
 void UnloadGameData();
+// The reader back to its start: no file, no tables. The chunk readers stay as the start-up put them
+// (ChunkReader_ResetAll puts back the built-in ones).
+void AssetFile_ResetState();

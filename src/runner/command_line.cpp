@@ -17,20 +17,16 @@
 #include "runner/options.h"
 #include "core/timing.h"
 
-StartupSettings g_StartupSettings;
-std::string g_GameFilePath;
-bool g_Restarted = true;
-RelaunchRequest g_Relaunch;
+CommandLineState g_CommandLine;
+
+void CommandLine_ResetState() { g_CommandLine = CommandLineState{}; }
 
 namespace {
-char g_Token[kTokenBufferSize];
-std::vector<std::string> g_Parameters;
-std::string g_SavePrePend;
 
 size_t ReadToken(size_t position, const char* text, bool* got);
 
 void AppendParameter(const char* token) {
-    if (int(g_Parameters.size()) < kMaxParameters) g_Parameters.emplace_back(token);
+    if (int(g_CommandLine.parameters.size()) < kMaxParameters) g_CommandLine.parameters.emplace_back(token);
 }
 
 // A source of tokens: the command-line text through the tokenizer, or an argument vector.
@@ -47,7 +43,7 @@ public:
         bool got = false;
         pos_ = ReadToken(pos_, text_, &got);
         if (!got) return false;
-        *token = g_Token;
+        *token = g_CommandLine.token;
         return true;
     }
 
@@ -73,7 +69,7 @@ private:
 };
 
 void ResetSettings() {
-    StartupSettings& s = g_StartupSettings;
+    StartupSettings& s = g_CommandLine.settings;
     DebugOverlayFlags = 0;
     s.extTrace = false;
     s.recordFile.clear();
@@ -85,12 +81,12 @@ void ResetSettings() {
 
 // The switches other subsystems read through core/runner_flags.h.
 void PublishFlags() {
-    Runner_Headless() = g_StartupSettings.headless;
-    Runner_NoErrors() = g_StartupSettings.noErrors;
+    Runner_Headless() = g_CommandLine.settings.headless;
+    Runner_NoErrors() = g_CommandLine.settings.noErrors;
 }
 
 void ApplyOptions(TokenSource& src) {
-    StartupSettings& s = g_StartupSettings;
+    StartupSettings& s = g_CommandLine.settings;
     std::string tok;
     auto arg = [&src]() {
         std::string a;
@@ -99,7 +95,7 @@ void ApplyOptions(TokenSource& src) {
     };
     while (src.Next(&tok)) {
         if (tok == "-debug") {
-            if (g_GameFilePath.empty()) {
+            if (g_CommandLine.gameFilePath.empty()) {
                 DebugOverlayFlags = OVERLAY_FPS;
                 s.physicsAssertErrors = true;
             }
@@ -110,7 +106,7 @@ void ApplyOptions(TokenSource& src) {
         else if (tok == "-oldexec") Code_ExecutionEnabled() = false;
         else if (tok == "-noaudio") s.audio = false;
         else if (tok == "-inawindow") s.inAWindow = true;
-        else if (tok == "-game") g_GameFilePath = arg();
+        else if (tok == "-game") g_CommandLine.gameFilePath = arg();
         else if (tok == "-exit") { s.exitGame = arg(); s.hasExitGame = true; }
         else if (tok == "-dir") s.dir = arg();
         else if (tok == "-record") s.recordFile = arg();
@@ -145,17 +141,17 @@ void ApplyOptions(TokenSource& src) {
 }
 }  // namespace
 
-int ParameterList_Count() { return int(g_Parameters.size()); }
+int ParameterList_Count() { return int(g_CommandLine.parameters.size()); }
 const char* ParameterList_Get(int index) {
-    return (index >= 0 && index < int(g_Parameters.size())) ? g_Parameters[index].c_str() : "";
+    return (index >= 0 && index < int(g_CommandLine.parameters.size())) ? g_CommandLine.parameters[index].c_str() : "";
 }
-void ParameterList_Clear() { g_Parameters.clear(); }
-const char* CommandLine_Token() { return g_Token; }
+void ParameterList_Clear() { g_CommandLine.parameters.clear(); }
+const char* CommandLine_Token() { return g_CommandLine.token; }
 
 namespace {
 size_t ReadToken(size_t position, const char* text, bool* got) {
     *got = false;
-    g_Token[0] = 0;
+    g_CommandLine.token[0] = 0;
     if (!text || !text[position]) return position;
     auto blank = [](unsigned char c) { return c >= 1 && c <= 32; };
     while (blank(static_cast<unsigned char>(text[position]))) ++position;
@@ -169,10 +165,10 @@ size_t ReadToken(size_t position, const char* text, bool* got) {
             continue;
         }
         if (!quoted && blank(c)) break;
-        if (n < size_t(kTokenBufferSize - 1)) g_Token[n++] = char(c);
+        if (n < size_t(kTokenBufferSize - 1)) g_CommandLine.token[n++] = char(c);
     }
-    g_Token[n] = 0;
-    AppendParameter(g_Token);
+    g_CommandLine.token[n] = 0;
+    AppendParameter(g_CommandLine.token);
     *got = true;
     return position;
 }
@@ -186,7 +182,7 @@ size_t NextCommandLineToken(size_t position, const char* text) {
 void ParseCommandLine(const char* text) {
     ResetSettings();
     if (!text) return;
-    g_Parameters.clear();
+    g_CommandLine.parameters.clear();
     TextTokens src(text);
     ApplyOptions(src);
     PublishFlags();
@@ -194,7 +190,7 @@ void ParseCommandLine(const char* text) {
 
 void ParseCommandLineArgs(const std::vector<std::string>& args) {
     ResetSettings();
-    g_Parameters.clear();
+    g_CommandLine.parameters.clear();
     ArgTokens src(args);
     ApplyOptions(src);
     PublishFlags();
@@ -202,26 +198,26 @@ void ParseCommandLineArgs(const std::vector<std::string>& args) {
 
 bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
     next->clear();
-    if (!g_Relaunch.playerTarget.empty()) {
-        *next = {"-game", g_Relaunch.playerTarget};
-        if (!g_Relaunch.playerReturnGame.empty()) {
+    if (!g_CommandLine.relaunch.playerTarget.empty()) {
+        *next = {"-game", g_CommandLine.relaunch.playerTarget};
+        if (!g_CommandLine.relaunch.playerReturnGame.empty()) {
             next->push_back("-exit");
-            next->push_back(g_Relaunch.playerReturnGame);
-            printf("-game \"%s\" -exit \"%s\"\n", g_Relaunch.playerTarget.c_str(),
-                   g_Relaunch.playerReturnGame.c_str());
+            next->push_back(g_CommandLine.relaunch.playerReturnGame);
+            printf("-game \"%s\" -exit \"%s\"\n", g_CommandLine.relaunch.playerTarget.c_str(),
+                   g_CommandLine.relaunch.playerReturnGame.c_str());
         }
         Runner_LaunchedByPlayer() = true;
-        g_SavePrePend = g_Relaunch.launchedSaveFolder;
-        g_Relaunch = RelaunchRequest{};
+        g_CommandLine.savePrePend = g_CommandLine.relaunch.launchedSaveFolder;
+        g_CommandLine.relaunch = RelaunchRequest{};
         return true;
     }
-    if (g_StartupSettings.hasExitGame) {
-        *next = {"-game", g_StartupSettings.exitGame};
+    if (g_CommandLine.settings.hasExitGame) {
+        *next = {"-game", g_CommandLine.settings.exitGame};
         Runner_LaunchedByPlayer() = false;
-        g_Relaunch.launchedSaveFolder.clear();
-        g_StartupSettings.exitGame.clear();
-        g_StartupSettings.hasExitGame = false;
-        g_SavePrePend.clear();
+        g_CommandLine.relaunch.launchedSaveFolder.clear();
+        g_CommandLine.settings.exitGame.clear();
+        g_CommandLine.settings.hasExitGame = false;
+        g_CommandLine.savePrePend.clear();
         return true;
     }
     return false;
@@ -249,7 +245,7 @@ std::string MakeAbsolutePath(const std::string& path) {
 }
 
 std::string GetGameFolder() {
-    const std::string& g = g_GameFilePath;
+    const std::string& g = g_CommandLine.gameFilePath;
     size_t cut = g.rfind('/');
     if (cut == std::string::npos) cut = g.rfind('\\');
     if (cut == std::string::npos) return "/";
@@ -257,15 +253,15 @@ std::string GetGameFolder() {
 }
 
 std::string GetSavePrePend(const char* gameName, bool roaming) {
-    if (!g_SavePrePend.empty()) return g_SavePrePend;
-    if (!gameName || !*gameName) return g_SavePrePend;
+    if (!g_CommandLine.savePrePend.empty()) return g_CommandLine.savePrePend;
+    if (!gameName || !*gameName) return g_CommandLine.savePrePend;
     // The game name becomes one folder name inside the save area; never a path that leaves it.
     if (!strcmp(gameName, ".") || !strcmp(gameName, "..") || strchr(gameName, '/') || strchr(gameName, '\\'))
-        return g_SavePrePend;
+        return g_CommandLine.savePrePend;
     const std::string base = OS_UserDataFolder(roaming);
-    if (base.empty()) return g_SavePrePend;
-    g_SavePrePend = base + "/" + gameName + "/";
-    QuietConsole()->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
-    return g_SavePrePend;
+    if (base.empty()) return g_CommandLine.savePrePend;
+    g_CommandLine.savePrePend = base + "/" + gameName + "/";
+    QuietConsole()->Output("SavePrePend = %s\n", g_CommandLine.savePrePend.c_str());
+    return g_CommandLine.savePrePend;
 }
-void SavePrePend_Reset() { g_SavePrePend.clear(); }
+void SavePrePend_Reset() { g_CommandLine.savePrePend.clear(); }

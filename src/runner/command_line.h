@@ -40,12 +40,32 @@ struct StartupSettings {
     bool manualVsync = false;
     bool noDirectInput = false;
 };
-extern StartupSettings g_StartupSettings;
-// What other libraries read of the settings.
-inline const StartupSettings& Runner_StartupSettings() { return g_StartupSettings; }
-
 constexpr int kTokenBufferSize = 4096;
 constexpr int kMaxParameters = 100;
+
+// Relaunch: what `qdg_player_run` asks for.
+struct RelaunchRequest {
+    std::string playerTarget;
+    std::string playerReturnGame;
+    std::string launchedSaveFolder;
+};
+
+// What the command line of the process gives and keeps: one instance, back to its start values by
+// CommandLine_ResetState.
+struct CommandLineState {
+    StartupSettings settings;
+    std::string gameFilePath;  // "" when none is known
+    RelaunchRequest relaunch;
+    char token[kTokenBufferSize] = {};
+    std::vector<std::string> parameters;  // every token of the current command line, options included
+    std::string savePrePend;
+};
+extern CommandLineState g_CommandLine;
+// What other libraries read of the settings.
+inline const StartupSettings& Runner_StartupSettings() { return g_CommandLine.settings; }
+// The state itself, for this layer's start-up and for tests that set a command line up.
+inline CommandLineState& CommandLine_State() { return g_CommandLine; }
+void CommandLine_ResetState();
 
 // Every token of the current command line, options included (read by parameter_count/_string).
 int ParameterList_Count();
@@ -59,23 +79,14 @@ size_t NextCommandLineToken(size_t position, const char* text);
 const char* CommandLine_Token();
 
 // Game file path of the run ("" when none is known).
-extern std::string g_GameFilePath;
-inline const std::string& Runner_GameFilePath() { return g_GameFilePath; }
-inline void Runner_SetGameFilePath(const std::string& path) { g_GameFilePath = path; }
-extern bool g_Restarted;
+inline const std::string& Runner_GameFilePath() { return g_CommandLine.gameFilePath; }
+inline void Runner_SetGameFilePath(const std::string& path) { g_CommandLine.gameFilePath = path; }
 
 // Resets the settings, then reads every token of the text and applies the option table.
 void ParseCommandLine(const char* text);
 // The same from an argument vector (the process's argv, or a relaunch): each element is one token.
 void ParseCommandLineArgs(const std::vector<std::string>& args);
 
-// Relaunch: what `qdg_player_run` asks for.
-struct RelaunchRequest {
-    std::string playerTarget;
-    std::string playerReturnGame;
-    std::string launchedSaveFolder;
-};
-extern RelaunchRequest g_Relaunch;
 // Decides whether another run follows; when it does, returns true and fills the next run's argument
 // vector (the game path is one element, never re-parsed from formatted text).
 bool BuildRelaunchCommandLine(std::vector<std::string>* nextArgs);

@@ -157,8 +157,8 @@ void Code_Constant_AddReal(const char* name, double value) {
 }
 
 void Code_Constant_Init() {
-    const bool newer = g_NewerMode;
-    const bool steam = g_SteamMode || g_StartupSettings.steam;
+    const bool newer = Runner_NewerMode();
+    const bool steam = Runner_SteamMode() || Runner_StartupSettings().steam;
     // 1-2: instance targets, truth values, pi at single precision.
     AddAll({{"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7},
             {"true", 1}, {"false", 0}, {"pi", double(3.14159265358979323846f)}});
@@ -302,7 +302,7 @@ bool Code_Constant_Define(const char* name, const char* /*valueText*/) {
 }
 
 bool Code_Constant_Prepare() {
-    const GameOptions& o = g_GameOptions;
+    const GameOptions& o = Runner_GameOptions();
     for (int i = 0; i < o.constantCount; ++i)
         if (!Code_Constant_Define(o.constantNames[i], o.constantValues ? o.constantValues[i] : "")) return false;
     return true;

@@ -10,11 +10,7 @@
 
 using namespace asset;
 
-GeneralHeader g_GeneralHeader;
-int g_HeaderFormat = 800;
-bool g_NewBytecode = false;
-bool g_NewerMode = false;
-bool g_SteamMode = false;
+GeneralHeaderState g_HeaderState;
 
 namespace {
 // Checks the body against its version and reads the fields both passes share.
@@ -49,7 +45,7 @@ bool ReadCommon(const ChunkContext& c, GeneralHeader& h) {
         h.windowWidth = LoadI32(b + gen8::kWindowWidth);
         h.windowHeight = LoadI32(b + gen8::kWindowHeight);
         h.infoFlags = LoadU32(b + gen8::kInfoFlags);
-        if (g_StartupSettings.inAWindow) h.infoFlags &= ~gen8::kInfoFullScreen;
+        if (Runner_StartupSettings().inAWindow) h.infoFlags &= ~gen8::kInfoFullScreen;
     }
     h.roomOrderCount = rooms;
     h.roomOrder = b + place.list;
@@ -58,12 +54,12 @@ bool ReadCommon(const ChunkContext& c, GeneralHeader& h) {
 }  // namespace
 
 uint32_t GeneralHeader_RoomOrder(uint32_t n) {
-    const GeneralHeader& h = g_GeneralHeader;
+    const GeneralHeader& h = g_HeaderState.header;
     return (h.roomOrder && n < h.roomOrderCount) ? LoadU32(h.roomOrder + 4 * n) : 0;
 }
 
 bool ScanGeneralHeader(const ChunkContext& c) {
-    GeneralHeader h = g_GeneralHeader;
+    GeneralHeader h = g_HeaderState.header;
     if (!ReadCommon(c, h)) return false;
     const uint8_t* b = c.body;
     const int v = h.bytecodeVersion;
@@ -71,18 +67,18 @@ bool ScanGeneralHeader(const ChunkContext& c) {
     h.featureBits = v >= 12 ? LoadU64(b + gen8::kFeatureBits) : ~0ull;
     h.steamAppId = v >= 13 ? LoadU32(b + gen8::kSteamAppId) : 0;
     h.kept124 = v >= 14 ? LoadU32(b + gen8::kKept124) : 0;
-    g_GeneralHeader = h;
+    g_HeaderState.header = h;
     // The older header kinds are known here already, so the built-ins registered right after this
     // pass see the format they are registered for.
-    g_HeaderFormat = c.tag == asset::kTagGEN8 ? 800 : 700;
-    g_NewBytecode = v >= kNewBytecodeVersion;
-    g_NewerMode = h.majorVersion >= 2;
-    g_SteamMode = (h.infoFlags & gen8::kInfoSteam) || g_StartupSettings.steam || Runner_LaunchedByPlayer();
+    g_HeaderState.headerFormat = c.tag == asset::kTagGEN8 ? 800 : 700;
+    g_HeaderState.newBytecode = v >= kNewBytecodeVersion;
+    g_HeaderState.newerMode = h.majorVersion >= 2;
+    g_HeaderState.steamMode = (h.infoFlags & gen8::kInfoSteam) || Runner_StartupSettings().steam || Runner_LaunchedByPlayer();
     return true;
 }
 
 bool ApplyGeneralHeader(const ChunkContext& c) {
-    GeneralHeader h = g_GeneralHeader;
+    GeneralHeader h = g_HeaderState.header;
     if (!ReadCommon(c, h)) return false;
     const uint8_t* b = c.body;
     std::memcpy(h.gameIdExtra, b + gen8::kGameIdExtra, gen8::kGameIdExtraSize);
@@ -95,20 +91,14 @@ bool ApplyGeneralHeader(const ChunkContext& c) {
         h.gameSpeed = LoadF32(b + gen8::GameSpeedAt(h.roomOrderCount));
         Run_SetGameSpeed(double(h.gameSpeed));
     }
-    g_GeneralHeader = h;
-    g_NewBytecode = h.bytecodeVersion >= kNewBytecodeVersion;
+    g_HeaderState.header = h;
+    g_HeaderState.newBytecode = h.bytecodeVersion >= kNewBytecodeVersion;
     return true;
 }
 
 bool ApplyLegacyGeneralHeader(const ChunkContext& c) {
-    g_HeaderFormat = 700;
+    g_HeaderState.headerFormat = 700;
     return ApplyGeneralHeader(c);
 }
 
-void GeneralHeader_Reset() {
-    g_GeneralHeader = GeneralHeader{};
-    g_HeaderFormat = 800;
-    g_NewBytecode = false;
-    g_NewerMode = false;
-    g_SteamMode = false;
-}
+void GeneralHeader_Reset() { g_HeaderState = GeneralHeaderState{}; }

@@ -30,16 +30,24 @@ struct GeneralHeader {
     float gameSpeed = 0.0f;
 };
 
-extern GeneralHeader g_GeneralHeader;
-// What other libraries read of the header.
-inline const GeneralHeader& Runner_GeneralHeader() { return g_GeneralHeader; }
-extern int g_HeaderFormat;      // 800 after pass 1; 700 when pass 2 met GEN7 or GENL
-extern bool g_NewBytecode;      // bytecode version 15 or more
-extern bool g_NewerMode;        // major version 2 or more
-// What other libraries read of the header's mode and format.
-inline bool Runner_NewerMode() { return g_NewerMode; }
-inline int Runner_HeaderFormat() { return g_HeaderFormat; }
-extern bool g_SteamMode;        // info flag 0x1000, -steam, or a run launched by the player
+// The header of the loaded game with what the load makes of it; one instance, back to its start
+// values by GeneralHeader_Reset.
+struct GeneralHeaderState {
+    GeneralHeader header;
+    int headerFormat = 800;    // 800 after pass 1; 700 when pass 2 met GEN7 or GENL
+    bool newBytecode = false;  // bytecode version 15 or more
+    bool newerMode = false;    // major version 2 or more
+    bool steamMode = false;    // info flag 0x1000, -steam, or a run launched by the player
+};
+extern GeneralHeaderState g_HeaderState;
+// What other libraries read of the header, its mode and format (hot: inline).
+inline const GeneralHeader& Runner_GeneralHeader() { return g_HeaderState.header; }
+inline bool Runner_NewerMode() { return g_HeaderState.newerMode; }
+inline int Runner_HeaderFormat() { return g_HeaderState.headerFormat; }
+inline bool Runner_NewBytecode() { return g_HeaderState.newBytecode; }
+inline bool Runner_SteamMode() { return g_HeaderState.steamMode; }
+// The state itself, written by the header's readers (and by tests that set a mode up).
+inline GeneralHeaderState& GeneralHeader_State() { return g_HeaderState; }
 
 // Room index n of the room order (n below roomOrderCount).
 uint32_t GeneralHeader_RoomOrder(uint32_t n);

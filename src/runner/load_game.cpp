@@ -88,22 +88,6 @@ void EndRunWithoutGame() {
     g_Load.exitCode = 1;
 }
 
-// ---- the loader's services ----
-void RegisterBuiltinsHook();
-void InitTables(int globals, int instances) { Variable_InitTables(globals, instances); }
-int DefineVariable(const char* name, int scope, int slot) { return Variable_Define(name, scope, slot); }
-int FindVariableId(const char* name) { return Variable_FindId(name); }
-bool FindFunction(const char* name, int* index) {
-    int32_t id = -1;
-    const bool found = Function_Find(name, &id);
-    *index = id;
-    return found && id >= 0;
-}
-void LoadLocalNames(const uint8_t* block, uint32_t length, const uint8_t* file) {
-    Variable_LoadLocalNames(block, length, file, GameData_Size());
-}
-void LoadFatal(const char* text) { Error_LoadFatal(text); }
-
 bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 void FreeGlobalObject() {
@@ -116,10 +100,10 @@ void FreeGlobalObject() {
 // their CCode records from them).
 void LoadGame_RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
-    Variable_BytecodeVersion() = g_GeneralHeader.bytecodeVersion;
+    Variable_BytecodeVersion() = Runner_GeneralHeader().bytecodeVersion;
     // Every call's locals object gets the game's local count. Older files record none: their locals
     // are numbered with every other variable name, so the locals object covers all those numbers.
-    VM_LocalVariableCount() = g_NewBytecode ? t.localCount : Variable_LegacyNameCount();
+    VM_LocalVariableCount() = Runner_NewBytecode() ? t.localCount : Variable_LegacyNameCount();
     if (!t.codePresent || !GameData_Data()) {
         Code_Chunk() = nullptr;
         return;
@@ -129,7 +113,7 @@ void LoadGame_RegisterCodeEntries() {
     g_Load.codeInfo.fileLength = GameData_Size();
     g_Load.codeInfo.entryOffsets = t.codeOffsets;
     g_Load.codeInfo.entryCount = int32_t(t.codeCount);
-    g_Load.codeInfo.bytecodeVersion = g_GeneralHeader.bytecodeVersion;
+    g_Load.codeInfo.bytecodeVersion = Runner_GeneralHeader().bytecodeVersion;
     Code_Chunk() = &g_Load.codeInfo;
 }
 
@@ -143,7 +127,7 @@ void LoadGame_NewGlobalObject() {
 bool LoadGame_FinishPass2() {
     if (CompiledLink_Record()) {
         if (const char* error = CompiledLink_ResolveNames()) {
-            LoadFatal(error);
+            Error_LoadFatal(error);
             return false;
         }
     }
@@ -155,13 +139,6 @@ bool LoadGame_FinishPass2() {
 }
 
 
-
-namespace {
-void RegisterBuiltinsHook() {
-    InitTKLFunctions();
-}
-}  // namespace
-
 LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
 
 void Runner_MessageBox(const char* text) {
@@ -171,28 +148,18 @@ void Runner_MessageBox(const char* text) {
         return;
     }
     const MessageBoxButton ok{1, "OK", true};
-    if (MessageBox_Show(g_GeneralHeader.displayName ? g_GeneralHeader.displayName : "", text, &ok, 1,
+    if (MessageBox_Show(Runner_GeneralHeader().displayName ? Runner_GeneralHeader().displayName : "", text, &ok, 1,
                         MESSAGEBOX_INFO) == MESSAGEBOX_CANNOT_OPEN)
         MainConsole()->Output("%s\n", text);
 }
 
-void LoadGame_InstallHooks() {
-    AssetLoadHooks& h = AssetFile_Hooks();
-    h.registerBuiltins = RegisterBuiltinsHook;
-    h.initVariableTables = InitTables;
-    h.defineVariable = DefineVariable;
-    h.findVariableId = FindVariableId;
-    h.findFunction = FindFunction;
-    h.loadLocalNames = LoadLocalNames;
-    h.fatal = LoadFatal;
-    ChunkReader_Set(asset::kTagSCPT, ReadSCPT);
-}
+void LoadGame_InstallReaders() { ChunkReader_Set(asset::kTagSCPT, ReadSCPT); }
 
 bool RunnerLoadGame() {
-    QuietConsole()->Output("RunnerLoadGame: %s\n", g_GameFilePath.c_str());
+    QuietConsole()->Output("RunnerLoadGame: %s\n", Runner_GameFilePath().c_str());
     // A game file named on the command line (or data.win beside the program) runs in place of the
     // program's own game.
-    if (g_Hooks.compiledLinkFill && g_GameFilePath.empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
+    if (g_Hooks.compiledLinkFill && Runner_GameFilePath().empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
     const bool embedded = CompiledLink_Record() && CompiledLink_Record()->assetFile && CompiledLink_Record()->assetFileLength > 0;
     // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
     if (!embedded) CompiledLink_Free();
@@ -202,9 +169,9 @@ bool RunnerLoadGame() {
     if (embedded) {
         name = GetProgramPath();
     } else {
-        if (!g_GameFilePath.empty()) {
-            g_Load.workingFolder = FolderOf(g_GameFilePath);
-            name = g_GameFilePath;
+        if (!Runner_GameFilePath().empty()) {
+            g_Load.workingFolder = FolderOf(Runner_GameFilePath());
+            name = Runner_GameFilePath();
         } else if (!Runner_Headless()) {
             char* chosen = Runner_ChooseGameFile();
             if (chosen) name = chosen;
@@ -217,7 +184,7 @@ bool RunnerLoadGame() {
         }
         QuietConsole()->Output("RunnerLoadGame() - %s\n", name.c_str());
     }
-    g_GameFilePath = name;
+    Runner_SetGameFilePath(name);
     g_Load.workingFolder = FolderOf(name);
 
     // options.ini beside the game file.
@@ -264,13 +231,13 @@ bool RunnerLoadGame() {
     }
     if (!loaded) {
         char text[1200];
-        snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFilePath.c_str());
+        snprintf(text, sizeof text, "Unable to find game!!: %s", Runner_GameFilePath().c_str());
         Runner_MessageBox(text);
         EndRunWithoutGame();
         return false;
     }
     if (AssetFile_HasMagic(GameData_Data(), GameData_Size())) QuietConsole()->Output("IFF wad found\n");
-    if (g_Load.firstGameFile.empty()) g_Load.firstGameFile = g_GameFilePath;
+    if (g_Load.firstGameFile.empty()) g_Load.firstGameFile = Runner_GameFilePath();
     return true;
 }
 

@@ -21,8 +21,8 @@ LoadGameHooks& LoadGame_Hooks();
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);
 
-// Installs the loader's hooks (registries, fatal errors) and the SCPT reader.
-void LoadGame_InstallHooks();
+// Puts the SCPT reader in its slot of pass 2.
+void LoadGame_InstallReaders();
 
 // Finds and reads the game file, options.ini and the debug file. False when there is no game to
 // run; the run then ends (see LoadGame_ExitRequested).

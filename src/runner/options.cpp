@@ -19,11 +19,7 @@
 
 using namespace asset;
 
-GameOptions g_GameOptions;
-bool g_SleepMarginFromGame = false;
-int g_VertexBufferMethod = 0;
-bool g_AlternateSync = false;
-int g_Orientations[4] = {0, 0, 0, 0};
+OptionsState g_Options;
 
 namespace {
 char* CopyText(const char* s) {
@@ -48,18 +44,18 @@ bool ReadConstants(const AssetView& v, const ChunkContext& c, uint32_t countAt, 
         if (!name) continue;
         if (!strcmp(name, "@@SleepMargin")) {
             Timing_SetSleepMargin(value ? std::max(0, atoi(value)) : 0);  // negative reads as 0
-            g_SleepMarginFromGame = true;
+            g_Options.sleepMarginFromGame = true;
             --remaining;
         } else if (!strcmp(name, "@@DrawColour")) {
-            g_GameOptions.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
+            g_Options.game.drawColour = value ? uint32_t(strtoul(value, nullptr, 0)) : 0;
             // The colour drawing uses is the draw state's; this copy is the OPTN record's.
-            g_GameOptions.drawColourGiven = true;
+            g_Options.game.drawColourGiven = true;
             --remaining;
         }
     }
     GameOptions_FreeConstants();
     if (remaining <= 0) return true;
-    GameOptions& o = g_GameOptions;
+    GameOptions& o = g_Options.game;
     o.constantNames = static_cast<char**>(QD_ALLOC(sizeof(char*) * size_t(remaining), true));
     o.constantValues = static_cast<char**>(QD_ALLOC(sizeof(char*) * size_t(remaining), true));
     int n = 0;
@@ -101,7 +97,7 @@ constexpr uint32_t kStoredBits = 0x0FF7FFFFu & ~(1u << 23);
 }  // namespace
 
 void GameOptions_FreeConstants() {
-    GameOptions& o = g_GameOptions;
+    GameOptions& o = g_Options.game;
     for (int i = 0; i < o.constantCount; ++i) {
         QD_FREE(o.constantNames[i]);
         QD_FREE(o.constantValues[i]);
@@ -112,9 +108,14 @@ void GameOptions_FreeConstants() {
     o.constantCount = 0;
 }
 
+void Options_ResetState() {
+    GameOptions_FreeConstants();
+    g_Options = OptionsState{};
+}
+
 void ResetGameOptions() {
     GameOptions_FreeConstants();
-    GameOptions& o = g_GameOptions;
+    GameOptions& o = g_Options.game;
     // The newer-audio bit, bits 23 to 27 and the draw colour keep their values.
     const uint32_t kept = o.bits & ((1u << optn::kBitNewAudio) | (0x1Fu << 23));
     uint32_t on = (1u << optn::kBitShowCursor) | (0x3Fu << 9) | (1u << 16) | (1u << 18);
@@ -130,16 +131,16 @@ void ResetGameOptions() {
     // left as the command line set it).
     o.errorDialogs = true;
     Runner_ErrorsAlwaysFatal() = false;
-    g_SleepMarginFromGame = false;
+    g_Options.sleepMarginFromGame = false;
     o.versionMajor = o.versionMinor = 0;
 }
 
 bool GameOptions_Read(const ChunkContext& c, bool* result) {
     if (result) *result = true;
     const AssetView v(c.file, c.fileSize);
-    GameOptions& o = g_GameOptions;
+    GameOptions& o = g_Options.game;
     if (c.length < 4) return false;
-    const int bytecode = g_GeneralHeader.bytecodeVersion;
+    const int bytecode = Runner_GeneralHeader().bytecodeVersion;
     if (LoadI32(c.body + optn::kMarker) < 0) {
         if (c.length < optn::kNewConstantCount) return false;
         if (LoadI32(c.body + optn::kVersion) != optn::kNewLayoutVersion) {
@@ -174,7 +175,7 @@ bool GameOptions_Read(const ChunkContext& c, bool* result) {
         o.optionText = text;
         if (!ReadConstants(v, c, optn::kOldConstantCount, optn::kOldConstants)) return false;
     }
-    if (g_StartupSettings.inAWindow) o.SetBit(optn::kBitFullScreen, false);
+    if (Runner_StartupSettings().inAWindow) o.SetBit(optn::kBitFullScreen, false);
     Runner_ErrorsAlwaysFatal() = o.Bit(optn::kBitErrorsFatal);
     return true;
 }
@@ -222,23 +223,23 @@ void ApplyOptionsIni(IniFile& ini) {
 }
 
 void ApplyOptionsIni(OptionsIniSource& ini) {
-    const StartupSettings& s = g_StartupSettings;
+    const StartupSettings& s = Runner_StartupSettings();
     if (const char* t = ini.ReadString("Windows", "VertexBufferMethod"); t && !s.vertexBufferGiven) {
         const int m = OptionsIni_ReadInt(t);
-        if (m >= 0 && m <= 2) g_VertexBufferMethod = m;
+        if (m >= 0 && m <= 2) g_Options.vertexBufferMethod = m;
     }
     if (const char* t = ini.ReadString("Windows", "AlternateSyncMethod"); t && !s.manualVsync)
-        g_AlternateSync = OptionsIni_ReadInt(t) != 0;
+        g_Options.alternateSync = OptionsIni_ReadInt(t) != 0;
     if (const char* t = ini.ReadString("Windows", "SleepMargin"); t && !s.sleepMarginGiven) {
         const int m = OptionsIni_ReadInt(t);
         Timing_SetSleepMargin(m < 0 ? 0 : m);
     }
     static const char* const kOrient[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
                                            "OrientPortraitFlipped"};
-    for (int i = 0; i < 4; ++i) g_Orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
+    for (int i = 0; i < 4; ++i) g_Options.orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Debug")) != 0) {
         DebugOverlayFlags = OVERLAY_FPS;
-        g_StartupSettings.physicsAssertErrors = true;
+        CommandLine_State().settings.physicsAssertErrors = true;
     }
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_ScriptTrace() = true;
 }

@@ -21,15 +21,22 @@ struct GameOptions {
     bool Bit(int n) const { return (bits >> n) & 1u; }
     void SetBit(int n, bool on) { bits = on ? (bits | (1u << n)) : (bits & ~(1u << n)); }
 };
-extern GameOptions g_GameOptions;
+// The game's options and what options.ini adds: one instance, back to its start values (constants
+// freed) by Options_ResetState.
+struct OptionsState {
+    GameOptions game;
+    // The sleep margin itself is the clock's (Timing_SetSleepMargin); OPTN, options.ini and -sleepmargin set it.
+    bool sleepMarginFromGame = false;  // "@@SleepMargin" set it (it then wins over -sleepmargin)
+    int vertexBufferMethod = 0;        // recorded only
+    bool alternateSync = false;        // recorded only
+    int orientations[4] = {};          // landscape, landscape flipped, portrait, portrait flipped
+};
+extern OptionsState g_Options;
 // What other libraries read of the options.
-inline const GameOptions& Runner_GameOptions() { return g_GameOptions; }
-
-// The sleep margin itself is the clock's (Timing_SetSleepMargin); OPTN, options.ini and -sleepmargin set it.
-extern bool g_SleepMarginFromGame; // "@@SleepMargin" set it (it then wins over -sleepmargin)
-extern int g_VertexBufferMethod;  // recorded only
-extern bool g_AlternateSync;      // recorded only
-extern int g_Orientations[4];     // landscape, landscape flipped, portrait, portrait flipped
+inline const GameOptions& Runner_GameOptions() { return g_Options.game; }
+// The state itself, written by the readers of this unit (and by tests that set options up).
+inline OptionsState& Options_State() { return g_Options; }
+void Options_ResetState();
 
 // Defaults set at the start of pass 2 (`ResetGameOptions`).
 void ResetGameOptions();

@@ -115,7 +115,7 @@ void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
 
 std::string LoadSave_SaveFolder() {
     if (!g_SaveFolder.empty()) return g_SaveFolder;
-    return GetSavePrePend(g_GeneralHeader.gameName, (g_GeneralHeader.infoFlags & asset::gen8::kInfoRoamingSave) != 0);
+    return GetSavePrePend(Runner_GeneralHeader().gameName, (Runner_GeneralHeader().infoFlags & asset::gen8::kInfoRoamingSave) != 0);
 }
 
 std::string LoadSave_BundleFolder() {

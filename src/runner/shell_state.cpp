@@ -121,7 +121,7 @@ void Run_InitState() {
     s = RunState{};
     s.captionHealth = String_Duplicate("Health: ");
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    g_GeneralHeader.gameId = 0;
+    GeneralHeader_State().header.gameId = 0;
 }
 
 void Run_FreeState() {
@@ -130,9 +130,9 @@ void Run_FreeState() {
     QD_FREE(s.captionScore);
     QD_FREE(s.captionLives);
     s.captionHealth = s.captionScore = s.captionLives = nullptr;
-    g_GameFilePath.clear();
+    Runner_SetGameFilePath("");
     LoadGame_FreeRun();
-    g_GeneralHeader.gameId = 0;
+    GeneralHeader_State().header.gameId = 0;
     s.appSurfaceId = 0xFEEEDEAD;
     s.appSurfaceWidth = s.appSurfaceHeight = -1;
     s.appSurfaceEnabled = true;

@@ -381,10 +381,10 @@ bool GetOsVersion(CInstance*, int32_t, RValue* out) {
     return SetReal(out, double((major << 16) | minor));
 }
 bool GetBrowserWidth(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, g_GeneralHeader.windowWidth);
+    return SetReal(out, Runner_GeneralHeader().windowWidth);
 }
 bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, g_GeneralHeader.windowHeight);
+    return SetReal(out, Runner_GeneralHeader().windowHeight);
 }
 }  // namespace
 

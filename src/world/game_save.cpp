@@ -464,7 +464,7 @@ bool SaveBuffer::Skip(uint64_t n) {
 void GameSave_Write(SaveBuffer& out) {
     const RunState& rs = Run_State();
     out.WriteS32(kSaveGameMark);
-    out.WriteS32(int32_t(g_GeneralHeader.gameId));
+    out.WriteS32(int32_t(Runner_GeneralHeader().gameId));
     out.WriteS32(Step_State().currentRoom);
     out.WriteS32(Run_RoomChangeRequest());
     out.WriteS32(rs.transitionKind);

@@ -201,7 +201,7 @@ void CInstance::ChangeObject(int32_t index) {
     visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
-    if (!g_NewerMode) Step_PendingLists().depthChange.Add(this);
+    if (!Runner_NewerMode()) Step_PendingLists().depthChange.Add(this);
     physicsObject = nullptr;
     MarkBoxDirty();
 }

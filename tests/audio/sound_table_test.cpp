@@ -103,18 +103,18 @@ protected:
         std::ofstream(dir_ / "game" / "song.mp3") << "ID3";
         std::ofstream(dir_ / "secret.wav") << "outside";
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
-        savedBits_ = g_GameOptions.bits;
+        savedBits_ = Options_State().game.bits;
         SetNewAudio(false);
         Sound_StartSystem();
     }
     void TearDown() override {
         Sound_FreeAll();
         Audio_FreeAll();
-        g_GameOptions.bits = savedBits_;
+        Options_State().game.bits = savedBits_;
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
     }
-    static void SetNewAudio(bool on) { g_GameOptions.SetBit(asset::optn::kBitNewAudio, on); }
+    static void SetNewAudio(bool on) { Options_State().game.SetBit(asset::optn::kBitNewAudio, on); }
     fs::path dir_;
     uint32_t savedBits_ = 0;
 };

@@ -66,7 +66,7 @@ inline Loaded LoadAssets(packer::AssetWriter& w, bool newMode) {
     w.header.majorVersion = newMode ? 2 : 1;
     Loaded l;
     l.file = std::make_unique<GameFile>(w);
-    g_NewerMode = newMode;
+    GeneralHeader_State().newerMode = newMode;
     Sprite_ClearTable();
     Background_ClearTable();
     const ChunkContext s = l.file->Chunk(asset::kTagSPRT);

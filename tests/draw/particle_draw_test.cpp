@@ -17,7 +17,7 @@ class ParticleDraw : public drawtest::NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        g_NewerMode = false;
+        GeneralHeader_State().newerMode = false;
         Particle_StartUp();
         Particle_CreateTextures();
         ps = ParticleSystem_Create(-1, true);

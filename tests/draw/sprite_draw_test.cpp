@@ -151,15 +151,15 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     EXPECT_EQ(Count(), 0);
     GR_3DMode = false;
     // Under an active camera that is not two-dimensional, a new-version game draws what fails the test.
-    const bool savedMode = g_NewerMode;
+    const bool savedMode = Runner_NewerMode();
     g_QuadState.cameraIs3D = true;
     for (bool mode : {false, true}) {
-        g_NewerMode = mode;
+        GeneralHeader_State().newerMode = mode;
         GR_Batch_Flush();
         sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
         EXPECT_EQ(Count() > 0, mode);
     }
-    g_NewerMode = savedMode;
+    GeneralHeader_State().newerMode = savedMode;
     g_QuadState.cameraIs3D = false;
 }
 
@@ -309,15 +309,15 @@ TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
     Call(F_SpriteGetTexture, {RValue(index + 3), RValue(0)});
     EXPECT_EQ(errors.Last(), "Trying to get texture from non-existing sprite.");
     // In new-version mode a background index names a sprite, and frame 0 is drawn.
-    const bool saved = g_NewerMode;
-    g_NewerMode = true;
+    const bool saved = Runner_NewerMode();
+    GeneralHeader_State().newerMode = true;
     errors.Clear();
     GR_Batch_Flush();
     Call(F_DrawBackground, {RValue(index), RValue(32), RValue(24)});
     EXPECT_EQ(FrameDrawn(), 0);
     Call(F_DrawBackground, {RValue(index + 3), RValue(0), RValue(0)});
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing background.");
-    g_NewerMode = saved;
+    GeneralHeader_State().newerMode = saved;
 }
 
 TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(FrameLoop, SwapPacing, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "SwapWaits" : "SwapReturnsAtOnce"; });
 
 TEST_F(FrameLoopTest, NewerModeWithoutRateDoesNotSleep) {
-    g_NewerMode = true;
+    GeneralHeader_State().newerMode = true;
     Run_SetGameSpeed(0);
     g_now = 1000;
     EXPECT_EQ(Run_Frame(), 60);

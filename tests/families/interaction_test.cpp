@@ -58,7 +58,7 @@ protected:
     void TearDown() override {
         InputQuery_SetDriver(nullptr);
         Function_FreeAll();
-        g_NewerMode = false;
+        GeneralHeader_State().newerMode = false;
     }
     double Num(const char* name, std::vector<RValue> args) { return CallByName(name, std::move(args)).val; }
     FakeDialogs dialogs;
@@ -172,10 +172,10 @@ TEST_F(InteractionTest, StubsPrintTheirLinesVerbatim) {
 TEST_F(InteractionTest, ShowMessageUnderTheHeadlessDriverPrintsAndContinues) {
     ConsoleCapture main;
     InputQuery_SetDriver(PlatformDialogs_Headless());
-    const char* saved = g_GeneralHeader.displayName;
-    g_GeneralHeader.displayName = "Game";
+    const char* saved = Runner_GeneralHeader().displayName;
+    GeneralHeader_State().header.displayName = "Game";
     CallByName("show_message", {testsupport::Str("hello")});
-    g_GeneralHeader.displayName = saved;
+    GeneralHeader_State().header.displayName = saved;
     EXPECT_EQ(main.Text(), "Game: hello\n");
 }
 

@@ -30,10 +30,10 @@ namespace {
 
 // The names the registration adds, in order, for the given settings.
 std::vector<std::string> Registered(int format, bool newVersion) {
-    const int savedFormat = g_HeaderFormat;
-    const bool savedMode = g_NewerMode;
-    g_HeaderFormat = format;
-    g_NewerMode = newVersion;
+    const int savedFormat = Runner_HeaderFormat();
+    const bool savedMode = Runner_NewerMode();
+    GeneralHeader_State().headerFormat = format;
+    GeneralHeader_State().newerMode = newVersion;
     const int32_t before = Function_Count();
     ResourceFunctions_Register();
     std::vector<std::string> names;
@@ -43,8 +43,8 @@ std::vector<std::string> Registered(int format, bool newVersion) {
         names.push_back(name);
     }
     Function_FreeAll();
-    g_HeaderFormat = savedFormat;
-    g_NewerMode = savedMode;
+    GeneralHeader_State().headerFormat = savedFormat;
+    GeneralHeader_State().newerMode = savedMode;
     return names;
 }
 
@@ -112,8 +112,8 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
 
 TEST(ResourceRegistration, CountsAndSharedHandlers) {
     Function_FreeAll();
-    const int savedFormat = g_HeaderFormat;
-    g_HeaderFormat = 700;
+    const int savedFormat = Runner_HeaderFormat();
+    GeneralHeader_State().headerFormat = 700;
     ResourceFunctions_Register();
     const struct {
         const char* name;
@@ -142,7 +142,7 @@ TEST(ResourceRegistration, CountsAndSharedHandlers) {
         EXPECT_EQ(ha, hb) << p[0];
     }
     Function_FreeAll();
-    g_HeaderFormat = savedFormat;
+    GeneralHeader_State().headerFormat = savedFormat;
 }
 
 // What the script saw: its argument count and its arguments.

@@ -118,7 +118,7 @@ bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>&
     g_Started = true;
     std::vector<std::string> all = {"-headless", "-game", gameFile, "-output", "/dev/null"};
     all.insert(all.end(), args.begin(), args.end());
-    g_GameFilePath = gameFile;
+    CommandLine_State().gameFilePath = gameFile;
     ParseCommandLineArgs(all);
     Runner_Headless() = true;
     Quiet();

@@ -138,8 +138,8 @@ protected:
         std::string error;
         ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
         // The loader's order: the header, the link record, the variables before the chunks.
-        g_GeneralHeader.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        g_NewerMode = true;  // major version 2
+        GeneralHeader_State().header.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
+        GeneralHeader_State().newerMode = true;  // major version 2
         CompiledLink_Load(Game_FillLinkRecord);
         CompiledLink_PrepareVariables();
     }

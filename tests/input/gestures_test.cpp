@@ -87,21 +87,21 @@ public:
 protected:
     inputtest::TestClock clock;
     TouchWorld world{this};
-    bool savedNewer = g_NewerMode;
+    bool savedNewer = Runner_NewerMode();
 
     void SetUp() override {
         WorldFixture::SetUp();
         inputtest::ResetInput();
         Gestures_Reset();
         g_GestureState.settings = GestureSettings{};
-        g_NewerMode = true;
+        GeneralHeader_State().newerMode = true;
         TouchWorld::boxes.clear();
     }
     void TearDown() override {
         Gestures_Reset();
         Input_Hooks() = InputHooks{};
         WorldFixture::TearDown();
-        g_NewerMode = savedNewer;
+        GeneralHeader_State().newerMode = savedNewer;
         DS_FreeAll();
     }
     // The left button of a device, and where the device is.
@@ -434,7 +434,7 @@ TEST_F(GesturesTest, APressAndReleaseWithinOneFrameIsNotSeen) {
 }
 
 TEST_F(GesturesTest, OnlyNewVersionGamesHaveGestures) {
-    g_NewerMode = false;
+    GeneralHeader_State().newerMode = false;
     world.handlers[1] = {GESTURE_TAP};
     world.Add(1, 0, 0, 200, 200);
     Finger(0, true, 100, 100);

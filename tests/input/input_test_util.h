@@ -17,8 +17,8 @@ namespace inputtest {
 
 // No recording or playback, the state of a run after its first step, an empty virtual-key table, no hooks.
 inline void ResetInput() {
-    g_StartupSettings.recordFile.clear();
-    g_StartupSettings.playbackFile.clear();
+    CommandLine_State().settings.recordFile.clear();
+    CommandLine_State().settings.playbackFile.clear();
     Input_Hooks() = InputHooks{};
     Input_ResetState();
     IO_Init();

@@ -33,15 +33,15 @@ protected:
     }
     void TearDown() override {
         IO_Shutdown();
-        g_StartupSettings.recordFile.clear();
-        g_StartupSettings.playbackFile.clear();
+        CommandLine_State().settings.recordFile.clear();
+        CommandLine_State().settings.playbackFile.clear();
         fs::remove_all(dir);
     }
     std::string File(const char* name) const { return (dir / name).string(); }
     static void Start(const std::string& record, const std::string& playback) {
         IO_Shutdown();
-        g_StartupSettings.recordFile = record;
-        g_StartupSettings.playbackFile = playback;
+        CommandLine_State().settings.recordFile = record;
+        CommandLine_State().settings.playbackFile = playback;
         IO_Init();
     }
 };
@@ -169,8 +169,8 @@ TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
     tagIConsole* saved = MainConsole();
     MainConsole() = &main;
     IO_Shutdown();
-    g_StartupSettings.recordFile = "";
-    g_StartupSettings.playbackFile = File("cut.rec");
+    CommandLine_State().settings.recordFile = "";
+    CommandLine_State().settings.playbackFile = File("cut.rec");
     const bool opened = IO_OpenRecording();
     MainConsole() = saved;
     EXPECT_FALSE(opened);

@@ -12,6 +12,8 @@
 #include "runner/language.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
+#include "runner/shell_state.h"
+#include "core/variable_ids.h"
 #include "core/timing.h"
 
 using namespace asset_test;
@@ -22,16 +24,18 @@ namespace {
 class AssetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeRegistry::Install();
+        LoaderRegistries::Install();
         ChunkReader_ResetAll();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
-        g_StartupSettings = StartupSettings{};
+        CommandLine_State().settings = StartupSettings{};
     }
     void TearDown() override {
         DebugConsole() = saved_;
         UnloadGameData();
         ChunkReader_ResetAll();
+        TKLFamily_ResetAll();
+        LoaderRegistries::Release();
     }
     CaptureConsole debug_;
     tagIConsole* saved_ = nullptr;
@@ -69,19 +73,19 @@ TEST_F(AssetFileTest, MinimalFileLoadsAndKeepsHeaderFields) {
     w.header.roomOrder = {3, 1, 2};
     w.header.gameSpeed = 30.0f;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min");
-    EXPECT_STREQ(g_GeneralHeader.configName, "Release");
-    EXPECT_EQ(g_GeneralHeader.gameId, 4242u);
-    EXPECT_EQ(g_GeneralHeader.windowWidth, 320);
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x8001u);
-    ASSERT_EQ(g_GeneralHeader.roomOrderCount, 3u);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min");
+    EXPECT_STREQ(Runner_GeneralHeader().configName, "Release");
+    EXPECT_EQ(Runner_GeneralHeader().gameId, 4242u);
+    EXPECT_EQ(Runner_GeneralHeader().windowWidth, 320);
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x8001u);
+    ASSERT_EQ(Runner_GeneralHeader().roomOrderCount, 3u);
     EXPECT_EQ(GeneralHeader_RoomOrder(0), 3u);
     EXPECT_EQ(GeneralHeader_RoomOrder(2), 2u);
-    EXPECT_TRUE(g_NewerMode);
-    EXPECT_TRUE(g_NewBytecode);
-    EXPECT_TRUE(g_GeneralHeader.hasGameSpeed);
+    EXPECT_TRUE(Runner_NewerMode());
+    EXPECT_TRUE(Runner_NewBytecode());
+    EXPECT_TRUE(Runner_GeneralHeader().hasGameSpeed);
     EXPECT_DOUBLE_EQ(Run_GameSpeed(), 30.0);
-    EXPECT_TRUE(GameData_Contains(g_GeneralHeader.gameName));
+    EXPECT_TRUE(GameData_Contains(Runner_GeneralHeader().gameName));
 }
 
 // Each bytecode-version row puts the room order (and later fields) elsewhere; the writer and the
@@ -98,16 +102,16 @@ TEST_F(AssetFileTest, HeaderFieldsForEachBytecodeVersionRow) {
         w.header.steamAppId = 99;
         w.header.gameSpeed = 50.0f;
         ASSERT_TRUE(LoadBoth(w.Build()));
-        EXPECT_EQ(g_GeneralHeader.bytecodeVersion, v);
-        ASSERT_EQ(g_GeneralHeader.roomOrderCount, 2u);
+        EXPECT_EQ(Runner_GeneralHeader().bytecodeVersion, v);
+        ASSERT_EQ(Runner_GeneralHeader().roomOrderCount, 2u);
         EXPECT_EQ(GeneralHeader_RoomOrder(0), 7u);
         EXPECT_EQ(GeneralHeader_RoomOrder(1), 5u);
-        EXPECT_EQ(g_GeneralHeader.windowWidth, v >= 8 ? 800 : 0);
-        EXPECT_EQ(g_GeneralHeader.featureBits, v >= 12 ? 0x4ull : ~0ull);
-        EXPECT_EQ(g_GeneralHeader.steamAppId, v >= 13 ? 99u : 0u);
-        EXPECT_EQ(g_GeneralHeader.hasGameSpeed, v >= 14);
-        EXPECT_EQ(g_NewBytecode, v >= 15);
-        EXPECT_EQ(g_NewerMode, v >= 8);  // older headers have no major version
+        EXPECT_EQ(Runner_GeneralHeader().windowWidth, v >= 8 ? 800 : 0);
+        EXPECT_EQ(Runner_GeneralHeader().featureBits, v >= 12 ? 0x4ull : ~0ull);
+        EXPECT_EQ(Runner_GeneralHeader().steamAppId, v >= 13 ? 99u : 0u);
+        EXPECT_EQ(Runner_GeneralHeader().hasGameSpeed, v >= 14);
+        EXPECT_EQ(Runner_NewBytecode(), v >= 15);
+        EXPECT_EQ(Runner_NewerMode(), v >= 8);  // older headers have no major version
         UnloadGameData();
     }
 }
@@ -117,8 +121,8 @@ TEST_F(AssetFileTest, OlderMajorVersionSetsNoGameSpeed) {
     w.header.bytecodeVersion = 14;
     w.header.majorVersion = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_FALSE(g_NewerMode);
-    EXPECT_FALSE(g_GeneralHeader.hasGameSpeed);
+    EXPECT_FALSE(Runner_NewerMode());
+    EXPECT_FALSE(Runner_GeneralHeader().hasGameSpeed);
 }
 
 TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
@@ -128,28 +132,28 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     int formatSeenByBuiltins = 0;
     static int* seen;
     seen = &formatSeenByBuiltins;
-    AssetFile_Hooks().registerBuiltins = [] { *seen = g_HeaderFormat; };
+    TKLFamily_Set(TKL_GAME, [] { *seen = Runner_HeaderFormat(); });
     ASSERT_TRUE(LoadBoth(w.Build()));
     EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
-    EXPECT_EQ(g_HeaderFormat, 700);
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Legacy");
+    EXPECT_EQ(Runner_HeaderFormat(), 700);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Legacy");
     // A GEN8 header is the newer format from the start.
     AssetWriter n;
     ASSERT_TRUE(LoadBoth(n.Build()));
     EXPECT_EQ(formatSeenByBuiltins, 800);
-    EXPECT_EQ(g_HeaderFormat, 800);
+    EXPECT_EQ(Runner_HeaderFormat(), 800);
 }
 
 TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
-    g_StartupSettings.inAWindow = true;
+    CommandLine_State().settings.inAWindow = true;
     AssetWriter w;
     w.header.infoFlags = 0x1 | 0x40;
     w.writeOptions = true;
     w.options.bits = 0x1 | 0x10;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x40u);
-    EXPECT_FALSE(g_GameOptions.Bit(0));
-    EXPECT_TRUE(g_GameOptions.Bit(4));
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x40u);
+    EXPECT_FALSE(Options_State().game.Bit(0));
+    EXPECT_TRUE(Options_State().game.Bit(4));
 }
 
 TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
@@ -166,9 +170,9 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         w.options.constants = {{"@@SleepMargin", "4"}, {"VersionMajor", "2"}, {"@@DrawColour", "4294967295"},
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
         Timing_SetSleepMargin(10);
-        g_GameOptions.drawColour = 0;
+        Options_State().game.drawColour = 0;
         ASSERT_TRUE(LoadBoth(w.Build()));
-        const GameOptions& o = g_GameOptions;
+        const GameOptions& o = Options_State().game;
         // Given by the game: the load hands it to the drawing (the start-up test sees it there).
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         EXPECT_TRUE(o.drawColourGiven);
@@ -182,7 +186,7 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         EXPECT_EQ(o.resolution, 3);
         EXPECT_STREQ(o.optionText, "opt");
         EXPECT_EQ(Timing_GetSleepMargin(), 4);
-        EXPECT_TRUE(g_SleepMarginFromGame);
+        EXPECT_TRUE(Options_State().sleepMarginFromGame);
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         ASSERT_EQ(o.constantCount, 3);
         EXPECT_STREQ(o.constantNames[0], "VersionMajor");
@@ -201,9 +205,9 @@ TEST_F(AssetFileTest, OptionsNewLayoutOtherVersionKeepsDefaults) {
     w.options.bits = 0;  // would switch the cursor off
     w.options.valueA = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_TRUE(g_GameOptions.Bit(4));
-    EXPECT_EQ(g_GameOptions.valueA, 100);
-    EXPECT_EQ(g_GameOptions.valueD, 255);
+    EXPECT_TRUE(Options_State().game.Bit(4));
+    EXPECT_EQ(Options_State().game.valueA, 100);
+    EXPECT_EQ(Options_State().game.valueD, 255);
 }
 
 TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {
@@ -235,17 +239,18 @@ TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
     w.variLocals = 2;
     w.AddVariable({"x", -1, 0});
     // Each counted variable has a record of its own.
-    w.AddVariable({"y", -1, 0});
-    w.AddVariable({"z", -1, 0});
+    w.AddVariable({"y", -1, 1});
+    w.AddVariable({"z", -1, 2});
     const uint32_t s = w.StringIndex("hello");
     int a = w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kCall, kPushVar}),
                        .varRefs = {{0, "x"}, {16, "x"}}, .funcRefs = {{8, "instance_create"}}});
     int b = w.AddCode({.name = "B", .bytecode = Concat({kPushVar, kCall}), .varRefs = {{0, "x"}},
                        .funcRefs = {{8, "instance_create"}}});
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(FakeRegistry::Get().globals, 1);
-    EXPECT_EQ(FakeRegistry::Get().instances, 3);
-    const int xid = FakeRegistry::Get().vars.at("x");
+    EXPECT_EQ(Variable_GlobalCount(), 1);
+    EXPECT_EQ(Variable_InstanceCount(), 3);
+    const int xid = VARIABLE_SLOT_BASE + Variable_LookupSlotByName("x");
+    EXPECT_EQ(xid, VARIABLE_SLOT_BASE + 0);
     uint32_t len;
     const uint8_t* ca = Code_GetBytecode(a, &len);
     ASSERT_NE(ca, nullptr);
@@ -266,41 +271,37 @@ TEST_F(AssetFileTest, ArgumentsNameMapsToItsFixedId) {
     w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "arguments"}}});
     ASSERT_TRUE(LoadBoth(w.Build()));
     uint32_t len;
-    EXPECT_EQ(asset::LoadU32(Code_GetBytecode(0, &len) + 4), 0xA0000000u | 10000000u);
+    // `arguments` is instance slot 10000000 of the name map: its references get that slot's id.
+    EXPECT_EQ(Variable_LookupSlotByName("arguments"), VARIABLE_ID_ARGUMENTS);
+    EXPECT_EQ(asset::LoadU32(Code_GetBytecode(0, &len) + 4), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + VARIABLE_ID_ARGUMENTS));
 }
 
 TEST_F(AssetFileTest, UnknownVariableOrFunctionIsFatalOnLoad) {
-    FakeRegistry::Get().allowUnknownVariables = false;
+    // A name resolved at load that is neither a variable of the file nor a built-in.
     AssetWriter w;
     w.AddCode({.name = "A", .bytecode = kPushVar, .varRefs = {{0, "nosuch"}}});
     EXPECT_FALSE(LoadBoth(w.Build()));
-    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
-    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find variable nosuch\n");
+    EXPECT_TRUE(LoaderRegistries::FatalRaised());
+    EXPECT_STREQ(AssetFile_LastFatal(), "Error on load\nUnable to find variable nosuch\n");
     UnloadGameData();
 
-    FakeRegistry::Install();
+    LoaderRegistries::Install();
     AssetWriter f;
     f.AddCode({.name = "A", .bytecode = kCall, .funcRefs = {{0, "no_function"}}});
     EXPECT_FALSE(LoadBoth(f.Build()));
-    ASSERT_EQ(FakeRegistry::Get().fatals.size(), 1u);
-    EXPECT_EQ(FakeRegistry::Get().fatals[0], "Error on load\nUnable to find function no_function\n");
+    EXPECT_TRUE(LoaderRegistries::FatalRaised());
+    EXPECT_STREQ(AssetFile_LastFatal(), "Error on load\nUnable to find function no_function\n");
 }
 
 TEST_F(AssetFileTest, VariBodyUnder32BytesIsIgnoredAnd32DefinesArguments) {
-    static std::vector<std::string> defined;
-    defined.clear();
-    AssetFile_Hooks().defineVariable = [](const char* name, int, int slot) {
-        defined.push_back(name);
-        return slot;
-    };
     for (uint32_t len : {31u, 32u}) {
+        LoaderRegistries::Install();
         AssetWriter w;
         packer::Body& b = w.AddChunk("VARI");
         b.Zeros(len);
-        defined.clear();
         ASSERT_TRUE(LoadBoth(w.Build()));
-        if (len == 31) { EXPECT_TRUE(defined.empty()); }
-        else EXPECT_EQ(defined, std::vector<std::string>{"arguments"});
+        // Only the 32-byte body defines `arguments` among the instance names, at its fixed id.
+        EXPECT_EQ(Variable_LookupSlotByName("arguments"), len == 31 ? -1 : VARIABLE_ID_ARGUMENTS) << len;
         UnloadGameData();
     }
 }
@@ -324,7 +325,7 @@ TEST_F(AssetFileTest, OldBytecodeChainsAndOpcodeRemap) {
     EXPECT_EQ(c[11], 0x15);
     EXPECT_EQ(c[9], 2);
     EXPECT_EQ(c[15], 0xC0);
-    EXPECT_EQ(asset::LoadU32(c + 16) & 0x0FFFFFFFu, uint32_t(FakeRegistry::Get().vars.at("y")));
+    EXPECT_EQ(asset::LoadU32(c + 16) & 0x0FFFFFFFu, uint32_t(Variable_FindId("y")));
     EXPECT_EQ(c[23], 0x9F);
 }
 
@@ -374,7 +375,7 @@ TEST_F(AssetFileTest, ContainerLengthMismatchIsALoadFailure) {
     std::vector<uint8_t> file = w.Build();
     file.push_back(0);  // one byte more than the length word says
     EXPECT_FALSE(LoadBoth(file));
-    EXPECT_EQ(g_GeneralHeader.gameName, nullptr);
+    EXPECT_EQ(Runner_GeneralHeader().gameName, nullptr);
     UnloadGameData();
     file.pop_back();
     asset::StoreU32(file.data() + 4, uint32_t(file.size()));  // length word off by 8
@@ -401,6 +402,7 @@ TEST_F(AssetFileTest, ZeroCodeEntryOffsetIsRefused) {
 
 TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
     AssetWriter w;
+    w.AddVariable({"x", -1, 0});
     w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kPushVar}), .varRefs = {{0, "x"}, {8, "x"}}});
     std::vector<uint8_t> file = w.Build();
     // Make the first reference point far away: its distance word now leaves the CODE body.
@@ -409,6 +411,7 @@ TEST_F(AssetFileTest, ChainLeavingTheCodeChunkIsRefused) {
     asset::StoreU32(file.data() + first + 4, 0xA0000000u | 0x00100000u);
     std::vector<uint8_t> before = file;
     EXPECT_FALSE(LoadBoth(file));
+    EXPECT_FALSE(LoaderRegistries::FatalRaised());  // the name was found: the chain itself is refused
     // Nothing of the chain was written before the check failed.
     EXPECT_EQ(memcmp(GameData_Data() + first, before.data() + first, 16), 0);
 }
@@ -430,7 +433,7 @@ TEST_F(AssetFileTest, BytecodeRunningPastTheCodeChunkIsRefused) {
 
 TEST_F(AssetFileTest, GlobalSlotBeyondTheGlobalCountIsRefused) {
     for (int slot : {0, 1, -2}) {
-        FakeRegistry::Install();
+        LoaderRegistries::Install();
         AssetWriter w;
         w.variGlobals = 1;
         w.AddVariable({"g", -5, slot});
@@ -442,16 +445,20 @@ TEST_F(AssetFileTest, GlobalSlotBeyondTheGlobalCountIsRefused) {
 TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {
     static std::vector<uint32_t> mips;
     mips.clear();
-    AssetFile_Hooks().createTexture = [](const uint8_t* image, uint32_t, bool, uint32_t m) {
-        mips.push_back(m);
-        return 40 + image[0];
-    };
     AssetWriter w;
     w.AddTexturePage({1, 0, {7}});
     w.AddTexturePage({0, 3, {9}});
     w.AddTexturePageItem({.page = 1});
     w.AddTexturePageItem({.page = 5});
     ASSERT_TRUE(LoadBoth(w.Build()));
+    // The pages wait for the graphics: no texture yet, and the items still name page numbers.
+    EXPECT_EQ(TexturePage_Count(), 2u);
+    EXPECT_EQ(TexturePage_GetId(0), -1);
+    EXPECT_TRUE(debug_.text.find("what!!!!\n") == std::string::npos);
+    TexturePages_Make([](const TexturePageImage& page) {
+        mips.push_back(page.mipLevels);
+        return 40 + page.image[0];
+    });
     EXPECT_EQ(TexturePage_GetId(0), 47);
     EXPECT_EQ(TexturePage_GetId(1), 49);
     EXPECT_EQ(mips, (std::vector<uint32_t>{0, 3}));
@@ -486,7 +493,7 @@ TEST_F(AssetFileTest, LoadsFromDiskIntoWritableHeap) {
     EXPECT_TRUE(AssetFile_HasMagic(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Disk");
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Disk");
     EXPECT_FALSE(GameData_LoadFile((path + ".missing").c_str()));
     EXPECT_EQ(GameData_Data(), nullptr);
 }

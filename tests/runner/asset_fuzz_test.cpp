@@ -27,7 +27,9 @@ std::vector<uint8_t> RichFile(int bytecodeVersion) {
     std::vector<uint8_t> code = push;
     code.insert(code.end(), call.begin(), call.end());
     code.insert(code.end(), push.begin(), push.end());
-    for (const char* v : {"x", "y", "z"}) w.AddVariable({v});
+    w.variInstances = 3;
+    int32_t slot = 0;
+    for (const char* v : {"x", "y", "z"}) w.AddVariable({v, -1, slot++});
     int c0 = w.AddCode({.name = "A", .bytecode = code, .varRefs = {{0, "x"}, {16, "x"}},
                         .funcRefs = {{8, "show_debug_message"}}, .localNames = {{0, "tmp"}}});
     w.AddCode({.name = "B", .bytecode = code, .varRefs = {{0, "y"}}, .funcRefs = {{8, "show_debug_message"}}});
@@ -43,7 +45,7 @@ std::vector<uint8_t> RichFile(int bytecodeVersion) {
 class AssetFuzzTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        FakeRegistry::Install();
+        LoaderRegistries::Install();
         saved_[0] = DebugConsole();
         saved_[1] = QuietConsole();
         saved_[2] = MainConsole();
@@ -54,10 +56,11 @@ protected:
         QuietConsole() = saved_[1];
         MainConsole() = saved_[2];
         UnloadGameData();
+        LoaderRegistries::Release();
     }
     bool Load(const std::vector<uint8_t>& f) {
         sink_.text.clear();
-        FakeRegistry::Get().fatals.clear();
+        LoaderRegistries::Clear();
         const bool ok = LoadBoth(f);
         UnloadGameData();
         return ok;

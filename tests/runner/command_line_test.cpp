@@ -29,9 +29,9 @@ std::vector<std::string> Params() {
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_StartupSettings = StartupSettings{};
-        g_GameFilePath.clear();
-        g_Relaunch = RelaunchRequest{};
+        CommandLine_State().settings = StartupSettings{};
+        CommandLine_State().gameFilePath.clear();
+        CommandLine_State().relaunch = RelaunchRequest{};
         Runner_LaunchedByPlayer() = false;
     }
 };
@@ -81,13 +81,13 @@ TEST_F(CommandLineTest, LongTokensAreCutAndTheListKeepsAHundred) {
 TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
     ParseCommandLine("-debug -game a.win");
     EXPECT_EQ(DebugOverlayFlags, 2u);
-    EXPECT_EQ(g_GameFilePath, "a.win");
-    g_StartupSettings = StartupSettings{};
-    g_GameFilePath.clear();
+    EXPECT_EQ(CommandLine_State().gameFilePath, "a.win");
+    CommandLine_State().settings = StartupSettings{};
+    CommandLine_State().gameFilePath.clear();
     DebugOverlayFlags = 2;  // the overlay's start value: every parse clears it
     ParseCommandLine("-game a.win -debug");
     EXPECT_EQ(DebugOverlayFlags, 0u);
-    EXPECT_FALSE(g_StartupSettings.physicsAssertErrors);
+    EXPECT_FALSE(CommandLine_State().settings.physicsAssertErrors);
 }
 
 TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
@@ -110,7 +110,7 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
 TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
     ParseCommandLine("prog -headless -output out.txt -noaudio -audiodebug -bogus -sleepmargin 3 "
                      "-profiledump prof.txt 20 -novb tkplayer://args/here/ -inawindow -steam -exit");
-    const StartupSettings& s = g_StartupSettings;
+    const StartupSettings& s = CommandLine_State().settings;
     EXPECT_TRUE(s.headless);
     EXPECT_EQ(s.outputFile, "out.txt");
     EXPECT_FALSE(s.audio);
@@ -134,16 +134,16 @@ TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
 }
 
 TEST_F(CommandLineTest, RelaunchPassesTheGamePathAsOneArgument) {
-    g_Relaunch.playerTarget = "/games/odd \"name\" -debug.win";
-    g_Relaunch.playerReturnGame = "/games/first.win";
+    CommandLine_State().relaunch.playerTarget = "/games/odd \"name\" -debug.win";
+    CommandLine_State().relaunch.playerReturnGame = "/games/first.win";
     std::vector<std::string> next;
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/odd \"name\" -debug.win", "-exit", "/games/first.win"}));
     EXPECT_TRUE(Runner_LaunchedByPlayer());
     ParseCommandLineArgs(next);
-    EXPECT_EQ(g_GameFilePath, "/games/odd \"name\" -debug.win");
+    EXPECT_EQ(CommandLine_State().gameFilePath, "/games/odd \"name\" -debug.win");
     EXPECT_EQ(Params()[0], "-game");
-    EXPECT_EQ(g_StartupSettings.exitGame, "/games/first.win");
+    EXPECT_EQ(CommandLine_State().settings.exitGame, "/games/first.win");
     // The launched game ends: the next run goes back to the first game.
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/first.win"}));
@@ -159,7 +159,7 @@ TEST_F(CommandLineTest, PathsOfProgramGameAndSaveArea) {
     EXPECT_EQ(DefaultGameFilePath(), "");  // no data.win beside the test program
     EXPECT_EQ(MakeAbsolutePath("/a/b/../c.win"), "/a/c.win");
     EXPECT_EQ(MakeAbsolutePath("x.win")[0], '/');
-    g_GameFilePath = "/games/one/game.win";
+    CommandLine_State().gameFilePath = "/games/one/game.win";
     EXPECT_EQ(GetGameFolder(), "/games/one/");
     setenv("XDG_DATA_HOME", "/tmp/xdgdata", 1);
     SavePrePend_Reset();

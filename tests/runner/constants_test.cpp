@@ -17,9 +17,9 @@ namespace {
 class ConstantsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_NewerMode = false;
-        g_SteamMode = false;
-        g_StartupSettings.steam = false;
+        GeneralHeader_State().newerMode = false;
+        GeneralHeader_State().steamMode = false;
+        CommandLine_State().settings.steam = false;
         Runner_Headless() = true;  // the message box's text goes to the main console
         Code_Constant_Init();
         capture.console.Clear();
@@ -27,8 +27,8 @@ protected:
     void TearDown() override {
         Code_Constant_Free();
         Runner_Headless() = false;
-        g_NewerMode = false;
-        g_SteamMode = false;
+        GeneralHeader_State().newerMode = false;
+        GeneralHeader_State().steamMode = false;
     }
     // The messages shown, one a line.
     std::vector<std::string> Shown() const {
@@ -74,8 +74,8 @@ TEST_F(ConstantsTest, NewerModeAndSteamFlagsAreReadWhenTheTableIsBuilt) {
 
     Code_Constant_Free();
     EXPECT_EQ(Code_Constant_Count(), 0);
-    g_NewerMode = true;
-    g_SteamMode = true;
+    GeneralHeader_State().newerMode = true;
+    GeneralHeader_State().steamMode = true;
     Code_Constant_Init();
     EXPECT_EQ(Real("ev_pre_create"), 14);
     EXPECT_EQ(Real("ev_cleanup"), 12);
@@ -113,25 +113,25 @@ TEST_F(ConstantsTest, DefineTrimsValidNamesAndRefusesInvalidOnes) {
 }
 
 TEST_F(ConstantsTest, PrepareDefinesTheOptionConstantsAndStopsAtTheFirstBadName) {
-    GameOptions saved = g_GameOptions;
+    GameOptions saved = Options_State().game;
     char* names[] = {String_Duplicate("Title"), String_Duplicate("bad name!"), String_Duplicate("After")};
     char* values[] = {String_Duplicate("x"), String_Duplicate("y"), String_Duplicate("z")};
-    g_GameOptions.constantNames = names;
-    g_GameOptions.constantValues = values;
-    g_GameOptions.constantCount = 1;
+    Options_State().game.constantNames = names;
+    Options_State().game.constantValues = values;
+    Options_State().game.constantCount = 1;
     EXPECT_TRUE(Code_Constant_Prepare());
     EXPECT_NE(Code_Constant_Find("title"), nullptr);
-    g_GameOptions.constantCount = 3;
+    Options_State().game.constantCount = 3;
     EXPECT_FALSE(Code_Constant_Prepare());
     EXPECT_EQ(Code_Constant_Find("After"), nullptr);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Constant name bad name!  is not valid.");
-    g_GameOptions.constantCount = 0;
+    Options_State().game.constantCount = 0;
     EXPECT_TRUE(Code_Constant_Prepare());  // none is fine
     for (int i = 0; i < 3; ++i) {
         QD_FREE(names[i]);
         QD_FREE(values[i]);
     }
-    g_GameOptions = saved;
+    Options_State().game = saved;
 }
 }  // namespace

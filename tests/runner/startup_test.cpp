@@ -80,7 +80,7 @@ protected:
         QuietConsole() = &quiet;
         DebugConsole() = &main;
         Runner_Headless() = true;
-        testsupport::ResetLoaderHooks();
+        testsupport::ResetLoaderReaders();
         testsupport::ResetStartupSlots();
         // The start-up opens the (null) graphics device: each release closes it, as in the program.
         ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
@@ -92,7 +92,7 @@ protected:
         Run_FreeState();
         LoadGame_ResetProcess();
         TKLFamily_ResetAll();
-        testsupport::ResetLoaderHooks();
+        testsupport::ResetLoaderReaders();
         MainConsole() = savedMain;
         QuietConsole() = savedQuiet;
         DebugConsole() = savedDebug;
@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
-    g_GameFilePath = Write("game.win", AssembledGame(false));
+    CommandLine_State().gameFilePath = Write("game.win", AssembledGame(false));
     ASSERT_TRUE(Runner_InitRuntime());
     ASSERT_TRUE(Runner_StartUp()) << main.text;
     EXPECT_NE(main.text.find("Quendar Games Runner v1.0(999)[r32908]"), std::string::npos);
@@ -154,12 +154,12 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     Run_FreeState();
     EXPECT_EQ(Variable_GlobalObject(), nullptr);
     EXPECT_EQ(Code_Chunk(), nullptr);
-    EXPECT_TRUE(g_GameFilePath.empty());
+    EXPECT_TRUE(CommandLine_State().gameFilePath.empty());
 }
 
 TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     // A constant name the game cannot define.
-    g_GameFilePath = Write("bad_constant.win", AssembledGame(true));
+    CommandLine_State().gameFilePath = Write("bad_constant.win", AssembledGame(true));
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_NE(main.text.find("Constant name not valid  is not valid.\n"), std::string::npos) << main.text;
@@ -171,7 +171,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     // A file whose container length does not match: a load failure, not a start without assets.
     auto bytes = AssembledGame(false);
     bytes.push_back(0);
-    g_GameFilePath = Write("long.win", bytes);
+    CommandLine_State().gameFilePath = Write("long.win", bytes);
     main.text.clear();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
@@ -182,11 +182,11 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
 
     // No file: "Unable to find game!!" and the process is to end with 1 (a player launch instead
     // ends the launched game).
-    g_GameFilePath = (dir / "missing.win").string();
+    CommandLine_State().gameFilePath = (dir / "missing.win").string();
     main.text.clear();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
-    EXPECT_NE(main.text.find("Unable to find game!!: " + g_GameFilePath), std::string::npos) << main.text;
+    EXPECT_NE(main.text.find("Unable to find game!!: " + CommandLine_State().gameFilePath), std::string::npos) << main.text;
     EXPECT_TRUE(LoadGame_ExitRequested());
     EXPECT_EQ(LoadGame_ExitCode(), 1);
     LoadGame_ClearExitRequest();
@@ -194,7 +194,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     Run_FreeState();
 
     Runner_LaunchedByPlayer() = true;
-    g_GameFilePath = (dir / "missing.win").string();
+    CommandLine_State().gameFilePath = (dir / "missing.win").string();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
@@ -203,7 +203,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
 }
 
 TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
-    g_GameFilePath = Write("g.win", AssembledGame(false));
+    CommandLine_State().gameFilePath = Write("g.win", AssembledGame(false));
     FILE* f = fopen((dir / "options.ini").c_str(), "w");
     fputs("[Windows]\nSleepMargin=7\n", f);
     fclose(f);
@@ -221,7 +221,7 @@ TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
     EXPECT_NE(LoadGame_OptionsIni(), nullptr);
     EXPECT_EQ(DebugInfo_Get().instCount, 1u);
     EXPECT_STREQ(LoadGame_WorkingFolder(), (dir.string() + "/").c_str());
-    EXPECT_STREQ(LoadGame_FirstGameFile(), g_GameFilePath.c_str());
+    EXPECT_STREQ(LoadGame_FirstGameFile(), CommandLine_State().gameFilePath.c_str());
 }
 
 TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {

@@ -1,12 +1,17 @@
-// Shared by the asset-file tests: fake name registries and a console that keeps what it prints.
+// Shared by the asset-file tests: the name registries set up for a test file and a console that keeps
+// what it prints.
 #pragma once
 #include <cstdarg>
 #include <cstdio>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_state.h"
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/script.h"
 #include "runner/asset_file.h"
 #include "runner/gen8_header.h"
 #include "support/console_capture.h"
@@ -15,46 +20,21 @@ namespace asset_test {
 
 using testsupport::CaptureConsole;
 
-// Names the fakes know: variables get 100000 + n in definition order, functions their list index.
-struct FakeRegistry {
-    static FakeRegistry& Get() { static FakeRegistry r; return r; }
-    std::map<std::string, int> vars;
-    std::vector<std::string> functions = {"show_debug_message", "instance_create"};
-    std::vector<std::string> fatals;
-    int globals = -1, instances = -1;
-    bool allowUnknownVariables = true;
-
-    static void Install() {
-        FakeRegistry& r = Get();
-        r = FakeRegistry{};
-        AssetLoadHooks& h = AssetFile_Hooks();
-        h = AssetLoadHooks{};
-        h.initVariableTables = [](int g, int i) { Get().globals = g; Get().instances = i; };
-        h.defineVariable = [](const char* name, int scope, int slot) -> int {
-            FakeRegistry& r = Get();
-            if (slot == 10000000) return slot;
-            auto it = r.vars.find(name);
-            if (it != r.vars.end()) return it->second;
-            if (!r.allowUnknownVariables) return -1;
-            const int id = 100000 + int(r.vars.size());
-            r.vars[name] = id;
-            return id;
-        };
-        h.findVariableId = [](const char* name) -> int {
-            FakeRegistry& r = Get();
-            auto it = r.vars.find(name);
-            if (it != r.vars.end()) return it->second;
-            if (!r.allowUnknownVariables) return -1;
-            return r.vars[name] = 100000 + int(r.vars.size());
-        };
-        h.findFunction = [](const char* name, int* index) {
-            auto& f = Get().functions;
-            for (size_t i = 0; i < f.size(); ++i)
-                if (f[i] == name) { *index = int(i); return true; }
-            *index = -1;
-            return false;
-        };
-        h.fatal = [](const char* text) { Get().fatals.push_back(text); };
+// The registries the loader resolves names in, as a test file needs them: emptied, holding the
+// built-in functions the test files call (show_debug_message is function 0, instance_create 1), with
+// a load error kept (Error_Flag, AssetFile_LastFatal) instead of ending the process.
+struct LoaderRegistries {
+    static void Install(std::initializer_list<const char*> functions = {"show_debug_message", "instance_create"}) {
+        Release();
+        for (const char* name : functions) Function_Add(name, [](RValue&, CInstance*, CInstance*, int, RValue*) {}, -1, 0);
+        Error_CaptureMode() = true;
+    }
+    // Whether a load error was raised since Install (or since Clear).
+    static bool FatalRaised() { return Error_Flag(); }
+    static void Clear() { Error_Flag() = false; }
+    static void Release() {
+        Script_FreeAll();
+        Core_ResetState();
     }
 };
 

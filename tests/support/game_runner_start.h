@@ -38,7 +38,7 @@ inline void GameTest_StartRunner(const std::vector<std::string>& args, const cha
         record->assetFile = GameTest_Asset().data();
         record->assetFileLength = uint32_t(GameTest_Asset().size());
     };
-    g_GameFilePath.clear();  // no game named: the one built into the program
+    CommandLine_State().gameFilePath.clear();  // no game named: the one built into the program
     ParseCommandLineArgs(args);
     PlatformWindow_Init(Runner_Headless());  // as the program does: a window only without -headless
     Runner_InitRuntime();

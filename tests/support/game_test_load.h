@@ -67,8 +67,8 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
     Runner_InitRuntime();  // the start-up registers the built-in variables and the camera built-ins
     std::string error;
     ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", file, &error)) << error;
-    g_GeneralHeader.bytecodeVersion = (*file)[16 + asset::gen8::kBytecodeVersion];
-    g_NewerMode = true;
+    GeneralHeader_State().header.bytecodeVersion = (*file)[16 + asset::gen8::kBytecodeVersion];
+    GeneralHeader_State().newerMode = true;
     CompiledLink_Load(Game_FillLinkRecord);
     // What the load does for the names: built-in variables by their index, built-ins by registry index.
     for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {

@@ -13,10 +13,7 @@ namespace testsupport {
 
 void ResetCoreRegistries() { Core_ResetState(); }
 
-void ResetLoaderHooks() {
-    AssetFile_Hooks() = AssetLoadHooks{};
-    ChunkReader_ResetAll();
-}
+void ResetLoaderReaders() { ChunkReader_ResetAll(); }
 
 void ResetStartupSlots() {
     TKLFamily_ResetAll();

@@ -7,10 +7,13 @@
 #include <map>
 
 #include "support/asset_test_support.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/vm_opcodes.h"
 #include "packer/lib/asset_text.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"
+#include "runner/load_game.h"
 #include "runner/options.h"
 #include "core/timing.h"
 
@@ -27,8 +30,11 @@ std::string ReadText(const std::string& path) {
 
 class PackerTest : public ::testing::Test {
 protected:
-    void SetUp() override { FakeRegistry::Install(); }
-    void TearDown() override { UnloadGameData(); }
+    void SetUp() override { LoaderRegistries::Install(); }
+    void TearDown() override {
+        UnloadGameData();
+        LoaderRegistries::Release();
+    }
 };
 
 TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
@@ -37,20 +43,20 @@ TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
     ASSERT_TRUE(packer::ParseAssetDescription(ReadText(kFixture), QD_SOURCE_DIR "/tests/fixtures", &w, &error))
         << error;
     ASSERT_TRUE(LoadBoth(w.Build(&error))) << error;
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min Game");
-    EXPECT_EQ(g_GeneralHeader.gameId, 77u);
-    EXPECT_EQ(g_GeneralHeader.infoFlags, 0x20u);
-    EXPECT_FLOAT_EQ(g_GeneralHeader.gameSpeed, 30.0f);
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min Game");
+    EXPECT_EQ(Runner_GeneralHeader().gameId, 77u);
+    EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x20u);
+    EXPECT_FLOAT_EQ(Runner_GeneralHeader().gameSpeed, 30.0f);
     EXPECT_EQ(Timing_GetSleepMargin(), 2);
-    ASSERT_EQ(g_GameOptions.constantCount, 1);
-    EXPECT_STREQ(g_GameOptions.constantValues[0], "A \"quoted\" title");
+    ASSERT_EQ(Options_State().game.constantCount, 1);
+    EXPECT_STREQ(Options_State().game.constantValues[0], "A \"quoted\" title");
     EXPECT_STREQ(Language_Text(0, 0), "Hello there");
     EXPECT_STREQ(Strings_Get(0), "first string");
     uint32_t len;
     const uint8_t* code = Code_GetBytecode(0, &len);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(len, 16u);
-    EXPECT_EQ(asset::LoadU32(code + 4), 0xA0000000u | uint32_t(FakeRegistry::Get().vars.at("x")));
+    EXPECT_EQ(asset::LoadU32(code + 4), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + Variable_LookupSlotByName("x")));
     EXPECT_EQ(asset::LoadU32(code + 12), 0u);  // show_debug_message is function 0
     EXPECT_EQ(AssetFile_Tables().globCount, 1u);
 }
@@ -105,7 +111,7 @@ TEST_F(PackerTest, ProgramWritesTheFile) {
     ASSERT_TRUE(GameData_LoadFile(out.c_str()));
     EXPECT_TRUE(ScanHeaderChunks(GameData_Data(), GameData_Size()));
     EXPECT_TRUE(ProcessDataChunks(GameData_Data(), GameData_Size()));
-    EXPECT_STREQ(g_GeneralHeader.gameName, "Min Game");
+    EXPECT_STREQ(Runner_GeneralHeader().gameName, "Min Game");
     const std::string bad = std::string(QD_BINARY_DIR) + "/tools/packer /no/such.txt " + out + " 2>/dev/null";
     EXPECT_NE(system(bad.c_str()), 0);
 }
@@ -222,9 +228,12 @@ TEST_F(PackerAsmTest, AssemblyBuildsStringsVariableRecordsChainsAndLocals) {
     EXPECT_EQ(asset::LoadU16(&f[entryB + 10]), 2u);
 
     // Loaded by the runner's loader: every chain patched, the scripts and functions found by name.
-    FakeRegistry::Get().functions.push_back("scr_b");
+    // The built-in variable the file names is registered, and the scripts' names come from SCPT.
+    BuiltinVariable_Add("argument_count", nullptr, nullptr);
+    LoadGame_InstallReaders();
     ASSERT_TRUE(LoadBoth(f));
-    EXPECT_TRUE(FakeRegistry::Get().fatals.empty());
+    EXPECT_FALSE(LoaderRegistries::FatalRaised());
+    ChunkReader_ResetAll();
 }
 
 TEST_F(PackerAsmTest, AssemblyErrorsNameTheFileAndItsLine) {

@@ -158,7 +158,7 @@ TEST_F(BuiltinVariables, SpriteFlagsAndBlendSetters) {
 TEST_F(BuiltinVariables, DepthChangeMovesLayersAndIsQueuedOnce) {
     const int32_t a = AddObject("A");
     StartGame();
-    g_NewerMode = true;  // rooms with layers
+    GeneralHeader_State().newerMode = true;  // rooms with layers
     CInstance* inst = Create(a);
     inst->depth = 10;
     Layer_AddInstance(Room_Running(), inst);  // on a layer made for its depth

@@ -183,13 +183,13 @@ TEST_F(Builtins, CreateLayerWithoutTheLayerOrTheObjectGivesNoone) {
     EXPECT_TRUE(made->created);
 
     // With the collector on the create built-ins give the instance itself.
-    g_GeneralHeader.infoFlags = 0x8000;
+    GeneralHeader_State().header.infoFlags = 0x8000;
     auto args = Args({0, 0, double(a)});
     RValue result;
     F_InstanceCreate(result, nullptr, nullptr, 3, args.get());
     EXPECT_EQ(result.Kind(), VALUE_OBJECT);
     EXPECT_EQ(reinterpret_cast<CInstance*>(result.pObj)->object_index, a);
-    g_GeneralHeader.infoFlags = 0;
+    GeneralHeader_State().header.infoFlags = 0;
     result.kind = VALUE_UNDEFINED;
 }
 

@@ -80,10 +80,10 @@ protected:
 TEST_F(GameSave, HeaderBlockBytes) {
     BuildGame();
     g_RunState.lives = 3;
-    g_GeneralHeader.gameId = 77;
+    GeneralHeader_State().header.gameId = 77;
     SaveBuffer out;
     GameSave_Write(out);
-    g_GeneralHeader.gameId = 0;
+    GeneralHeader_State().header.gameId = 0;
     const uint8_t want[] = {
         0x53, 0x03, 0, 0,  // 851
         77, 0, 0, 0,       // game id

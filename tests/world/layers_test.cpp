@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         LayerFunctions_Register();
-        g_NewerMode = true;
+        GeneralHeader_State().newerMode = true;
         DrawRecord::current = &draws;
         // Tile set 0: 16 x 16 tiles, ten of them, four frames of a tenth of a second each.
         CBackground* ts = Background_Get(Background_CreateEmpty());

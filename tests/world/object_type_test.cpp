@@ -26,7 +26,7 @@ protected:
         for (const char* name : {"c0", "c1", "c2"}) w.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
     }
     void TearDown() override {
-        g_GeneralHeader.bytecodeVersion = 0;
+        GeneralHeader_State().header.bytecodeVersion = 0;
         WorldFixture::TearDown();
     }
     std::vector<uint8_t> Build(int version) {
@@ -37,7 +37,7 @@ protected:
         return bytes;
     }
     bool Load(std::vector<uint8_t>& bytes, int version) {
-        g_GeneralHeader.bytecodeVersion = version;
+        GeneralHeader_State().header.bytecodeVersion = version;
         return ReadChunk(bytes, "OBJT", Object_Load);
     }
     static uint32_t U32(const std::vector<uint8_t>& b, size_t at) {

@@ -36,13 +36,13 @@ protected:
         for (const TestSprite& s : kSprites) AddSprite(s);
         list_ = DsList_Create();
         // Box edges rounded in both modes, so only the search differs between them.
-        g_GameOptions.SetBit(27, true);
+        Options_State().game.SetBit(27, true);
     }
     void TearDown() override {
         WorldFixture::TearDown();
     }
     static void TreeMode(bool on) {
-        g_GameOptions.SetBit(26, on);
+        Options_State().game.SetBit(26, on);
         if (on && !RTree_Current()) RTree_Rebuild();
     }
     CInstance* At(int32_t obj, float x, float y, int32_t sprite = 0, bool solid = false) {

@@ -27,7 +27,7 @@ protected:
         for (const char* name : {"c0", "c1", "c2"}) w.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
     }
     void TearDown() override {
-        g_GeneralHeader.bytecodeVersion = 0;
+        GeneralHeader_State().header.bytecodeVersion = 0;
         Code_FreeTable();
         WorldFixture::TearDown();
     }
@@ -39,7 +39,7 @@ protected:
         return bytes;
     }
     bool Load(std::vector<uint8_t>& bytes, int version = 16) {
-        g_GeneralHeader.bytecodeVersion = version;
+        GeneralHeader_State().header.bytecodeVersion = version;
         return ReadChunk(bytes, "ROOM", Room_Load);
     }
     bool BuildAndLoad(int version = 16) {
@@ -249,7 +249,7 @@ TEST_F(Rooms, DamagedRecordsFailTheLoad) {
         packer::AssetWriter good;
         for (const char* name : {"c0", "c1", "c2"}) good.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
         good.AddRoom(FullRoom());
-        g_GeneralHeader.bytecodeVersion = 16;
+        GeneralHeader_State().header.bytecodeVersion = 16;
         auto ok = good.Build();
         ASSERT_TRUE(ReadChunk(ok, "ROOM", Room_Load));
         packer::AssetWriter bad;
@@ -331,7 +331,7 @@ TEST_F(Rooms, InstanceDefinitionsAddedByScripts) {
 }
 
 TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
-    g_NewerMode = true;  // the collision tree is on
+    GeneralHeader_State().newerMode = true;  // the collision tree is on
     AddSprite({.right = 3, .bottom = 3});
     const int32_t a = AddObject("A");
     Object_Get(a)->sprite = 0;

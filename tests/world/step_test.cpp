@@ -155,7 +155,7 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     StartGame();
     Overlap(Create(a), b);
     log.clear();
-    g_GameOptions.SetBit(15, true);
+    Options_State().game.SetBit(15, true);
     g_MainWindow.windowActive = 0;
     g_RunState.drawEventsEnabled = true;
     StepNotingDraw();
