@@ -15,8 +15,11 @@
 #include <cmath>
 
 DisplayState g_Display;
+namespace {
 DisplayHooks g_DisplayHooks;
 QD_HOOKS_TABLE(g_DisplayHooks);
+}  // namespace
+DisplayHooks& Display_Hooks() { return g_DisplayHooks; }
 
 int32_t GR_D3D_CreateDevice() {
     const bool gl = g_Display.window != nullptr;
@@ -32,9 +35,6 @@ int32_t GR_D3D_CreateDevice() {
 }
 
 namespace {
-// The device whose back buffer has been made; a later call on it is a resize.
-GpuDevice* g_SwapChainDevice = nullptr;
-
 // The window's full-screen state; with no window (the null device) nothing can refuse it.
 bool WindowSetFullScreen(bool on) {
     if (!g_Display.window) return true;
@@ -49,7 +49,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     g_Display.targetHeight = g_Display.backBufferHeight = height;
     GpuDevice* dev = GR_D3D_Device;
     if (!dev) return;
-    const bool resize = dev == g_SwapChainDevice;
+    const bool resize = dev == g_Display.swapChainDevice;
     if (resize) {
         MainConsole()->Output("Resizing swap chain...");
         g_Display.resizing = true;
@@ -70,7 +70,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
         return;
     }
     GR_D3D_CheckHResult(r, resize ? "g_SwapChain->ResizeBuffers" : "pDXGIFactory->CreateSwapChain", __FILE__, __LINE__);
-    g_SwapChainDevice = dev;
+    g_Display.swapChainDevice = dev;
     GpuTexture* back = dev->BackBuffer();
     const float bw = back ? float(back->desc.width) : float(width), bh = back ? float(back->desc.height) : float(height);
     dev->RSSetViewport(GpuViewport{0, 0, bw, bh, 0, 1});
@@ -121,8 +121,6 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
 }
 
 namespace {
-bool g_PresentCopy = true;
-
 // The present pass draws the screen texture over the whole back buffer with blending, alpha test, depth
 // test and culling off and every colour channel written, the vertices white. When the two are the same
 // size and the back buffer is shown unscaled, every pixel lands on its texel's centre, so whatever the
@@ -133,7 +131,7 @@ bool PresentIsPlainCopy() {
     GpuDevice* dev = GR_D3D_Device;
     const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
     GpuTexture* back = dev->BackBuffer();
-    if (!g_PresentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
+    if (!g_Display.presentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
     const GpuTextureDesc& s = screen->texture->desc;
     if (s.width != back->desc.width || s.height != back->desc.height || s.format != back->desc.format) return false;
     uint32_t shownW = 0, shownH = 0;
@@ -144,7 +142,7 @@ bool PresentIsPlainCopy() {
 }
 }  // namespace
 
-void GR_D3D_SetPresentCopy(bool allowed) { g_PresentCopy = allowed; }
+void GR_D3D_SetPresentCopy(bool allowed) { g_Display.presentCopy = allowed; }
 
 void GR_D3D_BlitScreenTexture() {
     if (!GR_D3D_ScreenTexture() || !GR_D3D_Device) return;
@@ -240,7 +238,7 @@ void GR_D3D_Present() {
 }
 
 void GR_D3D_PresentFrame() {
-    GR_FrameEnded = true;
+    g_GfxFrame.frameEnded = true;
     if (!GR_D3D_Device) return;
     GR_D3D_BlitScreenTexture();
     GR_D3D_Present();
@@ -258,7 +256,7 @@ void GR_D3D_ForgetDevice() {
     g_StateManager.mvpBuffer = g_StateManager.vsMaterialBuffer = g_StateManager.psMaterialBuffer =
         g_StateManager.lightingBuffer = nullptr;
     g_Display.deviceReady = false;
-    g_SwapChainDevice = nullptr;
+    g_Display.swapChainDevice = nullptr;
 }
 
 void GR_D3D_RecreateDevice() {

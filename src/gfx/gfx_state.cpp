@@ -5,6 +5,7 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
+#include "gfx/quads.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
@@ -12,6 +13,8 @@
 
 void Gfx_ResetState() {
     if (GR_D3D_Device) GR_D3D_Close();
+    GR_Frame_ResetState();
+    GR_Quad_ResetState();
     GR_Surface_FreeAll();
     g_AppSurface = AppSurfaceState{};
     GR_Surface_SetDepthEnabled(true);
@@ -19,7 +22,7 @@ void Gfx_ResetState() {
     g_Display = DisplayState{};
     GR_View_InitTable();
     g_CameraManager.Clear();
-    g_RenderSettings = RenderSettings{};
-    for (uint8_t& on : g_RenderSettings.textureInterpolation) on = 1;
+    g_RenderStateCache.settings = RenderSettings{};
+    for (uint8_t& on : g_RenderStateCache.settings.textureInterpolation) on = 1;
     GR_SetTextureGlobalScale(1);
 }

@@ -18,8 +18,11 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 
+namespace {
 SurfaceHooks g_SurfaceHooks;
 QD_HOOKS_TABLE(g_SurfaceHooks);
+}  // namespace
+SurfaceHooks& Surface_Hooks() { return g_SurfaceHooks; }
 AppSurfaceState g_AppSurface;
 
 namespace {
@@ -204,13 +207,13 @@ void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float 
 namespace {
 // Whether the world-view-projection and viewport in force put the point (x, y) on the target pixel (x, y).
 bool MapsOntoItself(float x, float y) {
-    const SMatrix& m = GR_D3D_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const SMatrix& m = g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION];
     const float cx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
     const float cy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
     const float cw = x * m.m[0][3] + y * m.m[1][3] + m.m[3][3];
     if (!(cw > 0)) return false;
-    const float px = float(GR_Viewport[0]) + (cx / cw + 1) * 0.5f * float(GR_Viewport[2]);
-    const float py = float(GR_Viewport[1]) + (1 - cy / cw) * 0.5f * float(GR_Viewport[3]);
+    const float px = float(g_GfxFrame.viewport[0]) + (cx / cw + 1) * 0.5f * float(g_GfxFrame.viewport[2]);
+    const float py = float(g_GfxFrame.viewport[1]) + (1 - cy / cw) * 0.5f * float(g_GfxFrame.viewport[3]);
     return std::fabs(px - x) < 1e-3f && std::fabs(py - y) < 1e-3f;
 }
 
@@ -233,7 +236,7 @@ bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) 
         (b.colorwriteenable & 15) != 15 || StateManager_Fill(b.fillmode) != GpuFill::Solid)
         return false;
     // The scissor follows the viewport: a viewport over the whole target clips nothing.
-    if (GR_Viewport[0] != 0 || GR_Viewport[1] != 0 || GR_Viewport[2] != target->width || GR_Viewport[3] != target->height)
+    if (g_GfxFrame.viewport[0] != 0 || g_GfxFrame.viewport[1] != 0 || g_GfxFrame.viewport[2] != target->width || g_GfxFrame.viewport[3] != target->height)
         return false;
     return MapsOntoItself(x, y) && MapsOntoItself(x + w, y) && MapsOntoItself(x, y + h);
 }
@@ -296,10 +299,10 @@ bool GR_Surface_SetTarget(int slot, int32_t id) {
         return GR_D3D_SetRenderTarget(slot, tex);
     }
     StackEntry e;
-    std::memcpy(e.viewport, GR_Viewport, sizeof e.viewport);
-    e.view[0] = GR_ViewArea.x; e.view[1] = GR_ViewArea.y; e.view[2] = GR_ViewArea.w; e.view[3] = GR_ViewArea.h;
-    e.view[4] = GR_ViewArea.angle;
-    e.noCull = GR_NoCull;
+    std::memcpy(e.viewport, g_GfxFrame.viewport, sizeof e.viewport);
+    e.view[0] = g_GfxFrame.viewArea.x; e.view[1] = g_GfxFrame.viewArea.y; e.view[2] = g_GfxFrame.viewArea.w; e.view[3] = g_GfxFrame.viewArea.h;
+    e.view[4] = g_GfxFrame.viewArea.angle;
+    e.noCull = g_GfxFrame.noCull;
     std::memcpy(e.targets, g_SurfaceTable.targets, sizeof e.targets);
     g_SurfaceTable.stack.push_back(e);
     if (g_SurfaceTable.targets[0] == id) return true;
@@ -329,7 +332,7 @@ bool GR_Surface_ResetTarget() {
         GR_D3D_PopRenderTargets();
     }
     g_SurfaceTable.stack.pop_back();
-    GR_NoCull = e.noCull;
+    g_GfxFrame.noCull = e.noCull;
     std::memcpy(g_SurfaceTable.targets, e.targets, sizeof g_SurfaceTable.targets);
     if (g_SurfaceTable.stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
         if (g_SurfaceHooks.setGuiView) g_SurfaceHooks.setGuiView();
@@ -397,7 +400,7 @@ void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t sr
     GR_D3D_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
     GR_D3D_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
     GR_D3D_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-    GR_D3D_ApplyViewport(GR_Viewport[0], GR_Viewport[1], GR_Viewport[2], GR_Viewport[3]);
+    GR_D3D_ApplyViewport(g_GfxFrame.viewport[0], g_GfxFrame.viewport[1], g_GfxFrame.viewport[2], g_GfxFrame.viewport[3]);
 }
 
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) {

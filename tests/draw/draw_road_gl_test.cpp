@@ -37,7 +37,6 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = W;
         g_Display.clientHeight = H;
-        GR_InstallHooks();
         ASSERT_TRUE(GR_D3D_Init(window, W, H, 0));
         ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
         g_QuadState = QuadDrawState{};

@@ -73,7 +73,6 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = W;
         g_Display.clientHeight = H;
-        GR_InstallHooks();
         ASSERT_TRUE(GR_D3D_Init(window_, W, H, 0));
         g_QuadState = QuadDrawState{};
         g_DrawState = DrawState{};

@@ -26,7 +26,6 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 32;
     g_Display.clientHeight = 32;
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
     // A 4 x 4 page: each texel a distinct opaque colour.
@@ -86,7 +85,6 @@ TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 32;
     g_Display.clientHeight = 32;
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     // Texels of every alpha, so that blending and the alpha test both matter.
     std::vector<uint32_t> page(64);
@@ -133,7 +131,6 @@ TEST(PipelineGL, DisplayQueriesAndModes) {
     SDL_Window* window = SDL_CreateWindow("display", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
     g_Display = DisplayState{};
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     SDL_Rect r;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &r), 0);

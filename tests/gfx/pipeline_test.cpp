@@ -366,7 +366,7 @@ TEST_F(PipelineTest, PresentAndDeviceLoss) {
     g_Draws.clear();
     End_Frame(true);
     ASSERT_GE(g_Draws.size(), 1u);  // the frame's batch (the present copies the screen texture)
-    EXPECT_TRUE(GR_FrameEnded);
+    EXPECT_TRUE(GR_D3D_FrameEnded());
     GpuDevice* before = GR_D3D_Device;
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
     ASSERT_NE(GR_D3D_Device, nullptr);
@@ -423,11 +423,11 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
 
 TEST_F(PipelineTest, ViewSetUp) {
     GR_D3D_SetVisibleRect(10, 20, 100, 50, 0.0005f);
-    EXPECT_EQ(GR_VisibleRect[0], 9);
-    EXPECT_EQ(GR_VisibleRect[3], 70);
+    EXPECT_EQ(GR_D3D_VisibleRect()[0], 9);
+    EXPECT_EQ(GR_D3D_VisibleRect()[3], 70);
     GR_D3D_SetVisibleRect(0, 0, 100, 50, 90);
-    EXPECT_NEAR(GR_VisibleRect[2] - GR_VisibleRect[0], 50, 1);
-    EXPECT_NEAR(GR_VisibleRect[3] - GR_VisibleRect[1], 100, 1);
+    EXPECT_NEAR(GR_D3D_VisibleRect()[2] - GR_D3D_VisibleRect()[0], 50, 1);
+    EXPECT_NEAR(GR_D3D_VisibleRect()[3] - GR_D3D_VisibleRect()[1], 100, 1);
     SMatrix z{};
     EXPECT_FALSE(Matrix_Invert(&z));
     GR_D3D_Clear(0xFF0000FF, 1.0f, 0, 0);  // flags 0: nothing
