@@ -200,7 +200,7 @@ void GR_Batch_Flush() {
         // A fan of fewer than 3 vertices has no triangle.
         v = g_Batch.count >= 3 ? 3 * uint32_t(g_Batch.count - 2) : 0;
     }
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     const uint32_t stride = g_Batch.stride ? g_Batch.stride : 1;
     const uint32_t bytes = v * stride;
     if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
@@ -294,7 +294,7 @@ GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
 }
 
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     uint32_t usage;
     const uint32_t stride = StrideOf(layout, &usage);
@@ -342,7 +342,7 @@ bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &g_StateMana
 }  // namespace
 
 void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix* projection) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     if (Unchanged(world, MATRIX_WORLD) && Unchanged(view, MATRIX_VIEW) && Unchanged(projection, MATRIX_PROJECTION)) return;
     GR_Batch_Flush();
     if (world) g_StateManager.matrices[MATRIX_WORLD] = *world;
@@ -356,7 +356,7 @@ void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix
 }
 
 void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
-    if (!GR_D3D_Device || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
+    if (!GR_D3D_Device() || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
     GR_Batch_Flush();
     g_StateManager.matrices[kind] = m;
     Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_WORLD], &g_StateManager.matrices[MATRIX_VIEW]);
@@ -376,7 +376,7 @@ void DrawClearQuad(uint32_t colour, float depth) {
 }  // namespace
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev || flags == 0) return;
     (void)stencil;
     GR_Batch_Flush();
@@ -439,7 +439,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 
 bool GR_D3D_CreateBuiltInShaders() {
     GR_D3D_ReleaseBatchObjects();
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return false;
     g_Batch.ringIndex = 0;
     g_Batch.ringOffset = 0;
@@ -459,7 +459,7 @@ bool GR_D3D_CreateBuiltInShaders() {
 }
 
 void GR_D3D_ReleaseBatchObjects() {
-    if (GpuDevice* dev = GR_D3D_Device) {
+    if (GpuDevice* dev = GR_D3D_Device()) {
         for (auto& b : g_Batch.ring) dev->Release(b);
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             dev->Release(g_Batch.layouts[p]);

@@ -390,11 +390,11 @@ uint8_t* GR_Texture_ReadPixels(CTexture* t, int32_t x, int32_t y, int32_t w, int
     if (x0 >= x1 || y0 >= y1) return nullptr;
     std::vector<uint8_t> whole;
     const uint8_t* src = nullptr;
-    if (GR_D3D_Device) {
+    if (GR_D3D_Device()) {
         GR_D3D_EnsureDeviceTexture(t, true, -1);
         if (t->device && t->device->texture) {
             whole.resize(size_t(tw) * size_t(th) * 4);
-            if (Gpu_ReadTexture(GR_D3D_Device, t->device->texture, whole.data())) src = whole.data();
+            if (Gpu_ReadTexture(GR_D3D_Device(), t->device->texture, whole.data())) src = whole.data();
         }
     } else if (t->pixels) {
         src = t->pixels;

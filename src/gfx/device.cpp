@@ -23,13 +23,13 @@ DisplayHooks& Display_Hooks() { return g_DisplayHooks; }
 
 int32_t GR_D3D_CreateDevice() {
     const bool gl = g_Display.window != nullptr;
-    GR_D3D_Device = Gpu_CreateDevice(gl ? GpuDeviceKind::OpenGL : GpuDeviceKind::Null, g_Display.window,
-                                     uint32_t(std::max(1, g_Display.targetWidth)), uint32_t(std::max(1, g_Display.targetHeight)));
-    if (!GR_D3D_Device) {
+    g_Display.device = Gpu_CreateDevice(gl ? GpuDeviceKind::OpenGL : GpuDeviceKind::Null, g_Display.window,
+                                        uint32_t(std::max(1, g_Display.targetWidth)), uint32_t(std::max(1, g_Display.targetHeight)));
+    if (!GR_D3D_Device()) {
         GR_D3D_CheckHResult(GPU_E_FAIL, "", __FILE__, __LINE__);
         return GPU_E_FAIL;
     }
-    g_Display.kind = GR_D3D_Device->Kind();
+    g_Display.kind = GR_D3D_Device()->Kind();
     MainConsole()->Output(gl ? "DirectX11: Using hardware device\n" : "DirectX11: Using reference device\n");
     return GPU_OK;
 }
@@ -47,7 +47,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     g_Display.startupFlags = flags;
     g_Display.targetWidth = g_Display.backBufferWidth = width;
     g_Display.targetHeight = g_Display.backBufferHeight = height;
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     const bool resize = dev == g_Display.swapChainDevice;
     if (resize) {
@@ -114,9 +114,9 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
     g_Display.keepAspect = (flags & 16) != 0;
     g_Display.sampleCounts = 0;
     for (uint32_t n : {2u, 4u, 8u, 16u})
-        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, n) > 0) g_Display.sampleCounts |= 1u << n;
+        if (GR_D3D_Device()->MultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, n) > 0) g_Display.sampleCounts |= 1u << n;
     for (uint32_t n : {2u, 4u, 8u, 16u})
-        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, n) == 0) g_Display.sampleCounts &= ~(1u << n);
+        if (GR_D3D_Device()->MultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, n) == 0) g_Display.sampleCounts &= ~(1u << n);
     return true;
 }
 
@@ -128,7 +128,7 @@ namespace {
 // wireframe fill, stencil). The device then copies instead: a software rasteriser copies rows instead of
 // shading the whole screen.
 bool PresentIsPlainCopy() {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
     GpuTexture* back = dev->BackBuffer();
     if (!g_Display.presentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
@@ -145,10 +145,10 @@ bool PresentIsPlainCopy() {
 void GR_D3D_SetPresentCopy(bool allowed) { g_Display.presentCopy = allowed; }
 
 void GR_D3D_BlitScreenTexture() {
-    if (!GR_D3D_ScreenTexture() || !GR_D3D_Device) return;
+    if (!GR_D3D_ScreenTexture() || !GR_D3D_Device()) return;
     GR_Batch_Flush();  // also brings the render states asked for into the state block
     if (PresentIsPlainCopy()) {
-        GR_D3D_Device->CopyResource(GR_D3D_Device->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
+        GR_D3D_Device()->CopyResource(GR_D3D_Device()->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
         return;
     }
     GR_D3D_PushRenderTargets();
@@ -167,8 +167,8 @@ void GR_D3D_BlitScreenTexture() {
     GR_D3D_SetRenderState(8, 0);
     GR_D3D_SetRenderState(1, 0);
     const int32_t bw = g_Display.backBufferWidth, bh = g_Display.backBufferHeight;
-    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, bw, bh});
+    GR_D3D_Device()->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{0, 0, bw, bh});
     if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, GR_D3D_ScreenTexture(), 24, 4))) {
         v[0] = SVertexTCP{0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = SVertexTCP{0, 0, 0xFFFFFFFFu, -1, 1, 0};
@@ -183,8 +183,8 @@ void GR_D3D_BlitScreenTexture() {
     StateManager_RestoreBlock();
     GR_D3D_SetRenderState(12, 1);
     const int32_t tw = g_Display.targetWidth, th = g_Display.targetHeight;
-    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(tw), float(th), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, tw, th});
+    GR_D3D_Device()->RSSetViewport(GpuViewport{0, 0, float(tw), float(th), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{0, 0, tw, th});
     GR_D3D_PopRenderTargets();
 }
 
@@ -234,18 +234,18 @@ void GR_D3D_Present() {
     } else {
         interval = g_Display.verticalSync ? 1 : 0;
     }
-    GR_D3D_HandlePresentResult(GR_D3D_Device->Present(interval));
+    GR_D3D_HandlePresentResult(GR_D3D_Device()->Present(interval));
 }
 
 void GR_D3D_PresentFrame() {
     g_GfxFrame.frameEnded = true;
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_D3D_BlitScreenTexture();
     GR_D3D_Present();
 }
 
 void GR_D3D_ForgetDevice() {
-    GR_D3D_Device = nullptr;
+    GR_D3D_SetDevice(nullptr);
     GR_D3D_ForgetAllDeviceTextures();
     GR_D3D_FreeScreenTextures();
     GR_D3D_ForgetBatchObjects();
@@ -260,7 +260,7 @@ void GR_D3D_ForgetDevice() {
 }
 
 void GR_D3D_RecreateDevice() {
-    GpuDevice* old = GR_D3D_Device;
+    GpuDevice* old = GR_D3D_Device();
     GR_Surface_FreeAll();
     GR_Batch_Reset();
     // The old device's objects die with it: forget them first, then destroy it.
@@ -278,7 +278,7 @@ void GR_D3D_Shutdown() {
     GR_D3D_FreeScreenTextures();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
-    GpuDevice* old = GR_D3D_Device;
+    GpuDevice* old = GR_D3D_Device();
     if (old) {
         GR_D3D_FlushAllTextures(true);
         GR_D3D_ForgetDevice();

@@ -8,6 +8,7 @@
 #include "platform/gpu/gpu_device.h"
 
 struct DisplayState {
+    GpuDevice* device = nullptr;  // the device the back end draws with (null until device start-up)
     void* window = nullptr;
     uint32_t startupFlags = 0;
     int32_t backBufferWidth = 0, backBufferHeight = 0;
@@ -40,6 +41,8 @@ struct DisplayState {
     bool presentCopy = true;               // the present may copy instead of drawing
 };
 extern DisplayState g_Display;
+inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
+inline void GR_D3D_SetDevice(GpuDevice* device) { g_Display.device = device; }
 inline const DisplayState& GR_Display() { return g_Display; }
 // The timing method as display_set_timing_method sets it.
 inline void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = on; }

@@ -24,8 +24,8 @@ void GR_Frame_ResetState() { g_GfxFrame = GfxFrameState{}; }
 namespace {
 void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
     g_GfxFrame.viewport[0] = x; g_GfxFrame.viewport[1] = y; g_GfxFrame.viewport[2] = w; g_GfxFrame.viewport[3] = h;
-    GR_D3D_Device->RSSetViewport(GpuViewport{float(x), float(y), float(w), float(h), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{x, y, x + w, y + h});
+    GR_D3D_Device()->RSSetViewport(GpuViewport{float(x), float(y), float(w), float(h), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{x, y, x + w, y + h});
 }
 }  // namespace
 
@@ -48,9 +48,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_D3D_RestoreRenderStates();
     // The viewport is set before the clear: with the whole target in view the clear is the device's own,
     // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
-    if (GR_D3D_Device) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
+    if (GR_D3D_Device()) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (GR_D3D_Device) GR_Batch_Flush();
+    if (GR_D3D_Device()) GR_Batch_Flush();
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
     if (Display_Hooks().overlayInit) Display_Hooks().overlayInit();
     if (g_GfxFrame.textureWhite < 0) {
@@ -62,7 +62,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
 
 bool Start_Frame() {
     g_GfxFrame.frameEnded = false;
-    if (!GR_D3D_Device) return false;
+    if (!GR_D3D_Device()) return false;
     if (!g_GfxFrame.drawingBegun) {
         GR_D3D_UnbindAllTextures();
         GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
@@ -73,7 +73,7 @@ bool Start_Frame() {
 }
 
 bool End_Frame(bool present) {
-    if (!GR_D3D_Device) return false;
+    if (!GR_D3D_Device()) return false;
     if (g_GfxFrame.drawingBegun) {
         if (Display_Hooks().overlayDraw) Display_Hooks().overlayDraw();
         GR_Batch_Flush();
@@ -164,7 +164,7 @@ void GR_D3D_SetVisibleRect(float x, float y, float w, float h, float angle) {
 }
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_Batch_Flush();
     ApplyViewport(x, y, w, h);
 }
@@ -175,7 +175,7 @@ void GR_D3D_SetViewSize(int32_t w, int32_t h) {
     if (w == g_GfxFrame.viewW && h == g_GfxFrame.viewH) return;
     g_GfxFrame.viewW = w;
     g_GfxFrame.viewH = h;
-    if (GR_D3D_Device) {
+    if (GR_D3D_Device()) {
         GR_Batch_Flush();
         ApplyViewport(0, 0, w, h);
     }
@@ -238,11 +238,11 @@ void GR_D3D_UpdateCullBounds() {
 }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
-    if (!GR_D3D_Device || !GR_D3D_ScreenTexture()) return 0;
+    if (!GR_D3D_Device() || !GR_D3D_ScreenTexture()) return 0;
     GR_Batch_Flush();
     GR_D3D_EnsureDeviceTexture(GR_D3D_ScreenTexture(), true, -1);
     if (!GR_D3D_ScreenTexture()->device || x < 0 || y < 0 || x >= GR_D3D_ScreenTexture()->width || y >= GR_D3D_ScreenTexture()->height) return 0;
     std::vector<uint32_t> px(size_t(GR_D3D_ScreenTexture()->width) * GR_D3D_ScreenTexture()->height);
-    if (!Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
+    if (!Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
     return px[size_t(y) * GR_D3D_ScreenTexture()->width + x];
 }

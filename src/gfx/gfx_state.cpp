@@ -12,7 +12,7 @@
 #include "gfx/view_mapping.h"
 
 void Gfx_ResetState() {
-    if (GR_D3D_Device) GR_D3D_Close();
+    if (GR_D3D_Device()) GR_D3D_Close();
     GR_Frame_ResetState();
     GR_Quad_ResetState();
     GR_Surface_FreeAll();

@@ -134,7 +134,7 @@ int CRenderStateCache::WriteToBuffer(uint32_t out[35]) const {
 // ---- restore and state built-ins --------------------------------------------------------------------
 
 void GR_D3D_RestoreRenderStates() {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_Batch_SetTextureStage(0);
     StateManager_ResetDefaults();
     CRenderStateCache& c = g_RenderStateCache;
@@ -152,7 +152,7 @@ bool GR_D3D_GetAlphaTestEnable() { return g_RenderStateCache.GetRenderState(RS_A
 int32_t GR_D3D_GetAlphaTestRef() { return g_RenderStateCache.GetRenderState(RS_ALPHATESTREF); }
 
 void GR_D3D_SetAlphaTestEnable(bool on) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     g_RenderStateCache.SetRenderState(RS_ALPHATESTENABLE, on ? 1 : 0);
 }
 

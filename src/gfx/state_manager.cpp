@@ -3,7 +3,6 @@
 #include "platform/gpu/gpu_device.h"
 #include <cstring>
 
-GpuDevice* GR_D3D_Device = nullptr;
 StateManager g_StateManager;
 
 namespace {
@@ -20,13 +19,13 @@ void PutI(uint8_t* out, size_t offset, int32_t v) { memcpy(out + offset, &v, 4);
 
 template <typename T>
 void ReleaseObject(T*& p) {
-    if (p && GR_D3D_Device) GR_D3D_Device->Release(p);
+    if (p && GR_D3D_Device()) GR_D3D_Device()->Release(p);
     p = nullptr;
 }
 
 // Creates a constant buffer on first use, uploads the whole contents and binds it to its slot.
 void UploadConstants(GpuBuffer*& buffer, const uint8_t* data, uint32_t size, bool pixelStage, uint32_t slot) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!buffer) {
         GpuBufferDesc d;
         d.byteWidth = size;
@@ -230,7 +229,7 @@ void StateManager_BuildLighting(uint8_t out[528]) {
 
 void StateManager::Apply(bool builtInShaders) {
     if (!dirty) return;
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     const D3DStateBlock& b = block;
 

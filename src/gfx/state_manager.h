@@ -2,6 +2,7 @@
 // one state block, marks the device object that depends on each one dirty, and rebuilds and binds the
 // dirty objects and constant buffers lazily in StateManager::Apply, once per draw.
 #pragma once
+#include "gfx/device.h"
 #include "gfx/matrix.h"
 #include <cstdint>
 
@@ -17,8 +18,6 @@ enum class GpuStencilOp : uint8_t;
 enum class GpuFill : uint8_t;
 enum class GpuCull : uint8_t;
 
-// The device the graphics back end draws with (null until device start-up).
-extern GpuDevice* GR_D3D_Device;
 
 struct D3DStateBlock {
     int32_t srcblend, destblend, srcblendalpha, destblendalpha;

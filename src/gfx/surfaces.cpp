@@ -227,7 +227,7 @@ CTexture* SoleTarget() {
 bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) {
     SSurface* s = GR_Surface_Find(id);
     CTexture* target = SoleTarget();
-    if (!GR_D3D_Device || !s || !target || float(s->width) != w || float(s->height) != h) return false;
+    if (!GR_D3D_Device() || !s || !target || float(s->width) != w || float(s->height) != h) return false;
     if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0 || x + w > float(target->width) ||
         y + h > float(target->height))
         return false;
@@ -251,7 +251,7 @@ bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h) {
     if (!src || !src->device || !src->device->texture || !dst->device || dst->device->msaa || !dst->device->texture ||
         src->device->texture->desc.format != dst->device->texture->desc.format)
         return false;
-    GR_D3D_Device->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
+    GR_D3D_Device()->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
     return true;
 }
 
@@ -286,7 +286,7 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool
 bool GR_Surface_SetTarget(int slot, int32_t id) {
     if (slot < 0 || slot > 3) return false;
     if (id != g_SurfaceTable.targets[slot]) {
-        if (!GR_D3D_Device) return false;
+        if (!GR_D3D_Device()) return false;
         GR_Batch_Flush();
     }
     SSurface* s = GR_Surface_Find(id);
@@ -327,7 +327,7 @@ bool GR_Surface_ResetTarget() {
     const StackEntry e = g_SurfaceTable.stack.back();
     const bool changed = std::memcmp(e.targets, g_SurfaceTable.targets, sizeof g_SurfaceTable.targets) != 0;
     if (changed) {
-        if (!GR_D3D_Device) return false;
+        if (!GR_D3D_Device()) return false;
         GR_Batch_Flush();
         GR_D3D_PopRenderTargets();
     }
@@ -351,7 +351,7 @@ int32_t GR_Surface_CurrentTarget(int slot) { return slot >= 0 && slot < 4 ? g_Su
 int GR_Surface_StackDepth() { return int(g_SurfaceTable.stack.size()); }
 
 TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!GR_D3D_Device) return nullptr;
+    if (!GR_D3D_Device()) return nullptr;
     CTexture* t = GR_Surface_GetD3DTexture(id);
     if (!t || !Bitmap_SizeFits(w, h)) return nullptr;
     GR_Batch_Flush();
@@ -420,12 +420,12 @@ void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, i
         for (int64_t row = y0; row < y1; ++row)
             std::memcpy(t->pixels + (size_t(row) * t->width + size_t(x0)) * 4,
                         pixels + (size_t(row - y) * w + size_t(x0 - x)) * 4, size_t(x1 - x0) * 4);
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_D3D_EnsureDeviceTexture(t, false, -1);
     if (!t->device || !t->device->texture) return;
     const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
     const uint8_t* first = pixels + (size_t(y0 - y) * w + size_t(x0 - x)) * 4;
-    GR_D3D_Device->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
+    GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
 }
 
 void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { GR_D3D_SetViewport(x, y, w, h); }

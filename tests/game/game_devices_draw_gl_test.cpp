@@ -141,7 +141,7 @@ protected:
     std::vector<uint32_t> ReadBack() {
         EXPECT_TRUE(End_Frame(true));
         std::vector<uint32_t> got(W * H);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, got.data()));
         return got;
     }
     static void Fill(std::vector<uint32_t>& img, int x0, int y0, int w, int h, uint32_t c) {

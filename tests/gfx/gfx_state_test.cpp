@@ -39,7 +39,7 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
 
     Gfx_ResetState();
 
-    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(GR_D3D_Device(), nullptr);
     EXPECT_FALSE(GR_Surface_Exists(surface));
     EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
     EXPECT_EQ(g_AppSurface.width, -1);
@@ -69,8 +69,8 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     // A second reset with nothing open is harmless, and a device opens again afterwards.
     Gfx_ResetState();
     ASSERT_TRUE(GR_D3D_Init(nullptr, 32, 32, 0));
-    EXPECT_NE(GR_D3D_Device, nullptr);
+    EXPECT_NE(GR_D3D_Device(), nullptr);
     Gfx_ResetState();
-    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(GR_D3D_Device(), nullptr);
 }
 }  // namespace

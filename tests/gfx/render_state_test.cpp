@@ -20,7 +20,7 @@ protected:
         saved = MainConsole();
         MainConsole() = &console;
         device = new GpuNullDevice(64, 64);
-        GR_D3D_Device = device;
+        GR_D3D_SetDevice(device);
         g_StateManager = StateManager();
         g_RenderStateCache.SetDefaults();
         g_RenderStateCache.Flush();
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         g_StateManager.ReleaseAll();
-        GR_D3D_Device = nullptr;
+        GR_D3D_SetDevice(nullptr);
         delete device;
         MainConsole() = saved;
     }
@@ -147,10 +147,10 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
     EXPECT_EQ(cache.GetRenderState(RS_SHADEMODE), 1);
     GR_D3D_SetHidden(true);  // not in 3-D mode: no depth test
     EXPECT_EQ(cache.GetRenderState(RS_ZTESTENABLE), 0);
-    GR_D3D_Device = nullptr;
+    GR_D3D_SetDevice(nullptr);
     GR_D3D_SetAlphaTestEnable(true);  // nothing without a device
     EXPECT_FALSE(GR_D3D_GetAlphaTestEnable());
-    GR_D3D_Device = device;
+    GR_D3D_SetDevice(device);
     GR_D3D_SetAlphaTestEnable(true);
     EXPECT_TRUE(GR_D3D_GetAlphaTestEnable());
 }
@@ -409,7 +409,7 @@ TEST_F(RenderStateTest, FailedCreationIsReportedAndBoundAsNull) {
         FailingDevice() : GpuNullDevice(4, 4) {}
         int32_t CreateBuffer(const GpuBufferDesc&, const void*, GpuBuffer** out) override { *out = nullptr; return GPU_E_OUTOFMEMORY; }
     } failing;
-    GR_D3D_Device = &failing;
+    GR_D3D_SetDevice(&failing);
     g_StateManager.dirty = SM_DIRTY_MVP;
     g_StateManager.Apply(true);
     // One failure reported, naming the call that failed.
@@ -419,6 +419,6 @@ TEST_F(RenderStateTest, FailedCreationIsReportedAndBoundAsNull) {
     EXPECT_NE(console.text.find(" in file state_manager.cpp\n"), std::string::npos);
     EXPECT_EQ(failing.bound.vsCB[0], nullptr);
     EXPECT_EQ(g_StateManager.dirty, 0u);
-    GR_D3D_Device = device;
+    GR_D3D_SetDevice(device);
 }
 }  // namespace
