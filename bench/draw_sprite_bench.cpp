@@ -59,7 +59,6 @@ struct Road {
         g_Display = DisplayState{};
         g_Display.clientWidth = 800;
         g_Display.clientHeight = 600;
-        GR_InstallHooks();
         if (!GR_D3D_Init(window, 800, 600, 0)) return false;
         GR_Text_ResetDrawState();
         GR_Draw_InitCirclePrecision();

@@ -9,7 +9,7 @@ namespace {
 struct Setup {
     GpuNullDevice device{64, 64};
     Setup() {
-        GR_D3D_Device = &device;
+        GR_D3D_SetDevice(&device);
         g_RenderStateCache.SetDefaults();
         g_RenderStateCache.Flush();
         g_StateManager.dirty = 0xFFFFFFFFu;

@@ -79,8 +79,7 @@ void BM_SurfaceStretched(benchmark::State& state) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks();
-    if (!GR_D3D_Init(w, 800, 600, 0) || GR_D3D_Device->Kind() != GpuDeviceKind::OpenGL) {
+    if (!GR_D3D_Init(w, 800, 600, 0) || GR_D3D_Device()->Kind() != GpuDeviceKind::OpenGL) {
         raw.Shutdown();
         state.SkipWithError("no GL device");
         return;

@@ -28,7 +28,6 @@ bool OpenNullDevice() {
     g_Display = DisplayState{};
     g_Display.clientWidth = 800;
     g_Display.clientHeight = 600;
-    GR_InstallHooks();
     if (!GR_D3D_Init(nullptr, 800, 600, 0)) return false;
     GR_Text_ResetDrawState();
     LoadSave_SetFolders("/nonexistent-save-area/", kFolder);

@@ -60,12 +60,12 @@ public:
         width = w;
         height = h;
         viewSet = false;
-        g_RenderStateCache.PushState();
+        GR_RenderStates().PushState();
         if (!font) font = MakeOverlayFont();
     }
     void EndDraw() override {
         GR_Batch_Flush();
-        g_RenderStateCache.PopState();
+        GR_RenderStates().PopState();
         if (viewSet) GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
         viewSet = false;
     }
@@ -102,7 +102,7 @@ private:
     void UseOverlayView() {
         if (viewSet) return;
         GR_D3D_SetBlendMode(0);
-        saved = GR_ViewArea;
+        saved = GR_D3D_ViewArea();
         GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
         viewSet = true;
     }
@@ -114,10 +114,9 @@ BatchOverlay g_Overlay;
 }  // namespace
 
 void App_InstallGraphicsHooks() {
-    GR_InstallHooks();
-    g_DisplayHooks.displayResetCountdown = [] { return int(Runner_MainWindow().displayResetCountdown); };
-    g_DisplayHooks.setDisplayResetCountdown = [](int count) { Runner_MainWindow().displayResetCountdown = count; };
-    g_DisplayHooks.takeUserWindowSize = [](int32_t* w, int32_t* h) {
+    Display_Hooks().displayResetCountdown = [] { return int(Runner_MainWindow().displayResetCountdown); };
+    Display_Hooks().setDisplayResetCountdown = [](int count) { Runner_MainWindow().displayResetCountdown = count; };
+    Display_Hooks().takeUserWindowSize = [](int32_t* w, int32_t* h) {
         MainWindowState& mw = Runner_MainWindow();
         if (!mw.sizeChanged) return false;
         mw.sizeChanged = 0;
@@ -125,13 +124,13 @@ void App_InstallGraphicsHooks() {
         *h = mw.pendingHeight;
         return true;
     };
-    g_DisplayHooks.overlayInit = DebugOverlay_Init;
-    g_DisplayHooks.overlayBeginFrame = DebugOverlay_BeginFrame;
-    g_DisplayHooks.overlayDraw = DebugOverlay_Draw;
+    Display_Hooks().overlayInit = DebugOverlay_Init;
+    Display_Hooks().overlayBeginFrame = DebugOverlay_BeginFrame;
+    Display_Hooks().overlayDraw = DebugOverlay_Draw;
     WindowHooks& wh = Window_Hooks();
-    wh.isFullScreen = [] { return g_Display.fullScreenAchieved; };
-    wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
-    wh.inDisplayReset = [] { return g_Display.resizing; };
+    wh.isFullScreen = [] { return GR_Display().fullScreenAchieved; };
+    wh.fullScreenWanted = [] { return GR_Display().fullScreenWanted; };
+    wh.inDisplayReset = [] { return GR_Display().resizing; };
     wh.setFullScreen = GR_Window_SetFullscreen;
     // A new window is titled with the game's name until the game sets a caption of its own.
     wh.setCaption = [](bool) {
@@ -146,10 +145,10 @@ void App_InstallGraphicsHooks() {
     DebugOverlay_SetBatch(&g_Overlay);
     // The overlay lays itself out in the window's client area and draws in back-buffer pixels.
     DebugOverlayHooks& oh = DebugOverlay_Hooks();
-    oh.clientWidth = [] { return int(g_Display.clientWidth); };
-    oh.clientHeight = [] { return int(g_Display.clientHeight); };
+    oh.clientWidth = [] { return int(GR_Display().clientWidth); };
+    oh.clientHeight = [] { return int(GR_Display().clientHeight); };
     oh.backBufferSize = [](int* w, int* h) {
-        *w = g_Display.backBufferWidth;
-        *h = g_Display.backBufferHeight;
+        *w = GR_Display().backBufferWidth;
+        *h = GR_Display().backBufferHeight;
     };
 }

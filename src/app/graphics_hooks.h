@@ -3,5 +3,5 @@
 // debug overlay drawn through the vertex batch, and texture pages and embedded images of the asset file.
 #pragma once
 
-// Fills every hook between the back end and the shell; also connects the back end's own parts (GR_InstallHooks).
+// Fills every hook between the back end and the shell.
 void App_InstallGraphicsHooks();

@@ -21,22 +21,22 @@
 namespace {
 // The surface stack's view set-up and GUI view through the room drawer.
 void InstallSurfaceViews() {
-    g_SurfaceHooks.setView = [](float x, float y, float w, float hh, float angle) {
+    Surface_Hooks().setView = [](float x, float y, float w, float hh, float angle) {
         if (Runner_NewerMode()) View_SetProjection(x, y, w, hh, angle);
         else GR_D3D_SetViewArea(x, y, w, hh, angle);
     };
-    g_SurfaceHooks.drawingGui = GUI_InPass;
-    g_SurfaceHooks.setGuiView = DrawRoom_SetGUIView;
+    Surface_Hooks().drawingGui = GUI_InPass;
+    Surface_Hooks().setGuiView = DrawRoom_SetGUIView;
 }
 
 // Tile sets and the drawing of tiles and tilemaps for the layer built-ins (draw_tile, draw_tilemap).
 void InstallTileDrawing() {
     WorldHooks& l = World_Hooks();
     l.drawTile = [](int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth) {
-        DrawRoom_DrawTile(GR_VisibleRect, tileset, data, frame, x, y, depth, Layer_State().tilemapGlobalMask);
+        DrawRoom_DrawTile(GR_D3D_VisibleRect(), tileset, data, frame, x, y, depth, Layer_State().tilemapGlobalMask);
     };
     l.drawTilemap = [](const CRoomLayerTilemap* t, float x, float y, float depth) {
-        DrawRoom_DrawTilemap(GR_VisibleRect, nullptr, *t, x, y, depth, Layer_State().tilemapGlobalMask);
+        DrawRoom_DrawTilemap(GR_D3D_VisibleRect(), nullptr, *t, x, y, depth, Layer_State().tilemapGlobalMask);
     };
 }
 }  // namespace

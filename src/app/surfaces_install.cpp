@@ -61,7 +61,7 @@ void RunCameraScript(int32_t script) {
 }  // namespace
 
 void App_InstallSurfaces() {
-    CameraHooks& c = g_CameraHooks;
+    CameraHooks& c = Camera_Hooks();
     c.roomSize = RoomSize;
     c.targetPosition = TargetPosition;
     c.viewCamera = ViewCamera;

@@ -18,7 +18,7 @@ constexpr uint32_t kPC = sizeof(SVertexPC);
 constexpr uint32_t kTCP = sizeof(SVertexTCP);
 
 CTexture* White() { return GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture()); }
-float Z() { return g_QuadState.depth; }
+float Z() { return GR_Quad_Depth(); }
 float OX() { return g_DrawState.offsetX; }
 float OY() { return g_DrawState.offsetY; }
 uint32_t Col() { return g_DrawState.colour; }

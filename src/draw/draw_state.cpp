@@ -14,7 +14,7 @@
 DrawState g_DrawState;
 VectorAASettings g_VectorAA;
 
-int32_t GR_Draw_GetAlphaByte() { return int32_t(g_QuadState.alpha * 255.0f); }
+int32_t GR_Draw_GetAlphaByte() { return int32_t(GR_Quad_Alpha() * 255.0f); }
 
 void GR_Draw_SetColour(uint32_t colour) {
     g_DrawState.colour = Colour_ARGB(colour, uint8_t(GR_Draw_GetAlphaByte()));
@@ -24,7 +24,7 @@ void GR_Draw_SetPackedColour(uint32_t packed) { g_DrawState.colour = packed; }
 
 void GR_Draw_SetAlpha(float alpha) {
     const uint8_t a = Colour_AlphaToByte(alpha);
-    g_QuadState.alpha = float(a) / 255.0f;
+    GR_Quad_SetAlpha(float(a) / 255.0f);
     g_DrawState.colour = Colour_ARGB2(g_DrawState.colour, a);
 }
 
@@ -56,7 +56,7 @@ void GR_Text_ResetDrawState() {
     g_DrawState.halign = 0;
     g_DrawState.valign = 0;
     g_DrawState.colour = 0xFF000000;
-    g_QuadState.alpha = 1.0f;
+    GR_Quad_SetAlpha(1.0f);
 }
 
 void Draw_ResetState() {

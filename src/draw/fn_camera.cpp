@@ -29,7 +29,7 @@ bool CountIs(RValue& r, int argc, int want, const char* name) {
 // The camera named by argument 0, after the count check; null (result -1) when none.
 CCamera* CameraArg(RValue& r, int argc, RValue* args, int want, const char* name) {
     if (!CountIs(r, argc, want, name)) return nullptr;
-    CCamera* c = g_CameraManager.Find(QDGetInt32(args, 0, argc));
+    CCamera* c = GR_Cameras().Find(QDGetInt32(args, 0, argc));
     Real(r, -1);
     return c;
 }
@@ -83,7 +83,7 @@ void F_CameraCreate(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
         Real(r, -1);
         return;
     }
-    Real(r, g_CameraManager.Create()->id);
+    Real(r, GR_Cameras().Create()->id);
 }
 
 void F_CameraCreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -98,14 +98,14 @@ void F_CameraCreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* arg
     const int32_t target = a.Has() ? a.Int() : -1;
     const float sx = a.Has() ? a.Float() : -1.0f, sy = a.Has() ? a.Float() : -1.0f;
     const float bx = a.Has() ? a.Float() : 0.0f, by = a.Has() ? a.Float() : 0.0f;
-    CCamera* c = g_CameraManager.CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
+    CCamera* c = GR_Cameras().CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
     c->angle = angle;
     c->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);
     Real(r, c->id);
 }
 
 void F_CameraDestroy(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CountIs(r, argc, 1, "camera_destroy")) g_CameraManager.Destroy(QDGetInt32(args, 0, argc));
+    if (CountIs(r, argc, 1, "camera_destroy")) GR_Cameras().Destroy(QDGetInt32(args, 0, argc));
 }
 
 void F_CameraApply(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -114,20 +114,20 @@ void F_CameraApply(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_CameraGetActive(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
     if (!CountIs(r, argc, 0, "camera_get_active")) return;
-    const CCamera* c = g_CameraManager.GetActive();
+    const CCamera* c = GR_Cameras().GetActive();
     Real(r, c ? c->id : -1);
 }
 
 void F_CameraGetDefault(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
     if (!CountIs(r, argc, 0, "camera_get_default")) return;
-    const int32_t id = g_CameraManager.DefaultCamera();
-    Real(r, g_CameraManager.Find(id) ? id : -1);
+    const int32_t id = GR_Cameras().DefaultCamera();
+    Real(r, GR_Cameras().Find(id) ? id : -1);
 }
 
 void F_CameraSetDefault(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     if (!CountIs(r, argc, 1, "camera_set_default")) return;
     const int32_t id = QDGetInt32(args, 0, argc);
-    if (g_CameraManager.Find(id)) g_CameraManager.SetDefaultCamera(id);
+    if (GR_Cameras().Find(id)) GR_Cameras().SetDefaultCamera(id);
 }
 
 void F_CameraSetViewMat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {

@@ -75,12 +75,12 @@ void GR_Window_SetCursor(int32_t c) {
 int32_t GR_Window_GetCursor() { return Runner_MainWindow().cursorValue; }
 
 int32_t GR_Window_GetWidth() {
-    int w = g_Display.clientWidth, h = g_Display.clientHeight;
+    int w = GR_Display().clientWidth, h = GR_Display().clientHeight;
     if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
     return w;
 }
 int32_t GR_Window_GetHeight() {
-    int w = g_Display.clientWidth, h = g_Display.clientHeight;
+    int w = GR_Display().clientWidth, h = GR_Display().clientHeight;
     if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
     return h;
 }
@@ -97,7 +97,7 @@ int32_t GR_Window_GetY() {
 
 // SDL places the client area itself: no border arithmetic is needed here.
 void GR_Window_SetPosition(int32_t x, int32_t y) {
-    if (!g_Display.fullScreenWanted) PlatformWindow_SetPosition(x, y);
+    if (!GR_Display().fullScreenWanted) PlatformWindow_SetPosition(x, y);
 }
 
 void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -107,7 +107,7 @@ void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void GR_Window_Center() {
-    if (g_Display.fullScreenWanted || !PlatformWindow_Exists()) return;
+    if (GR_Display().fullScreenWanted || !PlatformWindow_Exists()) return;
     int sw = 0, sh = 0, ow = 0, oh = 0;
     PlatformWindow_GetScreenSize(&sw, &sh);
     PlatformWindow_GetOuterSize(&ow, &oh);
@@ -202,11 +202,11 @@ void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 void F_DisplayReturnsZero(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
 void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const int32_t m = QDGetInt32(args, 0, argc);
-    if (m == 0) g_Display.sleepTimingMethod = true;
-    else if (m == 1) g_Display.sleepTimingMethod = false;
+    if (m == 0) GR_Display_SetSleepTiming(true);
+    else if (m == 1) GR_Display_SetSleepTiming(false);
 }
 void F_DisplayGetTimingMethod(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Real(r, g_Display.sleepTimingMethod ? 1 : 0);
+    Real(r, GR_Display().sleepTimingMethod ? 1 : 0);
 }
 void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Timing_SetSleepMargin(QDGetInt32(args, 0, argc));

@@ -292,7 +292,7 @@ void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_QuadState.cornerIds = QDGetBool(args, 0, argc);
+    GR_Quad_SetCornerIds(QDGetBool(args, 0, argc));
 }
 
 void F_DrawEnableSwfAa(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

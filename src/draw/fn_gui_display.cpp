@@ -27,11 +27,11 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValu
 }
 
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.width >= 0 ? g_GUISettings.width : g_Display.targetWidth);
+    RValue_SetReal(&result, g_GUISettings.width >= 0 ? g_GUISettings.width : GR_Display().targetWidth);
 }
 
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.height >= 0 ? g_GUISettings.height : g_Display.targetHeight);
+    RValue_SetReal(&result, g_GUISettings.height >= 0 ? g_GUISettings.height : GR_Display().targetHeight);
 }
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -304,12 +304,12 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t s
         h = GR_Surface_GetHeight(src);
     }
     GR_Surface_SetTarget(0, dest);
-    g_RenderStateCache.PushState();
-    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, 0);
+    GR_RenderStates().PushState();
+    GR_RenderStates().SetRenderState(RS_ZTESTENABLE, 0);
     // A copy replaces the destination's pixels, alpha included: it never blends.
-    g_RenderStateCache.SetRenderState(RS_BLENDENABLE, 0);
+    GR_RenderStates().SetRenderState(RS_BLENDENABLE, 0);
     GR_Surface_CopyRegion(GR_Surface_GetTexture(dest), x, y, GR_Surface_GetTexture(src), sx, sy, w, h);
-    g_RenderStateCache.PopState();
+    GR_RenderStates().PopState();
     GR_Surface_ResetTarget();
 }
 }  // namespace

@@ -30,7 +30,7 @@ int32_t Trunc(float v) {
     return int32_t(v);
 }
 
-void SetDepth(float d) { g_QuadState.depth = d; }
+void SetDepth(float d) { GR_Quad_SetDepth(d); }
 
 // ---- particles interleaved by depth (legacy rooms) ----
 float DrawParticlesAt(float p) {
@@ -157,10 +157,10 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
         GR_D3D_SetMatrix(k, id);
     }
     GR_D3D_InvalidateCullBounds();
-    g_RenderStateCache.PushState();
-    g_RenderStateCache.SetRenderState(RS_CULLMODE, 0);  // none
+    GR_RenderStates().PushState();
+    GR_RenderStates().SetRenderState(RS_CULLMODE, 0);  // none
     const uint32_t c = Colour_ARGB(colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
-    CTexture* white = GR_Texture_GetD3DTexture(GR_TextureWhite);
+    CTexture* white = GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture());
     if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, white, sizeof(SVertexPC), 4))) {
         v[0] = SVertexPC{-1, 1, 1, c};
         v[1] = SVertexPC{1, 1, 1, c};
@@ -170,7 +170,7 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
     GR_Batch_Flush();
     for (int k = 0; k < 3; ++k) GR_D3D_SetMatrix(k, saved[k]);
     GR_D3D_InvalidateCullBounds();
-    g_RenderStateCache.PopState();
+    GR_RenderStates().PopState();
 }
 
 bool Touches(const int32_t rect[4], float x, float y, float w, float h) {
@@ -238,7 +238,7 @@ void DrawRoom_DrawTilemap(const int32_t rect[4], const CRoomLayer* layer, const 
     if (layer) {
         X = tm.x + layer->x;
         Y = tm.y + layer->y;
-        depth = g_QuadState.depth;
+        depth = GR_Quad_Depth();
     }
     const uint32_t mask = tm.mask & globalMask;
     const int32_t frame = AnimFrame(bg, tm.frame);
@@ -409,10 +409,10 @@ void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
         if (!haveInst && !haveParts) break;
         const float depth = haveInst ? g_DrawList[i]->depth : 0.0f;
         if (haveParts && (!haveInst || p > depth)) {
-            if (GR_3DMode) SetDepth(std::min(p, 11000.0f));
+            if (GR_D3D_Is3D()) SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else {
-            if (GR_3DMode) SetDepth(std::min(depth, 11000.0f));
+            if (GR_D3D_Is3D()) SetDepth(std::min(depth, 11000.0f));
             DrawRoom_DrawInstance(g_DrawList[i++]);
         }
     }
@@ -421,7 +421,7 @@ void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
 void DrawRoom_DrawInstances() {
     DrawRoom_DrawList(Room_Running(), &g_DrawList);
     for (CInstance* inst : g_DrawList) {
-        if (GR_3DMode) SetDepth(std::min(inst->depth, 11000.0f));
+        if (GR_D3D_Is3D()) SetDepth(std::min(inst->depth, 11000.0f));
         DrawRoom_DrawInstance(inst);
     }
 }

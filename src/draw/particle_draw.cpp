@@ -63,7 +63,7 @@ void DrawShapeTexture(CTexture* tex, const Particle& p, float ox, float oy, floa
     int32_t a = Particle_Trunc(p.alpha * 255.0f);
     a = a < 0 ? 0 : a > 255 ? 255 : a;
     const uint32_t colour = (uint32_t(a) << 24) | (p.colour & 0xFFFFFF);
-    const float z = g_QuadState.depth;
+    const float z = GR_Quad_Depth();
     static const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) {
         const int k = order[i];

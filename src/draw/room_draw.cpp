@@ -47,8 +47,8 @@ float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 namespace {
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
 
-int32_t WindowW() { return g_Display.targetWidth; }
-int32_t WindowH() { return g_Display.targetHeight; }
+int32_t WindowW() { return GR_Display().targetWidth; }
+int32_t WindowH() { return GR_Display().targetHeight; }
 uint32_t WindowColour() { return Colour_ARGB(Runner_GameOptions().windowColour & 0xFFFFFF, 255); }
 
 bool SurfaceExists(int32_t id) { return id != kNoAppSurface && id >= 0 && GR_Surface_Exists(id); }
@@ -62,7 +62,7 @@ bool AppSurfaceCoversWindow(int32_t id, int32_t w, int32_t h) {
     if (!SurfaceExists(id) || !t || t->width != w || t->height != h || GR_Surface_GetWidth(id) != w ||
         GR_Surface_GetHeight(id) != h || GR_D3D_RenderTarget(1))
         return false;
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     return (b.colorwriteenable & 15) == 15 && StateManager_Fill(b.fillmode) == GpuFill::Solid;
 }
 
@@ -122,7 +122,7 @@ void ShowRoomArea(float x, float y, float w, float h) {
 }
 
 void CurrentRect(int32_t r[4]) {
-    for (int i = 0; i < 4; ++i) r[i] = GR_VisibleRect[i];
+    for (int i = 0; i < 4; ++i) r[i] = GR_D3D_VisibleRect()[i];
 }
 
 bool ScriptObjectsOn() { return (Runner_GeneralHeader().infoFlags & 0x8000) != 0; }
@@ -193,15 +193,15 @@ void DrawCursor() {
     int32_t mx = 0, my = 0;
     if (Draw_InputHooks().cursorPosition) Draw_InputHooks().cursorPosition(&mx, &my);
     const int64_t steps = Run_StepCount();
-    const uint8_t noCull = GR_NoCull;
-    GR_NoCull = 1;
+    const uint8_t noCull = GR_D3D_NoCull();
+    GR_D3D_SetNoCull(1);
     s->SpriteDraw(int32_t(steps & 0x7FFFFFFF), float(mx), float(my), 1, 1, 0, 0xFFFFFF, 1.0f);
-    GR_NoCull = noCull;
+    GR_D3D_SetNoCull(noCull);
 }
 
 // A view's camera made active, its begin script run and applied; false when there is no such camera.
 bool BeginCamera(int32_t id) {
-    CCamera* c = g_CameraManager.SetActive(id);
+    CCamera* c = GR_Cameras().SetActive(id);
     if (!c) return false;
     c->RunBeginScript();
     c->Apply();
@@ -210,8 +210,8 @@ bool BeginCamera(int32_t id) {
 
 // The end script of the active camera; then no camera is active.
 void EndCamera() {
-    if (CCamera* c = g_CameraManager.GetActive()) c->RunEndScript();
-    g_CameraManager.SetActive(-1);
+    if (CCamera* c = GR_Cameras().GetActive()) c->RunEndScript();
+    GR_Cameras().SetActive(-1);
 }
 
 // One visible view: its target and viewport, its camera or view area, the room, then back.
@@ -289,10 +289,8 @@ void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int3
 }
 
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    GR_VisibleRect[0] = g_QuadState.visibleRect[0] = left;
-    GR_VisibleRect[1] = g_QuadState.visibleRect[1] = top;
-    GR_VisibleRect[2] = g_QuadState.visibleRect[2] = right;
-    GR_VisibleRect[3] = g_QuadState.visibleRect[3] = bottom;
+    GR_D3D_SetVisibleEdges(left, top, right, bottom);
+    GR_Quad_SetVisibleRect(left, top, right, bottom);
     GR_D3D_InvalidateCullBounds();
 }
 
@@ -350,14 +348,14 @@ void DrawTheRoom(const int32_t rect[4]) {
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
     CRoom* room = Room_Running();
     if (!room) return;
-    uint32_t flags = (GR_3DMode || Runner_NewerMode()) ? 2 : 0;
+    uint32_t flags = (GR_D3D_Is3D() || Runner_NewerMode()) ? 2 : 0;
     if (room->showColour) flags |= 1;
     if (flags) GR_D3D_Clear(Colour_ARGB(room->colour & 0xFFFFFF, 255), 1.0f, 0, flags | 6);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_BEGIN);
     if (DrawRoom_HasLayers(room)) {
         DrawRoom_DrawLayers(rect);
     } else {
-        g_QuadState.depth = 12000;
+        GR_Quad_SetDepth(12000);
         DrawRoom_DrawBackgrounds(rect, false);
         const bool anyParticles = ParticleSystem_AnyAutomaticDraw();
         DrawRoom_DrawList(room, &g_EventList);
@@ -367,9 +365,9 @@ void DrawTheRoom(const int32_t rect[4]) {
         } else {
             DrawRoom_DrawLegacyMerged(rect);
         }
-        g_QuadState.depth = -12000;
+        GR_Quad_SetDepth(-12000);
         DrawRoom_DrawBackgrounds(rect, true);
-        g_QuadState.depth = -13000;
+        GR_Quad_SetDepth(-13000);
     }
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_END);
 }
@@ -381,8 +379,7 @@ int32_t DrawRoom_TileCount(const CRoom* room) {
 void DrawRoom() {
     ++g_DrawFrameNumber;
     UpkeepApplicationSurface();
-    g_ViewMapping.appSurfaceEnabled = g_ApplicationSurface.active;
-    g_ViewMapping.letterbox = g_Display.keepAspect;
+    GR_View_SetAppSurface(g_ApplicationSurface.active, GR_Display().keepAspect);
     ApplicationSurface& app = g_ApplicationSurface;
     AppSurfaceState& appSurface = g_AppSurface;
     const int32_t W = WindowW(), H = WindowH();
@@ -398,10 +395,10 @@ void DrawRoom() {
     const bool clearBeforeViews = room && room->clearViewBackground;
     // Pre-draw on the window.
     const bool clear = room && room->clearDisplayBuffer && app.active;
-    const bool saved3D = GR_3DMode;
-    if (Runner_NewerMode()) GR_3DMode = false;
+    const bool saved3D = GR_D3D_Is3D();
+    if (Runner_NewerMode()) GR_D3D_Set3D(false);
     const bool cleared = DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, clear);
-    GR_3DMode = saved3D;
+    GR_D3D_Set3D(saved3D);
     const bool clearAfter = clear && !cleared;
 
     if (app.active) GR_Surface_SetTarget(0, appSurface.id);
@@ -432,8 +429,8 @@ void DrawRoom() {
     if (app.active) GR_Surface_ResetTarget();
 
     // The window pass: post-draw.
-    const bool window3D = GR_3DMode;
-    GR_3DMode = false;
+    const bool window3D = GR_D3D_Is3D();
+    GR_D3D_Set3D(false);
     rect[0] = rect[1] = 0;
     rect[2] = W;
     rect[3] = H;
@@ -450,18 +447,18 @@ void DrawRoom() {
         Error_Show(kUnbalancedStack, false);
         // The stack goes back to the window so that the next frame starts clean.
         for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
-        GR_3DMode = window3D;
+        GR_D3D_Set3D(window3D);
         view_current = 0;
         return;
     }
     g_PortScaleX = psx;
     g_PortScaleY = psy;
-    if (Runner_NewerMode()) g_QuadState.depth = 0;
-    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
+    if (Runner_NewerMode()) GR_Quad_SetDepth(0);
+    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), GR_Display().keepAspect, true);
 
     // The GUI pass, in window space.
-    GR_3DMode = false;
-    if (!Runner_NewerMode()) g_QuadState.depth = 0;
+    GR_D3D_Set3D(false);
+    if (!Runner_NewerMode()) GR_Quad_SetDepth(0);
     g_GUISettings.inGuiPass = true;
     DrawRoom_SetGUIView();
     CurrentRect(rect);
@@ -470,7 +467,7 @@ void DrawRoom() {
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_END);
     g_GUISettings.inGuiPass = false;
     DrawCursor();
-    GR_3DMode = window3D;
+    GR_D3D_Set3D(window3D);
     view_current = 0;
 }
 

@@ -82,7 +82,7 @@ bool FollowTarget(int32_t object, float* x, float* y) {
 
 // The camera of a view brought up to date; nothing when there is no such camera.
 void UpdateCamera(int32_t id) {
-    if (CCamera* c = g_CameraManager.Find(id)) c->Update();
+    if (CCamera* c = GR_Cameras().Find(id)) c->Update();
 }
 }  // namespace
 
@@ -119,8 +119,7 @@ void DrawRoom_UpdateViews() {
                             v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
     }
     View_PortScale(views, 8, g_AppSurface.width, g_AppSurface.height, &g_PortScaleX, &g_PortScaleY);
-    g_ViewMapping.scaleX = g_PortScaleX;
-    g_ViewMapping.scaleY = g_PortScaleY;
+    GR_View_SetPortScale(g_PortScaleX, g_PortScaleY);
 }
 
 // ---------------------------------------------------------------- projection and the camera cache
@@ -164,8 +163,8 @@ namespace {
 // The default camera is the one the room is seen through when no camera of its own draws it: it takes the
 // rectangle and the matrices just set and becomes the active camera.
 void ShowThroughDefaultCamera(float x, float y, float w, float h, float angle) {
-    const int32_t id = g_CameraManager.DefaultCamera();
-    CCamera* c = id >= 0 ? g_CameraManager.Find(id) : nullptr;
+    const int32_t id = GR_Cameras().DefaultCamera();
+    CCamera* c = id >= 0 ? GR_Cameras().Find(id) : nullptr;
     if (!c) return;
     c->viewX = x, c->viewY = y, c->viewW = w, c->viewH = h, c->angle = angle;
     SMatrix view, projection;
@@ -173,18 +172,16 @@ void ShowThroughDefaultCamera(float x, float y, float w, float h, float angle) {
     GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
     c->SetViewMatrix(&view.m[0][0]);
     c->SetProjMatrix(&projection.m[0][0]);
-    g_CameraManager.SetActive(id);
+    GR_Cameras().SetActive(id);
 }
 }  // namespace
 
 void View_SetProjection(float x, float y, float w, float h, float angle) {
     // Perspective views keep the legacy area's own matrices; only two-dimensional states are cached.
-    if (GR_3DMode) {
+    if (GR_D3D_Is3D()) {
         GR_D3D_SetViewArea(x, y, w, h, angle);
     } else if (const CameraCacheEntry* e = CameraCache_Find(x, y, w, h, angle)) {
-        GR_ViewArea = ViewArea{x, y, w, h, angle};
-        GR_D3D_SetVisibleRect(x, y, w, h, angle);
-        GR_D3D_SetMatrices(nullptr, &e->state.view, &e->state.projection);
+        GR_D3D_SetViewAreaMatrices(x, y, w, h, angle, e->state.view, e->state.projection);
     } else {
         GR_D3D_SetViewArea(x, y, w, h, angle);
         CameraState s;
@@ -219,9 +216,9 @@ void Room_UpdateScreenSize() {
     const CRoom* room = Room_Running();
     if (!room) return;
     int32_t w, h;
-    Room_ScreenSize(room->views, room->enableViews != 0, room->width, room->height, g_Display.backBufferWidth,
-                    g_Display.backBufferHeight, &w, &h);
-    if (w == g_Display.clientWidth && h == g_Display.clientHeight) return;
+    Room_ScreenSize(room->views, room->enableViews != 0, room->width, room->height, GR_Display().backBufferWidth,
+                    GR_Display().backBufferHeight, &w, &h);
+    if (w == GR_Display().clientWidth && h == GR_Display().clientHeight) return;
     GR_D3D_SetViewSize(w, h);
 }
 
@@ -247,7 +244,7 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
     GR_Batch_Flush();
     if (!GR_Surface_GetD3DTexture(surface)) return;
     if (reset) {
-        CRenderStateCache& rs = g_RenderStateCache;
+        CRenderStateCache& rs = GR_RenderStates();
         rs.PushState();
         rs.SetRenderState(RS_CULLMODE, 0);  // none
         rs.SetRenderState(RS_ZTESTENABLE, 0);
@@ -264,8 +261,8 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
         GR_Surface_DrawStretched(surface, r[0], r[1], r[2], r[3], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (reset) {
-        g_RenderStateCache.PopState();
-        g_RenderStateCache.FlushAll();
+        GR_RenderStates().PopState();
+        GR_RenderStates().FlushAll();
     }
 }
 
@@ -311,8 +308,8 @@ GUITransform GUI_ComputeTransform(const GUISettings& s, int32_t windowW, int32_t
 
 namespace {
 void WindowSize(int32_t* w, int32_t* h) {
-    *w = g_Display.targetWidth;
-    *h = g_Display.targetHeight;
+    *w = GR_Display().targetWidth;
+    *h = GR_Display().targetHeight;
 }
 }  // namespace
 

@@ -26,7 +26,7 @@ bool Visible(float x, float y, float r) {
     float b[4];
     CullRect(b);
     if (r >= b[1] - y && r >= y - b[3] && r >= b[0] - x && r >= x - b[2]) return true;
-    return Runner_NewerMode() && g_QuadState.cameraIs3D;
+    return Runner_NewerMode() && GR_Quad_CameraIs3D();
 }
 
 struct BitmapFrame {
@@ -59,7 +59,7 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
                          float alpha) {
     if (frameCount <= 0) return;
     frame = Wrap(frame, frameCount);
-    if (!GR_3DMode && GR_NoCull == 0 && kind != SPRITE_KIND_SKELETON) {
+    if (!GR_D3D_Is3D() && GR_D3D_NoCull() == 0 && kind != SPRITE_KIND_SKELETON) {
         const float R = float(cullRadius);
         const float r = std::fmax(std::fabs(R * xscale), std::fabs(R * yscale));
         if (!Visible(x, y, r)) return;
@@ -82,7 +82,7 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
 void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
     if (frameCount <= 0) return;
     frame = Wrap(frame, frameCount);
-    if (GR_NoCull != 1 && kind != SPRITE_KIND_SKELETON && !Visible(x, y, float(cullRadius))) return;
+    if (GR_D3D_NoCull() != 1 && kind != SPRITE_KIND_SKELETON && !Visible(x, y, float(cullRadius))) return;
     switch (kind) {
     case SPRITE_KIND_BITMAP: {
         const BitmapFrame f = FrameOf(this, frame);
@@ -102,7 +102,7 @@ void CSprite::SpriteDrawGeneral(int32_t frame, float left, float top, float w, f
                                 uint32_t c4, float alpha) {
     if (frameCount <= 0 || kind != SPRITE_KIND_BITMAP) return;
     frame = Wrap(frame, frameCount);
-    if (GR_NoCull != 1) {
+    if (GR_D3D_NoCull() != 1) {
         const double a = double(angle) * M_PI / 180.0;
         const double c = std::cos(a), n = std::sin(a);
         const double dx = double(w) / 2 * double(xscale), dy = double(h) / 2 * double(yscale);

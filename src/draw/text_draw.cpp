@@ -60,7 +60,7 @@ uint32_t AlphaByte(float alpha) {
 
 // The four corner colours of a plain glyph, tagged with corner ids when they are on.
 void PlainCorners(uint32_t colour, uint32_t out[4]) {
-    if (!g_QuadState.cornerIds) {
+    if (!GR_Quad_CornerIds()) {
         out[0] = out[1] = out[2] = out[3] = colour;
         return;
     }
@@ -91,7 +91,7 @@ bool EmitQuad(CTexture* tex, const float px[4], const float py[4], const float u
     if (!v) return false;
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]}, vs[4] = {uv[1], uv[1], uv[3], uv[3]};
     static const int order[6] = {0, 1, 2, 2, 3, 0};
-    const float z = g_QuadState.depth;
+    const float z = GR_Quad_Depth();
     for (int i = 0; i < 6; ++i) {
         const int k = order[i];
         v[i] = SVertexTCP{us[k], vs[k], col[k], px[k], py[k], z};

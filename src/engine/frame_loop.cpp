@@ -158,8 +158,8 @@ int64_t Run_Frame() {
     }
     t.targetFps = target;
 
-    t.verticalSync = g_Display.verticalSync ? 1 : 0;
-    t.refreshRate = g_Display.refreshRate;
+    t.verticalSync = GR_Display().verticalSync ? 1 : 0;
+    t.refreshRate = GR_Display().refreshRate;
     t.elapsed = now - t.frameStart;
 
     FramePacing pace = FrameLoop_Pace(target, t.elapsed, pacingAllowed, sleepAllowed, t);

@@ -42,8 +42,8 @@ void BeforePass2() {
     Path_FreeAll();
     Script_FreeAll();
     if (Runner_NewerMode()) {
-        g_CameraManager.Clear();
-        g_CameraManager.SetDefaultCamera(g_CameraManager.Create()->id);
+        GR_Cameras().Clear();
+        GR_Cameras().SetDefaultCamera(GR_Cameras().Create()->id);
     }
     LoadGame_RegisterCodeEntries();
     if (CompiledLink_Record()) CompiledLink_PrepareVariables();

@@ -268,7 +268,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (Runner_NewerMode()) g_CameraManager.RoomStart();
+    if (Runner_NewerMode()) GR_Cameras().RoomStart();
     Layer_StartRoom(room);
     ParticleSystem_RoomStart();
     SizeScreenToRoom();
@@ -340,7 +340,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (Runner_NewerMode()) g_CameraManager.RoomEnd();
+    if (Runner_NewerMode()) GR_Cameras().RoomEnd();
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();
@@ -395,7 +395,7 @@ void World_EndGame() {
     // The next game starts from the default cursor, draw state and render states.
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();
-    g_RenderStateCache.SetDefaults();
+    GR_RenderStates().SetDefaults();
     RTree_Reset();
     GC_FullCollect();
 }

@@ -86,7 +86,7 @@ bool Runner_InitGraphics() {
         return false;
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
-    g_FrameTiming.vsyncPacing = g_Display.kind == GpuDeviceKind::Null ? 0 : 1;
+    g_FrameTiming.vsyncPacing = GR_Display().kind == GpuDeviceKind::Null ? 0 : 1;
     QuietConsole()->Output("Background_InitTextures()\n");
     Background_InitTextures();
     QuietConsole()->Output("Sprite_InitTextures()\n");

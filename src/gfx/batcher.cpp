@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
 // The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
 constexpr uint32_t kRingStart = 64 * 1024;
-uint32_t g_RingFrameBytes = 0;  // vertex bytes streamed since the frame began
 
 // The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
 // the draw observer.
@@ -34,6 +33,7 @@ struct BatchState {
     GpuBuffer* ring[4] = {};
     int ringIndex = 0;
     uint32_t ringOffset = 0;
+    uint32_t ringFrameBytes = 0;  // vertex bytes streamed since the frame began
 
     GpuVertexShader* vs[SHADER_PAIRS] = {};
     GpuPixelShader* ps[SHADER_PAIRS][PS_VARIANTS] = {};
@@ -59,6 +59,7 @@ struct BatchState {
         for (GpuBuffer*& b : ring) b = nullptr;
         ringIndex = 0;
         ringOffset = 0;
+        ringFrameBytes = 0;
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             vs[p] = nullptr;
             layouts[p] = nullptr;
@@ -170,7 +171,7 @@ void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup) { g_Batch.formatL
 void GR_Batch_ResetState() { g_Batch.Reset(); }
 
 void GR_Batch_Reset() {
-    g_RingFrameBytes = 0;
+    g_Batch.ringFrameBytes = 0;
     g_Batch.kind = -1;
     g_Batch.count = 0;
     g_Batch.noExtend = true;
@@ -199,18 +200,18 @@ void GR_Batch_Flush() {
         // A fan of fewer than 3 vertices has no triangle.
         v = g_Batch.count >= 3 ? 3 * uint32_t(g_Batch.count - 2) : 0;
     }
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     const uint32_t stride = g_Batch.stride ? g_Batch.stride : 1;
     const uint32_t bytes = v * stride;
     if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
         g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
-        g_RingFrameBytes += bytes;
+        g_Batch.ringFrameBytes += bytes;
         if (g_Batch.ringOffset + bytes > RingSize(g_Batch.ringIndex)) {
             // A ring that one frame overruns grows (restarting at its beginning), so that steady frames
             // never wait for the device to let go of a region they used themselves.
             if (RingSize(g_Batch.ringIndex) < kRingCapacity[g_Batch.ringIndex] &&
-                (g_RingFrameBytes > RingSize(g_Batch.ringIndex) || bytes > RingSize(g_Batch.ringIndex)) &&
-                GrowRing(dev, g_Batch.ringIndex, std::max(bytes, g_RingFrameBytes))) {
+                (g_Batch.ringFrameBytes > RingSize(g_Batch.ringIndex) || bytes > RingSize(g_Batch.ringIndex)) &&
+                GrowRing(dev, g_Batch.ringIndex, std::max(bytes, g_Batch.ringFrameBytes))) {
                 g_Batch.ringOffset = 0;
             }
         }
@@ -293,7 +294,7 @@ GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
 }
 
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     uint32_t usage;
     const uint32_t stride = StrideOf(layout, &usage);
@@ -331,36 +332,36 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
 }  // namespace
 
 void GR_D3D_GetMatrix(int kind, SMatrix* out) {
-    if (kind >= 0 && kind < 5) *out = GR_D3D_Matrices[kind];
+    if (kind >= 0 && kind < 5) *out = g_StateManager.matrices[kind];
 }
 
 namespace {
 // A matrix given equal to the one in force changes nothing: setting it flushes no batch and uploads no
 // constants (the debug overlay and the present set the same view every frame).
-bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &GR_D3D_Matrices[kind], sizeof(SMatrix)) == 0; }
+bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &g_StateManager.matrices[kind], sizeof(SMatrix)) == 0; }
 }  // namespace
 
 void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix* projection) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     if (Unchanged(world, MATRIX_WORLD) && Unchanged(view, MATRIX_VIEW) && Unchanged(projection, MATRIX_PROJECTION)) return;
     GR_Batch_Flush();
-    if (world) GR_D3D_Matrices[MATRIX_WORLD] = *world;
-    if (view) GR_D3D_Matrices[MATRIX_VIEW] = *view;
-    if (projection) GR_D3D_Matrices[MATRIX_PROJECTION] = *projection;
+    if (world) g_StateManager.matrices[MATRIX_WORLD] = *world;
+    if (view) g_StateManager.matrices[MATRIX_VIEW] = *view;
+    if (projection) g_StateManager.matrices[MATRIX_PROJECTION] = *projection;
     if (view || world)
-        Matrix_Multiply(&GR_D3D_Matrices[MATRIX_WORLD_VIEW], &GR_D3D_Matrices[MATRIX_WORLD], &GR_D3D_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(&GR_D3D_Matrices[MATRIX_WORLD_VIEW_PROJECTION], &GR_D3D_Matrices[MATRIX_WORLD_VIEW],
-                    &GR_D3D_Matrices[MATRIX_PROJECTION]);
+        Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_WORLD], &g_StateManager.matrices[MATRIX_VIEW]);
+    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
+                    &g_StateManager.matrices[MATRIX_PROJECTION]);
     g_StateManager.dirty |= SM_DIRTY_MVP;
 }
 
 void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
-    if (!GR_D3D_Device || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
+    if (!GR_D3D_Device() || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
     GR_Batch_Flush();
-    GR_D3D_Matrices[kind] = m;
-    Matrix_Multiply(&GR_D3D_Matrices[MATRIX_WORLD_VIEW], &GR_D3D_Matrices[MATRIX_WORLD], &GR_D3D_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(&GR_D3D_Matrices[MATRIX_WORLD_VIEW_PROJECTION], &GR_D3D_Matrices[MATRIX_WORLD_VIEW],
-                    &GR_D3D_Matrices[MATRIX_PROJECTION]);
+    g_StateManager.matrices[kind] = m;
+    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_WORLD], &g_StateManager.matrices[MATRIX_VIEW]);
+    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
+                    &g_StateManager.matrices[MATRIX_PROJECTION]);
     g_StateManager.dirty |= SM_DIRTY_MVP;
 }
 
@@ -375,7 +376,7 @@ void DrawClearQuad(uint32_t colour, float depth) {
 }  // namespace
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev || flags == 0) return;
     (void)stencil;
     GR_Batch_Flush();
@@ -387,7 +388,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
             targets[n++] = t;
         }
     int32_t tw = n ? targets[0]->width : g_Display.targetWidth, th = n ? targets[0]->height : g_Display.targetHeight;
-    const int32_t* vp = GR_Viewport;
+    const int32_t* vp = g_GfxFrame.viewport;
     if (vp[0] == 0 && vp[1] == 0 && vp[2] == tw && vp[3] == th) {
         StateManager_SaveBlock();
         const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
@@ -438,7 +439,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 
 bool GR_D3D_CreateBuiltInShaders() {
     GR_D3D_ReleaseBatchObjects();
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return false;
     g_Batch.ringIndex = 0;
     g_Batch.ringOffset = 0;
@@ -458,7 +459,7 @@ bool GR_D3D_CreateBuiltInShaders() {
 }
 
 void GR_D3D_ReleaseBatchObjects() {
-    if (GpuDevice* dev = GR_D3D_Device) {
+    if (GpuDevice* dev = GR_D3D_Device()) {
         for (auto& b : g_Batch.ring) dev->Release(b);
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             dev->Release(g_Batch.layouts[p]);

@@ -390,11 +390,11 @@ uint8_t* GR_Texture_ReadPixels(CTexture* t, int32_t x, int32_t y, int32_t w, int
     if (x0 >= x1 || y0 >= y1) return nullptr;
     std::vector<uint8_t> whole;
     const uint8_t* src = nullptr;
-    if (GR_D3D_Device) {
+    if (GR_D3D_Device()) {
         GR_D3D_EnsureDeviceTexture(t, true, -1);
         if (t->device && t->device->texture) {
             whole.resize(size_t(tw) * size_t(th) * 4);
-            if (Gpu_ReadTexture(GR_D3D_Device, t->device->texture, whole.data())) src = whole.data();
+            if (Gpu_ReadTexture(GR_D3D_Device(), t->device->texture, whole.data())) src = whole.data();
         }
     } else if (t->pixels) {
         src = t->pixels;
@@ -408,8 +408,8 @@ uint8_t* GR_Texture_ReadPixels(CTexture* t, int32_t x, int32_t y, int32_t w, int
 }
 
 TBitmap* GR_Screen_GrabBitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const int64_t W = int64_t(GR_VisibleRect[2]) - GR_VisibleRect[0];
-    const int64_t H = int64_t(GR_VisibleRect[3]) - GR_VisibleRect[1];
+    const int64_t W = int64_t(g_GfxFrame.visibleRect[2]) - g_GfxFrame.visibleRect[0];
+    const int64_t H = int64_t(g_GfxFrame.visibleRect[3]) - g_GfxFrame.visibleRect[1];
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     if (int64_t(x) + w > W) w = int32_t(W - x);

@@ -5,12 +5,15 @@
 #include <cstring>
 
 namespace {
-const uint8_t* g_table = nullptr;
-size_t g_tableBytes = 0;
-// The built block, and which of its shapes are drawn: a shape is drawn when first asked for, since
-// most games use none and drawing all of them is a visible part of start-up.
-uint8_t* g_block = nullptr;
-bool g_shapeDrawn[RUNNER_IMAGE_COUNT] = {};
+struct RunnerImagesState {
+    const uint8_t* table = nullptr;
+    size_t tableBytes = 0;
+    // The built block, and which of its shapes are drawn: a shape is drawn when first asked for, since
+    // most games use none and drawing all of them is a visible part of start-up.
+    uint8_t* block = nullptr;
+    bool shapeDrawn[RUNNER_IMAGE_COUNT] = {};
+};
+RunnerImagesState g_Images;
 
 constexpr int kShape = 64;
 constexpr int kFontW = 256, kFontH = 128;
@@ -172,7 +175,7 @@ uint16_t RunnerImages_GlyphBits(int c) {
 }
 
 const uint8_t* RunnerImages_Block() {
-    uint8_t*& block = g_block;
+    uint8_t*& block = g_Images.block;
     if (block) return block;
     const uint32_t shapeSize = 16 + kShape * kShape * 4, fontSize = 16 + kFontW * kFontH * 4;
     uint32_t header = 4 + 8 * RUNNER_IMAGE_COUNT;
@@ -193,37 +196,37 @@ const uint8_t* RunnerImages_Block() {
 }
 
 void RunnerImages_Init(const uint8_t* table) {
-    g_table = table;
-    g_tableBytes = 0;
+    g_Images.table = table;
+    g_Images.tableBytes = 0;
     if (!table) return;
     uint32_t n;
     memcpy(&n, table, 4);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t size;
         memcpy(&size, table + 4 + 8 * i, 4);
-        g_tableBytes += size;
+        g_Images.tableBytes += size;
     }
 }
 
 bool RunnerImages_Contains(const void* address) {
-    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_table);
-    return g_table && a >= start && a < start + g_tableBytes;
+    auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(g_Images.table);
+    return g_Images.table && a >= start && a < start + g_Images.tableBytes;
 }
 
 void RunnerImages_Get(int n, const uint8_t** data, uint32_t* size) {
     *data = nullptr;
     *size = 0;
-    if (!g_table || n < 0) return;
+    if (!g_Images.table || n < 0) return;
     uint32_t count;
-    memcpy(&count, g_table, 4);
+    memcpy(&count, g_Images.table, 4);
     if (uint32_t(n) >= count) return;
     uint32_t s, o;
-    memcpy(&s, g_table + 4 + 8 * n, 4);
-    memcpy(&o, g_table + 8 + 8 * n, 4);
-    if (g_table == g_block && n >= 1 && n < 15 && !g_shapeDrawn[n]) {
-        g_shapeDrawn[n] = true;
-        DrawShape(g_block + o + 16, n - 1);
+    memcpy(&s, g_Images.table + 4 + 8 * n, 4);
+    memcpy(&o, g_Images.table + 8 + 8 * n, 4);
+    if (g_Images.table == g_Images.block && n >= 1 && n < 15 && !g_Images.shapeDrawn[n]) {
+        g_Images.shapeDrawn[n] = true;
+        DrawShape(g_Images.block + o + 16, n - 1);
     }
-    *data = g_table + o;
+    *data = g_Images.table + o;
     *size = s;
 }

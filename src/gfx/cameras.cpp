@@ -9,8 +9,11 @@
 #include "gfx/batcher.h"
 #include "gfx/frame.h"
 
+namespace {
 CameraHooks g_CameraHooks;
 QD_HOOKS_TABLE(g_CameraHooks);
+}  // namespace
+CameraHooks& Camera_Hooks() { return g_CameraHooks; }
 CCameraManager g_CameraManager;
 
 namespace {

@@ -34,7 +34,7 @@
 struct CameraHooks {
     QD_HOOK_SLOTS(CameraHooks, QD_CAMERA_HOOKS)
 };
-extern CameraHooks g_CameraHooks;
+CameraHooks& Camera_Hooks();
 
 enum : int { CAMERA_BUFFER_S32 = 6, CAMERA_BUFFER_F32 = 8 };
 
@@ -143,3 +143,4 @@ private:
     int32_t m_default = -1;
 };
 extern CCameraManager g_CameraManager;
+inline CCameraManager& GR_Cameras() { return g_CameraManager; }

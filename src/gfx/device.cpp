@@ -15,26 +15,26 @@
 #include <cmath>
 
 DisplayState g_Display;
+namespace {
 DisplayHooks g_DisplayHooks;
 QD_HOOKS_TABLE(g_DisplayHooks);
+}  // namespace
+DisplayHooks& Display_Hooks() { return g_DisplayHooks; }
 
 int32_t GR_D3D_CreateDevice() {
     const bool gl = g_Display.window != nullptr;
-    GR_D3D_Device = Gpu_CreateDevice(gl ? GpuDeviceKind::OpenGL : GpuDeviceKind::Null, g_Display.window,
-                                     uint32_t(std::max(1, g_Display.targetWidth)), uint32_t(std::max(1, g_Display.targetHeight)));
-    if (!GR_D3D_Device) {
+    g_Display.device = Gpu_CreateDevice(gl ? GpuDeviceKind::OpenGL : GpuDeviceKind::Null, g_Display.window,
+                                        uint32_t(std::max(1, g_Display.targetWidth)), uint32_t(std::max(1, g_Display.targetHeight)));
+    if (!GR_D3D_Device()) {
         GR_D3D_CheckHResult(GPU_E_FAIL, "", __FILE__, __LINE__);
         return GPU_E_FAIL;
     }
-    g_Display.kind = GR_D3D_Device->Kind();
+    g_Display.kind = GR_D3D_Device()->Kind();
     MainConsole()->Output(gl ? "DirectX11: Using hardware device\n" : "DirectX11: Using reference device\n");
     return GPU_OK;
 }
 
 namespace {
-// The device whose back buffer has been made; a later call on it is a resize.
-GpuDevice* g_SwapChainDevice = nullptr;
-
 // The window's full-screen state; with no window (the null device) nothing can refuse it.
 bool WindowSetFullScreen(bool on) {
     if (!g_Display.window) return true;
@@ -47,9 +47,9 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     g_Display.startupFlags = flags;
     g_Display.targetWidth = g_Display.backBufferWidth = width;
     g_Display.targetHeight = g_Display.backBufferHeight = height;
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
-    const bool resize = dev == g_SwapChainDevice;
+    const bool resize = dev == g_Display.swapChainDevice;
     if (resize) {
         MainConsole()->Output("Resizing swap chain...");
         g_Display.resizing = true;
@@ -70,7 +70,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
         return;
     }
     GR_D3D_CheckHResult(r, resize ? "g_SwapChain->ResizeBuffers" : "pDXGIFactory->CreateSwapChain", __FILE__, __LINE__);
-    g_SwapChainDevice = dev;
+    g_Display.swapChainDevice = dev;
     GpuTexture* back = dev->BackBuffer();
     const float bw = back ? float(back->desc.width) : float(width), bh = back ? float(back->desc.height) : float(height);
     dev->RSSetViewport(GpuViewport{0, 0, bw, bh, 0, 1});
@@ -114,15 +114,13 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
     g_Display.keepAspect = (flags & 16) != 0;
     g_Display.sampleCounts = 0;
     for (uint32_t n : {2u, 4u, 8u, 16u})
-        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, n) > 0) g_Display.sampleCounts |= 1u << n;
+        if (GR_D3D_Device()->MultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, n) > 0) g_Display.sampleCounts |= 1u << n;
     for (uint32_t n : {2u, 4u, 8u, 16u})
-        if (GR_D3D_Device->MultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, n) == 0) g_Display.sampleCounts &= ~(1u << n);
+        if (GR_D3D_Device()->MultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, n) == 0) g_Display.sampleCounts &= ~(1u << n);
     return true;
 }
 
 namespace {
-bool g_PresentCopy = true;
-
 // The present pass draws the screen texture over the whole back buffer with blending, alpha test, depth
 // test and culling off and every colour channel written, the vertices white. When the two are the same
 // size and the back buffer is shown unscaled, every pixel lands on its texel's centre, so whatever the
@@ -130,10 +128,10 @@ bool g_PresentCopy = true;
 // wireframe fill, stencil). The device then copies instead: a software rasteriser copies rows instead of
 // shading the whole screen.
 bool PresentIsPlainCopy() {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
     GpuTexture* back = dev->BackBuffer();
-    if (!g_PresentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
+    if (!g_Display.presentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
     const GpuTextureDesc& s = screen->texture->desc;
     if (s.width != back->desc.width || s.height != back->desc.height || s.format != back->desc.format) return false;
     uint32_t shownW = 0, shownH = 0;
@@ -144,13 +142,13 @@ bool PresentIsPlainCopy() {
 }
 }  // namespace
 
-void GR_D3D_SetPresentCopy(bool allowed) { g_PresentCopy = allowed; }
+void GR_D3D_SetPresentCopy(bool allowed) { g_Display.presentCopy = allowed; }
 
 void GR_D3D_BlitScreenTexture() {
-    if (!GR_D3D_ScreenTexture() || !GR_D3D_Device) return;
+    if (!GR_D3D_ScreenTexture() || !GR_D3D_Device()) return;
     GR_Batch_Flush();  // also brings the render states asked for into the state block
     if (PresentIsPlainCopy()) {
-        GR_D3D_Device->CopyResource(GR_D3D_Device->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
+        GR_D3D_Device()->CopyResource(GR_D3D_Device()->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
         return;
     }
     GR_D3D_PushRenderTargets();
@@ -169,8 +167,8 @@ void GR_D3D_BlitScreenTexture() {
     GR_D3D_SetRenderState(8, 0);
     GR_D3D_SetRenderState(1, 0);
     const int32_t bw = g_Display.backBufferWidth, bh = g_Display.backBufferHeight;
-    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, bw, bh});
+    GR_D3D_Device()->RSSetViewport(GpuViewport{0, 0, float(bw), float(bh), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{0, 0, bw, bh});
     if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, GR_D3D_ScreenTexture(), 24, 4))) {
         v[0] = SVertexTCP{0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = SVertexTCP{0, 0, 0xFFFFFFFFu, -1, 1, 0};
@@ -185,8 +183,8 @@ void GR_D3D_BlitScreenTexture() {
     StateManager_RestoreBlock();
     GR_D3D_SetRenderState(12, 1);
     const int32_t tw = g_Display.targetWidth, th = g_Display.targetHeight;
-    GR_D3D_Device->RSSetViewport(GpuViewport{0, 0, float(tw), float(th), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{0, 0, tw, th});
+    GR_D3D_Device()->RSSetViewport(GpuViewport{0, 0, float(tw), float(th), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{0, 0, tw, th});
     GR_D3D_PopRenderTargets();
 }
 
@@ -236,18 +234,18 @@ void GR_D3D_Present() {
     } else {
         interval = g_Display.verticalSync ? 1 : 0;
     }
-    GR_D3D_HandlePresentResult(GR_D3D_Device->Present(interval));
+    GR_D3D_HandlePresentResult(GR_D3D_Device()->Present(interval));
 }
 
 void GR_D3D_PresentFrame() {
-    GR_FrameEnded = true;
-    if (!GR_D3D_Device) return;
+    g_GfxFrame.frameEnded = true;
+    if (!GR_D3D_Device()) return;
     GR_D3D_BlitScreenTexture();
     GR_D3D_Present();
 }
 
 void GR_D3D_ForgetDevice() {
-    GR_D3D_Device = nullptr;
+    GR_D3D_SetDevice(nullptr);
     GR_D3D_ForgetAllDeviceTextures();
     GR_D3D_FreeScreenTextures();
     GR_D3D_ForgetBatchObjects();
@@ -258,11 +256,11 @@ void GR_D3D_ForgetDevice() {
     g_StateManager.mvpBuffer = g_StateManager.vsMaterialBuffer = g_StateManager.psMaterialBuffer =
         g_StateManager.lightingBuffer = nullptr;
     g_Display.deviceReady = false;
-    g_SwapChainDevice = nullptr;
+    g_Display.swapChainDevice = nullptr;
 }
 
 void GR_D3D_RecreateDevice() {
-    GpuDevice* old = GR_D3D_Device;
+    GpuDevice* old = GR_D3D_Device();
     GR_Surface_FreeAll();
     GR_Batch_Reset();
     // The old device's objects die with it: forget them first, then destroy it.
@@ -280,7 +278,7 @@ void GR_D3D_Shutdown() {
     GR_D3D_FreeScreenTextures();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
-    GpuDevice* old = GR_D3D_Device;
+    GpuDevice* old = GR_D3D_Device();
     if (old) {
         GR_D3D_FlushAllTextures(true);
         GR_D3D_ForgetDevice();

@@ -8,6 +8,7 @@
 #include "platform/gpu/gpu_device.h"
 
 struct DisplayState {
+    GpuDevice* device = nullptr;  // the device the back end draws with (null until device start-up)
     void* window = nullptr;
     uint32_t startupFlags = 0;
     int32_t backBufferWidth = 0, backBufferHeight = 0;
@@ -36,8 +37,15 @@ struct DisplayState {
     int32_t swapInterval = 0;
     int64_t targetFps = 60;
     GpuDeviceKind kind = GpuDeviceKind::Null;
+    GpuDevice* swapChainDevice = nullptr;  // the device whose back buffer has been made: a later call is a resize
+    bool presentCopy = true;               // the present may copy instead of drawing
 };
 extern DisplayState g_Display;
+inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
+inline void GR_D3D_SetDevice(GpuDevice* device) { g_Display.device = device; }
+inline const DisplayState& GR_Display() { return g_Display; }
+// The timing method as display_set_timing_method sets it.
+inline void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = on; }
 
 // What the back end asks of the window's state and the debug overlay, which the shell keeps above it;
 // start-up fills them (a test that leaves one empty gets 0 / nothing done).
@@ -54,7 +62,7 @@ extern DisplayState g_Display;
 struct DisplayHooks {
     QD_HOOK_SLOTS(DisplayHooks, QD_DISPLAY_HOOKS)
 };
-extern DisplayHooks g_DisplayHooks;
+DisplayHooks& Display_Hooks();
 
 // The frame loop's pacing as the present uses it: the swap interval (0: the present does not wait) and
 // the frames per second it aims at; the frame loop sets them each frame.

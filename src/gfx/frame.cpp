@@ -17,38 +17,28 @@
 #include <cmath>
 #include <vector>
 
-ViewArea GR_ViewArea = {0, 0, 0, 0, 0};
-int32_t GR_Viewport[4] = {0, 0, 0, 0};
-int32_t GR_VisibleRect[4] = {0, 0, 0, 0};
-int32_t GR_CullBounds[4] = {0, 0, 0, 0};
-bool GR_CullBoundsStale = true;
-int GR_TextureWhite = -1;
-int64_t GR_PresentTime = 0;
-bool GR_FrameEnded = false;
-bool GR_3DMode = false;
-uint8_t GR_NoCull = 0;
+GfxFrameState g_GfxFrame;
+
+void GR_Frame_ResetState() { g_GfxFrame = GfxFrameState{}; }
 
 namespace {
-int32_t g_ViewW = 0, g_ViewH = 0;
-int g_DrawingBegun = 0;
-
 void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-    GR_Viewport[0] = x; GR_Viewport[1] = y; GR_Viewport[2] = w; GR_Viewport[3] = h;
-    GR_D3D_Device->RSSetViewport(GpuViewport{float(x), float(y), float(w), float(h), 0, 1});
-    GR_D3D_Device->RSSetScissorRect(GpuRect{x, y, x + w, y + h});
+    g_GfxFrame.viewport[0] = x; g_GfxFrame.viewport[1] = y; g_GfxFrame.viewport[2] = w; g_GfxFrame.viewport[3] = h;
+    GR_D3D_Device()->RSSetViewport(GpuViewport{float(x), float(y), float(w), float(h), 0, 1});
+    GR_D3D_Device()->RSSetScissorRect(GpuRect{x, y, x + w, y + h});
 }
 }  // namespace
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     if (g_Display.clientWidth > 0) width = std::min(width, g_Display.clientWidth);
     if (g_Display.clientHeight > 0) height = std::min(height, g_Display.clientHeight);
-    g_ViewW = width;
-    g_ViewH = height;
+    g_GfxFrame.viewW = width;
+    g_GfxFrame.viewH = height;
     if (!GR_D3D_InitDisplay(window, width, height, flags)) return false;
     // Starting full screen, the drawing size is the screen's.
     if (g_Display.fullScreenActive) {
-        g_ViewW = g_Display.targetWidth;
-        g_ViewH = g_Display.targetHeight;
+        g_GfxFrame.viewW = g_Display.targetWidth;
+        g_GfxFrame.viewH = g_Display.targetHeight;
     }
     SMatrix id;
     Matrix_BuildIdentity(&id);
@@ -58,41 +48,41 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_D3D_RestoreRenderStates();
     // The viewport is set before the clear: with the whole target in view the clear is the device's own,
     // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
-    if (GR_D3D_Device) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
+    if (GR_D3D_Device()) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (GR_D3D_Device) GR_Batch_Flush();
+    if (GR_D3D_Device()) GR_Batch_Flush();
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
-    if (g_DisplayHooks.overlayInit) g_DisplayHooks.overlayInit();
-    if (GR_TextureWhite < 0) {
+    if (Display_Hooks().overlayInit) Display_Hooks().overlayInit();
+    if (g_GfxFrame.textureWhite < 0) {
         const uint32_t white = 0xFFFFFFFFu;
-        GR_TextureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+        g_GfxFrame.textureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
     }
     return true;
 }
 
 bool Start_Frame() {
-    GR_FrameEnded = false;
-    if (!GR_D3D_Device) return false;
-    if (!g_DrawingBegun) {
+    g_GfxFrame.frameEnded = false;
+    if (!GR_D3D_Device()) return false;
+    if (!g_GfxFrame.drawingBegun) {
         GR_D3D_UnbindAllTextures();
         GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
-        g_DrawingBegun = 1;
-        if (g_DisplayHooks.overlayBeginFrame) g_DisplayHooks.overlayBeginFrame();
+        g_GfxFrame.drawingBegun = 1;
+        if (Display_Hooks().overlayBeginFrame) Display_Hooks().overlayBeginFrame();
     }
     return true;
 }
 
 bool End_Frame(bool present) {
-    if (!GR_D3D_Device) return false;
-    if (g_DrawingBegun) {
-        if (g_DisplayHooks.overlayDraw) g_DisplayHooks.overlayDraw();
+    if (!GR_D3D_Device()) return false;
+    if (g_GfxFrame.drawingBegun) {
+        if (Display_Hooks().overlayDraw) Display_Hooks().overlayDraw();
         GR_Batch_Flush();
         GR_Batch_Reset();
-        g_DrawingBegun = 0;
+        g_GfxFrame.drawingBegun = 0;
     }
     const int64_t t0 = Timing_Time();
     if (present) GR_D3D_PresentFrame();
-    GR_PresentTime = Timing_Time() - t0 - g_Display.pacingWait;
+    g_GfxFrame.presentTime = Timing_Time() - t0 - g_Display.pacingWait;
     return true;
 }
 
@@ -108,7 +98,7 @@ bool GR_D3D_ResetDisplay() {
 void GR_D3D_ResizeStep() {
     int32_t w = -1, h = -1;
     // The user placed and sized the window: the reset keeps it where it is.
-    if (g_DisplayHooks.takeUserWindowSize && g_DisplayHooks.takeUserWindowSize(&w, &h) && w > 0 && h > 0) {
+    if (Display_Hooks().takeUserWindowSize && Display_Hooks().takeUserWindowSize(&w, &h) && w > 0 && h > 0) {
         g_Display.requestedWidth = w;
         g_Display.requestedHeight = h;
         g_Display.keepPlacement = true;
@@ -117,27 +107,34 @@ void GR_D3D_ResizeStep() {
 }
 
 void GR_D3D_Close() {
-    GR_Texture_Free(GR_TextureWhite);
-    GR_TextureWhite = -1;
+    GR_Texture_Free(g_GfxFrame.textureWhite);
+    g_GfxFrame.textureWhite = -1;
     GR_Surface_FreeAll();
     GR_D3D_Shutdown();
 }
 
 void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
-    GR_ViewArea = ViewArea{x, y, w, h, angle};
+    g_GfxFrame.viewArea = ViewArea{x, y, w, h, angle};
     GR_D3D_SetVisibleRect(x, y, w, h, angle);
     const float cx = x + w * 0.5f, cy = y + h * 0.5f;
     const float a = angle * -0.017453292f;
     const SVec3 up{sinf(a), cosf(a), 0};
     SMatrix view, proj;
-    if (GR_3DMode && g_RenderSettings.perspective) {
+    if (g_GfxFrame.mode3D && g_RenderStateCache.settings.perspective) {
         Matrix_BuildLookAt(&view, SVec3{cx, cy, -w}, SVec3{cx, cy, 0}, up);
         Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
     } else {
         Matrix_BuildLookAt(&view, SVec3{cx, cy, -16000.0f}, SVec3{cx, cy, 0}, up);
-        Matrix_BuildOrtho(&proj, w, GR_3DMode ? h : -h, 1.0f, 32000.0f);
+        Matrix_BuildOrtho(&proj, w, g_GfxFrame.mode3D ? h : -h, 1.0f, 32000.0f);
     }
     GR_D3D_SetMatrices(nullptr, &view, &proj);
+}
+
+void GR_D3D_SetViewAreaMatrices(float x, float y, float w, float h, float angle, const SMatrix& view,
+                                const SMatrix& projection) {
+    g_GfxFrame.viewArea = ViewArea{x, y, w, h, angle};
+    GR_D3D_SetVisibleRect(x, y, w, h, angle);
+    GR_D3D_SetMatrices(nullptr, &view, &projection);
 }
 
 namespace {
@@ -152,22 +149,22 @@ int32_t Edge(float v) {
 
 void GR_D3D_SetVisibleRect(float x, float y, float w, float h, float angle) {
     if (std::fabs(angle) < 0.001f) {
-        GR_VisibleRect[0] = Edge(x - 0.999f);
-        GR_VisibleRect[1] = Edge(y - 0.999f);
-        GR_VisibleRect[2] = Edge(x + w + 0.999f);
-        GR_VisibleRect[3] = Edge(y + h + 0.999f);
+        g_GfxFrame.visibleRect[0] = Edge(x - 0.999f);
+        g_GfxFrame.visibleRect[1] = Edge(y - 0.999f);
+        g_GfxFrame.visibleRect[2] = Edge(x + w + 0.999f);
+        g_GfxFrame.visibleRect[3] = Edge(y + h + 0.999f);
         return;
     }
     const float r = angle * 0.017453292f, s = std::fabs(sinf(r)), c = std::fabs(cosf(r));
     const float bw = c * w + s * h, bh = s * w + c * h;
-    GR_VisibleRect[0] = Edge(x + (w - bw) * 0.5f);
-    GR_VisibleRect[2] = Edge(x + (w + bw) * 0.5f);
-    GR_VisibleRect[1] = Edge(y + (h - bh) * 0.5f);
-    GR_VisibleRect[3] = Edge(y + (h + bh) * 0.5f);
+    g_GfxFrame.visibleRect[0] = Edge(x + (w - bw) * 0.5f);
+    g_GfxFrame.visibleRect[2] = Edge(x + (w + bw) * 0.5f);
+    g_GfxFrame.visibleRect[1] = Edge(y + (h - bh) * 0.5f);
+    g_GfxFrame.visibleRect[3] = Edge(y + (h + bh) * 0.5f);
 }
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_Batch_Flush();
     ApplyViewport(x, y, w, h);
 }
@@ -175,26 +172,26 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
 void GR_D3D_SetViewSize(int32_t w, int32_t h) {
     if (g_Display.clientWidth > 0) w = std::min(w, g_Display.clientWidth);
     if (g_Display.clientHeight > 0) h = std::min(h, g_Display.clientHeight);
-    if (w == g_ViewW && h == g_ViewH) return;
-    g_ViewW = w;
-    g_ViewH = h;
-    if (GR_D3D_Device) {
+    if (w == g_GfxFrame.viewW && h == g_GfxFrame.viewH) return;
+    g_GfxFrame.viewW = w;
+    g_GfxFrame.viewH = h;
+    if (GR_D3D_Device()) {
         GR_Batch_Flush();
         ApplyViewport(0, 0, w, h);
     }
     GR_D3D_SetViewArea(0, 0, float(w), float(h), 0);
 }
 
-void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_ViewW; *h = g_ViewH; }
-void GR_D3D_SetPerspective(bool on) { g_RenderSettings.perspective = on; }
-void GR_D3D_InvalidateCullBounds() { GR_CullBoundsStale = true; }
+void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_GfxFrame.viewW; *h = g_GfxFrame.viewH; }
+void GR_D3D_SetPerspective(bool on) { g_RenderStateCache.settings.perspective = on; }
+void GR_D3D_InvalidateCullBounds() { g_GfxFrame.cullBoundsStale = true; }
 
 void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
-    GR_CullBounds[0] = minX;
-    GR_CullBounds[1] = minY;
-    GR_CullBounds[2] = maxX;
-    GR_CullBounds[3] = maxY;
-    GR_CullBoundsStale = false;
+    g_GfxFrame.cullBounds[0] = minX;
+    g_GfxFrame.cullBounds[1] = minY;
+    g_GfxFrame.cullBounds[2] = maxX;
+    g_GfxFrame.cullBounds[3] = maxY;
+    g_GfxFrame.cullBoundsStale = false;
 }
 
 bool Matrix_Invert(SMatrix* mat) {
@@ -224,10 +221,10 @@ bool Matrix_Invert(SMatrix* mat) {
 }
 
 void GR_D3D_UpdateCullBounds() {
-    if (!GR_CullBoundsStale) return;
-    SMatrix w = GR_D3D_Matrices[MATRIX_WORLD];
+    if (!g_GfxFrame.cullBoundsStale) return;
+    SMatrix w = g_StateManager.matrices[MATRIX_WORLD];
     Matrix_Invert(&w);
-    const int32_t* r = GR_VisibleRect;
+    const int32_t* r = g_GfxFrame.visibleRect;
     const float pts[4][2] = {{float(r[0]), float(r[1])}, {float(r[2]), float(r[1])}, {float(r[2]), float(r[3])}, {float(r[0]), float(r[3])}};
     int32_t mn[2] = {0x7FFFFFFF, 0x7FFFFFFF}, mx[2] = {int32_t(0x80000000), int32_t(0x80000000)};
     for (const auto& p : pts) {
@@ -236,20 +233,16 @@ void GR_D3D_UpdateCullBounds() {
         mn[0] = std::min(mn[0], x); mn[1] = std::min(mn[1], y);
         mx[0] = std::max(mx[0], x); mx[1] = std::max(mx[1], y);
     }
-    GR_CullBounds[0] = mn[0]; GR_CullBounds[1] = mn[1]; GR_CullBounds[2] = mx[0]; GR_CullBounds[3] = mx[1];
-    GR_CullBoundsStale = false;
+    g_GfxFrame.cullBounds[0] = mn[0]; g_GfxFrame.cullBounds[1] = mn[1]; g_GfxFrame.cullBounds[2] = mx[0]; g_GfxFrame.cullBounds[3] = mx[1];
+    g_GfxFrame.cullBoundsStale = false;
 }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
-    if (!GR_D3D_Device || !GR_D3D_ScreenTexture()) return 0;
+    if (!GR_D3D_Device() || !GR_D3D_ScreenTexture()) return 0;
     GR_Batch_Flush();
     GR_D3D_EnsureDeviceTexture(GR_D3D_ScreenTexture(), true, -1);
     if (!GR_D3D_ScreenTexture()->device || x < 0 || y < 0 || x >= GR_D3D_ScreenTexture()->width || y >= GR_D3D_ScreenTexture()->height) return 0;
     std::vector<uint32_t> px(size_t(GR_D3D_ScreenTexture()->width) * GR_D3D_ScreenTexture()->height);
-    if (!Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
+    if (!Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
     return px[size_t(y) * GR_D3D_ScreenTexture()->width + x];
-}
-
-void GR_InstallHooks() {
-    StateManager_CheckResult = GR_D3D_CheckHResult;
 }

@@ -5,6 +5,7 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
+#include "gfx/quads.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
@@ -15,7 +16,9 @@
 void Gfx_ResetState() {
     TextureHandle_Reset();
     GR_Texture_FreeAll();
-    if (GR_D3D_Device) GR_D3D_Close();
+    if (GR_D3D_Device()) GR_D3D_Close();
+    GR_Frame_ResetState();
+    GR_Quad_ResetState();
     GR_Surface_FreeAll();
     g_AppSurface = AppSurfaceState{};
     GR_Surface_SetDepthEnabled(true);
@@ -23,7 +26,7 @@ void Gfx_ResetState() {
     g_Display = DisplayState{};
     GR_View_InitTable();
     g_CameraManager.Clear();
-    g_RenderSettings = RenderSettings{};
-    for (uint8_t& on : g_RenderSettings.textureInterpolation) on = 1;
+    g_RenderStateCache.settings = RenderSettings{};
+    for (uint8_t& on : g_RenderStateCache.settings.textureInterpolation) on = 1;
     GR_SetTextureGlobalScale(1);
 }

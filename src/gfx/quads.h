@@ -16,6 +16,20 @@ struct QuadDrawState {
     int32_t visibleRect[4] = {0, 0, 0, 0};  // room rectangle shown: left, top, right, bottom
 };
 extern QuadDrawState g_QuadState;
+inline void GR_Quad_ResetState() { g_QuadState = QuadDrawState{}; }
+
+inline float GR_Quad_Depth() { return g_QuadState.depth; }
+inline void GR_Quad_SetDepth(float depth) { g_QuadState.depth = depth; }
+inline float GR_Quad_Alpha() { return g_QuadState.alpha; }
+inline void GR_Quad_SetAlpha(float alpha) { g_QuadState.alpha = alpha; }
+inline bool GR_Quad_CornerIds() { return g_QuadState.cornerIds; }
+inline void GR_Quad_SetCornerIds(bool on) { g_QuadState.cornerIds = on; }
+inline bool GR_Quad_CameraIs3D() { return g_QuadState.cameraIs3D; }
+// The room rectangle the tiled writers fill.
+inline void GR_Quad_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t* r = g_QuadState.visibleRect;
+    r[0] = left; r[1] = top; r[2] = right; r[3] = bottom;
+}
 
 uint32_t Quad_AlphaRuleA(float alpha);
 uint32_t Quad_AlphaRuleB(float alpha);

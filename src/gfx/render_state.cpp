@@ -9,8 +9,6 @@
 
 CRenderStateCache g_RenderStateCache;
 
-RenderSettings g_RenderSettings;
-
 namespace {
 constexpr int32_t kFloatOne = 0x3F800000;
 constexpr int32_t kFloatSixteen = 0x41800000;
@@ -98,8 +96,8 @@ void CRenderStateCache::FlushAll() {
 }
 
 void CRenderStateCache::SetDefaults() {
-    g_RenderSettings = RenderSettings{};
-    for (uint8_t& on : g_RenderSettings.textureInterpolation) on = 1;
+    g_RenderStateCache.settings = RenderSettings{};
+    for (uint8_t& on : g_RenderStateCache.settings.textureInterpolation) on = 1;
     for (int i = 1; i < kRenderStates; ++i) m_wantedRender[i] = m_appliedRender[i] = kRenderDefaults[i];
     for (int e = 0; e < kSamplerStates; ++e)
         m_wantedSampler[e] = m_appliedSampler[e] = kSamplerDefaults[e % kSamplerKinds];
@@ -136,17 +134,17 @@ int CRenderStateCache::WriteToBuffer(uint32_t out[35]) const {
 // ---- restore and state built-ins --------------------------------------------------------------------
 
 void GR_D3D_RestoreRenderStates() {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_Batch_SetTextureStage(0);
     StateManager_ResetDefaults();
     CRenderStateCache& c = g_RenderStateCache;
     c.SetRenderState(RS_BLENDENABLE, 1);
-    c.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && g_RenderSettings.hiddenSurface) ? 1 : 0);
-    GR_D3D_SetFog(g_RenderSettings.fogEnable, g_RenderSettings.fogColour, int(g_RenderSettings.fogStart), int(g_RenderSettings.fogEnd));
+    c.SetRenderState(RS_ZTESTENABLE, (g_GfxFrame.mode3D && g_RenderStateCache.settings.hiddenSurface) ? 1 : 0);
+    GR_D3D_SetFog(g_RenderStateCache.settings.fogEnable, g_RenderStateCache.settings.fogColour, int(g_RenderStateCache.settings.fogStart), int(g_RenderStateCache.settings.fogEnd));
     GR_D3D_SetTexture(GR_Batch_TextureStage(), nullptr);
     GR_D3D_SetTextureInterpolation(g_Display.textureInterpolation);
     GR_Batch_Flush();
-    GR_D3D_SetTextureRepeat(g_RenderSettings.textureRepeat[0] != 0);
+    GR_D3D_SetTextureRepeat(g_RenderStateCache.settings.textureRepeat[0] != 0);
     c.FlushAll();
 }
 
@@ -154,7 +152,7 @@ bool GR_D3D_GetAlphaTestEnable() { return g_RenderStateCache.GetRenderState(RS_A
 int32_t GR_D3D_GetAlphaTestRef() { return g_RenderStateCache.GetRenderState(RS_ALPHATESTREF); }
 
 void GR_D3D_SetAlphaTestEnable(bool on) {
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     g_RenderStateCache.SetRenderState(RS_ALPHATESTENABLE, on ? 1 : 0);
 }
 
@@ -187,23 +185,23 @@ void GR_D3D_SetLighting(bool on) { g_RenderStateCache.SetRenderState(RS_LIGHTING
 void GR_D3D_SetZWriteEnable(bool on) { g_RenderStateCache.SetRenderState(RS_ZWRITEENABLE, on ? 1 : 0); }
 
 void GR_D3D_SetHidden(bool on) {
-    g_RenderSettings.hiddenSurface = on;
-    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (GR_3DMode && on) ? 1 : 0);
+    g_RenderStateCache.settings.hiddenSurface = on;
+    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (g_GfxFrame.mode3D && on) ? 1 : 0);
 }
 
 void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
     // Start and end arrive as 16-bit integers.
-    g_RenderSettings.fogEnable = on;
-    g_RenderSettings.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
-    g_RenderSettings.fogStart = float(int16_t(uint16_t(start)));
-    g_RenderSettings.fogEnd = float(int16_t(uint16_t(end)));
+    g_RenderStateCache.settings.fogEnable = on;
+    g_RenderStateCache.settings.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
+    g_RenderStateCache.settings.fogStart = float(int16_t(uint16_t(start)));
+    g_RenderStateCache.settings.fogEnd = float(int16_t(uint16_t(end)));
     CRenderStateCache& c = g_RenderStateCache;
     if (on) {
         c.SetRenderState(RS_FOGENABLE, 1);
         c.SetRenderState(RS_FOGVERTEXMODE, 3);
-        c.SetRenderState(RS_FOGCOLOR, int32_t(g_RenderSettings.fogColour));
-        c.SetRenderState(RS_FOGSTART, FloatBits(g_RenderSettings.fogStart));
-        c.SetRenderState(RS_FOGEND, FloatBits(g_RenderSettings.fogEnd));
+        c.SetRenderState(RS_FOGCOLOR, int32_t(g_RenderStateCache.settings.fogColour));
+        c.SetRenderState(RS_FOGSTART, FloatBits(g_RenderStateCache.settings.fogStart));
+        c.SetRenderState(RS_FOGEND, FloatBits(g_RenderStateCache.settings.fogEnd));
     } else {
         c.SetRenderState(RS_FOGENABLE, 0);
     }
@@ -215,7 +213,7 @@ void GR_D3D_SetTextureBlending(bool) {
 
 void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {
     if (stage < 0 || stage > 7) return;
-    g_RenderSettings.textureInterpolation[stage] = on ? 1 : 0;
+    g_RenderStateCache.settings.textureInterpolation[stage] = on ? 1 : 0;
     g_RenderStateCache.SetSamplerState(stage, SS_MAGFILTER, on ? 1 : 0);
     g_RenderStateCache.SetSamplerState(stage, SS_MINFILTER, on ? 1 : 0);
 }
@@ -226,7 +224,7 @@ void GR_D3D_SetTextureInterpolation(bool on) {
 
 void GR_D3D_SetTextureRepeatExt(int stage, bool on) {
     if (stage < 0 || stage > 7) return;
-    g_RenderSettings.textureRepeat[stage] = on ? 1 : 0;
+    g_RenderStateCache.settings.textureRepeat[stage] = on ? 1 : 0;
     g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSU, on ? 0 : 1);
     g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSV, on ? 0 : 1);
 }
@@ -235,5 +233,5 @@ void GR_D3D_SetTextureRepeat(bool on) {
     for (int s = 0; s < 8; ++s) GR_D3D_SetTextureRepeatExt(s, on);
 }
 
-bool GR_D3D_GetTextureInterpolation() { return g_RenderSettings.textureInterpolation[0] != 0; }
-bool GR_D3D_GetTextureRepeat() { return g_RenderSettings.textureRepeat[0] != 0; }
+bool GR_D3D_GetTextureInterpolation() { return g_RenderStateCache.settings.textureInterpolation[0] != 0; }
+bool GR_D3D_GetTextureRepeat() { return g_RenderStateCache.settings.textureRepeat[0] != 0; }

@@ -5,6 +5,17 @@
 #pragma once
 #include <cstdint>
 
+// The settings kept beside the cache and reset by SetDefaults.
+struct RenderSettings {
+    uint8_t textureInterpolation[8] = {};
+    uint8_t textureRepeat[8] = {};
+    bool perspective = true;
+    bool hiddenSurface = true;
+    bool fogEnable = false;
+    uint32_t fogColour = 0;
+    float fogStart = 0.0f, fogEnd = 1.0f;
+};
+
 class CRenderStateCache {
 public:
     static constexpr int kRenderStates = 36;
@@ -40,6 +51,8 @@ public:
     int Depth() const { return m_depth; }
     int32_t AppliedRenderState(int index) const { return m_appliedRender[index]; }
 
+    RenderSettings settings;
+
 private:
     void SetRenderStateChanged(int index, int32_t value);
     void SetSamplerStateChanged(int entry, int32_t value);
@@ -60,6 +73,7 @@ private:
 };
 
 extern CRenderStateCache g_RenderStateCache;
+inline CRenderStateCache& GR_RenderStates() { return g_RenderStateCache; }
 
 // Render-state indices.
 enum {
@@ -77,17 +91,6 @@ enum {
     SS_MAXMIP = 6, SS_MIPBIAS = 7, SS_MAXANISO = 8, SS_MIPENABLE = 9,
 };
 
-// The settings kept beside the cache and reset by SetDefaults.
-struct RenderSettings {
-    uint8_t textureInterpolation[8] = {};
-    uint8_t textureRepeat[8] = {};
-    bool perspective = true;
-    bool hiddenSurface = true;
-    bool fogEnable = false;
-    uint32_t fogColour = 0;
-    float fogStart = 0.0f, fogEnd = 1.0f;
-};
-extern RenderSettings g_RenderSettings;
 
 void GR_D3D_RestoreRenderStates();
 

@@ -1,23 +1,12 @@
 #include "gfx/state_manager.h"
+#include "gfx/batcher.h"
 #include "platform/gpu/gpu_device.h"
-#include "core/console.h"
 #include <cstring>
 
-GpuDevice* GR_D3D_Device = nullptr;
-SMatrix GR_D3D_Matrices[5];
 StateManager g_StateManager;
 
 namespace {
 constexpr float kLargestFloat = 3.4028235e38f;
-
-void DefaultCheck(int32_t result, const char* call, const char* file, int line) {
-    if (result >= 0) return;
-    const char* base = file ? file : "";
-    for (const char* p = base; *p; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    MainConsole()->Output("Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s\n", unsigned(result),
-                        call ? call : "", line, base);
-}
 
 float BitsToFloat(int32_t v) {
     float f;
@@ -30,27 +19,25 @@ void PutI(uint8_t* out, size_t offset, int32_t v) { memcpy(out + offset, &v, 4);
 
 template <typename T>
 void ReleaseObject(T*& p) {
-    if (p && GR_D3D_Device) GR_D3D_Device->Release(p);
+    if (p && GR_D3D_Device()) GR_D3D_Device()->Release(p);
     p = nullptr;
 }
 
 // Creates a constant buffer on first use, uploads the whole contents and binds it to its slot.
 void UploadConstants(GpuBuffer*& buffer, const uint8_t* data, uint32_t size, bool pixelStage, uint32_t slot) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!buffer) {
         GpuBufferDesc d;
         d.byteWidth = size;
         d.usage = GpuUsage::Default;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
-        StateManager_CheckResult(dev->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
     }
     if (buffer) dev->UpdateSubresource(buffer, 0, nullptr, data, 0);
     if (pixelStage) dev->PSSetConstantBuffers(slot, 1, &buffer);
     else dev->VSSetConstantBuffers(slot, 1, &buffer);
 }
 }  // namespace
-
-GpuResultCheck StateManager_CheckResult = DefaultCheck;
 
 StateManager::StateManager() {
     D3DStateBlock& b = block;
@@ -71,7 +58,7 @@ StateManager::StateManager() {
     b.stencilreadmask = b.stencilwritemask = int32_t(0xFFFFFFFFu);
     b.stencilfunc = 8; b.stencilfail = b.stencilzfail = b.stencilpass = 1;
     saved = block;
-    for (SMatrix& m : GR_D3D_Matrices) Matrix_BuildIdentity(&m);
+    for (SMatrix& m : matrices) Matrix_BuildIdentity(&m);
 }
 
 // ---- translations -------------------------------------------------------------------------------
@@ -201,9 +188,9 @@ void StateManager_RestoreBlock() {
 
 void StateManager_BuildMVP(uint8_t out[192]) {
     SMatrix wvp;
-    Matrix_Multiply(&wvp, &GR_D3D_Matrices[MATRIX_WORLD_VIEW], &GR_D3D_Matrices[MATRIX_PROJECTION]);
-    Put(out, 0, &GR_D3D_Matrices[MATRIX_WORLD], 64);
-    Put(out, 64, &GR_D3D_Matrices[MATRIX_WORLD_VIEW], 64);
+    Matrix_Multiply(&wvp, &g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_PROJECTION]);
+    Put(out, 0, &g_StateManager.matrices[MATRIX_WORLD], 64);
+    Put(out, 64, &g_StateManager.matrices[MATRIX_WORLD_VIEW], 64);
     Put(out, 128, &wvp, 64);
 }
 
@@ -242,7 +229,7 @@ void StateManager_BuildLighting(uint8_t out[528]) {
 
 void StateManager::Apply(bool builtInShaders) {
     if (!dirty) return;
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     const D3DStateBlock& b = block;
 
@@ -285,7 +272,7 @@ void StateManager::Apply(bool builtInShaders) {
         t.writeMask = uint8_t(b.colorwriteenable & 0xF);
         for (int i = 1; i < 4; ++i) d.target[i] = GpuRenderTargetBlend{false, GpuBlend(0), GpuBlend(0), GpuBlendOp(0),
                                                                          GpuBlend(0), GpuBlend(0), GpuBlendOp(0), 0};
-        StateManager_CheckResult(dev->CreateBlendState(d, &blendState), "GR_D3D_Device->CreateBlendState", __FILE__, __LINE__);
+        GR_D3D_CheckHResult(dev->CreateBlendState(d, &blendState), "GR_D3D_Device->CreateBlendState", __FILE__, __LINE__);
         const float factor[4] = {0, 0, 0, 0};
         dev->OMSetBlendState(blendState, factor, 0xFFFFFFFFu);
     }
@@ -304,7 +291,7 @@ void StateManager::Apply(bool builtInShaders) {
         d.front.passOp = StateManager_StencilOp(b.stencilpass);
         d.front.func = StateManager_Comparison(b.stencilfunc);
         d.back = d.front;
-        StateManager_CheckResult(dev->CreateDepthStencilState(d, &depthStencilState),
+        GR_D3D_CheckHResult(dev->CreateDepthStencilState(d, &depthStencilState),
                                  "GR_D3D_Device->CreateDepthStencilState", __FILE__, __LINE__);
         dev->OMSetDepthStencilState(depthStencilState, uint32_t(b.stencilref));
     }
@@ -322,7 +309,7 @@ void StateManager::Apply(bool builtInShaders) {
         d.scissor = true;
         d.multisample = false;
         d.antialiasedLines = false;
-        StateManager_CheckResult(dev->CreateRasterizerState(d, &rasterizerState), "GR_D3D_Device->CreateRasterizerState",
+        GR_D3D_CheckHResult(dev->CreateRasterizerState(d, &rasterizerState), "GR_D3D_Device->CreateRasterizerState",
                                  __FILE__, __LINE__);
         dev->RSSetState(rasterizerState);
     }
@@ -350,7 +337,7 @@ void StateManager::Apply(bool builtInShaders) {
             d.comparison = GpuComparison::Never;
             d.minLod = b.minmip[s];
             d.maxLod = dev->FeatureLevel() <= 0x9300 ? kLargestFloat : b.maxmip[s];
-            StateManager_CheckResult(dev->CreateSamplerState(d, &samplers[s]), "", "", 0);
+            GR_D3D_CheckHResult(dev->CreateSamplerState(d, &samplers[s]), "", "", 0);
             dirty &= ~bit;
             n = s + 1;
         }

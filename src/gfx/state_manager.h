@@ -2,6 +2,7 @@
 // one state block, marks the device object that depends on each one dirty, and rebuilds and binds the
 // dirty objects and constant buffers lazily in StateManager::Apply, once per draw.
 #pragma once
+#include "gfx/device.h"
 #include "gfx/matrix.h"
 #include <cstdint>
 
@@ -17,16 +18,6 @@ enum class GpuStencilOp : uint8_t;
 enum class GpuFill : uint8_t;
 enum class GpuCull : uint8_t;
 
-// The device the graphics back end draws with (null until device start-up).
-extern GpuDevice* GR_D3D_Device;
-// The transform matrices kept by the batcher's matrix setters: view, projection, world, world x view,
-// world x view x projection.
-extern SMatrix GR_D3D_Matrices[5];
-
-// Reports a failed device call; the default prints the standard failure text on the main console. The
-// batcher installs its own result check here.
-using GpuResultCheck = void (*)(int32_t result, const char* call, const char* file, int line);
-extern GpuResultCheck StateManager_CheckResult;
 
 struct D3DStateBlock {
     int32_t srcblend, destblend, srcblendalpha, destblendalpha;
@@ -79,6 +70,9 @@ public:
     uint8_t stageTextures = 0;       // bit s: a texture is bound to stage s
     float ambient[4] = {0, 0, 0, 0};
     SStateLight lights[8] = {};
+    // The transform matrices kept by the batcher's matrix setters: view, projection, world, world x view,
+    // world x view x projection.
+    SMatrix matrices[5];
 
     GpuBlendState* blendState = nullptr;
     GpuRasterizerState* rasterizerState = nullptr;
@@ -91,6 +85,7 @@ public:
 };
 
 extern StateManager g_StateManager;
+inline const StateManager& GR_StateManager() { return g_StateManager; }
 
 void GR_D3D_SetRenderState(int index, int32_t value);
 void GR_D3D_SetSamplerState(int stage, int kind, int32_t value);

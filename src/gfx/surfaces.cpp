@@ -18,8 +18,11 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 
+namespace {
 SurfaceHooks g_SurfaceHooks;
 QD_HOOKS_TABLE(g_SurfaceHooks);
+}  // namespace
+SurfaceHooks& Surface_Hooks() { return g_SurfaceHooks; }
 AppSurfaceState g_AppSurface;
 
 namespace {
@@ -204,13 +207,13 @@ void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float 
 namespace {
 // Whether the world-view-projection and viewport in force put the point (x, y) on the target pixel (x, y).
 bool MapsOntoItself(float x, float y) {
-    const SMatrix& m = GR_D3D_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const SMatrix& m = g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION];
     const float cx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
     const float cy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
     const float cw = x * m.m[0][3] + y * m.m[1][3] + m.m[3][3];
     if (!(cw > 0)) return false;
-    const float px = float(GR_Viewport[0]) + (cx / cw + 1) * 0.5f * float(GR_Viewport[2]);
-    const float py = float(GR_Viewport[1]) + (1 - cy / cw) * 0.5f * float(GR_Viewport[3]);
+    const float px = float(g_GfxFrame.viewport[0]) + (cx / cw + 1) * 0.5f * float(g_GfxFrame.viewport[2]);
+    const float py = float(g_GfxFrame.viewport[1]) + (1 - cy / cw) * 0.5f * float(g_GfxFrame.viewport[3]);
     return std::fabs(px - x) < 1e-3f && std::fabs(py - y) < 1e-3f;
 }
 
@@ -224,7 +227,7 @@ CTexture* SoleTarget() {
 bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) {
     SSurface* s = GR_Surface_Find(id);
     CTexture* target = SoleTarget();
-    if (!GR_D3D_Device || !s || !target || float(s->width) != w || float(s->height) != h) return false;
+    if (!GR_D3D_Device() || !s || !target || float(s->width) != w || float(s->height) != h) return false;
     if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0 || x + w > float(target->width) ||
         y + h > float(target->height))
         return false;
@@ -233,7 +236,7 @@ bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) 
         (b.colorwriteenable & 15) != 15 || StateManager_Fill(b.fillmode) != GpuFill::Solid)
         return false;
     // The scissor follows the viewport: a viewport over the whole target clips nothing.
-    if (GR_Viewport[0] != 0 || GR_Viewport[1] != 0 || GR_Viewport[2] != target->width || GR_Viewport[3] != target->height)
+    if (g_GfxFrame.viewport[0] != 0 || g_GfxFrame.viewport[1] != 0 || g_GfxFrame.viewport[2] != target->width || g_GfxFrame.viewport[3] != target->height)
         return false;
     return MapsOntoItself(x, y) && MapsOntoItself(x + w, y) && MapsOntoItself(x, y + h);
 }
@@ -248,7 +251,7 @@ bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h) {
     if (!src || !src->device || !src->device->texture || !dst->device || dst->device->msaa || !dst->device->texture ||
         src->device->texture->desc.format != dst->device->texture->desc.format)
         return false;
-    GR_D3D_Device->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
+    GR_D3D_Device()->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
     return true;
 }
 
@@ -283,7 +286,7 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool
 bool GR_Surface_SetTarget(int slot, int32_t id) {
     if (slot < 0 || slot > 3) return false;
     if (id != g_SurfaceTable.targets[slot]) {
-        if (!GR_D3D_Device) return false;
+        if (!GR_D3D_Device()) return false;
         GR_Batch_Flush();
     }
     SSurface* s = GR_Surface_Find(id);
@@ -296,10 +299,10 @@ bool GR_Surface_SetTarget(int slot, int32_t id) {
         return GR_D3D_SetRenderTarget(slot, tex);
     }
     StackEntry e;
-    std::memcpy(e.viewport, GR_Viewport, sizeof e.viewport);
-    e.view[0] = GR_ViewArea.x; e.view[1] = GR_ViewArea.y; e.view[2] = GR_ViewArea.w; e.view[3] = GR_ViewArea.h;
-    e.view[4] = GR_ViewArea.angle;
-    e.noCull = GR_NoCull;
+    std::memcpy(e.viewport, g_GfxFrame.viewport, sizeof e.viewport);
+    e.view[0] = g_GfxFrame.viewArea.x; e.view[1] = g_GfxFrame.viewArea.y; e.view[2] = g_GfxFrame.viewArea.w; e.view[3] = g_GfxFrame.viewArea.h;
+    e.view[4] = g_GfxFrame.viewArea.angle;
+    e.noCull = g_GfxFrame.noCull;
     std::memcpy(e.targets, g_SurfaceTable.targets, sizeof e.targets);
     g_SurfaceTable.stack.push_back(e);
     if (g_SurfaceTable.targets[0] == id) return true;
@@ -324,12 +327,12 @@ bool GR_Surface_ResetTarget() {
     const StackEntry e = g_SurfaceTable.stack.back();
     const bool changed = std::memcmp(e.targets, g_SurfaceTable.targets, sizeof g_SurfaceTable.targets) != 0;
     if (changed) {
-        if (!GR_D3D_Device) return false;
+        if (!GR_D3D_Device()) return false;
         GR_Batch_Flush();
         GR_D3D_PopRenderTargets();
     }
     g_SurfaceTable.stack.pop_back();
-    GR_NoCull = e.noCull;
+    g_GfxFrame.noCull = e.noCull;
     std::memcpy(g_SurfaceTable.targets, e.targets, sizeof g_SurfaceTable.targets);
     if (g_SurfaceTable.stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
         if (g_SurfaceHooks.setGuiView) g_SurfaceHooks.setGuiView();
@@ -348,7 +351,7 @@ int32_t GR_Surface_CurrentTarget(int slot) { return slot >= 0 && slot < 4 ? g_Su
 int GR_Surface_StackDepth() { return int(g_SurfaceTable.stack.size()); }
 
 TBitmap* GR_Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!GR_D3D_Device) return nullptr;
+    if (!GR_D3D_Device()) return nullptr;
     CTexture* t = GR_Surface_GetD3DTexture(id);
     if (!t || !Bitmap_SizeFits(w, h)) return nullptr;
     GR_Batch_Flush();
@@ -397,7 +400,7 @@ void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t sr
     GR_D3D_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
     GR_D3D_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
     GR_D3D_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-    GR_D3D_ApplyViewport(GR_Viewport[0], GR_Viewport[1], GR_Viewport[2], GR_Viewport[3]);
+    GR_D3D_ApplyViewport(g_GfxFrame.viewport[0], g_GfxFrame.viewport[1], g_GfxFrame.viewport[2], g_GfxFrame.viewport[3]);
 }
 
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -417,12 +420,12 @@ void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, i
         for (int64_t row = y0; row < y1; ++row)
             std::memcpy(t->pixels + (size_t(row) * t->width + size_t(x0)) * 4,
                         pixels + (size_t(row - y) * w + size_t(x0 - x)) * 4, size_t(x1 - x0) * 4);
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_D3D_EnsureDeviceTexture(t, false, -1);
     if (!t->device || !t->device->texture) return;
     const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
     const uint8_t* first = pixels + (size_t(y0 - y) * w + size_t(x0 - x)) * 4;
-    GR_D3D_Device->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
+    GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
 }
 
 void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { GR_D3D_SetViewport(x, y, w, h); }

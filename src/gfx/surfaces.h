@@ -37,7 +37,7 @@ constexpr int kSurfaceStackMaxEntries = 36;
 struct SurfaceHooks {
     QD_HOOK_SLOTS(SurfaceHooks, QD_SURFACE_HOOKS)
 };
-extern SurfaceHooks g_SurfaceHooks;
+SurfaceHooks& Surface_Hooks();
 
 // The application surface: its id (kNoAppSurface while none), recorded size, and a resize that scripts
 // asked for and the room drawer applies before the surface's next use.

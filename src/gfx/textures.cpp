@@ -92,7 +92,7 @@ void BindWhite(int stage) {
         GR_D3D_EnsureDeviceTexture(g_TextureState.whiteDummy, true, -1);
         if (g_TextureState.whiteDummy->device) view = g_TextureState.whiteDummy->device->texture;
     }
-    GR_D3D_Device->PSSetShaderResources(uint32_t(stage), 1, &view);
+    GR_D3D_Device()->PSSetShaderResources(uint32_t(stage), 1, &view);
 }
 }  // namespace
 
@@ -189,26 +189,26 @@ void GR_D3D_SetTexturePixels(CTexture* t, int32_t w, int32_t h, const uint8_t* p
         if (w < W && h < H)
             memcpy(t->pixels + (size_t(h) * W + w) * 4, pixels + (size_t(h - 1) * w + (w - 1)) * 4, 4);
     }
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     GR_D3D_EnsureDeviceTexture(t, false, -1);
     if (t->device && t->device->texture)
-        GR_D3D_Device->UpdateSubresource(t->device->texture, 0, nullptr, t->pixels, uint32_t(W) * 4);
+        GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, nullptr, t->pixels, uint32_t(W) * 4);
 }
 
 bool GR_D3D_UpdateTextureRegion(CTexture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!t || !t->pixels) return false;
-    if (!t->device || !t->device->texture || !GR_D3D_Device) return true;
+    if (!t->device || !t->device->texture || !GR_D3D_Device()) return true;
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int32_t x1 = std::min(t->width, x + w), y1 = std::min(t->height, y + h);
     if (x0 >= t->width || y0 >= t->height || x1 - x0 <= 0 || y1 - y0 <= 0) return true;
     const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
-    GR_D3D_Device->UpdateSubresource(t->device->texture, 0, &box, t->pixels + (size_t(y0) * t->width + x0) * 4,
+    GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, &box, t->pixels + (size_t(y0) * t->width + x0) * 4,
                                      uint32_t(t->width) * 4);
     return true;
 }
 
 void GR_D3D_CreateDeviceTexture(CTexture* t, int mipMode) {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev || !t) return;
     GR_D3D_ReleaseDeviceTexture(t);
     const uint8_t* src = nullptr;
@@ -299,17 +299,17 @@ void GR_D3D_EnsureDeviceTexture(CTexture* t, bool resolve, int mipMode) {
     if (remake) GR_D3D_CreateDeviceTexture(t, mipMode);
     r = t->device;
     if (resolve && r && (r->flags & (TEXDEV_DRAWN | TEXDEV_MULTISAMPLED)) == (TEXDEV_DRAWN | TEXDEV_MULTISAMPLED)) {
-        GR_D3D_Device->ResolveSubresource(r->texture, r->msaa);
+        GR_D3D_Device()->ResolveSubresource(r->texture, r->msaa);
         r->flags &= ~TEXDEV_DRAWN;
     }
 }
 
 void GR_D3D_ReleaseDeviceTexture(CTexture* t) {
     if (!t || !t->device) return;
-    if (GR_D3D_Device) {
-        GR_D3D_Device->Release(t->device->texture);
-        GR_D3D_Device->Release(t->device->msaa);
-        GR_D3D_Device->Release(t->device->depth);
+    if (GR_D3D_Device()) {
+        GR_D3D_Device()->Release(t->device->texture);
+        GR_D3D_Device()->Release(t->device->msaa);
+        GR_D3D_Device()->Release(t->device->depth);
     }
     QD_FREE(t->device);
     t->device = nullptr;
@@ -322,7 +322,7 @@ void GR_D3D_FlushTexture(CTexture* t) {
     GR_D3D_ReleaseDeviceTexture(t);
 }
 
-void GR_D3D_PrefetchTexture(CTexture* t) { if (GR_D3D_Device) GR_D3D_EnsureDeviceTexture(t, true, -1); }
+void GR_D3D_PrefetchTexture(CTexture* t) { if (GR_D3D_Device()) GR_D3D_EnsureDeviceTexture(t, true, -1); }
 
 void GR_D3D_FlushAllTextures(bool all) {
     for (CTexture* t = g_TextureState.list; t; t = t->next)
@@ -352,7 +352,7 @@ void GR_D3D_FreeTexture(CTexture* t) {
     for (int s = 0; s < 8; ++s)
         if (g_TextureState.stages[s] == t) {
             g_TextureState.stages[s] = nullptr;
-            if (GR_D3D_Device) BindWhite(s);
+            if (GR_D3D_Device()) BindWhite(s);
         }
     GR_D3D_ReleaseDeviceTexture(t);
     QD_FREE(t->pixels);
@@ -380,13 +380,13 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
                 }
         }
     }
-    if (!GR_D3D_Device) return;
+    if (!GR_D3D_Device()) return;
     if (!g_TextureState.stages[stage] && t) StateManager_NoteStageTexture(stage, true);
     g_TextureState.stages[stage] = t;
     if (t) {
         GR_D3D_EnsureDeviceTexture(t, true, g_RenderStateCache.GetSamplerState(stage, SS_MIPENABLE));
         if (t->device && t->device->texture) {
-            GR_D3D_Device->PSSetShaderResources(uint32_t(stage), 1, &t->device->texture);
+            GR_D3D_Device()->PSSetShaderResources(uint32_t(stage), 1, &t->device->texture);
             return;
         }
         g_TextureState.stages[stage] = nullptr;
@@ -400,7 +400,7 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
 void GR_D3D_UnbindAllTextures() {
     for (int s = 0; s < 8; ++s) {
         g_TextureState.stages[s] = nullptr;
-        if (GR_D3D_Device) {
+        if (GR_D3D_Device()) {
             StateManager_NoteStageTexture(s, false);
             BindWhite(s);
         }
@@ -410,7 +410,7 @@ void GR_D3D_UnbindAllTextures() {
 CTexture* GR_D3D_StageTexture(int stage) { return stage >= 0 && stage < 8 ? g_TextureState.stages[stage] : nullptr; }
 
 void GR_D3D_ApplyRenderTargets() {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
     GpuTexture* views[4] = {};
     bool any = false;
@@ -436,7 +436,7 @@ void GR_D3D_ApplyRenderTargets() {
 }
 
 void GR_D3D_EnsureTargetDepth() {
-    GpuDevice* dev = GR_D3D_Device;
+    GpuDevice* dev = GR_D3D_Device();
     CTexture* owner = g_TextureState.targets[g_TextureState.level].depthOwner;
     if (!dev || !owner || !owner->renderTarget || !owner->device || owner->device->depth) return;
     CTextureDevice* rec = owner->device;
@@ -490,7 +490,7 @@ int GR_D3D_RenderTargetLevel() { return g_TextureState.level; }
 CTexture* GR_D3D_RenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_TextureState.targets[g_TextureState.level].colour[slot] : nullptr; }
 
 void GR_D3D_SetMaxTextureSize() {
-    const uint32_t f = GR_D3D_Device ? GR_D3D_Device->FeatureLevel() : 0;
+    const uint32_t f = GR_D3D_Device() ? GR_D3D_Device()->FeatureLevel() : 0;
     g_TextureState.maxSize = f == 0x9300 ? 4096 : (f == 0xA000 || f == 0xA100) ? 8192 : (f == 0xB000 || f == 0xB100) ? 16384 : 2048;
 }
 int32_t GR_D3D_GetMaxTextureSize() { return g_TextureState.maxSize; }

@@ -53,7 +53,7 @@ Frame WindowFrame() {
 
 bool HasRoom(int32_t* w, int32_t* h) {
     *w = *h = 1;
-    return g_CameraHooks.roomSize && g_CameraHooks.roomSize(w, h);
+    return Camera_Hooks().roomSize && Camera_Hooks().roomSize(w, h);
 }
 
 bool Qualifies(int slot) {

@@ -26,6 +26,16 @@ struct ViewMappingState {
     bool cameras;          // views map through their cameras (a newer game's do)
 };
 extern ViewMappingState g_ViewMapping;
+inline const ViewMappingState& GR_ViewMapping() { return g_ViewMapping; }
+// How the application surface is shown this frame: whether it is in use and whether it keeps its aspect.
+inline void GR_View_SetAppSurface(bool enabled, bool letterbox) {
+    g_ViewMapping.appSurfaceEnabled = enabled;
+    g_ViewMapping.letterbox = letterbox;
+}
+inline void GR_View_SetPortScale(float scaleX, float scaleY) {
+    g_ViewMapping.scaleX = scaleX;
+    g_ViewMapping.scaleY = scaleY;
+}
 
 void GR_View_InitTable();
 // Whether the views map through their cameras: the start-up sets it once the game's header is read.

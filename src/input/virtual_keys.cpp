@@ -162,7 +162,7 @@ void IO_DrawVirtualKeys() {
     if (!overlay) return;
 
     const InputHooks& h = Input_Hooks();
-    int winW = g_Display.clientWidth, winH = g_Display.clientHeight;
+    int winW = GR_Display().clientWidth, winH = GR_Display().clientHeight;
     int guiW = winW, guiH = winH;
     if (h.guiSize && !h.guiSize(&guiW, &guiH)) {
         guiW = winW;

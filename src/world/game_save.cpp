@@ -50,7 +50,7 @@ private:
 // saved game has read.
 void WriteCameras(SaveBuffer& out) {
     SaveCameraAdapter b(out);
-    g_CameraManager.WriteToBuffer(b);
+    GR_Cameras().WriteToBuffer(b);
 }
 CCameraManager* ReadCameras(SaveBuffer& in) {
     SaveCameraAdapter b(in);
@@ -392,7 +392,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     if (InstanceMap_Count() > 0) CInstance_DeleteAll();
     Object_ClearAllInstanceLists();
     if (g.cameras) {
-        g_CameraManager.TakeFrom(*g.cameras);
+        GR_Cameras().TakeFrom(*g.cameras);
         delete g.cameras;
         g.cameras = nullptr;
     }

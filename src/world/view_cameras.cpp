@@ -4,21 +4,21 @@
 #include "world/room.h"
 
 int32_t ViewCamera_FromView(const RoomView& v) {
-    return g_CameraManager
+    return GR_Cameras()
         .CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
                                            float(v.hborder), float(v.vborder), v.object})
         ->id;
 }
 
 int32_t ViewCamera_Clone(int32_t cameraId) {
-    CCamera* c = g_CameraManager.Clone(cameraId);
+    CCamera* c = GR_Cameras().Clone(cameraId);
     return c ? c->id : -1;
 }
 
-void ViewCamera_Destroy(int32_t cameraId) { g_CameraManager.Destroy(cameraId); }
+void ViewCamera_Destroy(int32_t cameraId) { GR_Cameras().Destroy(cameraId); }
 
 bool ViewCamera_Corners(int32_t cameraId, float corners[8]) {
-    CCamera* c = g_CameraManager.Find(cameraId);
+    CCamera* c = GR_Cameras().Find(cameraId);
     if (!c) return false;
     const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const SMatrix& m = c->invViewProj;

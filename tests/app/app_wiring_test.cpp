@@ -128,15 +128,15 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
-        {"display reset countdown", g_DisplayHooks.displayResetCountdown && g_DisplayHooks.setDisplayResetCountdown},
-        {"display user window size", g_DisplayHooks.takeUserWindowSize != nullptr},
-        {"display overlay", g_DisplayHooks.overlayInit && g_DisplayHooks.overlayBeginFrame && g_DisplayHooks.overlayDraw},
+        {"display reset countdown", Display_Hooks().displayResetCountdown && Display_Hooks().setDisplayResetCountdown},
+        {"display user window size", Display_Hooks().takeUserWindowSize != nullptr},
+        {"display overlay", Display_Hooks().overlayInit && Display_Hooks().overlayBeginFrame && Display_Hooks().overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
         // built-in variables and saved games
         {"saved games' input", World_Hooks().writeInput && World_Hooks().readInput},
         // surfaces, cameras and the window-view table
-        {"cameras follow in the room", g_CameraHooks.roomSize && g_CameraHooks.targetPosition &&
-                                           g_CameraHooks.viewCamera && g_CameraHooks.runScript},
+        {"cameras follow in the room", Camera_Hooks().roomSize && Camera_Hooks().targetPosition &&
+                                           Camera_Hooks().viewCamera && Camera_Hooks().runScript},
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
         {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
         {"joysticks asked again when a pad comes or goes", Window_Hooks().pollJoysticks == &Joystick_PollPresence},

@@ -134,9 +134,7 @@ TEST_F(SpriteBuiltins, ArgumentCountsChooseTheForm) {
 }
 
 TEST_F(SpriteBuiltins, GrabsReadOnlyTheArgumentsGiven) {
-    GR_VisibleRect[0] = GR_VisibleRect[1] = 0;
-    GR_VisibleRect[2] = 64;
-    GR_VisibleRect[3] = 48;
+    GR_D3D_SetVisibleEdges(0, 0, 64, 48);
     const int s = MakeSprite(1);
     // The legacy five-argument form has no flags: they count as absent, and nothing is fatal.
     Call(F_SpriteAddFromScreen, {N(s), N(0), N(0), N(8), N(8)});

@@ -23,7 +23,6 @@ inline void OpenNullDevice() {
     g_Display = DisplayState{};
     g_Display.clientWidth = 64;
     g_Display.clientHeight = 48;
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
     g_QuadState = QuadDrawState{};
     g_DrawState = DrawState{};

@@ -82,7 +82,6 @@ struct NullGraphics {
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
-        GR_InstallHooks();
         EXPECT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         Start_Frame();
     }

@@ -293,8 +293,8 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     ASSERT_EQ(GR_D3D_ScreenTexture()->width, w);
     ASSERT_EQ(GR_D3D_ScreenTexture()->height, h);
     std::vector<uint32_t> window(size_t(w) * size_t(h)), surface(window.size());
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, window.data()));
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, app->device->texture, surface.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, window.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), app->device->texture, surface.data()));
     EXPECT_NE(surface[0], 0xFF563412u);  // the post-draw paint, in memory order
     EXPECT_EQ(window, surface);
     // Scaled, it is drawn: one textured draw.

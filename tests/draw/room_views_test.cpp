@@ -104,8 +104,8 @@ TEST_F(RoomViewsDevice, RepeatedProjectionComesFromTheCache) {
     GR_D3D_GetMatrix(MATRIX_VIEW, &again);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(again.m[r][c], first.m[r][c]);
-    EXPECT_EQ(GR_VisibleRect[0], 9);
-    EXPECT_EQ(GR_VisibleRect[3], 68);
+    EXPECT_EQ(GR_D3D_VisibleRect()[0], 9);
+    EXPECT_EQ(GR_D3D_VisibleRect()[3], 68);
     CameraCache_Clear();
 }
 

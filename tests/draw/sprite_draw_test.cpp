@@ -137,19 +137,19 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     sprite->SpriteDraw(0, -40, 10, 1, -2, 0, 0xFFFFFF, 1);
     EXPECT_GT(Count(), 0);
     // No culling while the no-cull flag is up, nor in legacy 3-D mode for the transformed draw.
-    GR_NoCull = 1;
+    GR_D3D_SetNoCull(1);
     GR_Batch_Flush();
     sprite->SpriteDrawSimple(0, -500, 10);
     EXPECT_GT(Count(), 0);
-    GR_NoCull = 0;
-    GR_3DMode = true;
+    GR_D3D_SetNoCull(0);
+    GR_D3D_Set3D(true);
     GR_Batch_Flush();
     sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_GT(Count(), 0);
     GR_Batch_Flush();
     sprite->SpriteDrawSimple(0, -500, 10);
     EXPECT_EQ(Count(), 0);
-    GR_3DMode = false;
+    GR_D3D_Set3D(false);
     // Under an active camera that is not two-dimensional, a new-version game draws what fails the test.
     const bool savedMode = Runner_NewerMode();
     g_QuadState.cameraIs3D = true;

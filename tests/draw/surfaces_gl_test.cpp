@@ -52,7 +52,7 @@ protected:
         g_Display.clientHeight = 48;
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
-        ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+        ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
         g_QuadState = QuadDrawState{};
         Function_FreeAll();
         GraphicFunctions_Register();

@@ -53,9 +53,8 @@ protected:
         g_Display = DisplayState{};
         g_Display.clientWidth = W;
         g_Display.clientHeight = H;
-        GR_InstallHooks();
         ASSERT_TRUE(GR_D3D_Init(window, W, H, 0));
-        ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+        ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
         g_QuadState = QuadDrawState{};
         g_DrawState = DrawState{};
         GeneralHeader_State().newerMode = true;
@@ -93,7 +92,7 @@ protected:
     std::vector<uint32_t> ReadBack() {
         EXPECT_TRUE(End_Frame(true));
         std::vector<uint32_t> got(W * H);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, got.data()));
         return got;
     }
     // The glyph's 4 x 4 texels at (x, y) of the wanted image.

@@ -75,7 +75,7 @@ protected:
         Run_SetRunningState(0);
         WorldFixture::TearDown();
     }
-    static uint64_t Presents() { return static_cast<GpuNullDevice*>(GR_D3D_Device)->presents; }
+    static uint64_t Presents() { return static_cast<GpuNullDevice*>(GR_D3D_Device())->presents; }
     // Runs one frame and returns the sleep it paced itself with.
     int64_t Frame() {
         Run_Frame();

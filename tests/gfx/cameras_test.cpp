@@ -17,14 +17,14 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_CameraManager.Clear();
-        g_CameraHooks = CameraHooks{};
-        g_CameraHooks.targetPosition = [](int32_t target, float* x, float* y) {
+        Camera_Hooks() = CameraHooks{};
+        Camera_Hooks().targetPosition = [](int32_t target, float* x, float* y) {
             if (target != 100001) return false;
             *x = g_TargetX;
             *y = g_TargetY;
             return true;
         };
-        g_CameraHooks.roomSize = [](int32_t* w, int32_t* h) {
+        Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
             *w = g_RoomW;
             *h = g_RoomH;
             return true;
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         g_CameraManager.Clear();
-        g_CameraHooks = CameraHooks{};
+        Camera_Hooks() = CameraHooks{};
     }
     static CCamera* View(float x, float w, float border, float speed) {
         return g_CameraManager.CreateFromRoomView(CameraViewDesc{x, 0, w, 480, speed, speed, border, border, 100001});
@@ -78,10 +78,10 @@ TEST_F(CameraTest, SizeChangeRebuildsOnApplyAndTheViewAreaMatches) {
     c->Apply();
     EXPECT_EQ(c->dirty, 0);
     // The visible rectangle derived from the matrices is the set one.
-    EXPECT_EQ(GR_VisibleRect[0], 49);
-    EXPECT_EQ(GR_VisibleRect[1], 59);
-    EXPECT_EQ(GR_VisibleRect[2], 250);
-    EXPECT_EQ(GR_VisibleRect[3], 160);
+    EXPECT_EQ(GR_D3D_VisibleRect()[0], 49);
+    EXPECT_EQ(GR_D3D_VisibleRect()[1], 59);
+    EXPECT_EQ(GR_D3D_VisibleRect()[2], 250);
+    EXPECT_EQ(GR_D3D_VisibleRect()[3], 160);
     EXPECT_EQ(c->is2D, 1);
     EXPECT_FALSE(c->IsPerspective());
 }
@@ -152,7 +152,7 @@ TEST_F(CameraTest, StreamRoundTripAndIdsAfterLoad) {
 
 TEST_F(CameraTest, ScriptsRunWithTheCameraAsErrorContext) {
     static int32_t ran = -1;
-    g_CameraHooks.runScript = [](int32_t script) { ran = script; };
+    Camera_Hooks().runScript = [](int32_t script) { ran = script; };
     CCamera* c = g_CameraManager.Create();
     c->updateScript = 7;
     g_TargetX = 1000;

@@ -8,6 +8,7 @@
 #include "gfx/frame.h"
 #include "gfx/gfx_state.h"
 #include "gfx/png_io.h"
+#include "gfx/quads.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
@@ -27,10 +28,18 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     GR_SetTextureGlobalScale(4);
     GR_D3D_SetPresentPacing(2, 30);
     GR_Batch_SetTextureStage(3);
+    GR_D3D_Set3D(true);
+    GR_D3D_SetNoCull(1);
+    GR_D3D_SetViewArea(10, 20, 30, 40, 0);
+    GR_Quad_SetDepth(-12000);
+    GR_Quad_SetAlpha(0.5f);
+    GR_Quad_SetCornerIds(true);
+    GR_D3D_SetPresentCopy(false);
+    ASSERT_GE(GR_D3D_WhiteTexture(), 0);
 
     Gfx_ResetState();
 
-    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(GR_D3D_Device(), nullptr);
     EXPECT_FALSE(GR_Surface_Exists(surface));
     EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
     EXPECT_EQ(g_AppSurface.width, -1);
@@ -39,20 +48,29 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     EXPECT_EQ(g_ViewMapping.activeCount, 0);
     EXPECT_TRUE(g_ViewMapping.appSurfaceEnabled);
     EXPECT_EQ(g_CameraManager.Find(camera), nullptr);
-    EXPECT_FALSE(g_RenderSettings.fogEnable);
-    EXPECT_EQ(g_RenderSettings.fogEnd, 1.0f);
-    EXPECT_EQ(g_RenderSettings.textureInterpolation[7], 1);
+    EXPECT_FALSE(g_RenderStateCache.settings.fogEnable);
+    EXPECT_EQ(g_RenderStateCache.settings.fogEnd, 1.0f);
+    EXPECT_EQ(g_RenderStateCache.settings.textureInterpolation[7], 1);
     EXPECT_EQ(GR_TextureGlobalScale(), 1);
     EXPECT_EQ(g_Display.swapInterval, 0);
     EXPECT_EQ(g_Display.targetFps, 60);
     EXPECT_EQ(g_Display.clientWidth, 0);
     EXPECT_EQ(GR_Batch_TextureStage(), 0);
+    EXPECT_FALSE(GR_D3D_Is3D());
+    EXPECT_EQ(GR_D3D_NoCull(), 0);
+    EXPECT_EQ(GR_D3D_ViewArea().w, 0.0f);
+    EXPECT_EQ(GR_D3D_VisibleRect()[2], 0);
+    EXPECT_EQ(GR_D3D_WhiteTexture(), -1);
+    EXPECT_EQ(GR_Quad_Depth(), 0.0f);
+    EXPECT_EQ(GR_Quad_Alpha(), 1.0f);
+    EXPECT_FALSE(GR_Quad_CornerIds());
+    EXPECT_TRUE(g_Display.presentCopy);
 
     // A second reset with nothing open is harmless, and a device opens again afterwards.
     Gfx_ResetState();
     ASSERT_TRUE(GR_D3D_Init(nullptr, 32, 32, 0));
-    EXPECT_NE(GR_D3D_Device, nullptr);
+    EXPECT_NE(GR_D3D_Device(), nullptr);
     Gfx_ResetState();
-    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(GR_D3D_Device(), nullptr);
 }
 }  // namespace

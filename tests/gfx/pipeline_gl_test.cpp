@@ -26,9 +26,8 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 32;
     g_Display.clientHeight = 32;
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
-    ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+    ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
     // A 4 x 4 page: each texel a distinct opaque colour.
     std::vector<uint32_t> page(16);
     for (int i = 0; i < 16; ++i) page[i] = 0xFF000000u | uint32_t(i * 16) | (uint32_t(255 - i * 16) << 8) | (uint32_t(i * 5) << 16);
@@ -42,7 +41,7 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     GR_Texture_DrawItemSimple(&part, 20, 20);                      // texels (1..2, 1..2) at (21, 21)
     ASSERT_TRUE(End_Frame(true));
     std::vector<uint32_t> got(32 * 32);
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, got.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, got.data()));
     std::vector<uint32_t> want(32 * 32, 0xFF000000u);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) want[(3 + y) * 32 + 2 + x] = page[y * 4 + x];
@@ -60,9 +59,9 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
         SCOPED_TRACE(copy ? "copied" : "drawn");
         GR_D3D_SetPresentCopy(copy);
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        GR_D3D_Device->ClearRenderTarget(GR_D3D_Device->BackBuffer(), grey);
+        GR_D3D_Device()->ClearRenderTarget(GR_D3D_Device()->BackBuffer(), grey);
         GR_D3D_BlitScreenTexture();
-        ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), got.data()));
+        ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_Device()->BackBuffer(), got.data()));
         bad = 0;
         for (int i = 0; i < 32 * 32; ++i)
             if ((got[i] & 0xFFFFFFu) != (want[i] & 0xFFFFFFu) && bad++ < 5)
@@ -86,7 +85,6 @@ TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
     g_Display = DisplayState{};
     g_Display.clientWidth = 32;
     g_Display.clientHeight = 32;
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     // Texels of every alpha, so that blending and the alpha test both matter.
     std::vector<uint32_t> page(64);
@@ -102,7 +100,7 @@ TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
         if (tinted) GR_Texture_DrawItem(&item, 0, 0, 20, 2, 1, 1, 0, 0x80FF40, 1);
         GR_Batch_Flush();
         std::vector<uint32_t> px(32 * 32);
-        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_ScreenTexture()->device->texture, px.data()));
+        EXPECT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, px.data()));
         EXPECT_TRUE(End_Frame(false));
         return px;
     };
@@ -133,7 +131,6 @@ TEST(PipelineGL, DisplayQueriesAndModes) {
     SDL_Window* window = SDL_CreateWindow("display", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
     g_Display = DisplayState{};
-    GR_InstallHooks();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     SDL_Rect r;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &r), 0);

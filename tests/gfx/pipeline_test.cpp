@@ -49,7 +49,7 @@ protected:
         g_Display.clientHeight = 48;
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
-        ASSERT_NE(GR_D3D_Device, nullptr);
+        ASSERT_NE(GR_D3D_Device(), nullptr);
         GR_Batch_SetDrawObserver(Observe);
         g_QuadState = QuadDrawState{};
         Start_Frame();
@@ -340,8 +340,8 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
         GR_D3D_SetPresentCopy(c.copyAllowed);
         const int32_t saved = c.state ? g_RenderStateCache.GetRenderState(c.state) : 0;
         if (c.state) GR_D3D_SetRenderState(c.state, c.value);
-        ASSERT_EQ(GR_D3D_Device->ResizeBackBuffer(c.backW, c.backH), GPU_OK);
-        auto* back = static_cast<GpuNullTexture*>(GR_D3D_Device->BackBuffer());
+        ASSERT_EQ(GR_D3D_Device()->ResizeBackBuffer(c.backW, c.backH), GPU_OK);
+        auto* back = static_cast<GpuNullTexture*>(GR_D3D_Device()->BackBuffer());
         std::vector<uint8_t> image(screen->Level(0).size());
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 5);
         screen->Level(0) = image;
@@ -357,7 +357,7 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
         Start_Frame();
     }
     GR_D3D_SetPresentCopy(true);
-    ASSERT_EQ(GR_D3D_Device->ResizeBackBuffer(64, 48), GPU_OK);
+    ASSERT_EQ(GR_D3D_Device()->ResizeBackBuffer(64, 48), GPU_OK);
 }
 
 TEST_F(PipelineTest, PresentAndDeviceLoss) {
@@ -366,10 +366,10 @@ TEST_F(PipelineTest, PresentAndDeviceLoss) {
     g_Draws.clear();
     End_Frame(true);
     ASSERT_GE(g_Draws.size(), 1u);  // the frame's batch (the present copies the screen texture)
-    EXPECT_TRUE(GR_FrameEnded);
-    GpuDevice* before = GR_D3D_Device;
+    EXPECT_TRUE(GR_D3D_FrameEnded());
+    GpuDevice* before = GR_D3D_Device();
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
-    ASSERT_NE(GR_D3D_Device, nullptr);
+    ASSERT_NE(GR_D3D_Device(), nullptr);
     EXPECT_TRUE(g_Display.deviceReady);
     (void)before;
     CTexture* t = GR_Texture_GetD3DTexture(page);
@@ -423,11 +423,11 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
 
 TEST_F(PipelineTest, ViewSetUp) {
     GR_D3D_SetVisibleRect(10, 20, 100, 50, 0.0005f);
-    EXPECT_EQ(GR_VisibleRect[0], 9);
-    EXPECT_EQ(GR_VisibleRect[3], 70);
+    EXPECT_EQ(GR_D3D_VisibleRect()[0], 9);
+    EXPECT_EQ(GR_D3D_VisibleRect()[3], 70);
     GR_D3D_SetVisibleRect(0, 0, 100, 50, 90);
-    EXPECT_NEAR(GR_VisibleRect[2] - GR_VisibleRect[0], 50, 1);
-    EXPECT_NEAR(GR_VisibleRect[3] - GR_VisibleRect[1], 100, 1);
+    EXPECT_NEAR(GR_D3D_VisibleRect()[2] - GR_D3D_VisibleRect()[0], 50, 1);
+    EXPECT_NEAR(GR_D3D_VisibleRect()[3] - GR_D3D_VisibleRect()[1], 100, 1);
     SMatrix z{};
     EXPECT_FALSE(Matrix_Invert(&z));
     GR_D3D_Clear(0xFF0000FF, 1.0f, 0, 0);  // flags 0: nothing

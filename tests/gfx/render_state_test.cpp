@@ -20,7 +20,7 @@ protected:
         saved = MainConsole();
         MainConsole() = &console;
         device = new GpuNullDevice(64, 64);
-        GR_D3D_Device = device;
+        GR_D3D_SetDevice(device);
         g_StateManager = StateManager();
         g_RenderStateCache.SetDefaults();
         g_RenderStateCache.Flush();
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         g_StateManager.ReleaseAll();
-        GR_D3D_Device = nullptr;
+        GR_D3D_SetDevice(nullptr);
         delete device;
         MainConsole() = saved;
     }
@@ -125,7 +125,7 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
     GR_D3D_SetColourWriteEnable(true, false, true, false);
     EXPECT_EQ(cache.GetRenderState(RS_COLORWRITEENABLE), 5);
     GR_D3D_SetFog(true, 0x12345678, 70000, 300);
-    EXPECT_EQ(g_RenderSettings.fogStart, 4464.0f);
+    EXPECT_EQ(g_RenderStateCache.settings.fogStart, 4464.0f);
     EXPECT_EQ(cache.GetRenderState(RS_FOGSTART), Bits(4464.0f));
     EXPECT_EQ(cache.GetRenderState(RS_FOGCOLOR), int32_t(0xFF345678u));
     EXPECT_EQ(cache.GetRenderState(RS_FOGVERTEXMODE), 3);
@@ -147,10 +147,10 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
     EXPECT_EQ(cache.GetRenderState(RS_SHADEMODE), 1);
     GR_D3D_SetHidden(true);  // not in 3-D mode: no depth test
     EXPECT_EQ(cache.GetRenderState(RS_ZTESTENABLE), 0);
-    GR_D3D_Device = nullptr;
+    GR_D3D_SetDevice(nullptr);
     GR_D3D_SetAlphaTestEnable(true);  // nothing without a device
     EXPECT_FALSE(GR_D3D_GetAlphaTestEnable());
-    GR_D3D_Device = device;
+    GR_D3D_SetDevice(device);
     GR_D3D_SetAlphaTestEnable(true);
     EXPECT_TRUE(GR_D3D_GetAlphaTestEnable());
 }
@@ -304,9 +304,9 @@ TEST_F(RenderStateTest, ConstantBufferContents) {
     wv.m[3][1] = 20;
     Matrix_BuildIdentity(&proj);
     proj.m[0][0] = 2;
-    GR_D3D_Matrices[MATRIX_WORLD] = world;
-    GR_D3D_Matrices[MATRIX_WORLD_VIEW] = wv;
-    GR_D3D_Matrices[MATRIX_PROJECTION] = proj;
+    g_StateManager.matrices[MATRIX_WORLD] = world;
+    g_StateManager.matrices[MATRIX_WORLD_VIEW] = wv;
+    g_StateManager.matrices[MATRIX_PROJECTION] = proj;
     GR_D3D_SetRenderState(RS_FOGENABLE, 1);
     GR_D3D_SetRenderState(RS_FOGSTART, Bits(10.0f));
     GR_D3D_SetRenderState(RS_FOGEND, Bits(10.0f));
@@ -403,23 +403,22 @@ TEST_F(RenderStateTest, RestoreRenderStatesLetsTheCacheWin) {
 }
 
 TEST_F(RenderStateTest, FailedCreationIsReportedAndBoundAsNull) {
-    std::string seen;
-    static std::string* sink;
-    sink = &seen;
-    GpuResultCheck old = StateManager_CheckResult;
-    StateManager_CheckResult = [](int32_t r, const char* call, const char*, int) { if (r < 0) *sink += call; };
     g_StateManager.ReleaseAll();
+    console.text.clear();
     struct FailingDevice : GpuNullDevice {
         FailingDevice() : GpuNullDevice(4, 4) {}
         int32_t CreateBuffer(const GpuBufferDesc&, const void*, GpuBuffer** out) override { *out = nullptr; return GPU_E_OUTOFMEMORY; }
     } failing;
-    GR_D3D_Device = &failing;
+    GR_D3D_SetDevice(&failing);
     g_StateManager.dirty = SM_DIRTY_MVP;
     g_StateManager.Apply(true);
-    EXPECT_EQ(seen, "GR_D3D_Device->CreateBuffer");
+    // One failure reported, naming the call that failed.
+    EXPECT_EQ(console.text.find("Win32 function failed: HRESULT: 0x"), 0u);
+    EXPECT_EQ(console.text.find("Win32 function failed", 1), std::string::npos);
+    EXPECT_NE(console.text.find("Call: GR_D3D_Device->CreateBuffer at line "), std::string::npos);
+    EXPECT_NE(console.text.find(" in file state_manager.cpp\n"), std::string::npos);
     EXPECT_EQ(failing.bound.vsCB[0], nullptr);
     EXPECT_EQ(g_StateManager.dirty, 0u);
-    GR_D3D_Device = device;
-    StateManager_CheckResult = old;
+    GR_D3D_SetDevice(device);
 }
 }  // namespace

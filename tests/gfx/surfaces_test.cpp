@@ -83,23 +83,23 @@ TEST_F(SurfaceTest, IdsSizesAndFailedCreation) {
 
 TEST_F(SurfaceTest, SameSurfaceTwiceNeedsTwoResets) {
     const int32_t a = GR_Surface_Create(16, 8, -1);
-    const int32_t vp[4] = {GR_Viewport[0], GR_Viewport[1], GR_Viewport[2], GR_Viewport[3]};
+    const int32_t vp[4] = {GR_D3D_Viewport()[0], GR_D3D_Viewport()[1], GR_D3D_Viewport()[2], GR_D3D_Viewport()[3]};
     const int level = GR_D3D_RenderTargetLevel();
     ASSERT_TRUE(GR_Surface_SetTarget(0, a));
-    EXPECT_EQ(GR_Viewport[2], 16);
-    EXPECT_EQ(GR_ViewArea.w, 16.0f);
+    EXPECT_EQ(GR_D3D_Viewport()[2], 16);
+    EXPECT_EQ(GR_D3D_ViewArea().w, 16.0f);
     ASSERT_TRUE(GR_Surface_SetTarget(0, a));
     EXPECT_EQ(GR_Surface_StackDepth(), 2);
     EXPECT_EQ(GR_D3D_RenderTargetLevel(), level + 1);  // the second set touched no device stack
     // The first reset only pops; the second restores target, viewport and view.
     ASSERT_TRUE(GR_Surface_ResetTarget());
     EXPECT_EQ(GR_Surface_CurrentTarget(0), a);
-    EXPECT_EQ(GR_Viewport[2], 16);
+    EXPECT_EQ(GR_D3D_Viewport()[2], 16);
     ASSERT_TRUE(GR_Surface_ResetTarget());
     EXPECT_EQ(GR_Surface_CurrentTarget(0), -1);
     EXPECT_EQ(GR_D3D_RenderTargetLevel(), level);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(GR_Viewport[i], vp[i]);
-    EXPECT_EQ(GR_ViewArea.w, 64.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(GR_D3D_Viewport()[i], vp[i]);
+    EXPECT_EQ(GR_D3D_ViewArea().w, 64.0f);
     // An empty stack: false.
     EXPECT_FALSE(GR_Surface_ResetTarget());
 }

@@ -17,8 +17,8 @@ protected:
         g_Display = DisplayState{};
         g_AppSurface = AppSurfaceState{};
         g_CameraManager.Clear();
-        g_CameraHooks = CameraHooks{};
-        g_CameraHooks.roomSize = [](int32_t* w, int32_t* h) {
+        Camera_Hooks() = CameraHooks{};
+        Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
             *w = 320;
             *h = 240;
             return g_Room;
@@ -27,7 +27,7 @@ protected:
         Window(640, 480, 640, 480);
     }
     void TearDown() override {
-        g_CameraHooks = CameraHooks{};
+        Camera_Hooks() = CameraHooks{};
         g_AppSurface = AppSurfaceState{};
         g_CameraManager.Clear();
     }

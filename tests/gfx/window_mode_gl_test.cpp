@@ -75,7 +75,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     App_InstallGraphicsHooks();
     testsupport::WaitingClock clock;  // frames pace themselves without waiting on the wall
     ASSERT_TRUE(GR_D3D_Init(win, 200, 150, 0));
-    ASSERT_EQ(GR_D3D_Device->Kind(), GpuDeviceKind::OpenGL);
+    ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
     Run_ResetFrameTimers();
     // Frames as the main loop runs them: messages, then the frame.
     auto frame = [] {
@@ -83,7 +83,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
         Run_Frame();
     };
     auto backBuffer = [] {
-        GpuTexture* b = GR_D3D_Device->BackBuffer();
+        GpuTexture* b = GR_D3D_Device()->BackBuffer();
         return std::pair<int, int>(int(b->desc.width), int(b->desc.height));
     };
     auto windowSize = [win] {
@@ -113,7 +113,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);
     GR_D3D_BlitScreenTexture();
     std::vector<uint32_t> px(320 * 240);
-    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device, GR_D3D_Device->BackBuffer(), px.data()));
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_Device()->BackBuffer(), px.data()));
     EXPECT_EQ(px[0] & 0xFFFFFFu, 0x0000FFu);
     EXPECT_EQ(px[239 * 320 + 319] & 0xFFFFFFu, 0x0000FFu);
     End_Frame(true);

@@ -46,10 +46,10 @@ protected:
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
         MainConsole() = saved;
     }
-    static GpuNullDevice* Null() { return static_cast<GpuNullDevice*>(GR_D3D_Device); }
+    static GpuNullDevice* Null() { return static_cast<GpuNullDevice*>(GR_D3D_Device()); }
     // Back buffer, screen texture, display target and client size, and view size all equal w x h.
     static void ExpectSize(int w, int h) {
-        GpuTexture* back = GR_D3D_Device->BackBuffer();
+        GpuTexture* back = GR_D3D_Device()->BackBuffer();
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(int(back->desc.width), w);
         EXPECT_EQ(int(back->desc.height), h);
@@ -207,8 +207,8 @@ TEST_F(WindowModeTest, DeviceLossKeepsTheAppliedSize) {
     Run_Frame();
     ExpectSize(120, 90);
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
-    ASSERT_NE(GR_D3D_Device, nullptr);
-    GpuTexture* back = GR_D3D_Device->BackBuffer();
+    ASSERT_NE(GR_D3D_Device(), nullptr);
+    GpuTexture* back = GR_D3D_Device()->BackBuffer();
     EXPECT_EQ(int(back->desc.width), 120);
     EXPECT_EQ(int(back->desc.height), 90);
 }

@@ -184,11 +184,11 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     // GUI = window / 2.
     const DisplayState savedDisplay = g_Display;
     const AppSurfaceState savedSurface = g_AppSurface;
-    const CameraHooks savedCameras = g_CameraHooks;
+    const CameraHooks savedCameras = Camera_Hooks();
     g_Display.clientWidth = g_Display.clientHeight = 400;
     g_Display.targetWidth = g_Display.targetHeight = 400;
     g_AppSurface.width = g_AppSurface.height = 400;
-    g_CameraHooks.roomSize = [](int32_t* w, int32_t* h) {
+    Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
         *w = *h = 4000;
         return true;
     };
@@ -218,7 +218,7 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     EXPECT_EQ(p.data, expected);
     EXPECT_GE(p.Get("gesture"), 0.0);
     GR_View_InitTable();
-    g_CameraHooks = savedCameras;
+    Camera_Hooks() = savedCameras;
     g_AppSurface = savedSurface;
     g_Display = savedDisplay;
 }
