@@ -5,6 +5,7 @@
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "gfx/device.h"
+#include "gfx/surfaces.h"
 
 namespace {
 constexpr float kOffsetUnset = 2147483648.0f;
@@ -46,15 +47,15 @@ void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_ApplicationSurface.autoDraw = QDGetReal(args, 0, argc) > 0.5;
+    GR_AppSurface_SetAutoDraw(QDGetReal(args, 0, argc) > 0.5);
 }
 
 void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    ApplicationSurface_Enable(QDGetReal(args, 0, argc) > 0.5);
+    GR_AppSurface_Enable(QDGetReal(args, 0, argc) > 0.5);
 }
 
 void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_ApplicationSurface.enabled ? 1 : 0);
+    RValue_SetReal(&result, GR_AppSurface().enabled ? 1 : 0);
 }
 
 void PlatformDisplayFunctions_Register() {

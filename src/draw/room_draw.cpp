@@ -40,7 +40,6 @@
 #include "world/object_type.h"
 #include "world/room.h"
 
-ApplicationSurface g_ApplicationSurface;
 int32_t view_current = 0;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 
@@ -66,54 +65,26 @@ bool AppSurfaceCoversWindow(int32_t id, int32_t w, int32_t h) {
     return (b.colorwriteenable & 15) == 15 && StateManager_Fill(b.fillmode) == GpuFill::Solid;
 }
 
-// The application_surface variable reads the run state's id: it follows the surface the drawer makes and
-// frees, so that scripts name the live surface (a restarted game's Create resizes it).
-int32_t CreateAppSurface(int32_t w, int32_t h) {
-    const int32_t id = GR_Surface_Create(w, h, -1);
-    GR_Surface_SetAppSurface(id);
-    Run_State().appSurfaceId = uint32_t(id);
-    return id;
-}
-
-void FreeAppSurface(int32_t id) {
-    GR_Surface_Free(id, true);
-    if (Run_State().appSurfaceId == uint32_t(id)) Run_State().appSurfaceId = uint32_t(kNoAppSurface);
-}
-
 // Application surface upkeep: made lazily when enabled, freed when disabled.
 void UpkeepApplicationSurface() {
-    ApplicationSurface& a = g_ApplicationSurface;
-    AppSurfaceState& s = g_AppSurface;
-    if (a.enabled) {
-        if (!a.active) {
-            s.width = a.savedWidth;
-            s.height = a.savedHeight;
-        }
-        if (s.width <= 0 || s.height <= 0) {
-            s.width = WindowW();
-            s.height = WindowH();
-        }
-        if (!SurfaceExists(s.id)) {
-            a.creating = true;
-            s.id = CreateAppSurface(s.width, s.height);
-            a.creating = false;
-        }
+    const AppSurfaceState& s = GR_AppSurface();
+    if (s.enabled) {
+        if (!s.active) GR_AppSurface_SetSize(s.savedWidth, s.savedHeight);
+        if (s.width <= 0 || s.height <= 0) GR_AppSurface_SetSize(WindowW(), WindowH());
+        if (!SurfaceExists(s.id)) GR_Surface_SetAppSurface(GR_Surface_Create(s.width, s.height, -1));
         if (s.resizePending) {
-            s.resizePending = false;
-            GR_Surface_Resize(s.id, s.requestedWidth, s.requestedHeight);
-            s.width = s.requestedWidth;
-            s.height = s.requestedHeight;
+            const int32_t w = s.requestedWidth, h = s.requestedHeight;
+            GR_AppSurface_ClearResize();
+            GR_Surface_Resize(s.id, w, h);
+            GR_AppSurface_SetSize(w, h);
         }
-        a.active = SurfaceExists(s.id);
-        Run_State().appSurfaceId = uint32_t(s.id);  // what application_surface reads
+        GR_AppSurface_SetActive(SurfaceExists(s.id));
         return;
     }
-    s.width = WindowW();
-    s.height = WindowH();
-    if (SurfaceExists(s.id)) FreeAppSurface(s.id);
-    s.id = kNoAppSurface;
-    a.active = false;
-    Run_State().appSurfaceId = uint32_t(kNoAppSurface);
+    GR_AppSurface_SetSize(WindowW(), WindowH());
+    if (SurfaceExists(s.id)) GR_Surface_Free(s.id, true);
+    GR_Surface_SetAppSurface(kNoAppSurface);
+    GR_AppSurface_SetActive(false);
 }
 
 void ShowRoomArea(float x, float y, float w, float h) {
@@ -296,15 +267,6 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
     GR_D3D_InvalidateCullBounds();
 }
 
-void ApplicationSurface_Enable(bool on) {
-    ApplicationSurface& a = g_ApplicationSurface;
-    if (a.enabled && !on) {
-        a.savedWidth = g_AppSurface.width;
-        a.savedHeight = g_AppSurface.height;
-    }
-    a.enabled = on;
-}
-
 void DrawRoom_DrawInstance(CInstance* inst) {
     if (!inst || !DrawRoom_Drawable(inst)) return;
     if (DrawRoom_HasDrawEvent(inst, EVENT_DRAW_NORMAL)) {
@@ -381,10 +343,9 @@ int32_t DrawRoom_TileCount(const CRoom* room) {
 void DrawRoom() {
     ++g_DrawFrameNumber;
     UpkeepApplicationSurface();
-    g_ViewMapping.appSurfaceEnabled = g_ApplicationSurface.active;
+    g_ViewMapping.appSurfaceEnabled = GR_AppSurface().active;
     g_ViewMapping.letterbox = g_Display.keepAspect;
-    ApplicationSurface& app = g_ApplicationSurface;
-    AppSurfaceState& appSurface = g_AppSurface;
+    const AppSurfaceState& app = GR_AppSurface();
     const int32_t W = WindowW(), H = WindowH();
     int32_t rect[4] = {0, 0, W, H};
     DrawRoom_SetVisibleRect(0, 0, W, H);
@@ -404,7 +365,7 @@ void DrawRoom() {
     GR_3DMode = saved3D;
     const bool clearAfter = clear && !cleared;
 
-    if (app.active) GR_Surface_SetTarget(0, appSurface.id);
+    if (app.active) GR_Surface_SetTarget(0, app.id);
     DrawRoom_UpdateViews();
     // Legacy tiles are drawn largest depth first.
     if (room && !hasLayers) {
@@ -424,7 +385,7 @@ void DrawRoom() {
     } else if (room) {
         view_current = 0;
         GR_Batch_Flush();
-        GR_D3D_SetViewport(0, 0, appSurface.width, appSurface.height);
+        GR_D3D_SetViewport(0, 0, app.width, app.height);
         ShowRoomArea(0, 0, float(room->width), float(room->height));
         CurrentRect(rect);
         DrawTheRoom(rect);
@@ -442,7 +403,7 @@ void DrawRoom() {
     GR_D3D_SetViewArea(0, 0, float(W), float(H), 0);
     const float psx = g_PortScaleX, psy = g_PortScaleY;
     g_PortScaleX = g_PortScaleY = 1.0f;
-    if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(appSurface.id, W, H)))
+    if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(app.id, W, H)))
         GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
 
@@ -457,7 +418,7 @@ void DrawRoom() {
     g_PortScaleX = psx;
     g_PortScaleY = psy;
     if (Runner_NewerMode()) g_QuadState.depth = 0;
-    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
+    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(app.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
 
     // The GUI pass, in window space.
     GR_3DMode = false;
@@ -477,8 +438,7 @@ void DrawRoom() {
 void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
-    g_ApplicationSurface = ApplicationSurface{};
-    g_AppSurface = AppSurfaceState{};
+    GR_AppSurface_Reset();
     view_current = 0;
     g_PortScaleX = g_PortScaleY = 1.0f;
     g_GUISettings = GUISettings{};

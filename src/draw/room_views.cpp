@@ -118,7 +118,7 @@ void DrawRoom_UpdateViews() {
             GR_View_SetSlot(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
                             v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
     }
-    View_PortScale(views, 8, g_AppSurface.width, g_AppSurface.height, &g_PortScaleX, &g_PortScaleY);
+    View_PortScale(views, 8, GR_AppSurface().width, GR_AppSurface().height, &g_PortScaleX, &g_PortScaleY);
     g_ViewMapping.scaleX = g_PortScaleX;
     g_ViewMapping.scaleY = g_PortScaleY;
 }
@@ -319,8 +319,8 @@ void WindowSize(int32_t* w, int32_t* h) {
 void GUI_ApplyTransform() {
     int32_t W, H;
     WindowSize(&W, &H);
-    const AppSurfaceState& app = g_AppSurface;
-    const bool hasApp = g_ApplicationSurface.active && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
+    const AppSurfaceState& app = GR_AppSurface();
+    const bool hasApp = app.active && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
     int32_t l = 0, t0 = 0, rr = W, b = H;
     GR_D3D_GetAppSurfaceRect(&l, &t0, &rr, &b);
     const float r[4] = {float(l), float(t0), float(rr), float(b)};

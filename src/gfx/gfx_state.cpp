@@ -13,7 +13,7 @@
 void Gfx_ResetState() {
     if (GR_D3D_Device) GR_D3D_Close();
     GR_Surface_FreeAll();
-    g_AppSurface = AppSurfaceState{};
+    GR_AppSurface_Reset();
     GR_Surface_SetDepthEnabled(true);
     GR_Batch_ResetState();
     g_Display = DisplayState{};

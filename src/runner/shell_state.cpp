@@ -133,9 +133,6 @@ void Run_FreeState() {
     g_GameFilePath.clear();
     LoadGame_FreeRun();
     g_GeneralHeader.gameId = 0;
-    s.appSurfaceId = 0xFEEEDEAD;
-    s.appSurfaceWidth = s.appSurfaceHeight = -1;
-    s.appSurfaceEnabled = true;
 }
 
 void ReleaseAllSubsystems() {

@@ -25,12 +25,11 @@ protected:
         Function_FreeAll();
         PlatformDisplayFunctions_Register();
         g_GUISettings = GUISettings{};
-        g_ApplicationSurface = ApplicationSurface{};
+        GR_AppSurface_Reset();
     }
     void TearDown() override {
         g_GUISettings = GUISettings{};
-        g_ApplicationSurface = ApplicationSurface{};
-        g_AppSurface = AppSurfaceState{};
+        GR_AppSurface_Reset();
         Function_FreeAll();
         NullDeviceTest::TearDown();
     }
@@ -96,22 +95,21 @@ TEST_F(GuiDisplayBuiltins, ASizeSetDuringTheGuiPassAppliesAtOnce) {
 }
 
 TEST_F(GuiDisplayBuiltins, ApplicationSurfaceSwitches) {
-    g_AppSurface.width = 320;
-    g_AppSurface.height = 200;
+    GR_AppSurface_SetSize(320, 200);
     EXPECT_EQ(Call("application_surface_is_enabled"), 1);
     Call("application_surface_enable", {Num(0.5)});  // not above one half: off, the size kept
     EXPECT_EQ(Call("application_surface_is_enabled"), 0);
-    EXPECT_EQ(g_ApplicationSurface.savedWidth, 320);
-    EXPECT_EQ(g_ApplicationSurface.savedHeight, 200);
-    g_AppSurface.width = 1;
+    EXPECT_EQ(GR_AppSurface().savedWidth, 320);
+    EXPECT_EQ(GR_AppSurface().savedHeight, 200);
+    GR_AppSurface_SetSize(1, 1);
     Call("application_surface_enable", {Num(0)});  // already off: the kept size stays
-    EXPECT_EQ(g_ApplicationSurface.savedWidth, 320);
+    EXPECT_EQ(GR_AppSurface().savedWidth, 320);
     Call("application_surface_enable", {Num(0.6)});
     EXPECT_EQ(Call("application_surface_is_enabled"), 1);
     Call("application_surface_draw_enable", {Num(0)});
-    EXPECT_FALSE(g_ApplicationSurface.autoDraw);
+    EXPECT_FALSE(GR_AppSurface().autoDraw);
     Call("application_surface_draw_enable", {Num(1)});
-    EXPECT_TRUE(g_ApplicationSurface.autoDraw);
+    EXPECT_TRUE(GR_AppSurface().autoDraw);
 }
 
 TEST_F(GuiDisplayBuiltins, TheApplicationSurfaceGroupCarriesTheFamilyFlag) {
