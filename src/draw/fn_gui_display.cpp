@@ -12,12 +12,12 @@ constexpr float kOffsetUnset = 2147483648.0f;
 
 // A setting changed while the GUI events run takes effect at once.
 void ApplyDuringGuiPass() {
-    if (g_GUISettings.inGuiPass) GUI_ApplyTransform();
+    if (g_RoomDraw.gui.inGuiPass) GUI_ApplyTransform();
 }
 }  // namespace
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_GUISettings;
+    GUISettings& s = g_RoomDraw.gui;
     s.width = QDGetInt32(args, 0, argc);
     s.height = QDGetInt32(args, 1, argc);
     s.maximise = false;
@@ -28,15 +28,15 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValu
 }
 
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.width >= 0 ? g_GUISettings.width : g_Display.targetWidth);
+    RValue_SetReal(&result, g_RoomDraw.gui.width >= 0 ? g_RoomDraw.gui.width : g_Display.targetWidth);
 }
 
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.height >= 0 ? g_GUISettings.height : g_Display.targetHeight);
+    RValue_SetReal(&result, g_RoomDraw.gui.height >= 0 ? g_RoomDraw.gui.height : g_Display.targetHeight);
 }
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_GUISettings;
+    GUISettings& s = g_RoomDraw.gui;
     s.maximise = true;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;

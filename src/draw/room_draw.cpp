@@ -15,6 +15,7 @@
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
+#include "draw/draw_state.h"
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_views.h"
@@ -39,9 +40,6 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
-
-int32_t view_current = 0;
-float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 
 namespace {
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
@@ -123,9 +121,6 @@ bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
     return cleared;
 }
 
-std::vector<CInstance*> g_EventList;
-std::vector<CRoomLayer*> g_EventLayers;
-
 // The draw-event walk: the legacy draw list, or every visible layer with its scripts.
 bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
@@ -133,8 +128,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     if (!room) return false;
     bool cleared = false;
     if (!DrawRoom_HasLayers(room)) {
-        DrawRoom_DrawList(room, &g_EventList);
-        for (CInstance* inst : g_EventList) {
+        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
+        for (CInstance* inst : g_RoomDraw.eventList) {
             if (!DrawRoom_Drawable(inst) || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
             if (clear && !cleared) {
                 GR_Draw_Clear(WindowColour());
@@ -144,8 +139,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
         }
         return cleared;
     }
-    DrawRoom_LayersInDrawOrder(room, &g_EventLayers);
-    for (const CRoomLayer* layer : g_EventLayers) {
+    DrawRoom_LayersInDrawOrder(room, &g_RoomDraw.eventLayers);
+    for (const CRoomLayer* layer : g_RoomDraw.eventLayers) {
         if (!layer->visible) continue;
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, subtype);
         cleared = EventWalkLayer(layer, subtype, clear && !cleared) || cleared;
@@ -187,7 +182,7 @@ void EndCamera() {
 
 // One visible view: its target and viewport, its camera or view area, the room, then back.
 void DrawView(const RoomView& v) {
-    const float sx = g_PortScaleX, sy = g_PortScaleY;
+    const float sx = g_RoomDraw.portScaleX, sy = g_RoomDraw.portScaleY;
     bool viewSurface = false;
     if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
@@ -209,8 +204,8 @@ void DrawView(const RoomView& v) {
     CurrentRect(rect);
     DrawTheRoom(rect);
     if (viewSurface) GR_Surface_ResetTarget();
-    g_PortScaleX = sx;
-    g_PortScaleY = sy;
+    g_RoomDraw.portScaleX = sx;
+    g_RoomDraw.portScaleY = sy;
     if (camera) EndCamera();
 }
 }  // namespace
@@ -276,7 +271,7 @@ void DrawRoom_DrawInstance(CInstance* inst) {
     if (!Instance_Of(inst)) return;
     CSprite* sprite = Sprite_Get(inst->sprite_index);
     if (!sprite) return;
-    CurrentDrawInstance = inst;
+    g_DrawState.currentDrawInstance = inst;
     const double image = inst->image_index;
     if (inst->image_xscale == 1.0f && inst->image_yscale == 1.0f && inst->image_angle == 0.0f &&
         inst->image_blend == 0xFFFFFF && inst->image_alpha == 1.0f) {
@@ -288,7 +283,7 @@ void DrawRoom_DrawInstance(CInstance* inst) {
                            inst->image_xscale, inst->image_yscale, inst->image_angle, inst->image_blend,
                            inst->image_alpha);
     }
-    CurrentDrawInstance = nullptr;
+    g_DrawState.currentDrawInstance = nullptr;
 }
 
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype) {
@@ -322,8 +317,8 @@ void DrawTheRoom(const int32_t rect[4]) {
         g_QuadState.depth = 12000;
         DrawRoom_DrawBackgrounds(rect, false);
         const bool anyParticles = ParticleSystem_AnyAutomaticDraw();
-        DrawRoom_DrawList(room, &g_EventList);
-        if (DrawRoom_TileCount(room) == 0 && !g_EventList.empty()) {
+        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
+        if (DrawRoom_TileCount(room) == 0 && !g_RoomDraw.eventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
@@ -341,7 +336,7 @@ int32_t DrawRoom_TileCount(const CRoom* room) {
 }
 
 void DrawRoom() {
-    ++g_DrawFrameNumber;
+    ++g_RoomDraw.frameNumber;
     UpkeepApplicationSurface();
     g_ViewMapping.appSurfaceEnabled = GR_AppSurface().active;
     g_ViewMapping.letterbox = g_Display.keepAspect;
@@ -351,7 +346,7 @@ void DrawRoom() {
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     ShowRoomArea(0, 0, float(W), float(H));
-    g_PortScaleX = g_PortScaleY = 1.0f;
+    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
 
     CRoom* room = Room_Running();
     // The room's switches as the frame starts.
@@ -377,13 +372,13 @@ void DrawRoom() {
     if (room && viewsEnabled) {
         if (clearBeforeViews) GR_Draw_Clear(WindowColour());
         for (int32_t i = 0; i < 8; ++i) {
-            view_current = i;
+            Run_State().viewCurrent = i;
             const RoomView v = room->views[i];
             if (v.visible) DrawView(v);
         }
         GR_Batch_Flush();
     } else if (room) {
-        view_current = 0;
+        Run_State().viewCurrent = 0;
         GR_Batch_Flush();
         GR_D3D_SetViewport(0, 0, app.width, app.height);
         ShowRoomArea(0, 0, float(room->width), float(room->height));
@@ -401,8 +396,8 @@ void DrawRoom() {
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, float(W), float(H), 0);
-    const float psx = g_PortScaleX, psy = g_PortScaleY;
-    g_PortScaleX = g_PortScaleY = 1.0f;
+    const float psx = g_RoomDraw.portScaleX, psy = g_RoomDraw.portScaleY;
+    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
     if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(app.id, W, H)))
         GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
@@ -412,36 +407,32 @@ void DrawRoom() {
         // The stack goes back to the window so that the next frame starts clean.
         for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
         GR_3DMode = window3D;
-        view_current = 0;
+        Run_State().viewCurrent = 0;
         return;
     }
-    g_PortScaleX = psx;
-    g_PortScaleY = psy;
+    g_RoomDraw.portScaleX = psx;
+    g_RoomDraw.portScaleY = psy;
     if (Runner_NewerMode()) g_QuadState.depth = 0;
     if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(app.id, 0, 0, float(W), float(H), g_Display.keepAspect, true);
 
     // The GUI pass, in window space.
     GR_3DMode = false;
     if (!Runner_NewerMode()) g_QuadState.depth = 0;
-    g_GUISettings.inGuiPass = true;
+    g_RoomDraw.gui.inGuiPass = true;
     DrawRoom_SetGUIView();
     CurrentRect(rect);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_BEGIN);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_END);
-    g_GUISettings.inGuiPass = false;
+    g_RoomDraw.gui.inGuiPass = false;
     DrawCursor();
     GR_3DMode = window3D;
-    view_current = 0;
+    Run_State().viewCurrent = 0;
 }
 
 void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
     GR_AppSurface_Reset();
-    view_current = 0;
-    g_PortScaleX = g_PortScaleY = 1.0f;
-    g_GUISettings = GUISettings{};
-    CameraCache_Clear();
-    g_DrawFrameNumber = 0;
+    g_RoomDraw = RoomDrawState{};
 }

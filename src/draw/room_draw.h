@@ -16,9 +16,6 @@ class CInstance;
 class CRoom;
 struct CRoomLayer;
 
-extern int32_t view_current;
-extern float g_PortScaleX, g_PortScaleY;
-
 void DrawRoom();
 void DrawTheRoom(const int32_t rect[4]);
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype);
