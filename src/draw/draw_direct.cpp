@@ -8,8 +8,6 @@
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 
-CInstance* CurrentDrawInstance = nullptr;
-
 namespace {
 bool Fields(CInstance* inst, DrawInstanceFields* f) {
     return Draw_InstanceFields(inst, f);
@@ -41,9 +39,9 @@ void Instance_DrawSelf(CInstance* instance) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    CurrentDrawInstance = instance;
+    g_DrawState.currentDrawInstance = instance;
     s->SpriteDraw(ToFrame(std::floor(f.imageIndex)), f.x, f.y, f.xscale, f.yscale, f.angle, f.blend, f.alpha);
-    CurrentDrawInstance = nullptr;
+    g_DrawState.currentDrawInstance = nullptr;
 }
 
 void Direct_DrawSprite(CInstance* instance, int32_t sprite, int32_t subImage, float x, float y) {

@@ -5,9 +5,9 @@
 
 class CInstance;
 
-// Set by Instance_DrawSelf around its sprite draw (and back to none after it, also when the room drawer
-// had set it for the Draw event), and by the room drawer around each instance's drawing.
-extern CInstance* CurrentDrawInstance;
+// The instance being drawn (g_DrawState.currentDrawInstance, draw/draw_state.h) is set by Instance_DrawSelf
+// around its sprite draw (and back to none after it, also when the room drawer had set it for the Draw
+// event), and by the room drawer around each instance's drawing.
 
 // Draws the instance's sprite with its own transform; "Trying to draw non-existing sprite." when it has none.
 void Instance_DrawSelf(CInstance* instance);

@@ -12,7 +12,6 @@
 #include "gfx/quads.h"
 
 DrawState g_DrawState;
-VectorAASettings g_VectorAA;
 
 int32_t GR_Draw_GetAlphaByte() { return int32_t(GR_Quad_Alpha() * 255.0f); }
 
@@ -61,10 +60,7 @@ void GR_Text_ResetDrawState() {
 
 void Draw_ResetState() {
     g_DrawState = DrawState{};
-    g_VectorAA = VectorAASettings{};
-    Matrix_BuildIdentity(&g_GUIInverse);
     g_WindowOps = WindowOpsState{};
-    CurrentDrawInstance = nullptr;
     DrawRoom_Reset();
     Font_ResetState();
     Particle_StartUp();

@@ -10,6 +10,14 @@
 #pragma once
 #include <cstdint>
 
+class CInstance;
+
+// Vector anti-aliasing of vector sprites: flag off, level 1.0 within 0..1.
+struct VectorAASettings {
+    bool enabled = false;
+    float level = 1.0f;
+};
+
 struct DrawState {
     uint32_t colour = 0xFF000000;
     float offsetX = 1.0f, offsetY = 1.0f;  // added to shape coordinates; nothing changes them
@@ -20,15 +28,11 @@ struct DrawState {
     int32_t font = -1;
     int32_t halign = 0;
     int32_t valign = 0;
+    VectorAASettings vectorAA;
+    // CurrentDrawInstance: the instance whose Draw event (or default draw) runs, null outside one.
+    CInstance* currentDrawInstance = nullptr;
 };
 extern DrawState g_DrawState;
-
-// Vector anti-aliasing of vector sprites: flag off, level 1.0 within 0..1.
-struct VectorAASettings {
-    bool enabled = false;
-    float level = 1.0f;
-};
-extern VectorAASettings g_VectorAA;
 
 void GR_Draw_SetColour(uint32_t colour);
 // The whole packed word, alpha byte included, as the game options and the 3-D registration store it.

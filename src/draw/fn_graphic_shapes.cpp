@@ -296,16 +296,16 @@ void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_DrawEnableSwfAa(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_VectorAA.enabled = QDGetBool(args, 0, argc);
+    g_DrawState.vectorAA.enabled = QDGetBool(args, 0, argc);
 }
 
 void F_DrawSetSwfAaLevel(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     float level = QDGetFloat(args, 0, argc);
     if (!(level >= 0.0f)) level = 0.0f;
     if (level > 1.0f) level = 1.0f;
-    g_VectorAA.level = level;
+    g_DrawState.vectorAA.level = level;
 }
 
 void F_DrawGetSwfAaLevel(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, double(g_VectorAA.level));
+    RValue_SetReal(&result, double(g_DrawState.vectorAA.level));
 }

@@ -5,18 +5,19 @@
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "gfx/device.h"
+#include "gfx/surfaces.h"
 
 namespace {
 constexpr float kOffsetUnset = 2147483648.0f;
 
 // A setting changed while the GUI events run takes effect at once.
 void ApplyDuringGuiPass() {
-    if (g_GUISettings.inGuiPass) GUI_ApplyTransform();
+    if (g_RoomDraw.gui.inGuiPass) GUI_ApplyTransform();
 }
 }  // namespace
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_GUISettings;
+    GUISettings& s = g_RoomDraw.gui;
     s.width = QDGetInt32(args, 0, argc);
     s.height = QDGetInt32(args, 1, argc);
     s.maximise = false;
@@ -27,15 +28,15 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValu
 }
 
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.width >= 0 ? g_GUISettings.width : GR_Display().targetWidth);
+    RValue_SetReal(&result, g_RoomDraw.gui.width >= 0 ? g_RoomDraw.gui.width : GR_Display().targetWidth);
 }
 
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_GUISettings.height >= 0 ? g_GUISettings.height : GR_Display().targetHeight);
+    RValue_SetReal(&result, g_RoomDraw.gui.height >= 0 ? g_RoomDraw.gui.height : GR_Display().targetHeight);
 }
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_GUISettings;
+    GUISettings& s = g_RoomDraw.gui;
     s.maximise = true;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;
@@ -46,15 +47,15 @@ void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_ApplicationSurface.autoDraw = QDGetReal(args, 0, argc) > 0.5;
+    GR_AppSurface_SetAutoDraw(QDGetReal(args, 0, argc) > 0.5);
 }
 
 void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    ApplicationSurface_Enable(QDGetReal(args, 0, argc) > 0.5);
+    GR_AppSurface_Enable(QDGetReal(args, 0, argc) > 0.5);
 }
 
 void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_ApplicationSurface.enabled ? 1 : 0);
+    RValue_SetReal(&result, GR_AppSurface().enabled ? 1 : 0);
 }
 
 void PlatformDisplayFunctions_Register() {

@@ -115,12 +115,10 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         Error_Report("Invalid surface dimensions", false);
         return;
     }
-    if (id == g_AppSurface.id) {
+    if (id == GR_AppSurface().id) {
         // The room drawer resizes it before its next use; before the first frame has made it (a first
         // room's Create) the request waits for the surface to be made.
-        g_AppSurface.requestedWidth = w;
-        g_AppSurface.requestedHeight = h;
-        g_AppSurface.resizePending = true;
+        GR_AppSurface_RequestResize(w, h);
         RValue_SetReal(&result, 1);
         return;
     }

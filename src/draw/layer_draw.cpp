@@ -16,6 +16,7 @@
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "draw/particles.h"
+#include "draw/room_views.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/room.h"
@@ -196,8 +197,6 @@ void DrawRoomTile(const int32_t rect[4], const RoomTile& t) {
                  uint32_t(t.blend), t.alpha);
 }
 
-std::vector<CInstance*> g_DrawList;
-std::vector<CRoomLayer*> g_DrawLayers;
 }  // namespace
 
 // ---------------------------------------------------------------- tiles and tilemaps
@@ -339,7 +338,7 @@ bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const 
 void DrawRoom_DrawLayers(const int32_t rect[4]) {
     CRoom* room = Room_Running();
     if (!room) return;
-    std::vector<CRoomLayer*>& layers = g_DrawLayers;
+    std::vector<CRoomLayer*>& layers = g_RoomDraw.drawLayers;
     DrawRoom_LayersInDrawOrder(room, &layers);
     for (const CRoomLayer* layer : layers) {
         if (!layer->visible) continue;
@@ -369,7 +368,7 @@ void DrawRoom_DrawBackgrounds(const int32_t rect[4], bool foreground) {
 void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
     const CRoom* room = Room_Running();
     if (!room) return;
-    DrawRoom_DrawList(room, &g_DrawList);
+    DrawRoom_DrawList(room, &g_RoomDraw.drawList);
     size_t i = 0;
     int32_t t = 0;
     float p = ParticleSystem_MaxDrawDepth();
@@ -378,17 +377,17 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
         const int32_t tileCount = DrawRoom_TileCount(room);
         const RoomTile* tiles = room->tiles.data();
         // Pass over what is not drawn.
-        while (i < g_DrawList.size() && !DrawRoom_Drawable(g_DrawList[i])) ++i;
+        while (i < g_RoomDraw.drawList.size() && !DrawRoom_Drawable(g_RoomDraw.drawList[i])) ++i;
         while (t < tileCount && !tiles[t].visible) ++t;
-        const bool haveInst = i < g_DrawList.size(), haveTile = t < tileCount, haveParts = p > kNoParticles;
+        const bool haveInst = i < g_RoomDraw.drawList.size(), haveTile = t < tileCount, haveParts = p > kNoParticles;
         if (!haveInst && !haveTile && !haveParts) break;
-        const float depth = haveInst ? g_DrawList[i]->depth : 0.0f;
+        const float depth = haveInst ? g_RoomDraw.drawList[i]->depth : 0.0f;
         if (haveParts && (!haveInst || p > depth) && (!haveTile || p >= tiles[t].depth)) {
             SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else if (haveInst && (!haveTile || depth >= tiles[t].depth)) {
             SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_DrawList[i++]);
+            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++]);
         } else {
             SetDepth(std::min(tiles[t].depth, 11000.0f));
             const RoomTile tile = tiles[t++];
@@ -400,27 +399,27 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
 
 void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
     (void)rect;
-    DrawRoom_DrawList(Room_Running(), &g_DrawList);
+    DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
     size_t i = 0;
     float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
-        while (i < g_DrawList.size() && !DrawRoom_Drawable(g_DrawList[i])) ++i;
-        const bool haveInst = i < g_DrawList.size(), haveParts = p > kNoParticles;
+        while (i < g_RoomDraw.drawList.size() && !DrawRoom_Drawable(g_RoomDraw.drawList[i])) ++i;
+        const bool haveInst = i < g_RoomDraw.drawList.size(), haveParts = p > kNoParticles;
         if (!haveInst && !haveParts) break;
-        const float depth = haveInst ? g_DrawList[i]->depth : 0.0f;
+        const float depth = haveInst ? g_RoomDraw.drawList[i]->depth : 0.0f;
         if (haveParts && (!haveInst || p > depth)) {
             if (GR_D3D_Is3D()) SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else {
             if (GR_D3D_Is3D()) SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_DrawList[i++]);
+            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++]);
         }
     }
 }
 
 void DrawRoom_DrawInstances() {
-    DrawRoom_DrawList(Room_Running(), &g_DrawList);
-    for (CInstance* inst : g_DrawList) {
+    DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
+    for (CInstance* inst : g_RoomDraw.drawList) {
         if (GR_D3D_Is3D()) SetDepth(std::min(inst->depth, 11000.0f));
         DrawRoom_DrawInstance(inst);
     }

@@ -15,6 +15,7 @@
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
+#include "draw/draw_state.h"
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_views.h"
@@ -40,10 +41,6 @@
 #include "world/object_type.h"
 #include "world/room.h"
 
-ApplicationSurface g_ApplicationSurface;
-int32_t view_current = 0;
-float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
-
 namespace {
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
 
@@ -66,54 +63,26 @@ bool AppSurfaceCoversWindow(int32_t id, int32_t w, int32_t h) {
     return (b.colorwriteenable & 15) == 15 && StateManager_Fill(b.fillmode) == GpuFill::Solid;
 }
 
-// The application_surface variable reads the run state's id: it follows the surface the drawer makes and
-// frees, so that scripts name the live surface (a restarted game's Create resizes it).
-int32_t CreateAppSurface(int32_t w, int32_t h) {
-    const int32_t id = GR_Surface_Create(w, h, -1);
-    GR_Surface_SetAppSurface(id);
-    Run_State().appSurfaceId = uint32_t(id);
-    return id;
-}
-
-void FreeAppSurface(int32_t id) {
-    GR_Surface_Free(id, true);
-    if (Run_State().appSurfaceId == uint32_t(id)) Run_State().appSurfaceId = uint32_t(kNoAppSurface);
-}
-
 // Application surface upkeep: made lazily when enabled, freed when disabled.
 void UpkeepApplicationSurface() {
-    ApplicationSurface& a = g_ApplicationSurface;
-    AppSurfaceState& s = g_AppSurface;
-    if (a.enabled) {
-        if (!a.active) {
-            s.width = a.savedWidth;
-            s.height = a.savedHeight;
-        }
-        if (s.width <= 0 || s.height <= 0) {
-            s.width = WindowW();
-            s.height = WindowH();
-        }
-        if (!SurfaceExists(s.id)) {
-            a.creating = true;
-            s.id = CreateAppSurface(s.width, s.height);
-            a.creating = false;
-        }
+    const AppSurfaceState& s = GR_AppSurface();
+    if (s.enabled) {
+        if (!s.active) GR_AppSurface_SetSize(s.savedWidth, s.savedHeight);
+        if (s.width <= 0 || s.height <= 0) GR_AppSurface_SetSize(WindowW(), WindowH());
+        if (!SurfaceExists(s.id)) GR_Surface_SetAppSurface(GR_Surface_Create(s.width, s.height, -1));
         if (s.resizePending) {
-            s.resizePending = false;
-            GR_Surface_Resize(s.id, s.requestedWidth, s.requestedHeight);
-            s.width = s.requestedWidth;
-            s.height = s.requestedHeight;
+            const int32_t w = s.requestedWidth, h = s.requestedHeight;
+            GR_AppSurface_ClearResize();
+            GR_Surface_Resize(s.id, w, h);
+            GR_AppSurface_SetSize(w, h);
         }
-        a.active = SurfaceExists(s.id);
-        Run_State().appSurfaceId = uint32_t(s.id);  // what application_surface reads
+        GR_AppSurface_SetActive(SurfaceExists(s.id));
         return;
     }
-    s.width = WindowW();
-    s.height = WindowH();
-    if (SurfaceExists(s.id)) FreeAppSurface(s.id);
-    s.id = kNoAppSurface;
-    a.active = false;
-    Run_State().appSurfaceId = uint32_t(kNoAppSurface);
+    GR_AppSurface_SetSize(WindowW(), WindowH());
+    if (SurfaceExists(s.id)) GR_Surface_Free(s.id, true);
+    GR_Surface_SetAppSurface(kNoAppSurface);
+    GR_AppSurface_SetActive(false);
 }
 
 void ShowRoomArea(float x, float y, float w, float h) {
@@ -152,9 +121,6 @@ bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
     return cleared;
 }
 
-std::vector<CInstance*> g_EventList;
-std::vector<CRoomLayer*> g_EventLayers;
-
 // The draw-event walk: the legacy draw list, or every visible layer with its scripts.
 bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
@@ -162,8 +128,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     if (!room) return false;
     bool cleared = false;
     if (!DrawRoom_HasLayers(room)) {
-        DrawRoom_DrawList(room, &g_EventList);
-        for (CInstance* inst : g_EventList) {
+        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
+        for (CInstance* inst : g_RoomDraw.eventList) {
             if (!DrawRoom_Drawable(inst) || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
             if (clear && !cleared) {
                 GR_Draw_Clear(WindowColour());
@@ -173,8 +139,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
         }
         return cleared;
     }
-    DrawRoom_LayersInDrawOrder(room, &g_EventLayers);
-    for (const CRoomLayer* layer : g_EventLayers) {
+    DrawRoom_LayersInDrawOrder(room, &g_RoomDraw.eventLayers);
+    for (const CRoomLayer* layer : g_RoomDraw.eventLayers) {
         if (!layer->visible) continue;
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, subtype);
         cleared = EventWalkLayer(layer, subtype, clear && !cleared) || cleared;
@@ -216,7 +182,7 @@ void EndCamera() {
 
 // One visible view: its target and viewport, its camera or view area, the room, then back.
 void DrawView(const RoomView& v) {
-    const float sx = g_PortScaleX, sy = g_PortScaleY;
+    const float sx = g_RoomDraw.portScaleX, sy = g_RoomDraw.portScaleY;
     bool viewSurface = false;
     if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
@@ -238,8 +204,8 @@ void DrawView(const RoomView& v) {
     CurrentRect(rect);
     DrawTheRoom(rect);
     if (viewSurface) GR_Surface_ResetTarget();
-    g_PortScaleX = sx;
-    g_PortScaleY = sy;
+    g_RoomDraw.portScaleX = sx;
+    g_RoomDraw.portScaleY = sy;
     if (camera) EndCamera();
 }
 }  // namespace
@@ -294,15 +260,6 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
     GR_D3D_InvalidateCullBounds();
 }
 
-void ApplicationSurface_Enable(bool on) {
-    ApplicationSurface& a = g_ApplicationSurface;
-    if (a.enabled && !on) {
-        a.savedWidth = g_AppSurface.width;
-        a.savedHeight = g_AppSurface.height;
-    }
-    a.enabled = on;
-}
-
 void DrawRoom_DrawInstance(CInstance* inst) {
     if (!inst || !DrawRoom_Drawable(inst)) return;
     if (DrawRoom_HasDrawEvent(inst, EVENT_DRAW_NORMAL)) {
@@ -312,7 +269,7 @@ void DrawRoom_DrawInstance(CInstance* inst) {
     if (!Instance_Of(inst)) return;
     CSprite* sprite = Sprite_Get(inst->sprite_index);
     if (!sprite) return;
-    CurrentDrawInstance = inst;
+    g_DrawState.currentDrawInstance = inst;
     const double image = inst->image_index;
     if (inst->image_xscale == 1.0f && inst->image_yscale == 1.0f && inst->image_angle == 0.0f &&
         inst->image_blend == 0xFFFFFF && inst->image_alpha == 1.0f) {
@@ -324,7 +281,7 @@ void DrawRoom_DrawInstance(CInstance* inst) {
                            inst->image_xscale, inst->image_yscale, inst->image_angle, inst->image_blend,
                            inst->image_alpha);
     }
-    CurrentDrawInstance = nullptr;
+    g_DrawState.currentDrawInstance = nullptr;
 }
 
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype) {
@@ -358,8 +315,8 @@ void DrawTheRoom(const int32_t rect[4]) {
         GR_Quad_SetDepth(12000);
         DrawRoom_DrawBackgrounds(rect, false);
         const bool anyParticles = ParticleSystem_AnyAutomaticDraw();
-        DrawRoom_DrawList(room, &g_EventList);
-        if (DrawRoom_TileCount(room) == 0 && !g_EventList.empty()) {
+        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
+        if (DrawRoom_TileCount(room) == 0 && !g_RoomDraw.eventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
@@ -377,17 +334,16 @@ int32_t DrawRoom_TileCount(const CRoom* room) {
 }
 
 void DrawRoom() {
-    ++g_DrawFrameNumber;
+    ++g_RoomDraw.frameNumber;
     UpkeepApplicationSurface();
-    GR_View_SetAppSurface(g_ApplicationSurface.active, GR_Display().keepAspect);
-    ApplicationSurface& app = g_ApplicationSurface;
-    AppSurfaceState& appSurface = g_AppSurface;
+    GR_View_SetAppSurface(GR_AppSurface().active, GR_Display().keepAspect);
+    const AppSurfaceState& app = GR_AppSurface();
     const int32_t W = WindowW(), H = WindowH();
     int32_t rect[4] = {0, 0, W, H};
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     ShowRoomArea(0, 0, float(W), float(H));
-    g_PortScaleX = g_PortScaleY = 1.0f;
+    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
 
     CRoom* room = Room_Running();
     // The room's switches as the frame starts.
@@ -401,7 +357,7 @@ void DrawRoom() {
     GR_D3D_Set3D(saved3D);
     const bool clearAfter = clear && !cleared;
 
-    if (app.active) GR_Surface_SetTarget(0, appSurface.id);
+    if (app.active) GR_Surface_SetTarget(0, app.id);
     DrawRoom_UpdateViews();
     // Legacy tiles are drawn largest depth first.
     if (room && !hasLayers) {
@@ -413,15 +369,15 @@ void DrawRoom() {
     if (room && viewsEnabled) {
         if (clearBeforeViews) GR_Draw_Clear(WindowColour());
         for (int32_t i = 0; i < 8; ++i) {
-            view_current = i;
+            Run_State().viewCurrent = i;
             const RoomView v = room->views[i];
             if (v.visible) DrawView(v);
         }
         GR_Batch_Flush();
     } else if (room) {
-        view_current = 0;
+        Run_State().viewCurrent = 0;
         GR_Batch_Flush();
-        GR_D3D_SetViewport(0, 0, appSurface.width, appSurface.height);
+        GR_D3D_SetViewport(0, 0, app.width, app.height);
         ShowRoomArea(0, 0, float(room->width), float(room->height));
         CurrentRect(rect);
         DrawTheRoom(rect);
@@ -437,9 +393,9 @@ void DrawRoom() {
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, float(W), float(H), 0);
-    const float psx = g_PortScaleX, psy = g_PortScaleY;
-    g_PortScaleX = g_PortScaleY = 1.0f;
-    if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(appSurface.id, W, H)))
+    const float psx = g_RoomDraw.portScaleX, psy = g_RoomDraw.portScaleY;
+    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
+    if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(app.id, W, H)))
         GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
 
@@ -448,37 +404,32 @@ void DrawRoom() {
         // The stack goes back to the window so that the next frame starts clean.
         for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
         GR_D3D_Set3D(window3D);
-        view_current = 0;
+        Run_State().viewCurrent = 0;
         return;
     }
-    g_PortScaleX = psx;
-    g_PortScaleY = psy;
+    g_RoomDraw.portScaleX = psx;
+    g_RoomDraw.portScaleY = psy;
     if (Runner_NewerMode()) GR_Quad_SetDepth(0);
-    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(appSurface.id, 0, 0, float(W), float(H), GR_Display().keepAspect, true);
+    if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(app.id, 0, 0, float(W), float(H), GR_Display().keepAspect, true);
 
     // The GUI pass, in window space.
     GR_D3D_Set3D(false);
     if (!Runner_NewerMode()) GR_Quad_SetDepth(0);
-    g_GUISettings.inGuiPass = true;
+    g_RoomDraw.gui.inGuiPass = true;
     DrawRoom_SetGUIView();
     CurrentRect(rect);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_BEGIN);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_END);
-    g_GUISettings.inGuiPass = false;
+    g_RoomDraw.gui.inGuiPass = false;
     DrawCursor();
     GR_D3D_Set3D(window3D);
-    view_current = 0;
+    Run_State().viewCurrent = 0;
 }
 
 void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
-    g_ApplicationSurface = ApplicationSurface{};
-    g_AppSurface = AppSurfaceState{};
-    view_current = 0;
-    g_PortScaleX = g_PortScaleY = 1.0f;
-    g_GUISettings = GUISettings{};
-    CameraCache_Clear();
-    g_DrawFrameNumber = 0;
+    GR_AppSurface_Reset();
+    g_RoomDraw = RoomDrawState{};
 }

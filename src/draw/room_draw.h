@@ -16,25 +16,10 @@ class CInstance;
 class CRoom;
 struct CRoomLayer;
 
-// The application surface's switches; its id, size and pending resize are the surface module's
-// (g_AppSurface, gfx/surfaces.h).
-struct ApplicationSurface {
-    bool enabled = true;
-    bool autoDraw = true;
-    bool active = true;  // this frame
-    int32_t savedWidth = -1, savedHeight = -1;
-    bool creating = false;
-};
-extern ApplicationSurface g_ApplicationSurface;
-extern int32_t view_current;
-extern float g_PortScaleX, g_PortScaleY;
-
 void DrawRoom();
 void DrawTheRoom(const int32_t rect[4]);
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype);
 bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtype, bool clear);
-// application_surface_enable: switching an enabled surface off keeps its size for the next enable.
-void ApplicationSurface_Enable(bool on);
 // The application surface made (or kept, or freed when disabled) as the next frame would, so that it
 // exists before a room's Create events run, headless too.
 void DrawRoom_PrepareApplicationSurface();

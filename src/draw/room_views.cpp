@@ -12,15 +12,13 @@
 #include "gfx/surfaces.h"
 #include "gfx/view_mapping.h"
 #include "runner/gen8_header.h"
+#include "runner/shell_state.h"
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/room.h"
 
-CameraCacheEntry g_CameraCache[kCameraCacheSize];
-int64_t g_DrawFrameNumber = 0;
-GUISettings g_GUISettings;
-SMatrix g_GUIInverse = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+RoomDrawState g_RoomDraw;
 
 // ---------------------------------------------------------------- the view update
 
@@ -96,9 +94,9 @@ void DrawRoom_UpdateViews() {
         RoomView& v = views[i];
         if (!v.visible) continue;
         if (Runner_NewerMode()) {
-            view_current = i;
+            Run_State().viewCurrent = i;
             if (v.cameraId != -1) UpdateCamera(v.cameraId);
-            view_current = 0;
+            Run_State().viewCurrent = 0;
             continue;
         }
         float px, py;
@@ -118,21 +116,21 @@ void DrawRoom_UpdateViews() {
             GR_View_SetSlot(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
                             v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
     }
-    View_PortScale(views, 8, g_AppSurface.width, g_AppSurface.height, &g_PortScaleX, &g_PortScaleY);
-    GR_View_SetPortScale(g_PortScaleX, g_PortScaleY);
+    View_PortScale(views, 8, GR_AppSurface().width, GR_AppSurface().height, &g_RoomDraw.portScaleX, &g_RoomDraw.portScaleY);
+    GR_View_SetPortScale(g_RoomDraw.portScaleX, g_RoomDraw.portScaleY);
 }
 
 // ---------------------------------------------------------------- projection and the camera cache
 
 const CameraCacheEntry* CameraCache_Find(float x, float y, float w, float h, float angle) {
     constexpr double eps = 1e-10;
-    for (CameraCacheEntry& e : g_CameraCache) {
+    for (CameraCacheEntry& e : g_RoomDraw.cameraCache) {
         if (e.frame < 0) continue;
         const CameraState& s = e.state;
         if (std::fabs(double(s.h) - h) <= eps && std::fabs(double(s.w) - w) <= eps &&
             std::fabs(double(x) - s.x) <= eps && std::fabs(double(y) - s.y) <= eps &&
             std::fabs(double(angle) - s.angle) <= eps) {
-            e.frame = g_DrawFrameNumber;
+            e.frame = g_RoomDraw.frameNumber;
             return &e;
         }
     }
@@ -141,22 +139,22 @@ const CameraCacheEntry* CameraCache_Find(float x, float y, float w, float h, flo
 
 void CameraCache_Store(const CameraState& state) {
     CameraCacheEntry* slot = nullptr;
-    for (CameraCacheEntry& e : g_CameraCache)
+    for (CameraCacheEntry& e : g_RoomDraw.cameraCache)
         if (e.frame < 0) {
             slot = &e;
             break;
         }
     if (!slot) {
-        slot = &g_CameraCache[0];
-        for (CameraCacheEntry& e : g_CameraCache)
+        slot = &g_RoomDraw.cameraCache[0];
+        for (CameraCacheEntry& e : g_RoomDraw.cameraCache)
             if (e.frame < slot->frame) slot = &e;
     }
     slot->state = state;
-    slot->frame = g_DrawFrameNumber;
+    slot->frame = g_RoomDraw.frameNumber;
 }
 
 void CameraCache_Clear() {
-    for (CameraCacheEntry& e : g_CameraCache) e = CameraCacheEntry{};
+    for (CameraCacheEntry& e : g_RoomDraw.cameraCache) e = CameraCacheEntry{};
 }
 
 namespace {
@@ -316,14 +314,14 @@ void WindowSize(int32_t* w, int32_t* h) {
 void GUI_ApplyTransform() {
     int32_t W, H;
     WindowSize(&W, &H);
-    const AppSurfaceState& app = g_AppSurface;
-    const bool hasApp = g_ApplicationSurface.active && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
+    const AppSurfaceState& app = GR_AppSurface();
+    const bool hasApp = app.active && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
     int32_t l = 0, t0 = 0, rr = W, b = H;
     GR_D3D_GetAppSurfaceRect(&l, &t0, &rr, &b);
     const float r[4] = {float(l), float(t0), float(rr), float(b)};
     const GUITransform t =
-        GUI_ComputeTransform(g_GUISettings, W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
-    g_GUIInverse = t.inverse;
+        GUI_ComputeTransform(g_RoomDraw.gui, W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
+    g_RoomDraw.guiInverse = t.inverse;
     GR_D3D_SetMatrix(MATRIX_VIEW, t.matrix);
     const float sx = t.sx != 0 ? t.sx : 1.0f, sy = t.sy != 0 ? t.sy : 1.0f;
     DrawRoom_SetVisibleRect(int32_t(std::floor((-float(W) / 2 - t.ox) / sx)),
@@ -343,7 +341,7 @@ void DrawRoom_SetGUIView() {
 }
 
 void GUI_WindowToGUI(float wx, float wy, float* gx, float* gy) {
-    const SMatrix& m = g_GUIInverse;
+    const SMatrix& m = g_RoomDraw.guiInverse;
     *gx = wx * m.m[0][0] + wy * m.m[1][0] + m.m[3][0];
     *gy = wx * m.m[0][1] + wy * m.m[1][1] + m.m[3][1];
 }

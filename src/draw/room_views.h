@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gfx/matrix.h"
 
@@ -31,8 +32,6 @@ struct CameraCacheEntry {
     int64_t frame = -1;  // -1 empty
 };
 constexpr int kCameraCacheSize = 16;
-extern CameraCacheEntry g_CameraCache[kCameraCacheSize];
-extern int64_t g_DrawFrameNumber;  // advanced once per DrawRoom
 const CameraCacheEntry* CameraCache_Find(float x, float y, float w, float h, float angle);
 void CameraCache_Store(const CameraState& state);
 void CameraCache_Clear();
@@ -56,13 +55,27 @@ struct GUISettings {
     float xoffset = 2147483648.0f, yoffset = 2147483648.0f;  // 2147483648: not given
     bool inGuiPass = false;
 };
-extern GUISettings g_GUISettings;
-extern SMatrix g_GUIInverse;
+
+class CInstance;
+struct CRoomLayer;
+// The room drawer's state from frame to frame: the port scale of the views drawn, the lists the walks
+// reuse, the camera cache with the frame count it ages by, and GUI space with its inverse. The view being
+// drawn is the run state's (view_current reads it).
+struct RoomDrawState {
+    float portScaleX = 1.0f, portScaleY = 1.0f;
+    std::vector<CInstance*> eventList, drawList;  // instances in drawing order (the event walk, the draw)
+    std::vector<CRoomLayer*> eventLayers, drawLayers;
+    CameraCacheEntry cameraCache[kCameraCacheSize];
+    int64_t frameNumber = 0;  // advanced once per DrawRoom
+    GUISettings gui;
+    SMatrix guiInverse = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+};
+extern RoomDrawState g_RoomDraw;
 // What other libraries read of GUI space: the display_set_gui_size settings, whether the GUI pass is
 // drawing, and the inverse of the GUI transform (window pixels to GUI positions).
-inline const GUISettings& GUI_Settings() { return g_GUISettings; }
-inline bool GUI_InPass() { return g_GUISettings.inGuiPass; }
-inline const SMatrix& GUI_InverseMatrix() { return g_GUIInverse; }
+inline const GUISettings& GUI_Settings() { return g_RoomDraw.gui; }
+inline bool GUI_InPass() { return g_RoomDraw.gui.inGuiPass; }
+inline const SMatrix& GUI_InverseMatrix() { return g_RoomDraw.guiInverse; }
 
 struct GUITransform {
     SMatrix matrix, inverse;

@@ -17,10 +17,39 @@
 #include "runner/gen8_header.h"
 
 namespace {
-// The runner's own font, made on first use, and the lines of the text being drawn.
+class FontTextModule final : public TextDrawer {
+public:
+    bool FontExists(int32_t font) override { return Font_Exists(font); }
+    void EnsureDefaultFont() override { GR_Text_MakeDefaultFont(); }
+    bool FontTexture(int32_t font, int64_t* handle) override {
+        const CFontTK* f = Font_Get(font);
+        if (!f) return false;
+        *handle = f->GetTextureHandle();
+        return true;
+    }
+    int32_t Width(char* text, int32_t, int32_t w) override { return GR_Text_Width(text, w); }
+    int32_t Height(char* text, int32_t sep, int32_t w) override { return GR_Text_Height(text, sep, w); }
+    void Draw(float x, float y, char* text, int32_t sep, int32_t w) override { GR_Text_Draw(x, y, text, sep, w); }
+    void DrawColour(float x, float y, char* text, int32_t sep, int32_t w, uint32_t c1, uint32_t c2, uint32_t c3,
+                    uint32_t c4, float alpha) override {
+        GR_Text_DrawColour(x, y, text, sep, w, c1, c2, c3, c4, alpha);
+    }
+    void DrawTransformed(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys,
+                         float angle) override {
+        GR_Text_DrawTransformed(x, y, text, sep, w, xs, ys, angle);
+    }
+    void DrawTransformedColour(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys, float angle,
+                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) override {
+        GR_Text_DrawTransformedColour(x, y, text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
+    }
+};
+
+// The runner's own font, made on first use, the lines of the text being drawn, and the module as the
+// draw road reaches it.
 struct TextDrawState {
     CFontTK* defaultFont = nullptr;
     TextLineList lines;  // reused by every call (main thread only)
+    FontTextModule module;
 };
 TextDrawState g_TextDraw;
 
@@ -273,36 +302,9 @@ LineStyle Gradient(float xs, float ys, float angle, uint32_t c1, uint32_t c2, ui
     return st;
 }
 
-class FontTextModule final : public TextDrawer {
-public:
-    bool FontExists(int32_t font) override { return Font_Exists(font); }
-    void EnsureDefaultFont() override { GR_Text_MakeDefaultFont(); }
-    bool FontTexture(int32_t font, int64_t* handle) override {
-        const CFontTK* f = Font_Get(font);
-        if (!f) return false;
-        *handle = f->GetTextureHandle();
-        return true;
-    }
-    int32_t Width(char* text, int32_t, int32_t w) override { return GR_Text_Width(text, w); }
-    int32_t Height(char* text, int32_t sep, int32_t w) override { return GR_Text_Height(text, sep, w); }
-    void Draw(float x, float y, char* text, int32_t sep, int32_t w) override { GR_Text_Draw(x, y, text, sep, w); }
-    void DrawColour(float x, float y, char* text, int32_t sep, int32_t w, uint32_t c1, uint32_t c2, uint32_t c3,
-                    uint32_t c4, float alpha) override {
-        GR_Text_DrawColour(x, y, text, sep, w, c1, c2, c3, c4, alpha);
-    }
-    void DrawTransformed(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys,
-                         float angle) override {
-        GR_Text_DrawTransformed(x, y, text, sep, w, xs, ys, angle);
-    }
-    void DrawTransformedColour(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys, float angle,
-                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) override {
-        GR_Text_DrawTransformedColour(x, y, text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
-    }
-};
-FontTextModule g_Module;
 }  // namespace
 
-TextDrawer* TextModule_Get() { return &g_Module; }
+TextDrawer* TextModule_Get() { return &g_TextDraw.module; }
 
 CFontTK* GR_Text_MakeDefaultFont() {
     if (!g_TextDraw.defaultFont) g_TextDraw.defaultFont = DefaultFont_Create(Runner_NewerMode());

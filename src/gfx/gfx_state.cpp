@@ -20,7 +20,7 @@ void Gfx_ResetState() {
     GR_Frame_ResetState();
     GR_Quad_ResetState();
     GR_Surface_FreeAll();
-    g_AppSurface = AppSurfaceState{};
+    GR_AppSurface_Reset();
     GR_Surface_SetDepthEnabled(true);
     GR_Batch_ResetState();
     g_Display = DisplayState{};

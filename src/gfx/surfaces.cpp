@@ -23,7 +23,6 @@ SurfaceHooks g_SurfaceHooks;
 QD_HOOKS_TABLE(g_SurfaceHooks);
 }  // namespace
 SurfaceHooks& Surface_Hooks() { return g_SurfaceHooks; }
-AppSurfaceState g_AppSurface;
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -42,6 +41,7 @@ struct SurfaceTable {
     int32_t targets[4] = {-1, -1, -1, -1};
     std::vector<StackEntry> stack;
     bool depth = true;
+    AppSurfaceState app;
 };
 SurfaceTable g_SurfaceTable;
 
@@ -83,7 +83,7 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
         g_SurfaceTable.surfaces[id] = SSurface{id, -1, 0, 0};
         g_SurfaceTable.nextId = id + 1;
     }
-    const bool isApp = id == g_AppSurface.id;
+    const bool isApp = id == g_SurfaceTable.app.id;
     int index = -1;
     // Sizes the device cannot hold, or whose pixels would not fit the read-back limit, are not tried.
     const int32_t max = GR_D3D_GetMaxTextureSize();
@@ -95,7 +95,7 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
         }
     }
     if (index < 0) {
-        if (isApp) g_AppSurface.width = g_AppSurface.height = 1;
+        if (isApp) g_SurfaceTable.app.width = g_SurfaceTable.app.height = 1;
         g_SurfaceTable.surfaces.erase(id);
         return -1;
     }
@@ -104,8 +104,8 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     s.width = w;
     s.height = h;
     if (isApp) {
-        g_AppSurface.width = w;
-        g_AppSurface.height = h;
+        g_SurfaceTable.app.width = w;
+        g_SurfaceTable.app.height = h;
     }
     return id;
 }
@@ -116,7 +116,7 @@ int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id) { return Create(w, h
 int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t format) { return Create(w, h, id, format); }
 
 bool GR_Surface_Free(int32_t id, bool force) {
-    if (!force && id == g_AppSurface.id) return false;
+    if (!force && id == g_SurfaceTable.app.id) return false;
     SSurface* s = GR_Surface_Find(id);
     if (!s) return false;
     GR_Batch_Flush();
@@ -129,7 +129,7 @@ bool GR_Surface_Free(int32_t id, bool force) {
     }
     FreeTexture(*s);
     g_SurfaceTable.surfaces.erase(id);
-    if (id == g_AppSurface.id) g_AppSurface.id = kNoAppSurface;
+    if (id == g_SurfaceTable.app.id) g_SurfaceTable.app.id = kNoAppSurface;
     return true;
 }
 
@@ -144,7 +144,7 @@ bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h) {
     }
     FreeTexture(*s);
     s->width = s->height = 0;
-    if (id == g_AppSurface.id) g_AppSurface.width = g_AppSurface.height = 1;
+    if (id == g_SurfaceTable.app.id) g_SurfaceTable.app.width = g_SurfaceTable.app.height = 1;
     return GR_Surface_Create(w, h, id) >= 0;
 }
 
@@ -158,7 +158,7 @@ void GR_Surface_FreeAll() {
     g_SurfaceTable.surfaces.clear();
     for (int32_t& t : g_SurfaceTable.targets) t = -1;
     g_SurfaceTable.stack.clear();
-    g_AppSurface.id = kNoAppSurface;
+    g_SurfaceTable.app.id = kNoAppSurface;
 }
 
 SSurface* GR_Surface_Find(int32_t id) {
@@ -168,12 +168,12 @@ SSurface* GR_Surface_Find(int32_t id) {
 bool GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr; }
 
 int32_t GR_Surface_GetWidth(int32_t id) {
-    if (id == g_AppSurface.id && g_AppSurface.id != kNoAppSurface) return g_AppSurface.width;
+    if (id == g_SurfaceTable.app.id && g_SurfaceTable.app.id != kNoAppSurface) return g_SurfaceTable.app.width;
     SSurface* s = GR_Surface_Find(id);
     return s ? s->width : -1;
 }
 int32_t GR_Surface_GetHeight(int32_t id) {
-    if (id == g_AppSurface.id && g_AppSurface.id != kNoAppSurface) return g_AppSurface.height;
+    if (id == g_SurfaceTable.app.id && g_SurfaceTable.app.id != kNoAppSurface) return g_SurfaceTable.app.height;
     SSurface* s = GR_Surface_Find(id);
     return s ? s->height : -1;
 }
@@ -186,11 +186,35 @@ CTexture* GR_Surface_GetD3DTexture(int32_t id) {
     return s ? GR_Texture_GetD3DTexture(s->texture) : nullptr;
 }
 
+const AppSurfaceState& GR_AppSurface() { return g_SurfaceTable.app; }
+void GR_AppSurface_SetSize(int32_t w, int32_t h) {
+    g_SurfaceTable.app.width = w;
+    g_SurfaceTable.app.height = h;
+}
+void GR_AppSurface_RequestResize(int32_t w, int32_t h) {
+    AppSurfaceState& a = g_SurfaceTable.app;
+    a.requestedWidth = w;
+    a.requestedHeight = h;
+    a.resizePending = true;
+}
+void GR_AppSurface_ClearResize() { g_SurfaceTable.app.resizePending = false; }
+void GR_AppSurface_Enable(bool on) {
+    AppSurfaceState& a = g_SurfaceTable.app;
+    if (a.enabled && !on) {
+        a.savedWidth = a.width;
+        a.savedHeight = a.height;
+    }
+    a.enabled = on;
+}
+void GR_AppSurface_SetAutoDraw(bool on) { g_SurfaceTable.app.autoDraw = on; }
+void GR_AppSurface_SetActive(bool on) { g_SurfaceTable.app.active = on; }
+void GR_AppSurface_Reset() { g_SurfaceTable.app = AppSurfaceState{}; }
+
 void GR_Surface_SetAppSurface(int32_t id) {
-    g_AppSurface.id = id;
+    g_SurfaceTable.app.id = id;
     if (SSurface* s = GR_Surface_Find(id)) {
-        g_AppSurface.width = s->width;
-        g_AppSurface.height = s->height;
+        g_SurfaceTable.app.width = s->width;
+        g_SurfaceTable.app.height = s->height;
     }
 }
 

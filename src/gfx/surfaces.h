@@ -39,15 +39,31 @@ struct SurfaceHooks {
 };
 SurfaceHooks& Surface_Hooks();
 
-// The application surface: its id (kNoAppSurface while none), recorded size, and a resize that scripts
-// asked for and the room drawer applies before the surface's next use.
+// The application surface, the one the room is drawn into: its one record, kept with the surface table
+// because the table's own rules use it (a plain free refuses it, its recorded size answers for it, the
+// view mapping letterboxes by it). The room drawer makes, resizes and frees it; scripts switch it and ask
+// for a resize; the world's application_surface variable reads its id.
 struct AppSurfaceState {
     int32_t id = kNoAppSurface;
-    int32_t width = -1, height = -1;
+    int32_t width = -1, height = -1;  // recorded size
+    // A resize that scripts asked for and the room drawer applies before the surface's next use.
     bool resizePending = false;
     int32_t requestedWidth = 0, requestedHeight = 0;
+    bool enabled = true;   // application_surface_enable
+    bool autoDraw = true;  // application_surface_draw_enable: copied into the window after post-draw
+    bool active = true;    // the room is drawn into it this frame
+    int32_t savedWidth = -1, savedHeight = -1;  // the size when it was last switched off
 };
-extern AppSurfaceState g_AppSurface;
+const AppSurfaceState& GR_AppSurface();
+void GR_AppSurface_SetSize(int32_t w, int32_t h);
+void GR_AppSurface_RequestResize(int32_t w, int32_t h);
+void GR_AppSurface_ClearResize();
+// Switching an enabled surface off keeps its size for the next enable.
+void GR_AppSurface_Enable(bool on);
+void GR_AppSurface_SetAutoDraw(bool on);
+void GR_AppSurface_SetActive(bool on);
+// Back to the record of a process that has drawn nothing (the surface itself is the table's to free).
+void GR_AppSurface_Reset();
 
 // New render targets get a depth buffer while this is on (surface_depth_disable).
 bool GR_Surface_DepthEnabled();

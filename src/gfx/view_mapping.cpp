@@ -42,8 +42,8 @@ Frame WindowFrame() {
     Frame f;
     f.L = l;
     f.T = t;
-    f.aw = g_AppSurface.width;
-    f.ah = g_AppSurface.height;
+    f.aw = GR_AppSurface().width;
+    f.ah = GR_AppSurface().height;
     f.cw = g_Display.clientWidth;
     f.ch = g_Display.clientHeight;
     f.sx = g_ViewMapping.scaleX;
@@ -112,13 +112,13 @@ void GR_View_Disable(int slot) {
 
 void GR_D3D_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     const int32_t W = g_Display.targetWidth, H = g_Display.targetHeight;
-    const bool inUse = g_ViewMapping.appSurfaceEnabled && g_AppSurface.id != kNoAppSurface && g_AppSurface.width > 0 &&
-                       g_AppSurface.height > 0;
+    const AppSurfaceState& app = GR_AppSurface();
+    const bool inUse = g_ViewMapping.appSurfaceEnabled && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
     *left = *top = 0;
     *right = W;
     *bottom = H;
     if (!inUse || !g_ViewMapping.letterbox) return;
-    const double sw = g_AppSurface.width, sh = g_AppSurface.height, a = sw / sh;
+    const double sw = app.width, sh = app.height, a = sw / sh;
     if (H > W / a) {
         const int32_t used = Trunc(W * sh / sw);
         *top = Trunc((H - used) / 2.0);

@@ -133,9 +133,6 @@ void Run_FreeState() {
     Runner_SetGameFilePath("");
     LoadGame_FreeRun();
     GeneralHeader_State().header.gameId = 0;
-    s.appSurfaceId = 0xFEEEDEAD;
-    s.appSurfaceWidth = s.appSurfaceHeight = -1;
-    s.appSurfaceEnabled = true;
 }
 
 void ReleaseAllSubsystems() {

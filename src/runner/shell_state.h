@@ -21,10 +21,6 @@ struct RunState {
     bool drawEventsEnabled = true;
     bool pausedByDebugger = false;
     int64_t startTime = 0;  // seconds since 1970, kept by the start-up
-    // Application surface: no surface (0xFEEEDEAD), size -1 x -1, drawing of it enabled.
-    uint32_t appSurfaceId = 0xFEEEDEAD;
-    int32_t appSurfaceWidth = -1, appSurfaceHeight = -1;
-    bool appSurfaceEnabled = true;
 };
 extern RunState g_RunState;
 // The run state as other libraries read and change it. It sits in this layer, below the engine that

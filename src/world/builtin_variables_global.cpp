@@ -34,6 +34,7 @@
 #include "world/world_hooks.h"
 #include "assets/background_table.h"
 #include "assets/background.h"
+#include "gfx/surfaces.h"
 #include "lib/fn_date.h"
 
 GlobalVariableState g_GlobalVariableState;
@@ -364,7 +365,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
     Variable_SetDirectoryString(out, FolderOf(GetProgramPath()).c_str());
     return true;
 }
-bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, int32_t(Run_State().appSurfaceId)); }
+bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, GR_AppSurface().id); }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.fontTexturePageSize); }
 bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
     g_GlobalVariableState.fontTexturePageSize = QDGetInt32(v, 0, 1);

@@ -24,13 +24,12 @@ protected:
         NullDeviceTest::SetUp();
         Function_FreeAll();
         PlatformDisplayFunctions_Register();
-        g_GUISettings = GUISettings{};
-        g_ApplicationSurface = ApplicationSurface{};
+        g_RoomDraw.gui = GUISettings{};
+        GR_AppSurface_Reset();
     }
     void TearDown() override {
-        g_GUISettings = GUISettings{};
-        g_ApplicationSurface = ApplicationSurface{};
-        g_AppSurface = AppSurfaceState{};
+        g_RoomDraw.gui = GUISettings{};
+        GR_AppSurface_Reset();
         Function_FreeAll();
         NullDeviceTest::TearDown();
     }
@@ -47,9 +46,9 @@ TEST_F(GuiDisplayBuiltins, GuiSizeFollowsTheBackBufferUntilSetAndAfterMaximise) 
     EXPECT_EQ(Call("display_set_gui_size", {Num(640), Num(360)}), 0);
     EXPECT_EQ(Call("display_get_gui_width"), 640);
     EXPECT_EQ(Call("display_get_gui_height"), 360);
-    EXPECT_FALSE(g_GUISettings.maximise);
+    EXPECT_FALSE(g_RoomDraw.gui.maximise);
     Call("display_set_gui_maximize");  // the American name shares the handler
-    EXPECT_TRUE(g_GUISettings.maximise);
+    EXPECT_TRUE(g_RoomDraw.gui.maximise);
     EXPECT_EQ(Call("display_get_gui_width"), 64);
     EXPECT_EQ(Call("display_get_gui_height"), 48);
 }
@@ -67,7 +66,7 @@ TEST_F(GuiDisplayBuiltins, MaximiseTakesOnlyTheArgumentsGiven) {
     for (const auto& c : cases) {
         Call("display_set_gui_size", {Num(100), Num(100)});
         CallByName("display_set_gui_maximise", std::vector<RValue>(all, all + c.argc));
-        const GUISettings& s = g_GUISettings;
+        const GUISettings& s = g_RoomDraw.gui;
         EXPECT_TRUE(s.maximise);
         EXPECT_EQ(s.width, -1);
         EXPECT_FLOAT_EQ(s.xscale, c.xscale) << c.argc;
@@ -88,7 +87,7 @@ TEST_F(GuiDisplayBuiltins, ASizeSetDuringTheGuiPassAppliesAtOnce) {
     Call("display_set_gui_size", {Num(32), Num(24)});
     GUI_WindowToGUI(32, 24, &gx, &gy);
     EXPECT_NEAR(gx, 32, 1e-3);
-    g_GUISettings.inGuiPass = true;
+    g_RoomDraw.gui.inGuiPass = true;
     Call("display_set_gui_size", {Num(32), Num(24)});
     GUI_WindowToGUI(32, 24, &gx, &gy);
     EXPECT_NEAR(gx, 16, 1e-3);
@@ -96,22 +95,21 @@ TEST_F(GuiDisplayBuiltins, ASizeSetDuringTheGuiPassAppliesAtOnce) {
 }
 
 TEST_F(GuiDisplayBuiltins, ApplicationSurfaceSwitches) {
-    g_AppSurface.width = 320;
-    g_AppSurface.height = 200;
+    GR_AppSurface_SetSize(320, 200);
     EXPECT_EQ(Call("application_surface_is_enabled"), 1);
     Call("application_surface_enable", {Num(0.5)});  // not above one half: off, the size kept
     EXPECT_EQ(Call("application_surface_is_enabled"), 0);
-    EXPECT_EQ(g_ApplicationSurface.savedWidth, 320);
-    EXPECT_EQ(g_ApplicationSurface.savedHeight, 200);
-    g_AppSurface.width = 1;
+    EXPECT_EQ(GR_AppSurface().savedWidth, 320);
+    EXPECT_EQ(GR_AppSurface().savedHeight, 200);
+    GR_AppSurface_SetSize(1, 1);
     Call("application_surface_enable", {Num(0)});  // already off: the kept size stays
-    EXPECT_EQ(g_ApplicationSurface.savedWidth, 320);
+    EXPECT_EQ(GR_AppSurface().savedWidth, 320);
     Call("application_surface_enable", {Num(0.6)});
     EXPECT_EQ(Call("application_surface_is_enabled"), 1);
     Call("application_surface_draw_enable", {Num(0)});
-    EXPECT_FALSE(g_ApplicationSurface.autoDraw);
+    EXPECT_FALSE(GR_AppSurface().autoDraw);
     Call("application_surface_draw_enable", {Num(1)});
-    EXPECT_TRUE(g_ApplicationSurface.autoDraw);
+    EXPECT_TRUE(GR_AppSurface().autoDraw);
 }
 
 TEST_F(GuiDisplayBuiltins, TheApplicationSurfaceGroupCarriesTheFamilyFlag) {

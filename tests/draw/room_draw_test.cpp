@@ -134,8 +134,8 @@ TEST_F(RoomDrawTest, EventOrderWithViewsOffOnAndNoneVisible) {
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:77 a:74 a:64 a:75 ");
     // None visible: the port extent keeps its start values and the scale factors come out tiny and negative.
-    EXPECT_LT(g_PortScaleX, 0.0f);
-    EXPECT_GT(g_PortScaleX, -0.001f);
+    EXPECT_LT(g_RoomDraw.portScaleX, 0.0f);
+    EXPECT_GT(g_RoomDraw.portScaleX, -0.001f);
 }
 
 TEST_F(RoomDrawTest, SkippedInstancesAndDrawListOrder) {
@@ -220,7 +220,7 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
         for (const SVertexTCP& x : v) u = std::min(u, x.u);
         EXPECT_FLOAT_EQ(u, c.u) << c.xscale << " " << c.image;
     }
-    EXPECT_EQ(CurrentDrawInstance, nullptr);
+    EXPECT_EQ(g_DrawState.currentDrawInstance, nullptr);
     // An invisible instance and one with a Draw event of its own are not drawn from the sprite.
     GR_Batch_Flush();
     q->visible = 0;
@@ -238,28 +238,28 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
 
 TEST_F(RoomDrawTest, ApplicationSurfaceKeepsItsSizeAcrossDisableAndIsFreedWithForce) {
     DrawRoom();
-    const int32_t first = g_AppSurface.id;
+    const AppSurfaceState& app = GR_AppSurface();
+    const int32_t first = app.id;
     EXPECT_TRUE(GR_Surface_Exists(first));
-    EXPECT_EQ(g_AppSurface.width, 64);
-    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(first));  // what application_surface reads
-    g_AppSurface.resizePending = true;
-    g_AppSurface.requestedWidth = 32;
-    g_AppSurface.requestedHeight = 16;
+    EXPECT_EQ(app.width, 64);
+    EXPECT_TRUE(app.active);
+    GR_AppSurface_RequestResize(32, 16);
     DrawRoom();
-    EXPECT_EQ(g_AppSurface.width, 32);
+    EXPECT_EQ(app.width, 32);
+    EXPECT_FALSE(app.resizePending);
     EXPECT_EQ(GR_Surface_GetWidth(first), 32);
-    ApplicationSurface_Enable(false);
+    GR_AppSurface_Enable(false);
     DrawRoom();
-    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_EQ(app.id, kNoAppSurface);
+    EXPECT_FALSE(app.active);
     EXPECT_FALSE(GR_Surface_Exists(first));
-    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(kNoAppSurface));
-    EXPECT_EQ(g_AppSurface.width, 64);  // the window's size meanwhile
-    ApplicationSurface_Enable(true);
+    EXPECT_EQ(app.width, 64);  // the window's size meanwhile
+    GR_AppSurface_Enable(true);
     DrawRoom();
-    ASSERT_TRUE(GR_Surface_Exists(g_AppSurface.id));
-    EXPECT_EQ(GR_Surface_GetWidth(g_AppSurface.id), 32);
-    EXPECT_EQ(GR_Surface_GetHeight(g_AppSurface.id), 16);
-    EXPECT_EQ(g_RunState.appSurfaceId, uint32_t(g_AppSurface.id));
+    ASSERT_TRUE(GR_Surface_Exists(app.id));
+    EXPECT_TRUE(app.active);
+    EXPECT_EQ(GR_Surface_GetWidth(app.id), 32);
+    EXPECT_EQ(GR_Surface_GetHeight(app.id), 16);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 
@@ -283,7 +283,7 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     GR_Batch_Flush();
     EXPECT_EQ(Log(), "a:76 a:72 a:0 a:73 a:77 a:74 a:64 a:75 ");
     // Drawn 1:1 and opaque, the application surface reaches the window as a copy, not a shaded draw.
-    CTexture* app = GR_Surface_GetD3DTexture(g_AppSurface.id);
+    CTexture* app = GR_Surface_GetD3DTexture(GR_AppSurface().id);
     ASSERT_NE(app, nullptr);
     int draws = 0;
     for (const BatchDraw& d : g_RoomDraws) draws += d.texture == app;
@@ -299,7 +299,7 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     EXPECT_EQ(window, surface);
     // Scaled, it is drawn: one textured draw.
     g_RoomDraws.clear();
-    DrawRoom_DrawAppSurface(g_AppSurface.id, 0, 0, float(w) / 2, float(h) / 2, false, true);
+    DrawRoom_DrawAppSurface(GR_AppSurface().id, 0, 0, float(w) / 2, float(h) / 2, false, true);
     draws = 0;
     for (const BatchDraw& d : g_RoomDraws) draws += d.texture == app;
     EXPECT_EQ(draws, 1);

@@ -66,15 +66,15 @@ TEST(RoomViews, CameraCacheHitsAndReplacesTheLeastRecentlyUsed) {
     CameraState s;
     s.w = 320, s.h = 240;
     for (int i = 0; i < 16; ++i) {
-        g_DrawFrameNumber = i + 1;
+        g_RoomDraw.frameNumber = i + 1;
         s.x = float(i);
         CameraCache_Store(s);
     }
-    g_DrawFrameNumber = 20;
+    g_RoomDraw.frameNumber = 20;
     ASSERT_NE(CameraCache_Find(0, 0, 320, 240, 0), nullptr);  // entry 0 is used again
     EXPECT_EQ(CameraCache_Find(0, 0, 320, 240, 1), nullptr);
     EXPECT_EQ(CameraCache_Find(0, 0.5f, 320, 240, 0), nullptr);
-    g_DrawFrameNumber = 21;
+    g_RoomDraw.frameNumber = 21;
     s.x = 100;
     CameraCache_Store(s);  // the 17th replaces x = 1, now the least recently used
     EXPECT_EQ(CameraCache_Find(1, 0, 320, 240, 0), nullptr);
@@ -82,7 +82,7 @@ TEST(RoomViews, CameraCacheHitsAndReplacesTheLeastRecentlyUsed) {
     EXPECT_NE(CameraCache_Find(2, 0, 320, 240, 0), nullptr);
     EXPECT_NE(CameraCache_Find(100, 0, 320, 240, 0), nullptr);
     CameraCache_Clear();
-    g_DrawFrameNumber = 0;
+    g_RoomDraw.frameNumber = 0;
 }
 
 class RoomViewsDevice : public NullDeviceTest {};
@@ -93,12 +93,12 @@ TEST_F(RoomViewsDevice, RepeatedProjectionComesFromTheCache) {
     SMatrix first;
     GR_D3D_GetMatrix(MATRIX_VIEW, &first);
     int used = 0;
-    for (const CameraCacheEntry& e : g_CameraCache) used += e.frame >= 0;
+    for (const CameraCacheEntry& e : g_RoomDraw.cameraCache) used += e.frame >= 0;
     EXPECT_EQ(used, 1);
     View_SetProjection(0, 0, 64, 48, 0);
     View_SetProjection(10, 20, 64, 48, 0);
     used = 0;
-    for (const CameraCacheEntry& e : g_CameraCache) used += e.frame >= 0;
+    for (const CameraCacheEntry& e : g_RoomDraw.cameraCache) used += e.frame >= 0;
     EXPECT_EQ(used, 2);
     SMatrix again;
     GR_D3D_GetMatrix(MATRIX_VIEW, &again);

@@ -11,6 +11,7 @@
 #include "assets/sprite_table.h"
 #include "core/console.h"
 #include "draw/draw_direct.h"
+#include "draw/draw_state.h"
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
 #include "runner/gen8_header.h"
@@ -264,12 +265,12 @@ TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
     kSelf->x = 32;
     kSelf->y = 24;
     int marker = 0;
-    CurrentDrawInstance = reinterpret_cast<CInstance*>(&marker);  // as the room drawer sets it
+    g_DrawState.currentDrawInstance = reinterpret_cast<CInstance*>(&marker);  // as the room drawer sets it
     Call(F_DrawSelf, {});
     RValue r;
     F_DrawSelf(r, kSelf, nullptr, 0, nullptr);
     EXPECT_EQ(FrameDrawn(), 3);  // floor(-0.5) = -1: the last frame
-    EXPECT_EQ(CurrentDrawInstance, nullptr);
+    EXPECT_EQ(g_DrawState.currentDrawInstance, nullptr);
     GR_Batch_Flush();
     Direct_DrawSprite(kSelf, index, -1, 32, 24);
     EXPECT_EQ(FrameDrawn(), 0);  // trunc(-0.5) = 0

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         GR_Surface_FreeAll();
-        g_AppSurface = AppSurfaceState{};
+        GR_AppSurface_Reset();
         g_CameraManager.Clear();
         Function_FreeAll();
     }
@@ -84,16 +84,16 @@ TEST_F(SurfaceBuiltins, CreateAndResizeChecks) {
     errors.Clear();
     EXPECT_EQ(R(CallByName("surface_resize", {Num(kNoAppSurface), Num(960), Num(540)})), 1);
     EXPECT_EQ(errors.Last(), "");
-    EXPECT_TRUE(g_AppSurface.resizePending);
-    EXPECT_EQ(g_AppSurface.requestedWidth, 960);
-    g_AppSurface.resizePending = false;
+    EXPECT_TRUE(GR_AppSurface().resizePending);
+    EXPECT_EQ(GR_AppSurface().requestedWidth, 960);
+    GR_AppSurface_ClearResize();
     // The application surface's resize waits for the room drawer.
     const int32_t app = GR_Surface_Create(64, 48, -1);
     GR_Surface_SetAppSurface(app);
     EXPECT_EQ(R(CallByName("surface_resize", {Num(app), Num(32), Num(16)})), 1);
     EXPECT_EQ(R(CallByName("surface_get_width", {Num(app)})), 64);
-    EXPECT_TRUE(g_AppSurface.resizePending);
-    EXPECT_EQ(g_AppSurface.requestedWidth, 32);
+    EXPECT_TRUE(GR_AppSurface().resizePending);
+    EXPECT_EQ(GR_AppSurface().requestedWidth, 32);
     // surface_free leaves the application surface alone.
     CallByName("surface_free", {Num(app)});
     EXPECT_EQ(R(CallByName("surface_exists", {Num(app)})), 1);

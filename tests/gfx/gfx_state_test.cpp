@@ -41,8 +41,8 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
 
     EXPECT_EQ(GR_D3D_Device(), nullptr);
     EXPECT_FALSE(GR_Surface_Exists(surface));
-    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
-    EXPECT_EQ(g_AppSurface.width, -1);
+    EXPECT_EQ(GR_AppSurface().id, kNoAppSurface);
+    EXPECT_EQ(GR_AppSurface().width, -1);
     EXPECT_TRUE(GR_Surface_DepthEnabled());
     EXPECT_FALSE(g_ViewMapping.cameras);
     EXPECT_EQ(g_ViewMapping.activeCount, 0);

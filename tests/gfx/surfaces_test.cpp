@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override {
         GR_Surface_FreeAll();
-        g_AppSurface = AppSurfaceState{};
+        GR_AppSurface_Reset();
         End_Frame(false);
         GR_Texture_FreeAll();
         GR_D3D_Close();
@@ -157,10 +157,10 @@ TEST_F(SurfaceTest, ApplicationSurfaceKeepsItsIdAndNeedsForce) {
     EXPECT_TRUE(GR_Surface_Resize(app, 32, 24));
     EXPECT_TRUE(GR_Surface_Exists(app));
     EXPECT_EQ(GR_Surface_GetWidth(app), 32);
-    EXPECT_EQ(g_AppSurface.height, 24);
+    EXPECT_EQ(GR_AppSurface().height, 24);
     EXPECT_FALSE(GR_Surface_Free(app, false));
     EXPECT_TRUE(GR_Surface_Free(app, true));
-    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_EQ(GR_AppSurface().id, kNoAppSurface);
 }
 
 TEST_F(SurfaceTest, ReadBackAndGrab) {
@@ -196,7 +196,7 @@ TEST_F(SurfaceTest, FreeAllForgetsTheApplicationSurfaceAndEmptiesTheStack) {
     ASSERT_TRUE(GR_Surface_SetTarget(0, a));
     GR_Surface_FreeAll();
     EXPECT_FALSE(GR_Surface_Exists(a));
-    EXPECT_EQ(g_AppSurface.id, kNoAppSurface);
+    EXPECT_EQ(GR_AppSurface().id, kNoAppSurface);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 }  // namespace

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         GR_View_InitTable();
         g_Display = DisplayState{};
-        g_AppSurface = AppSurfaceState{};
+        GR_AppSurface_Reset();
         g_CameraManager.Clear();
         Camera_Hooks() = CameraHooks{};
         Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
@@ -28,16 +28,15 @@ protected:
     }
     void TearDown() override {
         Camera_Hooks() = CameraHooks{};
-        g_AppSurface = AppSurfaceState{};
+        GR_AppSurface_Reset();
         g_CameraManager.Clear();
     }
     // A window of cw x ch showing an application surface of aw x ah.
     static void Window(int cw, int ch, int aw, int ah) {
         g_Display.clientWidth = g_Display.targetWidth = cw;
         g_Display.clientHeight = g_Display.targetHeight = ch;
-        g_AppSurface.id = 0;
-        g_AppSurface.width = aw;
-        g_AppSurface.height = ah;
+        GR_Surface_SetAppSurface(0);
+        GR_AppSurface_SetSize(aw, ah);
     }
 };
 

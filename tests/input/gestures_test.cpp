@@ -183,11 +183,10 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     // Room = window + (1000, 2000): one unscaled view from (1000, 2000) fills the 400 x 400 window;
     // GUI = window / 2.
     const DisplayState savedDisplay = g_Display;
-    const AppSurfaceState savedSurface = g_AppSurface;
     const CameraHooks savedCameras = Camera_Hooks();
     g_Display.clientWidth = g_Display.clientHeight = 400;
     g_Display.targetWidth = g_Display.targetHeight = 400;
-    g_AppSurface.width = g_AppSurface.height = 400;
+    GR_AppSurface_SetSize(400, 400);
     Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
         *w = *h = 4000;
         return true;
@@ -219,7 +218,7 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     EXPECT_GE(p.Get("gesture"), 0.0);
     GR_View_InitTable();
     Camera_Hooks() = savedCameras;
-    g_AppSurface = savedSurface;
+    GR_AppSurface_Reset();
     g_Display = savedDisplay;
 }
 

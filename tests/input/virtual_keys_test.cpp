@@ -280,7 +280,7 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     IO_DrawVirtualKeys();
     GR_Batch_SetDrawObserver(nullptr);
     GR_Surface_FreeAll();
-    g_AppSurface = AppSurfaceState{};
+    GR_AppSurface_Reset();
     g_ViewMapping = savedMapping;
     GR_D3D_Close();
     ASSERT_EQ(g_Drawn.size(), 1u);

@@ -266,7 +266,6 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     EXPECT_STREQ(g_RunState.captionHealth, "Health: ");
     EXPECT_EQ(g_RunState.captionScore, nullptr);
     EXPECT_EQ(g_RunState.cursorSprite, -1);
-    EXPECT_EQ(g_RunState.appSurfaceId, 0xFEEEDEADu);
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     Run_FreeState();
     EXPECT_EQ(g_RunState.captionHealth, nullptr);

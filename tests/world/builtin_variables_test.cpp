@@ -15,6 +15,7 @@
 #include "core/variable_registry.h"
 #include "runner/gen8_header.h"
 #include "engine/frame_loop.h"
+#include "gfx/surfaces.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
 #include "world/builtin_variables.h"
@@ -305,6 +306,17 @@ TEST_F(BuiltinVariables, GameSpeedInBothUnits) {
     CallOn(F_GameSetSpeed, nullptr, {Num(0), Num(1)});
     EXPECT_EQ(CallOn(F_GameGetSpeed, nullptr, {Num(1)}).val, 0);
     Run_SetGameSpeed(saved);
+}
+
+TEST_F(BuiltinVariables, ApplicationSurfaceFollowsTheSurfaceTablesRecord) {
+    GR_AppSurface_Reset();
+    EXPECT_EQ(Real("application_surface"), double(kNoAppSurface));
+    GR_Surface_SetAppSurface(7);
+    EXPECT_EQ(Real("application_surface"), 7);
+    GR_Surface_SetAppSurface(kNoAppSurface);
+    EXPECT_EQ(Real("application_surface"), double(kNoAppSurface));
+    EXPECT_FALSE(Set("application_surface", Num(3)));  // read-only
+    GR_AppSurface_Reset();
 }
 
 TEST_F(BuiltinVariables, VariableAccessByName) {
