@@ -17,6 +17,7 @@
 #include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "engine/overlay_frame.h"
 #include "runner/gen8_header.h"
 #include "runner/window.h"
 
@@ -130,17 +131,7 @@ void App_InstallGraphicsHooks() {
     };
     g_DisplayHooks.overlayInit = DebugOverlay_Init;
     g_DisplayHooks.overlayBeginFrame = DebugOverlay_BeginFrame;
-    g_DisplayHooks.overlayDraw = DebugOverlay_Draw;
-    WindowHooks& wh = Window_Hooks();
-    wh.isFullScreen = [] { return g_Display.fullScreenAchieved; };
-    wh.fullScreenWanted = [] { return g_Display.fullScreenWanted; };
-    wh.inDisplayReset = [] { return g_Display.resizing; };
-    wh.setFullScreen = GR_Window_SetFullscreen;
-    // A new window is titled with the game's name until the game sets a caption of its own.
-    wh.setCaption = [](bool) {
-        const char* name = Runner_GeneralHeader().displayName;
-        GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);
-    };
+    g_DisplayHooks.overlayDraw = Engine_DrawDebugOverlay;
     AssetFile_Hooks().createTexture = CreatePageTexture;
     // A version the reader does not know leaves the table empty; the load goes on either way.
     ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
@@ -148,12 +139,4 @@ void App_InstallGraphicsHooks() {
         return true;
     });
     DebugOverlay_SetBatch(&g_Overlay);
-    // The overlay lays itself out in the window's client area and draws in back-buffer pixels.
-    DebugOverlayHooks& oh = DebugOverlay_Hooks();
-    oh.clientWidth = [] { return int(g_Display.clientWidth); };
-    oh.clientHeight = [] { return int(g_Display.clientHeight); };
-    oh.backBufferSize = [](int* w, int* h) {
-        *w = g_Display.backBufferWidth;
-        *h = g_Display.backBufferHeight;
-    };
 }

@@ -38,6 +38,9 @@ struct DisplayState {
     GpuDeviceKind kind = GpuDeviceKind::Null;
 };
 extern DisplayState g_Display;
+// What the window procedure reads of the mode: full screen reached, and a back-buffer resize under way.
+inline bool GR_Display_FullScreenAchieved() { return g_Display.fullScreenAchieved; }
+inline bool GR_Display_Resizing() { return g_Display.resizing; }
 
 // What the back end asks of the window's state and the debug overlay, which the shell keeps above it;
 // start-up fills them (a test that leaves one empty gets 0 / nothing done).

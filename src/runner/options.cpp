@@ -237,7 +237,7 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
                                            "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) g_Orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Debug")) != 0) {
-        DebugOverlayFlags = OVERLAY_FPS;
+        DebugOverlay_SetFlags(OVERLAY_FPS);
         g_StartupSettings.physicsAssertErrors = true;
     }
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_ScriptTrace() = true;
