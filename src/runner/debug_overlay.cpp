@@ -164,7 +164,11 @@ int DebugOverlay_LineHeight() { return g_overlay.lineHeight; }
 
 uint32_t DebugOverlay_Flags() { return g_overlay.flags; }
 void DebugOverlay_SetFlags(uint32_t flags) { g_overlay.flags = flags; }
-void DebugOverlay_ResetState() { g_overlay = OverlayState(); }
+void DebugOverlay_ResetState() {
+    IOverlayBatch* batch = g_overlay.batch;  // installed wiring: it stays
+    g_overlay = OverlayState();
+    g_overlay.batch = batch;
+}
 
 void DebugOverlay_SetFlag(uint32_t flag, bool on) {
     if (on) g_overlay.flags |= flag;

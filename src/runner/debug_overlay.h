@@ -11,7 +11,7 @@ enum : uint32_t {
 uint32_t DebugOverlay_Flags();
 void DebugOverlay_SetFlags(uint32_t flags);
 void DebugOverlay_SetFlag(uint32_t flag, bool on);
-// Back to the state of a new process: the fps line on, no batch, no frame recorded, no figures.
+// Back to the state of a new process: the fps line on, no frame recorded, no figures (the batch stays).
 void DebugOverlay_ResetState();
 
 constexpr int kOverlayMaxBars = 1024;

@@ -428,6 +428,5 @@ void InputQuery_Reset() {
 void Dialogs_ResetState() {
     InputQuery_Reset();
     g_dialogs.query = InputQueryState();
-    g_dialogs.driver = nullptr;
     g_dialogs.nextRequestId = 0;
 }

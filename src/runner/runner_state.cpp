@@ -5,19 +5,20 @@
 #include "runner/constants.h"
 #include "runner/debug_overlay.h"
 #include "runner/dialogs.h"
+#include "runner/error_dialog.h"
 #include "runner/gen8_header.h"
 #include "runner/language.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
 #include "runner/runner_globals.h"
+#include "runner/save_area.h"
 #include "runner/shell_state.h"
 
 void Runner_ResetState() {
     Run_FreeState();
     g_RunState = RunState{};
     Run_SetCurrentRoom(nullptr);
-    SetBoundsTesting(true);
     LoadGame_ResetState();
     LoadGame_ResetProcess();
     GameData_Free();
@@ -36,11 +37,10 @@ void Runner_ResetState() {
     g_Relaunch = RelaunchRequest{};
     ParameterList_Clear();
     SavePrePend_Reset();
-    InputQuery_Reset();
-    DebugOverlayFlags = OVERLAY_FPS;
-    DebugOverlay_ResetStats();
-    Run_SetRunningState(0);
-    Run_SetQuitRequested(false);
-    Run_SetLaunchedByPlayer(false);
+    Dialogs_ResetState();
+    DebugOverlay_ResetState();
+    MessagePump_ResetState();
+    ErrorForm_ResetState();
+    SaveArea_ResetState();
     RunnerGlobals_ResetForTests();
 }

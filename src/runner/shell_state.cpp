@@ -60,8 +60,6 @@ struct ShellState {
 ShellState g_shell;
 }  // namespace
 
-void Shell_ResetState() { g_shell = ShellState(); }
-
 void TKLFamily_Set(TKLFamily family, void (*fn)()) {
     if (family >= 0 && family < TKL_FAMILY_COUNT) g_shell.families[family] = fn;
 }

@@ -64,8 +64,6 @@ const char* ReleaseStep_Name(ReleaseStep step);
 void ReleaseAllSubsystems();
 
 void Run_InitState();
-// Back to the state of a new process: empty family slots, only the shell's own release steps, no room.
-void Shell_ResetState();
 void Run_FreeState();
 void Matrix_BuildIdentity(float m[16]);
 
