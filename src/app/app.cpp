@@ -96,8 +96,6 @@ void InstallErrors() {
 void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
-    // tkl_release_mode switches ds_grid_get and ds_grid_set between their checked and bare handlers.
-    SetBoundsTesting_Handler(DS_SelectGridHandlers);
 }
 
 // Graphics: what the present reads of the frame pacing.

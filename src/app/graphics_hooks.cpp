@@ -17,6 +17,7 @@
 #include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "engine/overlay_frame.h"
 #include "runner/gen8_header.h"
 #include "runner/window.h"
 
@@ -126,29 +127,11 @@ void App_InstallGraphicsHooks() {
     };
     Display_Hooks().overlayInit = DebugOverlay_Init;
     Display_Hooks().overlayBeginFrame = DebugOverlay_BeginFrame;
-    Display_Hooks().overlayDraw = DebugOverlay_Draw;
-    WindowHooks& wh = Window_Hooks();
-    wh.isFullScreen = [] { return GR_Display().fullScreenAchieved; };
-    wh.fullScreenWanted = [] { return GR_Display().fullScreenWanted; };
-    wh.inDisplayReset = [] { return GR_Display().resizing; };
-    wh.setFullScreen = GR_Window_SetFullscreen;
-    // A new window is titled with the game's name until the game sets a caption of its own.
-    wh.setCaption = [](bool) {
-        const char* name = Runner_GeneralHeader().displayName;
-        GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);
-    };
+    Display_Hooks().overlayDraw = Engine_DrawDebugOverlay;
     // A version the reader does not know leaves the table empty; the load goes on either way.
     ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
         EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
         return true;
     });
     DebugOverlay_SetBatch(&g_Overlay);
-    // The overlay lays itself out in the window's client area and draws in back-buffer pixels.
-    DebugOverlayHooks& oh = DebugOverlay_Hooks();
-    oh.clientWidth = [] { return int(GR_Display().clientWidth); };
-    oh.clientHeight = [] { return int(GR_Display().clientHeight); };
-    oh.backBufferSize = [](int* w, int* h) {
-        *w = GR_Display().backBufferWidth;
-        *h = GR_Display().backBufferHeight;
-    };
 }

@@ -8,7 +8,8 @@
 #include "input/virtual_keys.h"
 #include "runner/debug_overlay.h"
 #include "runner/load_game.h"
-#include "runner/window.h"
+#include "input/window_proc.h"
+#include "runner/message_pump.h"
 #include "runner/shell_state.h"
 #include "input/input_events.h"
 
@@ -16,22 +17,7 @@
 // the clearing of input after errors, activation changes and saved-game loads. (The step's own calls,
 // IO_StartFrame and ProcessGestures, and the room end's IO_ClearVirtualKeys join the world's step.)
 void App_InstallInput() {
-    WindowHooks& wh = Window_Hooks();
-    wh.onKeyDown = IO_OnKeyDown;
-    wh.onKeyUp = IO_OnKeyUp;
-    wh.onChar = IO_OnChar;
-    wh.onMouseDown = IO_OnMouseDown;
-    wh.onMouseUp = IO_OnMouseUp;
-    wh.onMouseMove = IO_OnMouseMove;
-    wh.onWheelUp = IO_OnWheelUp;
-    wh.onWheelDown = IO_OnWheelDown;
-    wh.ioClear = IO_Clear;
-    wh.pollJoysticks = Joystick_PollPresence;
-    DebugOverlay_Hooks().mouseLeftReleased = [] { return IO_MouseButtonReleased(1, 0); };
-    DebugOverlay_Hooks().mousePosition = [](int* x, int* y) {
-        *x = IO_GetDeviceWindowX(0);
-        *y = IO_GetDeviceWindowY(0);
-    };
+    MessagePump_Hooks().windowProc = Win32_MainWindowProc;
     // The virtual keys are placed in the GUI space that display_set_gui_size sets.
     Input_Hooks().guiSize = [](int* w, int* h) {
         const GUISettings& gui = GUI_Settings();

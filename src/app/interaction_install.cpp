@@ -10,7 +10,6 @@
 #include "families/highscore.h"
 #include "lib/ds_map.h"
 #include "platform/pads/pads.h"
-#include "runner/window.h"
 #include "world/dispatch.h"
 #include "world/world_hooks.h"
 #include "runner/shell_state.h"
@@ -25,6 +24,4 @@ void App_InstallInteraction() {
     });
     ReleaseStep_Set(RELEASE_HIGHSCORE, HighScore_SaveIfChanged);
     TKLFamily_Set(TKL_GAMEPAD, GamepadFunctions_Register);
-    // The slots are made with the window (or by the start-up when there is no window).
-    Window_Hooks().createGamepadSlots = Gamepad_MakeSlots;
 }

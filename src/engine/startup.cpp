@@ -30,6 +30,7 @@
 #include "draw/fn_camera.h"
 #include "draw/font.h"
 #include "draw/particles.h"
+#include "draw/window_ops.h"
 #include "engine/frame_loop.h"
 #include "engine/game_load.h"
 #include "engine/game_step.h"
@@ -128,7 +129,12 @@ bool Runner_StartUp() {
         wc.infoFlags = Runner_StartupSettings().inAWindow ? (Runner_GeneralHeader().infoFlags & ~INFO_FULLSCREEN)
                                                    : Runner_GeneralHeader().infoFlags;
         Window_SetConfig(wc);
-        Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight);
+        Gamepad_MakeSlots();
+        if (Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight)) {
+            // A new window is titled with the game's name until the game sets a caption of its own.
+            const char* name = Runner_GeneralHeader().displayName;
+            GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);
+        }
     }
     QuietConsole()->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;

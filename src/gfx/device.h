@@ -46,6 +46,9 @@ inline void GR_D3D_SetDevice(GpuDevice* device) { g_Display.device = device; }
 inline const DisplayState& GR_Display() { return g_Display; }
 // The timing method as display_set_timing_method sets it.
 inline void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = on; }
+// What the window procedure reads of the mode: full screen reached, and a back-buffer resize under way.
+inline bool GR_Display_FullScreenAchieved() { return g_Display.fullScreenAchieved; }
+inline bool GR_Display_Resizing() { return g_Display.resizing; }
 
 // What the back end asks of the window's state and the debug overlay, which the shell keeps above it;
 // start-up fills them (a test that leaves one empty gets 0 / nothing done).

@@ -70,7 +70,7 @@ private:
 
 void ResetSettings() {
     StartupSettings& s = g_CommandLine.settings;
-    DebugOverlayFlags = 0;
+    DebugOverlay_SetFlags(0);
     s.extTrace = false;
     s.recordFile.clear();
     s.playbackFile.clear();
@@ -96,7 +96,7 @@ void ApplyOptions(TokenSource& src) {
     while (src.Next(&tok)) {
         if (tok == "-debug") {
             if (g_CommandLine.gameFilePath.empty()) {
-                DebugOverlayFlags = OVERLAY_FPS;
+                DebugOverlay_SetFlags(OVERLAY_FPS);
                 s.physicsAssertErrors = true;
             }
         } else if (tok == "-trace") VM_ScriptTrace() = true;
@@ -113,7 +113,7 @@ void ApplyOptions(TokenSource& src) {
         else if (tok == "-steam") s.steam = true;
         else if (tok == "-software") s.software = true;
         else if (tok == "-intel") { s.intel = true; s.intel2 = true; }
-        else if (tok == "-audiodebug") DebugOverlayFlags |= OVERLAY_AUDIO;
+        else if (tok == "-audiodebug") DebugOverlay_SetFlag(OVERLAY_AUDIO, true);
         else if (tok == "-networkdebug") s.networkDebug = true;
         else if (tok == "-vanillaGFX") s.vanillaGFX = true;
         else if (tok == "-playback") s.playbackFile = arg();

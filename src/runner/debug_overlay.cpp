@@ -9,12 +9,8 @@
 #include "core/console.h"
 #include "core/timing.h"
 
-uint32_t DebugOverlayFlags = OVERLAY_FPS;
-
 namespace {
 
-DebugOverlayHooks g_hooks;
-QD_HOOKS_TABLE(g_hooks);
 struct Record {
     OverlayBar bars[kOverlayMaxBars];
     int stack[kOverlayMaxBars];
@@ -28,6 +24,7 @@ struct Record {
 // The overlay's state: the batch it draws through, this frame's timing record, the layout and the
 // frame-rate figures, and where the open sequence of taps has got to.
 struct OverlayState {
+    uint32_t flags = OVERLAY_FPS;
     IOverlayBatch* batch = nullptr;
     Record rec;
     float budget = kOverlayFrameBudget;
@@ -76,13 +73,6 @@ struct GlyphTable {
 };
 const GlyphTable g_font;
 
-int Width() { return g_hooks.clientWidth ? g_hooks.clientWidth() : 0; }
-int Height() { return g_hooks.clientHeight ? g_hooks.clientHeight() : 0; }
-
-void BackBuffer(int* w, int* h) {
-    *w = 0; *h = 0;
-    if (g_hooks.backBufferSize) g_hooks.backBufferSize(w, h);
-}
 
 // Tap sequences over a 10 x 10 grid of the window: {column, row, tolerance}.
 struct TapStep { int col, row, tol; };
@@ -90,8 +80,7 @@ constexpr TapStep kOpenSequence[7] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}
 constexpr TapStep kSettingsSequence[8] = {{0, 0, 1}, {0, 9, 1}, {9, 9, 1}, {9, 0, 1},
                                           {0, 0, 1}, {9, 9, 1}, {0, 9, 1}, {9, 0, 1}};
 
-bool StepTapSequence(const TapStep* seq, int len, float x, float y) {
-    int w = Width(), h = Height();
+bool StepTapSequence(const TapStep* seq, int len, float x, float y, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     int col = int(x / float(w) * 10.0f), row = int(y / float(h) * 10.0f);
     if (x < 0 || y < 0 || col < 0 || col > 9 || row < 0 || row > 9) return false;
@@ -123,16 +112,14 @@ void DrawPanel(int w) {
     DebugOverlay_DrawRect(0, 0, float(w), 100, 0xC0000000u);
     DebugOverlay_PrintCentred(40, w, 0xFFFFFFFFu, "Quendar Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", ' ');
     DebugOverlay_Print(float(w - 80), 80, 0xFFFFFFFFu, "CLOSE");
-    if (DebugOverlayFlags & OVERLAY_SETTINGS) {
-        DebugOverlay_Print(10, 10, 0xFFFFFFFFu, "FPS : %s", (DebugOverlayFlags & OVERLAY_FPS) ? "ON" : "OFF");
-        DebugOverlay_Print(10, 30, 0xFFFFFFFFu, "AUDIO : %s", (DebugOverlayFlags & OVERLAY_AUDIO) ? "ON" : "OFF");
+    if (g_overlay.flags & OVERLAY_SETTINGS) {
+        DebugOverlay_Print(10, 10, 0xFFFFFFFFu, "FPS : %s", (g_overlay.flags & OVERLAY_FPS) ? "ON" : "OFF");
+        DebugOverlay_Print(10, 30, 0xFFFFFFFFu, "AUDIO : %s", (g_overlay.flags & OVERLAY_AUDIO) ? "ON" : "OFF");
     }
 }
 
 }  // namespace
 
-void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks) { g_hooks = hooks; }
-DebugOverlayHooks& DebugOverlay_Hooks() { return g_hooks; }
 void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_overlay.batch = batch; }
 IOverlayBatch* DebugOverlay_Batch() { return g_overlay.batch; }
 
@@ -175,12 +162,20 @@ void DebugOverlay_Init() {
 
 int DebugOverlay_LineHeight() { return g_overlay.lineHeight; }
 
-void DebugOverlay_SetFlag(uint32_t flag, bool on) {
-    if (on) DebugOverlayFlags |= flag;
-    else DebugOverlayFlags &= ~flag;
+uint32_t DebugOverlay_Flags() { return g_overlay.flags; }
+void DebugOverlay_SetFlags(uint32_t flags) { g_overlay.flags = flags; }
+void DebugOverlay_ResetState() {
+    IOverlayBatch* batch = g_overlay.batch;  // installed wiring: it stays
+    g_overlay = OverlayState();
+    g_overlay.batch = batch;
 }
 
-void DebugOverlay_Draw() {
+void DebugOverlay_SetFlag(uint32_t flag, bool on) {
+    if (on) g_overlay.flags |= flag;
+    else g_overlay.flags &= ~flag;
+}
+
+void DebugOverlay_Draw(const OverlayFrame& frame) {
     if (!g_overlay.rec.begun) DebugOverlay_BeginFrame();
     DebugOverlay_EndTiming();
 
@@ -199,52 +194,47 @@ void DebugOverlay_Draw() {
     }
     ++g_overlay.framesSeen;
 
-    DebugOverlay_HandleInput();
+    DebugOverlay_HandleInput(frame);
 
-    int bw, bh;
-    BackBuffer(&bw, &bh);
-    int w = Width();
+    const int bw = frame.backBufferWidth, bh = frame.backBufferHeight;
+    const int w = frame.clientWidth;
     // An idle overlay leaves the frame's batch and render state alone.
-    const bool drawing = DebugOverlayFlags & (OVERLAY_FPS | OVERLAY_INFO_PANEL);
+    const bool drawing = g_overlay.flags & (OVERLAY_FPS | OVERLAY_INFO_PANEL);
     if (!drawing) {
         g_overlay.rec.begun = false;
         return;
     }
     if (g_overlay.batch) g_overlay.batch->BeginDraw(bw, bh);
-    if (DebugOverlayFlags & OVERLAY_FPS) {
+    if (g_overlay.flags & OVERLAY_FPS) {
         DrawBars(w);
         DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", fps, g_overlay.rec.textureBindings,
                                    g_overlay.rec.vertexBatches);
     }
-    if (DebugOverlayFlags & OVERLAY_INFO_PANEL) DrawPanel(w);
+    if (g_overlay.flags & OVERLAY_INFO_PANEL) DrawPanel(w);
     if (g_overlay.batch) g_overlay.batch->EndDraw();
     g_overlay.rec.begun = false;
 }
 
-void DebugOverlay_HandleInput() {
-    if (!(g_hooks.mouseLeftReleased && g_hooks.mouseLeftReleased())) return;
-    int mx = 0, my = 0;
-    if (g_hooks.mousePosition) g_hooks.mousePosition(&mx, &my);
-    int bw, bh;
-    BackBuffer(&bw, &bh);
+void DebugOverlay_HandleInput(const OverlayFrame& frame) {
+    if (!frame.leftReleased) return;
     // The taps are read in back-buffer pixels.
-    float x = bw > 0 ? float(mx) : 0.0f;
-    float y = bh > 0 ? float(my) : 0.0f;
-    int w = Width();
-    if (!(DebugOverlayFlags & OVERLAY_INFO_PANEL)) {
-        if (StepTapSequence(kOpenSequence, 7, x, y)) DebugOverlayFlags |= OVERLAY_INFO_PANEL;
+    float x = frame.backBufferWidth > 0 ? float(frame.mouseX) : 0.0f;
+    float y = frame.backBufferHeight > 0 ? float(frame.mouseY) : 0.0f;
+    const int w = frame.clientWidth, h = frame.clientHeight;
+    if (!(g_overlay.flags & OVERLAY_INFO_PANEL)) {
+        if (StepTapSequence(kOpenSequence, 7, x, y, w, h)) g_overlay.flags |= OVERLAY_INFO_PANEL;
         return;
     }
     if (x > float(w - 80) && x < float(w - 16) && y >= 81 && y <= 95) {
-        DebugOverlayFlags &= ~uint32_t(OVERLAY_INFO_PANEL | OVERLAY_SETTINGS);
+        g_overlay.flags &= ~uint32_t(OVERLAY_INFO_PANEL | OVERLAY_SETTINGS);
         return;
     }
-    if (!(DebugOverlayFlags & OVERLAY_SETTINGS)) {
-        if (StepTapSequence(kSettingsSequence, 8, x, y)) DebugOverlayFlags |= OVERLAY_SETTINGS;
+    if (!(g_overlay.flags & OVERLAY_SETTINGS)) {
+        if (StepTapSequence(kSettingsSequence, 8, x, y, w, h)) g_overlay.flags |= OVERLAY_SETTINGS;
     } else if (x >= 11 && x <= 73 && y >= 11 && y <= 25) {
-        DebugOverlayFlags ^= OVERLAY_FPS;
+        g_overlay.flags ^= OVERLAY_FPS;
     } else if (x > 10 && x < 74 && y > 30 && y < 46) {
-        DebugOverlayFlags ^= OVERLAY_AUDIO;
+        g_overlay.flags ^= OVERLAY_AUDIO;
     }
 }
 

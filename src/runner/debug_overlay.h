@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/hook_slots.h"
-
 enum : uint32_t {
     OVERLAY_INFO_PANEL = 0x1, OVERLAY_FPS = 0x2, OVERLAY_SETTINGS = 0x8, OVERLAY_AUDIO = 0x10,
     OVERLAY_SYNC_GROUP = 0x20,
 };
-extern uint32_t DebugOverlayFlags;
-// What other libraries read and change of the flags.
-inline uint32_t DebugOverlay_Flags() { return DebugOverlayFlags; }
+uint32_t DebugOverlay_Flags();
+void DebugOverlay_SetFlags(uint32_t flags);
 void DebugOverlay_SetFlag(uint32_t flag, bool on);
+// Back to the state of a new process: the fps line on, no frame recorded, no figures (the batch stays).
+void DebugOverlay_ResetState();
 
 constexpr int kOverlayMaxBars = 1024;
 constexpr float kOverlayFrameBudget = 66666.664f;  // µs the window width stands for (1/15 s)
@@ -63,19 +62,15 @@ public:
     }
 };
 
-// What the overlay reads of the other subsystems.
-#define QD_DEBUG_OVERLAY_HOOKS(X)                                                                  \
-    X(required, int, clientWidth, ())                                                              \
-    X(required, int, clientHeight, ())                                                             \
-    X(required, void, backBufferSize, (int* w, int* h))                                            \
-    X(required, bool, mouseLeftReleased, ())                                                       \
-    X(required, void, mousePosition, (int* x, int* y))
-struct DebugOverlayHooks {
-    QD_HOOK_SLOTS(DebugOverlayHooks, QD_DEBUG_OVERLAY_HOOKS)
+// What the overlay reads of the frame it draws over, gathered by its caller: the window's client size
+// and the back buffer's size in pixels, and the mouse (a left release this step, and where it is in the
+// window).
+struct OverlayFrame {
+    int clientWidth = 0, clientHeight = 0;
+    int backBufferWidth = 0, backBufferHeight = 0;
+    bool leftReleased = false;
+    int mouseX = 0, mouseY = 0;
 };
-void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks);
-// The installed hooks, for a subsystem that fills only its own entries.
-DebugOverlayHooks& DebugOverlay_Hooks();
 void DebugOverlay_SetBatch(IOverlayBatch* batch);  // null: nothing is drawn
 // The batch, for other drawing over the picture in window pixels (the virtual keys); may be null.
 IOverlayBatch* DebugOverlay_Batch();
@@ -89,7 +84,7 @@ void DebugOverlay_CountVertexBatch();
 
 // Drawing.
 void DebugOverlay_Init();
-void DebugOverlay_Draw();
+void DebugOverlay_Draw(const OverlayFrame& frame);
 void DebugOverlay_DrawRect(float x, float y, float w, float h, uint32_t colour);
 float DebugOverlay_DrawText(float x, float y, float sx, float sy, uint32_t colour, const char* text, int n);
 void DebugOverlay_Print(float x, float y, uint32_t colour, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
@@ -112,4 +107,4 @@ float DebugOverlay_RealFps();  // fps_real
 struct OverlayStats { int32_t minFps, maxFps, avgFps, framesSeen; };
 OverlayStats DebugOverlay_Stats();
 void DebugOverlay_ResetStats();
-void DebugOverlay_HandleInput();
+void DebugOverlay_HandleInput(const OverlayFrame& frame);

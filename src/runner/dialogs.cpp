@@ -13,18 +13,11 @@
 
 namespace {
 
-InputQueryState g_state;
-IDialogDriver* g_driver = nullptr;
-
 // The request list the dialogs share with the HTTP workers, under "HttpMutex".
 Mutex& HttpMutex() {
     static Mutex m("HttpMutex");
     return m;
 }
-std::vector<AsyncRequest*> g_requests;
-int g_nextRequestId = 0;
-
-DIALOG_REQ_CONTEXT* g_queueHead = nullptr;  // newest first; the tail is shown
 
 // The asynchronous dialog that is open now, if any.
 struct OpenDialog {
@@ -32,7 +25,16 @@ struct OpenDialog {
     int requestId = -1;
     int kind = 0;
 };
-OpenDialog g_open;
+
+struct DialogsState {
+    InputQueryState query;
+    IDialogDriver* driver = nullptr;
+    std::vector<AsyncRequest*> requests;  // under HttpMutex
+    int nextRequestId = 0;
+    DIALOG_REQ_CONTEXT* queueHead = nullptr;  // newest first; the tail is shown
+    OpenDialog open;
+};
+DialogsState g_dialogs;
 
 char* Dup(const char* s) { return strdup(s ? s : ""); }
 
@@ -64,7 +66,7 @@ double TextToNumber(const char* s) {
 }
 
 void RemoveFromDialogQueue(DIALOG_REQ_CONTEXT* req) {
-    for (DIALOG_REQ_CONTEXT** p = &g_queueHead; *p; p = &(*p)->nextDialog) {
+    for (DIALOG_REQ_CONTEXT** p = &g_dialogs.queueHead; *p; p = &(*p)->nextDialog) {
         if (*p == req) {
             *p = req->nextDialog;
             req->nextDialog = nullptr;
@@ -74,13 +76,13 @@ void RemoveFromDialogQueue(DIALOG_REQ_CONTEXT* req) {
 }
 
 DIALOG_REQ_CONTEXT* QueueTail() {
-    DIALOG_REQ_CONTEXT* t = g_queueHead;
+    DIALOG_REQ_CONTEXT* t = g_dialogs.queueHead;
     while (t && t->nextDialog) t = t->nextDialog;
     return t;
 }
 
 AsyncRequest* FindRequest(int id) {
-    for (AsyncRequest* r : g_requests)
+    for (AsyncRequest* r : g_dialogs.requests)
         if (r->id == id) return r;
     return nullptr;
 }
@@ -92,49 +94,49 @@ void ApplyOutcome(int kind, bool async, int requestId, DialogOutcome& out) {
     switch (kind) {
         case 0:  // text input
             if (out.ok) {
-                SetBuffer(g_state.value, out.text.c_str());
-                if (async) InputQuery_PostResult(requestId, 1, CopyText(g_state.value));
+                SetBuffer(g_dialogs.query.value, out.text.c_str());
+                if (async) InputQuery_PostResult(requestId, 1, CopyText(g_dialogs.query.value));
             } else {
-                g_state.value[0] = 0;
+                g_dialogs.query.value[0] = 0;
                 if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
             }
             break;
         case 1:  // question
             if (out.ok) {
-                SetBuffer(g_state.value, "1");
+                SetBuffer(g_dialogs.query.value, "1");
                 if (async) InputQuery_PostResult(requestId, 1, CopyText("1"));
                 DebugConsole()->Output("Finished dialog - IDOK\n");
             } else {
-                g_state.value[0] = 0;
+                g_dialogs.query.value[0] = 0;
                 if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
                 DebugConsole()->Output("Finished dialog - IDCANCEL\n");
             }
             break;
         case 2:  // message
             if (out.ok) {
-                SetBuffer(g_state.value, "OK");
+                SetBuffer(g_dialogs.query.value, "OK");
                 if (async) InputQuery_PostResult(requestId, 1, CopyText("OK"));
             } else {
-                g_state.value[0] = 0;
+                g_dialogs.query.value[0] = 0;
                 if (async) InputQuery_PostResult(requestId, 0, CopyText(""));
             }
             break;
         case 3:  // login
-            WipeBuffer(g_state.value);
-            WipeBuffer(g_state.second);
+            WipeBuffer(g_dialogs.query.value);
+            WipeBuffer(g_dialogs.query.second);
             if (out.ok) {
                 // "name#password"; the name's length tells where the password starts.
                 std::string joined = out.text;
                 size_t nameLen = joined.size();
                 joined.push_back('#');
                 joined += out.second;
-                SetBuffer(g_state.value, joined.c_str());
-                if (nameLen > kInputQueryBufferSize - 2) nameLen = strlen(g_state.value);
-                if (async) InputQuery_PostLogin(requestId, nameLen, CopyText(g_state.value));
+                SetBuffer(g_dialogs.query.value, joined.c_str());
+                if (nameLen > kInputQueryBufferSize - 2) nameLen = strlen(g_dialogs.query.value);
+                if (async) InputQuery_PostLogin(requestId, nameLen, CopyText(g_dialogs.query.value));
                 SecureWipe(joined);
                 // The password has been handed on; nothing of it stays in the dialog buffers.
-                WipeBuffer(g_state.value);
-                WipeBuffer(g_state.second);
+                WipeBuffer(g_dialogs.query.value);
+                WipeBuffer(g_dialogs.query.second);
             } else if (async) {
                 InputQuery_PostResult(requestId, 0, CopyText(""));
             }
@@ -152,12 +154,12 @@ int Enqueue(int kind, const char* caption, const char* prompt, const char* def, 
     req->secondDefault = Dup(second);
     {
         MutexLock lock(HttpMutex());
-        req->id = g_nextRequestId++;
-        g_requests.push_back(req);
+        req->id = g_dialogs.nextRequestId++;
+        g_dialogs.requests.push_back(req);
     }
-    bool othersWaiting = g_queueHead != nullptr;
-    req->nextDialog = g_queueHead;
-    g_queueHead = req;
+    bool othersWaiting = g_dialogs.queueHead != nullptr;
+    req->nextDialog = g_dialogs.queueHead;
+    g_dialogs.queueHead = req;
     if (!othersWaiting) InputQuery_ShowNext();
     return req->id;
 }
@@ -177,29 +179,29 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
     }
 }
 
-const InputQueryState& InputQuery_State() { return g_state; }
+const InputQueryState& InputQuery_State() { return g_dialogs.query; }
 
-void InputQuery_SetDriver(IDialogDriver* driver) { g_driver = driver; }
+void InputQuery_SetDriver(IDialogDriver* driver) { g_dialogs.driver = driver; }
 
 IDialogDriver* InputQuery_Driver() {
-    if (!g_driver) g_driver = PlatformDialogs_Default(Console_Settings().headless);
-    return g_driver;
+    if (!g_dialogs.driver) g_dialogs.driver = PlatformDialogs_Default(Console_Settings().headless);
+    return g_dialogs.driver;
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* def, char** result) {
-    g_state.caption = caption;
-    g_state.prompt = prompt;
-    g_state.asyncMode = 0;  // a modal dialog answers only its caller
-    SetBuffer(g_state.value, def);
+    g_dialogs.query.caption = caption;
+    g_dialogs.query.prompt = prompt;
+    g_dialogs.query.asyncMode = 0;  // a modal dialog answers only its caller
+    SetBuffer(g_dialogs.query.value, def);
     DialogText d;
     d.kind = DialogKind::Input;
     d.caption = caption;
     d.prompt = prompt;
-    d.text = g_state.value;
+    d.text = g_dialogs.query.value;
     DialogOutcome out;
     // A dialog that could not be shown has not been answered: that is a cancel.
     if (!InputQuery_Driver()->RunModal(d, &out)) {
-        g_state.value[0] = 0;
+        g_dialogs.query.value[0] = 0;
         return false;
     }
     bool ok = out.ok;
@@ -207,15 +209,15 @@ bool InputQuery_GetString(const char* caption, const char* prompt, const char* d
     if (!ok) return false;
     if (result) {
         if (*result) QD_FREE(*result);
-        *result = CopyText(g_state.value);
+        *result = CopyText(g_dialogs.query.value);
     }
     return true;
 }
 
 bool InputQuery_ShowQuestion(const char* caption, const char* text) {
-    g_state.caption = caption;
-    g_state.prompt = text;
-    g_state.asyncMode = 0;
+    g_dialogs.query.caption = caption;
+    g_dialogs.query.prompt = text;
+    g_dialogs.query.asyncMode = 0;
     DialogText d;
     d.kind = DialogKind::Question;
     d.caption = caption;
@@ -244,45 +246,45 @@ int InputQuery_GetLoginAsync(const char* user, const char* password) {
 
 void InputQuery_ShowNext() {
     DIALOG_REQ_CONTEXT* req = QueueTail();
-    if (!req || g_open.handle > 0) return;
-    g_state.asyncMode = 3;
-    g_state.requestId = req->id;
-    g_state.caption = req->caption;
-    g_state.prompt = req->prompt;
+    if (!req || g_dialogs.open.handle > 0) return;
+    g_dialogs.query.asyncMode = 3;
+    g_dialogs.query.requestId = req->id;
+    g_dialogs.query.caption = req->caption;
+    g_dialogs.query.prompt = req->prompt;
     if (req->kind == 1) Win32_ProcessMessages();
     DialogText d;
     d.kind = KindOf(req->kind);
     d.caption = req->caption;
     d.prompt = req->prompt;
     if (req->kind == 3) {
-        SetBuffer(g_state.value, req->defaultText);
-        SetBuffer(g_state.second, req->secondDefault);
-        d.text = g_state.value;
-        d.second = g_state.second;
+        SetBuffer(g_dialogs.query.value, req->defaultText);
+        SetBuffer(g_dialogs.query.second, req->secondDefault);
+        d.text = g_dialogs.query.value;
+        d.second = g_dialogs.query.second;
     } else if (req->kind == 0) {
-        SetBuffer(g_state.value, req->defaultText);
-        d.text = g_state.value;
+        SetBuffer(g_dialogs.query.value, req->defaultText);
+        d.text = g_dialogs.query.value;
     } else if (req->kind == 2) {
-        g_state.value[0] = 0;
+        g_dialogs.query.value[0] = 0;
     }
     int handle = InputQuery_Driver()->OpenModeless(d);
-    if (req->kind == 3) WipeBuffer(g_state.second);  // the driver has its own copy now
+    if (req->kind == 3) WipeBuffer(g_dialogs.query.second);  // the driver has its own copy now
     if (handle <= 0) {
         // Could not open: the request is answered as cancelled rather than left waiting forever.
         InputQuery_PostResult(req->id, 0, CopyText(""));
         return;
     }
-    g_open.handle = handle;
-    g_open.requestId = req->id;
-    g_open.kind = req->kind;
+    g_dialogs.open.handle = handle;
+    g_dialogs.open.requestId = req->id;
+    g_dialogs.open.kind = req->kind;
 }
 
 void InputQuery_Poll() {
-    if (g_open.handle <= 0) return;
+    if (g_dialogs.open.handle <= 0) return;
     DialogOutcome out;
-    if (!InputQuery_Driver()->PollModeless(g_open.handle, &out)) return;
-    OpenDialog o = g_open;
-    g_open = OpenDialog();
+    if (!InputQuery_Driver()->PollModeless(g_dialogs.open.handle, &out)) return;
+    OpenDialog o = g_dialogs.open;
+    g_dialogs.open = OpenDialog();
     ApplyOutcome(o.kind, true, o.requestId, out);
 }
 
@@ -377,10 +379,10 @@ int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
 int InputQuery_ProcessAsync(IDialogEventSink* sink) {
     MutexLock lock(HttpMutex());
     std::vector<DIALOG_REQ_CONTEXT*> done;
-    for (auto it = g_requests.begin(); it != g_requests.end();) {
+    for (auto it = g_dialogs.requests.begin(); it != g_dialogs.requests.end();) {
         if ((*it)->state == kRequestComplete) {
             done.push_back(static_cast<DIALOG_REQ_CONTEXT*>(*it));
-            it = g_requests.erase(it);
+            it = g_dialogs.requests.erase(it);
         } else {
             ++it;
         }
@@ -408,17 +410,23 @@ int InputQuery_ProcessAsync(IDialogEventSink* sink) {
 
 int InputQuery_PendingCount() {
     MutexLock lock(HttpMutex());
-    return int(g_requests.size());
+    return int(g_dialogs.requests.size());
 }
 
 void InputQuery_Reset() {
     MutexLock lock(HttpMutex());
-    for (AsyncRequest* r : g_requests) delete r;
-    g_requests.clear();
-    g_queueHead = nullptr;
-    g_open = OpenDialog();
-    WipeBuffer(g_state.value);
-    WipeBuffer(g_state.second);
-    g_state.asyncMode = 0;
-    g_state.requestId = -1;
+    for (AsyncRequest* r : g_dialogs.requests) delete r;
+    g_dialogs.requests.clear();
+    g_dialogs.queueHead = nullptr;
+    g_dialogs.open = OpenDialog();
+    WipeBuffer(g_dialogs.query.value);
+    WipeBuffer(g_dialogs.query.second);
+    g_dialogs.query.asyncMode = 0;
+    g_dialogs.query.requestId = -1;
+}
+
+void Dialogs_ResetState() {
+    InputQuery_Reset();
+    g_dialogs.query = InputQueryState();
+    g_dialogs.nextRequestId = 0;
 }

@@ -89,3 +89,5 @@ int InputQuery_ProcessAsync(IDialogEventSink* sink);
 int InputQuery_PendingCount();
 // Drops every request and open dialog (end of a run).
 void InputQuery_Reset();
+// Back to the state of a new process: no request, no open dialog, ids from 0 (the driver stays).
+void Dialogs_ResetState();

@@ -1,24 +1,18 @@
 // The "Code Error" dialog: Abort, Ignore (only when the error allows going on), Copy and Clear.
 #include "runner/error_dialog.h"
 #include "core/error_report.h"
+#include "core/timing.h"
 #include "platform/dialogs/message_box.h"
-#include <chrono>
+#include "runner/message_pump.h"
 #include <cstdio>
-#include <thread>
 
 ErrorForm g_ErrorForm;
 
-namespace {
-int DefaultShowBox(const char* title, const char* text, const int* ids, const char* const* labels, int count) {
-    MessageBoxButton buttons[8];
-    if (count > 8) count = 8;
-    for (int i = 0; i < count; ++i) buttons[i] = {ids[i], labels[i], ids[i] == ERRORFORM_ABORT};
-    return MessageBox_Show(title, text, buttons, count, MESSAGEBOX_ERROR);
-}
-void DefaultSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-}  // namespace
+void ErrorForm_ResetState() { g_ErrorForm = ErrorForm(); }
 
-ErrorFormPlatform g_ErrorFormPlatform = {DefaultShowBox, Clipboard_SetText, nullptr, DefaultSleep};
+namespace {
+constexpr int64_t kSettleWaitUs = 100000;
+}  // namespace
 
 std::string ErrorDialog_FormatText(const char* text) {
     std::string out = "\r\n";
@@ -44,23 +38,21 @@ std::string ErrorDialog_FormatText(const char* text) {
 }
 
 int ErrorForm_ShowDialog() {
-    const ErrorFormPlatform& pf = g_ErrorFormPlatform;
-    if (pf.sleepMs) pf.sleepMs(100);
-    if (pf.pumpMessages) pf.pumpMessages();
-    if (pf.sleepMs) pf.sleepMs(100);
-    if (pf.pumpMessages) pf.pumpMessages();
+    for (int i = 0; i < 2; ++i) {
+        Timing_SleepFor(kSettleWaitUs);
+        Win32_ProcessMessages();
+    }
 
     const int defaultAnswer = g_ErrorForm.canContinue ? 0 : 1;
     for (;;) {
-        int ids[4];
-        const char* labels[4];
+        MessageBoxButton buttons[4];
         int n = 0;
-        ids[n] = ERRORFORM_ABORT; labels[n++] = "Abort";
-        if (g_ErrorForm.canContinue) { ids[n] = ERRORFORM_IGNORE; labels[n++] = "Ignore"; }
-        ids[n] = ERRORFORM_COPY; labels[n++] = "Copy";
-        ids[n] = ERRORFORM_CLEAR; labels[n++] = "Clear";
+        buttons[n++] = {ERRORFORM_ABORT, "Abort", true};
+        if (g_ErrorForm.canContinue) buttons[n++] = {ERRORFORM_IGNORE, "Ignore", false};
+        buttons[n++] = {ERRORFORM_COPY, "Copy", false};
+        buttons[n++] = {ERRORFORM_CLEAR, "Clear", false};
         const char* shown = g_ErrorForm.text ? g_ErrorForm.text : " ";
-        const int pressed = pf.showBox ? pf.showBox("Code Error", shown, ids, labels, n) : MESSAGEBOX_CANNOT_OPEN;
+        const int pressed = MessageBox_Show("Code Error", shown, buttons, n, MESSAGEBOX_ERROR);
         switch (pressed) {
         case MESSAGEBOX_CANNOT_OPEN: return defaultAnswer;  // the text has gone to the console
         case ERRORFORM_ABORT: return 1;
@@ -68,7 +60,7 @@ int ErrorForm_ShowDialog() {
             if (g_ErrorForm.canContinue) return 0;
             break;
         case ERRORFORM_COPY:
-            if (g_ErrorForm.text && pf.setClipboard) pf.setClipboard(g_ErrorForm.text);
+            if (g_ErrorForm.text) Clipboard_SetText(g_ErrorForm.text);
             break;
         case ERRORFORM_CLEAR:
             g_ErrorForm.text = nullptr;  // the caller owns it

@@ -19,15 +19,8 @@ struct ErrorForm {
     bool canContinue = false;
 };
 extern ErrorForm g_ErrorForm;
+void ErrorForm_ResetState();
 // Runs the dialog on g_ErrorForm: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
 // (or when the box cannot open) it takes the default answer: Ignore when allowed, else Abort.
+// Before the box the window's messages are pumped twice, 100 ms apart.
 int ErrorForm_ShowDialog();
-
-// The platform calls of the dialog, replaceable for tests.
-struct ErrorFormPlatform {
-    int (*showBox)(const char* title, const char* text, const int* buttonIds, const char* const* labels, int count);
-    bool (*setClipboard)(const char* text);
-    void (*pumpMessages)();
-    void (*sleepMs)(int ms);
-};
-extern ErrorFormPlatform g_ErrorFormPlatform;

@@ -5,24 +5,32 @@
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/dialogs.h"
-#include "runner/window.h"
 
 namespace {
-int g_running = 0;
-bool g_quitRequested = false;
-bool g_launchedByPlayer = false;
-std::thread::id g_mainThread = std::this_thread::get_id();
+// The run values the pump and the frame loop share, and the thread the pump works on.
+struct MessagePumpState {
+    int running = 0;
+    bool quitRequested = false;
+    bool launchedByPlayer = false;
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+MessagePumpState g_pump;
+MessagePumpHooks g_hooks;
+QD_HOOKS_TABLE(g_hooks);
 }  // namespace
 
-int Run_GetRunningState() { return g_running; }
-void Run_SetRunningState(int running) { g_running = running; }
-bool Run_GetQuitRequested() { return g_quitRequested; }
-void Run_SetQuitRequested(bool q) { g_quitRequested = q; }
-bool Run_LaunchedByPlayer() { return g_launchedByPlayer; }
-void Run_SetLaunchedByPlayer(bool on) { g_launchedByPlayer = on; }
+MessagePumpHooks& MessagePump_Hooks() { return g_hooks; }
+void MessagePump_ResetState() { g_pump = MessagePumpState(); }
 
-void MessagePump_SetMainThread() { g_mainThread = std::this_thread::get_id(); }
-bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+int Run_GetRunningState() { return g_pump.running; }
+void Run_SetRunningState(int running) { g_pump.running = running; }
+bool Run_GetQuitRequested() { return g_pump.quitRequested; }
+void Run_SetQuitRequested(bool q) { g_pump.quitRequested = q; }
+bool Run_LaunchedByPlayer() { return g_pump.launchedByPlayer; }
+void Run_SetLaunchedByPlayer(bool on) { g_pump.launchedByPlayer = on; }
+
+void MessagePump_SetMainThread() { g_pump.mainThread = std::this_thread::get_id(); }
+bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_pump.mainThread; }
 
 void Win32_ProcessMessages() {
     if (!MessagePump_IsMainThread()) return;
@@ -40,6 +48,6 @@ void Win32_ProcessMessages() {
             Run_SetQuitRequested(true);
             return;
         }
-        Win32_MainWindowProc(m.message, m.wparam, m.lparam);
+        if (g_hooks.windowProc) g_hooks.windowProc(m.message, m.wparam, m.lparam);
     }
 }

@@ -2,7 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_slots.h"
+
 struct WindowMessage;
+
+// The window procedure the pump hands every message it drains. It turns messages into calls of the input
+// state and the display above this layer, while the pump is called from this layer and below it too (the
+// dialogs, the error dialog, and through their hooks the interpreter and the frame loop's sleep).
+#define QD_MESSAGE_PUMP_HOOKS(X) \
+    X(required, int64_t, windowProc, (uint32_t message, uint64_t wparam, int64_t lparam))
+struct MessagePumpHooks {
+    QD_HOOK_SLOTS(MessagePumpHooks, QD_MESSAGE_PUMP_HOOKS)
+};
+MessagePumpHooks& MessagePump_Hooks();
 
 // The running state, quit request and player-launch flag: the pump keeps them, the process entry and
 // the frame loop read and change them through these functions.
@@ -12,6 +24,9 @@ bool Run_GetQuitRequested();
 void Run_SetQuitRequested(bool q);
 bool Run_LaunchedByPlayer();
 void Run_SetLaunchedByPlayer(bool on);
+
+// Back to the state of a new process: not running, no quit asked, the calling thread the main thread.
+void MessagePump_ResetState();
 
 // The thread that called this last is the main thread; the pump does nothing on any other.
 void MessagePump_SetMainThread();

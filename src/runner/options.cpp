@@ -238,7 +238,7 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
                                            "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) g_Options.orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Debug")) != 0) {
-        DebugOverlayFlags = OVERLAY_FPS;
+        DebugOverlay_SetFlags(OVERLAY_FPS);
         CommandLine_State().settings.physicsAssertErrors = true;
     }
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_ScriptTrace() = true;

@@ -5,12 +5,14 @@
 #include "runner/constants.h"
 #include "runner/debug_overlay.h"
 #include "runner/dialogs.h"
+#include "runner/error_dialog.h"
 #include "runner/gen8_header.h"
 #include "runner/language.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
 #include "runner/runner_globals.h"
+#include "runner/save_area.h"
 #include "runner/shell_state.h"
 #include "runner/window.h"
 
@@ -18,7 +20,6 @@ void Runner_ResetState() {
     Run_FreeState();
     g_RunState = RunState{};
     Run_SetCurrentRoom(nullptr);
-    SetBoundsTesting(true);
     LoadGame_ResetState();
     LoadGame_ResetProcess();
     AssetFile_ResetState();
@@ -28,11 +29,11 @@ void Runner_ResetState() {
     GeneralHeader_Reset();
     CommandLine_ResetState();
     InputQuery_Reset();
-    DebugOverlayFlags = OVERLAY_FPS;
-    DebugOverlay_ResetStats();
-    Run_SetRunningState(0);
-    Run_SetQuitRequested(false);
-    Run_SetLaunchedByPlayer(false);
+    Dialogs_ResetState();
+    DebugOverlay_ResetState();
+    MessagePump_ResetState();
+    ErrorForm_ResetState();
+    SaveArea_ResetState();
     RunnerGlobals_ResetForTests();
     // An open window keeps what it knows of itself until whoever opened it closes it.
     if (!g_MainWindow.created) g_MainWindow = MainWindowState{};

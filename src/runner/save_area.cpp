@@ -15,7 +15,11 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string g_SaveFolder, g_BundleFolder;
+// The folders tests point elsewhere; empty: the defaults.
+struct SaveAreaState {
+    std::string saveFolder, bundleFolder;
+};
+SaveAreaState g_saveArea;
 
 // The name as a relative path of plain components, or false when it may not be used.
 bool RelativeName(const char* name, std::string* out) {
@@ -109,17 +113,17 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
-    g_SaveFolder = saveFolder ? saveFolder : "";
-    g_BundleFolder = bundleFolder ? bundleFolder : "";
+    g_saveArea.saveFolder = saveFolder ? saveFolder : "";
+    g_saveArea.bundleFolder = bundleFolder ? bundleFolder : "";
 }
 
 std::string LoadSave_SaveFolder() {
-    if (!g_SaveFolder.empty()) return g_SaveFolder;
+    if (!g_saveArea.saveFolder.empty()) return g_saveArea.saveFolder;
     return GetSavePrePend(Runner_GeneralHeader().gameName, (Runner_GeneralHeader().infoFlags & asset::gen8::kInfoRoamingSave) != 0);
 }
 
 std::string LoadSave_BundleFolder() {
-    if (!g_BundleFolder.empty()) return g_BundleFolder;
+    if (!g_saveArea.bundleFolder.empty()) return g_saveArea.bundleFolder;
     return LoadGame_WorkingFolder();
 }
 
@@ -196,3 +200,5 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
     if (size) out.write(static_cast<const char*>(data), std::streamsize(size));
     return bool(out);
 }
+
+void SaveArea_ResetState() { g_saveArea = SaveAreaState(); }

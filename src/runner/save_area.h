@@ -12,6 +12,8 @@
 void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder);
 std::string LoadSave_SaveFolder();
 std::string LoadSave_BundleFolder();
+// Back to the default folders.
+void SaveArea_ResetState();
 
 // The full path of a name inside the folder; false (out = "") when the name is refused or there is no
 // folder. `out` receives at most size - 1 characters; a path that does not fit is refused.

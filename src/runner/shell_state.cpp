@@ -21,13 +21,6 @@
 RunState g_RunState;
 
 namespace {
-void (*g_Families[TKL_FAMILY_COUNT])() = {};
-void (*g_ReleaseSteps[RELEASE_STEP_COUNT])() = {};
-thread_local int t_MainThreadMarker = 0;
-bool g_BoundsTesting = true;
-void (*g_BoundsHandler)(bool on) = nullptr;
-void* g_CurrentRoom = nullptr;
-
 
 const char* const kReleaseNames[RELEASE_STEP_COUNT] = {
     "gestures", "collector shutdown", "data structures", "collector reset", "platform built-ins", "network",
@@ -47,38 +40,46 @@ void ReleaseVariables() {
 }
 void ReleaseWindow() { Win32_DestroyMainWindow(); }
 
-// The shell's own steps; the owners of the others fill their slots.
-void InstallOwnReleaseSteps() {
-    g_ReleaseSteps[RELEASE_CONSTANTS] = Code_Constant_Free;
-    g_ReleaseSteps[RELEASE_FUNCTIONS] = Function_FreeAll;
-    g_ReleaseSteps[RELEASE_ROOMS] = Code_FreeTable;  // the room code table (rooms add their own release later)
-    g_ReleaseSteps[RELEASE_SCRIPTS] = Script_FreeAll;
-    g_ReleaseSteps[RELEASE_VARIABLES] = ReleaseVariables;
-    g_ReleaseSteps[RELEASE_GAME_DATA] = ReleaseGameData;
-    g_ReleaseSteps[RELEASE_WINDOW] = ReleaseWindow;
-}
-bool g_OwnStepsInstalled = (InstallOwnReleaseSteps(), true);
+// The registries of the shell: the built-in families' and the release steps' slots, and the running room.
+struct ShellState {
+    void (*families[TKL_FAMILY_COUNT])() = {};
+    void (*releaseSteps[RELEASE_STEP_COUNT])() = {};
+    void* currentRoom = nullptr;
+
+    // Empty slots but the shell's own steps; the owners of the others fill their slots.
+    ShellState() {
+        releaseSteps[RELEASE_CONSTANTS] = Code_Constant_Free;
+        releaseSteps[RELEASE_FUNCTIONS] = Function_FreeAll;
+        releaseSteps[RELEASE_ROOMS] = Code_FreeTable;  // the room code table (rooms add their own release later)
+        releaseSteps[RELEASE_SCRIPTS] = Script_FreeAll;
+        releaseSteps[RELEASE_VARIABLES] = ReleaseVariables;
+        releaseSteps[RELEASE_GAME_DATA] = ReleaseGameData;
+        releaseSteps[RELEASE_WINDOW] = ReleaseWindow;
+    }
+};
+ShellState g_shell;
 }  // namespace
 
 void TKLFamily_Set(TKLFamily family, void (*fn)()) {
-    if (family >= 0 && family < TKL_FAMILY_COUNT) g_Families[family] = fn;
+    if (family >= 0 && family < TKL_FAMILY_COUNT) g_shell.families[family] = fn;
 }
 void (*TKLFamily_Get(TKLFamily family))() {
-    return family >= 0 && family < TKL_FAMILY_COUNT ? g_Families[family] : nullptr;
+    return family >= 0 && family < TKL_FAMILY_COUNT ? g_shell.families[family] : nullptr;
 }
 void TKLFamily_ResetAll() {
-    for (auto& f : g_Families) f = nullptr;
+    for (auto& f : g_shell.families) f = nullptr;
 }
 
 void ReleaseStep_Set(ReleaseStep step, void (*fn)()) {
-    if (step >= 0 && step < RELEASE_STEP_COUNT) g_ReleaseSteps[step] = fn;
+    if (step >= 0 && step < RELEASE_STEP_COUNT) g_shell.releaseSteps[step] = fn;
 }
 void (*ReleaseStep_Get(ReleaseStep step))() {
-    return step >= 0 && step < RELEASE_STEP_COUNT ? g_ReleaseSteps[step] : nullptr;
+    return step >= 0 && step < RELEASE_STEP_COUNT ? g_shell.releaseSteps[step] : nullptr;
 }
 void ReleaseStep_ResetAll() {
-    for (auto& s : g_ReleaseSteps) s = nullptr;
-    InstallOwnReleaseSteps();
+    auto& steps = g_shell.releaseSteps;
+    const ShellState fresh;
+    for (int i = 0; i < RELEASE_STEP_COUNT; ++i) steps[i] = fresh.releaseSteps[i];
 }
 const char* ReleaseStep_Name(ReleaseStep step) {
     return step >= 0 && step < RELEASE_STEP_COUNT ? kReleaseNames[step] : "";
@@ -106,7 +107,7 @@ void InitTKLFunctions() {
         for (int f = l.first; f <= l.last; ++f)
             // Steam mode leaves out the Steam family's own table; the DLL-call built-ins are the
             // misc family's business (it reads the same flag).
-            if (g_Families[f]) g_Families[f]();
+            if (g_shell.families[f]) g_shell.families[f]();
     }
     QuietConsole()->Output("Fini\n");
 }
@@ -137,22 +138,15 @@ void Run_FreeState() {
 
 void ReleaseAllSubsystems() {
     for (int i = 0; i < RELEASE_STEP_COUNT; ++i)
-        if (g_ReleaseSteps[i]) g_ReleaseSteps[i]();
+        if (g_shell.releaseSteps[i]) g_shell.releaseSteps[i]();
 }
-
-void SetBoundsTesting(bool on) {
-    g_BoundsTesting = on;
-    if (g_BoundsHandler) g_BoundsHandler(on);
-}
-bool BoundsTesting() { return g_BoundsTesting; }
 
 void Matrix_BuildIdentity(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
-void SetBoundsTesting_Handler(void (*handler)(bool on)) { g_BoundsHandler = handler; }
 
-void Run_SetCurrentRoom(void* room) { g_CurrentRoom = room; }
-void* Run_GetCurrentRoom() { return g_CurrentRoom; }
-bool Runner_IsMainThread() { return t_MainThreadMarker == 1; }
-void Runner_MarkMainThread() { t_MainThreadMarker = 1; }
-BoundsHandler BoundsTesting_Handler() { return g_BoundsHandler; }
+void Run_SetCurrentRoom(void* room) { g_shell.currentRoom = room; }
+void* Run_GetCurrentRoom() { return g_shell.currentRoom; }
+// One marker with the message pump's: the thread the pump works on.
+bool Runner_IsMainThread() { return MessagePump_IsMainThread(); }
+void Runner_MarkMainThread() { MessagePump_SetMainThread(); }

@@ -61,13 +61,6 @@ void ReleaseAllSubsystems();
 
 void Run_InitState();
 void Run_FreeState();
-// tkl_release_mode: the checked or the bare handlers of ds_grid_get/set and the vertex writers.
-void SetBoundsTesting(bool on);
-bool BoundsTesting();
-// Who re-binds the handlers when bounds testing changes (the data structures' family).
-void SetBoundsTesting_Handler(void (*handler)(bool on));
-using BoundsHandler = void (*)(bool on);
-BoundsHandler BoundsTesting_Handler();
 void Matrix_BuildIdentity(float m[16]);
 
 // The running room (set by the rooms' start and end).

@@ -34,6 +34,7 @@
 #include "runner/constants.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "engine/overlay_frame.h"
 #include "runner/load_game.h"
 #include "engine/startup.h"
 #include "world/builtin_variables.h"
@@ -43,6 +44,8 @@
 #include "world/world_hooks.h"
 #include "input/input_events.h"
 #include "runner/window.h"
+#include "input/window_proc.h"
+#include "runner/message_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -113,9 +116,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
-        {"overlay laid out in the window", DebugOverlay_Hooks().clientWidth && DebugOverlay_Hooks().clientHeight &&
-                                               DebugOverlay_Hooks().backBufferSize},
-        {"grid bounds testing", BoundsTesting_Handler() != nullptr},
+        {"overlay laid out in the window", Display_Hooks().overlayDraw == &Engine_DrawDebugOverlay},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
         {"motion grids' drawing", World_Hooks().drawFilledRectangle != nullptr},
         {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
@@ -139,7 +140,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
                                            Camera_Hooks().viewCamera && Camera_Hooks().runScript},
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
         {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
-        {"joysticks asked again when a pad comes or goes", Window_Hooks().pollJoysticks == &Joystick_PollPresence},
+        {"the pump reaches the window procedure", MessagePump_Hooks().windowProc == &Win32_MainWindowProc},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 
@@ -151,7 +152,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "DebugOverlayHooks", "WindowHooks", "VMHooks", "ErrorHooks", "TimingHooks",
+    for (const char* t : {"LoadGameHooks", "MessagePumpHooks", "VMHooks", "ErrorHooks", "TimingHooks",
                           "InputHooks", "DisplayHooks", "CameraHooks", "SurfaceHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
@@ -164,13 +165,13 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
     LoadGame_Hooks().compiledStartCallback = nullptr;
-    DebugOverlay_Hooks().clientWidth = nullptr;
+    MessagePump_Hooks().windowProc = nullptr;
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
     for (const std::string& line : lines) report += line;
     EXPECT_NE(report.find("LoadGameHooks.compiledStartCallback"), std::string::npos) << report;
-    EXPECT_NE(report.find("DebugOverlayHooks.clientWidth"), std::string::npos) << report;
+    EXPECT_NE(report.find("MessagePumpHooks.windowProc"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

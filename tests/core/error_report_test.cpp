@@ -10,8 +10,10 @@
 #include "core/stack_trace_frame.h"
 #include "core/vm_exec.h"
 #include "core/vm_list.h"
+#include "platform/dialogs/message_box.h"
 #include "runner/error_dialog.h"
 #include "support/console_capture.h"
+#include "support/waiting_clock.h"
 
 namespace {
 // Collects what the main console prints.
@@ -32,7 +34,10 @@ const char* ObjectName(int32_t i) { return i == 4 ? "obj_player" : nullptr; }
 struct ErrorTest : ::testing::Test {
     CaptureConsole console;
     tagIConsole* saved = nullptr;
+    MessageBoxScript boxes;            // the Code Error boxes shown, and the buttons pressed in them
+    testsupport::WaitingClock clock;  // the dialog's waits pass at once
     void SetUp() override {
+        MessageBox_SetScript(&boxes);
         saved = MainConsole();
         MainConsole() = &console;
         Runner_Headless() = true;
@@ -50,6 +55,7 @@ struct ErrorTest : ::testing::Test {
         g_StackTraceHead = nullptr;
     }
     void TearDown() override {
+        MessageBox_SetScript(nullptr);
         MainConsole() = saved;
         g_ErrorHooks = {};
         Error_Context() = {};
@@ -118,9 +124,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
 }
 
 TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
-    int dialogs = 0;
-    static int* counter = &dialogs;
-    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
+    boxes.answers = {ERRORFORM_ABORT, ERRORFORM_ABORT};
     Error_Fatal("first %d", 1);
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);  // launched by the player: the game ends, the process stays
     EXPECT_TRUE(Error_FatalShown());
@@ -130,17 +134,15 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
     const std::string logged = console.text;
     Error_Fatal("second");
     EXPECT_EQ(console.text, logged);  // neither shown nor logged
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
     Runner_Headless() = false;
     Runner_NoErrors() = true;
-    int dialogs = 0;
-    static int* counter = &dialogs;
-    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { ++*counter; return 3; };
+    boxes.answers = {ERRORFORM_ABORT};
     Error_Show("soft", false);
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(console.text, "ERROR!!! :: soft\n");
     EXPECT_STREQ(Error_LastText(), "soft");
     EXPECT_FALSE(Error_FatalShown());
@@ -154,27 +156,20 @@ TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
 
 TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
     Runner_Headless() = false;
-    static int answer;
-    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) { return answer; };
-    g_ErrorFormPlatform.sleepMs = nullptr;
-    answer = ERRORFORM_IGNORE;
+    boxes.answers = {ERRORFORM_IGNORE, ERRORFORM_ABORT};
     Error_Show("go on", false);
     EXPECT_FALSE(Error_FatalShown());
-    answer = ERRORFORM_ABORT;
     Error_Show("stop", false);
     EXPECT_TRUE(Error_FatalShown());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 
     Error_ResetState();
     Runner_ErrorsAlwaysFatal() = true;
-    answer = ERRORFORM_IGNORE;  // not offered for a fatal error: the dialog waits for Abort
-    static int calls;
-    calls = 0;
-    g_ErrorFormPlatform.showBox = [](const char*, const char*, const int*, const char* const*, int) -> int {
-        return ++calls < 3 ? ERRORFORM_IGNORE : ERRORFORM_ABORT;
-    };
+    // Ignore is not offered for a fatal error: the dialog waits for Abort.
+    boxes = MessageBoxScript();
+    boxes.answers = {ERRORFORM_IGNORE, ERRORFORM_IGNORE, ERRORFORM_ABORT};
     Error_Show("always", false);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(boxes.texts.size(), 3u);
     EXPECT_TRUE(Error_FatalShown());
 }
 

@@ -65,7 +65,7 @@ protected:
         static bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!video) GTEST_SKIP() << "no display";
         WorldFixture::SetUp();
-        DebugOverlayFlags = 0;  // a run without -debug: nothing drawn over the game
+        DebugOverlay_SetFlags(0);  // a run without -debug: nothing drawn over the game
         ASSERT_NO_FATAL_FAILURE(GameTest_LoadCode(&file_, {}));
 
         window_ = SDL_CreateWindow("devices", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -14,6 +14,7 @@
 #include "platform/gpu/gpu_null.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
+#include "engine/overlay_frame.h"
 #include "runner/debug_overlay.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -406,19 +407,19 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
     SMatrix after;
     GR_D3D_SetBlendMode(1);  // the game's own blend mode, applied
     GR_Batch_Flush();
-    DebugOverlayFlags = 0;
-    DebugOverlay_Draw();
+    DebugOverlay_SetFlags(0);
+    Engine_DrawDebugOverlay();  // as the present draws it
     GR_D3D_GetMatrix(MATRIX_VIEW, &after);
     EXPECT_EQ(memcmp(&after, &moved, sizeof after), 0);
     EXPECT_FALSE(g_RenderStateCache.AnyDirty()) << "the overlay changed no render state on its way";
     GR_D3D_SetBlendMode(0);
-    DebugOverlayFlags = OVERLAY_FPS;
+    DebugOverlay_SetFlags(OVERLAY_FPS);
     g_Draws.clear();
-    DebugOverlay_Draw();
+    Engine_DrawDebugOverlay();  // as the present draws it
     EXPECT_FALSE(g_Draws.empty());
     GR_D3D_GetMatrix(MATRIX_VIEW, &after);
     EXPECT_EQ(memcmp(&after, &view, sizeof after), 0);
-    DebugOverlayFlags = 0;
+    DebugOverlay_SetFlags(0);
 }
 
 TEST_F(PipelineTest, ViewSetUp) {

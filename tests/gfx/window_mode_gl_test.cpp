@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/graphics_hooks.h"
+#include "app/input_install.h"
 #include "core/run_state.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
@@ -38,7 +39,7 @@ protected:
         QD_LSAN_ENABLE();
     }
     void SetUp() override {
-        Window_SetHooks(WindowHooks());
+        App_InstallInput();  // the pump hands its messages to the window procedure
         Window_SetConfig(WindowConfig());
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
         MessagePump_SetMainThread();
@@ -49,7 +50,6 @@ protected:
     void TearDown() override {
         Win32_DestroyMainWindow();
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
-        Window_SetHooks(WindowHooks());
         Run_SetRunningState(0);
     }
     void Create(int w, int h, uint32_t flags) {

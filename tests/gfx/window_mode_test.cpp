@@ -11,6 +11,7 @@
 #include "engine/frame_loop.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
+#include "input/window_proc.h"
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <string>
@@ -41,7 +42,6 @@ protected:
     }
     void TearDown() override {
         GR_D3D_Close();
-        Window_SetHooks(WindowHooks());
         Run_SetRunningState(0);
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
         MainConsole() = saved;

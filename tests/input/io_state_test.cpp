@@ -9,6 +9,7 @@
 #include "support/values.h"
 #include "platform/window/platform_window.h"
 #include "runner/window.h"
+#include "input/window_proc.h"
 
 using inputtest::Step;
 using testsupport::Call;

@@ -48,11 +48,11 @@ TEST(DebugBuiltins, ShowDebugMessagePrintsValuesAndFormatCharactersAsData) {
 }
 
 TEST(DebugBuiltins, OverlayAndCommandWords) {
-    DebugOverlayFlags = 0xF0;
+    DebugOverlay_SetFlags(0xF0);
     Call(F_ShowDebugOverlay, {Bool(true)});
-    EXPECT_EQ(DebugOverlayFlags, 0xF2u);
+    EXPECT_EQ(DebugOverlay_Flags(), 0xF2u);
     Call(F_ShowDebugOverlay, {Bool(false)});
-    EXPECT_EQ(DebugOverlayFlags, 0xF0u);
+    EXPECT_EQ(DebugOverlay_Flags(), 0xF0u);
 
     VM_TraceObjects() = false;
     Call(F_DebugEvent, {Str("VMTraceOf")});

@@ -7,9 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/input_install.h"
 #include "platform/window/platform_window.h"
 #include "core/run_state.h"
 #include "engine/frame_loop.h"
+#include "input/input_state.h"
+#include "input/io_state.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
@@ -18,17 +22,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-std::vector<std::pair<int, bool>> g_downs;
-std::vector<int> g_ups;
-int g_wheel = 0;
-
-WindowHooks RecordingHooks() {
-    WindowHooks h;
-    h.onKeyDown = [](int k, bool repeat) { g_downs.push_back({k, repeat}); };
-    h.onKeyUp = [](int k) { g_ups.push_back(k); };
-    h.onWheelUp = [](uint32_t, int, int, bool* handled) { ++g_wheel; *handled = true; };
-    h.onWheelDown = [](uint32_t, int, int, bool* handled) { --g_wheel; *handled = true; };
-    return h;
+// One step's view of the input: what the window procedure delivered since the last one.
+void Step() {
+    IO_CopyPointerEvents();
+    IO_StartFrame();
 }
 
 class WindowTest : public ::testing::Test {
@@ -36,10 +33,11 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(PlatformWindow_Init(false)) << SDL_GetError(); }
     static void TearDownTestSuite() { PlatformWindow_Shutdown(); }
     void SetUp() override {
-        g_downs.clear();
-        g_ups.clear();
-        g_wheel = 0;
-        Window_SetHooks(RecordingHooks());
+        // The pump hands its messages to the window procedure, which feeds the input state.
+        App_InstallInput();
+        Input_ResetState();
+        IO_Init();
+        UpdateInputState();
         Window_SetConfig(WindowConfig());
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
         MessagePump_SetMainThread();
@@ -51,7 +49,6 @@ protected:
     void TearDown() override {
         Win32_DestroyMainWindow();
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
-        Window_SetHooks(WindowHooks());
         Run_SetRunningState(0);
     }
     void Create(int w, int h, uint32_t flags) {
@@ -141,23 +138,37 @@ TEST_F(WindowTest, KeysArriveAsVirtualKeyCodes) {
     PushKey(true, SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM);
     PushKey(true, SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_NONE);
     Win32_ProcessMessages();
-    const std::vector<std::pair<int, bool>> downs = {
-        {0x12, false}, {0xA5, false},              // right Alt
-        {0x11, false}, {0xA2, false},              // left Ctrl
-        {0x11, false}, {0xA3, false},              // right Ctrl
-        {0x10, false},                             // Shift alone
-        {0x41, false}, {0x41, true},               // a repeat is no new press
-        {0x25, false}, {0x74, false}, {0x67, false}, {0xBA, false},
-    };
-    EXPECT_EQ(g_downs, downs);
-    EXPECT_EQ(g_ups, (std::vector<int>{0x12, 0xA5}));
+    Step();
+    // Right Alt went down and up: Alt and right Alt; each Ctrl also as Ctrl; Shift alone; then the rest.
+    for (int vk : {0x12, 0xA5}) {
+        EXPECT_TRUE(IO_KeyPressed(vk)) << vk;
+        EXPECT_TRUE(IO_KeyReleased(vk)) << vk;
+        EXPECT_FALSE(IO_KeyDown(vk)) << vk;
+    }
+    for (int vk : {0x11, 0xA2, 0xA3, 0x10, 0x41, 0x25, 0x74, 0x67, 0xBA}) {
+        EXPECT_TRUE(IO_KeyPressed(vk)) << vk;
+        EXPECT_TRUE(IO_KeyDown(vk)) << vk;
+    }
+    for (int vk : {0xA0, 0xA1, 0xA4}) EXPECT_FALSE(IO_KeyPressed(vk)) << vk;  // no side of Shift, no left Alt
+    EXPECT_EQ(IO_GetKeyboardLastKey(), 0xBA);
+
+    // An auto-repeat arrives as one: the key is held but not newly pressed.
+    PushKey(false, SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
+    Win32_ProcessMessages();
+    Step();
+    PushKey(true, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, true);
+    Win32_ProcessMessages();
+    Step();
+    EXPECT_TRUE(IO_KeyDown(0x41));
+    EXPECT_FALSE(IO_KeyPressed(0x41));
 }
 
 TEST_F(WindowTest, AltF4ClosesUnlessLaunchedByThePlayer) {
     Create(320, 240, 0);
     PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
     Win32_ProcessMessages();
-    EXPECT_TRUE(g_downs.empty());
+    Step();
+    EXPECT_FALSE(IO_KeyPressed(0x73));
     EXPECT_EQ(Run_GetRunningState(), 0);
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 
@@ -165,7 +176,8 @@ TEST_F(WindowTest, AltF4ClosesUnlessLaunchedByThePlayer) {
     Run_SetLaunchedByPlayer(true);
     PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
     Win32_ProcessMessages();
-    EXPECT_EQ(g_downs, (std::vector<std::pair<int, bool>>{{0x73, false}}));
+    Step();
+    EXPECT_TRUE(IO_KeyPressed(0x73));
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     EXPECT_EQ(Run_GetRunningState(), 1);
 }
@@ -214,13 +226,19 @@ TEST_F(WindowTest, SizeMessagesAndWheel) {
     EXPECT_EQ(s.displayResetCountdown, 10);
     EXPECT_EQ(s.inSizeMove, 0);
 
+    Step();
     EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, 0, 0), 1);  // delta 0 reaches no one
-    EXPECT_EQ(g_wheel, 0);
+    Step();
+    EXPECT_FALSE(IO_MouseWheelUp(0));
+    EXPECT_FALSE(IO_MouseWheelDown(0));
     EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(120) << 16, 0), 0);
+    Step();
+    EXPECT_TRUE(IO_MouseWheelUp(0));
+    EXPECT_FALSE(IO_MouseWheelDown(0));
     EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(uint16_t(-240)) << 16, 0), 0);
-    EXPECT_EQ(g_wheel, 0);
-    EXPECT_EQ(Win32_MainWindowProc(WM_MOUSEWHEEL, uint64_t(120) << 16, 0), 0);
-    EXPECT_EQ(g_wheel, 1);
+    Step();
+    EXPECT_FALSE(IO_MouseWheelUp(0));
+    EXPECT_TRUE(IO_MouseWheelDown(0));
 
     // Unbalanced button-ups leave the capture count at 0.
     Win32_MainWindowProc(WM_LBUTTONUP, 0, 0);

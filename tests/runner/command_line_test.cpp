@@ -80,13 +80,13 @@ TEST_F(CommandLineTest, LongTokensAreCutAndTheListKeepsAHundred) {
 
 TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
     ParseCommandLine("-debug -game a.win");
-    EXPECT_EQ(DebugOverlayFlags, 2u);
+    EXPECT_EQ(DebugOverlay_Flags(), 2u);
     EXPECT_EQ(CommandLine_State().gameFilePath, "a.win");
     CommandLine_State().settings = StartupSettings{};
     CommandLine_State().gameFilePath.clear();
-    DebugOverlayFlags = 2;  // the overlay's start value: every parse clears it
+    DebugOverlay_SetFlags(2);  // the overlay's start value: every parse clears it
     ParseCommandLine("-game a.win -debug");
-    EXPECT_EQ(DebugOverlayFlags, 0u);
+    EXPECT_EQ(DebugOverlay_Flags(), 0u);
     EXPECT_FALSE(CommandLine_State().settings.physicsAssertErrors);
 }
 
@@ -114,7 +114,7 @@ TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
     EXPECT_TRUE(s.headless);
     EXPECT_EQ(s.outputFile, "out.txt");
     EXPECT_FALSE(s.audio);
-    EXPECT_EQ(DebugOverlayFlags, 0x10u);
+    EXPECT_EQ(DebugOverlay_Flags(), 0x10u);
     EXPECT_TRUE(s.sleepMarginGiven);
     EXPECT_EQ(Timing_GetSleepMargin(), 3);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");

@@ -16,6 +16,19 @@ int64_t FakeNow(void*) { return g_now; }
 bool g_released = false;
 int g_mx = 0, g_my = 0;
 
+// The frame as the engine hands it over: a 1024 x 768 window and back buffer, the mouse as the test set
+// it; a release counts for one frame.
+OverlayFrame View() {
+    OverlayFrame f;
+    f.clientWidth = f.backBufferWidth = 1024;
+    f.clientHeight = f.backBufferHeight = 768;
+    f.leftReleased = g_released;
+    f.mouseX = g_mx;
+    f.mouseY = g_my;
+    g_released = false;
+    return f;
+}
+
 using testsupport::CaptureConsole;
 
 class OverlayTest : public ::testing::Test {
@@ -27,23 +40,15 @@ protected:
         Timing_SetClock(c);
         g_now = 0;
         g_released = false;
-        DebugOverlayHooks h;
-        h.clientWidth = [] { return 1024; };
-        h.clientHeight = [] { return 768; };
-        h.backBufferSize = [](int* w, int* hh) { *w = 1024; *hh = 768; };
-        h.mouseLeftReleased = [] { bool r = g_released; g_released = false; return r; };
-        h.mousePosition = [](int* x, int* y) { *x = g_mx; *y = g_my; };
-        DebugOverlay_SetHooks(h);
         DebugOverlay_SetBatch(&batch);
         DebugOverlay_ResetStats();
         DebugOverlay_Init();
-        DebugOverlayFlags = OVERLAY_FPS;
+        DebugOverlay_SetFlags(OVERLAY_FPS);
     }
     void TearDown() override {
         Timing_SetClock(TimingClock());
         DebugOverlay_SetBatch(nullptr);
-        DebugOverlay_SetHooks(DebugOverlayHooks());
-        DebugOverlayFlags = OVERLAY_FPS;
+        DebugOverlay_SetFlags(OVERLAY_FPS);
     }
     // One frame of the given length with an "Update" bar inside it.
     void Frame(int64_t length) {
@@ -55,7 +60,7 @@ protected:
         g_now = start + 5000;
         DebugOverlay_EndTiming();
         g_now = start + length;
-        DebugOverlay_Draw();
+        DebugOverlay_Draw(View());
     }
     std::vector<RecordingOverlayBatch::Call> Of(RecordingOverlayBatch::Kind k, uint32_t colour) {
         std::vector<RecordingOverlayBatch::Call> v;
@@ -113,11 +118,11 @@ TEST_F(OverlayTest, FpsLineIsDrawnOutlined) {
 
 TEST_F(OverlayTest, FlagOffLeavesTheBatchAlone) {
     // Nothing to show: the frame's batch is neither flushed nor its render state saved.
-    DebugOverlayFlags = 0;
+    DebugOverlay_SetFlags(0);
     Frame(16667);
     EXPECT_TRUE(batch.calls.empty());
     // The timing still runs: the next frame with the rate on reports it.
-    DebugOverlayFlags = OVERLAY_FPS;
+    DebugOverlay_SetFlags(OVERLAY_FPS);
     Frame(16667);
     ASSERT_FALSE(batch.calls.empty());
     EXPECT_EQ(batch.calls.front().kind, RecordingOverlayBatch::kBegin);
@@ -141,7 +146,7 @@ TEST_F(OverlayTest, ZeroLengthFrameReportsNoRate) {
     Frame(0);
     g_now = 0;
     DebugOverlay_BeginFrame();
-    DebugOverlay_Draw();
+    DebugOverlay_Draw(View());
     EXPECT_EQ(DebugOverlay_LastFps(), 0);
     EXPECT_EQ(DebugOverlay_RealFps(), 0.0f);
 }
@@ -174,9 +179,9 @@ TEST_F(OverlayTest, TapSequenceOpensPanelAndCloseHidesIt) {
     for (int i = 0; i < 6; ++i) tap(cells[i][0], cells[i][1]);
     tap(2, 7);  // wrong: the sequence starts again
     tap(cells[6][0], cells[6][1]);
-    EXPECT_FALSE(DebugOverlayFlags & OVERLAY_INFO_PANEL);
+    EXPECT_FALSE(DebugOverlay_Flags() & OVERLAY_INFO_PANEL);
     for (int i = 0; i < 7; ++i) tap(cells[i][0], cells[i][1]);
-    EXPECT_TRUE(DebugOverlayFlags & OVERLAY_INFO_PANEL);
+    EXPECT_TRUE(DebugOverlay_Flags() & OVERLAY_INFO_PANEL);
     // The panel's band shows.
     auto band = Of(RecordingOverlayBatch::kRect, 0xC0000000u);
     ASSERT_EQ(band.size(), 1u);
@@ -188,7 +193,7 @@ TEST_F(OverlayTest, TapSequenceOpensPanelAndCloseHidesIt) {
     g_my = 88;
     g_released = true;
     Frame(16667);
-    EXPECT_FALSE(DebugOverlayFlags & OVERLAY_INFO_PANEL);
+    EXPECT_FALSE(DebugOverlay_Flags() & OVERLAY_INFO_PANEL);
 }
 
 TEST(OverlayTextTest, GlyphTableAndAdvance) {

@@ -3,33 +3,23 @@
 #include <string>
 #include <vector>
 #include "core/error_report.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window/platform_window.h"
 #include "runner/error_dialog.h"
+#include "runner/message_pump.h"
+#include "runner/window.h"
+#include "support/waiting_clock.h"
 
 namespace {
-struct Script {
-    std::vector<int> answers;  // buttons pressed, in order
-    size_t next = 0;
-    std::vector<std::string> shownTexts;
-    std::vector<std::vector<int>> shownButtons;
-    std::vector<std::string> clipboard;
-};
-Script* g_script = nullptr;
-
+// The boxes answer with the script's buttons (pressed in order) and write down what they showed.
 struct DialogTest : ::testing::Test {
-    Script script;
-    ErrorFormPlatform saved = g_ErrorFormPlatform;
-    void SetUp() override {
-        g_script = &script;
-        g_ErrorFormPlatform.showBox = [](const char* title, const char* text, const int* ids, const char* const*, int n) {
-            EXPECT_STREQ(title, "Code Error");
-            g_script->shownTexts.emplace_back(text);
-            g_script->shownButtons.emplace_back(ids, ids + n);
-            return g_script->next < g_script->answers.size() ? g_script->answers[g_script->next++] : ERRORFORM_ABORT;
-        };
-        g_ErrorFormPlatform.setClipboard = [](const char* t) { g_script->clipboard.emplace_back(t); return true; };
-        g_ErrorFormPlatform.sleepMs = nullptr;
+    MessageBoxScript script;
+    testsupport::WaitingClock clock;
+    void SetUp() override { MessageBox_SetScript(&script); }
+    void TearDown() override {
+        MessageBox_SetScript(nullptr);
+        for (const std::string& title : script.titles) EXPECT_EQ(title, "Code Error");
     }
-    void TearDown() override { g_ErrorFormPlatform = saved; }
 };
 
 const std::string kRule = "\r\n" + std::string(43, '_') + "\r\n";
@@ -49,29 +39,45 @@ TEST_F(DialogTest, CopyClearThenCopyAndAbort) {
     EXPECT_TRUE(ErrorDialog_Show("boom\tx", true));
     ASSERT_EQ(script.clipboard.size(), 1u);  // the Copy after Clear leaves the clipboard alone
     EXPECT_EQ(script.clipboard[0], kRule + "boom       x");
-    ASSERT_EQ(script.shownTexts.size(), 4u);
-    EXPECT_EQ(script.shownTexts[2], " ");
+    ASSERT_EQ(script.texts.size(), 4u);
+    EXPECT_EQ(script.texts[2], " ");
     const std::vector<int> all = {ERRORFORM_ABORT, ERRORFORM_IGNORE, ERRORFORM_COPY, ERRORFORM_CLEAR};
-    EXPECT_EQ(script.shownButtons[0], all);
+    EXPECT_EQ(script.buttons[0], all);
     EXPECT_EQ(g_ErrorForm.text, nullptr);
 }
 
 TEST_F(DialogTest, FatalErrorsOfferNoIgnoreAndOnlyAbortEnds) {
     script.answers = {ERRORFORM_IGNORE, -2, ERRORFORM_ABORT};
     EXPECT_TRUE(ErrorDialog_Show("fatal", false));
-    EXPECT_EQ(script.shownTexts.size(), 3u);
+    EXPECT_EQ(script.texts.size(), 3u);
     const std::vector<int> noIgnore = {ERRORFORM_ABORT, ERRORFORM_COPY, ERRORFORM_CLEAR};
-    EXPECT_EQ(script.shownButtons[0], noIgnore);
+    EXPECT_EQ(script.buttons[0], noIgnore);
 }
 
 TEST_F(DialogTest, IgnoreAndTheDefaultAnswerWithoutADisplay) {
     script.answers = {ERRORFORM_IGNORE};
     EXPECT_FALSE(ErrorDialog_Show("soft", true));
-    script.answers = {-1};
+    script.answers = {MESSAGEBOX_CANNOT_OPEN};
     script.next = 0;
     EXPECT_FALSE(ErrorDialog_Show("soft", true));
     script.next = 0;
     EXPECT_TRUE(ErrorDialog_Show("hard", false));
+}
+
+// Before its box the dialog waits twice 100 ms and pumps the window's messages: a quit waiting in the
+// queue is taken.
+TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
+    MessagePump_SetMainThread();
+    Run_SetQuitRequested(false);
+    PlatformWindow_ClearQueue();
+    PostQuitToWindow();
+    const int64_t before = clock.now;
+    script.answers = {ERRORFORM_ABORT};
+    EXPECT_TRUE(ErrorDialog_Show("late", true));
+    EXPECT_GE(clock.now - before, 200000);
+    EXPECT_TRUE(Run_GetQuitRequested());
+    Run_SetQuitRequested(false);
+    Run_SetRunningState(0);
 }
 
 TEST(EventNames, Table) {

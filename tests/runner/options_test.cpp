@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         CommandLine_State().settings = StartupSettings{};
         Timing_SetSleepMargin(10);
-        DebugOverlayFlags = 0;
+        DebugOverlay_SetFlags(0);
         VM_ScriptTrace() = false;
         Options_State().vertexBufferMethod = 0;
         Options_State().alternateSync = false;
@@ -40,7 +40,7 @@ TEST_F(OptionsIniTest, WindowsAndDefaultKeys) {
     EXPECT_EQ(Options_State().orientations[1], 0);
     EXPECT_EQ(Options_State().orientations[2], 0);  // a word is not a number
     EXPECT_EQ(Options_State().orientations[3], 1);
-    EXPECT_EQ(DebugOverlayFlags, 2u);  // the overlay's own flags, as -debug sets them
+    EXPECT_EQ(DebugOverlay_Flags(), 2u);  // the overlay's own flags, as -debug sets them
     EXPECT_FALSE(VM_ScriptTrace());
     Apply("[DEFAULT]\nTrace=1\n");
     EXPECT_TRUE(VM_ScriptTrace());  // the interpreter's own switch

@@ -16,6 +16,8 @@
 #include "core/script.h"
 #include "core/variable_ids.h"
 #include "gfx/frame.h"
+#include "lib/ds_builtins.h"
+#include "lib/ds_tables.h"
 #include "packer/lib/assembled_code.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
@@ -286,14 +288,10 @@ TEST(StartupState, RunStateStartsAsTheRunExpects) {
     EXPECT_FLOAT_EQ(r.width, 1.0f);
     EXPECT_FLOAT_EQ(r.height, 1.0f);
 
-    bool seen = true;
-    SetBoundsTesting_Handler([](bool on) { g_Trace.push_back(on ? "on" : "off"); });
-    g_Trace.clear();
-    SetBoundsTesting(false);
-    seen = BoundsTesting();
-    EXPECT_FALSE(seen);
-    SetBoundsTesting(true);
-    EXPECT_TRUE(BoundsTesting());
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"off", "on"}));
+    // Bounds testing off and on again: the data structures' family switches its grid handlers.
+    DS_SelectGridHandlers(false);
+    EXPECT_FALSE(DS_ChecksEnabled());
+    DS_SelectGridHandlers(true);
+    EXPECT_TRUE(DS_ChecksEnabled());
 }
 }  // namespace

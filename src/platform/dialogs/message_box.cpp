@@ -19,6 +19,8 @@ bool MessageBox_DisplayAvailable() {
 }
 
 namespace {
+MessageBoxScript* g_script = nullptr;
+
 // Starts the video system for the call when nobody else has; stops it again afterwards.
 struct VideoScope {
     bool ok = false;
@@ -32,8 +34,18 @@ struct VideoScope {
 };
 }  // namespace
 
+void MessageBox_SetScript(MessageBoxScript* script) { g_script = script; }
+
 int MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int buttonCount,
                     MessageBoxKind kind) {
+    if (g_script) {
+        g_script->titles.emplace_back(title ? title : "");
+        g_script->texts.emplace_back(text ? text : "");
+        std::vector<int> ids;
+        for (int i = 0; i < buttonCount; ++i) ids.push_back(buttons[i].id);
+        g_script->buttons.push_back(ids);
+        return g_script->next < g_script->answers.size() ? g_script->answers[g_script->next++] : MESSAGEBOX_CANNOT_OPEN;
+    }
     // Once the process was asked to end, no dialog waits for a person.
     if (!MessageBox_DisplayAvailable() || MessageBox_TestAnswers() || OS_TerminationSignal())
         return MESSAGEBOX_CANNOT_OPEN;
@@ -62,6 +74,10 @@ int MessageBox_Show(const char* title, const char* text, const MessageBoxButton*
 }
 
 bool Clipboard_SetText(const char* text) {
+    if (g_script) {
+        g_script->clipboard.emplace_back(text ? text : "");
+        return true;
+    }
     if (!MessageBox_DisplayAvailable()) return false;
     VideoScope video;
     if (!video.ok) return false;

@@ -1,5 +1,8 @@
 // Modal message boxes and clipboard text on the platform (SDL2).
 #pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
 
 struct MessageBoxButton {
     int id;
@@ -23,3 +26,15 @@ bool MessageBox_DisplayAvailable();
 bool MessageBox_TestAnswers();
 // Puts UTF-8 text on the clipboard; false when there is no clipboard.
 bool Clipboard_SetText(const char* text);
+
+// A test that presses the buttons itself: while a script is set, every box takes the script's next answer
+// (MESSAGEBOX_CANNOT_OPEN once they run out) without showing, and the boxes and the clipboard texts are
+// written down in it instead of reaching the system.
+struct MessageBoxScript {
+    std::vector<int> answers;
+    size_t next = 0;
+    std::vector<std::string> titles, texts;
+    std::vector<std::vector<int>> buttons;  // the ids of each box's buttons, in order
+    std::vector<std::string> clipboard;
+};
+void MessageBox_SetScript(MessageBoxScript* script);  // null: boxes are shown again
