@@ -171,6 +171,10 @@ int64_t Run_Frame() {
     if (pace.bySwap && !FrameLoop_JudgeSwap(t, t.elapsed)) pace.sleepTime = pace.clockSleep;
     const bool leftToSwap = pace.bySwap && t.swapWaits;
     t.lastFrameSwapPaced = 0;
+    // The clock paces this frame: its wait ends at a deadline one period after the frame's start.
+    const bool clockPaced = sleepAllowed && target > 0 && !leftToSwap;
+    const int64_t period = int64_t(1000000.0f / float(target));
+    const int64_t deadline = t.frameStart + period;
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
     t.swapInterval = pace.swapInterval;
@@ -184,6 +188,11 @@ int64_t Run_Frame() {
 
     int64_t now2 = Timing_Time();
     t.frameStart = now2;
+    // The next frame is due a period after this one's deadline, not after the wake-up: a wait that
+    // ends late (the scheduler of a busy machine) does not delay every frame after it. A frame later
+    // than a whole period (a stall, a step that overran) starts the schedule afresh from now instead
+    // of running frames back to back to catch up.
+    if (clockPaced && now2 >= deadline && now2 - deadline < period) t.frameStart = deadline;
     if (now2 < t.fpsSecondStart) t.fpsSecondStart = now2;
     if (now2 / 1000000 > t.fpsSecondStart / 1000000) {
         Run_SetFps(t.framesThisSecond);
