@@ -24,6 +24,9 @@ FrameTiming g_FrameTiming;
 
 namespace {
 int64_t g_stepTimeBase = 0;
+// The part of a microsecond by which the schedule's deadline lies past the frame start: periods are not
+// whole microseconds (16,666.67 at 60), and dropping the part would run the schedule fast.
+double g_deadlineFraction = 0;
 
 // The step, with the test clock's count and end when that clock runs.
 void FrameStep() {
@@ -131,6 +134,7 @@ void Run_ResetFrameTimers() {
     QuietConsole()->Output("Entering main loop.\n");
     QuietConsole()->Output("**********************************.\n");
     g_stepTimeBase = now;
+    g_deadlineFraction = 0;
 }
 
 int64_t Run_Frame() {
@@ -173,8 +177,9 @@ int64_t Run_Frame() {
     t.lastFrameSwapPaced = 0;
     // The clock paces this frame: its wait ends at a deadline one period after the frame's start.
     const bool clockPaced = sleepAllowed && target > 0 && !leftToSwap;
-    const int64_t period = int64_t(1000000.0f / float(target));
-    const int64_t deadline = t.frameStart + period;
+    const double period = target > 0 ? 1000000.0 / double(target) : 0.0;
+    const double due = double(t.frameStart) + g_deadlineFraction + period;
+    const int64_t deadline = int64_t(std::floor(due));
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
     t.swapInterval = pace.swapInterval;
@@ -192,7 +197,12 @@ int64_t Run_Frame() {
     // ends late (the scheduler of a busy machine) does not delay every frame after it. A frame later
     // than a whole period (a stall, a step that overran) starts the schedule afresh from now instead
     // of running frames back to back to catch up.
-    if (clockPaced && now2 >= deadline && now2 - deadline < period) t.frameStart = deadline;
+    // The wait itself lasts whole microseconds: it may end the part of one before the deadline.
+    g_deadlineFraction = 0;
+    if (clockPaced && now2 + 1 >= deadline && double(now2 - deadline) < period) {
+        t.frameStart = deadline;
+        g_deadlineFraction = due - double(deadline);
+    }
     if (now2 < t.fpsSecondStart) t.fpsSecondStart = now2;
     if (now2 / 1000000 > t.fpsSecondStart / 1000000) {
         Run_SetFps(t.framesThisSecond);

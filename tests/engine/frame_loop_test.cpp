@@ -102,13 +102,18 @@ TEST_F(FrameLoopTest, SleepsForTheRestOfTheFrameAtRoomSpeed) {
 // overruns its frame by less than a period, is made up in the next frame; a stall of more than a period
 // starts the schedule afresh instead of running frames back to back.
 TEST_F(FrameLoopTest, ClockPacedFramesKeepToDeadlinesAPeriodApart) {
-    constexpr int64_t kPeriod = 33333;  // room speed 30
+    constexpr int64_t kPeriod = 33333;  // room speed 30: 33,333.33 µs
     g_oversleep = 700;
     stepCost = 2000;
     for (int i = 0; i < 10; ++i) Frame();
     ASSERT_EQ(stepTimes.size(), 10u);
-    // The first frame's deadline is a period after the reset; every wake-up is 700 µs late.
-    for (size_t i = 1; i < stepTimes.size(); ++i) EXPECT_EQ(stepTimes[i] - stepTimes[i - 1], kPeriod) << i;
+    // The first frame's deadline is a period after the reset; every wake-up is 700 µs late. The thirds
+    // of a microsecond add up: nine periods are 300,000 µs.
+    for (size_t i = 1; i < stepTimes.size(); ++i) {
+        EXPECT_GE(stepTimes[i] - stepTimes[i - 1], kPeriod) << i;
+        EXPECT_LE(stepTimes[i] - stepTimes[i - 1], kPeriod + 1) << i;
+    }
+    EXPECT_EQ(stepTimes.back() - stepTimes.front(), 300000);
     const int64_t grid = stepTimes.back();
 
     stepCost = 40000;  // overruns its frame by 6,667 µs: the next frame starts at once, the one after on time
@@ -117,7 +122,7 @@ TEST_F(FrameLoopTest, ClockPacedFramesKeepToDeadlinesAPeriodApart) {
     Frame();
     EXPECT_EQ(g_FrameTiming.sleepTime, 0);
     Frame();
-    EXPECT_EQ(stepTimes.back(), grid + 3 * kPeriod);
+    EXPECT_NEAR(double(stepTimes.back()), double(grid + 100000), 1.0);
 
     stepCost = 150000;  // a stall of several periods: no frames to catch up, a period from its end
     Frame();
@@ -131,7 +136,7 @@ TEST_F(FrameLoopTest, ClockPacedFramesKeepToDeadlinesAPeriodApart) {
     // The frame after the stall's is a full period (and the wake-up's lateness) later, then on time.
     EXPECT_GE(stepTimes[stepTimes.size() - 2] - afterStall, kPeriod);
     EXPECT_LE(stepTimes[stepTimes.size() - 2] - afterStall, kPeriod + 1000);
-    EXPECT_EQ(stepTimes.back() - stepTimes[stepTimes.size() - 2], kPeriod);
+    EXPECT_NEAR(double(stepTimes.back() - stepTimes[stepTimes.size() - 2]), double(kPeriod), 1.0);
 }
 
 TEST(FramePacingTest, VerticalSyncTableOn60Hz) {
