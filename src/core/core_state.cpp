@@ -3,6 +3,7 @@
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/run_state.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
@@ -14,4 +15,5 @@ void Core_ResetState() {
     BuiltinVariable_FreeAll();
     Variable_FreeTables();
     Error_ResetState();
+    Run_ResetRunSettings();
 }

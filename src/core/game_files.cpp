@@ -1,4 +1,4 @@
-// The plain file access used until the file layer installs its own, and the game-file lookup.
+// The game-file lookup: plain paths read and written whole.
 #include "core/game_files.h"
 #include "core/memory_manager.h"
 #include "platform/os/os_files.h"
@@ -6,13 +6,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-bool PlainExists(const char* name) { return OS_IsRegularFile(name); }
-
-void* PlainRead(const char* name, int64_t* length) {
+void* Support_ReadGameFile(const char* name, int64_t* length) {
     if (length) *length = 0;
-    if (!PlainExists(name)) return nullptr;
+    if (!name || !OS_IsRegularFile(name)) return nullptr;
     FILE* f = std::fopen(name, "rb");
     if (!f) return nullptr;
     void* block = nullptr;
@@ -31,7 +27,7 @@ void* PlainRead(const char* name, int64_t* length) {
     return block;
 }
 
-bool PlainWrite(const char* name, const void* data, int64_t length) {
+bool Support_WriteSaveFile(const char* name, const void* data, int64_t length) {
     if (!name || !*name || length < 0) return false;
     // Create the missing folders of the path first.
     std::string path(name);
@@ -47,19 +43,3 @@ bool PlainWrite(const char* name, const void* data, int64_t length) {
     ok = (std::fclose(f) == 0) && ok;
     return ok;
 }
-
-SupportFileAccess g_access = {PlainExists, PlainExists, PlainRead, PlainRead, PlainWrite};
-
-}  // namespace
-
-void Support_SetFileAccess(const SupportFileAccess& access) { g_access = access; }
-const SupportFileAccess& Support_FileAccess() { return g_access; }
-
-void* Support_ReadGameFile(const char* name, int64_t* length) {
-    if (length) *length = 0;
-    if (!name) return nullptr;
-    if (g_access.saveFileExists(name)) return g_access.readSaveFile(name, length);
-    if (g_access.bundleFileExists(name)) return g_access.readBundleFile(name, length);
-    return nullptr;
-}
-

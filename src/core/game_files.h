@@ -1,19 +1,10 @@
-// Where the readers of every layer find the game's files: the save area first, then the game's own
-// files. The file layer installs its entry points; until it does, names are plain paths relative to
-// the working folder.
+// Where the readers of every layer find the game's files: names are plain paths relative to the
+// working folder, which holds both the save area and the game's own files.
 #pragma once
 #include <cstdint>
 
-struct SupportFileAccess {
-    bool (*saveFileExists)(const char* name);
-    bool (*bundleFileExists)(const char* name);
-    // New memory-manager block with the whole file (caller frees), or null.
-    void* (*readSaveFile)(const char* name, int64_t* length);
-    void* (*readBundleFile)(const char* name, int64_t* length);
-    // Creates missing folders and writes the whole block into the save area.
-    bool (*writeSaveFile)(const char* name, const void* data, int64_t length);
-};
-void Support_SetFileAccess(const SupportFileAccess& access);
-const SupportFileAccess& Support_FileAccess();
-// Whole file from the save area when it exists there, else from the bundle; null when neither.
+// Whole file as a new memory-manager block (caller frees) with one spare zero byte after it, so text
+// readers may treat it as terminated; null when there is no such regular file.
 void* Support_ReadGameFile(const char* name, int64_t* length);
+// Creates missing folders and writes the whole block; false when any part fails.
+bool Support_WriteSaveFile(const char* name, const void* data, int64_t length);

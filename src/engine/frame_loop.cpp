@@ -119,6 +119,11 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
     return t.swapWaits != 0;
 }
 
+void FrameLoop_ResetState() {
+    g_FrameTiming = FrameTiming{};
+    g_stepTimeBase = 0;
+}
+
 void Run_ResetFrameTimers() {
     FrameTiming& t = g_FrameTiming;
     int64_t now = Timing_Time();

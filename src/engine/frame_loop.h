@@ -50,5 +50,7 @@ FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, 
 
 int64_t Run_Frame();
 void Run_ResetFrameTimers();
+// The frame timing and the step-time base back to their start values (a process that ran no frame).
+void FrameLoop_ResetState();
 // The step-time base of delta_time, rebased by Run_ResetFrameTimers.
 int64_t Run_StepTimeBase();

@@ -32,6 +32,8 @@ void HighScore_Clear() {
     for (Entry& e : g_HighScores.places) e = Entry{nobody, 0};
 }
 
+void HighScore_ResetState() { g_HighScores = HighScoreTable{}; }
+
 void HighScore_Add(const char* name, int32_t score) {
     int place = 0;
     while (place < kHighScorePlaces && g_HighScores.places[place].score >= score) ++place;

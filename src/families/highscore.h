@@ -11,6 +11,8 @@ constexpr int kHighScorePlaces = 10;
 
 // Every place gets the default name (Interaction_HighScore().nobody) and 0; the table counts as unchanged.
 void HighScore_Clear();
+// The table as a process that has read no file has it: no names, scores 0, unchanged.
+void HighScore_ResetState();
 // Inserts before the first place whose score is lower; nothing when there is none.
 void HighScore_Add(const char* name, int32_t score);
 // Place 1 to 10; outside, no name (nullptr) and 0.

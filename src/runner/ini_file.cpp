@@ -294,7 +294,7 @@ char* IniFile::Flush() {
     }
     *o = 0;
     if (m_modified && m_fileName) {
-        Support_FileAccess().writeSaveFile(m_fileName, text, size);  // the result is not acted on
+        Support_WriteSaveFile(m_fileName, text, size);  // the result is not acted on
         m_modified = 0;
     }
     return text;

@@ -1,0 +1,9 @@
+#include "audio/audio_state.h"
+
+#include "audio/sound_table.h"
+
+void Audio_ResetState() {
+    Sound_FreeAll();
+    Audio_FreeAll();
+    Sound_StartSystem();
+}

@@ -1,0 +1,29 @@
+#include "engine/program_state.h"
+
+#include "assets/assets_state.h"
+#include "audio/audio_state.h"
+#include "core/core_state.h"
+#include "draw/draw_state.h"
+#include "engine/engine_state.h"
+#include "families/families_state.h"
+#include "gfx/gfx_state.h"
+#include "input/input_state.h"
+#include "io/io_lib_state.h"
+#include "lib/lib_state.h"
+#include "runner/runner_state.h"
+#include "world/world_state.h"
+
+void Program_ResetState() {
+    Engine_ResetState();
+    Families_ResetState();
+    Audio_ResetState();
+    Input_ResetState();
+    Draw_ResetState();
+    World_ResetState();
+    FileIO_ResetState();
+    Lib_ResetState();
+    Assets_ResetState();
+    Gfx_ResetState();
+    Runner_ResetState();
+    Core_ResetState();
+}

@@ -1,0 +1,9 @@
+#include "families/families_state.h"
+
+#include "families/highscore.h"
+#include "families/interaction.h"
+
+void Families_ResetState() {
+    HighScore_ResetState();
+    g_Interaction = InteractionState{};
+}

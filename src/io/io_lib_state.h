@@ -1,0 +1,6 @@
+// The file layer's state as a whole: one reset for every unit of it. (Not the key and mouse state of
+// input, whose reset is IO_ResetState.)
+#pragma once
+
+// The buffer table emptied, as a process that has made no buffer has it.
+void FileIO_ResetState();
