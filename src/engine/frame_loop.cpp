@@ -122,6 +122,7 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
 void FrameLoop_ResetState() {
     g_FrameTiming = FrameTiming{};
     g_stepTimeBase = 0;
+    g_deadlineFraction = 0;
 }
 
 void Run_ResetFrameTimers() {
