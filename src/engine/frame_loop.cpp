@@ -24,6 +24,9 @@ FrameTiming g_FrameTiming;
 
 namespace {
 int64_t g_stepTimeBase = 0;
+// The part of a microsecond by which the schedule's deadline lies past the frame start: periods are not
+// whole microseconds (16,666.67 at 60), and dropping the part would run the schedule fast.
+double g_deadlineFraction = 0;
 
 // The step, with the test clock's count and end when that clock runs.
 void FrameStep() {
@@ -119,6 +122,7 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
 void FrameLoop_ResetState() {
     g_FrameTiming = FrameTiming{};
     g_stepTimeBase = 0;
+    g_deadlineFraction = 0;
 }
 
 void Run_ResetFrameTimers() {
@@ -136,6 +140,7 @@ void Run_ResetFrameTimers() {
     QuietConsole()->Output("Entering main loop.\n");
     QuietConsole()->Output("**********************************.\n");
     g_stepTimeBase = now;
+    g_deadlineFraction = 0;
 }
 
 int64_t Run_Frame() {
@@ -176,6 +181,11 @@ int64_t Run_Frame() {
     if (pace.bySwap && !FrameLoop_JudgeSwap(t, t.elapsed)) pace.sleepTime = pace.clockSleep;
     const bool leftToSwap = pace.bySwap && t.swapWaits;
     t.lastFrameSwapPaced = 0;
+    // The clock paces this frame: its wait ends at a deadline one period after the frame's start.
+    const bool clockPaced = sleepAllowed && target > 0 && !leftToSwap;
+    const double period = target > 0 ? 1000000.0 / double(target) : 0.0;
+    const double due = double(t.frameStart) + g_deadlineFraction + period;
+    const int64_t deadline = int64_t(std::floor(due));
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
     t.swapInterval = pace.swapInterval;
@@ -189,6 +199,16 @@ int64_t Run_Frame() {
 
     int64_t now2 = Timing_Time();
     t.frameStart = now2;
+    // The next frame is due a period after this one's deadline, not after the wake-up: a wait that
+    // ends late (the scheduler of a busy machine) does not delay every frame after it. A frame later
+    // than a whole period (a stall, a step that overran) starts the schedule afresh from now instead
+    // of running frames back to back to catch up.
+    // The wait itself lasts whole microseconds: it may end the part of one before the deadline.
+    g_deadlineFraction = 0;
+    if (clockPaced && now2 + 1 >= deadline && double(now2 - deadline) < period) {
+        t.frameStart = deadline;
+        g_deadlineFraction = due - double(deadline);
+    }
     if (now2 < t.fpsSecondStart) t.fpsSecondStart = now2;
     if (now2 / 1000000 > t.fpsSecondStart / 1000000) {
         Run_SetFps(t.framesThisSecond);

@@ -26,8 +26,9 @@
 namespace {
 
 int64_t g_now = 0;
+int64_t g_oversleep = 0;  // how late the timed wait wakes (a busy machine's scheduler)
 int64_t Now(void*) { return g_now; }
-void CoarseSleep(int64_t us, void*) { g_now += us; }
+void CoarseSleep(int64_t us, void*) { g_now += us + g_oversleep; }
 // The fine part of a sleep polls the clock and pumps messages: each poll is a microsecond.
 void Pump() { ++g_now; }
 
@@ -42,6 +43,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         g_now = 0;
+        g_oversleep = 0;
         Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
         Timing_Hooks().pump = Pump;
         g_FrameTiming = FrameTiming();
@@ -54,6 +56,7 @@ protected:
         const int32_t object = AddObject("A");
         // The step takes its time on the clock, notes a key and writes the room-change codes asked for.
         On(object, kStepEvent, 0, [this](CInstance*) {
+            stepTimes.push_back(Timing_Time());
             Timing_SleepFor(stepCost);
             IO_SetKeyboardLastKey(65);
             for (int32_t c : codes) Run_RequestRoomChange(c);
@@ -84,6 +87,7 @@ protected:
 
     int64_t stepCost = 0;
     std::vector<int32_t> codes;
+    std::vector<int64_t> stepTimes;
 };
 
 TEST_F(FrameLoopTest, SleepsForTheRestOfTheFrameAtRoomSpeed) {
@@ -92,6 +96,47 @@ TEST_F(FrameLoopTest, SleepsForTheRestOfTheFrameAtRoomSpeed) {
     EXPECT_EQ(g_FrameTiming.sleepTime, 23333);
     EXPECT_EQ(g_now, 33333);  // the clock's sleep waited exactly that long
     EXPECT_EQ(Joined(), "A Step");
+}
+
+// Frames paced by the clock keep to deadlines a period apart: a wait that wakes late, or a step that
+// overruns its frame by less than a period, is made up in the next frame; a stall of more than a period
+// starts the schedule afresh instead of running frames back to back.
+TEST_F(FrameLoopTest, ClockPacedFramesKeepToDeadlinesAPeriodApart) {
+    constexpr int64_t kPeriod = 33333;  // room speed 30: 33,333.33 µs
+    g_oversleep = 700;
+    stepCost = 2000;
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_EQ(stepTimes.size(), 10u);
+    // The first frame's deadline is a period after the reset; every wake-up is 700 µs late. The thirds
+    // of a microsecond add up: nine periods are 300,000 µs.
+    for (size_t i = 1; i < stepTimes.size(); ++i) {
+        EXPECT_GE(stepTimes[i] - stepTimes[i - 1], kPeriod) << i;
+        EXPECT_LE(stepTimes[i] - stepTimes[i - 1], kPeriod + 1) << i;
+    }
+    EXPECT_EQ(stepTimes.back() - stepTimes.front(), 300000);
+    const int64_t grid = stepTimes.back();
+
+    stepCost = 40000;  // overruns its frame by 6,667 µs: the next frame starts at once, the one after on time
+    Frame();
+    stepCost = 2000;
+    Frame();
+    EXPECT_EQ(g_FrameTiming.sleepTime, 0);
+    Frame();
+    EXPECT_NEAR(double(stepTimes.back()), double(grid + 100000), 1.0);
+
+    stepCost = 150000;  // a stall of several periods: no frames to catch up, a period from its end
+    Frame();
+    const int64_t stallEnd = g_now;
+    stepCost = 2000;
+    Frame();
+    const int64_t afterStall = stepTimes.back();
+    EXPECT_GE(afterStall, stallEnd);
+    Frame();
+    Frame();
+    // The frame after the stall's is a full period (and the wake-up's lateness) later, then on time.
+    EXPECT_GE(stepTimes[stepTimes.size() - 2] - afterStall, kPeriod);
+    EXPECT_LE(stepTimes[stepTimes.size() - 2] - afterStall, kPeriod + 1000);
+    EXPECT_NEAR(double(stepTimes.back() - stepTimes[stepTimes.size() - 2]), double(kPeriod), 1.0);
 }
 
 TEST(FramePacingTest, VerticalSyncTableOn60Hz) {
