@@ -10,6 +10,7 @@
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "core/vm_exec.h"
 
 void Core_ResetState() {
     Script_FreeAll();
@@ -20,6 +21,7 @@ void Core_ResetState() {
     BuiltinVariable_FreeAll();
     Variable_FreeTables();
     Error_ResetState();
+    VM_ResetState();
     Run_ResetRunSettings();
     g_RunnerFlags = RunnerFlags{};
 }
