@@ -44,13 +44,6 @@ void SetUpWorld(int instances, int layers) {
     Run_StartGame();
     for (int i = 0; i < layers; ++i) Layer_Create(Room_Running(), i * 10, nullptr);
     for (int i = 0; i < instances; ++i) Command_InstanceCreateDepth(obj, float(i % 640), float(i / 640), 0);
-    WorldHooks& s = World_Hooks();
-    s.writeLayers = [](CRoom* room, SaveStateWriter* out) {
-        const RoomLayers* l = room->layers;
-        out->WriteS32(l ? l->count : 0);
-        for (const CRoomLayer* k = l ? l->first : nullptr; k; k = k->next) Layer_WriteState(k, out);
-    };
-    s.readLayer = Layer_ReadState;
 }
 
 void TearDownWorld() {
