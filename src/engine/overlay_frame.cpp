@@ -6,10 +6,10 @@
 
 void Engine_DrawDebugOverlay() {
     OverlayFrame f;
-    f.clientWidth = g_Display.clientWidth;
-    f.clientHeight = g_Display.clientHeight;
-    f.backBufferWidth = g_Display.backBufferWidth;
-    f.backBufferHeight = g_Display.backBufferHeight;
+    f.clientWidth = GR_Display().clientWidth;
+    f.clientHeight = GR_Display().clientHeight;
+    f.backBufferWidth = GR_Display().backBufferWidth;
+    f.backBufferHeight = GR_Display().backBufferHeight;
     f.leftReleased = IO_MouseButtonReleased(1, 0);
     f.mouseX = IO_GetDeviceWindowX(0);
     f.mouseY = IO_GetDeviceWindowY(0);
