@@ -105,18 +105,6 @@ void InstallGraphics() {
 
 // The clock's sleeps keep the window answering.
 void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
-
-// The owners of the release steps that are not the shell's own.
-void InstallReleaseSteps() {
-    ReleaseStep_Set(RELEASE_COLLECTOR_SHUTDOWN, GC_FinalPass);
-    ReleaseStep_Set(RELEASE_COLLECTOR_RESET, [] {
-        GC_Reset();
-        GC_StopThread();
-    });
-    ReleaseStep_Set(RELEASE_DATA_STRUCTURES, DS_FreeAll);
-    ReleaseStep_Set(RELEASE_TEXTURES, GR_Texture_FreeAll);
-    ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
-}
 }  // namespace
 
 void App_Install() {
@@ -126,9 +114,8 @@ void App_Install() {
     InstallFamilies();
     InstallGraphics();
     InstallTiming();
-    InstallReleaseSteps();
     App_InstallInput();
-    App_InstallDraw();              // after the release steps: it takes over the textures' step
+    App_InstallDraw();
     App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
     App_InstallResources();
     App_InstallAudio();

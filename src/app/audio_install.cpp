@@ -9,8 +9,4 @@
 
 void App_InstallAudio() {
     ChunkReader_Set(asset::kTagSOND, Sounds_ReadChunk);
-    ReleaseStep_Set(RELEASE_SOUNDS, [] {
-        Sound_FreeAll();
-        Audio_FreeAll();
-    });
 }

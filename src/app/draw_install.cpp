@@ -21,30 +21,20 @@
 #include "world/world_install.h"
 
 namespace {
-// The graphic built-ins in their slot and the texture-page handles forgotten with the textures at its end.
+// The graphic built-ins in their slot and the text drawer.
 void InstallDrawRoad() {
     TKLFamily_Set(TKL_GRAPHIC, [] {
         GraphicFunctions_Register();
         TileFunctions_Register();
     });
     Draw_SetTextDrawer(TextModule_Get());
-    ReleaseStep_Set(RELEASE_TEXTURES, [] {
-        TextureHandle_Reset();
-        GR_Texture_FreeAll();
-    });
 }
 
-// Sprites and backgrounds: their chunk readers and the life of their tables.
+// Sprites, backgrounds and fonts: their chunk readers.
 void InstallSpritesAndBackgrounds() {
     ChunkReader_Set(asset::kTagSPRT, Sprite_Load);
     ChunkReader_Set(asset::kTagBGND, Background_Load);
     ChunkReader_Set(asset::kTagFONT, Font_Load);
-    ReleaseStep_Set(RELEASE_SPRITES, Sprite_FreeAll);
-    ReleaseStep_Set(RELEASE_BACKGROUNDS, Background_FreeAll);
-    ReleaseStep_Set(RELEASE_FONTS, [] {
-        Font_FreeAll();
-        GR_Text_Shutdown();
-    });
 }
 }  // namespace
 

@@ -31,5 +31,4 @@ void App_InstallInput() {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) m[4 * r + c] = GUI_InverseMatrix().m[r][c];
     };
-    ReleaseStep_Set(RELEASE_GESTURES, Gestures_Shutdown);
 }

@@ -16,12 +16,11 @@
 
 void App_InstallInteraction() {
     TKLFamily_Set(TKL_INTERACTION, InteractionFunctions_Register);
-    // The high-score table: the saved one is read when the built-ins are registered, written at shutdown
-    // when it changed; draw_highscore draws through the text drawing.
+    // The high-score table: the saved one is read when the built-ins are registered (the end of a run
+    // writes it when it changed); draw_highscore draws through the text drawing.
     TKLFamily_Set(TKL_HIGHSCORE, [] {
         HighScore_Clear();
         HighScore_LoadDefault();
     });
-    ReleaseStep_Set(RELEASE_HIGHSCORE, HighScore_SaveIfChanged);
     TKLFamily_Set(TKL_GAMEPAD, GamepadFunctions_Register);
 }

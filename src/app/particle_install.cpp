@@ -5,6 +5,5 @@
 
 void App_InstallParticles() {
     TKLFamily_Set(TKL_PARTICLE, ParticleFunctions_Register);
-    ReleaseStep_Set(RELEASE_PARTICLES, Particle_FreeAll);
     // The step updates the systems after the End Step events; rooms place, remove and clear them.
 }

@@ -17,6 +17,8 @@ bool Runner_StartUp();
 bool Runner_InitGraphics();
 void Run_Start();
 void Run_EndGame();
+// Every subsystem's release at the end of a run, in a fixed order (the next run starts from nothing).
+void ReleaseAllSubsystems();
 
 // The fitted rectangle (fractions of the back buffer) of a w x h image in a W x H buffer.
 struct SplashRect {

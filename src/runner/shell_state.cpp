@@ -22,40 +22,10 @@ RunState g_RunState;
 
 namespace {
 
-const char* const kReleaseNames[RELEASE_STEP_COUNT] = {
-    "gestures", "collector shutdown", "data structures", "collector reset", "platform built-ins", "network",
-    "steam", "high scores", "constants", "functions", "motion grids", "rooms", "instance table",
-    "persistent instances", "object lists", "objects", "particles", "sprites", "vertex formats",
-    "debug overlay", "backgrounds", "textures", "scripts", "variables", "fonts", "shaders", "files",
-    "time lines", "game data", "sounds", "profiler", "graphics", "window", "gdiplus", "buffers"};
-
-void ReleaseGameData() {
-    UnloadGameData();
-    CompiledLink_Free();
-}
-void ReleaseVariables() {
-    BuiltinVariable_FreeAll();
-    Variable_FreeTables();
-    Variable_FreeGlobalMarks();
-}
-void ReleaseWindow() { Win32_DestroyMainWindow(); }
-
-// The registries of the shell: the built-in families' and the release steps' slots, and the running room.
+// The registries of the shell: the built-in families' slots and the running room.
 struct ShellState {
     void (*families[TKL_FAMILY_COUNT])() = {};
-    void (*releaseSteps[RELEASE_STEP_COUNT])() = {};
     void* currentRoom = nullptr;
-
-    // Empty slots but the shell's own steps; the owners of the others fill their slots.
-    ShellState() {
-        releaseSteps[RELEASE_CONSTANTS] = Code_Constant_Free;
-        releaseSteps[RELEASE_FUNCTIONS] = Function_FreeAll;
-        releaseSteps[RELEASE_ROOMS] = Code_FreeTable;  // the room code table (rooms add their own release later)
-        releaseSteps[RELEASE_SCRIPTS] = Script_FreeAll;
-        releaseSteps[RELEASE_VARIABLES] = ReleaseVariables;
-        releaseSteps[RELEASE_GAME_DATA] = ReleaseGameData;
-        releaseSteps[RELEASE_WINDOW] = ReleaseWindow;
-    }
 };
 ShellState g_shell;
 }  // namespace
@@ -68,21 +38,6 @@ void (*TKLFamily_Get(TKLFamily family))() {
 }
 void TKLFamily_ResetAll() {
     for (auto& f : g_shell.families) f = nullptr;
-}
-
-void ReleaseStep_Set(ReleaseStep step, void (*fn)()) {
-    if (step >= 0 && step < RELEASE_STEP_COUNT) g_shell.releaseSteps[step] = fn;
-}
-void (*ReleaseStep_Get(ReleaseStep step))() {
-    return step >= 0 && step < RELEASE_STEP_COUNT ? g_shell.releaseSteps[step] : nullptr;
-}
-void ReleaseStep_ResetAll() {
-    auto& steps = g_shell.releaseSteps;
-    const ShellState fresh;
-    for (int i = 0; i < RELEASE_STEP_COUNT; ++i) steps[i] = fresh.releaseSteps[i];
-}
-const char* ReleaseStep_Name(ReleaseStep step) {
-    return step >= 0 && step < RELEASE_STEP_COUNT ? kReleaseNames[step] : "";
 }
 
 void InitTKLFunctions() {
@@ -134,11 +89,6 @@ void Run_FreeState() {
     Runner_SetGameFilePath("");
     LoadGame_FreeRun();
     GeneralHeader_State().header.gameId = 0;
-}
-
-void ReleaseAllSubsystems() {
-    for (int i = 0; i < RELEASE_STEP_COUNT; ++i)
-        if (g_shell.releaseSteps[i]) g_shell.releaseSteps[i]();
 }
 
 void Matrix_BuildIdentity(float m[16]) {

@@ -1,6 +1,6 @@
 // The shell's run values and registries: the values a run starts with (score, lives, captions ...),
-// the slots of the built-in families and of the release steps, the running room and the main-thread
-// marker. The engine's start-up and end of a run use them; every subsystem fills its own slots.
+// the slots of the built-in families, the running room and the main-thread marker. The engine's
+// start-up and end of a run use them; every subsystem fills its own slots.
 #pragma once
 #include <cstdint>
 
@@ -39,25 +39,6 @@ void TKLFamily_Set(TKLFamily family, void (*registerFn)());
 void (*TKLFamily_Get(TKLFamily family))();  // null when the slot is empty
 void TKLFamily_ResetAll();
 void InitTKLFunctions();
-
-// Steps of ReleaseAllSubsystems in their fixed order. The steps of this shell (constants, the
-// built-in registries, scripts, the game data, the window) are done here; the others call what the
-// owning subsystem puts in its slot.
-enum ReleaseStep : int {
-    RELEASE_GESTURES, RELEASE_COLLECTOR_SHUTDOWN, RELEASE_DATA_STRUCTURES, RELEASE_COLLECTOR_RESET,
-    RELEASE_PLATFORM_BUILTINS, RELEASE_NETWORK, RELEASE_STEAM, RELEASE_HIGHSCORE, RELEASE_CONSTANTS,
-    RELEASE_FUNCTIONS, RELEASE_MOTION_GRIDS, RELEASE_ROOMS, RELEASE_INSTANCE_TABLE, RELEASE_PERSISTENT,
-    RELEASE_OBJECT_LISTS, RELEASE_OBJECTS, RELEASE_PARTICLES, RELEASE_SPRITES, RELEASE_VERTEX_FORMATS,
-    RELEASE_DEBUG_OVERLAY, RELEASE_BACKGROUNDS, RELEASE_TEXTURES, RELEASE_SCRIPTS, RELEASE_VARIABLES,
-    RELEASE_FONTS, RELEASE_SHADERS, RELEASE_FILES, RELEASE_TIMELINES, RELEASE_GAME_DATA, RELEASE_SOUNDS,
-    RELEASE_PROFILER, RELEASE_GRAPHICS, RELEASE_WINDOW, RELEASE_GDIPLUS, RELEASE_BUFFERS, RELEASE_STEP_COUNT
-};
-void ReleaseStep_Set(ReleaseStep step, void (*fn)());
-void (*ReleaseStep_Get(ReleaseStep step))();  // null when the slot is empty
-void ReleaseStep_ResetAll();
-// Names of the steps in order (tests check the order through a trace).
-const char* ReleaseStep_Name(ReleaseStep step);
-void ReleaseAllSubsystems();
 
 void Run_InitState();
 void Run_FreeState();

@@ -33,27 +33,7 @@ void World_Install() {
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);
     ChunkReader_Set(asset::kTagTMLN, TimeLine_Load);
-    ReleaseStep_Set(RELEASE_TIMELINES, TimeLine_Free);
     ChunkReader_Set(asset::kTagPATH, Path_Load);
 
-    ReleaseStep_Set(RELEASE_ROOMS, [] {
-        RoomCopies_FreeAll();
-        Room_FreeAll();
-        Code_FreeTable();
-    });
-    ReleaseStep_Set(RELEASE_INSTANCE_TABLE, [] {
-        CInstance_DeleteAll();
-        Instance_ReleaseBlocks();
-        PendingLists_Free();
-    });
-    ReleaseStep_Set(RELEASE_PERSISTENT, CarriedInstances_FreeAll);
-    ReleaseStep_Set(RELEASE_OBJECT_LISTS, ObjectLists_Free);
-    ReleaseStep_Set(RELEASE_OBJECTS, [] {
-        Object_FreeAll();
-        Path_FreeAll();
-        RTree_Free();
-    });
-
     TKLFamily_Set(TKL_GAME, GameFunctions_Register);
-    ReleaseStep_Set(RELEASE_MOTION_GRIDS, MotionGrid_FreeAll);
 }

@@ -1,5 +1,5 @@
 // The program's own start-up, not a test harness: App_Main runs a packed game under -headless, then
-// every hook, family and release step the subsystems rely on must be in place.
+// every hook and family the subsystems rely on must be in place.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -113,20 +113,11 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
         {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
         {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
-        {"release sounds", ReleaseStep_Get(RELEASE_SOUNDS) != nullptr},
         {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
         {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
         {"overlay laid out in the window", Display_Hooks().overlayDraw == &Engine_DrawDebugOverlay},
         {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
         {"motion grids' drawing", World_Hooks().drawFilledRectangle != nullptr},
-        {"release motion grids", ReleaseStep_Get(RELEASE_MOTION_GRIDS) != nullptr},
-        // release steps
-        {"release collector", ReleaseStep_Get(RELEASE_COLLECTOR_SHUTDOWN) && ReleaseStep_Get(RELEASE_COLLECTOR_RESET)},
-        {"release data structures", ReleaseStep_Get(RELEASE_DATA_STRUCTURES) != nullptr},
-        {"release textures", ReleaseStep_Get(RELEASE_TEXTURES) != nullptr},
-        {"release fonts", ReleaseStep_Get(RELEASE_FONTS) != nullptr},
-        {"release particles", ReleaseStep_Get(RELEASE_PARTICLES) != nullptr},
-        {"release graphics", ReleaseStep_Get(RELEASE_GRAPHICS) != nullptr},
         // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
         {"display reset countdown", Display_Hooks().displayResetCountdown && Display_Hooks().setDisplayResetCountdown},

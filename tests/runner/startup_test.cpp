@@ -25,6 +25,7 @@
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "draw/draw_state.h"
+#include "draw/particles.h"
 #include "engine/frame_loop.h"
 #include "engine/game_load.h"
 #include "runner/load_game.h"
@@ -84,8 +85,6 @@ protected:
         Runner_Headless() = true;
         testsupport::ResetLoaderReaders();
         testsupport::ResetStartupSlots();
-        // The start-up opens the (null) graphics device: each release closes it, as in the program.
-        ReleaseStep_Set(RELEASE_GRAPHICS, GR_D3D_Close);
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
     void TearDown() override {
@@ -226,7 +225,7 @@ TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
     EXPECT_STREQ(LoadGame_FirstGameFile(), CommandLine_State().gameFilePath.c_str());
 }
 
-TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
+TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsystem) {
     CaptureConsole quiet;
     tagIConsole* saved = QuietConsole();
     QuietConsole() = &quiet;
@@ -242,18 +241,22 @@ TEST(StartupOrder, FamiliesAndReleaseStepsRunInTheirFixedOrder) {
     TKLFamily_ResetAll();
     QuietConsole() = saved;
 
-    ReleaseStep_ResetAll();
-    static std::vector<std::string>* trace = &g_Trace;
-    g_Trace.clear();
-    // Steps put into their slots run in the table's order, not in the order they were set.
-    ReleaseStep_Set(RELEASE_BUFFERS, [] { trace->push_back("buffers"); });
-    ReleaseStep_Set(RELEASE_GESTURES, [] { trace->push_back("gestures"); });
-    ReleaseStep_Set(RELEASE_SOUNDS, [] { trace->push_back("sounds"); });
-    ReleaseStep_Set(RELEASE_ROOMS, [] { trace->push_back("rooms"); });
+
+    // The release reaches the subsystems of every layer with no wiring installed: the data structures
+    // (freed after the collector's last pass over them), the particles and the shell's registries.
+    const int32_t list = DsList_Create();
+    DsList_AddInt64(list, 7);
+    const int32_t type = ParticleType_Create();
+    Function_Add("release_probe", Noop, 0, 0);
+    ASSERT_NE(DsList_Lookup(list), nullptr);
+    ASSERT_TRUE(ParticleType_Exists(type));
     ReleaseAllSubsystems();
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"gestures", "rooms", "sounds", "buffers"}));
-    ReleaseStep_ResetAll();
-    EXPECT_STREQ(ReleaseStep_Name(RELEASE_GAME_DATA), "game data");
+    EXPECT_EQ(DsList_Lookup(list), nullptr);
+    EXPECT_FALSE(ParticleType_Exists(type));
+    EXPECT_EQ(Function_Count(), 0);
+    // A second release (each run ends with one, tests end with one more) finds nothing to free.
+    ReleaseAllSubsystems();
+    EXPECT_EQ(Function_Count(), 0);
 }
 
 TEST(StartupState, RunStateStartsAsTheRunExpects) {

@@ -17,7 +17,6 @@ void ResetLoaderReaders() { ChunkReader_ResetAll(); }
 
 void ResetStartupSlots() {
     TKLFamily_ResetAll();
-    ReleaseStep_ResetAll();
 }
 
 }  // namespace testsupport
