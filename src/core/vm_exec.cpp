@@ -34,7 +34,6 @@
 VMState g_VM;
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
-VMScriptObjectServices g_VMScriptObjects;
 
 void VM_ResetState() {
     g_VM.Reset();
@@ -212,18 +211,13 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     VM_StopFrame(frame ? frame : g_VM.currentFrame);
 }
 
-void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
+void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, format);
     vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (g_VMScriptObjects.raise) {
-        g_VMScriptObjects.raise(kind, buf);
-        g_VM.interrupt = true;
-    } else {
-        VM_Fail(frame, "%s", buf);
-    }
+    VM_Fail(frame, "%s", buf);
 }
 
 // ---------------------------------------------------------------- stack
@@ -1298,9 +1292,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_PUSH_MEMBER: {
                 // push.v of a struct's member by its slot: the object on top gives way to the value (an
-                // object value holds no count to let go). A runtime with its own member read decides itself.
-                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT || g_VMScriptObjects.getMember)
-                    goto general;
+                // object value holds no count to let go).
+                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
                 const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
@@ -1628,16 +1621,10 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
         self = static_cast<QDObjectBase*>(target.ptr);
     } else {
-        RValue obj;
-        if (g_VMScriptObjects.toObject && g_VMScriptObjects.toObject(&target, &obj) &&
-            (obj.kind & KIND_MASK) == VALUE_OBJECT) {
-            self = obj.pObj;
-        } else {
-            VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
-            RValue_ReleaseToUndefined(&fn);
-            RValue_ReleaseToUndefined(&target);
-            return sp + 32;
-        }
+        VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
+        RValue_ReleaseToUndefined(&fn);
+        RValue_ReleaseToUndefined(&target);
+        return sp + 32;
     }
     // The function and target cells go; the arguments stay where they are.
     RValue_ReleaseToUndefined(&target);

@@ -37,11 +37,9 @@ void SetTries(uint8_t* record, VMTryRecord* tries) {
 // The text of an uncaught value and its "callstack" property.
 void ReportUncaught(const RValue& value) {
     RValue text;
-    if (!g_VMScriptObjects.toString || !g_VMScriptObjects.toString(&value, &text) || text.Kind() != VALUE_STRING) {
-        char* printed = RValue_ToNewText(&value);
-        RValue_SetString(&text, printed ? printed : "");
-        MemoryManager_Free(printed);
-    }
+    char* printed = RValue_ToNewText(&value);
+    RValue_SetString(&text, printed ? printed : "");
+    MemoryManager_Free(printed);
     std::string callstack = "NO CALLSTACK";
     if (value.Kind() == VALUE_OBJECT && value.pObj) {
         RValue cs;
