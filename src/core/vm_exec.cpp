@@ -135,14 +135,14 @@ uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f) {
 
 void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
     if (!g_VM.generationalGC || !locals) return;
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(locals);
+    GC_PushOwner(locals);
     RValue* slot = locals->GetSlot(0);
     RValue_ReleaseToUndefined(slot);
     slot->kind = VALUE_OBJECT;
     slot->flags = 5;
     slot->pObj = thisObject;
-    if (thisObject && g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, thisObject);
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    if (thisObject) GC_WriteBarrier(locals, thisObject);
+    GC_PopOwner();
 }
 
 // The call's "Locals": none when the code says it needs none (flag 4) or reaches no local (its buffer
@@ -1517,7 +1517,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     FunctionRecord* rec = &Function_Records()[id];
     StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
     g_StackTraceHead = &stf;
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+    GC_PushOwner(nullptr);
     RValue result;  // the real 0
     RValue* args = reinterpret_cast<RValue*>(sp);
     const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
@@ -1533,7 +1533,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     g_CurrentBuiltinName = savedName;
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
     g_VM.currentFrame = f;
     if (g_VM.exception.unwinding) {
         g_VM.interrupt = true;
@@ -1579,7 +1579,7 @@ QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* a
     obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const int32_t count = std::max(argc, declared);
     QDObjectBase* store = QDObjectBase_Alloc(uint32_t(count), VALUE_UNDEFINED, false);
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+    GC_PushOwner(store);
     for (int32_t i = 0; i < argc; ++i) {
         RValue raw;
         std::memcpy(static_cast<void*>(&raw), args + 16 * i, 16);
@@ -1588,12 +1588,12 @@ QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* a
         e->flags = PROPERTY_ALL;
         raw.kind = VALUE_UNDEFINED;  // the cell keeps what it holds
     }
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
     RValue* s1 = obj->GetSlot(1);
     s1->kind = VALUE_OBJECT;
     s1->pObj = store;
     s1->flags = 0;
-    if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(obj, store);
+    GC_WriteBarrier(obj, store);
     obj->AddObject("callee", fn, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     holder.kind = VALUE_UNDEFINED;
     return obj;
@@ -1680,7 +1680,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
                 slot->kind = VALUE_OBJECT;
                 slot->pObj = args;
                 slot->flags = 0;
-                if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, args);
+                GC_WriteBarrier(locals, args);
             }
         }
         if (ref->script) {
@@ -1703,10 +1703,10 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     if (ref->nativeHandler) {
         RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+        GC_PushOwner(nullptr);
         f->builtinTop = sp + 16 * argc;
         ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     RValue_ReleaseToUndefined(&fn);

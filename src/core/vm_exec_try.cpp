@@ -44,9 +44,7 @@ void ReportUncaught(const RValue& value) {
     if (value.Kind() == VALUE_OBJECT && value.pObj) {
         RValue cs;
         bool found = false;
-        if (g_ScriptObjectServices.getProperty) {
-            found = g_ScriptObjectServices.getProperty(value.pObj, "callstack", &cs);
-        } else if (const RValue* v = value.pObj->FindValue("callstack")) {
+        if (const RValue* v = value.pObj->FindValue("callstack")) {
             cs = *v;
             found = true;
         }

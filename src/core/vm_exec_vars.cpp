@@ -343,9 +343,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     case VM_SCOPE_LOCAL: {
         QDObjectBase* l = f->locals;
         if (!l || (l->slotCount == 0 && !l->slots && !l->slotMap) || id < VARIABLE_SLOT_BASE) return true;
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(l);
+        GC_PushOwner(l);
         Array_SetValue(l->GetSlot(id - VARIABLE_SLOT_BASE), value, a.index);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         return !ArrayRangeError.flag;
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
@@ -372,9 +372,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         bool ok = false;
         if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
-            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(o);
+            GC_PushOwner(o);
             *o->GetSlot(id - VARIABLE_SLOT_BASE) = *value;
-            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            GC_PopOwner();
             ok = true;
         }
         RValue_ReleaseToUndefined(&obj);
@@ -398,9 +398,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
                 *reported = true;
                 return false;
             }
-            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+            GC_PushOwner(store);
             *e = *value;
-            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            GC_PopOwner();
             return true;
         }
         if (!Code_CurrentArgs() || n >= Code_CurrentArgCount()) {
@@ -578,9 +578,9 @@ uint8_t* VM_PopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
         RValue v;
         VMCell_LoadVar(&v, sp);
         ArrayRangeError.flag = 0;  // only this write's range error is reported
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(l);
+        GC_PushOwner(l);
         Array_SetValue(target, &v, index);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         RValue_ReleaseToUndefined(&v);
         if (ArrayRangeError.flag) {
             ArrayRangeError.flag = 0;
