@@ -37,7 +37,6 @@ void StartRun(bool collector) {
     QDObjectTable::Reset();
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
-    ScriptObject_Services() = ScriptObjectServices{};
     g_roots.young.clear();
     GC_Roots() = &g_roots;
     GC_Init(collector ? GC_INFO_FLAG_SCRIPT_OBJECTS : 0);

@@ -17,7 +17,7 @@ CScriptRef::CScriptRef(int32_t n, uint32_t k) : QDObjectBase(n, k) {
     MakeUnset(scope);
     MakeUnset(boundThis);
     tableIndex = QDObjectTable::Add(this);
-    if (g_ScriptObjectServices.widenGeneration0) g_ScriptObjectServices.widenGeneration0(tableIndex);
+    GC_WidenGeneration0(tableIndex);
 }
 
 // scope and boundThis hold only object values: nothing to release.

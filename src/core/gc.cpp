@@ -63,10 +63,7 @@ void CallDispose(QDObjectBase* obj) {
     RValue fn;
     fn.kind = VALUE_UNDEFINED;
     if (!FindDispose(obj, &fn)) return;
-    if (g_ScriptObjectServices.callMethod)
-        g_ScriptObjectServices.callMethod(&fn, obj);
-    else
-        CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
+    CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
     RValue_ReleaseToUndefined(&fn);
 }
 
@@ -208,10 +205,6 @@ void TakeBack() {
 }
 
 // ---- hooks into the value type and the script objects ----
-void HookPushOwner(QDObjectBase* owner) { GC_PushOwner(owner); }
-void HookPopOwner() { GC_PopOwner(); }
-uint32_t HookCounter() { return g_GC.collectionCounter; }
-void HookWiden(int32_t index) { g_GC.gen[0].ExtendRange(index); }
 
 void EnsureBitmap(int32_t capacity) {
     int32_t words = (capacity + 31) / 32;
@@ -470,20 +463,6 @@ void GC_Init(uint32_t flags) {
         if (!G.rememberedSet.entries) G.rememberedSet.Init(16);
     }
     g_ObjectPools.disposeEnabled = true;
-    ScriptObjectServices& s = g_ScriptObjectServices;
-    if (g_GC.enabled) {
-        s.pushOwner = HookPushOwner;
-        s.popOwner = HookPopOwner;
-        s.writeBarrier = GC_WriteBarrier;
-        s.collectionCounter = HookCounter;
-        s.widenGeneration0 = HookWiden;
-    } else {
-        s.pushOwner = nullptr;
-        s.popOwner = nullptr;
-        s.writeBarrier = nullptr;
-        s.collectionCounter = nullptr;
-        s.widenGeneration0 = nullptr;
-    }
 }
 
 void GC_AdoptGlobalObject(QDObjectBase* global) {
@@ -508,13 +487,8 @@ void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored) {
     for (int32_t k = s + 1; k < c; ++k) g_GC.gen[k].Remember(container);
 }
 
-QDObjectBase* GC_PushOwner(QDObjectBase* owner) {
-    if (g_GC.enabled) g_GC.ownerStack.Add(owner);
-    return owner;
-}
-
-void GC_PopOwner() {
-    if (g_GC.ownerStack.count > 0) --g_GC.ownerStack.count;
+void GC_WidenGeneration0(int32_t tableIndex) {
+    if (g_GC.enabled) g_GC.gen[0].ExtendRange(tableIndex);
 }
 
 QDObjectBase* GC_CurrentOwner() {

@@ -167,12 +167,21 @@ inline auto& GC_Roots() { return g_GC.roots; }
 // type and the script objects when on and removes them when off.
 void GC_Init(uint32_t generalInfoFlags);
 inline bool GC_IsEnabled() { return g_GC.enabled; }
+inline uint32_t GC_CollectionCounter() { return g_GC.collectionCounter; }
+// A new object's table index joins the youngest generation's range (only while the collector runs).
+void GC_WidenGeneration0(int32_t tableIndex);
 // The global object at load: generation 3, remembered there.
 void GC_AdoptGlobalObject(QDObjectBase* global);
 
 void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored);
-QDObjectBase* GC_PushOwner(QDObjectBase* owner);
-void GC_PopOwner();
+// Inline: every store into an object's slot brackets itself with these, collector on or off.
+inline QDObjectBase* GC_PushOwner(QDObjectBase* owner) {
+    if (g_GC.enabled) g_GC.ownerStack.Add(owner);
+    return owner;
+}
+inline void GC_PopOwner() {
+    if (g_GC.ownerStack.count > 0) --g_GC.ownerStack.count;
+}
 QDObjectBase* GC_CurrentOwner();
 void GC_ForgetObject(QDObjectBase* obj);
 

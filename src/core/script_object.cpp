@@ -9,7 +9,6 @@
 #include "core/variable_ids.h"
 
 ObjectPoolState g_ObjectPools;
-ScriptObjectServices g_ScriptObjectServices;
 
 namespace {
 constexpr size_t kPoolBlockBytes = 1024 * 1024 + 24;
@@ -173,8 +172,7 @@ QDObjectBase::QDObjectBase(int32_t n, uint32_t k)
     : slotCount(n), flags(OBJECT_FLAG_EXTENSIBLE), capacity(static_cast<uint32_t>(n)), defaultKind(k) {
     visitStamp = creationStamp = ScriptObject_CollectionCounter();
     if (g_ObjectPools.trace) {
-        traceStack = g_ScriptObjectServices.captureCallStack ? g_ScriptObjectServices.captureCallStack()
-                                                             : String_Duplicate("");
+        traceStack = String_Duplicate("");
         traceSite = String_Duplicate("");
     }
 }
@@ -197,10 +195,6 @@ QDObjectBase::~QDObjectBase() {
     }
     prototype = nullptr;
     slotCount = 0;
-    if (g_ScriptObjectServices.regexFree) {
-        if (regexCode) g_ScriptObjectServices.regexFree(regexCode);
-        if (regexExtra) g_ScriptObjectServices.regexFree(regexExtra);
-    }
     regexCode = regexExtra = nullptr;
     QD_FREE(traceStack);
     QD_FREE(traceSite);
@@ -265,10 +259,10 @@ void QDObjectBase::AddString(const char* name, const char* value, uint32_t pf) {
 
 void QDObjectBase::AddRValue(const char* name, const RValue* value, uint32_t pf) {
     if (RValue* v = AddSlot(name, pf)) {
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(this);
+        GC_PushOwner(this);
         v->kind = value->kind;
         v->CopyPayloadFrom(*value);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         v->flags = pf;
     }
 }
@@ -294,7 +288,7 @@ void QDObjectBase::AddObject(const char* name, QDObjectBase* value, uint32_t pf)
         v->kind = VALUE_OBJECT;
         v->pObj = value;
         v->flags = pf;
-        if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(this, value);
+        GC_WriteBarrier(this, value);
     }
 }
 
@@ -351,10 +345,6 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
         SlotMap_Destroy(obj->slotMap);
         obj->slotMap = nullptr;
     }
-    if (g_ScriptObjectServices.regexFree) {
-        if (obj->regexCode) g_ScriptObjectServices.regexFree(obj->regexCode);
-        if (obj->regexExtra) g_ScriptObjectServices.regexFree(obj->regexExtra);
-    }
     obj->regexCode = obj->regexExtra = nullptr;
     obj->prototype = nullptr;
 }
@@ -362,9 +352,7 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
 RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
     RValue_ReleaseToUndefined(out);
     out->kind = VALUE_UNSET;
-    if (g_ScriptObjectServices.getProperty) {
-        g_ScriptObjectServices.getProperty(obj, "dispose", out);
-    } else if (obj->slotMap) {
+    if (obj->slotMap) {
         int32_t s = Variable_LookupSlot(obj, "dispose");
         if (s >= 0) {
             if (RValue* v = obj->slotMap->Find(s)) *out = *v;
@@ -407,7 +395,7 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
     obj->tableIndex = QDObjectTable::Add(obj);
     obj->generation = 0;
     obj->creationStamp = ScriptObject_CollectionCounter();
-    if (g_ScriptObjectServices.widenGeneration0) g_ScriptObjectServices.widenGeneration0(obj->tableIndex);
+    GC_WidenGeneration0(obj->tableIndex);
     return obj;
 }
 
@@ -430,10 +418,7 @@ void QDObjectBase_Free(QDObjectBase* obj) {
         QDObjectBase::GetDisposeMethod(&fn, obj);
         if (IsCallable(fn)) {
             obj->flags |= OBJECT_FLAG_DISPOSED;
-            if (g_ScriptObjectServices.callMethod)
-                g_ScriptObjectServices.callMethod(&fn, obj);
-            else
-                CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
+            CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
         }
         RValue_ReleaseToUndefined(&fn);
     }
@@ -492,7 +477,7 @@ QDObjectBase* VM_CreateLocals(int count) {
     obj->tableIndex = QDObjectTable::Add(obj);
     obj->generation = 0;
     obj->creationStamp = ScriptObject_CollectionCounter();
-    if (g_ScriptObjectServices.widenGeneration0) g_ScriptObjectServices.widenGeneration0(obj->tableIndex);
+    GC_WidenGeneration0(obj->tableIndex);
     return obj;
 }
 
@@ -501,8 +486,6 @@ bool VM_RecycleLocals(QDObjectBase* obj) {
         obj->slotMap || obj->prototype || obj->regexCode || obj->regexExtra || obj->traceStack || obj->traceSite ||
         obj->getOwnPropertyHook || obj->deleteHook || obj->defineOwnPropertyHook)
         return false;
-    // Freeing would look for "dispose" through the runtime on an object without dense slots.
-    if (!obj->slots && g_ScriptObjectServices.getProperty) return false;
     if (obj->tableIndex >= 0) {
         QDObjectTable::Remove(obj->tableIndex);
         obj->tableIndex = -1;

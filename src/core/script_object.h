@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/gc.h"
 #include "core/value.h"
 
 enum ObjectKind : int32_t {
@@ -158,26 +159,6 @@ bool VM_RecycleLocals(QDObjectBase* locals);
 // Takes one sparse slot record (recycled first, else from the pool).
 RValue* SlotPool_Take();
 
-// ---- what the collector and the script-object runtime plug in ----
-struct ScriptObjectServices {
-    // Collector (off until it is linked in).
-    void (*pushOwner)(QDObjectBase* owner) = nullptr;
-    void (*popOwner)() = nullptr;
-    void (*writeBarrier)(QDObjectBase* container, QDObjectBase* stored) = nullptr;
-    uint32_t (*collectionCounter)() = nullptr;
-    void (*widenGeneration0)(int32_t tableIndex) = nullptr;  // set only while the generational collector runs
-    // Script-object runtime: the property lookup used for "dispose" (null: own slots only) and the call.
-    bool (*getProperty)(QDObjectBase* obj, const char* name, RValue* out) = nullptr;
-    void (*callMethod)(const RValue* function, QDObjectBase* self) = nullptr;
-    // Native call-stack text for VM tracing (null: tracing keeps empty texts).
-    char* (*captureCallStack)() = nullptr;
-    // Regular-expression library: frees compiled code and study data of RegExp objects.
-    void (*regexFree)(void* block) = nullptr;
-};
-extern ScriptObjectServices g_ScriptObjectServices;
-inline auto& ScriptObject_Services() { return g_ScriptObjectServices; }
 inline auto& VM_TraceObjects() { return g_ObjectPools.trace; }
 
-inline uint32_t ScriptObject_CollectionCounter() {
-    return g_ScriptObjectServices.collectionCounter ? g_ScriptObjectServices.collectionCounter() : 0;
-}
+inline uint32_t ScriptObject_CollectionCounter() { return GC_IsEnabled() ? GC_CollectionCounter() : 0; }

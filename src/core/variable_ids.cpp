@@ -453,13 +453,13 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* out) {
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
     QDObjectBase* g = Variable_GlobalObject();
     if (!g || id < VARIABLE_SLOT_BASE) return;
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(g);
+    GC_PushOwner(g);
     RValue* slot = g->GetSlot(id - VARIABLE_SLOT_BASE);
     bool wasUnset = slot->Kind() == VALUE_UNSET;
     uint32_t flags = slot->flags;
     Array_SetValue(slot, value, arrayIndex);
     slot->flags = wasUnset ? PROPERTY_ALL : flags;
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
 }
 
 namespace {
@@ -495,12 +495,12 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
         }
     RValue* slot = target->GetSlot(n);
     if (IsAccessorPair(slot)) return;  // no accessor runs here: the store is dropped
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(target);
+    GC_PushOwner(target);
     bool wasUnset = slot->Kind() == VALUE_UNSET;
     uint32_t flags = slot->flags;
     Array_SetValue(slot, value, arrayIndex);
     slot->flags = wasUnset ? PROPERTY_ALL : flags;
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
 }
 
 bool Variable_DeleteInChain(int32_t id, int32_t) {

@@ -34,7 +34,6 @@
 VMState g_VM;
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
-VMScriptObjectServices g_VMScriptObjects;
 
 void VM_ResetState() {
     g_VM.Reset();
@@ -136,14 +135,14 @@ uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f) {
 
 void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
     if (!g_VM.generationalGC || !locals) return;
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(locals);
+    GC_PushOwner(locals);
     RValue* slot = locals->GetSlot(0);
     RValue_ReleaseToUndefined(slot);
     slot->kind = VALUE_OBJECT;
     slot->flags = 5;
     slot->pObj = thisObject;
-    if (thisObject && g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, thisObject);
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    if (thisObject) GC_WriteBarrier(locals, thisObject);
+    GC_PopOwner();
 }
 
 // The call's "Locals": none when the code says it needs none (flag 4) or reaches no local (its buffer
@@ -212,18 +211,13 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     VM_StopFrame(frame ? frame : g_VM.currentFrame);
 }
 
-void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
+void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, format);
     vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (g_VMScriptObjects.raise) {
-        g_VMScriptObjects.raise(kind, buf);
-        g_VM.interrupt = true;
-    } else {
-        VM_Fail(frame, "%s", buf);
-    }
+    VM_Fail(frame, "%s", buf);
 }
 
 // ---------------------------------------------------------------- stack
@@ -1298,9 +1292,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_PUSH_MEMBER: {
                 // push.v of a struct's member by its slot: the object on top gives way to the value (an
-                // object value holds no count to let go). A runtime with its own member read decides itself.
-                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT || g_VMScriptObjects.getMember)
-                    goto general;
+                // object value holds no count to let go).
+                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
                 const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
@@ -1524,7 +1517,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     FunctionRecord* rec = &Function_Records()[id];
     StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
     g_StackTraceHead = &stf;
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+    GC_PushOwner(nullptr);
     RValue result;  // the real 0
     RValue* args = reinterpret_cast<RValue*>(sp);
     const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
@@ -1540,7 +1533,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     g_CurrentBuiltinName = savedName;
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
     g_VM.currentFrame = f;
     if (g_VM.exception.unwinding) {
         g_VM.interrupt = true;
@@ -1586,7 +1579,7 @@ QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* a
     obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const int32_t count = std::max(argc, declared);
     QDObjectBase* store = QDObjectBase_Alloc(uint32_t(count), VALUE_UNDEFINED, false);
-    if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+    GC_PushOwner(store);
     for (int32_t i = 0; i < argc; ++i) {
         RValue raw;
         std::memcpy(static_cast<void*>(&raw), args + 16 * i, 16);
@@ -1595,12 +1588,12 @@ QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* a
         e->flags = PROPERTY_ALL;
         raw.kind = VALUE_UNDEFINED;  // the cell keeps what it holds
     }
-    if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+    GC_PopOwner();
     RValue* s1 = obj->GetSlot(1);
     s1->kind = VALUE_OBJECT;
     s1->pObj = store;
     s1->flags = 0;
-    if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(obj, store);
+    GC_WriteBarrier(obj, store);
     obj->AddObject("callee", fn, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     holder.kind = VALUE_UNDEFINED;
     return obj;
@@ -1628,16 +1621,10 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
         self = static_cast<QDObjectBase*>(target.ptr);
     } else {
-        RValue obj;
-        if (g_VMScriptObjects.toObject && g_VMScriptObjects.toObject(&target, &obj) &&
-            (obj.kind & KIND_MASK) == VALUE_OBJECT) {
-            self = obj.pObj;
-        } else {
-            VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
-            RValue_ReleaseToUndefined(&fn);
-            RValue_ReleaseToUndefined(&target);
-            return sp + 32;
-        }
+        VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
+        RValue_ReleaseToUndefined(&fn);
+        RValue_ReleaseToUndefined(&target);
+        return sp + 32;
     }
     // The function and target cells go; the arguments stay where they are.
     RValue_ReleaseToUndefined(&target);
@@ -1693,7 +1680,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
                 slot->kind = VALUE_OBJECT;
                 slot->pObj = args;
                 slot->flags = 0;
-                if (g_ScriptObjectServices.writeBarrier) g_ScriptObjectServices.writeBarrier(locals, args);
+                GC_WriteBarrier(locals, args);
             }
         }
         if (ref->script) {
@@ -1716,10 +1703,10 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     if (ref->nativeHandler) {
         RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(nullptr);
+        GC_PushOwner(nullptr);
         f->builtinTop = sp + 16 * argc;
         ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     RValue_ReleaseToUndefined(&fn);

@@ -175,31 +175,7 @@ void VM_RegisterTryBuiltins();
 // Frees a call record's try records (a call's return, the end of a frame).
 void VM_FreeTryRecords(void* records);
 
-// What the script-object runtime supplies. Conversions return false when they failed (having raised);
-// the raisers set g_VM.exception (or end the run). Any null entry: the conversion fails with the handler's
-// own TypeError text, and a raise goes to the VM error routine with its text.
-struct VMScriptObjectServices {
-    void (*raise)(VMErrorKind kind, const char* text) = nullptr;
-    bool (*toNumber)(const RValue* v, double* out) = nullptr;
-    bool (*toInt32)(const RValue* v, int32_t* out) = nullptr;
-    bool (*toUint32)(const RValue* v, uint32_t* out) = nullptr;
-    bool (*toPrimitive)(const RValue* v, RValue* out) = nullptr;
-    bool (*toString)(const RValue* v, RValue* out) = nullptr;
-    bool (*toBoolean)(const RValue* v) = nullptr;
-    bool (*toObject)(const RValue* v, RValue* out) = nullptr;
-    // -1 undefined (NaN involved), 0 false, 1 true; leftFirst gives the order of conversions.
-    int (*abstractRelational)(const RValue* a, const RValue* b, bool leftFirst) = nullptr;
-    bool (*abstractEquality)(const RValue* a, const RValue* b) = nullptr;
-    bool (*strictEquality)(const RValue* a, const RValue* b) = nullptr;
-    bool (*hasProperty)(QDObjectBase* obj, const RValue* key) = nullptr;
-    // Property read and write of scopes -9 and -10 (key: a string value; prototype chain and accessors
-    // included). False when the property could not be read or written.
-    bool (*getMember)(QDObjectBase* obj, const RValue* key, RValue* out) = nullptr;
-    bool (*putMember)(QDObjectBase* obj, const RValue* key, RValue* value) = nullptr;
-    bool (*deleteMember)(QDObjectBase* obj, const RValue* key) = nullptr;
-};
-extern VMScriptObjectServices g_VMScriptObjects;
-// Raises a TypeError or ReferenceError through the runtime (or reports it).
+// Reports a TypeError or ReferenceError through the VM error routine; the code stops.
 void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // ---- interfaces ----

@@ -302,16 +302,7 @@ struct SOTexts {
     const char* unsetL;
     const char* unsetR;
     const char* convL;
-    const char* convR;
 };
-
-bool ToNumber(const RValue* v, double* out) {
-    return g_VMScriptObjects.toNumber && g_VMScriptObjects.toNumber(v, out);
-}
-bool ToInt32(const RValue* v, int32_t* out) { return g_VMScriptObjects.toInt32 && g_VMScriptObjects.toInt32(v, out); }
-bool ToUint32(const RValue* v, uint32_t* out) {
-    return g_VMScriptObjects.toUint32 && g_VMScriptObjects.toUint32(v, out);
-}
 
 // Pops right then left as values; false (after raising) when one is unset.
 bool PopValues(uint32_t word, uint8_t*& sp, VMExecFrame* f, RValue& L, RValue& R, const SOTexts& t) {
@@ -323,96 +314,12 @@ bool PopValues(uint32_t word, uint8_t*& sp, VMExecFrame* f, RValue& L, RValue& R
     return true;
 }
 
-uint8_t* PushNumber(uint8_t* sp, double d) {
-    sp -= 16;
-    VMCell_StoreReal(sp, d);
+// The script-object forms of the arithmetic: no value converts, so the left operand's conversion fails.
+uint8_t* ScriptConvertFails(uint32_t word, uint8_t* sp, VMExecFrame* f, const SOTexts& t) {
+    RValue L, R;
+    if (!PopValues(word, sp, f, L, R, t)) return sp;
+    VM_Raise(f, VMErrorKind::TypeError, "%s", t.convL);
     return sp;
-}
-
-uint8_t* ScriptNumeric(Op op, uint32_t word, uint8_t* sp, VMExecFrame* f, const SOTexts& t) {
-    RValue L, R;
-    if (!PopValues(word, sp, f, L, R, t)) return sp;
-    double a, b;
-    if (!ToNumber(&L, &a)) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convL); return sp; }
-    if (!ToNumber(&R, &b)) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convR); return sp; }
-    double v = 0;
-    switch (op) {
-    case Op::Mul: v = a * b; break;
-    case Op::Div: v = a / b; break;
-    case Op::Sub: v = a - b; break;
-    case Op::Add: v = a + b; break;
-    case Op::Mod:
-        if (std::isnan(a) || std::isnan(b) || std::isinf(a) || b == 0) {
-            uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-            std::memcpy(&v, &bits, 8);
-        } else if (std::isinf(b) || a == 0) {
-            v = a;
-        } else {
-            v = std::fmod(a, b);
-        }
-        break;
-    default: break;
-    }
-    return PushNumber(sp, v);
-}
-
-uint8_t* ScriptAddStrings(uint32_t word, uint8_t* sp, VMExecFrame* f) {
-    static const SOTexts t{"could not find variable before '+' operator", "could not find variable after '+' operator",
-                           "Could not convert left-hand-side of add operator to a number",
-                           "Could not convert right-hand-side of add operator to a number"};
-    RValue L, R;
-    if (!PopValues(word, sp, f, L, R, t)) return sp;
-    RValue pl, pr;
-    if (!g_VMScriptObjects.toPrimitive || !g_VMScriptObjects.toPrimitive(&L, &pl)) {
-        VM_Raise(f, VMErrorKind::TypeError, "Could not convert left-hand-side of add operator to a primitive");
-        return sp;
-    }
-    if (!g_VMScriptObjects.toPrimitive(&R, &pr)) {
-        VM_Raise(f, VMErrorKind::TypeError, "Could not convert right-hand-side of add operator to a primitive");
-        return sp;
-    }
-    if (pl.Kind() == VALUE_STRING || pr.Kind() == VALUE_STRING) {
-        RValue sl, sr;
-        if (!g_VMScriptObjects.toString || !g_VMScriptObjects.toString(&pl, &sl) ||
-            !g_VMScriptObjects.toString(&pr, &sr)) {
-            VM_Raise(f, VMErrorKind::TypeError, "Could not convert left-hand-side of add operator to a primitive");
-            return sp;
-        }
-        RValue out;
-        out.kind = VALUE_STRING;
-        out.pRefString = Concat(sl.Kind() == VALUE_STRING ? sl.pRefString : nullptr,
-                                sr.Kind() == VALUE_STRING ? sr.pRefString : nullptr);
-        sp -= 16;
-        VMCell_StoreVar(sp, &out);
-        return sp;
-    }
-    double a, b;
-    if (!ToNumber(&pl, &a)) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convL); return sp; }
-    if (!ToNumber(&pr, &b)) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convR); return sp; }
-    return PushNumber(sp, a + b);
-}
-
-uint8_t* ScriptBits(Op op, uint32_t word, uint8_t* sp, VMExecFrame* f, const SOTexts& t) {
-    RValue L, R;
-    if (!PopValues(word, sp, f, L, R, t)) return sp;
-    const bool unsignedShr = op == Op::Shr && (word & VM_SHR_UNSIGNED);
-    int32_t a = 0;
-    uint32_t ua = 0, ub = 0;
-    int32_t b = 0;
-    bool ok = unsignedShr ? ToUint32(&L, &ua) : ToInt32(&L, &a);
-    if (!ok) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convL); return sp; }
-    ok = op == Op::Shr ? ToUint32(&R, &ub) : ToInt32(&R, &b);
-    if (!ok) { VM_Raise(f, VMErrorKind::TypeError, "%s", t.convR); return sp; }
-    double v = 0;
-    switch (op) {
-    case Op::And: v = a & b; break;
-    case Op::Or: v = a | b; break;
-    case Op::Xor: v = a ^ b; break;
-    case Op::Shl: v = int32_t(uint32_t(a) << (uint32_t(b) & 31)); break;
-    case Op::Shr: v = unsignedShr ? double(ua >> (ub & 31)) : double(a >> (ub & 31)); break;
-    default: break;
-    }
-    return PushNumber(sp, v);
 }
 
 uint8_t* Binary(Op op, const Texts& tx, uint32_t word, uint8_t* sp, VMExecFrame* f) {
@@ -421,44 +328,44 @@ uint8_t* Binary(Op op, const Texts& tx, uint32_t word, uint8_t* sp, VMExecFrame*
     case Op::Mul: case Op::Div: case Op::Sub: case Op::Mod:
         if (mode == 1) {
             static const SOTexts mul{"could not find lhs variable on multiply", "could not find lhs variable on multiply",
-                                     "Could not convert left-hand-side of '*' operator to a number",
-                                     "Could not convert right-hand-side of '*' operator to a number"};
+                                     "Could not convert left-hand-side of '*' operator to a number"};
             static const SOTexts div{"could not find lhs variable on div", "could not find lhs variable on div",
-                                     mul.convL, mul.convR};
+                                     mul.convL};
             static const SOTexts mod{"could not find lhs variable on mod", "could not find lhs variable on mod",
-                                     "Could not convert left-hand-side of '%' operator to a number",
-                                     "Could not convert right-hand-side of '%' operator to a number"};
+                                     "Could not convert left-hand-side of '%' operator to a number"};
             static const SOTexts sub{"could not find variable before '-'", "could not find variable after '-'",
-                                     "Could not convert left-hand-side of subtraction operator to a number",
-                                     "Could not convert right-hand-side of subtraction operator to a number"};
-            return ScriptNumeric(op, word, sp, f, op == Op::Mul ? mul : op == Op::Div ? div : op == Op::Mod ? mod : sub);
+                                     "Could not convert left-hand-side of subtraction operator to a number"};
+            return ScriptConvertFails(word, sp, f, op == Op::Mul ? mul : op == Op::Div ? div : op == Op::Mod ? mod : sub);
         }
         break;
     case Op::Add:
-        if (mode == 1) return ScriptAddStrings(word, sp, f);
+        if (mode == 1) {
+            static const SOTexts add{"could not find variable before '+' operator",
+                                     "could not find variable after '+' operator",
+                                     "Could not convert left-hand-side of add operator to a primitive"};
+            return ScriptConvertFails(word, sp, f, add);
+        }
         if (mode >= 2) {
             static const SOTexts add2{"could not find variable before '+'", "could not find variable after '+'",
-                                      "Could not convert left-hand-side of add operator to a number # 2",
-                                      "Could not convert right-hand-side of add operator to a number # 2"};
-            return ScriptNumeric(Op::Add, word, sp, f, add2);
+                                      "Could not convert left-hand-side of add operator to a number # 2"};
+            return ScriptConvertFails(word, sp, f, add2);
         }
         break;
     case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr:
         if (mode != 0) {
             static const SOTexts a{"could not find variable before '&'", "could not find variable after '&'",
-                                   "DoAdd - could not convert lhs expr to a number", "DoAdd - could not convert rhs expr to a number"};
+                                   "DoAdd - could not convert lhs expr to a number"};
             static const SOTexts o{"could not find variable before '|'", "could not find variable after '|'",
-                                   "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+                                   "DoOr - could not convert lhs expr to a number"};
             static const SOTexts x{"could not find variable before '^'", "could not find variable after '^'",
-                                   "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
-            static const SOTexts l{"could not find variable before '<<'", "could not find variable after '<<'", o.convL, o.convR};
+                                   "DoXor - could not convert lhs expr to a number"};
+            static const SOTexts l{"could not find variable before '<<'", "could not find variable after '<<'", o.convL};
             static const SOTexts r1{"could not find variable before '>>'", "could not find variable after '>>'",
-                                    "DoOr - could not convert lhs expr to a number #1", "DoOr - could not convert rhs expr to a number #1"};
-            static const SOTexts r2{r1.unsetL, r1.unsetR, "DoOr - could not convert lhs expr to a number #2",
-                                    "DoOr - could not convert rhs expr to a number #2"};
+                                    "DoOr - could not convert lhs expr to a number #1"};
+            static const SOTexts r2{r1.unsetL, r1.unsetR, "DoOr - could not convert lhs expr to a number #2"};
             const SOTexts& t = op == Op::And ? a : op == Op::Or ? o : op == Op::Xor ? x : op == Op::Shl ? l
                                : (word & VM_SHR_UNSIGNED) ? r1 : r2;
-            return ScriptBits(op, word, sp, f, t);
+            return ScriptConvertFails(word, sp, f, t);
         }
         break;
     default: break;
@@ -519,19 +426,14 @@ uint8_t* Unary(bool neg, uint32_t word, uint8_t* sp, VMExecFrame* f) {
             return sp;
         }
         if (!neg && mode == 1) {
-            const bool b = g_VMScriptObjects.toBoolean ? g_VMScriptObjects.toBoolean(&v) : false;
+            // No value converts to a boolean: it counts as false.
             sp -= 4;
-            VMCell_SetI32(sp, b ? 0 : 1);
+            VMCell_SetI32(sp, 1);
             return sp;
         }
-        if (!neg) {
-            int32_t i;
-            if (!ToInt32(&v, &i)) { VM_Raise(f, VMErrorKind::TypeError, "Unary ~ could not convert expr to a number"); return sp; }
-            return PushNumber(sp, double(~i));
-        }
-        double d;
-        if (!ToNumber(&v, &d)) { VM_Raise(f, VMErrorKind::TypeError, "Unary - could not convert expr to a number"); return sp; }
-        return PushNumber(sp, mode == 1 ? -d : d);
+        VM_Raise(f, VMErrorKind::TypeError,
+                 neg ? "Unary - could not convert expr to a number" : "Unary ~ could not convert expr to a number");
+        return sp;
     }
     switch (t1) {
     case VMT_DOUBLE: {
@@ -686,38 +588,23 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 
 uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
     static const SOTexts rel{"could not find lhs variable on assignment", "could not find lhs variable on assignment",
-                             "", ""};
-    static const SOTexts in{"could not find variable before 'in'", "could not find variable after 'in'", "", ""};
-    static const SOTexts eq{"could not find variable before comparison", "could not find variable after comparison", "", ""};
+                             ""};
+    static const SOTexts in{"could not find variable before 'in'", "could not find variable after 'in'", ""};
+    static const SOTexts eq{"could not find variable before comparison", "could not find variable after comparison", ""};
     static const SOTexts st{"could not find variable before '==='/'!=='", "could not find variable after '==='/'!=='",
-                            "", ""};
+                            ""};
     const SOTexts& t = kind <= 10 ? rel : kind == 11 ? in : kind <= 13 ? eq : st;
     RValue L, R;
     if (!PopValues(word, sp, f, L, R, t)) return sp;
-    const VMScriptObjectServices& so = g_VMScriptObjects;
+    // No runtime compares or converts script values: a relation or equality is false, its negation true.
     bool result = false;
     switch (kind) {
-    case 7: result = so.abstractRelational && so.abstractRelational(&L, &R, true) == 1; break;
-    case 8: result = so.abstractRelational && so.abstractRelational(&R, &L, false) == 1; break;
-    case 9: { const int r = so.abstractRelational ? so.abstractRelational(&R, &L, false) : -1; result = r == 0; break; }
-    case 10: { const int r = so.abstractRelational ? so.abstractRelational(&L, &R, true) : -1; result = r == 0; break; }
-    case 11: {
-        if (R.Kind() != VALUE_OBJECT || !R.pObj) {
-            VM_Raise(f, VMErrorKind::TypeError, "right-hand side of in operator must be an object");
-            return sp;
-        }
-        RValue key;
-        if (!so.toString || !so.toString(&L, &key)) {
-            VM_Raise(f, VMErrorKind::TypeError, "could not convert left-hand side of in operator to a string");
-            return sp;
-        }
-        result = so.hasProperty && so.hasProperty(R.pObj, &key);
-        break;
-    }
-    case 12: result = so.abstractEquality && so.abstractEquality(&L, &R); break;
-    case 13: result = !(so.abstractEquality && so.abstractEquality(&L, &R)); break;
-    case 14: result = so.strictEquality && so.strictEquality(&L, &R); break;
-    case 15: result = !(so.strictEquality && so.strictEquality(&L, &R)); break;
+    case 11:
+        VM_Raise(f, VMErrorKind::TypeError,
+                 R.Kind() != VALUE_OBJECT || !R.pObj ? "right-hand side of in operator must be an object"
+                                                     : "could not convert left-hand side of in operator to a string");
+        return sp;
+    case 13: case 15: result = true; break;
     default: break;
     }
     if (g_VM.exception.unwinding) return sp;
@@ -798,16 +685,10 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
             VM_Raise(f, VMErrorKind::ReferenceError, "could not find lhs variable on conv");
             return sp;
         }
-        if (mode & 1) {
-            const bool b = g_VMScriptObjects.toBoolean ? g_VMScriptObjects.toBoolean(&v) : false;
-            return PushBool(sp, b);
-        }
-        double d;
-        if (!ToNumber(&v, &d)) {
-            VM_Raise(f, VMErrorKind::TypeError, "DoConv - could not convert expr to a number");
-            return sp;
-        }
-        return PushNumber(sp, d);
+        // No value converts: to a boolean it is false, to a number it fails.
+        if (mode & 1) return PushBool(sp, false);
+        VM_Raise(f, VMErrorKind::TypeError, "DoConv - could not convert expr to a number");
+        return sp;
     }
     if (src > VMT_STRING || dst > VMT_STRING) {
         VM_Fail(f, "DoConv :: Execution Error");

@@ -37,18 +37,14 @@ void SetTries(uint8_t* record, VMTryRecord* tries) {
 // The text of an uncaught value and its "callstack" property.
 void ReportUncaught(const RValue& value) {
     RValue text;
-    if (!g_VMScriptObjects.toString || !g_VMScriptObjects.toString(&value, &text) || text.Kind() != VALUE_STRING) {
-        char* printed = RValue_ToNewText(&value);
-        RValue_SetString(&text, printed ? printed : "");
-        MemoryManager_Free(printed);
-    }
+    char* printed = RValue_ToNewText(&value);
+    RValue_SetString(&text, printed ? printed : "");
+    MemoryManager_Free(printed);
     std::string callstack = "NO CALLSTACK";
     if (value.Kind() == VALUE_OBJECT && value.pObj) {
         RValue cs;
         bool found = false;
-        if (g_ScriptObjectServices.getProperty) {
-            found = g_ScriptObjectServices.getProperty(value.pObj, "callstack", &cs);
-        } else if (const RValue* v = value.pObj->FindValue("callstack")) {
+        if (const RValue* v = value.pObj->FindValue("callstack")) {
             cs = *v;
             found = true;
         }

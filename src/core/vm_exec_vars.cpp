@@ -101,8 +101,8 @@ QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
     return nullptr;
 }
 
-// The object (and, for -10, the key) that scopes -9 and -10 take from the stack; for -9 the key is the
-// variable's name when a member service reads it.
+// The object (and, for -10, the key) that scopes -9 and -10 take from the stack; for -9 the member is the
+// slot of the variable's id, and no key is made.
 // A scope taken from the stack decides these items at run time: they are checked here against the running
 // call's record (an unset object and a stopped frame when they are not there).
 uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* obj, RValue* key) {
@@ -117,10 +117,6 @@ uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* o
     if (a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
         VMCell_LoadVar(key, sp);
         sp += 16;
-    } else if (g_VMScriptObjects.getMember || g_VMScriptObjects.putMember || g_VMScriptObjects.deleteMember) {
-        // The name becomes a key only for a runtime that finds members by name; without one the member
-        // is the slot of its id, and no string is made per access.
-        RValue_SetString(key, Variable_GetName(f->name, a.scope, a.id));
     }
     return sp;
 }
@@ -173,18 +169,12 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
         }
         QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         if (!o) {
-            RValue conv;
-            if (!g_VMScriptObjects.toObject || !g_VMScriptObjects.toObject(&obj, &conv) || conv.Kind() != VALUE_OBJECT) {
-                VM_Raise(f, VMErrorKind::TypeError, "unable to convert to object");
-                out->kind = VALUE_UNDEFINED;
-                return true;
-            }
-            o = conv.pObj;
+            VM_Raise(f, VMErrorKind::TypeError, "unable to convert to object");
+            out->kind = VALUE_UNDEFINED;
+            return true;
         }
         bool ok = false;
-        if (g_VMScriptObjects.getMember) {
-            ok = g_VMScriptObjects.getMember(o, &key, out);
-        } else if (a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
+        if (a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             RValue* s = o->GetSlot(id - VARIABLE_SLOT_BASE);
             if (s) *out = *s;
             ok = true;
@@ -353,9 +343,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
     case VM_SCOPE_LOCAL: {
         QDObjectBase* l = f->locals;
         if (!l || (l->slotCount == 0 && !l->slots && !l->slotMap) || id < VARIABLE_SLOT_BASE) return true;
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(l);
+        GC_PushOwner(l);
         Array_SetValue(l->GetSlot(id - VARIABLE_SLOT_BASE), value, a.index);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         return !ArrayRangeError.flag;
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
@@ -381,12 +371,10 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         }
         QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         bool ok = false;
-        if (o && g_VMScriptObjects.putMember) {
-            ok = g_VMScriptObjects.putMember(o, &key, value);
-        } else if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
-            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(o);
+        if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
+            GC_PushOwner(o);
             *o->GetSlot(id - VARIABLE_SLOT_BASE) = *value;
-            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            GC_PopOwner();
             ok = true;
         }
         RValue_ReleaseToUndefined(&obj);
@@ -410,9 +398,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
                 *reported = true;
                 return false;
             }
-            if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(store);
+            GC_PushOwner(store);
             *e = *value;
-            if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+            GC_PopOwner();
             return true;
         }
         if (!Code_CurrentArgs() || n >= Code_CurrentArgCount()) {
@@ -502,8 +490,6 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
             VM_Raise(f, VMErrorKind::ReferenceError, "Cannot find variable to delete");
             return sp;
         }
-        if (obj.Kind() == VALUE_OBJECT && obj.pObj && g_VMScriptObjects.deleteMember)
-            result.val = g_VMScriptObjects.deleteMember(obj.pObj, &key) ? 1.0 : 0.0;
         RValue_ReleaseToUndefined(&obj);
         break;
     }
@@ -592,9 +578,9 @@ uint8_t* VM_PopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
         RValue v;
         VMCell_LoadVar(&v, sp);
         ArrayRangeError.flag = 0;  // only this write's range error is reported
-        if (g_ScriptObjectServices.pushOwner) g_ScriptObjectServices.pushOwner(l);
+        GC_PushOwner(l);
         Array_SetValue(target, &v, index);
-        if (g_ScriptObjectServices.popOwner) g_ScriptObjectServices.popOwner();
+        GC_PopOwner();
         RValue_ReleaseToUndefined(&v);
         if (ArrayRangeError.flag) {
             ArrayRangeError.flag = 0;

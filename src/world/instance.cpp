@@ -148,7 +148,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     tableIndex = QDObjectTable::Add(this);
     generation = 0;
     creationStamp = ScriptObject_CollectionCounter();
-    if (ScriptObject_Services().widenGeneration0 && tableIndex >= 0) ScriptObject_Services().widenGeneration0(tableIndex);
+    if (tableIndex >= 0) GC_WidenGeneration0(tableIndex);
     kind = OBJECT_KIND_INSTANCE;
     MemoryManager_Free(traceStack);
     MemoryManager_Free(traceSite);

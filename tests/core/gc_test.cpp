@@ -67,7 +67,6 @@ protected:
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
         Variable_GlobalObject() = nullptr;
-        ScriptObject_Services() = ScriptObjectServices{};
         g_disposeCalls = 0;
         g_disposeSelf = nullptr;
         GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
@@ -138,9 +137,10 @@ TEST_F(GCTest, FlagOffMakesEveryEntryANoOp) {
     EXPECT_TRUE(Registered(child));
     EXPECT_FALSE(GC_StartThread());
     EXPECT_FALSE(GC_ThreadRunning());
-    // Nothing of the collector is installed into the values and objects.
-    EXPECT_EQ(ScriptObject_Services().writeBarrier, nullptr);
-    EXPECT_EQ(ScriptObject_Services().pushOwner, nullptr);
+    // Nothing of the collector runs from the objects: storing a young object into an old one remembers nothing.
+    global->AddObject("child", child, PROPERTY_ALL);
+    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(g_GC.gen[k].rememberedSet.count, 0);
+    EXPECT_EQ(GC_CurrentOwner(), nullptr);
 }
 
 TEST_F(GCTest, WriteBarrierRemembersYoungObjectStoredIntoGlobal) {

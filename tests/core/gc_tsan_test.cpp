@@ -44,7 +44,6 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
     QDObjectTable::Reset();
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
-    ScriptObject_Services() = ScriptObjectServices{};
     HeldValues roots;
     GC_Roots() = &roots;
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);

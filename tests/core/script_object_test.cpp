@@ -19,7 +19,6 @@ protected:
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
         Variable_GlobalObject() = nullptr;
-        ScriptObject_Services() = ScriptObjectServices{};
         g_ObjectPools.disposeEnabled = true;
     }
     void TearDown() override {
