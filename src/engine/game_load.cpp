@@ -1,6 +1,7 @@
 #include "engine/game_load.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
@@ -65,7 +66,10 @@ bool LoadGameData() {
     bool ok = AssetFile_ReadPass2(GameData_Data(), GameData_Size(), &walked);
     if (!walked) return false;
     // The pages TXTR listed become textures, and the page items name them.
-    TexturePages_Make([](const TexturePageImage& page) { return GR_Texture_CreateFromPage(page.image, page.length); });
+    std::vector<int> textures(TexturePage_Count());
+    for (uint32_t i = 0; i < textures.size(); ++i)
+        textures[i] = GR_Texture_CreateFromPage(TexturePage_Image(i).image, TexturePage_Image(i).length);
+    TexturePages_SetIds(textures);
     if (!LoadGame_FinishPass2()) ok = false;
     // OPTN "@@DrawColour" is the draw state's colour from the start.
     if (Runner_GameOptions().drawColourGiven) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);

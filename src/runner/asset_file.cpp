@@ -611,9 +611,11 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
     return true;
 }
 
-void TexturePages_Make(int (*make)(const TexturePageImage& page)) {
+const TexturePageImage& TexturePage_Image(uint32_t page) { return g_Asset.pages[page]; }
+
+void TexturePages_SetIds(const std::vector<int>& ids) {
     const uint32_t count = uint32_t(g_Asset.pages.size());
-    for (uint32_t i = 0; i < count; ++i) g_Asset.textureIds[i] = make(g_Asset.pages[i]);
+    for (uint32_t i = 0; i < count && i < ids.size(); ++i) g_Asset.textureIds[i] = ids[i];
     if (g_Asset.pageItems) {
         const uint32_t items = LoadU32(g_Asset.pageItems);
         for (uint32_t i = 0; i < items; ++i) {

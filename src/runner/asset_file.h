@@ -2,8 +2,10 @@
 // chunk passes with the chunk-tag dispatch table, and the chunks that tie code to names (STRG, VARI,
 // FUNC, CODE, GLOB), the texture pages (TPAG, TXTR) and the debug-symbol file.
 #pragma once
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One chunk handed to a reader: the body in place inside the loaded file.
 struct ChunkContext {
@@ -116,10 +118,11 @@ struct TexturePageImage {
     bool flag = false;
     uint32_t mipLevels = 0;
 };
-// The graphics own the textures: after pass 2 the game's load makes one for each page with `make`
-// (its id, or -1), and every texture-page item then names its page's texture. An item naming a page
-// TXTR does not hold keeps its number (reported on the debug console).
-void TexturePages_Make(int (*make)(const TexturePageImage& page));
+// The graphics own the textures: after pass 2 the game's load makes one for each page TXTR listed
+// (TexturePage_Count of them) and hands their ids (or -1) back; every texture-page item then names its
+// page's texture. An item naming a page TXTR does not hold keeps its number (reported on the debug console).
+const TexturePageImage& TexturePage_Image(uint32_t page);
+void TexturePages_SetIds(const std::vector<int>& ids);
 // Texture id made for TXTR page n, -1 outside (and before the pages are made).
 int TexturePage_GetId(uint32_t page);
 uint32_t TexturePage_Count();

@@ -455,10 +455,12 @@ TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {
     EXPECT_EQ(TexturePage_Count(), 2u);
     EXPECT_EQ(TexturePage_GetId(0), -1);
     EXPECT_TRUE(debug_.text.find("what!!!!\n") == std::string::npos);
-    TexturePages_Make([](const TexturePageImage& page) {
-        mips.push_back(page.mipLevels);
-        return 40 + page.image[0];
-    });
+    std::vector<int> ids;
+    for (uint32_t i = 0; i < TexturePage_Count(); ++i) {
+        mips.push_back(TexturePage_Image(i).mipLevels);
+        ids.push_back(40 + TexturePage_Image(i).image[0]);
+    }
+    TexturePages_SetIds(ids);
     EXPECT_EQ(TexturePage_GetId(0), 47);
     EXPECT_EQ(TexturePage_GetId(1), 49);
     EXPECT_EQ(mips, (std::vector<uint32_t>{0, 3}));
