@@ -50,7 +50,13 @@ void HeadlessExceptionReport(int sig, void* address) {
     WriteOut(text);
 }
 
-void InstallHeadlessHandlers() { OS_InstallCrashHandler<HeadlessExceptionReport>(); }
+// The fatal signals' entry: only async-signal-safe work, then the process ends with 1.
+void HeadlessCrashEntry(int sig, void* info, void*) {
+    HeadlessExceptionReport(sig, OS_FaultAddress(info));
+    OS_ExitNow(1);
+}
+
+void InstallHeadlessHandlers() { OS_SetCrashEntry(HeadlessCrashEntry); }
 
 // -debugoutput FILE starts the file afresh once per process; a relaunch (-exit) naming the same file
 // goes on appending to it.

@@ -24,6 +24,16 @@ void FaultingReport(int signal, void*) {
     *reinterpret_cast<volatile int*>(uintptr_t(24)) = signal;
 }
 
+// Signal entries as the program writes its own: the report, then the end with status 1.
+void WriteEntry(int signal, void* info, void*) {
+    WriteReport(signal, OS_FaultAddress(info));
+    OS_ExitNow(1);
+}
+void FaultingEntry(int signal, void* info, void*) {
+    FaultingReport(signal, OS_FaultAddress(info));
+    OS_ExitNow(1);
+}
+
 // Runs the body in a child whose standard output is a pipe; returns its wait status and output.
 template <typename Body>
 int InChildWithOutput(Body body, std::string* out) {
@@ -49,7 +59,7 @@ TEST(OsCrash, FaultRunsTheReportWithSignalAndAddressThenEndsWithOne) {
     std::string out;
     const int st = InChildWithOutput(
         [] {
-            OS_InstallCrashHandler<WriteReport>();
+            OS_SetCrashEntry(WriteEntry);
             *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;
         },
         &out);
@@ -64,7 +74,7 @@ TEST(OsCrash, ArithmeticFaultAndSecondFaultInsideTheReport) {
     std::string out;
     int st = InChildWithOutput(
         [] {
-            OS_InstallCrashHandler<WriteReport>();
+            OS_SetCrashEntry(WriteEntry);
             raise(SIGFPE);
         },
         &out);
@@ -75,7 +85,7 @@ TEST(OsCrash, ArithmeticFaultAndSecondFaultInsideTheReport) {
     out.clear();
     st = InChildWithOutput(
         [] {
-            OS_InstallCrashHandler<FaultingReport>();
+            OS_SetCrashEntry(FaultingEntry);
             *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1;
         },
         &out);

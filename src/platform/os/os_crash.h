@@ -15,14 +15,3 @@ using OSCrashEntry = void (*)(int signal, void* info, void* context);
 void OS_SetCrashEntry(OSCrashEntry entry);
 // The faulting address of the system's record, or null.
 void* OS_FaultAddress(const void* info);
-
-// Report runs inside the signal handler (only async-signal-safe work: OS_WriteStdout); the process then
-// ends with status 1. The report is a template argument, so the handler calls it directly and nothing
-// holds it at run time.
-template <void (*Report)(int signal, void* address)>
-void OS_InstallCrashHandler() {
-    OS_SetCrashEntry([](int signal, void* info, void*) {
-        Report(signal, OS_FaultAddress(info));
-        OS_ExitNow(1);
-    });
-}
