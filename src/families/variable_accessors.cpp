@@ -22,22 +22,30 @@ bool GetMouse(CInstance*, int32_t, RValue* out) {
     return SetReal(out, Axis ? y : x);
 }
 
-template <int (*Get)()>
-bool GetInput(CInstance*, int32_t, RValue* out) {
-    return SetReal(out, Get());
-}
+int InputNumber(RValue* v) { return Variable_RoundToInt(Variable_Number(v)); }
 // A mouse button outside 1 .. 3 is ignored.
-template <void (*Set)(int), bool MouseButton>
-bool SetInput(CInstance*, int32_t, RValue* v) {
-    const int n = Variable_RoundToInt(Variable_Number(v));
-    if (MouseButton && (n < 1 || n > 3)) return true;
-    Set(n);
+bool IsMouseButton(int n) { return n >= 1 && n <= 3; }
+
+bool GetMouseButton(CInstance*, int32_t, RValue* out) { return SetReal(out, IO_GetMouseButton(0)); }
+bool SetMouseButton(CInstance*, int32_t, RValue* v) {
+    if (const int n = InputNumber(v); IsMouseButton(n)) IO_SetMouseButton(n, 0);
     return true;
 }
-int MouseButton() { return IO_GetMouseButton(0); }
-void SetMouseButton(int b) { IO_SetMouseButton(b, 0); }
-int MouseLastButton() { return IO_GetMouseLastButton(0); }
-void SetMouseLastButton(int b) { IO_SetMouseLastButton(b, 0); }
+bool GetMouseLastButton(CInstance*, int32_t, RValue* out) { return SetReal(out, IO_GetMouseLastButton(0)); }
+bool SetMouseLastButton(CInstance*, int32_t, RValue* v) {
+    if (const int n = InputNumber(v); IsMouseButton(n)) IO_SetMouseLastButton(n, 0);
+    return true;
+}
+bool GetKeyboardKey(CInstance*, int32_t, RValue* out) { return SetReal(out, IO_GetKeyboardKey()); }
+bool SetKeyboardKey(CInstance*, int32_t, RValue* v) {
+    IO_SetKeyboardKey(InputNumber(v));
+    return true;
+}
+bool GetKeyboardLastKey(CInstance*, int32_t, RValue* out) { return SetReal(out, IO_GetKeyboardLastKey()); }
+bool SetKeyboardLastKey(CInstance*, int32_t, RValue* v) {
+    IO_SetKeyboardLastKey(InputNumber(v));
+    return true;
+}
 
 // keyboard_lastchar: one UTF-16 unit as UTF-8 text; a write keeps the text's first byte.
 bool GetLastChar(CInstance*, int32_t, RValue* out) {
@@ -82,10 +90,10 @@ void Families_SetVariableAccessors() {
     set("mouse_x", GetMouse<0>, nullptr);
     set("event_data", GetEventData, nullptr);
     set("mouse_y", GetMouse<1>, nullptr);
-    set("mouse_button", GetInput<MouseButton>, SetInput<SetMouseButton, true>);
-    set("mouse_lastbutton", GetInput<MouseLastButton>, SetInput<SetMouseLastButton, true>);
-    set("keyboard_key", GetInput<IO_GetKeyboardKey>, SetInput<IO_SetKeyboardKey, false>);
-    set("keyboard_lastkey", GetInput<IO_GetKeyboardLastKey>, SetInput<IO_SetKeyboardLastKey, false>);
+    set("mouse_button", GetMouseButton, SetMouseButton);
+    set("mouse_lastbutton", GetMouseLastButton, SetMouseLastButton);
+    set("keyboard_key", GetKeyboardKey, SetKeyboardKey);
+    set("keyboard_lastkey", GetKeyboardLastKey, SetKeyboardLastKey);
     set("keyboard_lastchar", GetLastChar, SetLastChar);
     set("keyboard_string", GetKeyboardString, SetKeyboardString);
     set("fps_real", GetFpsReal, nullptr);
