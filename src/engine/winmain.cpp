@@ -13,7 +13,6 @@
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
 #include "platform/os/os_crash.h"
-#include "platform/os/os_heap.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
@@ -149,7 +148,6 @@ int WinMain(int argc, char** argv) {
 int Runner_Main(int argc, char** argv) {
     // Small blocks come from the pools from the first piece of the runner's work on.
     MemoryManager_EnablePools();
-    OS_KeepFreedHeap();
     // A hook the program needs that its start-up left empty would fail silently later: stop here,
     // naming each one.
     const std::vector<std::string> emptyHooks = Hooks_EmptyRequired();
