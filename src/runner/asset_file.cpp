@@ -617,14 +617,13 @@ TexturePageImage AssetFile_FirstTexturePage(const uint8_t* data, uint32_t size) 
     TexturePageImage first;
     if (!data || g_Asset.pass1Failed || !AssetFile_ContainerHolds(data, size)) return first;
     const AssetView v(data, size);
-    const uint32_t recordSize = Runner_GeneralHeader().majorVersion >= 2 ? txtr::kNewRecordSize : txtr::kOldRecordSize;
+    const bool newer = Runner_GeneralHeader().majorVersion >= 2;
     ForEachChunk(const_cast<uint8_t*>(data), size, [&](const ChunkContext& c) {
         if (c.tag != kTagTXTR) return true;
         if (c.length < 8 || LoadU32(c.body) == 0) return false;
         const uint32_t rec = LoadU32(c.body + 4);
-        if (rec < kFormHeaderSize || !v.Holds(rec, recordSize)) return false;
-        const uint32_t image =
-            LoadU32(data + rec + (Runner_GeneralHeader().majorVersion >= 2 ? txtr::kNewImage : txtr::kOldImage));
+        if (rec < kFormHeaderSize || !v.Holds(rec, newer ? txtr::kNewRecordSize : txtr::kOldRecordSize)) return false;
+        const uint32_t image = LoadU32(data + rec + (newer ? txtr::kNewImage : txtr::kOldImage));
         if (image < kFormHeaderSize || image >= size) return false;
         first.image = data + image;
         first.length = size - image;

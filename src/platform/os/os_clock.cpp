@@ -32,8 +32,6 @@ void OS_SleepUntilNanos(int64_t nanos) {
 
 void OS_UsePreciseTimers() { prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL); }
 
-int64_t OS_TimerSlackNanos() { return int64_t(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL)); }
-
 bool OS_LocalTime(int64_t seconds, std::tm* out) {
     const time_t t = static_cast<time_t>(seconds);
     return out && localtime_r(&t, out) != nullptr;

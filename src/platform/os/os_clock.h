@@ -15,8 +15,6 @@ void OS_SleepUntilNanos(int64_t nanos);
 // time instead of the system's default 50 us, which lets the kernel gather wake-ups and so delays each
 // timed wait by up to that much.
 void OS_UsePreciseTimers();
-// The calling thread's timer slack in nanoseconds: how late the kernel may end its timed waits.
-int64_t OS_TimerSlackNanos();
 // The local calendar fields of a moment (seconds since 1970); false when the system cannot give them.
 bool OS_LocalTime(int64_t seconds, std::tm* out);
 // The moment of local calendar fields (tm_isdst -1 lets the system decide); the fields are normalised
