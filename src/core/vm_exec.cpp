@@ -443,13 +443,29 @@ struct MethodEntry {
     int32_t start, startIdx;
 };
 
+// The call record of a call.v the loop makes (below the argc arguments, over the function value and the
+// object it is called on), the frame's self the object; the caller's self and other come back on return.
+inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint8_t* sp, uint32_t argc, CCode* cur,
+                                                            int32_t resumePc, int32_t resumeIdx) {
+    uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
+    PutResume(rec, resumePc, resumeIdx);
+    PutLink(rec, int32_t(f->callRecord - rec), uint32_t(f->localsGiven) | kVMRecordSelfSaved | argc << kVMRecordArgShift);
+    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+    RecordPut(rec, offsetof(VMCallRecord, code), cur);
+    RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+    f->callRecord = rec;
+    ++f->callDepth;
+}
+
 // Enters a script's function value called on an object (call.v: the function on top, the object below
 // it, then the argc arguments, which stay where they lie as the callee's) as the general call does, less
 // what nothing can see: a callee that reaches no "Locals" object, keeps none and has no scope to chain to
-// one gets none. False, with nothing changed, for anything else (the general call decides). Out of line:
-// the loop's own code stays small.
+// one gets none. False, with nothing changed, for anything else (the general call decides). The site
+// keeps the callee for the loop's own entry of the next call (see L_CALL_VALUE). Out of line: the loop's
+// own code stays small.
 [[gnu::noinline]] bool EnterMethod(VMExecFrame* f, uint8_t* sp, uint32_t word, CCode* cur, int32_t pc, int32_t idx,
-                                   vm_fast::VMArgs args, MethodEntry* out) {
+                                   VMMethodSite* site, MethodEntry* out) {
     if (VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT) return false;
     CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
@@ -462,21 +478,17 @@ struct MethodEntry {
     if (!cb->handlers) cb->Predecode();
     const int32_t start = callee->startOffset;
     const int32_t startIdx = cb->IndexAt(start);
-    const int32_t argc = int32_t(word & 0xFFFF);
-    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > argc) return false;
+    const uint32_t argc = word & 0xFFFF;
+    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > int32_t(argc)) return false;
+    // (Code entries keep their buffer, start and flags: what is worked out here holds for every call of
+    // the same code.)
+    const uint8_t locals = (callee->flags & 4) ? kMethodNoLocals
+                           : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
+                                                                       : kMethodOwnLocals;
+    *site = {ref->script, callee, start, startIdx, locals};
     const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
-    const bool noLocals =
-        (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VM.generationalGC);
-    uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
-    PutResume(rec, pc + VM_InstructionSize(word), idx + 1);
-    PutLink(rec, int32_t(f->callRecord - rec),
-            uint32_t(f->localsGiven) | kVMRecordSelfSaved | uint32_t(argc) << kVMRecordArgShift);
-    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-    RecordPut(rec, offsetof(VMCallRecord, code), cur);
-    RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-    f->callRecord = rec;
-    ++f->callDepth;
+    const bool noLocals = locals == kMethodNoLocals || (locals == kMethodLocalsIfScoped && !scoped && !g_VM.generationalGC);
+    PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     if (noLocals) {
         f->locals = nullptr;
         f->localsGiven = 1;
@@ -926,15 +938,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_ADD_VV: {
-                // add.v.v of two reals (the handler's own fast case)
-                if (sp + 32 > f->callRecord || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
+                // add.v.v of two numbers (reals, bools, int32 and int64 values)
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                if (__builtin_expect(kr == VALUE_REAL && kl == VALUE_REAL, 1)) {
+                    StoreRealCell(sp + 16, VMCell_F64(sp + 16) + VMCell_F64(sp));
+                } else if (!MixedArith(VMOP_ADD, sp + 16, kl, sp, kr, sp + 16)) {
                     goto general;
-                const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
+                }
                 sp += 16;
-                StoreRealCell(sp, v);
                 at += 4;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a number)
                 DISPATCH();
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
@@ -1061,13 +1076,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_SUB_VV: L_MUL_VV: {
-                // sub.v.v, mul.v.v of two reals (or bools, read as reals)
+                // sub.v.v, mul.v.v of two numbers (reals, bools, int32 and int64 values)
                 word = VM_ReadU32(at);
-                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                if (__builtin_expect(RealKind(kr) && RealKind(kl), 1)) {
+                    const double r = VMCell_F64(sp), l = VMCell_F64(sp + 16);
+                    StoreRealCell(sp + 16, (word >> 24) == VMOP_SUB ? l - r : l * r);
+                } else if (!MixedArith(uint8_t(word >> 24), sp + 16, kl, sp, kr, sp + 16)) {
                     goto general;
-                const double r = VMCell_F64(sp), l = VMCell_F64(sp + 16);
+                }
                 sp += 16;
-                StoreRealCell(sp, (word >> 24) == VMOP_SUB ? l - r : l * r);
                 at += 4;
                 ++idx;
                 DISPATCH();
@@ -1310,25 +1329,54 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_CALL_VALUE: {
-                // call.v of a script's function value on an object (EnterMethod): the arguments become the
-                // callee's as they lie; its code state lives in the loop's locals only (see `cur`).
+                // call.v of a script's function value on an object: the arguments become the callee's as
+                // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
+                // site's cached script again on a plain function value with no "Locals" to make, is entered
+                // here; any other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord) goto general;
-                MethodEntry entry;
-                if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), args, &entry)) goto general;
+                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
+                    VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
+                    goto general;
+                const CScriptRef* const ref = static_cast<const CScriptRef*>(VMCell_Ptr(sp));
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                VMMethodSite* const site = VM_MethodSiteAt(slots, idx);
+                CCode* callee = site->callee;
+                int32_t start = site->start;
+                intptr_t startIdx = site->startIdx;
+                // A function value without code, variables of its own (a declared length) or a bound self.
+                if (__builtin_expect(ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script &&
+                                         site->script && site->script->GetCode() == callee &&
+                                         !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
+                                           reinterpret_cast<uintptr_t>(ref->slotMap)) &&
+                                         (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
+                                         (site->locals == kMethodNoLocals ||
+                                          (site->locals == kMethodLocalsIfScoped &&
+                                           (ref->scope.kind & KIND_MASK) != VALUE_OBJECT && !g_VM.generationalGC)),
+                                     1)) {
+                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    f->self = reinterpret_cast<CInstance*>(target);
+                } else {
+                    MethodEntry entry;
+                    if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), site, &entry)) goto general;
+                    callee = entry.callee;
+                    start = entry.start;
+                    startIdx = entry.startIdx;
+                }
                 args = {sp + 32, argc};
                 sp = f->callRecord;
                 lslots = f->locals ? f->locals->slots : nullptr;
                 lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                if (entry.callee != cur) {
-                    cur = entry.callee;
+                if (callee != cur) {
+                    cur = callee;
                     code = cur->code->code;
                     slots = cur->code->slots;
                     wordMap = cur->code->wordMap;
                 }
-                at = code + entry.start;
-                idx = entry.startIdx;
+                at = code + start;
+                idx = startIdx;
                 DISPATCH();
             }
         }
