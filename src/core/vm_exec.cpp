@@ -661,6 +661,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_PUSH_MEMBER] = &&L_PUSH_MEMBER;
         table[VM_SLOT_CALL_VALUE] = &&L_CALL_VALUE;
         table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
+        table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1319,6 +1320,31 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 std::memcpy(sp, static_cast<const void*>(v), 16);
                 at += 8;
                 ++idx;
+                DISPATCH();
+            }
+            L_FIELD_ARITH_STORE: {
+                // push.v F; push.v Y; add|sub|mul.v.v; pop.v.v F: the field's number and the local's or
+                // argument's give the general handlers' result (MixedArith), stored back in place. The global
+                // object's variables keep their property flags.
+                word = VM_ReadU32(at);
+                const int16_t scope = int16_t(word & 0xFFFF);
+                RValue* const y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12));
+                if (!y || !c) goto general;
+                const uint8_t op = at[19];
+                const uint32_t kl = y->kind, kr = VMCell_Kind(c);
+                uint8_t* const cell = reinterpret_cast<uint8_t*>(y);
+                const uint32_t flags = y->flags;
+                if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
+                    const double l = y->val, r = VMCell_F64(c);
+                    StoreRealCell(cell, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+                } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
+                    goto general;
+                }
+                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                ClearReadErrors();
+                at += 28;
+                idx += 4;
                 DISPATCH();
             }
             L_POPZ_VAR: {

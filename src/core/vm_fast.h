@@ -121,6 +121,12 @@ inline bool ReadObjectAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t
     std::memcpy(out, c, 16);
     return true;
 }
+// The cell a push.v of a whole local or argument reads (as ReadPlainAt finds it), or null.
+inline const uint8_t* VarCellAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref) {
+    if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) return reinterpret_cast<const uint8_t*>(LocalAt(slots, capacity, ref));
+    const uint32_t n = ref & 0xFF;
+    return n < args.count ? args.cells + 16 * n : nullptr;
+}
 inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, double* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);

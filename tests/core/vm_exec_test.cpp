@@ -981,6 +981,16 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "push.v $u$ scope={S} id=100003\nret.v",
         "push.v $far$ scope={S} id=100040\nret.v",
         "push.v $x$ scope={S} id=100000\n{K:2}mul.{T}.v\npush.v $s$ scope={S} id=100001\nadd.v.v\nret.v",
+        // x += i twice, x -= i and x *= i for i < 4 (the field updated by a local); a string field += a number
+        ".locals 2\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nsub.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nmul.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: push.v $x$ scope={S} id=100000\nret.v",
+        ".locals 1\n{K:2}{V}pop.v.v $i$ scope=local\npush.v $s$ scope={S} id=100001\npush.v $i$ scope=local\nadd.v.v\n"
+        "pop.v.v $s$ scope={S} id=100001\npush.v $s$ scope={S} id=100001\nret.v",
     };
     const std::vector<std::string> methodTemplates = {
         // obj.add(v): the member read off the object on the stack, then callv on the object
@@ -1098,7 +1108,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     // are the quick ones.
     const size_t method = 3 * fieldTemplates.size();
     const std::pair<size_t, const char*> values[] = {
-        {0, "|0:0:35|"}, {method, "|0:0:5|"}, {method + 1, "|0:0:46|"}, {method + 2, "|0:0:210|"}, {method + 3, "|0:0:3|"},
+        {0, "|0:0:35|"}, {12, "|0:0:27|"}, {method, "|0:0:5|"}, {method + 1, "|0:0:46|"}, {method + 2, "|0:0:210|"}, {method + 3, "|0:0:3|"},
         {method + 10, "|0:0:7|"}};
     for (const auto& [at, prefix] : values) EXPECT_EQ(fast[at].rfind(prefix, 0), 0u) << fast[at];
     CCode* code = vm.Code("push.v $x$ scope=-1 id=100000\npop.v.v $x$ scope=-5 id=100000\npush.i 1\n"
@@ -1111,6 +1121,15 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
                                        VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_PUSH_MEMBER,
                                        VM_SLOT_CALL_VALUE, VM_SLOT_POPZ_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(code->code->slots[i], expected[i]) << "instruction " << i;
+    // A field updated by a local or argument is one step; a different variable or scope popped is not.
+    CCode* update = vm.Code(".locals 1\npush.v $x$ scope=-1 id=100000\npush.v $v$ scope=-13 id=0\nmul.v.v\n"
+                            "pop.v.v $x$ scope=-1 id=100000\npush.v $x$ scope=-5 id=100000\npush.v $i$ scope=local\n"
+                            "add.v.v\npop.v.v $x$ scope=-1 id=100000\npush.v $x$ scope=-2 id=100000\n"
+                            "push.v $i$ scope=local\nsub.v.v\npop.v.v $y$ scope=-2 id=100001");
+    update->code->Predecode();
+    EXPECT_EQ(update->code->slots[0], VM_SLOT_FIELD_ARITH_STORE);
+    EXPECT_EQ(update->code->slots[4], VM_SLOT_PUSH_FIELD);
+    EXPECT_EQ(update->code->slots[8], VM_SLOT_PUSH_FIELD);
 }
 
 // Arithmetic of two variables (on the stack, from locals, from fields) and a method adding its argument to
