@@ -458,6 +458,21 @@ inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint
     ++f->callDepth;
 }
 
+// Whether a call.v of a function value on an object is the site's cached call that the loop enters
+// itself: the same script with the same code, a function value without code, variables of its own (a
+// declared length) or a bound self, and no "Locals" to make.
+inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
+                                                        const VMMethodSite* site) {
+    return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
+           site->script->GetCode() == site->callee &&
+           !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
+             reinterpret_cast<uintptr_t>(ref->slotMap)) &&
+           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
+           (site->locals == kMethodNoLocals ||
+            (site->locals == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
+             !g_VM.generationalGC));
+}
+
 // Enters a script's function value called on an object (call.v: the function on top, the object below
 // it, then the argc arguments, which stay where they lie as the callee's) as the general call does, less
 // what nothing can see: a callee that reaches no "Locals" object, keeps none and has no scope to chain to
@@ -662,6 +677,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_CALL_VALUE] = &&L_CALL_VALUE;
         table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
+        table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -869,22 +885,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit) goto general;
-                if (!ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) {
-                    // An object (a struct a method is called on) is read as it stands too.
-                    if (!ReadObjectAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
-                    ClearReadErrors();
-                    sp -= 16;
-                    at += 8;
-                    ++idx;
-                    DISPATCH();
-                }
+                // A plain value, or an object (a struct a method is called on), read as it stands.
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
+                if (sp - 16 < limit || !c) goto general;
+                const uint32_t kind = VMCell_Kind(c);
+                if (!ReadableKind(kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
+                std::memcpy(sp, c, 16);
                 at += 8;
                 ++idx;
                 // A variable returned: the return without a dispatch between (the value is plain).
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
+                if (slots[idx] == VM_SLOT_RET_VAR && kind != VALUE_OBJECT) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -1354,6 +1366,46 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ++idx;
                 DISPATCH();
             }
+            L_MEMBER_CALL: {
+                // push.v M; call.v, M a member of the object on top: the site's cached call (CachedMethod) is
+                // entered with the function value read where it lies, not pushed first. Anything else pushes
+                // the member as L_PUSH_MEMBER does and goes on with the call.v's own path.
+                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
+                const RValue* const m = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                if (!m || !ReadableKind(m->kind)) goto general;
+                ClearReadErrors();
+                word = VM_ReadU32(at + 8);
+                const uint32_t argc = word & 0xFFFF;
+                const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
+                // (The record is written over the object's cells: the object is read first.)
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= limit &&
+                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT &&
+                                         CachedMethod(static_cast<const CScriptRef*>(m->pObj), target, site),
+                                     1)) {
+                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word), int32_t(idx + 2));
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    f->self = reinterpret_cast<CInstance*>(target);
+                    args = {sp + 32, argc};
+                    sp = f->callRecord;
+                    lslots = nullptr;
+                    lcap = 0;
+                    if (site->callee != cur) {
+                        cur = site->callee;
+                        code = cur->code->code;
+                        slots = cur->code->slots;
+                        wordMap = cur->code->wordMap;
+                    }
+                    at = code + site->start;
+                    idx = site->startIdx;
+                    DISPATCH();
+                }
+                std::memcpy(sp, static_cast<const void*>(m), 16);
+                at += 8;
+                ++idx;
+                goto L_CALL_VALUE;
+            }
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as
                 // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
@@ -1370,16 +1422,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 CCode* callee = site->callee;
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
-                // A function value without code, variables of its own (a declared length) or a bound self.
-                if (__builtin_expect(ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script &&
-                                         site->script && site->script->GetCode() == callee &&
-                                         !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
-                                           reinterpret_cast<uintptr_t>(ref->slotMap)) &&
-                                         (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
-                                         (site->locals == kMethodNoLocals ||
-                                          (site->locals == kMethodLocalsIfScoped &&
-                                           (ref->scope.kind & KIND_MASK) != VALUE_OBJECT && !g_VM.generationalGC)),
-                                     1)) {
+                if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
                     PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
                     f->locals = nullptr;
                     f->localsGiven = 1;

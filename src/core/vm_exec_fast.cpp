@@ -554,7 +554,12 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
     if (IsFieldAccess(a, VMOP_PUSH, true)) return VM_SLOT_PUSH_FIELD_INDEXED;
     if (IsFieldAccess(a, VMOP_POP, true)) return VM_SLOT_POP_FIELD_INDEXED;
-    if (IsPushMember(a)) return VM_SLOT_PUSH_MEMBER;
+    if (IsPushMember(a)) {
+        const Insn c = At(b, Next(a));
+        if (c.valid && ((c.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((c.word >> 16) & 0xF) == VMT_VAR)
+            return VM_SLOT_MEMBER_CALL;
+        return VM_SLOT_PUSH_MEMBER;
+    }
     // (call.v and a call word typed as a value both call the value on the stack)
     if (((a.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((a.word >> 16) & 0xF) == VMT_VAR) return VM_SLOT_CALL_VALUE;
     if ((a.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) return VM_SLOT_POPZ_VAR;
@@ -630,5 +635,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     // VM_SLOT_K_COMPARE_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,               // VM_SLOT_FIELD_ARITH_STORE (the loop runs it; its general path the push's handler)
+    nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

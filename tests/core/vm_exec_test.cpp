@@ -1118,7 +1118,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     code->code->Predecode();
     const std::vector<int> expected = {VM_SLOT_PUSH_FIELD, VM_SLOT_POP_FIELD, VM_SLOT_PUSH_INT,
                                        VM_SLOT_PUSH_FIELD_INDEXED, VM_SLOT_PUSH_INT, VM_SLOT_POP_FIELD_INDEXED,
-                                       VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_PUSH_MEMBER,
+                                       VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_MEMBER_CALL,
                                        VM_SLOT_CALL_VALUE, VM_SLOT_POPZ_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(code->code->slots[i], expected[i]) << "instruction " << i;
     // A field updated by a local or argument is one step; a different variable or scope popped is not.
@@ -1130,6 +1130,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(update->code->slots[0], VM_SLOT_FIELD_ARITH_STORE);
     EXPECT_EQ(update->code->slots[4], VM_SLOT_PUSH_FIELD);
     EXPECT_EQ(update->code->slots[8], VM_SLOT_PUSH_FIELD);
+    // A member read for its value, not called.
+    CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
+    member->code->Predecode();
+    EXPECT_EQ(member->code->slots[1], VM_SLOT_PUSH_MEMBER);
 }
 
 // Arithmetic of two variables (on the stack, from locals, from fields) and a method adding its argument to
