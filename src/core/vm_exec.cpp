@@ -1105,10 +1105,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_SET_VV: {
+                // set.v.v of two numbers (reals, bools, int32 and int64 values)
                 word = VM_ReadU32(at);
-                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
-                    goto general;
-                const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 16) - VMCell_F64(sp));
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                double d;
+                if (__builtin_expect(RealKind(kr) && RealKind(kl), 1)) d = VMCell_F64(sp + 16) - VMCell_F64(sp);
+                else if (NumberKind(kr) && NumberKind(kl)) d = MixedDiff(sp + 16, kl, sp, kr);
+                else goto general;
+                const bool b = TestDiff(int((word >> 8) & 0xF), d);
                 sp += 28;
                 VMCell_SetI32(sp, b ? 1 : 0);
                 at += 4;

@@ -250,6 +250,19 @@ inline bool MixedArith(uint8_t op, const uint8_t* l, uint32_t kl, const uint8_t*
     return true;
 }
 
+// The difference a comparison of two number values tests, as the general handler works it out: of the
+// reals when either is a real or a bool, else of the integers wrapped in 64 bits when either is an int64,
+// else in 32 bits. Both kinds must be NumberKind.
+inline double MixedDiff(const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_t kr) {
+    if (RealKind(kl) || RealKind(kr)) return NumberAsReal(l, kl) - NumberAsReal(r, kr);
+    if (kl == VALUE_INT64 || kr == VALUE_INT64) {
+        const uint64_t a = kl == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(l))) : uint64_t(VMCell_I64(l));
+        const uint64_t b = kr == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(r))) : uint64_t(VMCell_I64(r));
+        return double(int64_t(a - b));
+    }
+    return double(int32_t(uint32_t(VMCell_I32(l)) - uint32_t(VMCell_I32(r))));
+}
+
 inline bool TestDiff(int kind, double d, double e = g_VM.compareEpsilon) {
     switch (kind) {
     case VMCMP_LT: return d < -e;

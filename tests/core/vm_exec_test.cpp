@@ -1136,8 +1136,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(member->code->slots[1], VM_SLOT_PUSH_MEMBER);
 }
 
-// Arithmetic of two variables (on the stack, from locals, from fields) and a method adding its argument to
-// a field, over every pair of number kinds (real, bool, int32, int64) and some that are no numbers: the
+// Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
+// its argument to a field, over every pair of number kinds (real, bool, int32, int64) and some that are no numbers: the
 // quick forms give exactly what the general handlers give (result kind, flags and bits, error text, the
 // field left), and integers keep their kinds and wrap.
 TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
@@ -1163,6 +1163,8 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         programs.push_back(".locals 2\n" + a + "pop.v.v $x$ scope=local\n" + b + "pop.v.v $y$ scope=local\n"
                            "push.v $x$ scope=local\npush.v $y$ scope=local\n" + op + ".v.v\nret.v");
     }
+    for (const char* cmp : {"lt", "le", "eq", "ne", "ge", "gt"})
+        programs.push_back(a + b + "set.v.v " + cmp + "\nbf no\npush.i 1\nconv.i.v\nret.v\nno: push.i 0\nconv.i.v\nret.v");
     // obj.add(b) on an object whose total is a (total += v, returned)
     programs.push_back(b + "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
                        "call.v argc=1\nret.v");
@@ -1211,5 +1213,9 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     EXPECT_EQ(at(5, 3, 3), "|7:0:1|7:0:2147483647");
     EXPECT_EQ(at(1, 5, 4), "|10:0:-9223370937343148033|10:0:9223372036854775807");
     EXPECT_EQ(at(0, 0, 4).substr(0, 3), "|0:");
-    EXPECT_EQ(at(6, 2, 3), "|7:0:2147483640|7:0:2147483640");
+    EXPECT_EQ(at(12, 2, 3), "|7:0:2147483640|7:0:2147483640");
+    // int32 -7 < 2.5; INT64_MAX > 2^40; int32 -7 < INT32_MAX is false, the difference wrapping in 32 bits
+    EXPECT_EQ(at(6, 2, 0), "|0:0:4607182418800017408|7:0:4294967289");
+    EXPECT_EQ(at(11, 5, 4), "|0:0:4607182418800017408|10:0:9223372036854775807");
+    EXPECT_EQ(at(6, 2, 3), "|0:0:0|7:0:4294967289");
 }
