@@ -457,6 +457,65 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
     }
 }
 
+// A pure body (VMPureBody) over a call's argument cells: true with the result when every argument it reads
+// is a number, one side of every operation is a real and the arguments it does not read hold nothing to
+// let go (the call would release them); false, with nothing changed, when the call must be made.
+inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t argc, double* out) {
+    double v[kVMPureDepthMax];
+    uint32_t reals = 0;  // bit per item that is a real
+    int n = 0;
+    for (int32_t k = 0; k < body->count; ++k) {
+        const VMPureStep& step = body->steps[k];
+        switch (step.kind) {
+        case VMPureStep::kArgument: {
+            const uint8_t* cell = args + 16 * size_t(step.argument);
+            const uint32_t kind = VMCell_Kind(cell);  // (the whole kind word, as the handlers read it)
+            if (kind == VALUE_REAL || kind == VALUE_BOOL) {
+                v[n] = VMCell_F64(cell);
+                reals |= 1u << n;
+            } else if (kind == VALUE_INT32) {
+                v[n] = double(VMCell_I32(cell));
+            } else if (kind == VALUE_INT64) {
+                v[n] = double(VMCell_I64(cell));
+            } else {
+                return false;
+            }
+            ++n;
+            break;
+        }
+        case VMPureStep::kReal: reals |= 1u << n; [[fallthrough]];
+        case VMPureStep::kInteger: v[n++] = step.c; break;
+        case VMPureStep::kOperation: {
+            --n;
+            if (!(reals & (3u << (n - 1)))) return false;  // integers on both sides
+            const double l = v[n - 1], r = v[n];
+            v[n - 1] = step.op == VMOP_ADD ? l + r : step.op == VMOP_SUB ? l - r : step.op == VMOP_MUL ? l * r : l / r;
+            reals = (reals & ~(1u << n)) | 1u << (n - 1);
+            break;
+        }
+        }
+    }
+    const uint32_t unread = (argc >= 32 ? ~0u : (1u << argc) - 1) & ~body->argumentsRead;
+    if (__builtin_expect(unread != 0, 0)) {
+        for (uint32_t i = 0; i < argc; ++i)
+            if (i >= 32 || (unread >> i) & 1)
+                if (!PlainKind(VMCell_Kind(args + 16 * size_t(i)))) return false;
+    }
+    *out = v[0];
+    return true;
+}
+
+// A pure body's operations (VMPureBody::realOps) over registers whose arguments are reals: the result.
+inline double RunPureOps(const VMPureBody* body, double* regs) {
+    for (int k = 0; k < body->constCount; ++k) regs[kVMPureConstBase + k] = body->constants[k];
+    for (int k = 0; k < body->opCount; ++k) {
+        const VMPureOp o = body->ops[k];
+        const double l = regs[o.l], r = regs[o.r];
+        regs[o.dst] = o.op == VMOP_ADD ? l + r : o.op == VMOP_SUB ? l - r : o.op == VMOP_MUL ? l * r : l / r;
+    }
+    return regs[body->result];
+}
+
 inline void CountBranch() {
     if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }

@@ -281,9 +281,10 @@ enum VMHandlerSlot : uint8_t {
     // (VM_KCompareBranchSlot): the loop then tests with one compare.
     VM_SLOT_K_COMPARE_FIRST = 87,
     VM_SLOT_K_COMPARE_LAST = 98,
-    VM_SLOT_COUNT = 99,
+    VM_SLOT_CALL_RUN = 99,               // argument pushes, call.i of a script, maybe pop.v.v (VMCallRun)
+    VM_SLOT_COUNT = 100,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 99,
+    VM_SLOT_END = 100,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
