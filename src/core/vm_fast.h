@@ -270,8 +270,10 @@ inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, VMArgs args, int32_t 
 // the test leaves the loop (true) or the message pump is due before the test (false, *atBack clear) or
 // before the branch back (false, *atBack set). bc counts the branches as the runs count them.
 template <int Cmp, int Count>
-inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
+inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& counter,
                           bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const int32_t count = Count > 0 ? Count : plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -281,10 +283,14 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             const double x = VMCell_F64(xs[k]);
@@ -295,6 +301,7 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -307,7 +314,9 @@ inline double LoopOp(uint8_t op, double x, double c) { return op == VMOP_ADD ? x
 // variable one of them (IAt) or none (-1): the values stay in registers, and every store is still
 // written through.
 template <int Cmp, int Count, int IAt>
-inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& bc, bool* atBack) {
+inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = Count > 1 ? plan->stores[1].op : 0;
@@ -322,10 +331,14 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         v0 = LoopOp(op0, v0, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -338,6 +351,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -347,7 +361,9 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
 // The same for plans with sum stores (ws: their w operands' cells).
 template <int Cmp>
 inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                         RValue* const* ys, uint32_t& bc, bool* atBack) {
+                         RValue* const* ys, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const int32_t count = plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -357,10 +373,14 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             // (w read before x, as the run pushes them)
@@ -374,6 +394,7 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -383,7 +404,9 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
 // An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
 // both values stay in registers, and every store is still written through.
 template <int Cmp>
-inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
@@ -395,10 +418,14 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, v1 - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, v1 - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         v0 = v0 + LoopOp(op0, v1, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -409,6 +436,7 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
         y1->kind = VALUE_REAL;
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
