@@ -41,6 +41,8 @@ void VM_ResetState() {
 }
 
 namespace {
+// The size of a frame's first grown stack block (see VM_GrowStack).
+constexpr int64_t kFirstGrownBlock = 16 << 20;
 constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
@@ -224,11 +226,13 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     if (sp - f->stackBlock >= need) return sp;
-    // Geometric growth: deep recursion copies the stack a logarithmic number of times, and a factor of 4
-    // touches few new pages for it. Only the part in use is copied, to the new block's end, so distances
-    // from the end (call records, try records) stay valid.
+    // Geometric growth: deep recursion copies the stack a logarithmic number of times. Only the part in
+    // use is copied, to the new block's end, so distances from the end (call records, try records) stay
+    // valid. The first growth goes straight to a large block: the system gives it pages as the recursion
+    // reaches them, where growing by small steps would have every step's block written through (and
+    // page-faulted) in turn.
     const int32_t used = f->blockSize - int32_t(sp - f->stackBlock);
-    int64_t wanted = int64_t(f->blockSize) * 4;
+    int64_t wanted = std::max(int64_t(f->blockSize) * 4, kFirstGrownBlock);
     while (wanted - used < need) wanted *= 4;
     // Past a gigabyte the recursion runs away: the stack-overflow end, as for the native stack.
     if (wanted > (int64_t(1) << 30)) StackOverflow(f->name);
