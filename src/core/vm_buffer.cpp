@@ -23,6 +23,10 @@ VMBuffer::~VMBuffer() {
     if (loopPlans)
         for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
     QD_FREE(loopPlans);
+    while (VMPureBody* p = pureBodies) {
+        pureBodies = p->next;
+        QD_FREE(p);
+    }
     if (ownsCode) QD_FREE(code);
 }
 
@@ -202,12 +206,20 @@ void VMBuffer::PredecodeWords() {
             slots[i] = uint8_t(slot);
             if (h) handlers[i] = h;
         }
+        // A call's argument pushes: the call run keeps the first push's slot to go on at.
+        if (slots[i] != VM_SLOT_FUSED_LOOP) {
+            if (void* run = VM_MakeCallRun(this, offset, slots[i])) {
+                if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
+                loopPlans[i] = run;
+                slots[i] = VM_SLOT_CALL_RUN;
+            }
+        }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }
     // Script calls keep their resolved callee beside their slot, fused runs what they read: the records are
     // there before any of them runs.
     bool calls = false;
-    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT;
+    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT || slots[i] == VM_SLOT_CALL_VALUE;
     if (calls || !runs.empty()) {
         const size_t recordBytes = kVMSlotRecordSize * size_t(count + 1);
         slotsBlock = static_cast<uint8_t*>(MemoryManager_Alloc(recordBytes + size_t(count + 1), "VMBuffer", __LINE__, true));
@@ -216,6 +228,7 @@ void VMBuffer::PredecodeWords() {
         slots = slotsBlock + recordBytes;
         for (int32_t i = 0; i < count; ++i)
             if (slots[i] == VM_SLOT_CALL_SCRIPT) new (VM_CallSiteAt(slots, i)) VMCallSite();
+            else if (slots[i] == VM_SLOT_CALL_VALUE) new (VM_MethodSiteAt(slots, i)) VMMethodSite();
         for (const auto& [i, run] : runs) new (VM_FusedRunAt(slots, i)) VMFusedRun(run);
     }
 }
