@@ -319,6 +319,7 @@ GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
     GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
+    GR_D3D_MakeDeferredCopy();
     uint32_t usage;
     const uint32_t stride = StrideOf(layout, &usage);
     int pair = -1;
@@ -419,8 +420,10 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
         if (flags & 1) {
             if (n == 0) dev->ClearRenderTarget(dev->BackBuffer(), rgba);
             for (int i = 0; i < n; ++i)
-                if (CTextureDevice* r = targets[i]->device)
+                if (CTextureDevice* r = targets[i]->device) {
+                    GR_D3D_ClearingTexture(r->msaa ? r->msaa : r->texture);
                     dev->ClearRenderTarget(r->msaa ? r->msaa : r->texture, rgba);
+                }
         }
         CTexture* owner = n ? targets[0] : nullptr;
         if ((flags & 2) && owner && owner->device && owner->device->depth)

@@ -7,6 +7,7 @@
 
 #include "core/memory_manager.h"
 #include "gfx/batcher.h"
+#include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
@@ -394,6 +395,7 @@ uint8_t* GR_Texture_ReadPixels(CTexture* t, int32_t x, int32_t y, int32_t w, int
         GR_D3D_EnsureDeviceTexture(t, true, -1);
         if (t->device && t->device->texture) {
             whole.resize(size_t(tw) * size_t(th) * 4);
+            GR_D3D_MakeDeferredCopyFor(t->device->texture);
             if (Gpu_ReadTexture(GR_D3D_Device(), t->device->texture, whole.data())) src = whole.data();
         }
     } else if (t->pixels) {

@@ -127,13 +127,14 @@ namespace {
 // sampler, the draw is a plain copy unless a state it leaves alone changes texels on the way (fog,
 // wireframe fill, stencil). The device then copies instead: a software rasteriser copies rows instead of
 // shading the whole screen.
-bool PresentIsPlainCopy() {
+bool PresentIsPlainCopy(const GpuTexture* source) {
     GpuDevice* dev = GR_D3D_Device();
-    const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
     GpuTexture* back = dev->BackBuffer();
-    if (!g_Display.presentCopy || !screen || !screen->texture || screen->msaa || !back) return false;
-    const GpuTextureDesc& s = screen->texture->desc;
-    if (s.width != back->desc.width || s.height != back->desc.height || s.format != back->desc.format) return false;
+    if (!g_Display.presentCopy || !source || !back) return false;
+    const GpuTextureDesc& s = source->desc;
+    if (s.width != back->desc.width || s.height != back->desc.height || s.format != back->desc.format ||
+        s.sampleCount != back->desc.sampleCount)
+        return false;
     uint32_t shownW = 0, shownH = 0;
     dev->ShownSize(&shownW, &shownH);
     if (shownW != back->desc.width || shownH != back->desc.height) return false;
@@ -144,11 +145,36 @@ bool PresentIsPlainCopy() {
 
 void GR_D3D_SetPresentCopy(bool allowed) { g_Display.presentCopy = allowed; }
 
+void GR_D3D_DeferScreenCopy(GpuTexture* dst, GpuTexture* src) {
+    // A copy still waiting onto the same texture is overwritten whole by this one.
+    if (g_Display.deferredCopyDst != dst) GR_D3D_MakeDeferredCopy();
+    g_Display.deferredCopySrc = src;
+    g_Display.deferredCopyDst = dst;
+}
+
+void GR_D3D_MakeDeferredCopyNow() {
+    GpuTexture* src = g_Display.deferredCopySrc;
+    GpuTexture* dst = g_Display.deferredCopyDst;
+    g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
+    if (src && dst && GR_D3D_Device()) GR_D3D_Device()->CopySubresourceRegion(dst, 0, 0, src, nullptr);
+}
+
 void GR_D3D_BlitScreenTexture() {
     if (!GR_D3D_ScreenTexture() || !GR_D3D_Device()) return;
     GR_Batch_Flush();  // also brings the render states asked for into the state block
-    if (PresentIsPlainCopy()) {
-        GR_D3D_Device()->CopyResource(GR_D3D_Device()->BackBuffer(), GR_D3D_ScreenTexture()->device->texture);
+    const CTextureDevice* screen = GR_D3D_ScreenTexture()->device;
+    // A copy still waiting onto the screen texture: its source is what the screen texture would hold. The
+    // copy keeps waiting, for whatever reads the screen texture before it is next cleared.
+    GpuTexture* shown = g_Display.deferredCopyDst && screen && g_Display.deferredCopyDst == screen->texture
+                            ? g_Display.deferredCopySrc
+                            : nullptr;
+    if (shown && PresentIsPlainCopy(shown)) {
+        GR_D3D_Device()->CopyResource(GR_D3D_Device()->BackBuffer(), shown);
+        return;
+    }
+    GR_D3D_MakeDeferredCopy();
+    if (screen && !screen->msaa && PresentIsPlainCopy(screen->texture)) {
+        GR_D3D_Device()->CopyResource(GR_D3D_Device()->BackBuffer(), screen->texture);
         return;
     }
     GR_D3D_PushRenderTargets();
@@ -246,6 +272,7 @@ void GR_D3D_PresentFrame() {
 
 void GR_D3D_ForgetDevice() {
     GR_D3D_SetDevice(nullptr);
+    g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
     GR_D3D_ForgetAllDeviceTextures();
     GR_D3D_FreeScreenTextures();
     GR_D3D_ForgetBatchObjects();

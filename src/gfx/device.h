@@ -39,6 +39,9 @@ struct DisplayState {
     GpuDeviceKind kind = GpuDeviceKind::Null;
     GpuDevice* swapChainDevice = nullptr;  // the device whose back buffer has been made: a later call is a resize
     bool presentCopy = true;               // the present may copy instead of drawing
+    // A copy over the whole screen texture not made yet (see GR_D3D_DeferScreenCopy); null when none.
+    GpuTexture* deferredCopySrc = nullptr;
+    GpuTexture* deferredCopyDst = nullptr;
 };
 extern DisplayState g_Display;
 inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
@@ -66,6 +69,30 @@ struct DisplayHooks {
     QD_HOOK_SLOTS(DisplayHooks, QD_DISPLAY_HOOKS)
 };
 DisplayHooks& Display_Hooks();
+
+// A surface copied 1:1 over the whole screen texture need not be copied at all when nothing touches the
+// screen texture before the present: the copy is recorded instead, and the present shows its source
+// itself. Whatever draws, reads or changes either texture first makes the copy at that moment (every
+// result stays as if it had been made at once); a clear of the whole screen texture makes it needless.
+// The source stays unchanged while the copy waits, since any change to it makes the copy first.
+void GR_D3D_DeferScreenCopy(GpuTexture* dst, GpuTexture* src);
+void GR_D3D_MakeDeferredCopyNow();
+inline bool GR_D3D_CopyDeferred() { return g_Display.deferredCopySrc != nullptr; }
+// Before anything that draws or copies: the waiting copy is made first.
+inline void GR_D3D_MakeDeferredCopy() {
+    if (g_Display.deferredCopySrc) GR_D3D_MakeDeferredCopyNow();
+}
+// Before t is read, written or released: the waiting copy is made first when t is its source or target.
+inline void GR_D3D_MakeDeferredCopyFor(const GpuTexture* t) {
+    if (t && g_Display.deferredCopySrc && (t == g_Display.deferredCopySrc || t == g_Display.deferredCopyDst))
+        GR_D3D_MakeDeferredCopyNow();
+}
+// Before t is cleared whole: a waiting copy onto t is dropped (the clear covers it), one from t is made.
+inline void GR_D3D_ClearingTexture(const GpuTexture* t) {
+    if (!t || !g_Display.deferredCopySrc) return;
+    if (t == g_Display.deferredCopyDst) g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
+    else if (t == g_Display.deferredCopySrc) GR_D3D_MakeDeferredCopyNow();
+}
 
 // The frame loop's pacing as the present uses it: the swap interval (0: the present does not wait) and
 // the frames per second it aims at; the frame loop sets them each frame.

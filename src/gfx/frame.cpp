@@ -243,6 +243,7 @@ uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
     GR_D3D_EnsureDeviceTexture(GR_D3D_ScreenTexture(), true, -1);
     if (!GR_D3D_ScreenTexture()->device || x < 0 || y < 0 || x >= GR_D3D_ScreenTexture()->width || y >= GR_D3D_ScreenTexture()->height) return 0;
     std::vector<uint32_t> px(size_t(GR_D3D_ScreenTexture()->width) * GR_D3D_ScreenTexture()->height);
+    GR_D3D_MakeDeferredCopyFor(GR_D3D_ScreenTexture()->device->texture);
     if (!Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, px.data())) return 0;
     return px[size_t(y) * GR_D3D_ScreenTexture()->width + x];
 }

@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
+#include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/quads.h"
 #include "gfx/state_manager.h"
@@ -275,7 +276,17 @@ bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h) {
     if (!src || !src->device || !src->device->texture || !dst->device || dst->device->msaa || !dst->device->texture ||
         src->device->texture->desc.format != dst->device->texture->desc.format)
         return false;
-    GR_D3D_Device()->CopySubresourceRegion(dst->device->texture, uint32_t(x), uint32_t(y), src->device->texture, nullptr);
+    GpuTexture* from = src->device->texture;
+    GpuTexture* to = dst->device->texture;
+    // Over the whole screen texture the copy waits: a present with nothing drawn after it shows the
+    // surface itself and the copy is never made.
+    if (dst == GR_D3D_ScreenTexture() && x == 0 && y == 0 && from->desc.width == to->desc.width &&
+        from->desc.height == to->desc.height) {
+        GR_D3D_DeferScreenCopy(to, from);
+        return true;
+    }
+    GR_D3D_MakeDeferredCopy();
+    GR_D3D_Device()->CopySubresourceRegion(to, uint32_t(x), uint32_t(y), from, nullptr);
     return true;
 }
 
@@ -449,6 +460,7 @@ void GR_Texture_WritePixels(const uint8_t* pixels, int32_t texture, int32_t x, i
     if (!t->device || !t->device->texture) return;
     const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
     const uint8_t* first = pixels + (size_t(y0 - y) * w + size_t(x0 - x)) * 4;
+    GR_D3D_MakeDeferredCopyFor(t->device->texture);
     GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, &box, first, uint32_t(w) * 4);
 }
 

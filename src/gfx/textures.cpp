@@ -191,8 +191,10 @@ void GR_D3D_SetTexturePixels(CTexture* t, int32_t w, int32_t h, const uint8_t* p
     }
     if (!GR_D3D_Device()) return;
     GR_D3D_EnsureDeviceTexture(t, false, -1);
-    if (t->device && t->device->texture)
+    if (t->device && t->device->texture) {
+        GR_D3D_MakeDeferredCopyFor(t->device->texture);
         GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, nullptr, t->pixels, uint32_t(W) * 4);
+    }
 }
 
 bool GR_D3D_UpdateTextureRegion(CTexture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -202,6 +204,7 @@ bool GR_D3D_UpdateTextureRegion(CTexture* t, int32_t x, int32_t y, int32_t w, in
     const int32_t x1 = std::min(t->width, x + w), y1 = std::min(t->height, y + h);
     if (x0 >= t->width || y0 >= t->height || x1 - x0 <= 0 || y1 - y0 <= 0) return true;
     const GpuBox box{uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1)};
+    GR_D3D_MakeDeferredCopyFor(t->device->texture);
     GR_D3D_Device()->UpdateSubresource(t->device->texture, 0, &box, t->pixels + (size_t(y0) * t->width + x0) * 4,
                                      uint32_t(t->width) * 4);
     return true;
@@ -299,6 +302,7 @@ void GR_D3D_EnsureDeviceTexture(CTexture* t, bool resolve, int mipMode) {
     if (remake) GR_D3D_CreateDeviceTexture(t, mipMode);
     r = t->device;
     if (resolve && r && (r->flags & (TEXDEV_DRAWN | TEXDEV_MULTISAMPLED)) == (TEXDEV_DRAWN | TEXDEV_MULTISAMPLED)) {
+        GR_D3D_MakeDeferredCopyFor(r->texture);
         GR_D3D_Device()->ResolveSubresource(r->texture, r->msaa);
         r->flags &= ~TEXDEV_DRAWN;
     }
@@ -307,6 +311,7 @@ void GR_D3D_EnsureDeviceTexture(CTexture* t, bool resolve, int mipMode) {
 void GR_D3D_ReleaseDeviceTexture(CTexture* t) {
     if (!t || !t->device) return;
     if (GR_D3D_Device()) {
+        GR_D3D_MakeDeferredCopyFor(t->device->texture);
         GR_D3D_Device()->Release(t->device->texture);
         GR_D3D_Device()->Release(t->device->msaa);
         GR_D3D_Device()->Release(t->device->depth);

@@ -15,6 +15,7 @@
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "core/run_state.h"
 #include "core/script.h"
 #include "draw/draw_direct.h"
@@ -25,6 +26,8 @@
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
 #include "draw_road_test_util.h"
+#include "gfx/bitmap32.h"
+#include "gfx/device.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
 #include "gfx/textures.h"
@@ -293,9 +296,22 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackSkipsTheGuiForThatFrameOnly) {
     ASSERT_EQ(GR_D3D_ScreenTexture()->width, w);
     ASSERT_EQ(GR_D3D_ScreenTexture()->height, h);
     std::vector<uint32_t> window(size_t(w) * size_t(h)), surface(window.size());
+    // With nothing drawn after it, the copy waits for the present: the screen texture itself still
+    // holds the post-draw paint.
+    EXPECT_TRUE(GR_D3D_CopyDeferred());
     ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, window.data()));
     ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), app->device->texture, surface.data()));
-    EXPECT_NE(surface[0], 0xFF563412u);  // the post-draw paint, in memory order
+    EXPECT_EQ(window[0], 0xFF123456u);  // the post-draw paint, in memory order
+    EXPECT_NE(surface[0], 0xFF123456u);
+    // Read as the game reads the screen, it holds the surface: the read makes the copy first.
+    uint8_t* screenPixels = GR_Screen_ReadPixels(0, 0, w, h);
+    uint8_t* surfacePixels = GR_Texture_ReadPixels(app, 0, 0, w, h);
+    ASSERT_TRUE(screenPixels && surfacePixels);
+    EXPECT_FALSE(GR_D3D_CopyDeferred());
+    EXPECT_EQ(std::memcmp(screenPixels, surfacePixels, size_t(w) * size_t(h) * 4), 0);
+    QD_FREE(screenPixels);
+    QD_FREE(surfacePixels);
+    ASSERT_TRUE(Gpu_ReadTexture(GR_D3D_Device(), GR_D3D_ScreenTexture()->device->texture, window.data()));
     EXPECT_EQ(window, surface);
     // Scaled, it is drawn: one textured draw.
     g_RoomDraws.clear();

@@ -12,10 +12,12 @@
 #include "gfx/bitmap32.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "platform/gpu/gpu_null.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
 
@@ -188,6 +190,81 @@ TEST_F(SurfaceTest, WritePixelsClipsToTheTexture) {
     GR_Texture_WritePixels(reinterpret_cast<uint8_t*>(block), GR_Surface_GetTexture(a), 3, 3, 2, 2);
     EXPECT_EQ(Pixel(a, 3, 3), 0xFF0000FFu);
     EXPECT_EQ(Pixel(a, 2, 3), 0u);
+}
+
+// A surface copied 1:1 over the whole screen texture is not copied while nothing needs the screen
+// texture: a present with nothing drawn after it shows the surface itself. A draw, a read of the screen or
+// a write into the surface first makes the copy, with the surface's pixels as they were at the copy; a
+// clear of the whole screen makes the copy needless.
+TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
+    constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    GpuTexture* screen = GR_D3D_ScreenTexture()->device->texture;
+    const auto raw = [dev](GpuTexture* t, int x, int y) {
+        std::vector<uint32_t> px(size_t(t->desc.width) * t->desc.height);
+        EXPECT_TRUE(Gpu_ReadTexture(dev, t, px.data()));
+        return px[size_t(y) * t->desc.width + size_t(x)];
+    };
+    const int32_t s = GR_Surface_Create(64, 48, -1);
+    enum After { kNothing, kDraw, kScreenRead, kSurfaceWrite, kScreenClear };
+    struct Case {
+        const char* what;
+        After after;
+        uint32_t screen;  // the screen texture's own pixel before the present
+        uint32_t shown;   // the back buffer's after it
+    };
+    const Case cases[] = {
+        {"nothing: never copied", kNothing, kRed, kGreen},
+        {"a draw", kDraw, kGreen, kGreen},
+        {"a read of the screen", kScreenRead, kGreen, kGreen},
+        {"a write into the surface", kSurfaceWrite, kGreen, kGreen},
+        {"a clear of the whole screen", kScreenClear, kBlue, kBlue},
+    };
+    GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GR_D3D_Clear(kRed, 1.0f, 0, 1);
+        Fill(s, kGreen);
+        ASSERT_TRUE(GR_Surface_CopyToTarget(s, 0, 0, 64, 48));
+        EXPECT_TRUE(GR_D3D_CopyDeferred());
+        EXPECT_EQ(raw(screen, 5, 5), kRed);
+        const uint64_t draws = dev->draws;
+        switch (c.after) {
+            case kNothing: break;
+            case kDraw:
+                if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4)))
+                    for (int i = 0; i < 4; ++i) v[i] = SVertexPC{float(i & 1) * 4, float(i >> 1) * 4, 0, kWhite};
+                GR_Batch_Flush();
+                EXPECT_EQ(dev->draws, draws + 1);
+                break;
+            case kScreenRead: EXPECT_EQ(GR_Screen_GetPixel(5, 5), kGreen); break;
+            case kSurfaceWrite: {
+                const uint32_t white[4] = {kWhite, kWhite, kWhite, kWhite};
+                GR_Texture_WritePixels(reinterpret_cast<const uint8_t*>(white), GR_Surface_GetTexture(s), 5, 5, 2, 2);
+                EXPECT_EQ(Pixel(s, 5, 5), kWhite);
+                break;
+            }
+            case kScreenClear: GR_D3D_Clear(kBlue, 1.0f, 0, 1); break;
+        }
+        EXPECT_EQ(GR_D3D_CopyDeferred(), c.after == kNothing);
+        EXPECT_EQ(raw(screen, 5, 5), c.screen);
+        End_Frame(true);
+        EXPECT_EQ(raw(dev->BackBuffer(), 5, 5), c.shown);
+        Start_Frame();
+    }
+    // The copy left waiting at the present is made when the screen is read in the next frame.
+    GR_D3D_Clear(kRed, 1.0f, 0, 1);
+    Fill(s, kGreen);
+    ASSERT_TRUE(GR_Surface_CopyToTarget(s, 0, 0, 64, 48));
+    End_Frame(true);
+    Start_Frame();
+    EXPECT_EQ(GR_Screen_GetPixel(5, 5), kGreen);
+    // Copied onto part of the screen, the surface is copied at once.
+    const int32_t small = GR_Surface_Create(8, 8, -1);
+    Fill(small, kBlue);
+    ASSERT_TRUE(GR_Surface_CopyToTarget(small, 0, 0, 8, 8));
+    EXPECT_FALSE(GR_D3D_CopyDeferred());
+    EXPECT_EQ(raw(screen, 5, 5), kBlue);
 }
 
 TEST_F(SurfaceTest, FreeAllForgetsTheApplicationSurfaceAndEmptiesTheStack) {
