@@ -421,6 +421,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
             if (n == 0) dev->ClearRenderTarget(dev->BackBuffer(), rgba);
             for (int i = 0; i < n; ++i)
                 if (CTextureDevice* r = targets[i]->device) {
+                    // This may give the target other storage: the texture cleared is read after it.
                     GR_D3D_ClearingTexture(r->msaa ? r->msaa : r->texture);
                     dev->ClearRenderTarget(r->msaa ? r->msaa : r->texture, rgba);
                 }

@@ -145,11 +145,24 @@ bool PresentIsPlainCopy(const GpuTexture* source) {
 
 void GR_D3D_SetPresentCopy(bool allowed) { g_Display.presentCopy = allowed; }
 
-void GR_D3D_DeferScreenCopy(GpuTexture* dst, GpuTexture* src) {
+void GR_D3D_DeferScreenCopy(CTexture* dst, CTexture* src) {
     // A copy still waiting onto the same texture is overwritten whole by this one.
-    if (g_Display.deferredCopyDst != dst) GR_D3D_MakeDeferredCopy();
-    g_Display.deferredCopySrc = src;
-    g_Display.deferredCopyDst = dst;
+    if (g_Display.deferredCopyDst != dst->device->texture) GR_D3D_MakeDeferredCopy();
+    g_Display.deferredCopySrc = src->device->texture;
+    g_Display.deferredCopyDst = dst->device->texture;
+    g_Display.deferredCopyFrom = src;
+    g_Display.deferredCopyTo = dst;
+}
+
+void GR_D3D_ClearingDeferredSource() {
+    CTexture* from = g_Display.deferredCopyFrom;
+    CTexture* to = g_Display.deferredCopyTo;
+    if (from && to && from->device && to->device && from->device->texture == g_Display.deferredCopySrc &&
+        to->device->texture == g_Display.deferredCopyDst && GR_D3D_ExchangeColour(from, to)) {
+        g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
+        return;
+    }
+    GR_D3D_MakeDeferredCopyNow();
 }
 
 void GR_D3D_MakeDeferredCopyNow() {

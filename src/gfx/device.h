@@ -7,6 +7,8 @@
 #include "core/hook_slots.h"
 #include "platform/gpu/gpu_device.h"
 
+struct CTexture;
+
 struct DisplayState {
     GpuDevice* device = nullptr;  // the device the back end draws with (null until device start-up)
     void* window = nullptr;
@@ -42,6 +44,8 @@ struct DisplayState {
     // A copy over the whole screen texture not made yet (see GR_D3D_DeferScreenCopy); null when none.
     GpuTexture* deferredCopySrc = nullptr;
     GpuTexture* deferredCopyDst = nullptr;
+    CTexture* deferredCopyFrom = nullptr;  // the textures holding them
+    CTexture* deferredCopyTo = nullptr;
 };
 extern DisplayState g_Display;
 inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
@@ -73,10 +77,13 @@ DisplayHooks& Display_Hooks();
 // A surface copied 1:1 over the whole screen texture need not be copied at all when nothing touches the
 // screen texture before the present: the copy is recorded instead, and the present shows its source
 // itself. Whatever draws, reads or changes either texture first makes the copy at that moment (every
-// result stays as if it had been made at once); a clear of the whole screen texture makes it needless.
+// result stays as if it had been made at once); a clear of the whole screen texture makes it needless,
+// and a clear of the whole source turns it into an exchange of the two textures' storage (the screen
+// texture gets the source's pixels, the source the storage the clear is about to overwrite).
 // The source stays unchanged while the copy waits, since any change to it makes the copy first.
-void GR_D3D_DeferScreenCopy(GpuTexture* dst, GpuTexture* src);
+void GR_D3D_DeferScreenCopy(CTexture* dst, CTexture* src);
 void GR_D3D_MakeDeferredCopyNow();
+void GR_D3D_ClearingDeferredSource();
 inline bool GR_D3D_CopyDeferred() { return g_Display.deferredCopySrc != nullptr; }
 // Before anything that draws or copies: the waiting copy is made first.
 inline void GR_D3D_MakeDeferredCopy() {
@@ -87,11 +94,12 @@ inline void GR_D3D_MakeDeferredCopyFor(const GpuTexture* t) {
     if (t && g_Display.deferredCopySrc && (t == g_Display.deferredCopySrc || t == g_Display.deferredCopyDst))
         GR_D3D_MakeDeferredCopyNow();
 }
-// Before t is cleared whole: a waiting copy onto t is dropped (the clear covers it), one from t is made.
+// Before t is cleared whole: a waiting copy onto t is dropped (the clear covers it); one from t is made,
+// or made an exchange, after which the texture to clear is the one its owner holds now.
 inline void GR_D3D_ClearingTexture(const GpuTexture* t) {
     if (!t || !g_Display.deferredCopySrc) return;
     if (t == g_Display.deferredCopyDst) g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
-    else if (t == g_Display.deferredCopySrc) GR_D3D_MakeDeferredCopyNow();
+    else if (t == g_Display.deferredCopySrc) GR_D3D_ClearingDeferredSource();
 }
 
 // The frame loop's pacing as the present uses it: the swap interval (0: the present does not wait) and

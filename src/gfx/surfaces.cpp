@@ -282,7 +282,7 @@ bool GR_Surface_CopyToTarget(int32_t id, float x, float y, float w, float h) {
     // surface itself and the copy is never made.
     if (dst == GR_D3D_ScreenTexture() && x == 0 && y == 0 && from->desc.width == to->desc.width &&
         from->desc.height == to->desc.height) {
-        GR_D3D_DeferScreenCopy(to, from);
+        GR_D3D_DeferScreenCopy(dst, src);
         return true;
     }
     GR_D3D_MakeDeferredCopy();

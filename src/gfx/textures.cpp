@@ -482,6 +482,26 @@ bool GR_D3D_SetRenderTarget(int slot, CTexture* t) {
     return true;
 }
 
+bool GR_D3D_ExchangeColour(CTexture* a, CTexture* b) {
+    GpuDevice* dev = GR_D3D_Device();
+    if (!dev || !a || !b || a == b || !a->device || !b->device) return false;
+    CTextureDevice& ra = *a->device;
+    CTextureDevice& rb = *b->device;
+    if (!ra.texture || !rb.texture || ra.msaa || rb.msaa || ra.flags != rb.flags || ra.mipLevels != rb.mipLevels)
+        return false;
+    const GpuTextureDesc& da = ra.texture->desc;
+    const GpuTextureDesc& db = rb.texture->desc;
+    if (da.width != db.width || da.height != db.height || da.format != db.format || da.mipLevels != 1 ||
+        db.mipLevels != 1 || da.sampleCount != db.sampleCount || da.usage != db.usage || da.bindFlags != db.bindFlags)
+        return false;
+    std::swap(ra.texture, rb.texture);
+    for (int s = 0; s < 8; ++s)
+        if (CTexture* t = g_TextureState.stages[s]; t == a || t == b)
+            dev->PSSetShaderResources(uint32_t(s), 1, &t->device->texture);
+    GR_D3D_ApplyRenderTargets();
+    return true;
+}
+
 void GR_D3D_RemoveFromTargets(CTexture* t) {
     if (!t) return;
     for (int l = 0; l <= g_TextureState.level; ++l) {

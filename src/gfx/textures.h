@@ -73,6 +73,9 @@ void GR_D3D_ApplyRenderTargets();
 // Makes the depth-stencil buffer of the target in slot 0 if it has none yet (a draw tests depth or stencil).
 void GR_D3D_EnsureTargetDepth();
 void GR_D3D_RemoveFromTargets(CTexture* t);
+// Exchanges the colour textures of two render targets of one size and format (neither multisampled nor
+// with mip levels), the device's bindings following; false, with nothing changed, when they differ.
+bool GR_D3D_ExchangeColour(CTexture* a, CTexture* b);
 int GR_D3D_RenderTargetLevel();
 CTexture* GR_D3D_RenderTarget(int slot);  // of the current level
 

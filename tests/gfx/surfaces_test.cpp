@@ -195,18 +195,18 @@ TEST_F(SurfaceTest, WritePixelsClipsToTheTexture) {
 // A surface copied 1:1 over the whole screen texture is not copied while nothing needs the screen
 // texture: a present with nothing drawn after it shows the surface itself. A draw, a read of the screen or
 // a write into the surface first makes the copy, with the surface's pixels as they were at the copy; a
-// clear of the whole screen makes the copy needless.
+// clear of the whole screen makes the copy needless, and a clear of the whole surface exchanges the two
+// textures' storage instead of copying.
 TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
     constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
     auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
-    GpuTexture* screen = GR_D3D_ScreenTexture()->device->texture;
     const auto raw = [dev](GpuTexture* t, int x, int y) {
         std::vector<uint32_t> px(size_t(t->desc.width) * t->desc.height);
         EXPECT_TRUE(Gpu_ReadTexture(dev, t, px.data()));
         return px[size_t(y) * t->desc.width + size_t(x)];
     };
     const int32_t s = GR_Surface_Create(64, 48, -1);
-    enum After { kNothing, kDraw, kScreenRead, kSurfaceWrite, kScreenClear };
+    enum After { kNothing, kDraw, kScreenRead, kSurfaceWrite, kScreenClear, kSurfaceClear };
     struct Case {
         const char* what;
         After after;
@@ -219,6 +219,7 @@ TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
         {"a read of the screen", kScreenRead, kGreen, kGreen},
         {"a write into the surface", kSurfaceWrite, kGreen, kGreen},
         {"a clear of the whole screen", kScreenClear, kBlue, kBlue},
+        {"a clear of the whole surface", kSurfaceClear, kGreen, kGreen},
     };
     GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
     for (const Case& c : cases) {
@@ -227,6 +228,8 @@ TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
         Fill(s, kGreen);
         ASSERT_TRUE(GR_Surface_CopyToTarget(s, 0, 0, 64, 48));
         EXPECT_TRUE(GR_D3D_CopyDeferred());
+        GpuTexture* const screen = GR_D3D_ScreenTexture()->device->texture;
+        GpuTexture* const surface = GR_Surface_GetD3DTexture(s)->device->texture;
         EXPECT_EQ(raw(screen, 5, 5), kRed);
         const uint64_t draws = dev->draws;
         switch (c.after) {
@@ -245,9 +248,15 @@ TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
                 break;
             }
             case kScreenClear: GR_D3D_Clear(kBlue, 1.0f, 0, 1); break;
+            case kSurfaceClear:
+                Fill(s, kWhite);
+                EXPECT_EQ(Pixel(s, 5, 5), kWhite);
+                EXPECT_EQ(GR_D3D_ScreenTexture()->device->texture, surface);
+                EXPECT_EQ(GR_Surface_GetD3DTexture(s)->device->texture, screen);
+                break;
         }
         EXPECT_EQ(GR_D3D_CopyDeferred(), c.after == kNothing);
-        EXPECT_EQ(raw(screen, 5, 5), c.screen);
+        EXPECT_EQ(raw(GR_D3D_ScreenTexture()->device->texture, 5, 5), c.screen);
         End_Frame(true);
         EXPECT_EQ(raw(dev->BackBuffer(), 5, 5), c.shown);
         Start_Frame();
@@ -264,7 +273,7 @@ TEST_F(SurfaceTest, CopyOverTheWholeScreenWaitsUntilTheScreenIsNeeded) {
     Fill(small, kBlue);
     ASSERT_TRUE(GR_Surface_CopyToTarget(small, 0, 0, 8, 8));
     EXPECT_FALSE(GR_D3D_CopyDeferred());
-    EXPECT_EQ(raw(screen, 5, 5), kBlue);
+    EXPECT_EQ(raw(GR_D3D_ScreenTexture()->device->texture, 5, 5), kBlue);
 }
 
 TEST_F(SurfaceTest, FreeAllForgetsTheApplicationSurfaceAndEmptiesTheStack) {
