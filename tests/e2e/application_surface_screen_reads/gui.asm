@@ -1,0 +1,19 @@
+; if (global.f == 1) show("gui " + string(draw_getpixel(5, 5)))
+push.g.v $f$
+push.i 1
+conv.i.v
+set.v.v eq
+bf end
+push.s "gui "
+conv.s.v
+push.i 5
+conv.i.v
+push.i 5
+conv.i.v
+call.i draw_getpixel argc=2
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+end: push.i 0
+popz.i
