@@ -534,13 +534,25 @@ inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t ar
 }
 
 // A pure body's operations (VMPureBody::realOps) over registers whose arguments are reals: the result.
+// The commonest bodies, one or two operations, run without the loop.
+inline double PureOp(const VMPureOp& o, const double* regs) {
+    const double l = regs[o.l], r = regs[o.r];
+    switch (o.op) {
+    case VMOP_ADD: return l + r;
+    case VMOP_SUB: return l - r;
+    case VMOP_MUL: return l * r;
+    default: return l / r;
+    }
+}
 inline double RunPureOps(const VMPureBody* body, double* regs) {
     for (int k = 0; k < body->constCount; ++k) regs[kVMPureConstBase + k] = body->constants[k];
-    for (int k = 0; k < body->opCount; ++k) {
-        const VMPureOp o = body->ops[k];
-        const double l = regs[o.l], r = regs[o.r];
-        regs[o.dst] = o.op == VMOP_ADD ? l + r : o.op == VMOP_SUB ? l - r : o.op == VMOP_MUL ? l * r : l / r;
+    const int count = body->opCount;
+    if (count == 1) return PureOp(body->ops[0], regs);
+    if (count == 2) {
+        regs[body->ops[0].dst] = PureOp(body->ops[0], regs);
+        return PureOp(body->ops[1], regs);
     }
+    for (int k = 0; k < count; ++k) regs[body->ops[k].dst] = PureOp(body->ops[k], regs);
     return regs[body->result];
 }
 
