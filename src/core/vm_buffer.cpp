@@ -219,7 +219,7 @@ void VMBuffer::PredecodeWords() {
     // Script calls keep their resolved callee beside their slot, fused runs what they read: the records are
     // there before any of them runs.
     bool calls = false;
-    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT;
+    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT || slots[i] == VM_SLOT_CALL_VALUE;
     if (calls || !runs.empty()) {
         const size_t recordBytes = kVMSlotRecordSize * size_t(count + 1);
         slotsBlock = static_cast<uint8_t*>(MemoryManager_Alloc(recordBytes + size_t(count + 1), "VMBuffer", __LINE__, true));
@@ -228,6 +228,7 @@ void VMBuffer::PredecodeWords() {
         slots = slotsBlock + recordBytes;
         for (int32_t i = 0; i < count; ++i)
             if (slots[i] == VM_SLOT_CALL_SCRIPT) new (VM_CallSiteAt(slots, i)) VMCallSite();
+            else if (slots[i] == VM_SLOT_CALL_VALUE) new (VM_MethodSiteAt(slots, i)) VMMethodSite();
         for (const auto& [i, run] : runs) new (VM_FusedRunAt(slots, i)) VMFusedRun(run);
     }
 }

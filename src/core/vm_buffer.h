@@ -8,6 +8,7 @@ struct VMExecFrame;
 class CCode;
 class VMBuffer;
 struct VMCallSite;
+class CScript;
 struct VMPureBody;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 
@@ -72,6 +73,19 @@ struct VMCallSite {
     const VMPureBody* pure = nullptr;
 };
 
+// A call.v site's last script function value called on an object: the script, the code entry it had then
+// (checked as a call.i site's callee is) and what its calls need. A call whose function value names the
+// same script with the same code takes the entry as it stands.
+struct VMMethodSite {
+    CScript* script = nullptr;  // null: nothing cached
+    CCode* callee = nullptr;
+    int32_t start = 0;     // entry offset and its instruction index
+    int32_t startIdx = 0;
+    // The "Locals" the call makes: kMethodNoLocals none (the code says so), kMethodLocalsIfScoped none
+    // unless the function value has a scope or the generational collector runs, kMethodOwnLocals its own.
+    uint8_t locals = 0;
+};
+constexpr uint8_t kMethodNoLocals = 0, kMethodLocalsIfScoped = 1, kMethodOwnLocals = 2;
 // A body that, from its entry, is nothing but arithmetic (add, sub, mul, div) over the call's arguments
 // and numeric constants, ending in ret.v of the last result: it cannot fail, call, branch or reach
 // anything but its arguments when those are numbers and one side of every operation is a real (the
@@ -165,14 +179,18 @@ int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset, VMFusedRun* run = 
 // frees), or null when the loop's body is not made of arithmetic stores alone.
 void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);
 
-// The record an instruction keeps beside its slot: a fused run's operands (the VM_SLOT_K_* slots) or what a
-// call.i of a script resolved to (VM_SLOT_CALL_SCRIPT); an instruction has one of them or none. Buffers
+// The record an instruction keeps beside its slot: a fused run's operands (the VM_SLOT_K_* slots), what a
+// call.i of a script resolved to (VM_SLOT_CALL_SCRIPT) or a call.v's last callee (VM_SLOT_CALL_VALUE); an instruction has one of them or none. Buffers
 // with such instructions keep one record per instruction right below the slots, the first instruction's
 // nearest, so that the loop finds an instruction's record from the slots it holds, with no load.
-constexpr size_t kVMSlotRecordSize = (std::max(sizeof(VMFusedRun), sizeof(VMCallSite)) + 7) / 8 * 8;
+constexpr size_t kVMSlotRecordSize =
+    (std::max({sizeof(VMFusedRun), sizeof(VMCallSite), sizeof(VMMethodSite)}) + 7) / 8 * 8;
 inline VMFusedRun* VM_FusedRunAt(const uint8_t* slots, intptr_t idx) {
     return reinterpret_cast<VMFusedRun*>(const_cast<uint8_t*>(slots) - (idx + 1) * intptr_t(kVMSlotRecordSize));
 }
 inline VMCallSite* VM_CallSiteAt(const uint8_t* slots, intptr_t idx) {
     return reinterpret_cast<VMCallSite*>(const_cast<uint8_t*>(slots) - (idx + 1) * intptr_t(kVMSlotRecordSize));
+}
+inline VMMethodSite* VM_MethodSiteAt(const uint8_t* slots, intptr_t idx) {
+    return reinterpret_cast<VMMethodSite*>(const_cast<uint8_t*>(slots) - (idx + 1) * intptr_t(kVMSlotRecordSize));
 }

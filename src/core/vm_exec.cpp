@@ -450,13 +450,44 @@ struct MethodEntry {
     int32_t start, startIdx;
 };
 
+// The call record of a call.v the loop makes (below the argc arguments, over the function value and the
+// object it is called on), the frame's self the object; the caller's self and other come back on return.
+inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint8_t* sp, uint32_t argc, CCode* cur,
+                                                            int32_t resumePc, int32_t resumeIdx) {
+    uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
+    PutResume(rec, resumePc, resumeIdx);
+    PutLink(rec, int32_t(f->callRecord - rec), uint32_t(f->localsGiven) | kVMRecordSelfSaved | argc << kVMRecordArgShift);
+    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+    RecordPut(rec, offsetof(VMCallRecord, code), cur);
+    RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
+    f->callRecord = rec;
+    ++f->callDepth;
+}
+
+// Whether a call.v of a function value on an object is the site's cached call that the loop enters
+// itself: the same script with the same code, a function value without code, variables of its own (a
+// declared length) or a bound self, and no "Locals" to make.
+inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
+                                                        const VMMethodSite* site) {
+    return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
+           site->script->GetCode() == site->callee &&
+           !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
+             reinterpret_cast<uintptr_t>(ref->slotMap)) &&
+           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
+           (site->locals == kMethodNoLocals ||
+            (site->locals == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
+             !g_VM.generationalGC));
+}
+
 // Enters a script's function value called on an object (call.v: the function on top, the object below
 // it, then the argc arguments, which stay where they lie as the callee's) as the general call does, less
 // what nothing can see: a callee that reaches no "Locals" object, keeps none and has no scope to chain to
-// one gets none. False, with nothing changed, for anything else (the general call decides). Out of line:
-// the loop's own code stays small.
+// one gets none. False, with nothing changed, for anything else (the general call decides). The site
+// keeps the callee for the loop's own entry of the next call (see L_CALL_VALUE). Out of line: the loop's
+// own code stays small.
 [[gnu::noinline]] bool EnterMethod(VMExecFrame* f, uint8_t* sp, uint32_t word, CCode* cur, int32_t pc, int32_t idx,
-                                   vm_fast::VMArgs args, MethodEntry* out) {
+                                   VMMethodSite* site, MethodEntry* out) {
     if (VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT) return false;
     CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
@@ -469,21 +500,17 @@ struct MethodEntry {
     if (!cb->handlers) cb->Predecode();
     const int32_t start = callee->startOffset;
     const int32_t startIdx = cb->IndexAt(start);
-    const int32_t argc = int32_t(word & 0xFFFF);
-    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > argc) return false;
+    const uint32_t argc = word & 0xFFFF;
+    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > int32_t(argc)) return false;
+    // (Code entries keep their buffer, start and flags: what is worked out here holds for every call of
+    // the same code.)
+    const uint8_t locals = (callee->flags & 4) ? kMethodNoLocals
+                           : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
+                                                                       : kMethodOwnLocals;
+    *site = {ref->script, callee, start, startIdx, locals};
     const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
-    const bool noLocals =
-        (callee->flags & 4) || (!cb->usesLocals && !(callee->flags & 2) && !scoped && !g_VM.generationalGC);
-    uint8_t* const rec = sp + 32 - sizeof(VMCallRecord);
-    PutResume(rec, pc + VM_InstructionSize(word), idx + 1);
-    PutLink(rec, int32_t(f->callRecord - rec),
-            uint32_t(f->localsGiven) | kVMRecordSelfSaved | uint32_t(argc) << kVMRecordArgShift);
-    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-    RecordPut(rec, offsetof(VMCallRecord, code), cur);
-    RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
-    f->callRecord = rec;
-    ++f->callDepth;
+    const bool noLocals = locals == kMethodNoLocals || (locals == kMethodLocalsIfScoped && !scoped && !g_VM.generationalGC);
+    PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     if (noLocals) {
         f->locals = nullptr;
         f->localsGiven = 1;
@@ -657,6 +684,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_PUSH_MEMBER] = &&L_PUSH_MEMBER;
         table[VM_SLOT_CALL_VALUE] = &&L_CALL_VALUE;
         table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
+        table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
+        table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -864,22 +893,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_VM_SLOT_PUSH_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 16 < limit) goto general;
-                if (!ReadPlainAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) {
-                    // An object (a struct a method is called on) is read as it stands too.
-                    if (!ReadObjectAt(lslots, lcap, args, word, VM_ReadU32(at + 4), sp - 16)) goto general;
-                    ClearReadErrors();
-                    sp -= 16;
-                    at += 8;
-                    ++idx;
-                    DISPATCH();
-                }
+                // A plain value, or an object (a struct a method is called on), read as it stands.
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
+                if (sp - 16 < limit || !c) goto general;
+                const uint32_t kind = VMCell_Kind(c);
+                if (!ReadableKind(kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
+                std::memcpy(sp, c, 16);
                 at += 8;
                 ++idx;
                 // A variable returned: the return without a dispatch between (the value is plain).
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;
+                if (slots[idx] == VM_SLOT_RET_VAR && kind != VALUE_OBJECT) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
@@ -934,15 +959,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_ADD_VV: {
-                // add.v.v of two reals (the handler's own fast case)
-                if (sp + 32 > f->callRecord || VMCell_Kind(sp) != VALUE_REAL || VMCell_Kind(sp + 16) != VALUE_REAL)
+                // add.v.v of two numbers (reals, bools, int32 and int64 values)
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                if (__builtin_expect(kr == VALUE_REAL && kl == VALUE_REAL, 1)) {
+                    StoreRealCell(sp + 16, VMCell_F64(sp + 16) + VMCell_F64(sp));
+                } else if (!MixedArith(VMOP_ADD, sp + 16, kl, sp, kr, sp + 16)) {
                     goto general;
-                const double v = VMCell_F64(sp + 16) + VMCell_F64(sp);
+                }
                 sp += 16;
-                StoreRealCell(sp, v);
                 at += 4;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a number)
                 DISPATCH();
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
@@ -1069,22 +1097,31 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_SUB_VV: L_MUL_VV: {
-                // sub.v.v, mul.v.v of two reals (or bools, read as reals)
+                // sub.v.v, mul.v.v of two numbers (reals, bools, int32 and int64 values)
                 word = VM_ReadU32(at);
-                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                if (__builtin_expect(RealKind(kr) && RealKind(kl), 1)) {
+                    const double r = VMCell_F64(sp), l = VMCell_F64(sp + 16);
+                    StoreRealCell(sp + 16, (word >> 24) == VMOP_SUB ? l - r : l * r);
+                } else if (!MixedArith(uint8_t(word >> 24), sp + 16, kl, sp, kr, sp + 16)) {
                     goto general;
-                const double r = VMCell_F64(sp), l = VMCell_F64(sp + 16);
+                }
                 sp += 16;
-                StoreRealCell(sp, (word >> 24) == VMOP_SUB ? l - r : l * r);
                 at += 4;
                 ++idx;
                 DISPATCH();
             }
             L_SET_VV: {
+                // set.v.v of two numbers (reals, bools, int32 and int64 values)
                 word = VM_ReadU32(at);
-                if (sp + 32 > f->callRecord || !RealKind(VMCell_Kind(sp)) || !RealKind(VMCell_Kind(sp + 16)))
-                    goto general;
-                const bool b = TestDiff(int((word >> 8) & 0xF), VMCell_F64(sp + 16) - VMCell_F64(sp));
+                if (sp + 32 > f->callRecord) goto general;
+                const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
+                double d;
+                if (__builtin_expect(RealKind(kr) && RealKind(kl), 1)) d = VMCell_F64(sp + 16) - VMCell_F64(sp);
+                else if (NumberKind(kr) && NumberKind(kl)) d = MixedDiff(sp + 16, kl, sp, kr);
+                else goto general;
+                const bool b = TestDiff(int((word >> 8) & 0xF), d);
                 sp += 28;
                 VMCell_SetI32(sp, b ? 1 : 0);
                 at += 4;
@@ -1395,6 +1432,31 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ++idx;
                 DISPATCH();
             }
+            L_FIELD_ARITH_STORE: {
+                // push.v F; push.v Y; add|sub|mul.v.v; pop.v.v F: the field's number and the local's or
+                // argument's give the general handlers' result (MixedArith), stored back in place. The global
+                // object's variables keep their property flags.
+                word = VM_ReadU32(at);
+                const int16_t scope = int16_t(word & 0xFFFF);
+                RValue* const y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12));
+                if (!y || !c) goto general;
+                const uint8_t op = at[19];
+                const uint32_t kl = y->kind, kr = VMCell_Kind(c);
+                uint8_t* const cell = reinterpret_cast<uint8_t*>(y);
+                const uint32_t flags = y->flags;
+                if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
+                    const double l = y->val, r = VMCell_F64(c);
+                    StoreRealCell(cell, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+                } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
+                    goto general;
+                }
+                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                ClearReadErrors();
+                at += 28;
+                idx += 4;
+                DISPATCH();
+            }
             L_POPZ_VAR: {
                 if (sp + 16 > f->callRecord || !ReadableKind(VMCell_Kind(sp))) goto general;
                 sp += 16;
@@ -1402,26 +1464,86 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 ++idx;
                 DISPATCH();
             }
+            L_MEMBER_CALL: {
+                // push.v M; call.v, M a member of the object on top: the site's cached call (CachedMethod) is
+                // entered with the function value read where it lies, not pushed first. Anything else pushes
+                // the member as L_PUSH_MEMBER does and goes on with the call.v's own path.
+                if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
+                const RValue* const m = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                if (!m || !ReadableKind(m->kind)) goto general;
+                ClearReadErrors();
+                word = VM_ReadU32(at + 8);
+                const uint32_t argc = word & 0xFFFF;
+                const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
+                // (The record is written over the object's cells: the object is read first.)
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= limit &&
+                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT &&
+                                         CachedMethod(static_cast<const CScriptRef*>(m->pObj), target, site),
+                                     1)) {
+                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word), int32_t(idx + 2));
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    f->self = reinterpret_cast<CInstance*>(target);
+                    args = {sp + 32, argc};
+                    sp = f->callRecord;
+                    lslots = nullptr;
+                    lcap = 0;
+                    if (site->callee != cur) {
+                        cur = site->callee;
+                        code = cur->code->code;
+                        slots = cur->code->slots;
+                        wordMap = cur->code->wordMap;
+                    }
+                    at = code + site->start;
+                    idx = site->startIdx;
+                    DISPATCH();
+                }
+                std::memcpy(sp, static_cast<const void*>(m), 16);
+                at += 8;
+                ++idx;
+                goto L_CALL_VALUE;
+            }
             L_CALL_VALUE: {
-                // call.v of a script's function value on an object (EnterMethod): the arguments become the
-                // callee's as they lie; its code state lives in the loop's locals only (see `cur`).
+                // call.v of a script's function value on an object: the arguments become the callee's as
+                // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
+                // site's cached script again on a plain function value with no "Locals" to make, is entered
+                // here; any other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord) goto general;
-                MethodEntry entry;
-                if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), args, &entry)) goto general;
+                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
+                    VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
+                    goto general;
+                const CScriptRef* const ref = static_cast<const CScriptRef*>(VMCell_Ptr(sp));
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                VMMethodSite* const site = VM_MethodSiteAt(slots, idx);
+                CCode* callee = site->callee;
+                int32_t start = site->start;
+                intptr_t startIdx = site->startIdx;
+                if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
+                    f->locals = nullptr;
+                    f->localsGiven = 1;
+                    f->self = reinterpret_cast<CInstance*>(target);
+                } else {
+                    MethodEntry entry;
+                    if (!EnterMethod(f, sp, word, cur, int32_t(at - code), int32_t(idx), site, &entry)) goto general;
+                    callee = entry.callee;
+                    start = entry.start;
+                    startIdx = entry.startIdx;
+                }
                 args = {sp + 32, argc};
                 sp = f->callRecord;
                 lslots = f->locals ? f->locals->slots : nullptr;
                 lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                if (entry.callee != cur) {
-                    cur = entry.callee;
+                if (callee != cur) {
+                    cur = callee;
                     code = cur->code->code;
                     slots = cur->code->slots;
                     wordMap = cur->code->wordMap;
                 }
-                at = code + entry.start;
-                idx = entry.startIdx;
+                at = code + start;
+                idx = startIdx;
                 DISPATCH();
             }
         }

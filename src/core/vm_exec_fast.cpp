@@ -680,11 +680,29 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
         }
         return VM_SLOT_PUSH_VAR;
     }
-    if (IsFieldAccess(a, VMOP_PUSH, false)) return VM_SLOT_PUSH_FIELD;
+    if (IsFieldAccess(a, VMOP_PUSH, false)) {
+        // push.v F; push.v Y; add|sub|mul.v.v; pop.v.v F (the same variable of the same scope)
+        const Insn c = At(b, Next(a));
+        if (IsPushVar(c)) {
+            const Insn d = At(b, Next(c));
+            const uint8_t op = uint8_t(d.word >> 24);
+            const Insn e = At(b, Next(d));
+            if (d.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (d.word & 0xFF0F00u) == 0x550000u &&
+                IsFieldAccess(e, VMOP_POP, false) && int16_t(e.word & 0xFFFF) == int16_t(a.word & 0xFFFF) &&
+                e.ref == a.ref)
+                return VM_SLOT_FIELD_ARITH_STORE;
+        }
+        return VM_SLOT_PUSH_FIELD;
+    }
     if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
     if (IsFieldAccess(a, VMOP_PUSH, true)) return VM_SLOT_PUSH_FIELD_INDEXED;
     if (IsFieldAccess(a, VMOP_POP, true)) return VM_SLOT_POP_FIELD_INDEXED;
-    if (IsPushMember(a)) return VM_SLOT_PUSH_MEMBER;
+    if (IsPushMember(a)) {
+        const Insn c = At(b, Next(a));
+        if (c.valid && ((c.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((c.word >> 16) & 0xF) == VMT_VAR)
+            return VM_SLOT_MEMBER_CALL;
+        return VM_SLOT_PUSH_MEMBER;
+    }
     // (call.v and a call word typed as a value both call the value on the stack)
     if (((a.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((a.word >> 16) & 0xF) == VMT_VAR) return VM_SLOT_CALL_VALUE;
     if ((a.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) return VM_SLOT_POPZ_VAR;
@@ -759,6 +777,8 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     // VM_SLOT_K_COMPARE_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,               // VM_SLOT_FIELD_ARITH_STORE (the loop runs it; its general path the push's handler)
+    nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
     nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -121,6 +121,12 @@ inline bool ReadObjectAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t
     std::memcpy(out, c, 16);
     return true;
 }
+// The cell a push.v of a whole local or argument reads (as ReadPlainAt finds it), or null.
+inline const uint8_t* VarCellAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref) {
+    if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) return reinterpret_cast<const uint8_t*>(LocalAt(slots, capacity, ref));
+    const uint32_t n = ref & 0xFF;
+    return n < args.count ? args.cells + 16 * n : nullptr;
+}
 inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, double* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
         const RValue* s = LocalAt(slots, capacity, ref);
@@ -202,6 +208,59 @@ inline void StoreRealCell(uint8_t* p, double d) {
     VMCell_SetI32(p + 8, 0);
     VMCell_SetI32(p + 12, VALUE_REAL);
 #endif
+}
+
+// A value of a kind without flags written as one 16-byte store (the payload's 8 bytes, flags 0, the kind),
+// as StoreRealCell writes a real.
+inline void StoreValueCell(uint8_t* p, uint64_t payload, uint32_t kind) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set_epi64x(int64_t(uint64_t(kind) << 32), int64_t(payload)));
+#else
+    VMCell_SetI64(p, int64_t(payload));
+    VMCell_SetI32(p + 8, 0);
+    VMCell_SetI32(p + 12, int32_t(kind));
+#endif
+}
+
+// Kinds the arithmetic handlers take as numbers: reals and bools (read as reals), int32 and int64 values.
+inline bool NumberKind(uint32_t kind) {
+    return kind < 32 && ((1u << kind) & ((1u << VALUE_REAL) | (1u << VALUE_BOOL) | (1u << VALUE_INT32) |
+                                         (1u << VALUE_INT64))) != 0;
+}
+inline double NumberAsReal(const uint8_t* cell, uint32_t kind) {
+    return kind == VALUE_INT32 ? double(VMCell_I32(cell)) : kind == VALUE_INT64 ? double(VMCell_I64(cell)) : VMCell_F64(cell);
+}
+
+// add, sub or mul (the opcode) of two number values other than two reals, as the general handler gives it:
+// a real when either is a real or a bool, an int32 when both are int32, else an int64 (integers wrap). The
+// result goes to out, which may be one of the operands. False for any other pair: the handler decides
+// (and reports).
+inline bool MixedArith(uint8_t op, const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_t kr, uint8_t* out) {
+    if (!NumberKind(kl) || !NumberKind(kr)) return false;
+    if (RealKind(kl) || RealKind(kr)) {
+        const double a = NumberAsReal(l, kl), b = NumberAsReal(r, kr);
+        StoreRealCell(out, op == VMOP_ADD ? a + b : op == VMOP_SUB ? a - b : a * b);
+        return true;
+    }
+    const uint64_t a = kl == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(l))) : uint64_t(VMCell_I64(l));
+    const uint64_t b = kr == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(r))) : uint64_t(VMCell_I64(r));
+    const uint64_t v = op == VMOP_ADD ? a + b : op == VMOP_SUB ? a - b : a * b;
+    if (kl == VALUE_INT32 && kr == VALUE_INT32) StoreValueCell(out, uint32_t(v), VALUE_INT32);
+    else StoreValueCell(out, v, VALUE_INT64);
+    return true;
+}
+
+// The difference a comparison of two number values tests, as the general handler works it out: of the
+// reals when either is a real or a bool, else of the integers wrapped in 64 bits when either is an int64,
+// else in 32 bits. Both kinds must be NumberKind.
+inline double MixedDiff(const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_t kr) {
+    if (RealKind(kl) || RealKind(kr)) return NumberAsReal(l, kl) - NumberAsReal(r, kr);
+    if (kl == VALUE_INT64 || kr == VALUE_INT64) {
+        const uint64_t a = kl == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(l))) : uint64_t(VMCell_I64(l));
+        const uint64_t b = kr == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(r))) : uint64_t(VMCell_I64(r));
+        return double(int64_t(a - b));
+    }
+    return double(int32_t(uint32_t(VMCell_I32(l)) - uint32_t(VMCell_I32(r))));
 }
 
 inline bool TestDiff(int kind, double d, double e = g_VM.compareEpsilon) {

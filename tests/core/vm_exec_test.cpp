@@ -981,6 +981,16 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "push.v $u$ scope={S} id=100003\nret.v",
         "push.v $far$ scope={S} id=100040\nret.v",
         "push.v $x$ scope={S} id=100000\n{K:2}mul.{T}.v\npush.v $s$ scope={S} id=100001\nadd.v.v\nret.v",
+        // x += i twice, x -= i and x *= i for i < 4 (the field updated by a local); a string field += a number
+        ".locals 2\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nsub.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\nmul.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: push.v $x$ scope={S} id=100000\nret.v",
+        ".locals 1\n{K:2}{V}pop.v.v $i$ scope=local\npush.v $s$ scope={S} id=100001\npush.v $i$ scope=local\nadd.v.v\n"
+        "pop.v.v $s$ scope={S} id=100001\npush.v $s$ scope={S} id=100001\nret.v",
     };
     const std::vector<std::string> methodTemplates = {
         // obj.add(v): the member read off the object on the stack, then callv on the object
@@ -1003,6 +1013,14 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "call.v argc=1\nret.v",
         "call.i the_object argc=0\npush.v $none$ scope=-9 id=100006\nret.v",
         "{K:5}{V}push.v $total$ scope=-9 id=100000\nret.v",
+        // one call site calling two methods in turn (one without locals, one with), then obj.total
+        ".locals 3\n{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:6}set.{T}.v lt\nbf end\n"
+        "call.i the_object argc=0\npush.v $off$ scope=-9 id=100002\npop.v.v $fn$ scope=local\n"
+        "push.v $i$ scope=local\n{K:2}mod.{T}.v\n{K:0}set.{T}.v eq\nbt go\n"
+        "call.i the_object argc=0\npush.v $loc$ scope=-9 id=100004\npop.v.v $fn$ scope=local\n"
+        "go: push.v $i$ scope=local\ncall.i the_object argc=0\npush.v $fn$ scope=local\ncall.v argc=1\npopz.v\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
+        "end: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
     };
     auto expand = [](std::string text, const Form& form, const std::string& scope) {
         for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
@@ -1086,10 +1104,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     ASSERT_EQ(fast.size(), programs.size());
     for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(fast[i], general[i]) << programs[i];
     // What the loops and calls give (no error, a real): self.x + 30, obj.add(4), obj.total after ten
-    // calls adding 0-9, rec(20), loc(3); and the forms are the quick ones.
+    // calls adding 0-9, rec(20), loc(3), obj.total after the even calls added 0, 2 and 4; and the forms
+    // are the quick ones.
     const size_t method = 3 * fieldTemplates.size();
     const std::pair<size_t, const char*> values[] = {
-        {0, "|0:0:35|"}, {method, "|0:0:5|"}, {method + 1, "|0:0:46|"}, {method + 2, "|0:0:210|"}, {method + 3, "|0:0:3|"}};
+        {0, "|0:0:35|"}, {12, "|0:0:27|"}, {method, "|0:0:5|"}, {method + 1, "|0:0:46|"}, {method + 2, "|0:0:210|"}, {method + 3, "|0:0:3|"},
+        {method + 10, "|0:0:7|"}};
     for (const auto& [at, prefix] : values) EXPECT_EQ(fast[at].rfind(prefix, 0), 0u) << fast[at];
     CCode* code = vm.Code("push.v $x$ scope=-1 id=100000\npop.v.v $x$ scope=-5 id=100000\npush.i 1\n"
                           "push.v $a$ scope=-2 id=100002 index\npush.i 2\npop.v.v $a$ scope=-1 id=100002 index\n"
@@ -1098,7 +1118,104 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     code->code->Predecode();
     const std::vector<int> expected = {VM_SLOT_PUSH_FIELD, VM_SLOT_POP_FIELD, VM_SLOT_PUSH_INT,
                                        VM_SLOT_PUSH_FIELD_INDEXED, VM_SLOT_PUSH_INT, VM_SLOT_POP_FIELD_INDEXED,
-                                       VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_PUSH_MEMBER,
+                                       VM_SLOT_CALL_BUILTIN, VM_SLOT_CALL_BUILTIN, VM_SLOT_MEMBER_CALL,
                                        VM_SLOT_CALL_VALUE, VM_SLOT_POPZ_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(code->code->slots[i], expected[i]) << "instruction " << i;
+    // A field updated by a local or argument is one step; a different variable or scope popped is not.
+    CCode* update = vm.Code(".locals 1\npush.v $x$ scope=-1 id=100000\npush.v $v$ scope=-13 id=0\nmul.v.v\n"
+                            "pop.v.v $x$ scope=-1 id=100000\npush.v $x$ scope=-5 id=100000\npush.v $i$ scope=local\n"
+                            "add.v.v\npop.v.v $x$ scope=-1 id=100000\npush.v $x$ scope=-2 id=100000\n"
+                            "push.v $i$ scope=local\nsub.v.v\npop.v.v $y$ scope=-2 id=100001");
+    update->code->Predecode();
+    EXPECT_EQ(update->code->slots[0], VM_SLOT_FIELD_ARITH_STORE);
+    EXPECT_EQ(update->code->slots[4], VM_SLOT_PUSH_FIELD);
+    EXPECT_EQ(update->code->slots[8], VM_SLOT_PUSH_FIELD);
+    // A member read for its value, not called.
+    CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
+    member->code->Predecode();
+    EXPECT_EQ(member->code->slots[1], VM_SLOT_PUSH_MEMBER);
+}
+
+// Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
+// its argument to a field, over every pair of number kinds (real, bool, int32, int64) and some that are no numbers: the
+// quick forms give exactly what the general handlers give (result kind, flags and bits, error text, the
+// field left), and integers keep their kinds and wrap.
+TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
+    vm.AddBuiltin("the_object", TheObject);
+    auto value = [](uint32_t kind, int64_t bits) {
+        RValue v;
+        v.kind = kind;
+        v.v64 = bits;
+        return v;
+    };
+    double d = 2.5, one = 1.0;
+    int64_t dBits, oneBits;
+    std::memcpy(&dBits, &d, 8);
+    std::memcpy(&oneBits, &one, 8);
+    const std::vector<RValue> values = {value(VALUE_REAL, dBits),          value(VALUE_BOOL, oneBits),
+                                        value(VALUE_INT32, -7),            value(VALUE_INT32, INT32_MAX),
+                                        value(VALUE_INT64, int64_t(1) << 40), value(VALUE_INT64, INT64_MAX),
+                                        value(VALUE_UNDEFINED, 0)};
+    const std::string a = "push.v $a$ scope=self id=100000\n", b = "push.v $b$ scope=self id=100001\n";
+    std::vector<std::string> programs;
+    for (const char* op : {"add", "sub", "mul"}) {
+        programs.push_back(a + b + op + ".v.v\nret.v");
+        programs.push_back(".locals 2\n" + a + "pop.v.v $x$ scope=local\n" + b + "pop.v.v $y$ scope=local\n"
+                           "push.v $x$ scope=local\npush.v $y$ scope=local\n" + op + ".v.v\nret.v");
+    }
+    for (const char* cmp : {"lt", "le", "eq", "ne", "ge", "gt"})
+        programs.push_back(a + b + "set.v.v " + cmp + "\nbf no\npush.i 1\nconv.i.v\nret.v\nno: push.i 0\nconv.i.v\nret.v");
+    // obj.add(b) on an object whose total is a (total += v, returned)
+    programs.push_back(b + "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
+                       "call.v argc=1\nret.v");
+    auto describe = [](const RValue& v) {
+        return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
+               (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
+    };
+    auto results = [&](const std::string& m) {
+        const int32_t add = vm.Script("k_add" + m, "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\n"
+                                      "add.v.v\npop.v.v $total$ scope=self id=100000\npush.v $total$ scope=self id=100000\nret.v");
+        std::vector<std::string> out;
+        for (const std::string& src : programs) {
+            for (const RValue& l : values) {
+                for (const RValue& r : values) {
+                    QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+                    *self->GetSlot(0) = l;
+                    *self->GetSlot(1) = r;
+                    g_methodObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+                    *g_methodObject->GetSlot(0) = l;
+                    RValue_NewScriptRef(g_methodObject->GetSlot(1))->script = g_scripts[size_t(add)];
+                    RValue result;
+                    result.kind = VALUE_UNSET;
+                    std::string error = vm.Run(src, &result, reinterpret_cast<CInstance*>(self));
+                    for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
+                    out.push_back(error + "|" + describe(result) + "|" + describe(*g_methodObject->GetSlot(0)));
+                    RValue_ReleaseToUndefined(&result);
+                }
+            }
+        }
+        g_methodObject = nullptr;
+        return out;
+    };
+    g_VM.fastPaths = false;
+    const std::vector<std::string> general = results("_g");
+    g_VM.fastPaths = true;
+    const std::vector<std::string> fast = results("_f");
+    ASSERT_EQ(fast.size(), general.size());
+    const size_t n = values.size();
+    for (size_t i = 0; i < fast.size(); ++i)
+        EXPECT_EQ(fast[i], general[i]) << programs[i / (n * n)] << "\nleft " << describe(values[i / n % n]) << " right "
+                                       << describe(values[i % n]);
+    // int32 + int32 stays an int32; int32 * int32 wraps in 32 bits; int64 + int32 wraps in 64 bits and stays
+    // an int64; a real with an int64 is a real; the method's field keeps the sum's kind.
+    auto at = [&](size_t program, size_t l, size_t r) { return fast[program * n * n + l * n + r]; };
+    EXPECT_EQ(at(0, 2, 3), "|7:0:2147483640|7:0:4294967289");
+    EXPECT_EQ(at(5, 3, 3), "|7:0:1|7:0:2147483647");
+    EXPECT_EQ(at(1, 5, 4), "|10:0:-9223370937343148033|10:0:9223372036854775807");
+    EXPECT_EQ(at(0, 0, 4).substr(0, 3), "|0:");
+    EXPECT_EQ(at(12, 2, 3), "|7:0:2147483640|7:0:2147483640");
+    // int32 -7 < 2.5; INT64_MAX > 2^40; int32 -7 < INT32_MAX is false, the difference wrapping in 32 bits
+    EXPECT_EQ(at(6, 2, 0), "|0:0:4607182418800017408|7:0:4294967289");
+    EXPECT_EQ(at(11, 5, 4), "|0:0:4607182418800017408|10:0:9223372036854775807");
+    EXPECT_EQ(at(6, 2, 3), "|0:0:0|7:0:4294967289");
 }
