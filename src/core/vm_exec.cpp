@@ -418,9 +418,11 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
     site.savesSelf = cb->changesSelf;
-    // A body of arithmetic alone over the arguments this site passes runs here, without a call.
+    // A body of arithmetic alone over the arguments this site passes runs here, without a call: the site
+    // takes a slot of its own, so that the other calls test nothing for it.
     const VMPureBody* pure = VM_PureBodyAt(cb, start);
     site.pure = pure && pure->argumentsNeeded <= argc ? pure : nullptr;
+    if (site.pure) b->slots[idx] = VM_SLOT_CALL_PURE;
     site.callee = callee;
     return &site;
 }
@@ -677,6 +679,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         table[VM_SLOT_CALL_RUN] = &&L_CALL_RUN;
+        table[VM_SLOT_CALL_PURE] = &&L_CALL_PURE;
         table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
         table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
         table[VM_SLOT_PUSH_FIELD_INDEXED] = &&L_PUSH_FIELD_INDEXED;
@@ -1240,34 +1243,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // (The record below the arguments leaves the margin above the block's start.)
                 if (g_VM.callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
-                const uint32_t argc = word & 0xFFFF;
-                if (const VMPureBody* pure = site->pure) {
-                    // Arithmetic alone: its value takes the arguments' place as the return would leave it.
-                    double v;
-                    // Arguments all reals (a real's kind word is 0): the operations over registers.
-                    uint32_t kinds = 0;
-                    for (uint32_t k = 0; k < argc; ++k) kinds |= VMCell_Kind(sp + 16 * k);
-                    bool done = kinds == VALUE_REAL && pure->realOps;
-                    if (done) {
-                        double regs[kVMPureRegisters];
-                        for (int32_t k = 0; k < pure->argumentsNeeded; ++k) regs[k] = VMCell_F64(sp + 16 * k);
-                        v = RunPureOps(pure, regs);
-                    } else {
-                        done = RunPureBody(pure, sp, argc, &v);
-                    }
-                    if (done) {
-                        if (pure->argumentsRead) ClearReadErrors();
-                        sp += 16 * size_t(argc);
-                        sp -= 16;
-                        StoreRealCell(sp, v);
-                        at += 8;
-                        ++idx;
-                        DISPATCH();
-                    }
-                }
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
+                const uint32_t argc = word & 0xFFFF;
                 PutResume(rec, int32_t(at - code + 8), int32_t(idx + 1));
                 // Self and other only for a callee that may change them.
                 uint32_t state = uint32_t(f->localsGiven) | argc << kVMRecordArgShift;
@@ -1302,6 +1281,35 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 }
                 at = code + site->start;
                 idx = site->startIdx;
+                DISPATCH();
+            }
+            L_CALL_PURE: {
+                // call.i of a script whose body is arithmetic alone (ResolveCallSite gave the site this
+                // slot): its value takes the arguments' place as the return would leave it; the call itself
+                // for values the arithmetic here does not take.
+                word = VM_ReadU32(at);
+                const VMPureBody* const pure = VM_CallSiteAt(slots, idx)->pure;
+                const uint32_t argc = word & 0xFFFF;
+                if (g_VM.callHooks || sp - 16 < limit || sp + 16 * argc > f->callRecord) goto general;
+                double v;
+                // Arguments all reals (a real's kind word is 0): the operations over registers.
+                uint32_t kinds = 0;
+                for (uint32_t k = 0; k < argc; ++k) kinds |= VMCell_Kind(sp + 16 * k);
+                bool done = kinds == VALUE_REAL && pure->realOps;
+                if (done) {
+                    double regs[kVMPureRegisters];
+                    for (int32_t k = 0; k < pure->argumentsNeeded; ++k) regs[k] = VMCell_F64(sp + 16 * k);
+                    v = RunPureOps(pure, regs);
+                } else {
+                    done = RunPureBody(pure, sp, argc, &v);
+                }
+                if (!done) goto L_CALL_SCRIPT;
+                if (pure->argumentsRead) ClearReadErrors();
+                sp += 16 * size_t(argc);
+                sp -= 16;
+                StoreRealCell(sp, v);
+                at += 8;
+                ++idx;
                 DISPATCH();
             }
             L_CALL_RUN: {
