@@ -420,9 +420,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
 // The same for plans with sum stores (ws: their w operands' cells).
 template <int Cmp>
 inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                         RValue* const* ys, uint32_t& counter, bool* atBack) {
-    // The count in a register: the stores below could be to it, for all the compiler knows.
-    uint32_t bc = counter;
+                         RValue* const* ys, uint32_t& bc, bool* atBack) {
     const int32_t count = plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -432,14 +430,10 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
-            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
-            counter = bc;
-            return true;
-        }
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             // (w read before x, as the run pushes them)
@@ -453,7 +447,6 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
-            counter = bc;
             return false;
         }
         ++bc;
@@ -463,9 +456,7 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
 // An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
 // both values stay in registers, and every store is still written through.
 template <int Cmp>
-inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& counter, bool* atBack) {
-    // The count in a register: the stores below could be to it, for all the compiler knows.
-    uint32_t bc = counter;
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
@@ -477,14 +468,10 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
-            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, v1 - n, e) == exitWhen) {
-            counter = bc;
-            return true;
-        }
+        if (TestDiff(Cmp, v1 - n, e) == exitWhen) return true;
         v0 = v0 + LoopOp(op0, v1, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -495,7 +482,6 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
         y1->kind = VALUE_REAL;
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
-            counter = bc;
             return false;
         }
         ++bc;
