@@ -17,6 +17,7 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "platform/os/os_heap.h"
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
@@ -89,6 +90,10 @@ bool Runner_InitGraphics() {
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
     g_FrameTiming.vsyncPacing = GR_Display().kind == GpuDeviceKind::Null ? 0 : 1;
+    // A drawing device allocates and frees its frame's megabytes anew every frame (a software rasteriser's
+    // binned scene): the heap keeps them. Without one (-headless) the heap keeps its own adaptive policy,
+    // which holds the peak lower.
+    if (GR_Display().kind != GpuDeviceKind::Null) OS_KeepFreedHeap();
     QuietConsole()->Output("Background_InitTextures()\n");
     Background_InitTextures();
     QuietConsole()->Output("Sprite_InitTextures()\n");

@@ -14,7 +14,6 @@
 #include "core/stack_trace_frame.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_crash.h"
-#include "platform/os/os_heap.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
@@ -150,7 +149,6 @@ int WinMain(int argc, char** argv) {
 int Runner_Main(int argc, char** argv) {
     // Small blocks come from the pools from the first piece of the runner's work on.
     MemoryManager_EnablePools();
-    OS_KeepFreedHeap();
     // The frame loop's wait sleeps to within its fine spin of the deadline: the default timer slack
     // (50 us) would eat a quarter of that spin.
     OS_UsePreciseTimers();
