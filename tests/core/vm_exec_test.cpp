@@ -1231,7 +1231,7 @@ void PickFunction(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 }  // namespace
 
 // A call.v site keeps the script it called last, but every call still looks at its own function value: one
-// with a bound self, one with variables of its own (a declared length), one with a scope, and the plain one
+// with a bound self, one with a variable of its own, one with a scope, and the plain one
 // again, all of the same script, called from one site, give what the general call gives.
 TEST_F(VMExec, MethodSiteCacheStillSeesEachFunctionValue) {
     vm.AddBuiltin("the_object", TheObject);
@@ -1260,7 +1260,7 @@ TEST_F(VMExec, MethodSiteCacheStillSeesEachFunctionValue) {
         }
         refs[1]->boundThis.kind = VALUE_OBJECT;
         refs[1]->boundThis.pObj = bound;
-        refs[2]->AddReal("length", 2, 0);
+        *refs[2]->GetSlot(0) = RValue(2.0);
         refs[3]->scope.kind = VALUE_OBJECT;
         refs[3]->scope.pObj = scope;
         RValue r;
