@@ -50,13 +50,19 @@ SceneCase g_Scene;
 
 using Clock = std::chrono::steady_clock;
 
-// Frame counting shared by both children: a second of warming up, then the frames of the measured
-// seconds (at least three). Returns true once the figure is printed.
+// Frame counting shared by both children: a second of warming up from the first frame on (each side's
+// start-up, window and context are not part of it), then the frames of the measured seconds (at least
+// three). Returns true once the figure is printed.
 struct FrameCounter {
-    Clock::time_point started = Clock::now(), counted;
+    Clock::time_point started, counted;
+    bool begun = false;
     int frames = -1;
     bool Tick() {
         const Clock::time_point now = Clock::now();
+        if (!begun) {
+            begun = true;
+            started = now;
+        }
         if (frames < 0) {
             if (now - started >= std::chrono::seconds(1)) {
                 counted = now;

@@ -23,6 +23,10 @@ VMBuffer::~VMBuffer() {
     if (loopPlans)
         for (int32_t i = 0; i < count; ++i) QD_FREE(loopPlans[i]);
     QD_FREE(loopPlans);
+    while (VMPureBody* p = pureBodies) {
+        pureBodies = p->next;
+        QD_FREE(p);
+    }
     if (ownsCode) QD_FREE(code);
 }
 
@@ -201,6 +205,14 @@ void VMBuffer::PredecodeWords() {
         if (slot >= VM_SLOT_FIRST_FAST) {
             slots[i] = uint8_t(slot);
             if (h) handlers[i] = h;
+        }
+        // A call's argument pushes: the call run keeps the first push's slot to go on at.
+        if (slots[i] != VM_SLOT_FUSED_LOOP) {
+            if (void* run = VM_MakeCallRun(this, offset, slots[i])) {
+                if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
+                loopPlans[i] = run;
+                slots[i] = VM_SLOT_CALL_RUN;
+            }
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));
     }

@@ -9,6 +9,7 @@ class CCode;
 class VMBuffer;
 struct VMCallSite;
 class CScript;
+struct VMPureBody;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 
 class VMBuffer {
@@ -34,8 +35,11 @@ public:
     // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
     // VM_FusedRunAt), else null (the slots are a block of their own).
     uint8_t* slotsBlock = nullptr;
-    // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP), else null.
+    // Per instruction: the plan of a loop run as one fused step (VM_SLOT_FUSED_LOOP) or of a call run
+    // (VM_SLOT_CALL_RUN), else null.
     void** loopPlans = nullptr;
+    // The entry points whose whole body is arithmetic (VM_PureBodyAt), made when a call site first needs one.
+    VMPureBody* pureBodies = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 
@@ -64,6 +68,9 @@ struct VMCallSite {
     int32_t startIdx = 0;
     bool needsLocals = false;  // the callee reaches a "Locals" object and the code asks for one
     bool savesSelf = false;    // the callee may change self and other (VMBuffer::changesSelf)
+    // The callee's body as arithmetic over this site's arguments, worked out at the call site when the
+    // values allow (else the call is made); null when the body is anything else.
+    const VMPureBody* pure = nullptr;
 };
 
 // A call.v site's last script function value called on an object: the script, the code entry it had then
@@ -79,6 +86,66 @@ struct VMMethodSite {
     uint8_t locals = 0;
 };
 constexpr uint8_t kMethodNoLocals = 0, kMethodLocalsIfScoped = 1, kMethodOwnLocals = 2;
+// A body that, from its entry, is nothing but arithmetic (add, sub, mul, div) over the call's arguments
+// and numeric constants, ending in ret.v of the last result: it cannot fail, call, branch or reach
+// anything but its arguments when those are numbers and one side of every operation is a real (the
+// result then is the real the handlers compute). Steps in order, as a stack of doubles runs them.
+struct VMPureStep {
+    enum Kind : uint8_t { kArgument, kReal, kInteger, kOperation };
+    Kind kind = kArgument;
+    uint8_t op = 0;        // kOperation: the opcode
+    uint16_t argument = 0; // kArgument
+    double c = 0;          // kReal, kInteger: the constant's value
+};
+constexpr int kVMPureStepsMax = 16;
+constexpr int kVMPureDepthMax = 8;
+// The same body as operations over registers, for arguments that are all reals: registers 0-31 the
+// arguments, from kVMPureConstBase the constants, from kVMPureTempBase the operations' results.
+struct VMPureOp {
+    uint8_t op, dst, l, r;
+};
+constexpr int kVMPureConstBase = 32, kVMPureTempBase = kVMPureConstBase + kVMPureStepsMax;
+constexpr int kVMPureRegisters = kVMPureTempBase + kVMPureStepsMax;
+struct VMPureBody {
+    VMPureBody* next = nullptr;  // the buffer's next body
+    int32_t start = 0;           // the entry offset
+    int32_t count = 0;           // steps
+    uint32_t argumentsRead = 0;  // bit per argument read (all below 32)
+    int32_t argumentsNeeded = 0; // one above the highest argument read
+    VMPureStep steps[kVMPureStepsMax];
+    // Whether the operations serve whenever the arguments are reals (no operation of two integer
+    // constants), their count and the register of the result.
+    bool realOps = false;
+    uint8_t opCount = 0, constCount = 0, result = 0;
+    VMPureOp ops[kVMPureStepsMax];
+    double constants[kVMPureStepsMax];
+};
+// The pure body of a pre-decoded buffer's entry point (kept by the buffer), or null.
+const VMPureBody* VM_PureBodyAt(VMBuffer* buffer, int32_t start);
+
+// A call's argument pushes (each a push.v of a whole local or argument, or a constant converted to a number
+// value), its call.i of a script and, when one follows, the pop.v.v of the result to a whole local
+// (VM_SLOT_CALL_RUN, the plan of the first push): a callee with a pure body runs from the operands as they
+// lie; for any other, the run goes on at the first push's own slot.
+struct VMCallOperand {
+    bool variable = false;  // a push.v (word, ref), else a constant real (c)
+    uint32_t word = 0, ref = 0;
+    double c = 0;
+};
+constexpr int kVMCallRunArgsMax = 6;
+struct VMCallRun {
+    int32_t callPc = 0, callIdx = 0;  // the call.i (its VMCallSite)
+    int32_t len = 0, count = 0;       // bytes and instructions of the run
+    int32_t argc = 0;                 // operands, in push order (the last is argument 0)
+    uint8_t firstSlot = 0;            // the first push's own slot
+    bool reads = false;               // some operand is a push.v
+    bool pops = false;                // the run ends in pop.v.v popRef
+    uint32_t popRef = 0;
+    VMCallOperand operands[kVMCallRunArgsMax];
+};
+// The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
+// or null; firstSlot is the slot the first instruction has on its own.
+void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 
 // The bytes an instruction's handler reads or pops above the stack pointer, as far as the word and its
 // operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may

@@ -41,6 +41,8 @@ void VM_ResetState() {
 }
 
 namespace {
+// The size of a frame's first grown stack block (see VM_GrowStack).
+constexpr int64_t kFirstGrownBlock = 16 << 20;
 constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
@@ -224,11 +226,13 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     if (sp - f->stackBlock >= need) return sp;
-    // Geometric growth: deep recursion copies the stack a logarithmic number of times, and a factor of 4
-    // touches few new pages for it. Only the part in use is copied, to the new block's end, so distances
-    // from the end (call records, try records) stay valid.
+    // Geometric growth: deep recursion copies the stack a logarithmic number of times. Only the part in
+    // use is copied, to the new block's end, so distances from the end (call records, try records) stay
+    // valid. The first growth goes straight to a large block: the system gives it pages as the recursion
+    // reaches them, where growing by small steps would have every step's block written through (and
+    // page-faulted) in turn.
     const int32_t used = f->blockSize - int32_t(sp - f->stackBlock);
-    int64_t wanted = int64_t(f->blockSize) * 4;
+    int64_t wanted = std::max(int64_t(f->blockSize) * 4, kFirstGrownBlock);
     while (wanted - used < need) wanted *= 4;
     // Past a gigabyte the recursion runs away: the stack-overflow end, as for the native stack.
     if (wanted > (int64_t(1) << 30)) StackOverflow(f->name);
@@ -399,7 +403,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // A call.i site's entry for the fast call: its callee resolved, pre-decoded and its entry point checked.
 // Null when the callee has no bytecode or its entry starts no instruction (the handler deals with it).
 // The buffer made its table of call sites when it was pre-decoded.
-[[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t function) {
+[[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t function, int32_t argc) {
     CScript* script = LookupScript(function - VM_FUNC_SCRIPT_BASE);
     CCode* callee = script ? script->GetCode() : nullptr;
     if (!callee || !callee->code || callee->codeLength == 0) return nullptr;
@@ -414,6 +418,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
     site.savesSelf = cb->changesSelf;
+    // A body of arithmetic alone over the arguments this site passes runs here, without a call.
+    const VMPureBody* pure = VM_PureBodyAt(cb, start);
+    site.pure = pure && pure->argumentsNeeded <= argc ? pure : nullptr;
     site.callee = callee;
     return &site;
 }
@@ -679,6 +686,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_K_PUSH_VAR] = &&L_K_PUSH_VAR;
         table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
+        table[VM_SLOT_CALL_RUN] = &&L_CALL_RUN;
         table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
         table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
         table[VM_SLOT_PUSH_FIELD_INDEXED] = &&L_PUSH_FIELD_INDEXED;
@@ -1236,16 +1244,40 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
                 const VMCallSite* site = VM_CallSiteAt(slots, idx);
                 if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4));
+                    site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4), int32_t(word & 0xFFFF));
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
                 if (g_VM.callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
+                const uint32_t argc = word & 0xFFFF;
+                if (const VMPureBody* pure = site->pure) {
+                    // Arithmetic alone: its value takes the arguments' place as the return would leave it.
+                    double v;
+                    // Arguments all reals (a real's kind word is 0): the operations over registers.
+                    uint32_t kinds = 0;
+                    for (uint32_t k = 0; k < argc; ++k) kinds |= VMCell_Kind(sp + 16 * k);
+                    bool done = kinds == VALUE_REAL && pure->realOps;
+                    if (done) {
+                        double regs[kVMPureRegisters];
+                        for (int32_t k = 0; k < pure->argumentsNeeded; ++k) regs[k] = VMCell_F64(sp + 16 * k);
+                        v = RunPureOps(pure, regs);
+                    } else {
+                        done = RunPureBody(pure, sp, argc, &v);
+                    }
+                    if (done) {
+                        if (pure->argumentsRead) ClearReadErrors();
+                        sp += 16 * size_t(argc);
+                        sp -= 16;
+                        StoreRealCell(sp, v);
+                        at += 8;
+                        ++idx;
+                        DISPATCH();
+                    }
+                }
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                const uint32_t argc = word & 0xFFFF;
                 PutResume(rec, int32_t(at - code + 8), int32_t(idx + 1));
                 // Self and other only for a callee that may change them.
                 uint32_t state = uint32_t(f->localsGiven) | argc << kVMRecordArgShift;
@@ -1280,6 +1312,67 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 }
                 at = code + site->start;
                 idx = site->startIdx;
+                DISPATCH();
+            }
+            L_CALL_RUN: {
+                // Argument pushes, a call.i and maybe the pop of its result (VMCallRun): a callee whose body
+                // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
+                // case goes on at the first push's own slot.
+                const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
+                const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
+                if (__builtin_expect(!site->callee, 0)) {
+                    site = ResolveCallSite(cur->code, run->callIdx, VM_ReadI32(code + run->callPc + 4), run->argc);
+                    if (!site || !site->pure) {
+                        // For good: the script table does not change while code runs.
+                        const_cast<uint8_t*>(slots)[idx] = run->firstSlot;
+                        goto* table[run->firstSlot];
+                    }
+                }
+                const VMPureBody* const pure = site->pure;
+                RValue* y = nullptr;
+                if (run->pops) {
+                    y = LocalAt(lslots, lcap, run->popRef);
+                    if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
+                } else if (sp - 16 < limit) {
+                    goto* table[run->firstSlot];
+                }
+                if (!pure || g_VM.callHooks) goto* table[run->firstSlot];
+                // The arguments as reals in the registers (argument 0 the last pushed); any other value
+                // through cells as the pushes would leave them.
+                const int32_t argc = run->argc;
+                double regs[kVMPureRegisters];
+                int32_t k = 0;
+                for (; k < argc; ++k) {
+                    const VMCallOperand& o = run->operands[k];
+                    double* const reg = &regs[argc - 1 - k];
+                    if (!o.variable) *reg = o.c;
+                    else if (!ReadRealAt(lslots, lcap, args, o.word, o.ref, reg)) break;
+                }
+                double v;
+                if (k == argc && pure->realOps) {
+                    v = RunPureOps(pure, regs);
+                } else {
+                    alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
+                    for (k = 0; k < argc; ++k) {
+                        const VMCallOperand& o = run->operands[k];
+                        uint8_t* const cell = cells + 16 * (argc - 1 - k);
+                        if (!o.variable) StoreRealCell(cell, o.c);
+                        else if (!ReadPlainAt(lslots, lcap, args, o.word, o.ref, cell)) goto* table[run->firstSlot];
+                    }
+                    if (!RunPureBody(pure, cells, uint32_t(argc), &v)) goto* table[run->firstSlot];
+                }
+                if (run->reads || pure->argumentsRead) ClearReadErrors();
+                if (y) {
+                    StoreRealCell(reinterpret_cast<uint8_t*>(y), v);
+                } else {
+                    sp -= 16;
+                    StoreRealCell(sp, v);
+                }
+                at += run->len;
+                idx += run->count;
+                // A loop's step after the statement: no dispatch between.
+                if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
                 DISPATCH();
             }
             // ---- variables of self, other and the global object, as the locals' forms ----

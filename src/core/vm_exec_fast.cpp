@@ -6,6 +6,7 @@
 //
 // A fused run replaces only the handler of its first instruction: the others keep their own handlers,
 // so a branch into the middle of a run still works.
+#include <algorithm>
 #include <cstring>
 
 #include "core/code.h"
@@ -461,6 +462,148 @@ void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
 }
 
 namespace {
+// The steps of a body from its entry up to its ret.v, or false when it is anything but arithmetic.
+bool MatchPureBody(const VMBuffer* b, int32_t offset, VMPureBody* out) {
+    // The stack type each item has in the words (VMT_VAR, or a typed constant's), and whether an item is
+    // an operation's result.
+    int types[kVMPureDepthMax];
+    bool results[kVMPureDepthMax];
+    // Each item's register, and whether it is a real when the arguments are.
+    uint8_t regs[kVMPureDepthMax];
+    bool reals[kVMPureDepthMax];
+    out->realOps = true;
+    int depth = 0;
+    for (;; ++out->count) {
+        const Insn a = At(b, offset);
+        if (!a.valid || out->count == kVMPureStepsMax) return false;
+        VMPureStep& step = out->steps[out->count];
+        if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR))
+            // A fresh real to hand back: an argument or a constant returned as it stands keeps its kind.
+        {
+            out->result = regs[0];
+            return depth == 1 && types[0] == VMT_VAR && results[0];
+        }
+        double c;
+        int32_t bytes, count;
+        int type;
+        const uint8_t op = uint8_t(a.word >> 24);
+        if (IsPushVar(a)) {
+            if (int16_t(a.word & 0xFFFF) != VM_SCOPE_ARGUMENT || depth == kVMPureDepthMax) return false;
+            const uint32_t n = a.ref & 0xFF;
+            if (n >= 32) return false;
+            step.kind = VMPureStep::kArgument;
+            step.argument = uint16_t(n);
+            out->argumentsRead |= 1u << n;
+            out->argumentsNeeded = std::max(out->argumentsNeeded, int32_t(n) + 1);
+            regs[depth] = uint8_t(n);
+            reals[depth] = true;
+            types[depth] = VMT_VAR;
+            results[depth++] = false;
+            offset = Next(a);
+        } else if (VM_ConstantAt(b, offset, &c, &bytes, &count, &type)) {
+            if (depth == kVMPureDepthMax) return false;
+            // A push.d is a real, and so is any constant converted to a value but push.l's (an int64).
+            const int first = int((a.word >> 16) & 0xF);
+            step.kind = first == VMT_DOUBLE || (type == VMT_VAR && first != VMT_LONG) ? VMPureStep::kReal
+                                                                                      : VMPureStep::kInteger;
+            step.c = c;
+            out->constants[out->constCount] = c;
+            regs[depth] = uint8_t(kVMPureConstBase + out->constCount++);
+            reals[depth] = step.kind == VMPureStep::kReal;
+            types[depth] = type;
+            results[depth++] = false;
+            offset += bytes;
+        } else if ((op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL || op == VMOP_DIV) &&
+                   ((a.word >> 8) & 0xF) == 0 && depth >= 2) {
+            const int t1 = int((a.word >> 16) & 0xF), t2 = int((a.word >> 20) & 0xF);
+            if (t1 != types[depth - 1] || t2 != types[depth - 2]) return false;
+            // Two typed integers make an integer: not this body's arithmetic.
+            const bool var = t1 == VMT_VAR || t2 == VMT_VAR;
+            if (!var && t1 != VMT_DOUBLE && t2 != VMT_DOUBLE) return false;
+            step.kind = VMPureStep::kOperation;
+            step.op = op;
+            if (!reals[depth - 1] && !reals[depth - 2]) out->realOps = false;
+            const uint8_t dst = uint8_t(kVMPureTempBase + out->opCount);
+            out->ops[out->opCount++] = {op, dst, regs[depth - 2], regs[depth - 1]};
+            regs[depth - 2] = dst;
+            reals[depth - 2] = true;
+            --depth;
+            types[depth - 1] = var ? VMT_VAR : VMT_DOUBLE;
+            results[depth - 1] = true;
+            offset = Next(a);
+        } else {
+            return false;
+        }
+    }
+}
+}  // namespace
+
+const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) {
+    for (const VMPureBody* p = b->pureBodies; p; p = p->next)
+        if (p->start == start) return p;
+    VMPureBody body;
+    if (!g_VM.fastPaths || !b->handlers || !MatchPureBody(b, start, &body)) return nullptr;
+    auto* out = static_cast<VMPureBody*>(MemoryManager_Alloc(sizeof(VMPureBody), "VMBuffer", __LINE__, false));
+    *out = body;
+    out->start = start;
+    out->next = b->pureBodies;
+    b->pureBodies = out;
+    return out;
+}
+
+void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
+    if (!g_VM.fastPaths) return nullptr;
+    VMCallRun run;
+    run.firstSlot = uint8_t(firstSlot);
+    int32_t at = offset;
+    for (;;) {
+        const Insn a = At(b, at);
+        if (!a.valid) return nullptr;
+        double c;
+        int32_t bytes, count;
+        int type;
+        if (IsPushVar(a)) {
+            if (run.argc == kVMCallRunArgsMax) return nullptr;
+            VMCallOperand& o = run.operands[run.argc++];
+            o.variable = true;
+            o.word = a.word;
+            o.ref = a.ref;
+            run.reads = true;
+            run.count += 1;
+            at = Next(a);
+        } else if (VM_ConstantAt(b, at, &c, &bytes, &count, &type) && type == VMT_VAR &&
+                   ((a.word >> 16) & 0xF) != VMT_LONG) {
+            // (converted to a number value: a real, whatever the constant's own form)
+            if (run.argc == kVMCallRunArgsMax) return nullptr;
+            run.operands[run.argc++].c = c;
+            run.count += count;
+            at += bytes;
+        } else {
+            break;
+        }
+    }
+    const Insn call = At(b, at);
+    if (run.argc == 0 || !call.valid || b->slots[b->wordMap[at >> 2]] != VM_SLOT_CALL_SCRIPT ||
+        int32_t(call.word & 0xFFFF) != run.argc)
+        return nullptr;
+    run.callPc = at;
+    run.callIdx = b->wordMap[at >> 2];
+    run.count += 1;
+    at = Next(call);
+    const Insn pop = At(b, at);
+    if (IsPopLocal(pop, false)) {
+        run.pops = true;
+        run.popRef = pop.ref;
+        run.count += 1;
+        at = Next(pop);
+    }
+    run.len = at - offset;
+    auto* out = static_cast<VMCallRun*>(MemoryManager_Alloc(sizeof(VMCallRun), "VMBuffer", __LINE__, false));
+    *out = run;
+    return out;
+}
+
+namespace {
 // The runs over a constant in forms other than push.d with .d.v operators.
 int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     VMFusedRun run;
@@ -636,5 +779,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,               // VM_SLOT_FIELD_ARITH_STORE (the loop runs it; its general path the push's handler)
     nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
+    nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

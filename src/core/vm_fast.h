@@ -329,8 +329,10 @@ inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, VMArgs args, int32_t 
 // the test leaves the loop (true) or the message pump is due before the test (false, *atBack clear) or
 // before the branch back (false, *atBack set). bc counts the branches as the runs count them.
 template <int Cmp, int Count>
-inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& bc,
+inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, RValue* const* ys, uint32_t& counter,
                           bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const int32_t count = Count > 0 ? Count : plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -340,10 +342,14 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             const double x = VMCell_F64(xs[k]);
@@ -354,6 +360,7 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -366,7 +373,9 @@ inline double LoopOp(uint8_t op, double x, double c) { return op == VMOP_ADD ? x
 // variable one of them (IAt) or none (-1): the values stay in registers, and every store is still
 // written through.
 template <int Cmp, int Count, int IAt>
-inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& bc, bool* atBack) {
+inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const* ys, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = Count > 1 ? plan->stores[1].op : 0;
@@ -381,10 +390,14 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, (IAt == 0 ? v0 : IAt == 1 ? v1 : fixed) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         v0 = LoopOp(op0, v0, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -397,6 +410,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -406,7 +420,9 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
 // The same for plans with sum stores (ws: their w operands' cells).
 template <int Cmp>
 inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                         RValue* const* ys, uint32_t& bc, bool* atBack) {
+                         RValue* const* ys, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const int32_t count = plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -416,10 +432,14 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             // (w read before x, as the run pushes them)
@@ -433,6 +453,7 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -442,7 +463,9 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
 // An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
 // both values stay in registers, and every store is still written through.
 template <int Cmp>
-inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& counter, bool* atBack) {
+    // The count in a register: the stores below could be to it, for all the compiler knows.
+    uint32_t bc = counter;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
@@ -454,10 +477,14 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
+            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, v1 - n, e) == exitWhen) return true;
+        if (TestDiff(Cmp, v1 - n, e) == exitWhen) {
+            counter = bc;
+            return true;
+        }
         v0 = v0 + LoopOp(op0, v1, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -468,6 +495,7 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
         y1->kind = VALUE_REAL;
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
+            counter = bc;
             return false;
         }
         ++bc;
@@ -514,6 +542,65 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
     case VMCMP_GT: return RunLoopPassesOf<VMCMP_GT>(plan, iv, xs, ws, ys, bc, atBack);
     default: return RunLoopPassesOf<0>(plan, iv, xs, ws, ys, bc, atBack);
     }
+}
+
+// A pure body (VMPureBody) over a call's argument cells: true with the result when every argument it reads
+// is a number, one side of every operation is a real and the arguments it does not read hold nothing to
+// let go (the call would release them); false, with nothing changed, when the call must be made.
+inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t argc, double* out) {
+    double v[kVMPureDepthMax];
+    uint32_t reals = 0;  // bit per item that is a real
+    int n = 0;
+    for (int32_t k = 0; k < body->count; ++k) {
+        const VMPureStep& step = body->steps[k];
+        switch (step.kind) {
+        case VMPureStep::kArgument: {
+            const uint8_t* cell = args + 16 * size_t(step.argument);
+            const uint32_t kind = VMCell_Kind(cell);  // (the whole kind word, as the handlers read it)
+            if (kind == VALUE_REAL || kind == VALUE_BOOL) {
+                v[n] = VMCell_F64(cell);
+                reals |= 1u << n;
+            } else if (kind == VALUE_INT32) {
+                v[n] = double(VMCell_I32(cell));
+            } else if (kind == VALUE_INT64) {
+                v[n] = double(VMCell_I64(cell));
+            } else {
+                return false;
+            }
+            ++n;
+            break;
+        }
+        case VMPureStep::kReal: reals |= 1u << n; [[fallthrough]];
+        case VMPureStep::kInteger: v[n++] = step.c; break;
+        case VMPureStep::kOperation: {
+            --n;
+            if (!(reals & (3u << (n - 1)))) return false;  // integers on both sides
+            const double l = v[n - 1], r = v[n];
+            v[n - 1] = step.op == VMOP_ADD ? l + r : step.op == VMOP_SUB ? l - r : step.op == VMOP_MUL ? l * r : l / r;
+            reals = (reals & ~(1u << n)) | 1u << (n - 1);
+            break;
+        }
+        }
+    }
+    const uint32_t unread = (argc >= 32 ? ~0u : (1u << argc) - 1) & ~body->argumentsRead;
+    if (__builtin_expect(unread != 0, 0)) {
+        for (uint32_t i = 0; i < argc; ++i)
+            if (i >= 32 || (unread >> i) & 1)
+                if (!PlainKind(VMCell_Kind(args + 16 * size_t(i)))) return false;
+    }
+    *out = v[0];
+    return true;
+}
+
+// A pure body's operations (VMPureBody::realOps) over registers whose arguments are reals: the result.
+inline double RunPureOps(const VMPureBody* body, double* regs) {
+    for (int k = 0; k < body->constCount; ++k) regs[kVMPureConstBase + k] = body->constants[k];
+    for (int k = 0; k < body->opCount; ++k) {
+        const VMPureOp o = body->ops[k];
+        const double l = regs[o.l], r = regs[o.r];
+        regs[o.dst] = o.op == VMOP_ADD ? l + r : o.op == VMOP_SUB ? l - r : o.op == VMOP_MUL ? l * r : l / r;
+    }
+    return regs[body->result];
 }
 
 inline void CountBranch() {

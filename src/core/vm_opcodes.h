@@ -285,9 +285,10 @@ enum VMHandlerSlot : uint8_t {
     // a whole local or argument (x += v)
     VM_SLOT_FIELD_ARITH_STORE = 99,
     VM_SLOT_MEMBER_CALL = 100,           // push.v of a member of the object on the stack; call.v
-    VM_SLOT_COUNT = 101,
+    VM_SLOT_CALL_RUN = 101,              // argument pushes, call.i of a script, maybe pop.v.v (VMCallRun)
+    VM_SLOT_COUNT = 102,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 101,
+    VM_SLOT_END = 102,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

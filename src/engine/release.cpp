@@ -15,6 +15,7 @@
 #include "draw/text_draw.h"
 #include "families/highscore.h"
 #include "gfx/frame.h"
+#include "gfx/png_io.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "input/gestures.h"
@@ -37,6 +38,8 @@
 // the sprites and backgrounds on their pages; the game data after everything that points into it;
 // the graphics device and the window last.
 void ReleaseAllSubsystems() {
+    // A page still being decoded ahead reads the game data freed below.
+    PNG_DropPrefetch();
     Gestures_Shutdown();
     GC_FinalPass();
     DS_FreeAll();

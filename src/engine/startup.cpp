@@ -37,6 +37,7 @@
 #include "engine/test_clock.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/png_io.h"
 #include "gfx/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
@@ -125,6 +126,10 @@ bool Runner_StartUp() {
 
     QuietConsole()->Output("Create Window\n");
     if (WindowWanted()) {
+        // The first texture page is decoded on a worker while the window and its graphics device are
+        // made; the first draw that needs the page takes its pixels from there.
+        const TexturePageImage first = AssetFile_FirstTexturePage(GameData_Data(), GameData_Size());
+        PNG_Prefetch(first.image, first.length);
         WindowConfig wc = Window_GetConfig();
         wc.infoFlags = Runner_StartupSettings().inAWindow ? (Runner_GeneralHeader().infoFlags & ~INFO_FULLSCREEN)
                                                    : Runner_GeneralHeader().infoFlags;

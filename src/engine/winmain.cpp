@@ -12,7 +12,9 @@
 #include "core/memory_manager.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
+#include "platform/os/os_clock.h"
 #include "platform/os/os_crash.h"
+#include "platform/os/os_heap.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
@@ -148,6 +150,10 @@ int WinMain(int argc, char** argv) {
 int Runner_Main(int argc, char** argv) {
     // Small blocks come from the pools from the first piece of the runner's work on.
     MemoryManager_EnablePools();
+    OS_KeepFreedHeap();
+    // The frame loop's wait sleeps to within its fine spin of the deadline: the default timer slack
+    // (50 us) would eat a quarter of that spin.
+    OS_UsePreciseTimers();
     // A hook the program needs that its start-up left empty would fail silently later: stop here,
     // naming each one.
     const std::vector<std::string> emptyHooks = Hooks_EmptyRequired();

@@ -34,6 +34,9 @@ struct BatchState {
     int ringIndex = 0;
     uint32_t ringOffset = 0;
     uint32_t ringFrameBytes = 0;  // vertex bytes streamed since the frame began
+    // The ring's current region holds nothing the device still reads (just made, or just moved on to
+    // between frames): its first map needs no discard.
+    bool ringFresh = false;
 
     GpuVertexShader* vs[SHADER_PAIRS] = {};
     GpuPixelShader* ps[SHADER_PAIRS][PS_VARIANTS] = {};
@@ -60,6 +63,7 @@ struct BatchState {
         ringIndex = 0;
         ringOffset = 0;
         ringFrameBytes = 0;
+        ringFresh = false;
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             vs[p] = nullptr;
             layouts[p] = nullptr;
@@ -116,6 +120,7 @@ bool GrowRing(GpuDevice* dev, int i, uint32_t need) {
     if (!grown) return false;
     dev->Release(g_Batch.ring[i]);
     g_Batch.ring[i] = grown;
+    if (i == g_Batch.ringIndex) g_Batch.ringFresh = true;
     return true;
 }
 
@@ -171,6 +176,21 @@ void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup) { g_Batch.formatL
 void GR_Batch_ResetState() { g_Batch.Reset(); }
 
 void GR_Batch_Reset() {
+    // A frame like this one that would not fit in what is left of the ring moves it on now, between
+    // frames: a discard in the middle of a frame fences, and so hands the device, the frame's drawing
+    // half-way, and the rest of the frame is drawn as a second pass over the same target.
+    BatchState& b = g_Batch;
+    GpuDevice* dev = GR_D3D_Device();
+    if (dev && b.ring[b.ringIndex] && b.ringFrameBytes > 0 && !b.ringFresh &&
+        b.ringOffset + b.ringFrameBytes > RingSize(b.ringIndex) && b.ringFrameBytes <= RingSize(b.ringIndex)) {
+        GpuMapped m;
+        GR_D3D_CheckHResult(dev->Map(b.ring[b.ringIndex], GpuMap::WriteDiscard, &m), "Map", __FILE__, __LINE__);
+        if (m.data) {
+            dev->Unmap(b.ring[b.ringIndex]);
+            b.ringOffset = 0;
+            b.ringFresh = true;
+        }
+    }
     g_Batch.ringFrameBytes = 0;
     g_Batch.kind = -1;
     g_Batch.count = 0;
@@ -218,6 +238,7 @@ void GR_Batch_Flush() {
         if (g_Batch.ringOffset + bytes > RingSize(g_Batch.ringIndex)) {
             const int start = g_Batch.ringIndex;
             g_Batch.ringOffset = 0;
+            g_Batch.ringFresh = false;
             do {
                 g_Batch.ringIndex = (g_Batch.ringIndex + 1) & 3;
                 if (bytes > RingSize(g_Batch.ringIndex) && RingSize(g_Batch.ringIndex) < kRingCapacity[g_Batch.ringIndex])
@@ -227,8 +248,10 @@ void GR_Batch_Flush() {
         }
         GpuBuffer* buf = g_Batch.ring[g_Batch.ringIndex];
         GpuMapped m;
-        const GpuMap mode = g_Batch.ringOffset == 0 ? GpuMap::WriteDiscard : GpuMap::WriteNoOverwrite;
+        const GpuMap mode =
+            g_Batch.ringOffset == 0 && !g_Batch.ringFresh ? GpuMap::WriteDiscard : GpuMap::WriteNoOverwrite;
         GR_D3D_CheckHResult(dev->Map(buf, mode, &m), "Map", __FILE__, __LINE__);
+        g_Batch.ringFresh = false;
         if (m.data) {
             uint8_t* dst = static_cast<uint8_t*>(m.data) + g_Batch.ringOffset;
             if (fan) {
@@ -443,6 +466,7 @@ bool GR_D3D_CreateBuiltInShaders() {
     if (!dev) return false;
     g_Batch.ringIndex = 0;
     g_Batch.ringOffset = 0;
+    g_Batch.ringFresh = true;
     for (int i = 0; i < 4; ++i) {
         GpuBufferDesc d;
         d.byteWidth = std::min(kRingCapacity[i], kRingStart);

@@ -7,11 +7,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 struct PngDecodeState {
     uint8_t error;
+    uint8_t quiet;  // a failure is not reported (a decode ahead of need: the real one reports it)
     const uint8_t* data;
     size_t size;
     size_t cursor;
@@ -29,6 +32,18 @@ struct PngState {
     PngDecodeState* decoded = nullptr;
 };
 PngState g_Png;
+
+// One image decoded on a worker ahead of its first use (start-up: the first texture page, while the
+// window and its device are made). The worker's result is read only after the join.
+struct PngPrefetch {
+    std::thread worker;
+    const void* data = nullptr;
+    PngDecodeState* result = nullptr;
+    ~PngPrefetch() {
+        if (worker.joinable()) worker.join();
+    }
+};
+PngPrefetch g_Prefetch;
 
 // Reads from the held data and never past its end: a short file fails through libpng's error path.
 void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
@@ -55,15 +70,16 @@ void FreeState(PngDecodeState* s) {
 bool Fail(PngDecodeState* s) {
     DestroyPng(s);
     s->error = 1;
-    MainConsole()->Output("ReadPNG :: a PNG error occured\n");
+    if (!s->quiet) MainConsole()->Output("ReadPNG :: a PNG error occured\n");
     return false;
 }
 
 // Steps shared by the full decode and the header-only read. Returns false on failure (state cleaned).
 bool ReadPNG(PngDecodeState* s, bool headerOnly) {
     if (s->size < 8 || png_sig_cmp(s->data, 0, 8) != 0) {
-        MainConsole()->Output("Not a PNG\n");
         s->error = 1;
+        if (s->quiet) return false;
+        MainConsole()->Output("Not a PNG\n");
         MainConsole()->Output("ReadPNG :: a PNG error occured\n");
         return false;
     }
@@ -147,15 +163,51 @@ void BoxHalve(uint8_t* px, int w, int h) {
     }
 }
 
+// The image decoded ahead when it is the one at `data`; any other is dropped. Waits for the worker.
+PngDecodeState* TakePrefetch(const void* data) {
+    if (!g_Prefetch.worker.joinable()) return nullptr;
+    g_Prefetch.worker.join();
+    PngDecodeState* s = g_Prefetch.result;
+    const bool same = g_Prefetch.data == data;
+    g_Prefetch.result = nullptr;
+    g_Prefetch.data = nullptr;
+    if (same && s && !s->error) return s;
+    FreeState(s);
+    return nullptr;
+}
+
 }  // namespace
+
+void PNG_Prefetch(const void* data, size_t size) {
+    PNG_DropPrefetch();
+    if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return;
+    try {
+        g_Prefetch.worker = std::thread([data, size] {
+            PngDecodeState* s = NewState(data, size);
+            s->quiet = 1;
+            ReadPNG(s, false);
+            g_Prefetch.result = s;
+        });
+        g_Prefetch.data = data;
+    } catch (const std::system_error&) {
+        // No thread to spare: the image is decoded when it is needed, as without the prefetch.
+    }
+}
+
+bool PNG_PrefetchHeld() { return g_Prefetch.worker.joinable(); }
+
+void PNG_DropPrefetch() { FreeState(TakePrefetch(nullptr)); }
 
 uint8_t* PNG_DecodeFromMemory(const void* data, size_t size, int* width, int* height, bool downscale) {
     if (!g_Png.decoded) {
-        PngDecodeState* s = NewState(data, size);
-        if (!ReadPNG(s, false)) {
-            FreeState(s);
-            *width = *height = -1;
-            return nullptr;
+        PngDecodeState* s = TakePrefetch(data);
+        if (!s) {
+            s = NewState(data, size);
+            if (!ReadPNG(s, false)) {
+                FreeState(s);
+                *width = *height = -1;
+                return nullptr;
+            }
         }
         g_Png.decoded = s;
         for (int f = downscale ? g_Png.textureGlobalScale : 1; f >= 2 && s->width >= 2 && s->height >= 2; f >>= 1) {

@@ -15,5 +15,14 @@ uint8_t* PNG_DecodeFromMemory(const void* data, size_t size, int* width, int* he
 // The (scaled) size from the header only; false with -1, -1. Always leaves no image held.
 bool PNG_GetSize(const void* data, size_t size, int* width, int* height, bool downscale);
 void PNG_FreeDecoded();
+// Starts decoding the PNG at `data` on a worker thread (nothing for data that is not a PNG), so that the
+// PNG_DecodeFromMemory of that same data later takes the pixels instead of decoding them. The data must
+// stay until that decode or PNG_DropPrefetch. A decode of other data drops the image decoded ahead; a
+// failure is reported by the decode that needs the image, not by the worker.
+void PNG_Prefetch(const void* data, size_t size);
+// Whether an image decoded ahead (or being decoded) is held.
+bool PNG_PrefetchHeld();
+// Waits for the worker and drops what it decoded.
+void PNG_DropPrefetch();
 // Writes an 8-bit RGBA PNG; true when the whole file was written.
 bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height);

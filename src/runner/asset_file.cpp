@@ -613,6 +613,25 @@ bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
 
 const TexturePageImage& TexturePage_Image(uint32_t page) { return g_Asset.pages[page]; }
 
+TexturePageImage AssetFile_FirstTexturePage(const uint8_t* data, uint32_t size) {
+    TexturePageImage first;
+    if (!data || g_Asset.pass1Failed || !AssetFile_ContainerHolds(data, size)) return first;
+    const AssetView v(data, size);
+    const bool newer = Runner_GeneralHeader().majorVersion >= 2;
+    ForEachChunk(const_cast<uint8_t*>(data), size, [&](const ChunkContext& c) {
+        if (c.tag != kTagTXTR) return true;
+        if (c.length < 8 || LoadU32(c.body) == 0) return false;
+        const uint32_t rec = LoadU32(c.body + 4);
+        if (rec < kFormHeaderSize || !v.Holds(rec, newer ? txtr::kNewRecordSize : txtr::kOldRecordSize)) return false;
+        const uint32_t image = LoadU32(data + rec + (newer ? txtr::kNewImage : txtr::kOldImage));
+        if (image < kFormHeaderSize || image >= size) return false;
+        first.image = data + image;
+        first.length = size - image;
+        return false;
+    });
+    return first;
+}
+
 void TexturePages_SetIds(const std::vector<int>& ids) {
     const uint32_t count = uint32_t(g_Asset.pages.size());
     for (uint32_t i = 0; i < count && i < ids.size(); ++i) g_Asset.textureIds[i] = ids[i];

@@ -122,6 +122,9 @@ struct TexturePageImage {
 // (TexturePage_Count of them) and hands their ids (or -1) back; every texture-page item then names its
 // page's texture. An item naming a page TXTR does not hold keeps its number (reported on the debug console).
 const TexturePageImage& TexturePage_Image(uint32_t page);
+// The image of the first page TXTR lists, read from the file itself after pass 1 (before pass 2 has made
+// the page table); an empty image when there is no page or its record does not hold.
+TexturePageImage AssetFile_FirstTexturePage(const uint8_t* data, uint32_t size);
 void TexturePages_SetIds(const std::vector<int>& ids);
 // Texture id made for TXTR page n, -1 outside (and before the pages are made).
 int TexturePage_GetId(uint32_t page);

@@ -6,6 +6,17 @@
 
 MainWindowState g_MainWindow;
 
+namespace {
+// The system cursor of a slot, loaded at its first use while the window exists; null for the empty
+// slot and out-of-range slots.
+void* SystemCursor(int slot) {
+    MainWindowState& s = g_MainWindow;
+    if (slot < 0 || slot >= 15) return nullptr;
+    if (!s.systemCursors[slot] && s.created) s.systemCursors[slot] = PlatformWindow_LoadSystemCursor(slot);
+    return s.systemCursors[slot];
+}
+}  // namespace
+
 void Window_ApplyCursor() {
     PlatformWindow_SetCursor(g_MainWindow.config.optShowCursor ? g_MainWindow.currentCursor : nullptr);
 }
@@ -74,9 +85,10 @@ bool Win32_CreateMainWindow(int w, int h) {
     s.captureCount = 0;
     s.inSizeMove = 0;
 
-    for (int i = 0; i < 15; ++i) s.systemCursors[i] = PlatformWindow_LoadSystemCursor(i);
+    // Each system cursor is loaded when it is first shown: a load is a theme lookup, file reads and a
+    // round trip to the display server, which the window's start need not wait for.
     if ((g_MainWindow.config.infoFlags & INFO_SHOW_CURSOR) && g_MainWindow.config.optShowCursor) {
-        s.currentCursor = s.systemCursors[0];
+        s.currentCursor = SystemCursor(0);
         s.cursorValue = 0;
     } else {
         s.currentCursor = nullptr;
@@ -114,6 +126,6 @@ void Window_SetSizeLimits(int minW, int minH, int maxW, int maxH) {
 }
 
 void Window_SetCursorSlot(int slot) {
-    g_MainWindow.currentCursor = (slot >= 0 && slot < 15) ? g_MainWindow.systemCursors[slot] : nullptr;
+    g_MainWindow.currentCursor = SystemCursor(slot);
     Window_ApplyCursor();
 }

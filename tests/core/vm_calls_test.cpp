@@ -1,8 +1,11 @@
 // Locals and globals read back by push.l and push.g, exceptions across calls and frames, callv with bound
-// and padded arguments, and arguments of enclosing calls (scope -13 with levels).
+// and padded arguments, arguments of enclosing calls (scope -13 with levels), and calls of bodies made of
+// arithmetic alone, which give what the general call gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/function_object.h"
@@ -236,6 +239,120 @@ TEST_F(VMCalls, ArgumentsOfEnclosingCalls) {
     Run(Num(21) + Num(4) + "call.i fn argc=0\ncall.i fn argc=0\ncall.v argc=2\nret.v", &error);
     EXPECT_EQ(error, "Unable to find any instance for argument scope '1 / 3'");
     g_fnValue.kind = VALUE_UNDEFINED;
+}
+
+
+// ---- calls of arithmetic bodies ----
+std::string Describe(const RValue& r, const std::string& error) {
+    if (!error.empty()) return "error: " + error;
+    char text[128];
+    switch (r.Kind()) {
+    case VALUE_REAL: snprintf(text, sizeof text, "real %.17g flags %u", r.val, r.flags); break;
+    case VALUE_INT32: snprintf(text, sizeof text, "int32 %d", r.v32); break;
+    case VALUE_INT64: snprintf(text, sizeof text, "int64 %lld", static_cast<long long>(r.v64)); break;
+    case VALUE_BOOL: snprintf(text, sizeof text, "bool %g", r.val); break;
+    case VALUE_STRING: return std::string("string ") + (r.pRefString && r.pRefString->text ? r.pRefString->text : "");
+    default: snprintf(text, sizeof text, "kind %u", r.Kind()); break;
+    }
+    return text;
+}
+
+void MakeInt32(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.kind = VALUE_INT32;
+    result.v32 = int32_t(args[0].val);
+}
+void MakeBool(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.kind = VALUE_BOOL;
+    result.val = args[0].val != 0 ? 1.0 : 0.0;
+}
+
+TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
+    vm.AddBuiltin("int32_of", MakeInt32);
+    vm.AddBuiltin("bool_of", MakeBool);
+    const std::string a0 = "push.v $a$ scope=-13 id=0\n", a1 = "push.v $b$ scope=-13 id=1\n",
+                      a2 = "push.v $c$ scope=-13 id=2\n";
+    struct Body {
+        const char* name;
+        std::string source;
+        int argc;
+    };
+    const Body bodies[] = {
+        {"p_f3", a0 + a1 + a2 + "mul.v.v\nadd.v.v\nret.v", 3},
+        // typed and converted constants in every form, .d.v and .i.v operators
+        {"p_forms", a0 + "push.d 0.5\nmul.d.v\npush.i 3\nsub.i.v\npush.e 7\nconv.i.v\nadd.v.v\n"
+                         "push.l 5\nconv.l.v\nmul.v.v\n" + a1 + "div.v.v\nret.v", 2},
+        {"p_div", a0 + a1 + "div.v.v\nret.v", 2},
+        // reads argument 1 only: argument 0 is let go by the call
+        {"p_second", a1 + "push.d 2\nmul.d.v\nret.v", 2},
+        {"p_plus", a0 + a1 + "add.v.v\nret.v", 2},
+        // an argument returned as it stands is not arithmetic: the call is made
+        {"p_bare", a0 + "ret.v", 2},
+    };
+    for (const Body& b : bodies) vm.Script(b.name, b.source);
+    // Argument values: each stored in a local first.
+    const std::string real5 = Num(5), real3 = Num(3), real2 = Num(2), real0 = Num(0);
+    const std::string int5 = Num(5) + "call.i int32_of argc=1\n", int0 = Num(0) + "call.i int32_of argc=1\n";
+    const std::string int64 = "push.l 9007199254740993\nconv.l.v\n", boolean = Num(1) + "call.i bool_of argc=1\n";
+    const std::string text = "push.s \"ab\"\nconv.s.v\n";
+    struct Case {
+        const Body* body;
+        std::vector<std::string> arguments;
+    };
+    std::vector<Case> table;
+    for (const Body& b : bodies)
+        for (const auto& set : std::vector<std::vector<std::string>>{
+                 {real5, real3, real2}, {int5, real3, int5}, {int5, int5, int5}, {int64, real2, real3},
+                 {boolean, boolean, real3}, {real5, real0, real0}, {int5, int0, real0}})
+            table.push_back({&b, set});
+    // Strings: an argument the body does not read (the call lets it go), and ones it adds.
+    table.push_back({&bodies[3], {text, real3}});
+    table.push_back({&bodies[4], {text, text}});
+    table.push_back({&bodies[5], {text, real3}});
+    // Where the call is: right after its pushes (result pushed, or popped to a local), or after a branch
+    // (the call on its own).
+    const char* shapes[] = {"", "pop", "branch"};
+    int cases = 0;
+    for (const Case& c : table) {
+        const Body& b = *c.body;
+        const auto& set = c.arguments;
+        for (const char* shape : shapes) {
+            std::string src = ".locals 4\n" + real0 + "pop.v.v $r$ scope=local\n";
+            for (int k = 0; k < b.argc; ++k)
+                src += set[size_t(k)] + "pop.v.v $l" + std::to_string(k) + "$ scope=local\n";
+            for (int k = b.argc - 1; k >= 0; --k) src += "push.v $l" + std::to_string(k) + "$ scope=local\n";
+            const std::string call = std::string("call.i ") + b.name + " argc=" + std::to_string(b.argc) + "\n";
+            if (std::string(shape) == "branch") src += "b go\ngo: " + call + "ret.v";
+            else if (std::string(shape) == "pop") src += call + "pop.v.v $r$ scope=local\npush.v $r$ scope=local\nret.v";
+            else src += call + "ret.v";
+            std::string results[2];
+            for (bool fast : {true, false}) {
+                g_VM.fastPaths = fast;
+                RValue r;
+                r.kind = VALUE_UNSET;
+                const std::string error = vm.Run(src, &r);
+                results[fast ? 0 : 1] = Describe(r, error);
+                RValue_ReleaseToUndefined(&r);
+            }
+            g_VM.fastPaths = true;
+            EXPECT_EQ(results[0], results[1]) << b.name << " " << shape << "\n" << src;
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, (6 * 7 + 3) * 3);
+    // A few by value: f3(5, 3, 2) from locals and from constants of each form in the run itself.
+    RValue r;
+    EXPECT_EQ(vm.Run(Num(2) + Num(3) + Num(5) + "call.i p_f3 argc=3\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
+    EXPECT_EQ(vm.Run("push.i.e 2\nconv.i.v\npush.i 3\nconv.i.v\n" + Num(5) + "call.i p_f3 argc=3\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
+    // (5 * 0.5 - 3 + 7) * 5 / 2
+    EXPECT_EQ(vm.Run(Num(2) + Num(5) + "call.i p_forms argc=2\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "real 16.25 flags 0");
+    // Two integers divided: the general arithmetic's integer result, and its division by zero.
+    EXPECT_EQ(vm.Run(int0 + int5 + "call.i p_div argc=2\nret.v", &r), "DoDiv :: Divide by zero");
+    EXPECT_EQ(vm.Run(int5 + int5 + "call.i p_div argc=2\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "int32 1");
+    RValue_ReleaseToUndefined(&r);
 }
 
 }  // namespace

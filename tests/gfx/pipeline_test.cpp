@@ -130,6 +130,29 @@ TEST_F(PipelineTest, FansStripsAndTheVertexLimit) {
     GR_Batch_Reset();
 }
 
+// A discard of the vertex ring fences what the device was given so far; in the middle of a frame that
+// hands the frame's drawing over half-way. Frames of a steady size move the ring on between frames only,
+// whether one batch fits the ring's first size, makes it grow, or the frame takes several batches.
+TEST_F(PipelineTest, SteadyFramesDiscardTheVertexRingOnlyBetweenFrames) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    STexturePageItem it = Item();
+    for (int quads : {300, 2000, 7000}) {
+        uint64_t midFrame = 0;
+        const uint64_t atStart = dev->discardMaps;
+        for (int frame = 0; frame < 12; ++frame) {
+            End_Frame(false);
+            Start_Frame();
+            const uint64_t before = dev->discardMaps;
+            for (int q = 0; q < quads; ++q) GR_Texture_DrawItemSimple(&it, float(q % 50), float(q % 40));
+            GR_Batch_Flush();
+            if (frame >= 3) midFrame += dev->discardMaps - before;  // the ring has grown by then
+        }
+        EXPECT_EQ(midFrame, 0u) << quads << " quads a frame";
+        // The ring is reused, not grown without end: it was moved on between the frames.
+        EXPECT_GE(dev->discardMaps - atStart, 3u) << quads << " quads a frame";
+    }
+}
+
 bool WideFormat(uint32_t, uint32_t* stride, uint32_t* usage) { *stride = 64; *usage = 6; return true; }
 
 TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {

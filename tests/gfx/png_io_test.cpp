@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "support/console_capture.h"
 
@@ -118,6 +119,62 @@ TEST_F(PngTest, HeldImageIsReturnedUntilFreed) {
     PNG_FreeDecoded();
     PNG_DecodeFromMemory(b.data(), b.size(), &w, &h, false);
     EXPECT_EQ(w, 5);
+}
+
+// An image decoded ahead on a worker is what the decode of that same data returns, without a word on
+// the console; any other decode drops it and decodes its own data; a broken image decoded ahead is
+// reported once, by the decode that needs it.
+TEST_F(PngTest, ImageDecodedAheadIsTakenByTheDecodeOfTheSameData) {
+    const auto a = ReadFile(kSuite + "png/basn6a08.png");  // 32 x 32
+    const auto b = ReadFile(kSuite + "png/s05n3p02.png");  // 5 x 5
+    const auto broken = std::vector<uint8_t>(a.begin(), a.begin() + long(a.size() / 2));
+    const auto plain = [](const std::vector<uint8_t>& png, bool downscale) {
+        int w, h;
+        const uint8_t* px = PNG_DecodeFromMemory(png.data(), png.size(), &w, &h, downscale);
+        std::vector<uint8_t> out = px ? std::vector<uint8_t>(px, px + size_t(w) * h * 4) : std::vector<uint8_t>{};
+        PNG_FreeDecoded();
+        return std::make_tuple(out, w, h);
+    };
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* ahead;
+        const std::vector<uint8_t>* decoded;
+        int scale;
+    };
+    const Case cases[] = {
+        {"same image", &a, &a, 1},
+        {"same image, downscaled when taken", &a, &a, 2},
+        {"another image", &a, &b, 1},
+        {"broken image", &broken, &broken, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_SetTextureGlobalScale(c.scale);
+        console.text.clear();
+        const auto want = plain(*c.decoded, true);
+        const std::string plainText = console.text;
+        console.text.clear();
+        PNG_Prefetch(c.ahead->data(), c.ahead->size());
+        EXPECT_TRUE(PNG_PrefetchHeld());
+        int w = 0, h = 0;
+        const uint8_t* px = PNG_DecodeFromMemory(c.decoded->data(), c.decoded->size(), &w, &h, true);
+        EXPECT_FALSE(PNG_PrefetchHeld());
+        EXPECT_EQ(w, std::get<1>(want));
+        EXPECT_EQ(h, std::get<2>(want));
+        const auto got = px ? std::vector<uint8_t>(px, px + size_t(w) * h * 4) : std::vector<uint8_t>{};
+        EXPECT_EQ(got, std::get<0>(want));
+        EXPECT_EQ(console.text, plainText);  // the broken image's message once, the others none
+        PNG_FreeDecoded();
+    }
+    EXPECT_EQ(console.text, "ReadPNG :: a PNG error occured\n");
+
+    // Data that is not a PNG starts nothing; a dropped image is gone.
+    const char junk[] = "GIF89a not a png at all";
+    PNG_Prefetch(junk, sizeof junk);
+    EXPECT_FALSE(PNG_PrefetchHeld());
+    PNG_Prefetch(a.data(), a.size());
+    PNG_DropPrefetch();
+    EXPECT_FALSE(PNG_PrefetchHeld());
 }
 
 // Write then read back, and the downscale: halving stops once a side is below 2, while the size query

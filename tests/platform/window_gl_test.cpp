@@ -254,9 +254,35 @@ TEST_F(WindowTest, DisplayInformationAndClipboard) {
     Create(320, 240, 0);
     ASSERT_TRUE(PlatformWindow_SetClipboard("copied text"));
     EXPECT_EQ(PlatformWindow_GetClipboard(), "copied text");
-    int cursors = 0;
-    for (void* c : g_MainWindow.systemCursors) cursors += c != nullptr;
-    EXPECT_EQ(cursors, 14);  // slot 1 is the empty cursor
+    const auto loaded = [] {
+        int n = 0;
+        for (void* c : g_MainWindow.systemCursors) n += c != nullptr;
+        return n;
+    };
+    EXPECT_EQ(loaded(), 0);  // the cursor is hidden: none is loaded with the window
+    // A slot's cursor is loaded when it is first shown, and kept for the next time.
+    for (int slot = 0; slot < 15; ++slot) {
+        Window_SetCursorSlot(slot);
+        EXPECT_EQ(g_MainWindow.currentCursor != nullptr, slot != 1) << slot;  // slot 1 is the empty cursor
+        EXPECT_EQ(g_MainWindow.currentCursor, g_MainWindow.systemCursors[slot]) << slot;
+    }
+    EXPECT_EQ(loaded(), 14);
+    void* const crosshair = g_MainWindow.systemCursors[2];
+    Window_SetCursorSlot(2);
+    EXPECT_EQ(g_MainWindow.currentCursor, crosshair);
+    Window_SetCursorSlot(15);
+    EXPECT_EQ(g_MainWindow.currentCursor, nullptr);
+
+    Win32_DestroyMainWindow();
+    EXPECT_EQ(loaded(), 0);
+    WindowConfig shown;
+    shown.infoFlags = INFO_SHOW_CURSOR;
+    shown.optShowCursor = true;
+    Window_SetConfig(shown);
+    ASSERT_TRUE(Win32_CreateMainWindow(320, 240));
+    EXPECT_EQ(loaded(), 1);  // the arrow it shows
+    EXPECT_NE(g_MainWindow.systemCursors[0], nullptr);
+    EXPECT_EQ(g_MainWindow.currentCursor, g_MainWindow.systemCursors[0]);
 }
 
 }  // namespace

@@ -472,6 +472,25 @@ TEST_F(AssetFileTest, TexturePagesMapItemsAndReportBadPageIndex) {
     EXPECT_NE(debug_.text.find("what!!!!\n"), std::string::npos);
 }
 
+// Start-up finds the first page in the file itself, before pass 2 makes the page table: the same image.
+TEST_F(AssetFileTest, FirstTexturePageIsReadFromTheFileItself) {
+    AssetWriter w;
+    w.AddTexturePage({1, 0, {7, 1, 2}});
+    w.AddTexturePage({0, 0, {9}});
+    ASSERT_TRUE(LoadBoth(w.Build()));
+    const TexturePageImage first = AssetFile_FirstTexturePage(GameData_Data(), GameData_Size());
+    EXPECT_EQ(first.image, TexturePage_Image(0).image);
+    EXPECT_EQ(first.length, TexturePage_Image(0).length);
+    ASSERT_NE(first.image, nullptr);
+    EXPECT_EQ(first.image[0], 7);
+    UnloadGameData();
+
+    AssetWriter none;
+    ASSERT_TRUE(LoadBoth(none.Build()));
+    EXPECT_EQ(AssetFile_FirstTexturePage(GameData_Data(), GameData_Size()).image, nullptr);
+    EXPECT_EQ(AssetFile_FirstTexturePage(nullptr, 0).image, nullptr);
+}
+
 TEST_F(AssetFileTest, DebugFileKeepsTablePointers) {
     AssetWriter w;
     w.writeHeader = false;

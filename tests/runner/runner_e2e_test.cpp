@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "packer/lib/asset_writer.h"
@@ -178,5 +181,47 @@ TEST_F(RunnerE2E, InputRecordingOptionsOpenTheirFiles) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_FALSE(fs::exists(dir / "steps.rec"));
     EXPECT_NE(ReadAll(dir / "out.txt").find("Unable to open the input playback file missing.rec"), std::string::npos);
+}
+}  // namespace
+
+namespace {
+// The frame loop's timed waits: the running program's timer slack is a microsecond, not the 50 us
+// every process starts with (this test's own).
+TEST_F(RunnerE2E, TheRunningProgramsTimedWaitsHaveAMicrosecondSlack) {
+    const auto slackOf = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/timerslack_ns");
+        long long v = -1;
+        in >> v;
+        return v;
+    };
+    const long long own = slackOf(getpid());
+    ASSERT_GT(own, 1000);
+    std::vector<std::string> args = {QD_BINARY_DIR "/runner", "-headless", "-output", "out.txt"};  // the built-in game
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    long long slack = own;
+    int st = 0;
+    bool ended = false;
+    for (int i = 0; i < 400 && slack != 1000; ++i) {  // up to 20 s for a slow sanitizer start
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        slack = slackOf(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &st, 0);
+    }
+    EXPECT_FALSE(ended) << "the built-in game ended by itself";
+    EXPECT_EQ(slack, 1000);
 }
 }  // namespace

@@ -278,6 +278,7 @@ int32_t GpuNullDevice::Map(GpuResource* res, GpuMap kind, GpuMapped* out) {
     *out = {};
     if (auto* b = dynamic_cast<GpuNullBuffer*>(res)) {
         if (b->desc.usage != GpuUsage::Dynamic && b->desc.usage != GpuUsage::Staging) return GPU_E_INVALIDARG;
+        if (kind == GpuMap::WriteDiscard) ++discardMaps;
         out->data = b->Bytes().data();
         out->rowPitch = uint32_t(b->bytes.size());
         return GPU_OK;

@@ -1,6 +1,7 @@
 #include "platform/os/os_clock.h"
 
 #include <locale.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -28,6 +29,8 @@ void OS_SleepUntilNanos(int64_t nanos) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
+
+void OS_UsePreciseTimers() { prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL); }
 
 bool OS_LocalTime(int64_t seconds, std::tm* out) {
     const time_t t = static_cast<time_t>(seconds);

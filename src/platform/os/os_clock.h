@@ -11,6 +11,10 @@ int64_t OS_MonotonicNanos();
 void OS_SleepMicros(int64_t us);
 // Waits until the monotonic clock (OS_MonotonicNanos) reads `nanos`; a signal does not cut it short.
 void OS_SleepUntilNanos(int64_t nanos);
+// Timed waits of the calling thread (and of threads it starts later) end within a microsecond of their
+// time instead of the system's default 50 us, which lets the kernel gather wake-ups and so delays each
+// timed wait by up to that much.
+void OS_UsePreciseTimers();
 // The local calendar fields of a moment (seconds since 1970); false when the system cannot give them.
 bool OS_LocalTime(int64_t seconds, std::tm* out);
 // The moment of local calendar fields (tm_isdst -1 lets the system decide); the fields are normalised
