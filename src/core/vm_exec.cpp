@@ -468,18 +468,40 @@ inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint
 }
 
 // Whether a call.v of a function value on an object is the site's cached call that the loop enters
-// itself: the same script with the same code, a function value without code, variables of its own (a
-// declared length) or a bound self, and no "Locals" to make.
+// itself: the same script with the same code, and a function value without code, variables of its own (a
+// declared length) or a bound self.
 inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
                                                         const VMMethodSite* site) {
     return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
            site->script->GetCode() == site->callee &&
            !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
              reinterpret_cast<uintptr_t>(ref->slotMap)) &&
-           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
-           (site->locals == kMethodNoLocals ||
-            (site->locals == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
-             !g_VM.generationalGC));
+           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT;
+}
+
+// The "Locals" of a method call that gets its own: new ones, chained to the function value's scope, with
+// the object for the generational collector; code that keeps its locals keeps them past the return.
+[[gnu::noinline]] void MakeMethodLocals(VMExecFrame* f, const CCode* callee, const CScriptRef* ref, QDObjectBase* target) {
+    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
+    if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) made->enclosing = ref->scope.pObj;
+    f->locals = made;
+    StoreThisInLocals(made, target);
+    f->localsGiven = (callee->flags & 2) ? 1 : 0;
+}
+
+// A method call's "Locals" (after its record keeps the caller's): none for a callee that reaches none,
+// keeps none and has no scope to chain to (nothing can see them), else its own.
+inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uint8_t mode, CCode* callee,
+                                                             const CScriptRef* ref, QDObjectBase* target) {
+    if (__builtin_expect(mode == kMethodNoLocals || (mode == kMethodLocalsIfScoped &&
+                                                     (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
+                                                     !g_VM.generationalGC),
+                         1)) {
+        f->locals = nullptr;
+        f->localsGiven = 1;
+    } else {
+        MakeMethodLocals(f, callee, ref, target);
+    }
 }
 
 // Enters a script's function value called on an object (call.v: the function on top, the object below
@@ -510,20 +532,8 @@ inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, c
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
-    const bool noLocals = locals == kMethodNoLocals || (locals == kMethodLocalsIfScoped && !scoped && !g_VM.generationalGC);
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
-    if (noLocals) {
-        f->locals = nullptr;
-        f->localsGiven = 1;
-    } else {
-        QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
-        if (scoped) made->enclosing = ref->scope.pObj;
-        f->locals = made;
-        StoreThisInLocals(made, target);
-        // (Code that keeps its locals keeps them past the return.)
-        f->localsGiven = (callee->flags & 2) ? 1 : 0;
-    }
+    EnterMethodLocals(f, locals, callee, ref, target);
     f->self = reinterpret_cast<CInstance*>(target);
     *out = {callee, start, startIdx};
     return true;
@@ -1483,29 +1493,31 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at + 8);
                 const uint32_t argc = word & 0xFFFF;
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
-                // (The record is written over the object's cells: the object is read first.)
-                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                 if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= limit &&
-                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT &&
-                                         CachedMethod(static_cast<const CScriptRef*>(m->pObj), target, site),
+                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT,
                                      1)) {
-                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word), int32_t(idx + 2));
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
-                    f->self = reinterpret_cast<CInstance*>(target);
-                    args = {sp + 32, argc};
-                    sp = f->callRecord;
-                    lslots = nullptr;
-                    lcap = 0;
-                    if (site->callee != cur) {
-                        cur = site->callee;
-                        code = cur->code->code;
-                        slots = cur->code->slots;
-                        wordMap = cur->code->wordMap;
+                    // (The record is written over the object's cells: the object is read first.)
+                    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                    const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+                    if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                        PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word),
+                                         int32_t(idx + 2));
+                        EnterMethodLocals(f, site->locals, site->callee, ref, target);
+                        f->self = reinterpret_cast<CInstance*>(target);
+                        args = {sp + 32, argc};
+                        sp = f->callRecord;
+                        lslots = f->locals ? f->locals->slots : nullptr;
+                        lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                        if (site->callee != cur) {
+                            cur = site->callee;
+                            code = cur->code->code;
+                            slots = cur->code->slots;
+                            wordMap = cur->code->wordMap;
+                        }
+                        at = code + site->start;
+                        idx = site->startIdx;
+                        DISPATCH();
                     }
-                    at = code + site->start;
-                    idx = site->startIdx;
-                    DISPATCH();
                 }
                 std::memcpy(sp, static_cast<const void*>(m), 16);
                 at += 8;
@@ -1515,8 +1527,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as
                 // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
-                // site's cached script again on a plain function value with no "Locals" to make, is entered
-                // here; any other goes through EnterMethod, which refreshes the site.
+                // site's cached script again on a plain function value (CachedMethod), is entered here; any
+                // other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
                 if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
@@ -1530,8 +1542,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
                     PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
+                    EnterMethodLocals(f, site->locals, callee, ref, target);
                     f->self = reinterpret_cast<CInstance*>(target);
                 } else {
                     MethodEntry entry;
