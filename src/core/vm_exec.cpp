@@ -418,9 +418,11 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
     site.savesSelf = cb->changesSelf;
-    // A body of arithmetic alone over the arguments this site passes runs here, without a call.
+    // A body of arithmetic alone over the arguments this site passes runs here, without a call: the site
+    // takes a slot of its own, so that the other calls test nothing for it.
     const VMPureBody* pure = VM_PureBodyAt(cb, start);
     site.pure = pure && pure->argumentsNeeded <= argc ? pure : nullptr;
+    if (site.pure) b->slots[idx] = VM_SLOT_CALL_PURE;
     site.callee = callee;
     return &site;
 }
@@ -466,18 +468,40 @@ inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint
 }
 
 // Whether a call.v of a function value on an object is the site's cached call that the loop enters
-// itself: the same script with the same code, a function value without code, variables of its own (a
-// declared length) or a bound self, and no "Locals" to make.
+// itself: the same script with the same code, and a function value without code, variables of its own (a
+// declared length) or a bound self.
 inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
                                                         const VMMethodSite* site) {
     return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
            site->script->GetCode() == site->callee &&
            !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
              reinterpret_cast<uintptr_t>(ref->slotMap)) &&
-           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
-           (site->locals == kMethodNoLocals ||
-            (site->locals == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
-             !g_VM.generationalGC));
+           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT;
+}
+
+// The "Locals" of a method call that gets its own: new ones, chained to the function value's scope, with
+// the object for the generational collector; code that keeps its locals keeps them past the return.
+[[gnu::noinline]] void MakeMethodLocals(VMExecFrame* f, const CCode* callee, const CScriptRef* ref, QDObjectBase* target) {
+    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
+    if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) made->enclosing = ref->scope.pObj;
+    f->locals = made;
+    StoreThisInLocals(made, target);
+    f->localsGiven = (callee->flags & 2) ? 1 : 0;
+}
+
+// A method call's "Locals" (after its record keeps the caller's): none for a callee that reaches none,
+// keeps none and has no scope to chain to (nothing can see them), else its own.
+inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uint8_t mode, CCode* callee,
+                                                             const CScriptRef* ref, QDObjectBase* target) {
+    if (__builtin_expect(mode == kMethodNoLocals || (mode == kMethodLocalsIfScoped &&
+                                                     (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
+                                                     !g_VM.generationalGC),
+                         1)) {
+        f->locals = nullptr;
+        f->localsGiven = 1;
+    } else {
+        MakeMethodLocals(f, callee, ref, target);
+    }
 }
 
 // Enters a script's function value called on an object (call.v: the function on top, the object below
@@ -508,20 +532,8 @@ inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, c
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    const bool scoped = (ref->scope.kind & KIND_MASK) == VALUE_OBJECT;
-    const bool noLocals = locals == kMethodNoLocals || (locals == kMethodLocalsIfScoped && !scoped && !g_VM.generationalGC);
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
-    if (noLocals) {
-        f->locals = nullptr;
-        f->localsGiven = 1;
-    } else {
-        QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
-        if (scoped) made->enclosing = ref->scope.pObj;
-        f->locals = made;
-        StoreThisInLocals(made, target);
-        // (Code that keeps its locals keeps them past the return.)
-        f->localsGiven = (callee->flags & 2) ? 1 : 0;
-    }
+    EnterMethodLocals(f, locals, callee, ref, target);
     f->self = reinterpret_cast<CInstance*>(target);
     *out = {callee, start, startIdx};
     return true;
@@ -677,6 +689,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_VV_ARITH_PUSH] = &&L_VV_ARITH_PUSH;
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         table[VM_SLOT_CALL_RUN] = &&L_CALL_RUN;
+        table[VM_SLOT_CALL_PURE] = &&L_CALL_PURE;
         table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
         table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
         table[VM_SLOT_PUSH_FIELD_INDEXED] = &&L_PUSH_FIELD_INDEXED;
@@ -1240,34 +1253,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // (The record below the arguments leaves the margin above the block's start.)
                 if (g_VM.callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
-                const uint32_t argc = word & 0xFFFF;
-                if (const VMPureBody* pure = site->pure) {
-                    // Arithmetic alone: its value takes the arguments' place as the return would leave it.
-                    double v;
-                    // Arguments all reals (a real's kind word is 0): the operations over registers.
-                    uint32_t kinds = 0;
-                    for (uint32_t k = 0; k < argc; ++k) kinds |= VMCell_Kind(sp + 16 * k);
-                    bool done = kinds == VALUE_REAL && pure->realOps;
-                    if (done) {
-                        double regs[kVMPureRegisters];
-                        for (int32_t k = 0; k < pure->argumentsNeeded; ++k) regs[k] = VMCell_F64(sp + 16 * k);
-                        v = RunPureOps(pure, regs);
-                    } else {
-                        done = RunPureBody(pure, sp, argc, &v);
-                    }
-                    if (done) {
-                        if (pure->argumentsRead) ClearReadErrors();
-                        sp += 16 * size_t(argc);
-                        sp -= 16;
-                        StoreRealCell(sp, v);
-                        at += 8;
-                        ++idx;
-                        DISPATCH();
-                    }
-                }
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
+                const uint32_t argc = word & 0xFFFF;
                 PutResume(rec, int32_t(at - code + 8), int32_t(idx + 1));
                 // Self and other only for a callee that may change them.
                 uint32_t state = uint32_t(f->localsGiven) | argc << kVMRecordArgShift;
@@ -1302,6 +1291,35 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 }
                 at = code + site->start;
                 idx = site->startIdx;
+                DISPATCH();
+            }
+            L_CALL_PURE: {
+                // call.i of a script whose body is arithmetic alone (ResolveCallSite gave the site this
+                // slot): its value takes the arguments' place as the return would leave it; the call itself
+                // for values the arithmetic here does not take.
+                word = VM_ReadU32(at);
+                const VMPureBody* const pure = VM_CallSiteAt(slots, idx)->pure;
+                const uint32_t argc = word & 0xFFFF;
+                if (g_VM.callHooks || sp - 16 < limit || sp + 16 * argc > f->callRecord) goto general;
+                double v;
+                // Arguments all reals (a real's kind word is 0): the operations over registers.
+                uint32_t kinds = 0;
+                for (uint32_t k = 0; k < argc; ++k) kinds |= VMCell_Kind(sp + 16 * k);
+                bool done = kinds == VALUE_REAL && pure->realOps;
+                if (done) {
+                    double regs[kVMPureRegisters];
+                    for (int32_t k = 0; k < pure->argumentsNeeded; ++k) regs[k] = VMCell_F64(sp + 16 * k);
+                    v = RunPureOps(pure, regs);
+                } else {
+                    done = RunPureBody(pure, sp, argc, &v);
+                }
+                if (!done) goto L_CALL_SCRIPT;
+                if (pure->argumentsRead) ClearReadErrors();
+                sp += 16 * size_t(argc);
+                sp -= 16;
+                StoreRealCell(sp, v);
+                at += 8;
+                ++idx;
                 DISPATCH();
             }
             L_CALL_RUN: {
@@ -1475,29 +1493,31 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at + 8);
                 const uint32_t argc = word & 0xFFFF;
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
-                // (The record is written over the object's cells: the object is read first.)
-                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                 if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= limit &&
-                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT &&
-                                         CachedMethod(static_cast<const CScriptRef*>(m->pObj), target, site),
+                                         sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT,
                                      1)) {
-                    PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word), int32_t(idx + 2));
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
-                    f->self = reinterpret_cast<CInstance*>(target);
-                    args = {sp + 32, argc};
-                    sp = f->callRecord;
-                    lslots = nullptr;
-                    lcap = 0;
-                    if (site->callee != cur) {
-                        cur = site->callee;
-                        code = cur->code->code;
-                        slots = cur->code->slots;
-                        wordMap = cur->code->wordMap;
+                    // (The record is written over the object's cells: the object is read first.)
+                    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
+                    const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+                    if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                        PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word),
+                                         int32_t(idx + 2));
+                        EnterMethodLocals(f, site->locals, site->callee, ref, target);
+                        f->self = reinterpret_cast<CInstance*>(target);
+                        args = {sp + 32, argc};
+                        sp = f->callRecord;
+                        lslots = f->locals ? f->locals->slots : nullptr;
+                        lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                        if (site->callee != cur) {
+                            cur = site->callee;
+                            code = cur->code->code;
+                            slots = cur->code->slots;
+                            wordMap = cur->code->wordMap;
+                        }
+                        at = code + site->start;
+                        idx = site->startIdx;
+                        DISPATCH();
                     }
-                    at = code + site->start;
-                    idx = site->startIdx;
-                    DISPATCH();
                 }
                 std::memcpy(sp, static_cast<const void*>(m), 16);
                 at += 8;
@@ -1507,8 +1527,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as
                 // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
-                // site's cached script again on a plain function value with no "Locals" to make, is entered
-                // here; any other goes through EnterMethod, which refreshes the site.
+                // site's cached script again on a plain function value (CachedMethod), is entered here; any
+                // other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
                 if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
@@ -1522,8 +1542,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
                     PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
+                    EnterMethodLocals(f, site->locals, callee, ref, target);
                     f->self = reinterpret_cast<CInstance*>(target);
                 } else {
                     MethodEntry entry;

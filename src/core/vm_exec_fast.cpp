@@ -780,5 +780,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_FIELD_ARITH_STORE (the loop runs it; its general path the push's handler)
     nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
     nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
+    nullptr,               // VM_SLOT_CALL_PURE (the call's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

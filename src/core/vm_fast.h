@@ -420,9 +420,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
 // The same for plans with sum stores (ws: their w operands' cells).
 template <int Cmp>
 inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                         RValue* const* ys, uint32_t& counter, bool* atBack) {
-    // The count in a register: the stores below could be to it, for all the compiler knows.
-    uint32_t bc = counter;
+                         RValue* const* ys, uint32_t& bc, bool* atBack) {
     const int32_t count = plan->count;
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
@@ -432,14 +430,10 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
-            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) {
-            counter = bc;
-            return true;
-        }
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) return true;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             // (w read before x, as the run pushes them)
@@ -453,7 +447,6 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
         }
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
-            counter = bc;
             return false;
         }
         ++bc;
@@ -463,9 +456,7 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
 // An accumulation loop, y0 = y0 + (x op0 c0) then x = x op1 c1, with the test on x (two distinct slots):
 // both values stay in registers, and every store is still written through.
 template <int Cmp>
-inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& counter, bool* atBack) {
-    // The count in a register: the stores below could be to it, for all the compiler knows.
-    uint32_t bc = counter;
+inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, uint32_t& bc, bool* atBack) {
     const double n = plan->n;
     const bool exitWhen = plan->exitWhen;
     const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
@@ -477,14 +468,10 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
-            counter = bc;
             return false;
         }
         ++bc;
-        if (TestDiff(Cmp, v1 - n, e) == exitWhen) {
-            counter = bc;
-            return true;
-        }
+        if (TestDiff(Cmp, v1 - n, e) == exitWhen) return true;
         v0 = v0 + LoopOp(op0, v1, c0);
         y0->val = v0;
         y0->flags = 0;
@@ -495,7 +482,6 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
         y1->kind = VALUE_REAL;
         if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) {
             *atBack = true;
-            counter = bc;
             return false;
         }
         ++bc;
@@ -593,13 +579,25 @@ inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t ar
 }
 
 // A pure body's operations (VMPureBody::realOps) over registers whose arguments are reals: the result.
+// The commonest bodies, one or two operations, run without the loop.
+inline double PureOp(const VMPureOp& o, const double* regs) {
+    const double l = regs[o.l], r = regs[o.r];
+    switch (o.op) {
+    case VMOP_ADD: return l + r;
+    case VMOP_SUB: return l - r;
+    case VMOP_MUL: return l * r;
+    default: return l / r;
+    }
+}
 inline double RunPureOps(const VMPureBody* body, double* regs) {
     for (int k = 0; k < body->constCount; ++k) regs[kVMPureConstBase + k] = body->constants[k];
-    for (int k = 0; k < body->opCount; ++k) {
-        const VMPureOp o = body->ops[k];
-        const double l = regs[o.l], r = regs[o.r];
-        regs[o.dst] = o.op == VMOP_ADD ? l + r : o.op == VMOP_SUB ? l - r : o.op == VMOP_MUL ? l * r : l / r;
+    const int count = body->opCount;
+    if (count == 1) return PureOp(body->ops[0], regs);
+    if (count == 2) {
+        regs[body->ops[0].dst] = PureOp(body->ops[0], regs);
+        return PureOp(body->ops[1], regs);
     }
+    for (int k = 0; k < count; ++k) regs[body->ops[k].dst] = PureOp(body->ops[k], regs);
     return regs[body->result];
 }
 

@@ -308,22 +308,30 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
     table.push_back({&bodies[3], {text, real3}});
     table.push_back({&bodies[4], {text, text}});
     table.push_back({&bodies[5], {text, real3}});
-    // Where the call is: right after its pushes (result pushed, or popped to a local), or after a branch
-    // (the call on its own).
+    // Each call is made twice from one site, in a loop: the first resolves the site (and is made), the
+    // second takes the site's own path. The site: right after its pushes (the result pushed, or popped to
+    // a local), or after a branch (the call on its own).
+    const auto looped = [](const std::string& setUp, const std::string& statement) {
+        return ".locals 6\n" + setUp + "push.d 0\nconv.d.v\npop.v.v $n$ scope=local\ntop: " + statement +
+               "push.v $n$ scope=local\npush.d 1\nadd.d.v\npop.v.v $n$ scope=local\n"
+               "push.v $n$ scope=local\npush.d 2\nset.d.v lt\nbt top\npush.v $r$ scope=local\nret.v";
+    };
     const char* shapes[] = {"", "pop", "branch"};
     int cases = 0;
     for (const Case& c : table) {
         const Body& b = *c.body;
         const auto& set = c.arguments;
         for (const char* shape : shapes) {
-            std::string src = ".locals 4\n" + real0 + "pop.v.v $r$ scope=local\n";
+            std::string setUp = real0 + "pop.v.v $r$ scope=local\n";
             for (int k = 0; k < b.argc; ++k)
-                src += set[size_t(k)] + "pop.v.v $l" + std::to_string(k) + "$ scope=local\n";
-            for (int k = b.argc - 1; k >= 0; --k) src += "push.v $l" + std::to_string(k) + "$ scope=local\n";
+                setUp += set[size_t(k)] + "pop.v.v $l" + std::to_string(k) + "$ scope=local\n";
+            std::string statement;
+            for (int k = b.argc - 1; k >= 0; --k) statement += "push.v $l" + std::to_string(k) + "$ scope=local\n";
             const std::string call = std::string("call.i ") + b.name + " argc=" + std::to_string(b.argc) + "\n";
-            if (std::string(shape) == "branch") src += "b go\ngo: " + call + "ret.v";
-            else if (std::string(shape) == "pop") src += call + "pop.v.v $r$ scope=local\npush.v $r$ scope=local\nret.v";
-            else src += call + "ret.v";
+            if (std::string(shape) == "branch") statement += "b go\ngo: " + call + "pop.v.v $r$ scope=local\n";
+            else if (std::string(shape) == "pop") statement += call + "pop.v.v $r$ scope=local\n";
+            else statement += call + "b keep\nkeep: pop.v.v $r$ scope=local\n";
+            const std::string src = looped(setUp, statement);
             std::string results[2];
             for (bool fast : {true, false}) {
                 g_VM.fastPaths = fast;
@@ -339,19 +347,27 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
         }
     }
     EXPECT_EQ(cases, (6 * 7 + 3) * 3);
-    // A few by value: f3(5, 3, 2) from locals and from constants of each form in the run itself.
+    // A few by value, as a run of the argument pushes and after a branch: f3(5, 3, 2) from constants of
+    // each form.
     RValue r;
-    EXPECT_EQ(vm.Run(Num(2) + Num(3) + Num(5) + "call.i p_f3 argc=3\nret.v", &r), "");
-    EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
-    EXPECT_EQ(vm.Run("push.i.e 2\nconv.i.v\npush.i 3\nconv.i.v\n" + Num(5) + "call.i p_f3 argc=3\nret.v", &r), "");
-    EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
-    // (5 * 0.5 - 3 + 7) * 5 / 2
-    EXPECT_EQ(vm.Run(Num(2) + Num(5) + "call.i p_forms argc=2\nret.v", &r), "");
-    EXPECT_EQ(Describe(r, ""), "real 16.25 flags 0");
-    // Two integers divided: the general arithmetic's integer result, and its division by zero.
-    EXPECT_EQ(vm.Run(int0 + int5 + "call.i p_div argc=2\nret.v", &r), "DoDiv :: Divide by zero");
-    EXPECT_EQ(vm.Run(int5 + int5 + "call.i p_div argc=2\nret.v", &r), "");
-    EXPECT_EQ(Describe(r, ""), "int32 1");
+    for (const char* between : {"", "b go\ngo: "}) {
+        const auto run = [&](const std::string& arguments, const std::string& call) {
+            return vm.Run(looped(real0 + "pop.v.v $r$ scope=local\n",
+                                 arguments + between + call + "pop.v.v $r$ scope=local\n"),
+                          &r);
+        };
+        EXPECT_EQ(run(Num(2) + Num(3) + Num(5), "call.i p_f3 argc=3\n"), "");
+        EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
+        EXPECT_EQ(run("push.i.e 2\nconv.i.v\npush.i 3\nconv.i.v\n" + Num(5), "call.i p_f3 argc=3\n"), "");
+        EXPECT_EQ(Describe(r, ""), "real 11 flags 0");
+        // (5 * 0.5 - 3 + 7) * 5 / 2
+        EXPECT_EQ(run(Num(2) + Num(5), "call.i p_forms argc=2\n"), "");
+        EXPECT_EQ(Describe(r, ""), "real 16.25 flags 0");
+        // Two integers divided: the general arithmetic's integer result, and its division by zero.
+        EXPECT_EQ(run(int5 + int5, "call.i p_div argc=2\n"), "");
+        EXPECT_EQ(Describe(r, ""), "int32 1");
+        EXPECT_EQ(run(int0 + int5, "call.i p_div argc=2\n"), "DoDiv :: Divide by zero");
+    }
     RValue_ReleaseToUndefined(&r);
 }
 

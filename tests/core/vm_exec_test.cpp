@@ -1219,3 +1219,69 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     EXPECT_EQ(at(11, 5, 4), "|0:0:4607182418800017408|10:0:9223372036854775807");
     EXPECT_EQ(at(6, 2, 3), "|0:0:0|7:0:4294967289");
 }
+
+namespace {
+// Function values of one script, each called in turn from one call.v site (PickFunction(i)).
+std::vector<RValue> g_pickedFunctions;
+void PickFunction(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_ReleaseToUndefined(&result);
+    const size_t i = argc > 0 ? size_t(args[0].val) : 0;
+    if (i < g_pickedFunctions.size()) result = g_pickedFunctions[i];
+}
+}  // namespace
+
+// A call.v site keeps the script it called last, but every call still looks at its own function value: one
+// with a bound self, one with a variable of its own, one with a scope, and the plain one
+// again, all of the same script, called from one site, give what the general call gives.
+TEST_F(VMExec, MethodSiteCacheStillSeesEachFunctionValue) {
+    vm.AddBuiltin("the_object", TheObject);
+    vm.AddBuiltin("pick_function", PickFunction);
+    const std::string program =
+        ".locals 2\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 5\n"
+        "conv.i.v\nset.v.v lt\nbf end\npush.v $i$ scope=local\ncall.i the_object argc=0\npush.v $i$ scope=local\n"
+        "call.i pick_function argc=1\ncall.v argc=1\npop.v.v $r$ scope=local\npush.v $i$ scope=local\npush.i.e 1\n"
+        "conv.i.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\nend: push.v $r$ scope=local\nret.v";
+    auto describe = [](const RValue& v) { return std::to_string(v.kind) + ":" + std::to_string(v.v64); };
+    auto results = [&](const std::string& m) {
+        // total += v, then the arguments it was given (a padded one reads as undefined) and its self's total
+        const int32_t add = vm.Script("c_add" + m, "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\n"
+                                      "add.v.v\npop.v.v $total$ scope=self id=100000\npush.v $total$ scope=self id=100000\n"
+                                      "ret.v");
+        QDObjectBase* bound = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        *bound->GetSlot(0) = RValue(100.0);
+        QDObjectBase* scope = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        g_methodObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        *g_methodObject->GetSlot(0) = RValue(1.0);
+        g_pickedFunctions.assign(5, RValue());
+        std::vector<CScriptRef*> refs;
+        for (RValue& v : g_pickedFunctions) {
+            refs.push_back(RValue_NewScriptRef(&v));
+            refs.back()->script = g_scripts[size_t(add)];
+        }
+        refs[1]->boundThis.kind = VALUE_OBJECT;
+        refs[1]->boundThis.pObj = bound;
+        *refs[2]->GetSlot(0) = RValue(2.0);
+        refs[3]->scope.kind = VALUE_OBJECT;
+        refs[3]->scope.pObj = scope;
+        RValue r;
+        r.kind = VALUE_UNSET;
+        const std::string error = vm.Run(program, &r);
+        const std::string out = error + "|" + describe(r) + "|" + describe(*g_methodObject->GetSlot(0)) + "|" +
+                                describe(*bound->GetSlot(0));
+        RValue_ReleaseToUndefined(&r);
+        g_pickedFunctions.clear();
+        g_methodObject = nullptr;
+        return out;
+    };
+    g_VM.fastPaths = false;
+    const std::string general = results("_g");
+    g_VM.fastPaths = true;
+    const std::string fast = results("_f");
+    EXPECT_EQ(fast, general);
+    // The bound call adds 1 to the bound object (101); the others add 0, 2, 3 and 4 to the object's 1.
+    double total = 10, boundTotal = 101;
+    int64_t totalBits, boundBits;
+    std::memcpy(&totalBits, &total, 8);
+    std::memcpy(&boundBits, &boundTotal, 8);
+    EXPECT_EQ(fast, "|0:" + std::to_string(totalBits) + "|0:" + std::to_string(totalBits) + "|0:" + std::to_string(boundBits));
+}
