@@ -230,6 +230,10 @@ inline bool NumberKind(uint32_t kind) {
 inline double NumberAsReal(const uint8_t* cell, uint32_t kind) {
     return kind == VALUE_INT32 ? double(VMCell_I32(cell)) : kind == VALUE_INT64 ? double(VMCell_I64(cell)) : VMCell_F64(cell);
 }
+// An int32 or int64 value widened to 64 bits, as integer arithmetic wraps it.
+inline uint64_t IntegerBits(const uint8_t* cell, uint32_t kind) {
+    return kind == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(cell))) : uint64_t(VMCell_I64(cell));
+}
 
 // add, sub or mul (the opcode) of two number values other than two reals, as the general handler gives it:
 // a real when either is a real or a bool, an int32 when both are int32, else an int64 (integers wrap). The
@@ -242,8 +246,7 @@ inline bool MixedArith(uint8_t op, const uint8_t* l, uint32_t kl, const uint8_t*
         StoreRealCell(out, op == VMOP_ADD ? a + b : op == VMOP_SUB ? a - b : a * b);
         return true;
     }
-    const uint64_t a = kl == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(l))) : uint64_t(VMCell_I64(l));
-    const uint64_t b = kr == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(r))) : uint64_t(VMCell_I64(r));
+    const uint64_t a = IntegerBits(l, kl), b = IntegerBits(r, kr);
     const uint64_t v = op == VMOP_ADD ? a + b : op == VMOP_SUB ? a - b : a * b;
     if (kl == VALUE_INT32 && kr == VALUE_INT32) StoreValueCell(out, uint32_t(v), VALUE_INT32);
     else StoreValueCell(out, v, VALUE_INT64);
@@ -256,9 +259,7 @@ inline bool MixedArith(uint8_t op, const uint8_t* l, uint32_t kl, const uint8_t*
 inline double MixedDiff(const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_t kr) {
     if (RealKind(kl) || RealKind(kr)) return NumberAsReal(l, kl) - NumberAsReal(r, kr);
     if (kl == VALUE_INT64 || kr == VALUE_INT64) {
-        const uint64_t a = kl == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(l))) : uint64_t(VMCell_I64(l));
-        const uint64_t b = kr == VALUE_INT32 ? uint64_t(int64_t(VMCell_I32(r))) : uint64_t(VMCell_I64(r));
-        return double(int64_t(a - b));
+        return double(int64_t(IntegerBits(l, kl) - IntegerBits(r, kr)));
     }
     return double(int32_t(uint32_t(VMCell_I32(l)) - uint32_t(VMCell_I32(r))));
 }
@@ -530,6 +531,16 @@ inline bool RunLoop(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* x
     }
 }
 
+// add, sub, mul or div (the opcode) of two reals, as a pure body's operations work them out.
+inline double PureArith(uint8_t op, double l, double r) {
+    switch (op) {
+    case VMOP_ADD: return l + r;
+    case VMOP_SUB: return l - r;
+    case VMOP_MUL: return l * r;
+    default: return l / r;
+    }
+}
+
 // A pure body (VMPureBody) over a call's argument cells: true with the result when every argument it reads
 // is a number, one side of every operation is a real and the arguments it does not read hold nothing to
 // let go (the call would release them); false, with nothing changed, when the call must be made.
@@ -543,16 +554,9 @@ inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t ar
         case VMPureStep::kArgument: {
             const uint8_t* cell = args + 16 * size_t(step.argument);
             const uint32_t kind = VMCell_Kind(cell);  // (the whole kind word, as the handlers read it)
-            if (kind == VALUE_REAL || kind == VALUE_BOOL) {
-                v[n] = VMCell_F64(cell);
-                reals |= 1u << n;
-            } else if (kind == VALUE_INT32) {
-                v[n] = double(VMCell_I32(cell));
-            } else if (kind == VALUE_INT64) {
-                v[n] = double(VMCell_I64(cell));
-            } else {
-                return false;
-            }
+            if (!NumberKind(kind)) return false;
+            v[n] = NumberAsReal(cell, kind);
+            if (RealKind(kind)) reals |= 1u << n;
             ++n;
             break;
         }
@@ -562,7 +566,7 @@ inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t ar
             --n;
             if (!(reals & (3u << (n - 1)))) return false;  // integers on both sides
             const double l = v[n - 1], r = v[n];
-            v[n - 1] = step.op == VMOP_ADD ? l + r : step.op == VMOP_SUB ? l - r : step.op == VMOP_MUL ? l * r : l / r;
+            v[n - 1] = PureArith(step.op, l, r);
             reals = (reals & ~(1u << n)) | 1u << (n - 1);
             break;
         }
@@ -580,15 +584,7 @@ inline bool RunPureBody(const VMPureBody* body, const uint8_t* args, uint32_t ar
 
 // A pure body's operations (VMPureBody::realOps) over registers whose arguments are reals: the result.
 // The commonest bodies, one or two operations, run without the loop.
-inline double PureOp(const VMPureOp& o, const double* regs) {
-    const double l = regs[o.l], r = regs[o.r];
-    switch (o.op) {
-    case VMOP_ADD: return l + r;
-    case VMOP_SUB: return l - r;
-    case VMOP_MUL: return l * r;
-    default: return l / r;
-    }
-}
+inline double PureOp(const VMPureOp& o, const double* regs) { return PureArith(o.op, regs[o.l], regs[o.r]); }
 inline double RunPureOps(const VMPureBody* body, double* regs) {
     for (int k = 0; k < body->constCount; ++k) regs[kVMPureConstBase + k] = body->constants[k];
     const int count = body->opCount;
