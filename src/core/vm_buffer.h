@@ -66,8 +66,13 @@ struct VMCallSite {
     VMBuffer* buffer = nullptr;
     int32_t start = 0;     // entry offset and its instruction index
     int32_t startIdx = 0;
+    // The call record's words this site always writes: the state bits apart from the caller's locals
+    // (argument count, kVMRecordSelfSaved) and the resume point (pc and next index after the call,
+    // the record's first 8 bytes).
+    uint32_t state = 0;
     bool needsLocals = false;  // the callee reaches a "Locals" object and the code asks for one
     bool savesSelf = false;    // the callee may change self and other (VMBuffer::changesSelf)
+    uint64_t resume = 0;
     // The callee's body as arithmetic over this site's arguments, worked out at the call site when the
     // values allow (else the call is made); null when the body is anything else.
     const VMPureBody* pure = nullptr;

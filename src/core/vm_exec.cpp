@@ -307,9 +307,11 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     const int32_t pc = QD_RECORD(pc);
     const int32_t recordDistance = QD_RECORD(callRecordDistance);
     f->callRecord = recordDistance < 0 ? nullptr : recAt + recordDistance;
-    if (!f->localsGiven) FreeLocals(f->locals);
-    f->locals = QD_RECORD(locals);
-    f->localsGiven = int32_t(state & 1);
+    if (!(state & kVMRecordLocalsKept)) {
+        if (!f->localsGiven) FreeLocals(f->locals);
+        f->locals = QD_RECORD(locals);
+        f->localsGiven = int32_t(state & 1);
+    }
     VMBuffer* b = code->code;
     f->ccode = code;
     f->buffer = b;
@@ -403,7 +405,8 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // A call.i site's entry for the fast call: its callee resolved, pre-decoded and its entry point checked.
 // Null when the callee has no bytecode or its entry starts no instruction (the handler deals with it).
 // The buffer made its table of call sites when it was pre-decoded.
-[[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t function, int32_t argc) {
+[[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t pc, int32_t function,
+                                                    int32_t argc) {
     CScript* script = LookupScript(function - VM_FUNC_SCRIPT_BASE);
     CCode* callee = script ? script->GetCode() : nullptr;
     if (!callee || !callee->code || callee->codeLength == 0) return nullptr;
@@ -418,6 +421,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
     site.savesSelf = cb->changesSelf;
+    // (call.i is one word and its operand: the caller goes on 8 bytes on, at the next instruction.)
+    site.resume = uint64_t(uint32_t(pc + 8)) | uint64_t(uint32_t(idx + 1)) << 32;
+    site.state = uint32_t(argc) << kVMRecordArgShift | (site.savesSelf ? kVMRecordSelfSaved : 0u);
     // A body of arithmetic alone over the arguments this site passes runs here, without a call: the site
     // takes a slot of its own, so that the other calls test nothing for it.
     const VMPureBody* pure = VM_PureBodyAt(cb, start);
@@ -1196,10 +1202,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
                 }
                 f->callRecord = caller;
-                if (!f->localsGiven) FreeLocals(f->locals);
-                QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
-                f->locals = locals;
-                f->localsGiven = int32_t(state & 1);
+                // A call that left the locals as they were has nothing to give back (the loop's copies
+                // are the caller's already).
+                if (!(state & kVMRecordLocalsKept)) {
+                    if (!f->localsGiven) FreeLocals(f->locals);
+                    QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
+                    f->locals = locals;
+                    f->localsGiven = int32_t(state & 1);
+                    lslots = locals ? locals->slots : nullptr;
+                    lcap = lslots ? uint32_t(locals->capacity) : 0;
+                }
                 const int32_t backPc = int32_t(uint32_t(resume));
                 idx = int32_t(resume >> 32);
                 // The callee's arguments (a call made its cells the current ones, with their count).
@@ -1235,8 +1247,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     wordMap = back->code->wordMap;
                 }
                 at = code + backPc;
-                lslots = locals ? locals->slots : nullptr;
-                lcap = lslots ? uint32_t(locals->capacity) : 0;
                 DISPATCH();
             }
             L_CALL_SCRIPT: {
@@ -1247,7 +1257,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // per call site (ResolveCallSite); a site that cannot take the fast call stays unresolved.
                 const VMCallSite* site = VM_CallSiteAt(slots, idx);
                 if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, idx, VM_ReadI32(at + 4), int32_t(word & 0xFFFF));
+                    site = ResolveCallSite(cur->code, idx, int32_t(at - code), VM_ReadI32(at + 4), int32_t(word & 0xFFFF));
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
@@ -1257,31 +1267,37 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 const uint32_t argc = word & 0xFFFF;
-                PutResume(rec, int32_t(at - code + 8), int32_t(idx + 1));
+                RecordPut(rec, offsetof(VMCallRecord, pc), site->resume);
                 // Self and other only for a callee that may change them.
-                uint32_t state = uint32_t(f->localsGiven) | argc << kVMRecordArgShift;
+                uint32_t state = site->state;
                 if (site->savesSelf) {
                     RecordPut(rec, offsetof(VMCallRecord, self), f->self);
                     RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-                    state |= kVMRecordSelfSaved;
+                }
+                QDObjectBase* const callerLocals = f->locals;
+                if (!site->needsLocals && !callerLocals) {
+                    // No locals before or after: the frame's and the loop's stay as they are.
+                    state |= kVMRecordLocalsKept;
+                } else {
+                    state |= uint32_t(f->localsGiven);
+                    RecordPut(rec, offsetof(VMCallRecord, locals), callerLocals);
+                    if (!site->needsLocals) {
+                        f->locals = nullptr;
+                        f->localsGiven = 1;
+                        lslots = nullptr;
+                        lcap = 0;
+                    } else {
+                        f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
+                        f->localsGiven = 0;
+                        lslots = f->locals->slots;
+                        lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                    }
                 }
                 PutLink(rec, int32_t(f->callRecord - rec), state);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                RecordPut(rec, offsetof(VMCallRecord, locals), f->locals);
                 args = {sp, argc};
                 f->callRecord = rec;
                 ++f->callDepth;
-                if (!site->needsLocals) {
-                    f->locals = nullptr;
-                    f->localsGiven = 1;
-                    lslots = nullptr;
-                    lcap = 0;
-                } else {
-                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
-                    f->localsGiven = 0;
-                    lslots = f->locals->slots;
-                    lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                }
                 sp = rec;
                 if (callee != cur) {
                     cur = callee;
@@ -1329,7 +1345,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
                 const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
                 if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, run->callIdx, VM_ReadI32(code + run->callPc + 4), run->argc);
+                    site = ResolveCallSite(cur->code, run->callIdx, run->callPc, VM_ReadI32(code + run->callPc + 4),
+                                           run->argc);
                     if (!site || !site->pure) {
                         // For good: the script table does not change while code runs.
                         const_cast<uint8_t*>(slots)[idx] = run->firstSlot;

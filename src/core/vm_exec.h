@@ -24,7 +24,8 @@ struct alignas(16) VMCallRecord {
     int32_t pc;                  // the caller's resume point
     int32_t nextIndex;           // the caller's next instruction index, kept with its pc
     int32_t callRecordDistance;  // -1: none
-    uint32_t state;              // the caller's localsGiven (bit 0), kVMRecordSelfSaved, kVMRecordTries;
+    uint32_t state;              // the caller's localsGiven (bit 0), kVMRecordSelfSaved, kVMRecordTries,
+                                 // kVMRecordLocalsKept;
                                  // this call's argument count from bit kVMRecordArgShift
     CCode* code;                 // null: the bottom record of a frame
     QDObjectBase* locals;        // the caller's locals object
@@ -37,6 +38,9 @@ struct alignas(16) VMCallRecord {
 constexpr uint32_t kVMRecordSelfSaved = 2;
 // The call has try records (the field is not written otherwise).
 constexpr uint32_t kVMRecordTries = 4;
+// The call left the frame's locals as they were (the caller has none and the callee reaches none): the
+// return has none to free or bring back, and the record's locals field is not written.
+constexpr uint32_t kVMRecordLocalsKept = 8;
 constexpr int kVMRecordArgShift = 8;
 inline uint32_t VM_RecordArgCount(uint32_t state) { return state >> kVMRecordArgShift; }
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
