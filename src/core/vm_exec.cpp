@@ -746,7 +746,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         uint32_t lcap = lslots ? uint32_t(f->locals->capacity) : 0;
         // The current arguments. The fast calls and returns keep them here only: the shared ones
         // (Code_CurrentArgs(), Code_CurrentArgCount()) are brought up to date before anything else runs.
-        VMArgs args = CurrentArgs();
+        VMArgs args = ArgsOf(f->callRecord);
         const uint8_t* at;
         uint32_t word;
         CHECKED_DISPATCH(f->pc);
@@ -1215,8 +1215,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const int32_t backPc = int32_t(uint32_t(resume));
                 idx = int32_t(resume >> 32);
                 // The callee's arguments (a call made its cells the current ones, with their count).
-                const int32_t argc = int32_t(args.count);
-                uint8_t* cells = args.cells;
+                const int32_t argc = int32_t(VM_RecordArgCount(state));
+                uint8_t* cells = rec + sizeof(VMCallRecord);
                 // Arguments that hold something are let go out of line: the common plain ones then cost a
                 // scan with no call in it. A real's kind word is 0, so arguments that are all reals OR to 0;
                 // anything else goes to the release, which lets go of the ones that hold something.
@@ -1232,8 +1232,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 }
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 // The caller's arguments: the cells above its record.
-                args.cells = caller + sizeof(VMCallRecord);
-                args.count = VM_RecordArgCount(RecordState(caller));
+                args = ArgsOf(caller);
                 // The value lies below the record and goes over the callee's first argument (or the record's
                 // end): read what the record holds first, then move it there.
                 uint8_t* const value = sp;
@@ -1266,7 +1265,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
-                const uint32_t argc = word & 0xFFFF;
                 RecordPut(rec, offsetof(VMCallRecord, pc), site->resume);
                 // Self and other only for a callee that may change them.
                 uint32_t state = site->state;
@@ -1295,7 +1293,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 }
                 PutLink(rec, int32_t(f->callRecord - rec), state);
                 RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                args = {sp, argc};
+                args = ArgsOf(rec);
                 f->callRecord = rec;
                 ++f->callDepth;
                 sp = rec;
@@ -1521,7 +1519,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                                          int32_t(idx + 2));
                         EnterMethodLocals(f, site->locals, site->callee, ref, target);
                         f->self = reinterpret_cast<CInstance*>(target);
-                        args = {sp + 32, argc};
+                        args = ArgsOf(f->callRecord);
                         sp = f->callRecord;
                         lslots = f->locals ? f->locals->slots : nullptr;
                         lcap = lslots ? uint32_t(f->locals->capacity) : 0;
@@ -1568,7 +1566,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     start = entry.start;
                     startIdx = entry.startIdx;
                 }
-                args = {sp + 32, argc};
+                args = ArgsOf(f->callRecord);
                 sp = f->callRecord;
                 lslots = f->locals ? f->locals->slots : nullptr;
                 lcap = lslots ? uint32_t(f->locals->capacity) : 0;
@@ -1589,8 +1587,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             // The fast calls and returns leave the frame's code state and the current arguments behind: the
             // handlers find them there.
             if (cur != f->ccode) SwitchCode(f, cur);
-            Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
-            Code_CurrentArgCount() = int32_t(args.count);
+            Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
+            Code_CurrentArgCount() = int32_t(args.Count());
             g_VM.branchCount = bc;
             f->currentOffset = pc;
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
@@ -1630,7 +1628,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
             lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-            args = CurrentArgs();
+            args = ArgsOf(f->callRecord);
             CHECKED_DISPATCH(f->pc);
         }
     end_of_code:
@@ -1641,8 +1639,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             goto L_RET_PLAIN;
         }
         if (cur != f->ccode) SwitchCode(f, cur);
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.cells);
-        Code_CurrentArgCount() = int32_t(args.count);
+        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
+        Code_CurrentArgCount() = int32_t(args.Count());
         g_VM.branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;

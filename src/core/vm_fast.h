@@ -1,5 +1,7 @@
 // Internal to the interpreter: the checks and reads its fast paths share (vm_exec_fast.cpp, the loop).
 #pragma once
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,17 +81,22 @@ inline bool ReadReal(VMExecFrame* f, uint32_t word, uint32_t ref, double* out) {
     return true;
 }
 
-// The loop's copy of the current arguments: their cells and count (0 when there are no cells), so that an
-// argument read needs no shared state (the loop hands it back to Code_CurrentArgs() and Code_CurrentArgCount()
-// before any handler runs).
+// The current arguments as the loop sees them: the running call's record, whose argument cells lie right
+// above it and whose state holds their count, so that a call or return hands the loop one pointer (the
+// loop hands them back to Code_CurrentArgs() and Code_CurrentArgCount() before any handler runs).
 struct VMArgs {
-    uint8_t* cells;
-    uint32_t count;
+    const uint8_t* record;
+    uint8_t* Cells() const { return const_cast<uint8_t*>(record) + sizeof(VMCallRecord); }
+    // The count's 16 bits start at the state word's second byte (a call's count stays below 65536).
+    uint32_t Count() const {
+        uint16_t n;
+        std::memcpy(&n, record + offsetof(VMCallRecord, state) + kVMRecordArgShift / 8, 2);
+        return n;
+    }
 };
-inline VMArgs CurrentArgs() {
-    const uint32_t count = Code_CurrentArgs() && Code_CurrentArgCount() > 0 ? uint32_t(Code_CurrentArgCount()) : 0u;
-    return {reinterpret_cast<uint8_t*>(Code_CurrentArgs()), count};
-}
+static_assert(kVMRecordArgShift == 8, "the argument count starts at the state word's second byte");
+static_assert(std::endian::native == std::endian::little, "the argument count read from its low bytes");
+inline VMArgs ArgsOf(const uint8_t* record) { return {record}; }
 
 // ReadPlain and ReadReal over the loop's copies of the locals' slots and of the arguments, for the loop's
 // fast forms: the pre-decoder gives those only to arguments whose id has no bits 8-15 (ArgumentSlot's
@@ -102,8 +109,8 @@ inline bool ReadPlainAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t 
         return true;
     }
     const uint32_t n = ref & 0xFF;
-    if (n >= args.count) return false;
-    const uint8_t* c = args.cells + 16 * n;
+    if (n >= args.Count()) return false;
+    const uint8_t* c = args.Cells() + 16 * n;
     if (!PlainKind(VMCell_Kind(c))) return false;
     std::memcpy(out, c, 16);
     return true;
@@ -115,7 +122,7 @@ inline bool ReadObjectAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t
         c = reinterpret_cast<const uint8_t*>(LocalAt(slots, capacity, ref));
     } else {
         const uint32_t n = ref & 0xFF;
-        c = n < args.count ? args.cells + 16 * n : nullptr;
+        c = n < args.Count() ? args.Cells() + 16 * n : nullptr;
     }
     if (!c || VMCell_Kind(c) != VALUE_OBJECT) return false;
     std::memcpy(out, c, 16);
@@ -125,7 +132,7 @@ inline bool ReadObjectAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t
 inline const uint8_t* VarCellAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) return reinterpret_cast<const uint8_t*>(LocalAt(slots, capacity, ref));
     const uint32_t n = ref & 0xFF;
-    return n < args.count ? args.cells + 16 * n : nullptr;
+    return n < args.Count() ? args.Cells() + 16 * n : nullptr;
 }
 inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t word, uint32_t ref, double* out) {
     if (int16_t(word & 0xFFFF) == VM_SCOPE_LOCAL) {
@@ -135,8 +142,8 @@ inline bool ReadRealAt(RValue* slots, uint32_t capacity, VMArgs args, uint32_t w
         return true;
     }
     const uint32_t n = ref & 0xFF;
-    if (n >= args.count) return false;
-    const uint8_t* c = args.cells + 16 * n;
+    if (n >= args.Count()) return false;
+    const uint8_t* c = args.Cells() + 16 * n;
     if (!RealKind(VMCell_Kind(c))) return false;
     *out = VMCell_F64(c);
     return true;
@@ -322,8 +329,8 @@ struct VMLoopPlan {
 inline uint8_t* LoopSlot(RValue* slots, uint32_t capacity, VMArgs args, int32_t x) {
     if (x >= 0) return uint32_t(x) < capacity ? reinterpret_cast<uint8_t*>(&slots[x]) : nullptr;
     const uint32_t n = uint32_t(-x - 1);
-    if (n >= args.count) return nullptr;
-    return args.cells + 16 * n;
+    if (n >= args.Count()) return nullptr;
+    return args.Cells() + 16 * n;
 }
 
 // Passes of a loop plan whose operands were checked (LoopSlot, kinds) with a constant compare kind: until
