@@ -1182,36 +1182,39 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_RET: {
                 // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
                 // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
-                // (The bottom record of the frame has no code: a return from the frame itself is general.)
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
                 if (g_VM.callHooks) goto general;
                 uint8_t* rec = f->callRecord;
-                CCode* back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
-                if (!back) goto general;
                 const uint64_t link = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, callRecordDistance));
-                const uint64_t resume = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, pc));
                 const uint32_t state = uint32_t(link >> 32);
+                // The common return has one test: no try records, self and other as they were, the locals
+                // left alone (the loop's copies are the caller's already). A return from the frame itself
+                // (its bottom record) is general.
+                constexpr uint32_t kRareBits = kVMRecordTries | kVMRecordSelfSaved | kVMRecordLocalsKept | kVMRecordBottom;
+                if (__builtin_expect((state & kRareBits) != kVMRecordLocalsKept, 0)) {
+                    if (state & kVMRecordBottom) goto general;
+                    if (state & kVMRecordTries)
+                        VM_FreeTryRecords(RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord)));
+                    if (state & kVMRecordSelfSaved) {
+                        f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
+                        f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
+                    }
+                    if (!(state & kVMRecordLocalsKept)) {
+                        if (!f->localsGiven) FreeLocals(f->locals);
+                        QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
+                        f->locals = locals;
+                        f->localsGiven = int32_t(state & 1);
+                        lslots = locals ? locals->slots : nullptr;
+                        lcap = lslots ? uint32_t(locals->capacity) : 0;
+                    }
+                }
+                CCode* const back = RecordGet<CCode*>(rec, offsetof(VMCallRecord, code));
+                const uint64_t resume = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, pc));
                 // A call's record always has the caller's record above it.
                 uint8_t* const caller = rec + int32_t(uint32_t(link));
-                if (__builtin_expect(state & kVMRecordTries, 0))
-                    VM_FreeTryRecords(RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord)));
                 --f->callDepth;
-                if (state & kVMRecordSelfSaved) {
-                    f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
-                    f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
-                }
                 f->callRecord = caller;
-                // A call that left the locals as they were has nothing to give back (the loop's copies
-                // are the caller's already).
-                if (!(state & kVMRecordLocalsKept)) {
-                    if (!f->localsGiven) FreeLocals(f->locals);
-                    QDObjectBase* const locals = RecordGet<QDObjectBase*>(rec, offsetof(VMCallRecord, locals));
-                    f->locals = locals;
-                    f->localsGiven = int32_t(state & 1);
-                    lslots = locals ? locals->slots : nullptr;
-                    lcap = lslots ? uint32_t(locals->capacity) : 0;
-                }
                 const int32_t backPc = int32_t(uint32_t(resume));
                 idx = int32_t(resume >> 32);
                 // The callee's arguments (a call made its cells the current ones, with their count).
@@ -1714,7 +1717,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     f.callRecord = top - sizeof(VMCallRecord);
     VMCallRecord bottom{};
     bottom.callRecordDistance = -1;
-    bottom.state = uint32_t(argc) << kVMRecordArgShift;
+    bottom.state = uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom;
     std::memcpy(f.callRecord, &bottom, sizeof bottom);
     f.self = self;
     f.other = other;

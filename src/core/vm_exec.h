@@ -25,7 +25,7 @@ struct alignas(16) VMCallRecord {
     int32_t nextIndex;           // the caller's next instruction index, kept with its pc
     int32_t callRecordDistance;  // -1: none
     uint32_t state;              // the caller's localsGiven (bit 0), kVMRecordSelfSaved, kVMRecordTries,
-                                 // kVMRecordLocalsKept;
+                                 // kVMRecordLocalsKept, kVMRecordBottom;
                                  // this call's argument count from bit kVMRecordArgShift
     CCode* code;                 // null: the bottom record of a frame
     QDObjectBase* locals;        // the caller's locals object
@@ -41,6 +41,8 @@ constexpr uint32_t kVMRecordTries = 4;
 // The call left the frame's locals as they were (the caller has none and the callee reaches none): the
 // return has none to free or bring back, and the record's locals field is not written.
 constexpr uint32_t kVMRecordLocalsKept = 8;
+// The frame's own record at the bottom of its stack (no code, no caller).
+constexpr uint32_t kVMRecordBottom = 16;
 constexpr int kVMRecordArgShift = 8;
 inline uint32_t VM_RecordArgCount(uint32_t state) { return state >> kVMRecordArgShift; }
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
