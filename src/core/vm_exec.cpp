@@ -711,6 +711,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
     // together, so the end of the code is the end slot after the last instruction and needs no test of
     // its own; the word is read where the instruction is known to be inside the code (the end has none).
     // A handler may leave the pc past the end: after one the position is checked (CHECKED_DISPATCH).
+// The lowest a push may take the stack pointer (read from the frame: the block grows only in handlers).
+#define QD_LIMIT (f->stackBlock + VM_STACK_MARGIN)
 #define DISPATCH()                  \
     do {                            \
         goto* table[slots[idx]];    \
@@ -738,7 +740,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         const uint8_t* code = f->code;
         const uint8_t* slots = f->slots;
         const int32_t* wordMap = f->wordMap;
-        const uint8_t* limit = f->stackBlock + VM_STACK_MARGIN;  // a push may not go below it
         // Offset and index at full register width: no widening before every table read.
         intptr_t idx = f->nextIndex;
         // The locals' dense slots: the fast paths write plain values into them and never move them.
@@ -883,7 +884,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
     {                                                                                                       \
         word = VM_ReadU32(at);                                                                              \
         double x;                                                                                           \
-        if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
         ClearReadErrors();                                                                                  \
         const double c = VM_ReadF64(at + 12);                                                               \
         sp -= 16;                                                                                           \
@@ -902,7 +903,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at);
                 // push.v X; conv.v.i
                 double x;
-                if (sp - 4 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 4 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 4;
                 VMCell_SetI32(sp, Double_ToInt32(x));
@@ -914,7 +915,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at);
                 // A plain value, or an object (a struct a method is called on), read as it stands.
                 const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
-                if (sp - 16 < limit || !c) goto general;
+                if (sp - 16 < QD_LIMIT || !c) goto general;
                 const uint32_t kind = VMCell_Kind(c);
                 if (!ReadableKind(kind)) goto general;
                 ClearReadErrors();
@@ -927,7 +928,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
-                const RValue* cell = sp - 12 < limit || sp + 4 > f->callRecord ? nullptr
+                const RValue* cell = sp - 12 < QD_LIMIT || sp + 4 > f->callRecord ? nullptr
                                                      : ReadableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 4)), VMCell_I32(sp));
                 if (!cell) goto general;
                 ClearReadErrors();
@@ -1032,7 +1033,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
                 double x;
-                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 StoreRealCell(sp, LoopOp(u->op, x, u->c));
@@ -1043,7 +1044,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_K_PUSH_VAR: {
                 // a constant and its conversion to a number value
-                if (sp - 16 < limit) goto general;
+                if (sp - 16 < QD_LIMIT) goto general;
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 sp -= 16;
                 StoreRealCell(sp, u->c);
@@ -1055,7 +1056,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // push.v X; push.v Y; add|sub|mul.v.v of two reals (a bool reads as a real)
                 word = VM_ReadU32(at);
                 double x, y;
-                if (sp - 16 < limit || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x) ||
+                if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x) ||
                     !ReadRealAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12), &y))
                     goto general;
                 ClearReadErrors();
@@ -1069,7 +1070,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             // ---- single instructions of the other constant forms ----
             L_PUSH_INT: {
-                if (sp - 4 < limit) goto general;
+                if (sp - 4 < QD_LIMIT) goto general;
                 sp -= 4;
                 std::memcpy(sp, at + 4, 4);
                 at += 8;
@@ -1077,7 +1078,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 DISPATCH();
             }
             L_PUSH_LONG: {
-                if (sp - 8 < limit) goto general;
+                if (sp - 8 < QD_LIMIT) goto general;
                 sp -= 8;
                 std::memcpy(sp, at + 4, 8);
                 at += 12;
@@ -1087,7 +1088,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_PUSH_IMM: {
                 // (push.e has the operand bit with an operand of no bytes: both forms are one word)
                 word = VM_ReadU32(at);
-                if (sp - 4 < limit) goto general;
+                if (sp - 4 < QD_LIMIT) goto general;
                 sp -= 4;
                 VMCell_SetI32(sp, int16_t(word & 0xFFFF));
                 at += 4;
@@ -1097,7 +1098,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_CONV_INT_VAR: {
                 // conv.i.v: the int32 becomes a number value in place
                 word = VM_ReadU32(at);
-                if (sp - 12 < limit || sp + 4 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
+                if (sp - 12 < QD_LIMIT || sp + 4 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
                 const double v = VMCell_I32(sp);
                 sp -= 12;
                 StoreRealCell(sp, v);
@@ -1107,7 +1108,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             }
             L_CONV_DOUBLE_VAR: {
                 word = VM_ReadU32(at);
-                if (sp - 8 < limit || sp + 8 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
+                if (sp - 8 < QD_LIMIT || sp + 8 > f->callRecord || (word & VM_WORD_HAS_OPERAND)) goto general;
                 const double v = VMCell_F64(sp);
                 sp -= 8;
                 StoreRealCell(sp, v);
@@ -1150,7 +1151,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_VMOP_PUSH_0x1F: {
                 word = VM_ReadU32(at);
                 // push.d
-                if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < limit) goto general;
+                if ((word & 0xFF0F0000u) != 0xC0000000u || sp - 8 < QD_LIMIT) goto general;
                 sp -= 8;
                 std::memcpy(sp, at + 4, 8);
                 at += 12;
@@ -1263,7 +1264,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
-                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < limit || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
@@ -1317,7 +1318,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at);
                 const VMPureBody* const pure = VM_CallSiteAt(slots, idx)->pure;
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 16 < limit || sp + 16 * argc > f->callRecord) goto general;
+                if (g_VM.callHooks || sp - 16 < QD_LIMIT || sp + 16 * argc > f->callRecord) goto general;
                 double v;
                 // Arguments all reals (a real's kind word is 0): the operations over registers.
                 uint32_t kinds = 0;
@@ -1359,7 +1360,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (run->pops) {
                     y = LocalAt(lslots, lcap, run->popRef);
                     if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
-                } else if (sp - 16 < limit) {
+                } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
                 if (!pure || g_VM.callHooks) goto* table[run->firstSlot];
@@ -1405,7 +1406,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
-                if (sp - 16 < limit || !v || !ReadableKind(v->kind)) goto general;
+                if (sp - 16 < QD_LIMIT || !v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -1432,7 +1433,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             L_PUSH_FIELD_INDEXED: {
                 word = VM_ReadU32(at);
                 const RValue* cell =
-                    sp - 12 < limit || sp + 4 > f->callRecord
+                    sp - 12 < QD_LIMIT || sp + 4 > f->callRecord
                         ? nullptr
                         : ReadableElement(FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4)),
                                           VMCell_I32(sp));
@@ -1511,7 +1512,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 word = VM_ReadU32(at + 8);
                 const uint32_t argc = word & 0xFFFF;
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
-                if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= limit &&
+                if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= QD_LIMIT &&
                                          sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT,
                                      1)) {
                     // (The record is written over the object's cells: the object is read first.)
@@ -1549,7 +1550,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 32 < limit || sp + 32 + 16 * argc > f->callRecord ||
+                if (g_VM.callHooks || sp - 32 < QD_LIMIT || sp + 32 + 16 * argc > f->callRecord ||
                     VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
                     goto general;
                 const CScriptRef* const ref = static_cast<const CScriptRef*>(VMCell_Ptr(sp));
@@ -1626,7 +1627,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
             cur = f->ccode;
             code = f->code;
             slots = f->slots;
-            limit = f->stackBlock + VM_STACK_MARGIN;
             wordMap = f->wordMap;
             idx = f->nextIndex;
             lslots = f->locals ? f->locals->slots : nullptr;
@@ -1636,7 +1636,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         }
     end_of_code:
         // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
-        if (Fast && f->callDepth > 0 && !g_VM.callHooks && sp - 16 >= limit) {
+        if (Fast && f->callDepth > 0 && !g_VM.callHooks && sp - 16 >= QD_LIMIT) {
             sp -= 16;
             StoreRealCell(sp, 0.0);
             goto L_RET_PLAIN;
@@ -1659,6 +1659,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
 done:
 #undef DISPATCH
 #undef CHECKED_DISPATCH
+#undef QD_LIMIT
     Code_CurrentArgCount() = savedArgc;
     CopyResult(f, sp, result);
 }
