@@ -696,6 +696,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         table[VM_SLOT_CALL_RUN] = &&L_CALL_RUN;
         table[VM_SLOT_CALL_PURE] = &&L_CALL_PURE;
+        table[VM_SLOT_RETURN_VAR] = &&L_RETURN_VAR;
         table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
         table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
         table[VM_SLOT_PUSH_FIELD_INDEXED] = &&L_PUSH_FIELD_INDEXED;
@@ -750,6 +751,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         VMArgs args = ArgsOf(f->callRecord);
         const uint8_t* at;
         uint32_t word;
+        // The value a fast return gives the caller, read before the callee's locals and arguments go.
+        alignas(16) uint8_t returned[16];
         CHECKED_DISPATCH(f->pc);
         {
             // A compare-and-branch run: push.v X, a constant C, the comparison and bt|bf (target checked by
@@ -926,6 +929,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 // A variable returned: the return without a dispatch between (the value is plain).
                 if (slots[idx] == VM_SLOT_RET_VAR && kind != VALUE_OBJECT) goto L_RET_PLAIN;
                 DISPATCH();
+            }
+            L_RETURN_VAR: {
+                // push.v of a whole local or argument and ret.v: a plain value goes to the caller from where
+                // it lies, with no push.
+                word = VM_ReadU32(at);
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
+                if (!c || !PlainKind(VMCell_Kind(c)) || g_VM.callHooks) goto general;
+                ClearReadErrors();
+                std::memcpy(returned, c, 16);
+                goto L_RET_VALUE;
             }
             L_VM_SLOT_PUSH_LOCAL_INDEXED: {
                 const RValue* cell = sp - 12 < QD_LIMIT || sp + 4 > f->callRecord ? nullptr
@@ -1186,6 +1199,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
                 if (g_VM.callHooks) goto general;
+                std::memcpy(returned, sp, 16);
+            L_RET_VALUE:
                 uint8_t* rec = f->callRecord;
                 const uint64_t link = RecordGet<uint64_t>(rec, offsetof(VMCallRecord, callRecordDistance));
                 const uint32_t state = uint32_t(link >> 32);
@@ -1237,11 +1252,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 if (__builtin_expect(held, 0)) ReleaseArguments(cells, argc);
                 // The caller's arguments: the cells above its record.
                 args = ArgsOf(caller);
-                // The value lies below the record and goes over the callee's first argument (or the record's
-                // end): read what the record holds first, then move it there.
-                uint8_t* const value = sp;
+                // The value goes over the callee's first argument (or the record's end).
                 sp = rec + sizeof(VMCallRecord) + 16 * size_t(argc) - 16;
-                std::memcpy(sp, value, 16);
+                std::memcpy(sp, returned, 16);
                 // A recursive call returns to the code it ran: its code state is the caller's already.
                 if (back != cur) {
                     cur = back;

@@ -678,6 +678,7 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
             if (d.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (d.word & 0xFF0F00u) == 0x550000u)
                 return VM_SLOT_VV_ARITH_PUSH;
         }
+        if (c.valid && (c.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) return VM_SLOT_RETURN_VAR;
         return VM_SLOT_PUSH_VAR;
     }
     if (IsFieldAccess(a, VMOP_PUSH, false)) {
@@ -781,5 +782,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
     nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_PURE (the call's own handler)
+    PushVarFast,           // VM_SLOT_RETURN_VAR (its push; the ret.v keeps its own slot)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -622,7 +622,8 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     far->code->Predecode();
     EXPECT_LT(far->code->slots[0], VM_SLOT_FIRST_FAST);
     EXPECT_LT(far->code->slots[4], VM_SLOT_FIRST_FAST);
-    EXPECT_EQ(far->code->slots[6], VM_SLOT_PUSH_VAR);
+    // (A push.v returned at once: the return reads the value where it lies.)
+    EXPECT_EQ(far->code->slots[6], VM_SLOT_RETURN_VAR);
     programs.push_back("push.s \"2\"\nconv.s.v\ncall.i fast_cmp_arg argc=1\nret.v");  // a string: error
     for (const std::string& src : programs) {
         RValue fast, slow;
@@ -702,7 +703,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
-        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_PUSH_VAR, VM_SLOT_RET_VAR};
+        VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_RETURN_VAR, VM_SLOT_RET_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
