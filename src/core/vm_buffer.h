@@ -72,6 +72,7 @@ struct VMCallSite {
     uint32_t state = 0;
     bool needsLocals = false;  // the callee reaches a "Locals" object and the code asks for one
     bool savesSelf = false;    // the callee may change self and other (VMBuffer::changesSelf)
+    bool lean = false;         // neither of them
     uint64_t resume = 0;
     // The callee's body as arithmetic over this site's arguments, worked out at the call site when the
     // values allow (else the call is made); null when the body is anything else.

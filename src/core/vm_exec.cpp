@@ -421,6 +421,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     site.startIdx = startIdx;
     site.needsLocals = !(callee->flags & 4) && cb->usesLocals;
     site.savesSelf = cb->changesSelf;
+    site.lean = !site.needsLocals && !site.savesSelf;
     // (call.i is one word and its operand: the caller goes on 8 bytes on, at the next instruction.)
     site.resume = uint64_t(uint32_t(pc + 8)) | uint64_t(uint32_t(idx + 1)) << 32;
     site.state = uint32_t(argc) << kVMRecordArgShift | (site.savesSelf ? kVMRecordSelfSaved : 0u);
@@ -1283,29 +1284,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);
                 RecordPut(rec, offsetof(VMCallRecord, pc), site->resume);
-                // Self and other only for a callee that may change them.
                 uint32_t state = site->state;
-                if (site->savesSelf) {
-                    RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-                    RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-                }
                 QDObjectBase* const callerLocals = f->locals;
-                if (!site->needsLocals && !callerLocals) {
-                    // No locals before or after: the frame's and the loop's stay as they are.
+                if (__builtin_expect(site->lean && !callerLocals, 1)) {
+                    // A callee that changes neither self nor locals, called from code without locals: the
+                    // frame's and the loop's stay as they are.
                     state |= kVMRecordLocalsKept;
                 } else {
-                    state |= uint32_t(f->localsGiven);
-                    RecordPut(rec, offsetof(VMCallRecord, locals), callerLocals);
-                    if (!site->needsLocals) {
-                        f->locals = nullptr;
-                        f->localsGiven = 1;
-                        lslots = nullptr;
-                        lcap = 0;
+                    // Self and other only for a callee that may change them.
+                    if (site->savesSelf) {
+                        RecordPut(rec, offsetof(VMCallRecord, self), f->self);
+                        RecordPut(rec, offsetof(VMCallRecord, other), f->other);
+                    }
+                    if (!site->needsLocals && !callerLocals) {
+                        state |= kVMRecordLocalsKept;
                     } else {
-                        f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
-                        f->localsGiven = 0;
-                        lslots = f->locals->slots;
-                        lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                        state |= uint32_t(f->localsGiven);
+                        RecordPut(rec, offsetof(VMCallRecord, locals), callerLocals);
+                        if (!site->needsLocals) {
+                            f->locals = nullptr;
+                            f->localsGiven = 1;
+                            lslots = nullptr;
+                            lcap = 0;
+                        } else {
+                            f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
+                            f->localsGiven = 0;
+                            lslots = f->locals->slots;
+                            lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                        }
                     }
                 }
                 PutLink(rec, int32_t(f->callRecord - rec), state);
