@@ -683,7 +683,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
 #undef QD_COMPARE_SLOTS
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
-        table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH;
+        table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH_ADD;
+        table[VM_SLOT_K_ARITH_PUSH_SUB] = &&L_K_ARITH_PUSH_SUB;
+        table[VM_SLOT_K_ARITH_PUSH_MUL] = &&L_K_ARITH_PUSH_MUL;
         table[VM_SLOT_PUSH_INT] = &&L_PUSH_INT;
         table[VM_SLOT_PUSH_LONG] = &&L_PUSH_LONG;
         table[VM_SLOT_PUSH_IMM] = &&L_PUSH_IMM;
@@ -1043,19 +1045,26 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 idx = u->targetIdx;
                 goto* table[slots[idx]];
             }
-            L_K_ARITH_PUSH: {
-                const VMFusedRun* u = VM_FusedRunAt(slots, idx);
-                word = VM_ReadU32(at);
-                double x;
-                if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
-                ClearReadErrors();
-                sp -= 16;
-                StoreRealCell(sp, LoopOp(u->op, x, u->c));
-                at += u->len;
-                idx += u->count;
-                if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;
-                DISPATCH();
-            }
+            // push.v X; a constant; add|sub|mul, a block per operation
+#define QD_K_ARITH_PUSH(OP)                                                                                 \
+    {                                                                                                       \
+        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                                    \
+        word = VM_ReadU32(at);                                                                              \
+        double x;                                                                                           \
+        if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        ClearReadErrors();                                                                                  \
+        sp -= 16;                                                                                           \
+        StoreRealCell(sp, LoopOp(OP, x, u->c));                                                             \
+        at += u->len;                                                                                       \
+        idx += u->count;                                                                                    \
+        /* An argument computed for a script call: the call without a dispatch between. */                 \
+        if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
+        DISPATCH();                                                                                         \
+    }
+            L_K_ARITH_PUSH_ADD: QD_K_ARITH_PUSH(VMOP_ADD)
+            L_K_ARITH_PUSH_SUB: QD_K_ARITH_PUSH(VMOP_SUB)
+            L_K_ARITH_PUSH_MUL: QD_K_ARITH_PUSH(VMOP_MUL)
+#undef QD_K_ARITH_PUSH
             L_K_PUSH_VAR: {
                 // a constant and its conversion to a number value
                 if (sp - 16 < QD_LIMIT) goto general;

@@ -630,7 +630,8 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     Insn d;
     if (MatchArithK(b, offset, &run, &d) && (d.word >> 24) != VMOP_SET) {
         if (out) *out = run;
-        return VM_SLOT_K_ARITH_PUSH;
+        return run.op == VMOP_SUB ? VM_SLOT_K_ARITH_PUSH_SUB : run.op == VMOP_MUL ? VM_SLOT_K_ARITH_PUSH_MUL
+                                                                                : VM_SLOT_K_ARITH_PUSH;
     }
     return -1;
 }
@@ -783,5 +784,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_PURE (the call's own handler)
     PushVarFast,           // VM_SLOT_RETURN_VAR (its push; the ret.v keeps its own slot)
+    nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -257,7 +257,7 @@ enum VMHandlerSlot : uint8_t {
     // Runs over a constant in any of its forms (VMFusedRun, kept per instruction by the buffer).
     VM_SLOT_K_COMPARE_BRANCH = 67,       // push.v X; constant; set; bt|bf
     VM_SLOT_K_ARITH_STORE = 68,          // push.v X; constant; add|sub|mul; pop.v.v to a whole local
-    VM_SLOT_K_ARITH_PUSH = 69,           // push.v X; constant; add|sub|mul
+    VM_SLOT_K_ARITH_PUSH = 69,           // push.v X; constant; add (sub and mul: slots of their own)
     VM_SLOT_K_STORE_LOOP = 70,           // the arith-store run, then b to a compare-and-branch run
     // Single instructions of every constant form and of variables on both sides.
     VM_SLOT_PUSH_INT = 71,               // push.i, push.b (a 4-byte constant)
@@ -288,9 +288,11 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_CALL_RUN = 101,              // argument pushes, call.i of a script, maybe pop.v.v (VMCallRun)
     VM_SLOT_CALL_PURE = 102,             // call.i of a script whose body is arithmetic alone (set when resolved)
     VM_SLOT_RETURN_VAR = 103,            // push.v of a whole local or argument; ret.v
-    VM_SLOT_COUNT = 104,
+    VM_SLOT_K_ARITH_PUSH_SUB = 104,      // push.v X; constant; sub
+    VM_SLOT_K_ARITH_PUSH_MUL = 105,      // push.v X; constant; mul
+    VM_SLOT_COUNT = 106,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 104,
+    VM_SLOT_END = 106,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
