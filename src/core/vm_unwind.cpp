@@ -354,6 +354,7 @@ bool StepHeld(int32_t offset, uint32_t word, const uint8_t* operand, int32_t try
         out.next = false;
         return true;
     case VMOP_POPZ & 0x1F:
+    case VMOP_BREAK & 0x1F:  // another opcode of the break's slot runs as popz
         if (t1 <= VMT_STRING && !HeldPopType(s, t1)) return false;
         took();
         return true;
