@@ -520,9 +520,11 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         return;
     }
     // An instruction that reported an error may have taken and released some of its inputs: what lies below
-    // them is certain, and so is the result a call.i leaves (its handler releases the arguments first).
+    // them is certain. So is what a call leaves where its inputs were: whichever way it ends, a call keeps
+    // only value cells it has not released there (its arguments, the object, a result, arguments it added).
     ReleaseHeldItems(items, below, base, sp, hi);
     uint8_t* inputs = base;
     for (size_t i = 0; i < below; ++i) inputs -= items[i].size;
-    if (call && ((word >> 16) & 0xF) == VMT_INT && sp == inputs - 16 && sp < hi) VMCell_ReleaseVar(sp);
+    if (call && sp < inputs && (inputs - sp) % 16 == 0)
+        for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }

@@ -194,6 +194,8 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
          "push.s \"a\"\npush.s \"b\"\npush.i 1\nsub.i.s\npush.i 0\nret.i", "*"},
         {"an operation's error on string values", "call.i held argc=0\ncall.i held argc=0\nsub.v.v\npush.i 0\nret.i", "*"},
         {"a negation's error on a string value", "call.i held argc=0\ncall.i held argc=0\nneg.v.v\npush.i 0\nret.i", "*"},
+        {"a call of a value that is no function", "call.i held argc=0\ncall.i held argc=0\npush.d 3\nconv.d.v\ncall.v argc=1\n"
+         "push.i 0\nret.i", "*"},
         {"a throw caught two calls up", Caught("call.i scr_middle argc=0"), ""},
         {"a throw caught where the try is", Caught("push.d 5\nconv.d.v\ncall.i @@throw@@ argc=1"), ""},
         {"a throw out of a with-environment over a list", Caught("call.i scr_with_list argc=0"), ""},
