@@ -511,17 +511,16 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
     }
     const uint32_t word = HeldWordAt(b, f->currentOffset);
     const bool call = ((word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && (word >> 24) != VMOP_BREAK;
-    size_t below = 0;
-    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) return;
-    if (point == VMHeldPoint::Thrown) {
-        // A call that threw left its arguments (and took its function and object); anything else ran to its end.
-        if (call) ReleaseHeldItems(items, items.size(), base, sp, hi);
-        else if (VM_HeldItemsAt(b, start, f->pc, &items, nullptr)) ReleaseHeldItems(items, items.size(), base, sp, hi);
+    // Only a call throws; anything else ran to its end.
+    if (point == VMHeldPoint::Thrown && !call) {
+        if (VM_HeldItemsAt(b, start, f->pc, &items, nullptr)) ReleaseHeldItems(items, items.size(), base, sp, hi);
         return;
     }
+    size_t below = 0;
+    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) return;
     // An instruction that reported an error may have taken and released some of its inputs: what lies below
-    // them is certain. So is what a call leaves where its inputs were: whichever way it ends, a call keeps
-    // only value cells it has not released there (its arguments, the object, a result, arguments it added).
+    // them is certain. So is what a call leaves where its inputs were, whether it threw or reported: value
+    // cells it has not released (its arguments, the object, arguments it added, a result).
     ReleaseHeldItems(items, below, base, sp, hi);
     uint8_t* inputs = base;
     for (size_t i = 0; i < below; ++i) inputs -= items[i].size;
