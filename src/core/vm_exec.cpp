@@ -647,9 +647,10 @@ inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
-// paths' dispatch jumps back into one.
+// paths' dispatch jumps back into one. Registers are given out over the function as one region: given out
+// by regions, the slots every dispatch reads were kept on the stack and read again at each dispatch.
 template <bool Fast>
-__attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame* f, RValue* result) {
+__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
