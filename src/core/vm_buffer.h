@@ -84,6 +84,12 @@ struct VMMethodSite {
     // The "Locals" the call makes: kMethodNoLocals none (the code says so), kMethodLocalsIfScoped none
     // unless the function value has a scope or the generational collector runs, kMethodOwnLocals its own.
     uint8_t locals = 0;
+    // A body that is one op= of a field of self with an argument and then runs off its end (push.v F; push.v
+    // the argument; add|sub|mul.v.v; pop.v.v F): the operation's opcode, else 0; the argument and F's
+    // reference. The loop runs it at the call site when the call's values allow.
+    uint8_t fieldOp = 0;
+    uint8_t fieldArgument = 0;
+    uint32_t fieldRef = 0;
 };
 constexpr uint8_t kMethodNoLocals = 0, kMethodLocalsIfScoped = 1, kMethodOwnLocals = 2;
 // A body that, from its entry, is nothing but arithmetic (add, sub, mul, div) over the call's arguments

@@ -532,10 +532,53 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
+    // A body of one op= of a field of self with an argument this site passes, then its end: the loop may
+    // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
+    if (locals != kMethodOwnLocals && cb->slots[startIdx] == VM_SLOT_FIELD_ARITH_STORE &&
+        cb->slots[startIdx + 4] == VM_SLOT_END) {
+        const uint8_t* const body = cb->code + start;
+        const uint32_t n = VM_ReadU32(body + 12) & 0xFF;
+        if (int16_t(VM_ReadU32(body) & 0xFFFF) == VM_SCOPE_SELF &&
+            int16_t(VM_ReadU32(body + 8) & 0xFFFF) == VM_SCOPE_ARGUMENT && n < argc) {
+            site->fieldOp = body[19];
+            site->fieldArgument = uint8_t(n);
+            site->fieldRef = VM_ReadU32(body + 4);
+        }
+    }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
     f->self = reinterpret_cast<CInstance*>(target);
     *out = {callee, start, startIdx};
+    return true;
+}
+
+// A cached method whose body is one op= of a field of self with an argument (VMMethodSite::fieldOp), run
+// where it is called, over the call's argument cells: the field changed as the body's quick form changes
+// it and the read errors cleared, all the call would do when it makes no "Locals" and its arguments hold
+// nothing to let go. False, with nothing changed, for anything else: the call is made, and its handlers
+// decide and report.
+inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref,
+                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc) {
+    using namespace vm_fast;
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
+        return false;
+    for (uint32_t k = 0; k < argc; ++k)
+        if (!PlainKind(VMCell_Kind(args + 16 * k))) return false;
+    // (self as the call would make it: FieldObject's reading of it)
+    CInstance* const self = reinterpret_cast<CInstance*>(target);
+    RValue* const y = FieldSlot(g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target, site->fieldRef);
+    if (!y) return false;
+    const uint8_t* const c = args + 16 * site->fieldArgument;
+    const uint8_t op = site->fieldOp;
+    const uint32_t kl = y->kind, kr = VMCell_Kind(c);
+    uint8_t* const cell = reinterpret_cast<uint8_t*>(y);
+    if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
+        const double l = y->val, r = VMCell_F64(c);
+        StoreRealCell(cell, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+    } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
+        return false;
+    }
+    ClearReadErrors();
     return true;
 }
 
@@ -1500,6 +1543,21 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                        if (site->fieldOp && RunFieldBody(site, ref, target, sp + 32, argc)) {
+                            // The call's value, the real 0, in place of its function value, object and
+                            // arguments; a popz.v after it takes it at once.
+                            sp += 16 + 16 * size_t(argc);
+                            at += 8 + VM_InstructionSize(word);
+                            idx += 2;
+                            if (slots[idx] == VM_SLOT_POPZ_VAR) {
+                                sp += 16;
+                                at += 4;
+                                ++idx;
+                            } else {
+                                StoreRealCell(sp, 0.0);
+                            }
+                            DISPATCH();
+                        }
                         PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word),
                                          int32_t(idx + 2));
                         EnterMethodLocals(f, site->locals, site->callee, ref, target);
@@ -1541,6 +1599,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                    if (site->fieldOp && RunFieldBody(site, ref, target, sp + 32, argc)) {
+                        // (as the member call's run of the body)
+                        sp += 16 + 16 * size_t(argc);
+                        at += VM_InstructionSize(word);
+                        ++idx;
+                        if (slots[idx] == VM_SLOT_POPZ_VAR) {
+                            sp += 16;
+                            at += 4;
+                            ++idx;
+                        } else {
+                            StoreRealCell(sp, 0.0);
+                        }
+                        DISPATCH();
+                    }
                     PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
                     EnterMethodLocals(f, site->locals, callee, ref, target);
                     f->self = reinterpret_cast<CInstance*>(target);

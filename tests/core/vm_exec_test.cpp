@@ -1168,6 +1168,25 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     // obj.add(b) on an object whose total is a (total += v, returned)
     programs.push_back(b + "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
                        "call.v argc=1\nret.v");
+    // obj.m(b), twice from one call site (the second time from the site's cache), of methods that only do
+    // total op= v and run off their end (run where they are called when the values allow), then obj.total;
+    // the call's own value; a first argument that holds a string (the method reads the second); the
+    // function value called from a local
+    const std::string object = "call.i the_object argc=0\n";
+    auto twice = [&](const std::string& call, const std::string& after) {
+        return ".locals 3\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 2\n"
+               "conv.i.v\nset.v.v lt\nbf end\n" + call + "push.v $i$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
+               "pop.v.v $i$ scope=local\nb top\nend: " + after;
+    };
+    const std::string total = object + "push.v $total$ scope=-9 id=100000\nret.v";
+    for (const char* m : {"2", "3", "4"})
+        programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npopz.v\n", total));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100002\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v"));
+    programs.push_back(twice(b + "push.s \"s\"\nconv.s.v\n" + object + object + "push.v $m$ scope=-9 id=100005\ncall.v argc=2\n"
+                             "popz.v\n", total));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100003\npop.v.v $fn$ scope=local\n"
+                             "push.v $fn$ scope=local\ncall.v argc=1\npopz.v\n", total));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
@@ -1175,6 +1194,12 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     auto results = [&](const std::string& m) {
         const int32_t add = vm.Script("k_add" + m, "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\n"
                                       "add.v.v\npop.v.v $total$ scope=self id=100000\npush.v $total$ scope=self id=100000\nret.v");
+        std::vector<int32_t> methods = {add};
+        for (const char* op : {"add", "sub", "mul"})
+            methods.push_back(vm.Script(std::string("k_") + op + m, std::string("push.v $total$ scope=self id=100000\n"
+                                        "push.v $v$ scope=-13 id=0\n") + op + ".v.v\npop.v.v $total$ scope=self id=100000\n"));
+        methods.push_back(vm.Script("k_second" + m, "push.v $total$ scope=self id=100000\npush.v $w$ scope=-13 id=1\n"
+                                    "sub.v.v\npop.v.v $total$ scope=self id=100000\n"));
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             for (const RValue& l : values) {
@@ -1182,9 +1207,10 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                     QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
                     *self->GetSlot(0) = l;
                     *self->GetSlot(1) = r;
-                    g_methodObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+                    g_methodObject = QDObjectBase_Alloc(6, VALUE_UNSET, true);
                     *g_methodObject->GetSlot(0) = l;
-                    RValue_NewScriptRef(g_methodObject->GetSlot(1))->script = g_scripts[size_t(add)];
+                    for (size_t k = 0; k < methods.size(); ++k)
+                        RValue_NewScriptRef(g_methodObject->GetSlot(int32_t(k) + 1))->script = g_scripts[size_t(methods[k])];
                     RValue result;
                     result.kind = VALUE_UNSET;
                     std::string error = vm.Run(src, &result, reinterpret_cast<CInstance*>(self));
