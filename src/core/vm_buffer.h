@@ -153,6 +153,24 @@ struct VMCallRun {
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 
+// A method call statement: its argument pushes (as a call run's operands), push.v of the object from a
+// whole local or argument twice (the value called on, and the one its member is read from), push.v of the
+// member, call.v and maybe popz.v of its value (VM_SLOT_METHOD_RUN, the plan of the first push). The site's
+// cached method runs from the operands as they lie when its body allows (VMMethodSite::fieldOp); anything
+// else goes on at the first push's own slot.
+struct VMMethodRun {
+    int32_t callIdx = 0;             // the call.v (its VMMethodSite)
+    int32_t len = 0, count = 0;      // bytes and instructions of the run
+    int32_t argc = 0;                // operands, in push order (the last is argument 0)
+    uint8_t firstSlot = 0;           // the first push's own slot
+    bool pops = false;               // the run ends in popz.v
+    uint32_t objectWord = 0, objectRef = 0;  // the object's push.v
+    uint32_t memberRef = 0;          // the member's reference
+    VMCallOperand operands[kVMCallRunArgsMax];
+};
+// The method run at an offset, as VM_MakeCallRun makes a call run.
+void* VM_MakeMethodRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
+
 // The bytes an instruction's handler reads or pops above the stack pointer, as far as the word and its
 // operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may
 // not reach past the running call's record: the loop reports "Stack underflow" instead of running it.

@@ -742,6 +742,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
         table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
         table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
+        table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1581,6 +1582,41 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 at += 8;
                 ++idx;
                 goto L_CALL_VALUE;
+            }
+            L_METHOD_RUN: {
+                // A method call statement (VMMethodRun) whose call is the site's cached method with a body of
+                // one field op= (RunFieldBody): run from the operands as they lie, nothing pushed; any other
+                // case goes on at the first push's own slot.
+                const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
+                const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
+                if (!site->fieldOp || g_VM.callHooks || (!run->pops && sp - 16 < limit)) goto* table[run->firstSlot];
+                const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
+                if (!o || VMCell_Kind(o) != VALUE_OBJECT) goto* table[run->firstSlot];
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
+                const RValue* const m = FieldSlot(target, run->memberRef);
+                if (!m || m->kind != VALUE_OBJECT) goto* table[run->firstSlot];
+                const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+                if (!CachedMethod(ref, target, site)) goto* table[run->firstSlot];
+                // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
+                const int32_t argc = run->argc;
+                alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
+                for (int32_t k = 0; k < argc; ++k) {
+                    const VMCallOperand& op = run->operands[k];
+                    uint8_t* const cell = cells + 16 * (argc - 1 - k);
+                    if (!op.variable) StoreRealCell(cell, op.c);
+                    else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
+                }
+                if (!RunFieldBody(site, ref, target, cells, uint32_t(argc))) goto* table[run->firstSlot];
+                if (!run->pops) {
+                    sp -= 16;
+                    StoreRealCell(sp, 0.0);
+                }
+                at += run->len;
+                idx += run->count;
+                // A loop's step after the statement: no dispatch between.
+                if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
+                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                DISPATCH();
             }
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as

@@ -603,6 +603,66 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     return out;
 }
 
+void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
+    if (!g_VM.fastPaths) return nullptr;
+    VMMethodRun run;
+    run.firstSlot = uint8_t(firstSlot);
+    // The pushes up to the member's: the arguments, then the object twice.
+    VMCallOperand pushed[kVMCallRunArgsMax + 2];
+    int32_t n = 0, at = offset;
+    for (;;) {
+        const Insn a = At(b, at);
+        if (!a.valid) return nullptr;
+        double c;
+        int32_t bytes, count;
+        int type;
+        if (n == kVMCallRunArgsMax + 2) {
+            break;
+        } else if (IsPushVar(a)) {
+            pushed[n++] = {true, a.word, a.ref, 0};
+            run.count += 1;
+            at = Next(a);
+        } else if (VM_ConstantAt(b, at, &c, &bytes, &count, &type) && type == VMT_VAR &&
+                   ((a.word >> 16) & 0xF) != VMT_LONG) {
+            // (converted to a number value: a real, whatever the constant's own form)
+            pushed[n++] = {false, 0, 0, c};
+            run.count += count;
+            at += bytes;
+        } else {
+            break;
+        }
+    }
+    const Insn member = At(b, at);
+    if (n < 3 || !IsPushMember(member)) return nullptr;
+    const VMCallOperand& object = pushed[n - 1];
+    if (!object.variable || pushed[n - 2].variable != true || pushed[n - 2].word != object.word ||
+        pushed[n - 2].ref != object.ref)
+        return nullptr;
+    const Insn call = At(b, Next(member));
+    run.argc = n - 2;
+    // (the call.v's own slot, chosen after this one, is VM_SLOT_CALL_VALUE, with its site beside it)
+    if (!call.valid || ((call.word >> 24) & 0x1F) != (VMOP_CALL & 0x1F) || ((call.word >> 16) & 0xF) != VMT_VAR ||
+        int32_t(call.word & 0xFFFF) != run.argc)
+        return nullptr;
+    for (int32_t k = 0; k < run.argc; ++k) run.operands[k] = pushed[k];
+    run.objectWord = object.word;
+    run.objectRef = object.ref;
+    run.memberRef = member.ref;
+    run.callIdx = b->wordMap[call.offset >> 2];
+    run.count += 2;
+    at = Next(call);
+    const Insn pop = At(b, at);
+    if (pop.valid && (pop.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) {
+        run.pops = true;
+        run.count += 1;
+        at = Next(pop);
+    }
+    run.len = at - offset;
+    auto* out = static_cast<VMMethodRun*>(MemoryManager_Alloc(sizeof(VMMethodRun), "VMBuffer", __LINE__, false));
+    *out = run;
+    return out;
+}
+
 namespace {
 // The runs over a constant in forms other than push.d with .d.v operators.
 int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
@@ -781,5 +841,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_MEMBER_CALL (as VM_SLOT_FIELD_ARITH_STORE)
     nullptr,               // VM_SLOT_CALL_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_PURE (the call's own handler)
+    nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -287,9 +287,10 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_MEMBER_CALL = 100,           // push.v of a member of the object on the stack; call.v
     VM_SLOT_CALL_RUN = 101,              // argument pushes, call.i of a script, maybe pop.v.v (VMCallRun)
     VM_SLOT_CALL_PURE = 102,             // call.i of a script whose body is arithmetic alone (set when resolved)
-    VM_SLOT_COUNT = 103,
+    VM_SLOT_METHOD_RUN = 103,            // argument pushes, the object twice, its member, call.v (VMMethodRun)
+    VM_SLOT_COUNT = 104,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 103,
+    VM_SLOT_END = 104,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

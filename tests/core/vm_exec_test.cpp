@@ -1021,6 +1021,19 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "go: push.v $i$ scope=local\ncall.i the_object argc=0\npush.v $fn$ scope=local\ncall.v argc=1\npopz.v\n"
         "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
         "end: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        // obj.off(i) and obj.off(2), the object in a local, from a loop that makes the local a number at i = 5
+        // (the member read then fails); the same over two arguments, the first a string
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:0}{V}pop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:8}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\n{K:2}{V}push.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
+        "{K:5}set.{T}.v eq\nbf skip\n{K:3}{V}pop.v.v $o$ scope=local\nskip: push.v $i$ scope=local\n{K:1}add.{T}.v\n"
+        "pop.v.v $i$ scope=local\nb top\nend: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.s \"s\"\nconv.s.v\npop.v.v $s$ scope=local\n"
+        "{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\n"
+        "push.v $i$ scope=local\npush.v $s$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $off$ scope=-9 id=100002\ncall.v argc=2\npopz.v\npush.v $i$ scope=local\n{K:1}add.{T}.v\n"
+        "pop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v",
     };
     auto expand = [](std::string text, const Form& form, const std::string& scope) {
         for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
@@ -1134,6 +1147,15 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
     member->code->Predecode();
     EXPECT_EQ(member->code->slots[1], VM_SLOT_PUSH_MEMBER);
+    // A method call statement over one object local is one run; over two different locals it is not.
+    CCode* statement = vm.Code(".locals 3\npush.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                               "push.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\npush.v $x$ scope=local\n"
+                               "push.v $o$ scope=local\npush.v $p$ scope=local\npush.v $off$ scope=-9 id=100002\n"
+                               "call.v argc=1\npopz.v");
+    statement->code->Predecode();
+    EXPECT_EQ(statement->code->slots[0], VM_SLOT_METHOD_RUN);
+    EXPECT_EQ(statement->code->slots[6], VM_SLOT_PUSH_VAR);
+    EXPECT_EQ(statement->code->slots[7], VM_SLOT_PUSH_VAR);
 }
 
 // Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
@@ -1173,8 +1195,8 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     // the call's own value; a first argument that holds a string (the method reads the second); the
     // function value called from a local
     const std::string object = "call.i the_object argc=0\n";
-    auto twice = [&](const std::string& call, const std::string& after) {
-        return ".locals 3\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 2\n"
+    auto twice = [&](const std::string& call, const std::string& after, const std::string& before = "") {
+        return ".locals 6\n" + before + "push.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 2\n"
                "conv.i.v\nset.v.v lt\nbf end\n" + call + "push.v $i$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
                "pop.v.v $i$ scope=local\nb top\nend: " + after;
     };
@@ -1187,6 +1209,14 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                              "popz.v\n", total));
     programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100003\npop.v.v $fn$ scope=local\n"
                              "push.v $fn$ scope=local\ncall.v argc=1\npopz.v\n", total));
+    // the same statements with the object and the argument in locals (one step when the values allow), and
+    // a value of the call kept
+    const std::string locals = b + "pop.v.v $x$ scope=local\n" + object + "pop.v.v $o$ scope=local\n";
+    const std::string pushes = "push.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n";
+    for (const char* m : {"2", "3", "4"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npopz.v\n", total, locals));
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100002\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v", locals));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
