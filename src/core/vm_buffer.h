@@ -156,10 +156,11 @@ void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 // A method call statement: its argument pushes (as a call run's operands), push.v of the object from a
 // whole local or argument twice (the value called on, and the one its member is read from), push.v of the
 // member, call.v and maybe popz.v of its value (VM_SLOT_METHOD_RUN, the plan of the first push). The site's
-// cached method runs from the operands as they lie when its body allows (VMMethodSite::fieldOp); anything
-// else goes on at the first push's own slot.
+// cached method is entered with the arguments written where the pushes would leave them, or runs from them
+// there when its body allows (VMMethodSite::fieldOp); anything else goes on at the first push's own slot.
 struct VMMethodRun {
     int32_t callIdx = 0;             // the call.v (its VMMethodSite)
+    int32_t resumePc = 0;            // the instruction after the call.v
     int32_t len = 0, count = 0;      // bytes and instructions of the run
     int32_t argc = 0;                // operands, in push order (the last is argument 0)
     uint8_t firstSlot = 0;           // the first push's own slot

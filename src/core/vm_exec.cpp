@@ -1584,12 +1584,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 goto L_CALL_VALUE;
             }
             L_METHOD_RUN: {
-                // A method call statement (VMMethodRun) whose call is the site's cached method with a body of
-                // one field op= (RunFieldBody): run from the operands as they lie, nothing pushed; any other
-                // case goes on at the first push's own slot.
+                // A method call statement (VMMethodRun) whose call is the site's cached method (CachedMethod):
+                // the body runs from the arguments' values when it allows (RunFieldBody), else the method is
+                // entered as the member call enters it, the arguments written where the pushes would leave
+                // them. Any other case goes on at the first push's own slot.
                 const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
-                if (!site->fieldOp || g_VM.callHooks || (!run->pops && sp - 16 < limit)) goto* table[run->firstSlot];
+                if (g_VM.callHooks || (!run->pops && sp - 16 < limit)) goto* table[run->firstSlot];
                 const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
                 if (!o || VMCell_Kind(o) != VALUE_OBJECT) goto* table[run->firstSlot];
                 QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
@@ -1606,16 +1607,39 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!op.variable) StoreRealCell(cell, op.c);
                     else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
                 }
-                if (!RunFieldBody(site, ref, target, cells, uint32_t(argc))) goto* table[run->firstSlot];
-                if (!run->pops) {
-                    sp -= 16;
-                    StoreRealCell(sp, 0.0);
+                if (site->fieldOp && RunFieldBody(site, ref, target, cells, uint32_t(argc))) {
+                    if (!run->pops) {
+                        sp -= 16;
+                        StoreRealCell(sp, 0.0);
+                    }
+                    at += run->len;
+                    idx += run->count;
+                    // A loop's step after the statement: no dispatch between.
+                    if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
+                    if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                    DISPATCH();
                 }
-                at += run->len;
-                idx += run->count;
-                // A loop's step after the statement: no dispatch between.
-                if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
-                if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                // Entered: the cells go where the pushes would leave them, above the function value's (the
+                // call's record goes over that and the object's, as the member call writes it).
+                uint8_t* const fn = sp - 16 * size_t(argc + 2);
+                if (fn - 32 < limit) goto* table[run->firstSlot];
+                std::memcpy(fn + 32, cells, 16 * size_t(argc));
+                ClearReadErrors();
+                PushMethodRecord(f, fn, uint32_t(argc), cur, run->resumePc, run->callIdx + 1);
+                EnterMethodLocals(f, site->locals, site->callee, ref, target);
+                f->self = reinterpret_cast<CInstance*>(target);
+                args = {fn + 32, uint32_t(argc)};
+                sp = f->callRecord;
+                lslots = f->locals ? f->locals->slots : nullptr;
+                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                if (site->callee != cur) {
+                    cur = site->callee;
+                    code = cur->code->code;
+                    slots = cur->code->slots;
+                    wordMap = cur->code->wordMap;
+                }
+                at = code + site->start;
+                idx = site->startIdx;
                 DISPATCH();
             }
             L_CALL_VALUE: {

@@ -651,6 +651,7 @@ void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     run.callIdx = b->wordMap[call.offset >> 2];
     run.count += 2;
     at = Next(call);
+    run.resumePc = at;
     const Insn pop = At(b, at);
     if (pop.valid && (pop.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) {
         run.pops = true;

@@ -1029,6 +1029,15 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "push.v $o$ scope=local\npush.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
         "{K:5}set.{T}.v eq\nbf skip\n{K:3}{V}pop.v.v $o$ scope=local\nskip: push.v $i$ scope=local\n{K:1}add.{T}.v\n"
         "pop.v.v $i$ scope=local\nb top\nend: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        // methods that return a value, make locals of their own and call themselves, called from such statements
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:0}{V}pop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $o$ scope=local\npush.v $loc$ scope=-9 id=100004\ncall.v argc=1\n"
+        "pop.v.v $r$ scope=local\npush.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $rec$ scope=-9 id=100003\ncall.v argc=1\npush.v $r$ scope=local\nadd.v.v\npop.v.v $r$ scope=local\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\nend: push.v $r$ scope=local\n"
+        "call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nadd.v.v\nret.v",
         ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.s \"s\"\nconv.s.v\npop.v.v $s$ scope=local\n"
         "{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\n"
         "push.v $i$ scope=local\npush.v $s$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
@@ -1213,10 +1222,11 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     // a value of the call kept
     const std::string locals = b + "pop.v.v $x$ scope=local\n" + object + "pop.v.v $o$ scope=local\n";
     const std::string pushes = "push.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n";
-    for (const char* m : {"2", "3", "4"})
+    for (const char* m : {"1", "2", "3", "4"})
         programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npopz.v\n", total, locals));
-    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100002\ncall.v argc=1\npop.v.v $r$ scope=local\n",
-                             "push.v $r$ scope=local\nret.v", locals));
+    for (const char* m : {"1", "2"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                                 "push.v $r$ scope=local\nret.v", locals));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
