@@ -27,6 +27,10 @@ VMBuffer::~VMBuffer() {
         pureBodies = p->next;
         QD_FREE(p);
     }
+    while (VMFieldBody* p = fieldBodies) {
+        fieldBodies = p->next;
+        QD_FREE(p);
+    }
     if (ownsCode) QD_FREE(code);
 }
 

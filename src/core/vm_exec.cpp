@@ -532,18 +532,11 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    // A body of one op= of a field of self with an argument this site passes, then its end: the loop may
+    // A body that is a straight run over self's variables and the arguments this site passes: the loop may
     // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
-    if (locals != kMethodOwnLocals && cb->slots[startIdx] == VM_SLOT_FIELD_ARITH_STORE &&
-        cb->slots[startIdx + 4] == VM_SLOT_END) {
-        const uint8_t* const body = cb->code + start;
-        const uint32_t n = VM_ReadU32(body + 12) & 0xFF;
-        if (int16_t(VM_ReadU32(body) & 0xFFFF) == VM_SCOPE_SELF &&
-            int16_t(VM_ReadU32(body + 8) & 0xFFFF) == VM_SCOPE_ARGUMENT && n < argc) {
-            site->fieldOp = body[19];
-            site->fieldArgument = uint8_t(n);
-            site->fieldRef = VM_ReadU32(body + 4);
-        }
+    if (locals != kMethodOwnLocals) {
+        const VMFieldBody* const body = VM_FieldBodyAt(cb, start);
+        if (body && body->argumentsNeeded <= int32_t(argc)) site->body = body;
     }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
@@ -552,13 +545,14 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
-// A cached method whose body is one op= of a field of self with an argument (VMMethodSite::fieldOp), run
-// where it is called, over the call's argument cells: the field changed as the body's quick form changes
-// it and the read errors cleared, all the call would do when it makes no "Locals" and its arguments hold
-// nothing to let go. False, with nothing changed, for anything else: the call is made, and its handlers
-// decide and report.
+// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
+// over the call's argument cells: self's variables changed as the body changes them, the read errors
+// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
+// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
+// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
 inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref,
-                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc) {
+                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
+                                                        uint8_t* result) {
     using namespace vm_fast;
     if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
         return false;
@@ -566,19 +560,70 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
         if (!PlainKind(VMCell_Kind(args + 16 * k))) return false;
     // (self as the call would make it: FieldObject's reading of it)
     CInstance* const self = reinterpret_cast<CInstance*>(target);
-    RValue* const y = FieldSlot(g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target, site->fieldRef);
-    if (!y) return false;
-    const uint8_t* const c = args + 16 * site->fieldArgument;
-    const uint8_t op = site->fieldOp;
-    const uint32_t kl = y->kind, kr = VMCell_Kind(c);
-    uint8_t* const cell = reinterpret_cast<uint8_t*>(y);
-    if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
-        const double l = y->val, r = VMCell_F64(c);
-        StoreRealCell(cell, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
-    } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
-        return false;
+    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    const VMFieldBody* const body = site->body;
+    // Every value checked first, so that once the body runs nothing can fail: its operations then see
+    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
+    RValue* vars[kVMFieldVariablesMax];
+    uint32_t kinds = 0;
+    for (int32_t v = 0; v < body->variableCount; ++v) {
+        RValue* const y = FieldSlot(o, body->variableRefs[v]);
+        if (!y || (body->stored[v] && !PlainKind(y->kind))) return false;
+        if (body->readFirst[v]) {
+            if (!NumberKind(y->kind)) return false;
+            kinds |= y->kind;
+        }
+        vars[v] = y;
+    }
+    for (int32_t n = 0; n < body->argumentsNeeded; ++n) {
+        const uint32_t kind = VMCell_Kind(args + 16 * size_t(n));
+        if (!NumberKind(kind)) return false;
+        kinds |= kind;
+    }
+    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+    if (kinds == VALUE_REAL && body->realOps) {
+        double regs[kVMFieldRegisters];
+        for (int32_t v = 0; v < body->variableCount; ++v) regs[v] = vars[v]->val;
+        for (int32_t n = 0; n < body->argumentsNeeded; ++n) regs[kVMFieldArgBase + n] = VMCell_F64(args + 16 * size_t(n));
+        for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
+        for (int32_t k = 0; k < body->opCount; ++k) {
+            const VMPureOp& op = body->ops[k];
+            const double l = regs[op.l], r = regs[op.r];
+            regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+        }
+        for (int32_t v = 0; v < body->variableCount; ++v)
+            if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
+        ClearReadErrors();
+        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+        return true;
+    }
+    const int32_t count = body->count;
+    alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
+    uint8_t* top = stack;  // the next item's cell
+    for (int32_t k = 0; k < count; ++k) {
+        const VMFieldStep& step = body->steps[k];
+        switch (step.kind) {
+        case VMFieldStep::kField: std::memcpy(top, static_cast<const void*>(vars[step.argument]), 16); top += 16; break;
+        case VMFieldStep::kArgument: std::memcpy(top, args + 16 * size_t(step.argument), 16); top += 16; break;
+        case VMFieldStep::kReal: StoreRealCell(top, step.c); top += 16; break;
+        case VMFieldStep::kOperation: {
+            top -= 16;
+            uint8_t* const l = top - 16;
+            const uint32_t kl = VMCell_Kind(l), kr = VMCell_Kind(top);
+            if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
+                const double a = VMCell_F64(l), b = VMCell_F64(top);
+                StoreRealCell(l, step.op == VMOP_ADD ? a + b : step.op == VMOP_SUB ? a - b : a * b);
+            } else {
+                MixedArith(step.op, l, kl, top, kr, l);
+            }
+            break;
+        }
+        case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        }
     }
     ClearReadErrors();
+    if (body->returns) std::memcpy(result, stack, 16);
+    else StoreRealCell(result, 0.0);
     return true;
 }
 
@@ -1544,9 +1589,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                        if (site->fieldOp && RunFieldBody(site, ref, target, sp + 32, argc)) {
-                            // The call's value, the real 0, in place of its function value, object and
-                            // arguments; a popz.v after it takes it at once.
+                        if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                            // The call's value in place of its function value, object and arguments; a popz.v
+                            // after it takes it at once.
                             sp += 16 + 16 * size_t(argc);
                             at += 8 + VM_InstructionSize(word);
                             idx += 2;
@@ -1554,8 +1599,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                                 sp += 16;
                                 at += 4;
                                 ++idx;
-                            } else {
-                                StoreRealCell(sp, 0.0);
                             }
                             DISPATCH();
                         }
@@ -1607,11 +1650,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                     if (!op.variable) StoreRealCell(cell, op.c);
                     else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
                 }
-                if (site->fieldOp && RunFieldBody(site, ref, target, cells, uint32_t(argc))) {
-                    if (!run->pops) {
-                        sp -= 16;
-                        StoreRealCell(sp, 0.0);
-                    }
+                alignas(16) uint8_t value[16];
+                if (site->body && RunFieldBody(site, ref, target, cells, uint32_t(argc), run->pops ? value : sp - 16)) {
+                    if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;
                     // A loop's step after the statement: no dispatch between.
@@ -1659,7 +1700,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                    if (site->fieldOp && RunFieldBody(site, ref, target, sp + 32, argc)) {
+                    if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
                         // (as the member call's run of the body)
                         sp += 16 + 16 * size_t(argc);
                         at += VM_InstructionSize(word);
@@ -1668,8 +1709,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void LoopOf(VMExecFrame*
                             sp += 16;
                             at += 4;
                             ++idx;
-                        } else {
-                            StoreRealCell(sp, 0.0);
                         }
                         DISPATCH();
                     }

@@ -1227,6 +1227,16 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     for (const char* m : {"1", "2"})
         programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
                                  "push.v $r$ scope=local\nret.v", locals));
+    // methods of several statements over self's variables: two updates and the total returned (its value,
+    // then obj.count); a setter of an expression with a typed double returning another; the total before
+    // an update returned (an item that stands for a variable stored after it)
+    for (const char* m : {"6", "9"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                                 "push.v $r$ scope=local\nret.v", locals));
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100006\ncall.v argc=1\npopz.v\n",
+                             object + "push.v $count$ scope=-9 id=100008\nret.v", locals));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100007\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v"));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
@@ -1240,6 +1250,15 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                                         "push.v $v$ scope=-13 id=0\n") + op + ".v.v\npop.v.v $total$ scope=self id=100000\n"));
         methods.push_back(vm.Script("k_second" + m, "push.v $total$ scope=self id=100000\npush.v $w$ scope=-13 id=1\n"
                                     "sub.v.v\npop.v.v $total$ scope=self id=100000\n"));
+        const std::string total = "push.v $total$ scope=self id=100000\n", count = "push.v $count$ scope=self id=100008\n";
+        methods.push_back(vm.Script("k_pair" + m, total + "push.v $v$ scope=-13 id=0\nadd.v.v\npop.v.v $total$ scope=self "
+                                    "id=100000\n" + count + "push.i.e 1\nconv.i.v\nadd.v.v\npop.v.v $count$ scope=self "
+                                    "id=100008\n" + total + "ret.v"));
+        methods.push_back(vm.Script("k_set" + m, "push.v $v$ scope=-13 id=0\npush.d 2\nmul.d.v\npop.v.v $total$ scope=self "
+                                    "id=100000\n" + total + count + "sub.v.v\nret.v"));
+        methods.push_back(0);  // (slot 8: count)
+        methods.push_back(vm.Script("k_old" + m, total + total + "push.v $v$ scope=-13 id=0\nadd.v.v\n"
+                                    "pop.v.v $total$ scope=self id=100000\nret.v"));
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             for (const RValue& l : values) {
@@ -1247,10 +1266,12 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                     QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
                     *self->GetSlot(0) = l;
                     *self->GetSlot(1) = r;
-                    g_methodObject = QDObjectBase_Alloc(6, VALUE_UNSET, true);
+                    g_methodObject = QDObjectBase_Alloc(10, VALUE_UNSET, true);
                     *g_methodObject->GetSlot(0) = l;
                     for (size_t k = 0; k < methods.size(); ++k)
-                        RValue_NewScriptRef(g_methodObject->GetSlot(int32_t(k) + 1))->script = g_scripts[size_t(methods[k])];
+                        if (k + 1 != 8)
+                            RValue_NewScriptRef(g_methodObject->GetSlot(int32_t(k) + 1))->script = g_scripts[size_t(methods[k])];
+                    *g_methodObject->GetSlot(8) = r;
                     RValue result;
                     result.kind = VALUE_UNSET;
                     std::string error = vm.Run(src, &result, reinterpret_cast<CInstance*>(self));
