@@ -163,6 +163,7 @@ struct VMFieldBody {
     // (it must then hold a number) and whether it is stored (it must then hold a plain value).
     int32_t variableCount = 0;
     uint32_t variableRefs[kVMFieldVariablesMax];
+    int32_t variableSlots[kVMFieldVariablesMax];  // each one's slot (its id less the slots' base)
     bool readFirst[kVMFieldVariablesMax];
     bool stored[kVMFieldVariablesMax];
     // The register form: whether it serves (arguments below 8, no variable stored while an item on the

@@ -556,29 +556,31 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     using namespace vm_fast;
     if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
         return false;
-    for (uint32_t k = 0; k < argc; ++k)
-        if (!PlainKind(VMCell_Kind(args + 16 * k))) return false;
-    // (self as the call would make it: FieldObject's reading of it)
-    CInstance* const self = reinterpret_cast<CInstance*>(target);
-    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
     const VMFieldBody* const body = site->body;
     // Every value checked first, so that once the body runs nothing can fail: its operations then see
     // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
-    RValue* vars[kVMFieldVariablesMax];
+    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
     uint32_t kinds = 0;
+    for (uint32_t n = 0; n < argc; ++n) {
+        const uint32_t kind = VMCell_Kind(args + 16 * size_t(n));
+        if (int32_t(n) < body->argumentsNeeded ? !NumberKind(kind) : !PlainKind(kind)) return false;
+        if (int32_t(n) < body->argumentsNeeded) kinds |= kind;
+    }
+    // (self as the call would make it: FieldObject's reading of it)
+    CInstance* const self = reinterpret_cast<CInstance*>(target);
+    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    RValue* vars[kVMFieldVariablesMax];
     for (int32_t v = 0; v < body->variableCount; ++v) {
-        RValue* const y = FieldSlot(o, body->variableRefs[v]);
+        // (FieldSlot's reading, the dense slots first)
+        const int32_t slot = body->variableSlots[v];
+        RValue* const y = o && o->slots && o->slotCount != 0 ? (uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr)
+                                                         : FieldSlot(o, body->variableRefs[v]);
         if (!y || (body->stored[v] && !PlainKind(y->kind))) return false;
         if (body->readFirst[v]) {
             if (!NumberKind(y->kind)) return false;
             kinds |= y->kind;
         }
         vars[v] = y;
-    }
-    for (int32_t n = 0; n < body->argumentsNeeded; ++n) {
-        const uint32_t kind = VMCell_Kind(args + 16 * size_t(n));
-        if (!NumberKind(kind)) return false;
-        kinds |= kind;
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {

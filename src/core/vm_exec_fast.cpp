@@ -565,6 +565,7 @@ bool MatchFieldBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
         if (v == out->variableCount) {
             if (v == kVMFieldVariablesMax) return -1;
             out->variableRefs[v] = ref;
+            out->variableSlots[v] = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
             out->readFirst[v] = !store;
             out->stored[v] = false;
             ++out->variableCount;
