@@ -114,7 +114,7 @@ int32_t VM_StackNeed(uint32_t word, const uint8_t* operand) {
     case VMOP_PUSHENV & 0x1F:
         return (word & VM_PUSHENV_OBJECT) ? 16 : 4;
     case VMOP_POPENV & 0x1F:
-        return 3 * int32_t(sizeof(void*));  // the smallest record
+        return kVMEnvRecordSize;
     case VMOP_RET & 0x1F: {
         const int type = int((word >> 16) & 0xFF);
         return type <= VMT_STRING ? VM_StackSize(type) : 0;

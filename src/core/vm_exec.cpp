@@ -29,6 +29,7 @@
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 #include "core/vm_fast.h"
+#include "core/vm_unwind.h"
 #include "platform/os/os_thread.h"
 
 VMState g_VM;
@@ -129,10 +130,15 @@ void FreeLocals(QDObjectBase* locals) {
     QDObjectBase_Free(locals);
 }
 
-// Gives a frame back its callee state when an error or an uncaught exception ends it in a script call.
-uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f) {
-    while (f->callDepth > 0) sp = VM_Return(f->callRecord, f);
-    return sp;
+// Gives a frame back its callee state when an error or an uncaught exception ends it, with what each of
+// its calls still held on the stack released (the running one stands at point, the others at their calls).
+uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f, VMHeldPoint point) {
+    for (;;) {
+        VM_ReleaseHeld(f, sp, f->callRecord, point);
+        if (f->callDepth <= 0) return sp;
+        sp = VM_Return(f->callRecord, f);
+        point = VMHeldPoint::Resumed;
+    }
 }
 
 void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
@@ -374,18 +380,26 @@ namespace {
 // leaves it); a caught exception moves the frame to its handler.
 bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     if (f->stopped) {
-        sp = UnwindCalls(sp, f);
+        sp = UnwindCalls(sp, f, VMHeldPoint::Failed);
         return true;
     }
     if (g_VM.exception.unwinding) {
         if (g_VM.exception.catchFrame != f) {
-            sp = UnwindCalls(sp, f);
+            sp = UnwindCalls(sp, f, VMHeldPoint::Thrown);
             return true;
         }
         // Back to the call that holds the try; its handler starts at the try's stack position with the
-        // thrown value on top (a copy: the value stays pending for a finally block).
-        while (f->callDepth > g_VM.exception.catchDepth) sp = VM_Return(sp, f);
-        sp = BlockEnd(f) - g_VM.exception.catchSpDistance - 16;
+        // thrown value on top (a copy: the value stays pending for a finally block). What the calls left
+        // and the try's own call held above that position is released.
+        VMHeldPoint point = VMHeldPoint::Thrown;
+        while (f->callDepth > g_VM.exception.catchDepth) {
+            VM_ReleaseHeld(f, sp, f->callRecord, point);
+            sp = VM_Return(sp, f);
+            point = VMHeldPoint::Resumed;
+        }
+        uint8_t* const trySp = BlockEnd(f) - g_VM.exception.catchSpDistance;
+        VM_ReleaseHeld(f, sp, trySp, point);
+        sp = trySp - 16;
         RValue copy(g_VM.exception.thrown);
         VMCell_StoreVar(sp, &copy);
         g_VM.exception.unwinding = false;
@@ -2244,20 +2258,25 @@ static uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExec
 }
 
 // ---------------------------------------------------------------- with-environments
-// Records (top first), one native pointer per entry:
-//   single: pending (null), saved other, saved self
-//   pair:   pending instance, null, saved other, saved self
-//   list:   marker (-1), cursor, instance array, saved other, saved self
+// A record is kVMEnvRecordSize bytes whatever the instances, so that the items above it lie at places the
+// code alone decides (an error's unwinding finds them). Entries, top first, one native pointer each:
+//   pending: null, the marker (-1) of a list, or the second instance of two, not yet visited
+//   cursor:  a list's next instance (below it in the array, which holds null first)
+//   array:   a list's instance array (freed with the record)
+//   saved other, saved self
 
 namespace {
 constexpr size_t P = sizeof(void*);
 void* const kListMarker = reinterpret_cast<void*>(intptr_t(-1));
+static_assert(kVMEnvRecordSize == 5 * P);
 
 uint8_t* PushSingle(uint8_t* sp, VMExecFrame* f) {
-    sp -= 3 * P;
+    sp -= 5 * P;
     VMCell_SetPtr(sp, nullptr);
-    VMCell_SetPtr(sp + P, f->other);
-    VMCell_SetPtr(sp + 2 * P, f->self);
+    VMCell_SetPtr(sp + P, nullptr);
+    VMCell_SetPtr(sp + 2 * P, nullptr);
+    VMCell_SetPtr(sp + 3 * P, f->other);
+    VMCell_SetPtr(sp + 4 * P, f->self);
     return sp;
 }
 
@@ -2282,37 +2301,34 @@ uint8_t* PushCollected(uint8_t* sp, VMExecFrame* f, const std::vector<CInstance*
     CInstance* savedSelf = f->self;
     const size_t n = c.size();
     *none = n == 0;
-    if (n <= 1) {
-        sp = PushSingle(sp, f);
-        if (n == 1) {
-            f->other = savedSelf;
-            f->self = c[0];
-        }
+    sp = PushSingle(sp, f);
+    if (n == 0) return sp;
+    if (n == 2) {
+        VMCell_SetPtr(sp, c[1]);
+        f->other = savedSelf;
+        f->self = c[0];
         return sp;
     }
-    if (n == 2) {
-        sp -= 4 * P;
-        VMCell_SetPtr(sp, c[1]);
-        VMCell_SetPtr(sp + P, nullptr);
-        VMCell_SetPtr(sp + 2 * P, f->other);
-        VMCell_SetPtr(sp + 3 * P, f->self);
+    if (n == 1) {
         f->other = savedSelf;
         f->self = c[0];
         return sp;
     }
     CInstance** array = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*) * n, "VM_Exec", __LINE__, true));
     for (size_t i = 0; i + 1 < n; ++i) array[i + 1] = c[i];
-    sp -= 5 * P;
     VMCell_SetPtr(sp, kListMarker);
     VMCell_SetPtr(sp + P, array + n);
     VMCell_SetPtr(sp + 2 * P, array);
-    VMCell_SetPtr(sp + 3 * P, f->other);
-    VMCell_SetPtr(sp + 4 * P, f->self);
     f->other = savedSelf;
     f->self = c[n - 1];
     return sp;
 }
 }  // namespace
+
+void VM_ReleaseEnvRecord(uint8_t* record) {
+    if (VMCell_Ptr(record) == kListMarker) MemoryManager_Free(VMCell_Ptr(record + 2 * P));
+    VMCell_SetPtr(record, nullptr);
+}
 
 static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
     if (word & VM_PUSHENV_OBJECT) {
@@ -2379,16 +2395,16 @@ static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFram
 }
 
 static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    if (sp + 5 * P > f->callRecord) {
+        VM_Fail(f, "Stack underflow");
+        return sp;
+    }
     void* top = VMCell_Ptr(sp);
-    // The record's shape is known only from its entries: each step stays above the running call's record.
+    const bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
     if (top == kListMarker) {
-        if (sp + 5 * P > f->callRecord) {
-            VM_Fail(f, "Stack underflow");
-            return sp;
-        }
         CInstance** cursor = static_cast<CInstance**>(VMCell_Ptr(sp + P));
         CInstance** array = static_cast<CInstance**>(VMCell_Ptr(sp + 2 * P));
-        if (((word >> 16) & 0xFF) != VM_POPENV_LEAVE && cursor > array) {
+        if (!leave && cursor > array) {
             --cursor;
             if (*cursor) {
                 VMCell_SetPtr(sp + P, cursor);
@@ -2398,28 +2414,16 @@ static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame
             }
         }
         MemoryManager_Free(array);
-        f->other = static_cast<CInstance*>(VMCell_Ptr(sp + 3 * P));
-        f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 4 * P));
-        return sp + 5 * P;
-    }
-    if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) {
-        while (VMCell_Ptr(sp)) {
-            sp += P;
-            if (sp + 3 * P > f->callRecord) {
-                VM_Fail(f, "Stack underflow");
-                return sp - P;
-            }
-        }
-    } else if (top) {
-        sp += P;
+    } else if (top && !leave) {
+        // the second of two instances
+        VMCell_SetPtr(sp, nullptr);
         f->self = static_cast<CInstance*>(top);
         VM_BranchTo(f, word);
         return sp;
     }
-    // sp at the null entry
-    f->other = static_cast<CInstance*>(VMCell_Ptr(sp + P));
-    f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 2 * P));
-    return sp + 3 * P;
+    f->other = static_cast<CInstance*>(VMCell_Ptr(sp + 3 * P));
+    f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 4 * P));
+    return sp + 5 * P;
 }
 
 // ---------------------------------------------------------------- break, popz

@@ -91,6 +91,13 @@ struct VMHooks {
 extern VMHooks g_VMHooks;
 inline VMHooks& VM_Hooks() { return g_VMHooks; }
 
+// ---- with-environments ----
+// The bytes a with-environment's record takes on the stack (pushenv pushes it, popenv pops it), whatever
+// instances it visits.
+constexpr int32_t kVMEnvRecordSize = 5 * int32_t(sizeof(void*));
+// Lets go of what a record holds (a list's instance array) when an error or a throw drops it.
+void VM_ReleaseEnvRecord(uint8_t* record);
+
 // ---- exceptions ----
 enum class VMErrorKind { TypeError, ReferenceError };
 // A try region of one call, opened by @@try_hook@@ and closed by @@try_unhook@@ or by the call's return.

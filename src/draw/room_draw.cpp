@@ -101,7 +101,14 @@ bool LayerScriptsRun() { return Layer_State().scriptInstance || ScriptObjectsOn(
 
 bool AnyObjectHasDrawEvent(int32_t subtype) { return ObjectLists_Count(EVENT_DRAW, subtype) > 0; }
 
-void PerformDrawEvent(CInstance* inst, int32_t subtype) { Event_Perform(inst, inst, EVENT_DRAW, subtype); }
+// The instance's draw event of this subtype, found once for the test and the run; none for an instance
+// without an object.
+FoundEvent FindDrawEvent(const CInstance* inst, int32_t subtype) {
+    return inst->object ? Event_Find(inst, EVENT_DRAW, subtype) : FoundEvent{};
+}
+void PerformDrawEvent(CInstance* inst, const FoundEvent& found, int32_t subtype) {
+    Event_PerformFound(inst, inst, found, EVENT_DRAW, subtype);
+}
 
 // The walk of one layer's instances for a draw event: it ends at the first deactivated instance.
 bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
@@ -111,12 +118,14 @@ bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
         CInstance* inst = static_cast<const CRoomLayerInstance*>(e)->instance;
         if (!inst) continue;
         if (inst->deactivated) break;
-        if (inst->marked || inst->destroyed || !inst->visible || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
+        if (inst->marked || inst->destroyed || !inst->visible) continue;
+        const FoundEvent draw = FindDrawEvent(inst, subtype);
+        if (!draw.event) continue;
         if (clear && !cleared) {
             GR_Draw_Clear(WindowColour());
             cleared = true;
         }
-        PerformDrawEvent(inst, subtype);
+        PerformDrawEvent(inst, draw, subtype);
     }
     return cleared;
 }
@@ -130,12 +139,14 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     if (!DrawRoom_HasLayers(room)) {
         DrawRoom_DrawList(room, &g_RoomDraw.eventList);
         for (CInstance* inst : g_RoomDraw.eventList) {
-            if (!DrawRoom_Drawable(inst) || !DrawRoom_HasDrawEvent(inst, subtype)) continue;
+            if (!DrawRoom_Drawable(inst)) continue;
+            const FoundEvent draw = FindDrawEvent(inst, subtype);
+            if (!draw.event) continue;
             if (clear && !cleared) {
                 GR_Draw_Clear(WindowColour());
                 cleared = true;
             }
-            PerformDrawEvent(inst, subtype);
+            PerformDrawEvent(inst, draw, subtype);
         }
         return cleared;
     }
@@ -234,10 +245,6 @@ bool DrawRoom_Drawable(const CInstance* inst) {
     return !inst->marked && !inst->destroyed && !inst->deactivated && inst->visible != 0;
 }
 
-bool DrawRoom_HasDrawEvent(const CInstance* inst, int32_t subtype) {
-    return inst->object && Object_HasEvent(inst->object, EVENT_DRAW, subtype);
-}
-
 void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
     if (script == -1) return;
     CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : Layer_State().scriptInstance;
@@ -262,8 +269,9 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
 
 void DrawRoom_DrawInstance(CInstance* inst) {
     if (!inst || !DrawRoom_Drawable(inst)) return;
-    if (DrawRoom_HasDrawEvent(inst, EVENT_DRAW_NORMAL)) {
-        PerformDrawEvent(inst, EVENT_DRAW_NORMAL);
+    const FoundEvent draw = FindDrawEvent(inst, EVENT_DRAW_NORMAL);
+    if (draw.event) {
+        PerformDrawEvent(inst, draw, EVENT_DRAW_NORMAL);
         return;
     }
     if (!Instance_Of(inst)) return;

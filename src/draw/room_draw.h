@@ -36,8 +36,6 @@ void DrawRoom_LayersInDrawOrder(CRoom* room, std::vector<CRoomLayer*>* out);
 int32_t DrawRoom_TileCount(const CRoom* room);
 // Neither destroyed, deactivated nor invisible.
 bool DrawRoom_Drawable(const CInstance* inst);
-// Whether the instance's object (or an ancestor) has that draw event.
-bool DrawRoom_HasDrawEvent(const CInstance* inst, int32_t subtype);
 // A layer's begin or end script, run by the layer-script instance (or the global object with script
 // objects on) with the layer as the error context's object; nothing when script is -1.
 void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype);

@@ -221,7 +221,9 @@ void UpdateInputState() {
         p.firstUpdate = false;
     }
 
-    PlatformWindow_GetCursorScreenPosition(&s.cursorScreenX, &s.cursorScreenY);
+    // Only a recording reads the desktop position back (display_mouse_get_x asks the system itself), and
+    // asking is a round trip to the display server: it is asked for only while a recording is written.
+    if (IO_IsRecording()) PlatformWindow_GetCursorScreenPosition(&s.cursorScreenX, &s.cursorScreenY);
     s.windowX = p.windowX;
     s.windowY = p.windowY;
     s.deviceX[0] = p.windowX;

@@ -298,6 +298,7 @@ void Unlink(InstanceNode* n, InstanceNode* head) {
     n->SelfLink();
 }
 void ToFront(InstanceNode* n, InstanceNode* head) {
+    if (head->next == n) return;  // first already: x and then y of one instance set in turn
     Unlink(n, head);
     n->next = head->next;
     n->prev = head;

@@ -33,10 +33,9 @@ std::string AppendNumber(const char* message, int32_t n) { return std::string(me
 }  // namespace
 
 // ---- event performing ----
-bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
-    const CObjectType* owner = nullptr;
-    CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
-    if (!e) return false;
+namespace {
+// Runs a found event's code with the error context naming its owner; false past the nesting limit.
+bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
     if (++g_EventState.eventDepth > kMaxEventDepth) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                      true);
@@ -56,20 +55,43 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     return result;
 }
 
+// Whether an event of this type may run now: the clean-up event not after an error; while a room change
+// waits, only types 0, 1, 2, 7 and 14, and only for a persistent instance or in a persistent room.
+bool EventMayRun(const CInstance* self, int32_t type) {
+    if (type == 12) return !Error_Flag();
+    if (Run_RoomChangeRequest() == ROOM_CHANGE_NONE) return true;
+    const CRoom* room = Room_Running();
+    if (!(self && self->persistent) && !(room && room->persistent)) return false;
+    return type == 0 || type == 1 || type == 2 || type == 7 || type == 14;
+}
+}  // namespace
+
+bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    const CObjectType* owner = nullptr;
+    CEvent* e = Object_GetEventWithOwner(Object_Get(objectIndex), type, subtype, &owner);
+    if (!e) return false;
+    return RunEvent(self, other, e, owner, type, subtype);
+}
+
 bool Event_PerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
-    if (type == 12) {
-        if (Error_Flag()) return false;
-    } else if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) {
-        const CRoom* room = Room_Running();
-        if (!(self && self->persistent) && !(room && room->persistent)) return false;
-        if (type != 0 && type != 1 && type != 2 && type != 7 && type != 14) return false;
-    }
+    if (!EventMayRun(self, type)) return false;
     return PerformEvent(self, other, objectIndex, type, subtype);
 }
 
 bool Event_Perform(CInstance* inst, CInstance* other, int32_t type, int32_t subtype) {
     if (!inst) return false;
     return Event_PerformForObject(inst, other, inst->object_index, type, subtype);
+}
+
+FoundEvent Event_Find(const CInstance* inst, int32_t type, int32_t subtype) {
+    FoundEvent found;
+    if (inst) found.event = Object_GetEventWithOwner(Object_Get(inst->object_index), type, subtype, &found.owner);
+    return found;
+}
+
+bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& found, int32_t type, int32_t subtype) {
+    if (!inst || !found.event || !EventMayRun(inst, type)) return false;
+    return RunEvent(inst, other, found.event, found.owner, type, subtype);
 }
 
 void Event_PerformAll(int32_t type, int32_t subtype) {

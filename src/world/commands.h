@@ -8,6 +8,7 @@
 #include "world/event.h"
 
 class CInstance;
+class CObjectType;
 class CRoom;
 struct RValue;
 struct InstanceHits;
@@ -17,6 +18,15 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 bool Event_PerformForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
 bool Event_Perform(CInstance* inst, CInstance* other, int32_t type, int32_t subtype);
 void Event_PerformAll(int32_t type, int32_t subtype);
+// An instance's event looked up once (a parent's when inherited, with the object that owns it) and then
+// run: the walks that test for an event before they run it find it only once.
+struct FoundEvent {
+    CEvent* event = nullptr;
+    const CObjectType* owner = nullptr;
+};
+FoundEvent Event_Find(const CInstance* inst, int32_t type, int32_t subtype);
+// Event_Perform with the event already found for the instance's object.
+bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& found, int32_t type, int32_t subtype);
 void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment);
 
 // ---- instances ----

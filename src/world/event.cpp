@@ -113,6 +113,7 @@ void AddPair(int32_t i, int32_t j, CObjectType* a, CObjectType* b) {
 }  // namespace
 
 void ObjectLists_RebuildWith(bool buildPairTable) {
+    ++g_EventState.objectLists.generation;
     Build(0, 0);
     Build(1, 0);
     Build(2, 12);

@@ -74,6 +74,7 @@ struct ObjectListsState {
     CollisionPair* pairs = nullptr;
     int32_t pairCount = 0;
     int32_t pairCapacity = 0;
+    uint32_t generation = 0;  // counts the rebuilds: an event found earlier may be stale once it moves
 };
 // The mouse's room position, refreshed at the start of every mouse pass.
 struct MouseRoomPosition {

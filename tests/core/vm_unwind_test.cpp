@@ -1,0 +1,237 @@
+// What code still holds on the interpreter stack when an error stops it or a thrown value leaves it: the
+// items the code decides at a point (a table of stack shapes), and their release, each once, through the
+// interpreter with the fast paths on and off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/function_registry.h"
+#include "core/instance_fwd.h"
+#include "core/vm_exec.h"
+#include "core/vm_stack.h"
+#include "core/vm_unwind.h"
+#include "support/fake_game.h"
+#include "support/vm_harness.h"
+
+namespace {
+
+// The items as letters, bottom first: S string, V value, E with-environment, 4 and 8 numbers; "?" when the
+// code does not decide them.
+std::string Shape(const std::vector<VMHeldItem>& items) {
+    std::string out;
+    for (const VMHeldItem& i : items) {
+        if (!out.empty()) out += ' ';
+        switch (i.kind) {
+        case VMHeldKind::String: out += 'S'; break;
+        case VMHeldKind::Var: out += 'V'; break;
+        case VMHeldKind::Env: out += 'E'; break;
+        case VMHeldKind::Raw: out += std::to_string(i.size); break;
+        }
+    }
+    return out;
+}
+
+// The instruction after the code's first break (which takes nothing) is the point looked at.
+int32_t MarkOffset(const VMBuffer* b) {
+    for (int32_t at = 0; at + 4 <= b->runSize; at += VM_InstructionSize(VM_ReadU32(b->code + at)))
+        if ((VM_ReadU32(b->code + at) >> 24) == VMOP_BREAK) return at + VM_InstructionSize(VM_ReadU32(b->code + at));
+    return -1;
+}
+
+RefString* g_held = nullptr;
+// A string value sharing the test's holder: its count tells whether every copy was let go.
+void Held(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_held->Retain();
+    result.kind = VALUE_STRING;
+    result.pRefString = g_held;
+}
+void Fail(RValue&, CInstance*, CInstance*, int, RValue*) { VM_Fail(g_VM.currentFrame, "failed here"); }
+
+class VMUnwind : public ::testing::Test {
+protected:
+    VMHarness vm;
+    int32_t liveStrings = 0;
+    void SetUp() override {
+        liveStrings = VMString_LiveCount();
+        g_held = RefString_New("held");
+        vm.AddBuiltin("held", Held);
+        vm.AddBuiltin("fail", Fail);
+        VM_RegisterTryBuiltins();
+        for (const char* name : {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@"}) {
+            int32_t id = -1;
+            ASSERT_TRUE(Function_Find(name, &id));
+            vm.tables.functions[name] = id;
+        }
+    }
+    void TearDown() override {
+        EXPECT_EQ(VMString_LiveCount(), liveStrings) << "string cells left";
+        EXPECT_EQ(g_held->refCount, 1) << "string values left";
+        RefString_Release(g_held);
+        g_held = nullptr;
+    }
+    std::string ShapeAtMark(const std::string& source, size_t* below = nullptr) {
+        CCode* c = vm.Code(source + "\nexit.i");
+        c->code->Predecode();
+        std::vector<VMHeldItem> items;
+        size_t in = 0;
+        if (!VM_HeldItemsAt(c->code, 0, MarkOffset(c->code), &items, &in)) return "?";
+        if (below) *below = in;
+        return Shape(items);
+    }
+};
+
+TEST_F(VMUnwind, ItemsTheCodeDecidesAtAPoint) {
+    struct ShapeCase {
+        const char* what;
+        const char* source;
+        const char* shape;
+    };
+    const ShapeCase cases[] = {
+        {"constants of every type", "push.s \"a\"\npush.d 1.5\npush.i 3\npush.l 5\npush.b true\npush.e 7\npush.f 0.5\nbreak 7",
+         "S 8 4 8 4 4 4"},
+        {"conversions and typed arithmetic",
+         "push.s \"a\"\nconv.s.v\npush.d 1\npush.i 2\nadd.i.d\npush.s \"b\"\npush.s \"c\"\nadd.s.s\npush.i 1\npush.i 2\nset.i.i lt\nbreak 7",
+         "V 8 S 4"},
+        {"duplicates of each kind",
+         "push.s \"a\"\ndup.s 0\npush.i 1\npush.i 2\ndup.i 1\npush.s \"b\"\nconv.s.v\ndup.v 0\nbreak 7", "S S 4 4 4 4 V V"},
+        {"an item copied from below", "push.s \"a\"\nconv.s.v\npush.i 1\npush.i 2\npush.i 3\npush.i 4\ndup.v 0x8001\nbreak 7",
+         "V 4 4 4 4 V"},
+        {"a swap of value cells",
+         "push.s \"a\"\nconv.s.v\npush.i 1\nconv.i.v\npush.i 2\npush.i 3\npush.i 4\npush.i 5\ndup.v 0x0112\nbreak 7",
+         "4 4 4 4 V V"},
+        {"a rotation, then bytes dropped",
+         "push.s \"a\"\nconv.s.v\npush.i 1\npush.i 2\npush.s \"b\"\nconv.s.v\npop.e.v 0x0102\nbreak 7", "V V 4"},
+        {"calls take their arguments",
+         "push.s \"a\"\npush.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i held argc=2\npush.i 3\nconv.i.v\ncall.i held argc=1\nbreak 7",
+         "S V V"},
+        {"a store and a read through the stack's object",
+         "push.s \"a\"\npush.v $o$ scope=local\npush.i.e -9\npush.v $x$ scope=stack\npush.v $o$ scope=local\n"
+         "push.d 1\nconv.d.v\npush.i.e -9\npop.v.v $x$ scope=stack\nbreak 7",
+         "S V"},
+        {"inside a with-environment and at its loop",
+         "push.s \"a\"\npush.i -3\npushenv done\nb body\ndone: popenv body\nexit.i\nbody: push.s \"b\"\nconv.s.v\nbreak 7",
+         "S E V"},
+        {"a try's handler: the try's stack and the thrown value",
+         "b start\ncatch: push.s \"h\"\nbreak 7\nexit.i\nstart: push.s \"a\"\nconv.s.v\npush.i -1\nconv.i.v\npush.i 4\nconv.i.v\n"
+         "call.i @@try_hook@@ argc=2\npopz.v\npush.s \"x\"\nexit.i",
+         "V V S"},
+        {"paths that meet with the same items", "push.s \"a\"\npush.i 1\nbf other\npush.d 1\nb join\nother: push.d 2\njoin: break 7",
+         "S 8"},
+        {"paths that meet with different items", "push.i 1\nbf other\npush.s \"a\"\nb join\nother: push.d 1\njoin: break 7",
+         "?"},
+        {"a string taken as a number", "push.s \"a\"\npush.i 1\nadd.i.i\nbreak 7", "?"},
+        {"code no path reaches", "exit.i\nbreak 7", "?"},
+    };
+    for (const ShapeCase& c : cases) EXPECT_EQ(ShapeAtMark(c.source), c.shape) << c.what;
+    // What stays below an instruction's inputs: a call's arguments, a store's value and index.
+    const struct {
+        const char* source;
+        size_t below;
+    } inputs[] = {
+        {"push.s \"a\"\npush.i 1\nconv.i.v\npush.i 2\nconv.i.v\nbreak 7\ncall.i held argc=2", 1},
+        {"push.s \"a\"\npush.d 1\nconv.d.v\npush.i 0\nbreak 7\npop.v.v $x$ scope=local index", 1},
+        {"push.s \"a\"\npush.s \"b\"\nconv.s.v\npush.s \"c\"\nconv.s.v\nbreak 7\ndup.v 1", 3},  // copies, takes none
+        {"push.s \"a\"\npush.i -3\npushenv done\nbody: break 7\ndone: popenv body", 1},
+    };
+    for (const auto& c : inputs) {
+        size_t below = 99;
+        ShapeAtMark(c.source, &below);
+        EXPECT_EQ(below, c.below) << c.source;
+    }
+}
+
+struct RunCase {
+    const char* what;
+    std::string source;
+    const char* error;  // "" when the code ends without one (and its handler gives 1), "*" any, "uncaught"
+};
+
+// Scripts the run cases call: each holds strings and values of every kind when the call below it ends.
+void AddScripts(VMHarness& vm) {
+    vm.Script("scr_fail", "call.i held argc=0\npush.s \"f\"\ncall.i held argc=0\nconv.v.s\npush.d 1\ncall.i fail argc=0\n"
+                          "popz.v\npush.d 0\nconv.d.v\nret.v");
+    vm.Script("scr_throw", ".locals 1\ncall.i held argc=0\npop.v.v $mine$ scope=local\npush.s \"t\"\ncall.i held argc=0\n"
+                           "dup.v 0\npush.d 5\nconv.d.v\ncall.i @@throw@@ argc=1\npopz.v\npush.d 0\nconv.d.v\nret.v");
+    vm.Script("scr_middle", "push.s \"m\"\ncall.i held argc=0\npush.i 2\ncall.i held argc=0\ncall.i held argc=0\n"
+                            "call.i scr_throw argc=2\nret.v");
+    vm.Script("scr_middle_fail", "call.i held argc=0\npush.s \"m\"\ncall.i held argc=0\ncall.i scr_fail argc=1\nret.v");
+    // with-environments over four instances (a list) and over two, strings above their records
+    vm.Script("scr_with_list", "call.i held argc=0\npush.i 3\npushenv done\nbody: push.s \"w\"\ncall.i held argc=0\n"
+                               "call.i scr_throw argc=0\npopz.v\npopz.v\npopz.s\ndone: popenv body\nret.v");
+    vm.Script("scr_with_pair", "call.i held argc=0\npush.i 4\npushenv done\nbody: push.s \"w\"\ncall.i held argc=0\n"
+                               "call.i scr_fail argc=0\npopz.v\npopz.v\npopz.s\ndone: popenv body\nret.v");
+}
+
+// A try around a call, caught: the handler shows what it got and what lay below the try.
+std::string Caught(const std::string& call) {
+    return "b start\ncatch: call.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_catch@@ argc=0\npopz.v\n"
+           "popz.v\npopz.v\npush.i 1\nret.i\n"
+           "start: call.i held argc=0\npush.i -1\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n"
+           "push.s \"above the try\"\ncall.i held argc=0\npush.d 2\n" +
+           call + "\npush.i 0\nret.i";
+}
+
+TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
+    FakeWorld world;
+    Instance_World() = &world;
+    world.objectNames[3] = "four";
+    world.objectNames[4] = "two";
+    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    for (int i = 0; i < 2; ++i) world.Add(100005 + i, 4);
+    AddScripts(vm);
+    const RunCase cases[] = {
+        {"an error with strings and values on the stack",
+         "call.i held argc=0\npush.s \"a\"\npush.d 1\ncall.i held argc=0\nconv.v.s\ncall.i held argc=0\ndup.v 0\n"
+         "call.i fail argc=0\npopz.v\npush.i 0\nret.i",
+         "failed here"},
+        {"an error two calls down", "push.s \"a\"\ncall.i held argc=0\ncall.i scr_middle_fail argc=0\npush.i 0\nret.i",
+         "failed here"},
+        {"an instruction's own error", ".locals 1\ncall.i held argc=0\npush.s \"a\"\npush.v $unset$ scope=local\npush.i 0\nret.i",
+         "*"},
+        {"an operation's error on a string and a string value",
+         "push.s \"a\"\npush.s \"b\"\npush.i 1\nsub.i.s\npush.i 0\nret.i", "*"},
+        {"an operation's error on string values", "call.i held argc=0\ncall.i held argc=0\nsub.v.v\npush.i 0\nret.i", "*"},
+        {"a negation's error on a string value", "call.i held argc=0\ncall.i held argc=0\nneg.v.v\npush.i 0\nret.i", "*"},
+        {"a call of a value that is no function", "call.i held argc=0\ncall.i held argc=0\npush.d 3\nconv.d.v\ncall.v argc=1\n"
+         "push.i 0\nret.i", "*"},
+        {"a throw caught two calls up", Caught("call.i scr_middle argc=0"), ""},
+        {"a throw caught where the try is", Caught("push.d 5\nconv.d.v\ncall.i @@throw@@ argc=1"), ""},
+        {"a throw out of a with-environment over a list", Caught("call.i scr_with_list argc=0"), ""},
+        {"an error in a with-environment over two instances", "push.s \"a\"\ncall.i scr_with_pair argc=0\npush.i 0\nret.i",
+         "failed here"},
+        {"an error in a try's handler",
+         "b start\ncatch: push.s \"h\"\ncall.i held argc=0\ncall.i fail argc=0\npush.i 1\nret.i\n"
+         "start: call.i held argc=0\npush.i -1\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n"
+         "call.i scr_middle argc=0\npush.i 0\nret.i",
+         "failed here"},
+        {"a throw no try takes", "push.s \"a\"\ncall.i held argc=0\ncall.i scr_middle argc=0\npush.i 0\nret.i",
+         "uncaught"},
+    };
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        for (const RunCase& c : cases) {
+            RValue r;
+            const std::string error = vm.Run(c.source, &r);
+            if (std::string(c.error) == "*") {
+                EXPECT_NE(error, "") << c.what;
+            } else if (std::string(c.error) == "uncaught") {
+                EXPECT_NE(std::string(Error_LastText() ? Error_LastText() : "").find("Unable to find a handler"),
+                          std::string::npos);
+            } else {
+                EXPECT_EQ(error, c.error) << c.what << (fast ? "" : " (general handlers)");
+            }
+            if (c.error[0] == 0) {
+                EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << c.what << " reached its handler";
+            }
+            RValue_ReleaseToUndefined(&r);
+            EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+        }
+    }
+    g_VM.fastPaths = true;
+    g_VM.exception = VMExceptionState{};
+    Instance_World() = nullptr;
+}
+
+}  // namespace
