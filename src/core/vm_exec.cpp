@@ -574,11 +574,15 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     // Every value checked first, so that once the body runs nothing can fail: its operations then see
     // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
     // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
+    // (Each value's double goes to its register on the way, for the register form.)
+    double regs[kVMFieldRegisters];
     uint32_t kinds = 0;
     for (uint32_t n = 0; n < argc; ++n) {
-        const uint32_t kind = VMCell_Kind(args + 16 * size_t(n));
+        const uint8_t* const cell = args + 16 * size_t(n);
+        const uint32_t kind = VMCell_Kind(cell);
         if (int32_t(n) < body->argumentsNeeded ? !NumberKind(kind) : !PlainKind(kind)) return false;
         if (int32_t(n) < body->argumentsNeeded) kinds |= kind;
+        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
     }
     // (self as the call would make it: FieldObject's reading of it)
     CInstance* const self = reinterpret_cast<CInstance*>(target);
@@ -595,12 +599,10 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
             kinds |= y->kind;
         }
         vars[v] = y;
+        regs[v] = y->val;
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
-        double regs[kVMFieldRegisters];
-        for (int32_t v = 0; v < body->variableCount; ++v) regs[v] = vars[v]->val;
-        for (int32_t n = 0; n < body->argumentsNeeded; ++n) regs[kVMFieldArgBase + n] = VMCell_F64(args + 16 * size_t(n));
         for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
         for (int32_t k = 0; k < body->opCount; ++k) {
             const VMPureOp& op = body->ops[k];
