@@ -27,6 +27,10 @@ VMBuffer::~VMBuffer() {
         pureBodies = p->next;
         QD_FREE(p);
     }
+    while (VMFieldBody* p = fieldBodies) {
+        fieldBodies = p->next;
+        QD_FREE(p);
+    }
     if (ownsCode) QD_FREE(code);
 }
 
@@ -213,6 +217,10 @@ void VMBuffer::PredecodeWords() {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = run;
                 slots[i] = VM_SLOT_CALL_RUN;
+            } else if (void* method = VM_MakeMethodRun(this, offset, slots[i])) {
+                if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
+                loopPlans[i] = method;
+                slots[i] = VM_SLOT_METHOD_RUN;
             }
         }
         offset += VM_InstructionSize(VM_ReadU32(code + offset));

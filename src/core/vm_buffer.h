@@ -10,6 +10,7 @@ class VMBuffer;
 struct VMCallSite;
 class CScript;
 struct VMPureBody;
+struct VMFieldBody;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 
 class VMBuffer {
@@ -40,6 +41,9 @@ public:
     void** loopPlans = nullptr;
     // The entry points whose whole body is arithmetic (VM_PureBodyAt), made when a call site first needs one.
     VMPureBody* pureBodies = nullptr;
+    // The entry points whose whole body is a straight run over self's variables (VM_FieldBodyAt), made when a
+    // method's call site first needs one.
+    VMFieldBody* fieldBodies = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 
@@ -90,6 +94,9 @@ struct VMMethodSite {
     // The "Locals" the call makes: kMethodNoLocals none (the code says so), kMethodLocalsIfScoped none
     // unless the function value has a scope or the generational collector runs, kMethodOwnLocals its own.
     uint8_t locals = 0;
+    // The callee's body as a straight run over self's variables (VMFieldBody) that this site's arguments
+    // cover, else null: the loop runs it at the call site when the call's values allow.
+    const VMFieldBody* body = nullptr;
 };
 constexpr uint8_t kMethodNoLocals = 0, kMethodLocalsIfScoped = 1, kMethodOwnLocals = 2;
 // A body that, from its entry, is nothing but arithmetic (add, sub, mul, div) over the call's arguments
@@ -129,6 +136,52 @@ struct VMPureBody {
 // The pure body of a pre-decoded buffer's entry point (kept by the buffer), or null.
 const VMPureBody* VM_PureBodyAt(VMBuffer* buffer, int32_t start);
 
+// A method body that, from its entry, is a straight run of statements over self's whole variables, the
+// call's arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables,
+// then its end (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32
+// or int64: those it stores first excepted) and every variable it stores a plain value, it cannot fail, call,
+// branch or reach anything else, and it gives what the handlers give.
+struct VMFieldStep {
+    enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore };
+    Kind kind = kField;
+    uint8_t op = 0;          // kOperation: the opcode
+    uint8_t argument = 0;    // kArgument: the argument; kField, kStore: the variable (VMFieldBody::fieldRefs)
+    double c = 0;            // kReal
+};
+constexpr int kVMFieldStepsMax = 24;
+constexpr int kVMFieldDepthMax = 8;
+constexpr int kVMFieldVariablesMax = 8;
+// The same body as operations over registers of doubles, for variables read and arguments that are all
+// reals: registers 0-7 self's variables (a store writes its register, and the variables stored go back at
+// the end), from kVMFieldArgBase the arguments, from kVMFieldConstBase the constants, from kVMFieldTempBase
+// the operations' results. An operation 0 copies l to dst.
+constexpr int kVMFieldArgBase = kVMFieldVariablesMax, kVMFieldConstBase = kVMFieldArgBase + 8,
+              kVMFieldTempBase = kVMFieldConstBase + kVMFieldStepsMax,
+              kVMFieldRegisters = kVMFieldTempBase + kVMFieldStepsMax;
+struct VMFieldBody {
+    VMFieldBody* next = nullptr;  // the buffer's next body
+    int32_t start = 0;            // the entry offset
+    int32_t count = 0;            // steps
+    int32_t argumentsNeeded = 0;  // one above the highest argument read
+    bool returns = false;         // ends in ret.v of the one value left (else in the end: the real 0)
+    VMFieldStep steps[kVMFieldStepsMax];
+    // Self's variables the body reaches: each one's reference, whether it is read before any store to it
+    // (it must then hold a number) and whether it is stored (it must then hold a plain value).
+    int32_t variableCount = 0;
+    uint32_t variableRefs[kVMFieldVariablesMax];
+    int32_t variableSlots[kVMFieldVariablesMax];  // each one's slot (its id less the slots' base)
+    bool readFirst[kVMFieldVariablesMax];
+    bool stored[kVMFieldVariablesMax];
+    // The register form: whether it serves (arguments below 8, no variable stored while an item on the
+    // stack still stands for it), its operations, constants and the result's register.
+    bool realOps = false;
+    uint8_t opCount = 0, constCount = 0, result = 0;
+    VMPureOp ops[kVMFieldStepsMax];
+    double constants[kVMFieldStepsMax];
+};
+// The field body of a pre-decoded buffer's entry point (kept by the buffer), or null.
+const VMFieldBody* VM_FieldBodyAt(VMBuffer* buffer, int32_t start);
+
 // A call's argument pushes (each a push.v of a whole local or argument, or a constant converted to a number
 // value), its call.i of a script and, when one follows, the pop.v.v of the result to a whole local
 // (VM_SLOT_CALL_RUN, the plan of the first push): a callee with a pure body runs from the operands as they
@@ -152,6 +205,25 @@ struct VMCallRun {
 // The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
+
+// A method call statement: its argument pushes (as a call run's operands), push.v of the object from a
+// whole local or argument twice (the value called on, and the one its member is read from), push.v of the
+// member, call.v and maybe popz.v of its value (VM_SLOT_METHOD_RUN, the plan of the first push). The site's
+// cached method is entered with the arguments written where the pushes would leave them, or runs from them
+// there when its body allows (VMMethodSite::body); anything else goes on at the first push's own slot.
+struct VMMethodRun {
+    int32_t callIdx = 0;             // the call.v (its VMMethodSite)
+    int32_t resumePc = 0;            // the instruction after the call.v
+    int32_t len = 0, count = 0;      // bytes and instructions of the run
+    int32_t argc = 0;                // operands, in push order (the last is argument 0)
+    uint8_t firstSlot = 0;           // the first push's own slot
+    bool pops = false;               // the run ends in popz.v
+    uint32_t objectWord = 0, objectRef = 0;  // the object's push.v
+    uint32_t memberRef = 0;          // the member's reference
+    VMCallOperand operands[kVMCallRunArgsMax];
+};
+// The method run at an offset, as VM_MakeCallRun makes a call run.
+void* VM_MakeMethodRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 
 // The bytes an instruction's handler reads or pops above the stack pointer, as far as the word and its
 // operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may

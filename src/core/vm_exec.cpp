@@ -553,10 +553,102 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
+    // A body that is a straight run over self's variables and the arguments this site passes: the loop may
+    // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
+    if (locals != kMethodOwnLocals) {
+        const VMFieldBody* const body = VM_FieldBodyAt(cb, start);
+        if (body && body->argumentsNeeded <= int32_t(argc)) site->body = body;
+    }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
     f->self = reinterpret_cast<CInstance*>(target);
     *out = {callee, start, startIdx};
+    return true;
+}
+
+// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
+// over the call's argument cells: self's variables changed as the body changes them, the read errors
+// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
+// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
+// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
+inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref,
+                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
+                                                        uint8_t* result) {
+    using namespace vm_fast;
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
+        return false;
+    const VMFieldBody* const body = site->body;
+    // Every value checked first, so that once the body runs nothing can fail: its operations then see
+    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
+    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
+    // (Each value's double goes to its register on the way, for the register form.)
+    double regs[kVMFieldRegisters];
+    uint32_t kinds = 0;
+    for (uint32_t n = 0; n < argc; ++n) {
+        const uint8_t* const cell = args + 16 * size_t(n);
+        const uint32_t kind = VMCell_Kind(cell);
+        if (int32_t(n) < body->argumentsNeeded ? !NumberKind(kind) : !PlainKind(kind)) return false;
+        if (int32_t(n) < body->argumentsNeeded) kinds |= kind;
+        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
+    }
+    // (self as the call would make it: FieldObject's reading of it)
+    CInstance* const self = reinterpret_cast<CInstance*>(target);
+    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    RValue* vars[kVMFieldVariablesMax];
+    for (int32_t v = 0; v < body->variableCount; ++v) {
+        // (FieldSlot's reading, the dense slots first)
+        const int32_t slot = body->variableSlots[v];
+        RValue* const y = o && o->slots && o->slotCount != 0 ? (uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr)
+                                                         : FieldSlot(o, body->variableRefs[v]);
+        if (!y || (body->stored[v] && !PlainKind(y->kind))) return false;
+        if (body->readFirst[v]) {
+            if (!NumberKind(y->kind)) return false;
+            kinds |= y->kind;
+        }
+        vars[v] = y;
+        regs[v] = y->val;
+    }
+    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+    if (kinds == VALUE_REAL && body->realOps) {
+        for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
+        for (int32_t k = 0; k < body->opCount; ++k) {
+            const VMPureOp& op = body->ops[k];
+            const double l = regs[op.l], r = regs[op.r];
+            regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+        }
+        for (int32_t v = 0; v < body->variableCount; ++v)
+            if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
+        ClearReadErrors();
+        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+        return true;
+    }
+    const int32_t count = body->count;
+    alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
+    uint8_t* top = stack;  // the next item's cell
+    for (int32_t k = 0; k < count; ++k) {
+        const VMFieldStep& step = body->steps[k];
+        switch (step.kind) {
+        case VMFieldStep::kField: std::memcpy(top, static_cast<const void*>(vars[step.argument]), 16); top += 16; break;
+        case VMFieldStep::kArgument: std::memcpy(top, args + 16 * size_t(step.argument), 16); top += 16; break;
+        case VMFieldStep::kReal: StoreRealCell(top, step.c); top += 16; break;
+        case VMFieldStep::kOperation: {
+            top -= 16;
+            uint8_t* const l = top - 16;
+            const uint32_t kl = VMCell_Kind(l), kr = VMCell_Kind(top);
+            if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
+                const double a = VMCell_F64(l), b = VMCell_F64(top);
+                StoreRealCell(l, step.op == VMOP_ADD ? a + b : step.op == VMOP_SUB ? a - b : a * b);
+            } else {
+                MixedArith(step.op, l, kl, top, kr, l);
+            }
+            break;
+        }
+        case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        }
+    }
+    ClearReadErrors();
+    if (body->returns) std::memcpy(result, stack, 16);
+    else StoreRealCell(result, 0.0);
     return true;
 }
 
@@ -724,6 +816,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VM_SLOT_POPZ_VAR] = &&L_POPZ_VAR;
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
         table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
+        table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1562,6 +1655,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                        if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                            // The call's value in place of its function value, object and arguments; a popz.v
+                            // after it takes it at once.
+                            sp += 16 + 16 * size_t(argc);
+                            at += 8 + VM_InstructionSize(word);
+                            idx += 2;
+                            if (slots[idx] == VM_SLOT_POPZ_VAR) {
+                                sp += 16;
+                                at += 4;
+                                ++idx;
+                            }
+                            DISPATCH();
+                        }
                         PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + 8 + VM_InstructionSize(word),
                                          int32_t(idx + 2));
                         EnterMethodLocals(f, site->locals, site->callee, ref, target);
@@ -1586,6 +1692,63 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++idx;
                 goto L_CALL_VALUE;
             }
+            L_METHOD_RUN: {
+                // A method call statement (VMMethodRun) whose call is the site's cached method (CachedMethod):
+                // the body runs from the arguments' values when it allows (RunFieldBody), else the method is
+                // entered as the member call enters it, the arguments written where the pushes would leave
+                // them. Any other case goes on at the first push's own slot.
+                const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
+                const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
+                if (g_VM.callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
+                const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
+                if (!o || VMCell_Kind(o) != VALUE_OBJECT) goto* table[run->firstSlot];
+                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
+                const RValue* const m = FieldSlot(target, run->memberRef);
+                if (!m || m->kind != VALUE_OBJECT) goto* table[run->firstSlot];
+                const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+                if (!CachedMethod(ref, target, site)) goto* table[run->firstSlot];
+                // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
+                const int32_t argc = run->argc;
+                alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
+                for (int32_t k = 0; k < argc; ++k) {
+                    const VMCallOperand& op = run->operands[k];
+                    uint8_t* const cell = cells + 16 * (argc - 1 - k);
+                    if (!op.variable) StoreRealCell(cell, op.c);
+                    else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
+                }
+                alignas(16) uint8_t value[16];
+                if (site->body && RunFieldBody(site, ref, target, cells, uint32_t(argc), run->pops ? value : sp - 16)) {
+                    if (!run->pops) sp -= 16;
+                    at += run->len;
+                    idx += run->count;
+                    // A loop's step after the statement: no dispatch between.
+                    if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
+                    if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
+                    DISPATCH();
+                }
+                // Entered: the cells go where the pushes would leave them, above the function value's (the
+                // call's record goes over that and the object's, as the member call writes it).
+                uint8_t* const fn = sp - 16 * size_t(argc + 2);
+                if (fn - 32 < QD_LIMIT) goto* table[run->firstSlot];
+                std::memcpy(fn + 32, cells, 16 * size_t(argc));
+                ClearReadErrors();
+                PushMethodRecord(f, fn, uint32_t(argc), cur, run->resumePc, run->callIdx + 1);
+                EnterMethodLocals(f, site->locals, site->callee, ref, target);
+                f->self = reinterpret_cast<CInstance*>(target);
+                args = ArgsOf(f->callRecord);
+                sp = f->callRecord;
+                lslots = f->locals ? f->locals->slots : nullptr;
+                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
+                if (site->callee != cur) {
+                    cur = site->callee;
+                    code = cur->code->code;
+                    slots = cur->code->slots;
+                    wordMap = cur->code->wordMap;
+                }
+                at = code + site->start;
+                idx = site->startIdx;
+                DISPATCH();
+            }
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as
                 // they lie; its code state lives in the loop's locals only (see `cur`). The common call, the
@@ -1603,6 +1766,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                    if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                        // (as the member call's run of the body)
+                        sp += 16 + 16 * size_t(argc);
+                        at += VM_InstructionSize(word);
+                        ++idx;
+                        if (slots[idx] == VM_SLOT_POPZ_VAR) {
+                            sp += 16;
+                            at += 4;
+                            ++idx;
+                        }
+                        DISPATCH();
+                    }
                     PushMethodRecord(f, sp, argc, cur, int32_t(at - code) + VM_InstructionSize(word), int32_t(idx + 1));
                     EnterMethodLocals(f, site->locals, callee, ref, target);
                     f->self = reinterpret_cast<CInstance*>(target);

@@ -551,6 +551,123 @@ const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) {
     return out;
 }
 
+namespace {
+bool MatchFieldBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
+    // Per item: whether it is a typed double (which only a .d.v operation may take) and its register.
+    bool typed[kVMFieldDepthMax];
+    uint8_t regs[kVMFieldDepthMax];
+    int depth = 0;
+    out->realOps = true;
+    // A variable's index in the body's list (added on first sight), or -1 when the list is full.
+    auto variable = [&](uint32_t ref, bool store) -> int {
+        int v = 0;
+        while (v < out->variableCount && out->variableRefs[v] != ref) ++v;
+        if (v == out->variableCount) {
+            if (v == kVMFieldVariablesMax) return -1;
+            out->variableRefs[v] = ref;
+            out->variableSlots[v] = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+            out->readFirst[v] = !store;
+            out->stored[v] = false;
+            ++out->variableCount;
+        }
+        if (store) out->stored[v] = true;
+        return v;
+    };
+    for (;;) {
+        if (offset == b->runSize) {
+            out->returns = false;
+            return depth == 0;
+        }
+        const Insn a = At(b, offset);
+        if (!a.valid) return false;
+        if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) {
+            out->returns = true;
+            out->result = regs[0];
+            return depth == 1 && !typed[0];
+        }
+        if (out->count == kVMFieldStepsMax) return false;
+        VMFieldStep& step = out->steps[out->count];
+        double c;
+        int32_t bytes, count;
+        int type;
+        const uint8_t op = uint8_t(a.word >> 24);
+        if (IsFieldAccess(a, VMOP_PUSH, false) && int16_t(a.word & 0xFFFF) == VM_SCOPE_SELF) {
+            const int v = variable(a.ref, false);
+            if (v < 0 || depth == kVMFieldDepthMax) return false;
+            step.kind = VMFieldStep::kField;
+            step.argument = uint8_t(v);
+            regs[depth] = uint8_t(v);
+            typed[depth++] = false;
+            offset = Next(a);
+        } else if (IsFieldAccess(a, VMOP_POP, false) && int16_t(a.word & 0xFFFF) == VM_SCOPE_SELF) {
+            const int v = variable(a.ref, true);
+            if (v < 0 || depth == 0 || typed[depth - 1]) return false;
+            step.kind = VMFieldStep::kStore;
+            step.argument = uint8_t(v);
+            --depth;
+            // An item still on the stack that stands for the variable would see the store in register form.
+            for (int k = 0; k < depth; ++k)
+                if (regs[k] == v) out->realOps = false;
+            const uint8_t src = regs[depth];
+            // The operation that made the value writes the variable's register itself.
+            if (out->opCount > 0 && out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase)
+                out->ops[out->opCount - 1].dst = uint8_t(v);
+            else
+                out->ops[out->opCount++] = {0, uint8_t(v), src, 0};
+            offset = Next(a);
+        } else if (IsPushVar(a)) {
+            const uint32_t n = a.ref & 0xFF;
+            if (int16_t(a.word & 0xFFFF) != VM_SCOPE_ARGUMENT || depth == kVMFieldDepthMax) return false;
+            step.kind = VMFieldStep::kArgument;
+            step.argument = uint8_t(n);
+            out->argumentsNeeded = std::max(out->argumentsNeeded, int32_t(n) + 1);
+            if (n >= 8) out->realOps = false;
+            regs[depth] = uint8_t(kVMFieldArgBase + (n & 7));
+            typed[depth++] = false;
+            offset = Next(a);
+        } else if (VM_ConstantAt(b, offset, &c, &bytes, &count, &type) &&
+                   ((type == VMT_VAR && ((a.word >> 16) & 0xF) != VMT_LONG) || (type == VMT_DOUBLE && count == 1))) {
+            // A constant converted to a value, or a push.d (which a .d.v operation alone takes): a real.
+            if (depth == kVMFieldDepthMax) return false;
+            step.kind = VMFieldStep::kReal;
+            step.c = c;
+            out->constants[out->constCount] = c;
+            regs[depth] = uint8_t(kVMFieldConstBase + out->constCount++);
+            typed[depth++] = type == VMT_DOUBLE;
+            offset += bytes;
+        } else if ((op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && ((a.word >> 8) & 0xF) == 0 &&
+                   (((a.word >> 16) & 0xFF) == 0x55 || ((a.word >> 16) & 0xFF) == 0x50)) {
+            // .v.v over two values; .d.v over a value and the typed double on top
+            if (depth < 2 || typed[depth - 2] || typed[depth - 1] != (((a.word >> 16) & 0xFF) == 0x50)) return false;
+            step.kind = VMFieldStep::kOperation;
+            step.op = op;
+            const uint8_t dst = uint8_t(kVMFieldTempBase + out->opCount);
+            out->ops[out->opCount++] = {op, dst, regs[depth - 2], regs[depth - 1]};
+            --depth;
+            regs[depth - 1] = dst;
+            typed[depth - 1] = false;
+            offset = Next(a);
+        } else {
+            return false;
+        }
+        ++out->count;
+    }
+}
+}  // namespace
+
+const VMFieldBody* VM_FieldBodyAt(VMBuffer* b, int32_t start) {
+    for (const VMFieldBody* p = b->fieldBodies; p; p = p->next)
+        if (p->start == start) return p;
+    VMFieldBody body;
+    if (!g_VM.fastPaths || !b->handlers || !MatchFieldBody(b, start, &body)) return nullptr;
+    auto* out = static_cast<VMFieldBody*>(MemoryManager_Alloc(sizeof(VMFieldBody), "VMBuffer", __LINE__, false));
+    *out = body;
+    out->start = start;
+    out->next = b->fieldBodies;
+    b->fieldBodies = out;
+    return out;
+}
+
 void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     if (!g_VM.fastPaths) return nullptr;
     VMCallRun run;
@@ -599,6 +716,67 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     }
     run.len = at - offset;
     auto* out = static_cast<VMCallRun*>(MemoryManager_Alloc(sizeof(VMCallRun), "VMBuffer", __LINE__, false));
+    *out = run;
+    return out;
+}
+
+void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
+    if (!g_VM.fastPaths) return nullptr;
+    VMMethodRun run;
+    run.firstSlot = uint8_t(firstSlot);
+    // The pushes up to the member's: the arguments, then the object twice.
+    VMCallOperand pushed[kVMCallRunArgsMax + 2];
+    int32_t n = 0, at = offset;
+    for (;;) {
+        const Insn a = At(b, at);
+        if (!a.valid) return nullptr;
+        double c;
+        int32_t bytes, count;
+        int type;
+        if (n == kVMCallRunArgsMax + 2) {
+            break;
+        } else if (IsPushVar(a)) {
+            pushed[n++] = {true, a.word, a.ref, 0};
+            run.count += 1;
+            at = Next(a);
+        } else if (VM_ConstantAt(b, at, &c, &bytes, &count, &type) && type == VMT_VAR &&
+                   ((a.word >> 16) & 0xF) != VMT_LONG) {
+            // (converted to a number value: a real, whatever the constant's own form)
+            pushed[n++] = {false, 0, 0, c};
+            run.count += count;
+            at += bytes;
+        } else {
+            break;
+        }
+    }
+    const Insn member = At(b, at);
+    if (n < 3 || !IsPushMember(member)) return nullptr;
+    const VMCallOperand& object = pushed[n - 1];
+    if (!object.variable || pushed[n - 2].variable != true || pushed[n - 2].word != object.word ||
+        pushed[n - 2].ref != object.ref)
+        return nullptr;
+    const Insn call = At(b, Next(member));
+    run.argc = n - 2;
+    // (the call.v's own slot, chosen after this one, is VM_SLOT_CALL_VALUE, with its site beside it)
+    if (!call.valid || ((call.word >> 24) & 0x1F) != (VMOP_CALL & 0x1F) || ((call.word >> 16) & 0xF) != VMT_VAR ||
+        int32_t(call.word & 0xFFFF) != run.argc)
+        return nullptr;
+    for (int32_t k = 0; k < run.argc; ++k) run.operands[k] = pushed[k];
+    run.objectWord = object.word;
+    run.objectRef = object.ref;
+    run.memberRef = member.ref;
+    run.callIdx = b->wordMap[call.offset >> 2];
+    run.count += 2;
+    at = Next(call);
+    run.resumePc = at;
+    const Insn pop = At(b, at);
+    if (pop.valid && (pop.word >> 16) == ((uint32_t(VMOP_POPZ) << 8) | VMT_VAR)) {
+        run.pops = true;
+        run.count += 1;
+        at = Next(pop);
+    }
+    run.len = at - offset;
+    auto* out = static_cast<VMMethodRun*>(MemoryManager_Alloc(sizeof(VMMethodRun), "VMBuffer", __LINE__, false));
     *out = run;
     return out;
 }
@@ -785,5 +963,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_CALL_PURE (the call's own handler)
     PushVarFast,           // VM_SLOT_RETURN_VAR (its push; the ret.v keeps its own slot)
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
+    nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

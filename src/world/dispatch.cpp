@@ -18,13 +18,20 @@
 namespace {
 bool SkipInstance(const CInstance* inst, uint64_t v) { return inst->marked || inst->deactivated || inst->passStamp > v; }
 
+// The k-th object a walk of (type, subtype) visits, or null past the list's end. The code a walk runs
+// may rebuild the lists (a parent set, an object deleted, an event cleared), which can move a list to a
+// larger block: the walk reads it as it stands now and keeps the count it began with.
+CObjectType* WalkedObject(int type, int subtype, int32_t k) {
+    if (k >= ObjectLists_Count(type, subtype)) return nullptr;
+    return Object_Get(ObjectLists_Items(type, subtype)[k]);
+}
+
 // The common walk over the objects of (type, subtype) with one pass value; `run` decides per instance.
 template <typename Run>
 void Walk(int type, int subtype, uint64_t v, Run run) {
     const int32_t count = ObjectLists_Count(type, subtype);
-    const int32_t* items = ObjectLists_Items(type, subtype);
     for (int32_t k = 0; k < count; ++k) {
-        CObjectType* t = Object_Get(items[k]);
+        CObjectType* t = WalkedObject(type, subtype, k);
         if (!t) continue;
         for (auto* n = t->ownInstances.first; n;) {
             auto* next = n->next;
@@ -43,9 +50,8 @@ void CommonWalk(int type, int subtype) {
     const uint64_t v = EventPass_Take();
     const ObjectListsState& lists = ObjectLists_State();
     const int32_t count = ObjectLists_Count(type, subtype);
-    const int32_t* items = ObjectLists_Items(type, subtype);
     for (int32_t k = 0; k < count; ++k) {
-        CObjectType* t = Object_Get(items[k]);
+        CObjectType* t = WalkedObject(type, subtype, k);
         if (!t) continue;
         FoundEvent found;
         bool haveFound = false;
@@ -272,9 +278,8 @@ void HandleMouseEnterLeave() {
     const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
     for (int subtype : {10, 11}) {
         const int32_t count = ObjectLists_Count(6, subtype);
-        const int32_t* items = ObjectLists_Items(6, subtype);
         for (int32_t k = 0; k < count; ++k) {
-            CObjectType* t = Object_Get(items[k]);
+            CObjectType* t = WalkedObject(6, subtype, k);
             if (!t) continue;
             for (auto* n = t->ownInstances.first; n && n->item; n = n->next) {
                 CInstance* inst = n->item;

@@ -1022,6 +1022,28 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "go: push.v $i$ scope=local\ncall.i the_object argc=0\npush.v $fn$ scope=local\ncall.v argc=1\npopz.v\n"
         "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
         "end: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        // obj.off(i) and obj.off(2), the object in a local, from a loop that makes the local a number at i = 5
+        // (the member read then fails); the same over two arguments, the first a string
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:0}{V}pop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:8}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\n{K:2}{V}push.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
+        "{K:5}set.{T}.v eq\nbf skip\n{K:3}{V}pop.v.v $o$ scope=local\nskip: push.v $i$ scope=local\n{K:1}add.{T}.v\n"
+        "pop.v.v $i$ scope=local\nb top\nend: call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v",
+        // methods that return a value, make locals of their own and call themselves, called from such statements
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:0}{V}pop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $o$ scope=local\npush.v $loc$ scope=-9 id=100004\ncall.v argc=1\n"
+        "pop.v.v $r$ scope=local\npush.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $rec$ scope=-9 id=100003\ncall.v argc=1\npush.v $r$ scope=local\nadd.v.v\npop.v.v $r$ scope=local\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\nend: push.v $r$ scope=local\n"
+        "call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nadd.v.v\nret.v",
+        ".locals 3\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.s \"s\"\nconv.s.v\npop.v.v $s$ scope=local\n"
+        "{K:0}{V}pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n{K:4}set.{T}.v lt\nbf end\n"
+        "push.v $i$ scope=local\npush.v $s$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $off$ scope=-9 id=100002\ncall.v argc=2\npopz.v\npush.v $i$ scope=local\n{K:1}add.{T}.v\n"
+        "pop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v",
     };
     auto expand = [](std::string text, const Form& form, const std::string& scope) {
         for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
@@ -1135,6 +1157,15 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
     member->code->Predecode();
     EXPECT_EQ(member->code->slots[1], VM_SLOT_PUSH_MEMBER);
+    // A method call statement over one object local is one run; over two different locals it is not.
+    CCode* statement = vm.Code(".locals 3\npush.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                               "push.v $off$ scope=-9 id=100002\ncall.v argc=1\npopz.v\npush.v $x$ scope=local\n"
+                               "push.v $o$ scope=local\npush.v $p$ scope=local\npush.v $off$ scope=-9 id=100002\n"
+                               "call.v argc=1\npopz.v");
+    statement->code->Predecode();
+    EXPECT_EQ(statement->code->slots[0], VM_SLOT_METHOD_RUN);
+    EXPECT_EQ(statement->code->slots[6], VM_SLOT_PUSH_VAR);
+    EXPECT_EQ(statement->code->slots[7], VM_SLOT_PUSH_VAR);
 }
 
 // Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
@@ -1169,6 +1200,44 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     // obj.add(b) on an object whose total is a (total += v, returned)
     programs.push_back(b + "call.i the_object argc=0\ncall.i the_object argc=0\npush.v $add$ scope=-9 id=100001\n"
                        "call.v argc=1\nret.v");
+    // obj.m(b), twice from one call site (the second time from the site's cache), of methods that only do
+    // total op= v and run off their end (run where they are called when the values allow), then obj.total;
+    // the call's own value; a first argument that holds a string (the method reads the second); the
+    // function value called from a local
+    const std::string object = "call.i the_object argc=0\n";
+    auto twice = [&](const std::string& call, const std::string& after, const std::string& before = "") {
+        return ".locals 6\n" + before + "push.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 2\n"
+               "conv.i.v\nset.v.v lt\nbf end\n" + call + "push.v $i$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
+               "pop.v.v $i$ scope=local\nb top\nend: " + after;
+    };
+    const std::string total = object + "push.v $total$ scope=-9 id=100000\nret.v";
+    for (const char* m : {"2", "3", "4"})
+        programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npopz.v\n", total));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100002\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v"));
+    programs.push_back(twice(b + "push.s \"s\"\nconv.s.v\n" + object + object + "push.v $m$ scope=-9 id=100005\ncall.v argc=2\n"
+                             "popz.v\n", total));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100003\npop.v.v $fn$ scope=local\n"
+                             "push.v $fn$ scope=local\ncall.v argc=1\npopz.v\n", total));
+    // the same statements with the object and the argument in locals (one step when the values allow), and
+    // a value of the call kept
+    const std::string locals = b + "pop.v.v $x$ scope=local\n" + object + "pop.v.v $o$ scope=local\n";
+    const std::string pushes = "push.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n";
+    for (const char* m : {"1", "2", "3", "4"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npopz.v\n", total, locals));
+    for (const char* m : {"1", "2"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                                 "push.v $r$ scope=local\nret.v", locals));
+    // methods of several statements over self's variables: two updates and the total returned (its value,
+    // then obj.count); a setter of an expression with a typed double returning another; the total before
+    // an update returned (an item that stands for a variable stored after it)
+    for (const char* m : {"6", "9"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=10000" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                                 "push.v $r$ scope=local\nret.v", locals));
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100006\ncall.v argc=1\npopz.v\n",
+                             object + "push.v $count$ scope=-9 id=100008\nret.v", locals));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100007\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v"));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
@@ -1176,6 +1245,21 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     auto results = [&](const std::string& m) {
         const int32_t add = vm.Script("k_add" + m, "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\n"
                                       "add.v.v\npop.v.v $total$ scope=self id=100000\npush.v $total$ scope=self id=100000\nret.v");
+        std::vector<int32_t> methods = {add};
+        for (const char* op : {"add", "sub", "mul"})
+            methods.push_back(vm.Script(std::string("k_") + op + m, std::string("push.v $total$ scope=self id=100000\n"
+                                        "push.v $v$ scope=-13 id=0\n") + op + ".v.v\npop.v.v $total$ scope=self id=100000\n"));
+        methods.push_back(vm.Script("k_second" + m, "push.v $total$ scope=self id=100000\npush.v $w$ scope=-13 id=1\n"
+                                    "sub.v.v\npop.v.v $total$ scope=self id=100000\n"));
+        const std::string total = "push.v $total$ scope=self id=100000\n", count = "push.v $count$ scope=self id=100008\n";
+        methods.push_back(vm.Script("k_pair" + m, total + "push.v $v$ scope=-13 id=0\nadd.v.v\npop.v.v $total$ scope=self "
+                                    "id=100000\n" + count + "push.i.e 1\nconv.i.v\nadd.v.v\npop.v.v $count$ scope=self "
+                                    "id=100008\n" + total + "ret.v"));
+        methods.push_back(vm.Script("k_set" + m, "push.v $v$ scope=-13 id=0\npush.d 2\nmul.d.v\npop.v.v $total$ scope=self "
+                                    "id=100000\n" + total + count + "sub.v.v\nret.v"));
+        methods.push_back(0);  // (slot 8: count)
+        methods.push_back(vm.Script("k_old" + m, total + total + "push.v $v$ scope=-13 id=0\nadd.v.v\n"
+                                    "pop.v.v $total$ scope=self id=100000\nret.v"));
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             for (const RValue& l : values) {
@@ -1183,9 +1267,12 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                     QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
                     *self->GetSlot(0) = l;
                     *self->GetSlot(1) = r;
-                    g_methodObject = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+                    g_methodObject = QDObjectBase_Alloc(10, VALUE_UNSET, true);
                     *g_methodObject->GetSlot(0) = l;
-                    RValue_NewScriptRef(g_methodObject->GetSlot(1))->script = g_scripts[size_t(add)];
+                    for (size_t k = 0; k < methods.size(); ++k)
+                        if (k + 1 != 8)
+                            RValue_NewScriptRef(g_methodObject->GetSlot(int32_t(k) + 1))->script = g_scripts[size_t(methods[k])];
+                    *g_methodObject->GetSlot(8) = r;
                     RValue result;
                     result.kind = VALUE_UNSET;
                     std::string error = vm.Run(src, &result, reinterpret_cast<CInstance*>(self));

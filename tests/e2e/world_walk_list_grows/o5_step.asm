@@ -1,0 +1,8 @@
+.builtin id
+push.s "o5 step "
+conv.s.v
+push.v $id$
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
