@@ -825,6 +825,23 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // A handler may leave the pc past the end: after one the position is checked (CHECKED_DISPATCH).
 // The lowest a push may take the stack pointer (read from the frame: the block grows only in handlers).
 #define QD_LIMIT (f->stackBlock + VM_STACK_MARGIN)
+// A method call's record and locals made: the loop goes on in the callee (its arguments above the record).
+#define QD_ENTER_METHOD(CALLEE, START, START_IDX)                  \
+    do {                                                           \
+        args = ArgsOf(f->callRecord);                              \
+        sp = f->callRecord;                                        \
+        lslots = f->locals ? f->locals->slots : nullptr;           \
+        lcap = lslots ? uint32_t(f->locals->capacity) : 0;         \
+        if ((CALLEE) != cur) {                                     \
+            cur = (CALLEE);                                        \
+            code = cur->code->code;                                \
+            slots = cur->code->slots;                              \
+            wordMap = cur->code->wordMap;                          \
+        }                                                          \
+        at = code + (START);                                       \
+        idx = (START_IDX);                                         \
+        DISPATCH();                                                \
+    } while (0)
 #define DISPATCH()                  \
     do {                            \
         goto* table[slots[idx]];    \
@@ -1672,19 +1689,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                                          int32_t(idx + 2));
                         EnterMethodLocals(f, site->locals, site->callee, ref, target);
                         f->self = reinterpret_cast<CInstance*>(target);
-                        args = ArgsOf(f->callRecord);
-                        sp = f->callRecord;
-                        lslots = f->locals ? f->locals->slots : nullptr;
-                        lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                        if (site->callee != cur) {
-                            cur = site->callee;
-                            code = cur->code->code;
-                            slots = cur->code->slots;
-                            wordMap = cur->code->wordMap;
-                        }
-                        at = code + site->start;
-                        idx = site->startIdx;
-                        DISPATCH();
+                        QD_ENTER_METHOD(site->callee, site->start, site->startIdx);
                     }
                 }
                 std::memcpy(sp, static_cast<const void*>(m), 16);
@@ -1735,19 +1740,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 PushMethodRecord(f, fn, uint32_t(argc), cur, run->resumePc, run->callIdx + 1);
                 EnterMethodLocals(f, site->locals, site->callee, ref, target);
                 f->self = reinterpret_cast<CInstance*>(target);
-                args = ArgsOf(f->callRecord);
-                sp = f->callRecord;
-                lslots = f->locals ? f->locals->slots : nullptr;
-                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                if (site->callee != cur) {
-                    cur = site->callee;
-                    code = cur->code->code;
-                    slots = cur->code->slots;
-                    wordMap = cur->code->wordMap;
-                }
-                at = code + site->start;
-                idx = site->startIdx;
-                DISPATCH();
+                QD_ENTER_METHOD(site->callee, site->start, site->startIdx);
             }
             L_CALL_VALUE: {
                 // call.v of a script's function value on an object: the arguments become the callee's as
@@ -1788,19 +1781,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     start = entry.start;
                     startIdx = entry.startIdx;
                 }
-                args = ArgsOf(f->callRecord);
-                sp = f->callRecord;
-                lslots = f->locals ? f->locals->slots : nullptr;
-                lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                if (callee != cur) {
-                    cur = callee;
-                    code = cur->code->code;
-                    slots = cur->code->slots;
-                    wordMap = cur->code->wordMap;
-                }
-                at = code + start;
-                idx = startIdx;
-                DISPATCH();
+                QD_ENTER_METHOD(callee, start, startIdx);
             }
         }
     general: {
@@ -1877,6 +1858,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
 done:
 #undef DISPATCH
 #undef CHECKED_DISPATCH
+#undef QD_ENTER_METHOD
 #undef QD_LIMIT
     Code_CurrentArgCount() = savedArgc;
     CopyResult(f, sp, result);

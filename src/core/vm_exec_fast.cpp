@@ -463,7 +463,7 @@ void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
 
 namespace {
 // The steps of a body from its entry up to its ret.v, or false when it is anything but arithmetic.
-bool MatchPureBody(const VMBuffer* b, int32_t offset, VMPureBody* out) {
+bool MatchBody(const VMBuffer* b, int32_t offset, VMPureBody* out) {
     // The stack type each item has in the words (VMT_VAR, or a typed constant's), and whether an item is
     // an operation's result.
     int types[kVMPureDepthMax];
@@ -538,21 +538,8 @@ bool MatchPureBody(const VMBuffer* b, int32_t offset, VMPureBody* out) {
 }
 }  // namespace
 
-const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) {
-    for (const VMPureBody* p = b->pureBodies; p; p = p->next)
-        if (p->start == start) return p;
-    VMPureBody body;
-    if (!g_VM.fastPaths || !b->handlers || !MatchPureBody(b, start, &body)) return nullptr;
-    auto* out = static_cast<VMPureBody*>(MemoryManager_Alloc(sizeof(VMPureBody), "VMBuffer", __LINE__, false));
-    *out = body;
-    out->start = start;
-    out->next = b->pureBodies;
-    b->pureBodies = out;
-    return out;
-}
-
 namespace {
-bool MatchFieldBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
+bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
     // Per item: whether it is a typed double (which only a .d.v operation may take) and its register.
     bool typed[kVMFieldDepthMax];
     uint8_t regs[kVMFieldDepthMax];
@@ -655,18 +642,30 @@ bool MatchFieldBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
 }
 }  // namespace
 
-const VMFieldBody* VM_FieldBodyAt(VMBuffer* b, int32_t start) {
-    for (const VMFieldBody* p = b->fieldBodies; p; p = p->next)
+namespace {
+VMPureBody*& KeptBodies(VMBuffer* b, const VMPureBody*) { return b->pureBodies; }
+VMFieldBody*& KeptBodies(VMBuffer* b, const VMFieldBody*) { return b->fieldBodies; }
+
+// The body of a kind the buffer keeps for an entry point, matched and kept on the first ask; null when the
+// entry's code is not of that shape (or the fast paths are off).
+template <typename Body>
+const Body* KeptBodyAt(VMBuffer* b, int32_t start) {
+    Body*& kept = KeptBodies(b, static_cast<const Body*>(nullptr));
+    for (const Body* p = kept; p; p = p->next)
         if (p->start == start) return p;
-    VMFieldBody body;
-    if (!g_VM.fastPaths || !b->handlers || !MatchFieldBody(b, start, &body)) return nullptr;
-    auto* out = static_cast<VMFieldBody*>(MemoryManager_Alloc(sizeof(VMFieldBody), "VMBuffer", __LINE__, false));
+    Body body;
+    if (!g_VM.fastPaths || !b->handlers || !MatchBody(b, start, &body)) return nullptr;
+    auto* out = static_cast<Body*>(MemoryManager_Alloc(sizeof(Body), "VMBuffer", __LINE__, false));
     *out = body;
     out->start = start;
-    out->next = b->fieldBodies;
-    b->fieldBodies = out;
+    out->next = kept;
+    kept = out;
     return out;
 }
+}  // namespace
+
+const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMPureBody>(b, start); }
+const VMFieldBody* VM_FieldBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMFieldBody>(b, start); }
 
 void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     if (!g_VM.fastPaths) return nullptr;
