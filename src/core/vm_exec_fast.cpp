@@ -667,36 +667,49 @@ const Body* KeptBodyAt(VMBuffer* b, int32_t start) {
 const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMPureBody>(b, start); }
 const VMFieldBody* VM_FieldBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMFieldBody>(b, start); }
 
+namespace {
+// A run of argument pushes from an offset, at most `most` of them: push.v of a whole local or argument, or a
+// constant converted to a number value (a real, whatever the constant's own form). The offset after them
+// (their number in *n, their instructions added to *count), or -1 where an instruction can't be read.
+int32_t ReadArgumentPushes(const VMBuffer* b, int32_t at, VMCallOperand* out, int32_t most, int32_t* n,
+                           int32_t* count) {
+    *n = 0;
+    for (;;) {
+        const Insn a = At(b, at);
+        if (!a.valid) return -1;
+        if (*n == most) return at;
+        double c;
+        int32_t bytes, insns;
+        int type;
+        if (IsPushVar(a)) {
+            out[(*n)++] = {true, a.word, a.ref, 0};
+            *count += 1;
+            at = Next(a);
+        } else if (VM_ConstantAt(b, at, &c, &bytes, &insns, &type) && type == VMT_VAR &&
+                   ((a.word >> 16) & 0xF) != VMT_LONG) {
+            out[(*n)++] = {false, 0, 0, c};
+            *count += insns;
+            at += bytes;
+        } else {
+            return at;
+        }
+    }
+}
+}  // namespace
+
 void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     if (!g_VM.fastPaths) return nullptr;
     VMCallRun run;
     run.firstSlot = uint8_t(firstSlot);
-    int32_t at = offset;
-    for (;;) {
-        const Insn a = At(b, at);
-        if (!a.valid) return nullptr;
-        double c;
-        int32_t bytes, count;
-        int type;
-        if (IsPushVar(a)) {
-            if (run.argc == kVMCallRunArgsMax) return nullptr;
-            VMCallOperand& o = run.operands[run.argc++];
-            o.variable = true;
-            o.word = a.word;
-            o.ref = a.ref;
-            run.reads = true;
-            run.count += 1;
-            at = Next(a);
-        } else if (VM_ConstantAt(b, at, &c, &bytes, &count, &type) && type == VMT_VAR &&
-                   ((a.word >> 16) & 0xF) != VMT_LONG) {
-            // (converted to a number value: a real, whatever the constant's own form)
-            if (run.argc == kVMCallRunArgsMax) return nullptr;
-            run.operands[run.argc++].c = c;
-            run.count += count;
-            at += bytes;
-        } else {
-            break;
-        }
+    // (one push more than a run may have: a call with more arguments is no run)
+    VMCallOperand pushed[kVMCallRunArgsMax + 1];
+    int32_t n = 0;
+    int32_t at = ReadArgumentPushes(b, offset, pushed, kVMCallRunArgsMax + 1, &n, &run.count);
+    if (at < 0 || n > kVMCallRunArgsMax) return nullptr;
+    run.argc = n;
+    for (int32_t k = 0; k < n; ++k) {
+        run.operands[k] = pushed[k];
+        if (pushed[k].variable) run.reads = true;
     }
     const Insn call = At(b, at);
     if (run.argc == 0 || !call.valid || b->slots[b->wordMap[at >> 2]] != VM_SLOT_CALL_SCRIPT ||
@@ -725,29 +738,9 @@ void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     run.firstSlot = uint8_t(firstSlot);
     // The pushes up to the member's: the arguments, then the object twice.
     VMCallOperand pushed[kVMCallRunArgsMax + 2];
-    int32_t n = 0, at = offset;
-    for (;;) {
-        const Insn a = At(b, at);
-        if (!a.valid) return nullptr;
-        double c;
-        int32_t bytes, count;
-        int type;
-        if (n == kVMCallRunArgsMax + 2) {
-            break;
-        } else if (IsPushVar(a)) {
-            pushed[n++] = {true, a.word, a.ref, 0};
-            run.count += 1;
-            at = Next(a);
-        } else if (VM_ConstantAt(b, at, &c, &bytes, &count, &type) && type == VMT_VAR &&
-                   ((a.word >> 16) & 0xF) != VMT_LONG) {
-            // (converted to a number value: a real, whatever the constant's own form)
-            pushed[n++] = {false, 0, 0, c};
-            run.count += count;
-            at += bytes;
-        } else {
-            break;
-        }
-    }
+    int32_t n = 0;
+    int32_t at = ReadArgumentPushes(b, offset, pushed, kVMCallRunArgsMax + 2, &n, &run.count);
+    if (at < 0) return nullptr;
     const Insn member = At(b, at);
     if (n < 3 || !IsPushMember(member)) return nullptr;
     const VMCallOperand& object = pushed[n - 1];

@@ -43,38 +43,23 @@ void Walk(int type, int subtype, uint64_t v, Run run) {
     }
 }
 
-// The instances of one object share its event: the walk finds it once per object, and again only when
-// the code it runs rebuilt the object lists (a parent set, an object deleted, an event cleared). An
-// instance of another object by now runs the event of its own.
+// The instances of one object share its event: the walk finds it once for a run of instances of one
+// object, and again when the code it runs rebuilt the object lists (a parent set, an object deleted, an
+// event cleared) or an instance is by now of another object.
 void CommonWalk(int type, int subtype) {
     const uint64_t v = EventPass_Take();
     const ObjectListsState& lists = ObjectLists_State();
-    const int32_t count = ObjectLists_Count(type, subtype);
-    for (int32_t k = 0; k < count; ++k) {
-        CObjectType* t = WalkedObject(type, subtype, k);
-        if (!t) continue;
-        FoundEvent found;
-        bool haveFound = false;
-        uint32_t foundIn = 0;
-        for (auto* n = t->ownInstances.first; n;) {
-            auto* next = n->next;
-            CInstance* inst = n->item;
-            if (!inst) break;
-            if (!SkipInstance(inst, v)) {
-                if (inst->object_index != t->index) {
-                    Event_Perform(inst, inst, type, subtype);
-                } else {
-                    if (!haveFound || foundIn != lists.generation) {
-                        found = Event_Find(inst, type, subtype);
-                        foundIn = lists.generation;
-                        haveFound = true;
-                    }
-                    Event_PerformFound(inst, inst, found, type, subtype);
-                }
-            }
-            n = next;
+    FoundEvent found;
+    int32_t foundFor = -1;
+    uint32_t foundIn = 0;
+    Walk(type, subtype, v, [&](CInstance* inst) {
+        if (inst->object_index != foundFor || foundIn != lists.generation) {
+            found = Event_Find(inst, type, subtype);
+            foundFor = inst->object_index;
+            foundIn = lists.generation;
         }
-    }
+        Event_PerformFound(inst, inst, found, type, subtype);
+    });
 }
 
 bool HasShape(const CInstance* inst) {
