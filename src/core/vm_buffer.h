@@ -201,7 +201,25 @@ struct VMCallRun {
     bool pops = false;                // the run ends in pop.v.v popRef
     uint32_t popRef = 0;
     VMCallOperand operands[kVMCallRunArgsMax];
+    // The run bound to its callee's body once the site resolved (kCallRunUnbound before): with a pure body
+    // whose operations serve over reals (kCallRunBound), the operations over one register file of this
+    // run's own: registers from 0 the variables the pushes read (boundReads of them, in order), from
+    // kVMBoundConstBase the constants (the pushed ones and the body's), then the operations' results; any
+    // other callee (kCallRunGeneral) takes the run over cells.
+    uint8_t bound = 0;
+    uint8_t boundReads = 0, boundConsts = 0, boundOpCount = 0, boundResult = 0;
+    bool boundClears = false;  // the run or the body reads a variable: the read errors are cleared
+    // Each read's cell: a local's slot in the dense slots, or (its bit in boundArguments) an argument.
+    uint32_t boundCell[kVMCallRunArgsMax];
+    uint32_t boundArguments = 0;
+    double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
+    VMPureOp boundOps[kVMPureStepsMax];
 };
+constexpr uint8_t kCallRunUnbound = 0, kCallRunBound = 1, kCallRunGeneral = 2;
+constexpr int kVMBoundConstBase = kVMCallRunArgsMax;
+constexpr int kVMBoundRegisters = kVMBoundConstBase + kVMCallRunArgsMax + 2 * kVMPureStepsMax;
+// Binds a call run to its site's pure body (null: none): the run's bound form and its state.
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure);
 // The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);

@@ -1498,17 +1498,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
                 const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
-                const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
-                if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, run->callIdx, run->callPc, VM_ReadI32(code + run->callPc + 4),
-                                           run->argc);
+                if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
+                    const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
+                    if (!site->callee)
+                        site = ResolveCallSite(cur->code, run->callIdx, run->callPc,
+                                               VM_ReadI32(code + run->callPc + 4), run->argc);
                     if (!site || !site->pure) {
                         // For good: the script table does not change while code runs.
                         const_cast<uint8_t*>(slots)[idx] = run->firstSlot;
                         goto* table[run->firstSlot];
                     }
+                    VM_BindCallRun(const_cast<VMCallRun*>(run), site->pure);
                 }
-                const VMPureBody* const pure = site->pure;
                 RValue* y = nullptr;
                 if (run->pops) {
                     y = LocalAt(lslots, lcap, run->popRef);
@@ -1516,32 +1517,51 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
-                if (!pure || g_VM.callHooks) goto* table[run->firstSlot];
-                // The arguments as reals in the registers (argument 0 the last pushed); any other value
-                // through cells as the pushes would leave them.
-                const int32_t argc = run->argc;
-                double regs[kVMPureRegisters];
-                int32_t k = 0;
-                for (; k < argc; ++k) {
-                    const VMCallOperand& o = run->operands[k];
-                    double* const reg = &regs[argc - 1 - k];
-                    if (!o.variable) *reg = o.c;
-                    else if (!ReadRealAt(lslots, lcap, args, o.word, o.ref, reg)) break;
-                }
+                if (g_VM.callHooks) goto* table[run->firstSlot];
                 double v;
-                if (k == argc && pure->realOps) {
-                    v = RunPureOps(pure, regs);
+                bool clears;
+                if (__builtin_expect(run->bound == kCallRunBound, 1)) {
+                    // The variables read as reals straight into the run's registers, the constants beside
+                    // them: the body's operations over them. A value of another kind: the run over cells.
+                    double regs[kVMBoundRegisters];
+                    const int32_t reads = run->boundReads;
+                    for (int32_t k = 0; k < reads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        const uint8_t* c;
+                        if (!((run->boundArguments >> k) & 1)) {
+                            if (n >= lcap) goto call_run_cells;
+                            c = reinterpret_cast<const uint8_t*>(&lslots[n]);
+                        } else {
+                            if (n >= args.Count()) goto call_run_cells;
+                            c = args.Cells() + 16 * n;
+                        }
+                        if (!RealKind(VMCell_Kind(c))) goto call_run_cells;
+                        regs[k] = VMCell_F64(c);
+                    }
+                    // (one or two constants, the common count, without a loop or a block copy)
+                    const int32_t consts = run->boundConsts;
+                    double* const kregs = regs + kVMBoundConstBase;
+                    if (consts > 0) kregs[0] = run->boundConstants[0];
+                    if (consts > 1) kregs[1] = run->boundConstants[1];
+                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
+                    v = RunBoundOps(run, regs);
+                    clears = run->boundClears;
                 } else {
+                call_run_cells:
+                    // Any value through cells as the pushes would leave them (argument 0 the last pushed).
+                    const VMPureBody* const pure = VM_CallSiteAt(slots, run->callIdx)->pure;
+                    const int32_t argc = run->argc;
                     alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
-                    for (k = 0; k < argc; ++k) {
+                    for (int32_t k = 0; k < argc; ++k) {
                         const VMCallOperand& o = run->operands[k];
                         uint8_t* const cell = cells + 16 * (argc - 1 - k);
                         if (!o.variable) StoreRealCell(cell, o.c);
                         else if (!ReadPlainAt(lslots, lcap, args, o.word, o.ref, cell)) goto* table[run->firstSlot];
                     }
                     if (!RunPureBody(pure, cells, uint32_t(argc), &v)) goto* table[run->firstSlot];
+                    clears = run->reads || pure->argumentsRead;
                 }
-                if (run->reads || pure->argumentsRead) ClearReadErrors();
+                if (clears) ClearReadErrors();
                 if (y) {
                     StoreRealCell(reinterpret_cast<uint8_t*>(y), v);
                 } else {

@@ -732,6 +732,51 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     return out;
 }
 
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
+    if (!pure || !pure->realOps || (pure->opCount > 0 && pure->result != pure->ops[pure->opCount - 1].dst)) {
+        run->bound = kCallRunGeneral;
+        return;
+    }
+    // Each argument's register (argument 0 the last pushed), then the body's constants and results.
+    uint8_t argument[kVMCallRunArgsMax];
+    uint8_t consts = 0, reads = 0;
+    for (int32_t k = 0; k < run->argc; ++k) {
+        const VMCallOperand& o = run->operands[k];
+        uint8_t& reg = argument[run->argc - 1 - k];
+        if (o.variable) {
+            // (a push.v of a whole local, or of an argument whose id has no bits 8-15: ReadArgumentPushes)
+            if (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) {
+                run->boundCell[reads] = uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
+            } else {
+                run->boundCell[reads] = o.ref & 0xFF;
+                run->boundArguments |= 1u << reads;
+            }
+            reg = reads++;
+        } else {
+            run->boundConstants[consts] = o.c;
+            reg = uint8_t(kVMBoundConstBase + consts++);
+        }
+    }
+    const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
+    for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
+    const uint8_t results = uint8_t(kVMBoundConstBase + consts);
+    const auto map = [&](uint8_t r) -> uint8_t {
+        if (r < kVMPureConstBase) return argument[r];  // (below argumentsNeeded, which the site's argc covers)
+        if (r < kVMPureTempBase) return uint8_t(bodyConsts + (r - kVMPureConstBase));
+        return uint8_t(results + (r - kVMPureTempBase));
+    };
+    for (int32_t k = 0; k < pure->opCount; ++k) {
+        const VMPureOp& o = pure->ops[k];
+        run->boundOps[k] = {o.op, map(o.dst), map(o.l), map(o.r)};
+    }
+    run->boundResult = map(pure->result);
+    run->boundReads = reads;
+    run->boundConsts = consts;
+    run->boundOpCount = pure->opCount;
+    run->boundClears = run->reads || pure->argumentsRead;
+    run->bound = kCallRunBound;
+}
+
 void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     if (!g_VM.fastPaths) return nullptr;
     VMMethodRun run;
