@@ -902,6 +902,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         } else {                                                                        \
             at += LEN;                                                                  \
             idx += COUNT;                                                               \
+            /* `if (x < C) return v`: the return without a dispatch between */         \
+            if (slots[idx] == VM_SLOT_RETURN_VAR) goto L_RETURN_VAR;                    \
         }                                                                               \
         DISPATCH();                                                                     \
     }
