@@ -198,8 +198,8 @@ struct VMCallRun {
     int32_t argc = 0;                 // operands, in push order (the last is argument 0)
     uint8_t firstSlot = 0;            // the first push's own slot
     bool reads = false;               // some operand is a push.v
-    bool pops = false;                // the run ends in pop.v.v popRef
-    uint32_t popRef = 0;
+    bool pops = false;                // the run ends in pop.v.v of a whole local: its dense slot
+    uint32_t popSlot = 0;
     VMCallOperand operands[kVMCallRunArgsMax];
     // The run bound to its callee's body once the site resolved (kCallRunUnbound before): with a pure body
     // whose operations serve over reals (kCallRunBound), the operations over one register file of this
@@ -209,9 +209,10 @@ struct VMCallRun {
     uint8_t bound = 0;
     uint8_t boundReads = 0, boundConsts = 0, boundOpCount = 0, boundResult = 0;
     bool boundClears = false;  // the run or the body reads a variable: the read errors are cleared
-    // Each read's cell: a local's slot in the dense slots, or (its bit in boundArguments) an argument.
+    // Each read's cell: the locals' slots in the dense slots first (boundLocalReads of them), then the
+    // arguments' numbers.
+    uint8_t boundLocalReads = 0;
     uint32_t boundCell[kVMCallRunArgsMax];
-    uint32_t boundArguments = 0;
     double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
     VMPureOp boundOps[kVMPureStepsMax];
 };

@@ -1514,7 +1514,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 }
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = LocalAt(lslots, lcap, run->popRef);
+                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
                     if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
@@ -1527,18 +1527,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     // them: the body's operations over them. A value of another kind: the run over cells.
                     double regs[kVMBoundRegisters];
                     const int32_t reads = run->boundReads;
-                    for (int32_t k = 0; k < reads; ++k) {
+                    const int32_t localReads = run->boundLocalReads;
+                    for (int32_t k = 0; k < localReads; ++k) {
                         const uint32_t n = run->boundCell[k];
-                        const uint8_t* c;
-                        if (!((run->boundArguments >> k) & 1)) {
-                            if (n >= lcap) goto call_run_cells;
-                            c = reinterpret_cast<const uint8_t*>(&lslots[n]);
-                        } else {
-                            if (n >= args.Count()) goto call_run_cells;
-                            c = args.Cells() + 16 * n;
-                        }
-                        if (!RealKind(VMCell_Kind(c))) goto call_run_cells;
-                        regs[k] = VMCell_F64(c);
+                        if (n >= lcap || !RealKind(lslots[n].kind)) goto call_run_cells;
+                        regs[k] = lslots[n].val;
+                    }
+                    for (int32_t k = localReads; k < reads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        regs[k] = VMCell_F64(args.Cells() + 16 * n);
                     }
                     // (one or two constants, the common count, without a loop or a block copy)
                     const int32_t consts = run->boundConsts;

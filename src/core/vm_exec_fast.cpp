@@ -722,7 +722,7 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     const Insn pop = At(b, at);
     if (IsPopLocal(pop, false)) {
         run.pops = true;
-        run.popRef = pop.ref;
+        run.popSlot = uint32_t(int32_t(pop.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
         run.count += 1;
         at = Next(pop);
     }
@@ -740,22 +740,22 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     // Each argument's register (argument 0 the last pushed), then the body's constants and results.
     uint8_t argument[kVMCallRunArgsMax];
     uint8_t consts = 0, reads = 0;
+    // The reads of locals, then those of arguments (a push.v of a whole local, or of an argument whose id
+    // has no bits 8-15: ReadArgumentPushes).
+    for (const bool local : {true, false}) {
+        for (int32_t k = 0; k < run->argc; ++k) {
+            const VMCallOperand& o = run->operands[k];
+            if (!o.variable || (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) != local) continue;
+            run->boundCell[reads] = local ? uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE) : o.ref & 0xFF;
+            argument[run->argc - 1 - k] = reads++;
+        }
+        if (local) run->boundLocalReads = reads;
+    }
     for (int32_t k = 0; k < run->argc; ++k) {
         const VMCallOperand& o = run->operands[k];
-        uint8_t& reg = argument[run->argc - 1 - k];
-        if (o.variable) {
-            // (a push.v of a whole local, or of an argument whose id has no bits 8-15: ReadArgumentPushes)
-            if (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) {
-                run->boundCell[reads] = uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
-            } else {
-                run->boundCell[reads] = o.ref & 0xFF;
-                run->boundArguments |= 1u << reads;
-            }
-            reg = reads++;
-        } else {
-            run->boundConstants[consts] = o.c;
-            reg = uint8_t(kVMBoundConstBase + consts++);
-        }
+        if (o.variable) continue;
+        run->boundConstants[consts] = o.c;
+        argument[run->argc - 1 - k] = uint8_t(kVMBoundConstBase + consts++);
     }
     const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
     for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
