@@ -747,6 +747,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
+    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
+    // loop's step that stored that variable goes on there with the value it stored.
+    static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
@@ -759,10 +762,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         void* const compares[] = {&&L_##P##_LT_BF, &&L_##P##_LT_BT, &&L_##P##_LE_BF, &&L_##P##_LE_BT,       \
                                   &&L_##P##_EQ_BF, &&L_##P##_EQ_BT, &&L_##P##_NE_BF, &&L_##P##_NE_BT,       \
                                   &&L_##P##_GE_BF, &&L_##P##_GE_BT, &&L_##P##_GT_BF, &&L_##P##_GT_BT};      \
+        void* const known[] = {&&K_##P##_LT_BF, &&K_##P##_LT_BT, &&K_##P##_LE_BF, &&K_##P##_LE_BT,          \
+                               &&K_##P##_EQ_BF, &&K_##P##_EQ_BT, &&K_##P##_NE_BF, &&K_##P##_NE_BT,          \
+                               &&K_##P##_GE_BF, &&K_##P##_GE_BT, &&K_##P##_GT_BF, &&K_##P##_GT_BT};         \
         static_assert(LAST - FIRST + 1 == sizeof compares / sizeof compares[0]);                           \
         for (int i = 0; i <= LAST - FIRST; ++i) table[FIRST + i] = compares[i];                            \
+        for (int i = 0; i <= LAST - FIRST; ++i) knownEntry[FIRST + i] = known[i];                          \
     }
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_FUSED_COMPARE_BRANCH] = &&K_VM_SLOT_FUSED_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(CMP, VM_SLOT_FUSED_COMPARE_FIRST, VM_SLOT_FUSED_COMPARE_LAST)
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
@@ -786,6 +794,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
@@ -881,6 +890,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         uint32_t word;
         // The value a fast return gives the caller, read before the callee's locals and arguments go.
         alignas(16) uint8_t returned[16];
+        // The variable a compare-and-branch run tests (read there, or stored by the loop's step before it).
+        double tested = 0;
         CHECKED_DISPATCH(f->pc);
         {
             // A compare-and-branch run: push.v X, a constant C, the comparison and bt|bf (target checked by
@@ -888,15 +899,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // run reads them from its words, a run over a constant in any other form from its record. One
             // block per comparison kind and branch, so that the test is a single compare; the generic block
             // of each form reads both.
-#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT)                  \
+#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT, KNOWN)           \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
-        double x;                                                                       \
-        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
+    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        if (TestValues(KIND, x, C) == (TAKEN)) {                                        \
+        if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
         } else {                                                                        \
@@ -908,27 +919,29 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         DISPATCH();                                                                     \
     }
 // push.v X; push.d C; set.d.v; bt|bf
-#define QD_D_COMPARE(KIND, TAKEN)                                                                                \
+#define QD_D_COMPARE(KIND, TAKEN, KNOWN)                                                                         \
     QD_COMPARE_RUN(KIND, TAKEN, VM_ReadF64(at + 12), at + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset(), \
-                   wordMap[(at - code) >> 2], 28, 4)
-#define QD_K_COMPARE(KIND, TAKEN)                                                                      \
-    {                                                                                                  \
-        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                               \
-        QD_COMPARE_RUN(KIND, TAKEN, u->c, code + u->targetPc, u->targetIdx, u->len, u->count)          \
-    }
-// The twelve blocks of a form: a label per comparison kind and branch.
-#define QD_COMPARE_BLOCKS(P, RUN)                                                             \
-    L_##P##_LT_BF: RUN(VMCMP_LT, false) L_##P##_LT_BT: RUN(VMCMP_LT, true)                   \
-    L_##P##_LE_BF: RUN(VMCMP_LE, false) L_##P##_LE_BT: RUN(VMCMP_LE, true)                   \
-    L_##P##_EQ_BF: RUN(VMCMP_EQ, false) L_##P##_EQ_BT: RUN(VMCMP_EQ, true)                   \
-    L_##P##_NE_BF: RUN(VMCMP_NE, false) L_##P##_NE_BT: RUN(VMCMP_NE, true)                   \
-    L_##P##_GE_BF: RUN(VMCMP_GE, false) L_##P##_GE_BT: RUN(VMCMP_GE, true)                   \
-    L_##P##_GT_BF: RUN(VMCMP_GT, false) L_##P##_GT_BT: RUN(VMCMP_GT, true)
+                   wordMap[(at - code) >> 2], 28, 4, KNOWN)
+// (the record read where it is used: a loop's step enters past the read of X)
+#define QD_K_COMPARE(KIND, TAKEN, KNOWN)                                                                    \
+    QD_COMPARE_RUN(KIND, TAKEN, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,   \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len,                    \
+                   VM_FusedRunAt(slots, idx)->count, KNOWN)
+// The twelve blocks of a form: a label per comparison kind and branch, and each one's entry with X known.
+#define QD_COMPARE_BLOCKS(P, RUN)                                                                       \
+    L_##P##_LT_BF: RUN(VMCMP_LT, false, K_##P##_LT_BF) L_##P##_LT_BT: RUN(VMCMP_LT, true, K_##P##_LT_BT) \
+    L_##P##_LE_BF: RUN(VMCMP_LE, false, K_##P##_LE_BF) L_##P##_LE_BT: RUN(VMCMP_LE, true, K_##P##_LE_BT) \
+    L_##P##_EQ_BF: RUN(VMCMP_EQ, false, K_##P##_EQ_BF) L_##P##_EQ_BT: RUN(VMCMP_EQ, true, K_##P##_EQ_BT) \
+    L_##P##_NE_BF: RUN(VMCMP_NE, false, K_##P##_NE_BF) L_##P##_NE_BT: RUN(VMCMP_NE, true, K_##P##_NE_BT) \
+    L_##P##_GE_BF: RUN(VMCMP_GE, false, K_##P##_GE_BF) L_##P##_GE_BT: RUN(VMCMP_GE, true, K_##P##_GE_BT) \
+    L_##P##_GT_BF: RUN(VMCMP_GT, false, K_##P##_GT_BF) L_##P##_GT_BT: RUN(VMCMP_GT, true, K_##P##_GT_BT)
             QD_COMPARE_BLOCKS(CMP, QD_D_COMPARE)
             L_VM_SLOT_FUSED_COMPARE_BRANCH:
-                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
+                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT,
+                             K_VM_SLOT_FUSED_COMPARE_BRANCH)
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
-            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
+            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
+                                             K_K_COMPARE_BRANCH)
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE
@@ -989,18 +1002,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 DISPATCH();
             }
+// The end of a loop's step that stored the real VALUE in the whole local REF, at the loop's test: a test of
+// that local goes on with the value (the read would find it there, a real), anything else is dispatched.
+// Back into the whole-loop step when the test heads one: a loop that left it for the message pump returns
+// to it on its next pass.
+#define QD_STEP_TO_TEST(REF, VALUE)                                                                \
+    do {                                                                                           \
+        void* const known = knownEntry[slots[idx]];                                                \
+        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+            ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
+            tested = (VALUE);                                                                      \
+            goto* known;                                                                           \
+        }                                                                                          \
+        goto* table[slots[idx]];                                                                   \
+    } while (0)
             L_VM_SLOT_FUSED_STORE_LOOP: {
                 word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
-                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
+                const uint32_t yref = VM_ReadU32(at + 28);
+                RValue* y = LocalAt(lslots, lcap, yref);
                 double x;
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                const double stored = op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c;
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += 32;
                 idx += 4;
                 // The message pump is due: the branch goes through its general handler.
@@ -1008,9 +1037,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++bc;
                 at += 4 * VMOpcode{VM_ReadU32(at)}.BranchOffset();
                 idx = wordMap[(at - code) >> 2];
-                // Back into the whole-loop step when the test heads one: a loop that left it for the
-                // message pump returns to it on its next pass.
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
             // push.v X; push.d C; add|sub|mul.d.v, a block per operation
 #define QD_ARITH_PUSH(OP)                                                                                   \
@@ -1162,16 +1189,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
+                const double stored = LoopOp(u->op, x, u->c);
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += u->len;
                 idx += u->count;
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
+                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
+#undef QD_STEP_TO_TEST
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
