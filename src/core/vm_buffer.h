@@ -63,6 +63,18 @@ private:
     void PredecodeWords();
 };
 
+// A compare-and-branch run at a code's entry over one of its arguments, one side of which returns an
+// argument as it stands (push.v Y; ret.v): the test (the comparison kind, the constant) and the result of
+// it that leads there. `argument` kVMNoLeafGuard: none.
+struct VMLeafGuard {
+    double c = 0;
+    uint8_t argument = 0xFF, returned = 0, kind = 0;
+    bool when = false;
+};
+constexpr uint8_t kVMNoLeafGuard = 0xFF;
+// The leaf guard at a pre-decoded buffer's entry point, or false.
+bool VM_LeafGuardAt(const VMBuffer* buffer, int32_t start, VMLeafGuard* out);
+
 // A call.i site's callee, checked once: its buffer is pre-decoded and the entry point starts an
 // instruction. Code entries do not change their buffer, start or flags, so the check holds for good.
 struct VMCallSite {
@@ -81,6 +93,9 @@ struct VMCallSite {
     // The callee's body as arithmetic over this site's arguments, worked out at the call site when the
     // values allow (else the call is made); null when the body is anything else.
     const VMPureBody* pure = nullptr;
+    // A callee whose entry is `if (argument X <cmp> C) return argument Y` (VMLeafGuard): when X holds a
+    // real for which the test takes the return and every argument is plain, the call gives Y unmade.
+    VMLeafGuard guard;
 };
 
 // A call.v site's last script function value called on an object: the script, the code entry it had then

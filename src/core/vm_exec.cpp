@@ -443,6 +443,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     // takes a slot of its own, so that the other calls test nothing for it.
     const VMPureBody* pure = VM_PureBodyAt(cb, start);
     site.pure = pure && pure->argumentsNeeded <= argc ? pure : nullptr;
+    VMLeafGuard guard;
+    if (!site.pure && VM_LeafGuardAt(cb, start, &guard) && guard.argument < argc && guard.returned < argc)
+        site.guard = guard;
     if (site.pure) b->slots[idx] = VM_SLOT_CALL_PURE;
     site.callee = callee;
     return &site;
@@ -649,6 +652,13 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     ClearReadErrors();
     if (body->returns) std::memcpy(result, stack, 16);
     else StoreRealCell(result, 0.0);
+    return true;
+}
+
+// Whether every argument cell is a plain value (nothing a return would let go).
+[[gnu::noinline]] bool PlainArguments(const uint8_t* args, uint32_t argc) {
+    for (uint32_t i = 0; i < argc; ++i)
+        if (!vm_fast::PlainKind(VMCell_Kind(args + 16 * i))) return false;
     return true;
 }
 
@@ -1446,6 +1456,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // (The record below the arguments leaves the margin above the block's start.)
                 if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
+                if (site->guard.argument != kVMNoLeafGuard) {
+                    // `if (X <cmp> C) return Y` at the callee's entry: with X a real that takes the return, Y
+                    // plain, the other arguments plain (nothing for the return to let go) and the message
+                    // pump not due at the branch, the call's value is Y, as the return would leave it.
+                    // (One argument: X itself, a real.)
+                    const VMLeafGuard& g = site->guard;
+                    const uint8_t* const cx = sp + 16 * size_t(g.argument);
+                    const uint32_t argc = VM_RecordArgCount(site->state);
+                    if (RealKind(VMCell_Kind(cx)) && TestValues(g.kind, VMCell_F64(cx), g.c) == g.when &&
+                        ((bc + 1) & 4095u) != 0 && (argc == 1 || PlainArguments(sp, argc))) {
+                        ++bc;
+                        ClearReadErrors();
+                        alignas(16) uint8_t value[16];
+                        std::memcpy(value, sp + 16 * size_t(g.returned), 16);
+                        sp += 16 * size_t(argc) - 16;
+                        std::memcpy(sp, value, 16);
+                        at += 8;
+                        ++idx;
+                        DISPATCH();
+                    }
+                }
                 CCode* const callee = site->callee;
                 VMBuffer* const cb = site->buffer;
                 uint8_t* rec = sp - sizeof(VMCallRecord);

@@ -665,6 +665,31 @@ const Body* KeptBodyAt(VMBuffer* b, int32_t start) {
 }  // namespace
 
 const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMPureBody>(b, start); }
+
+bool VM_LeafGuardAt(const VMBuffer* b, int32_t start, VMLeafGuard* out) {
+    VMFusedRun run;
+    if (!g_VM.fastPaths || !b->handlers || !MatchCompareBranchK(b, start, &run) || run.op < VMCMP_LT ||
+        run.op > VMCMP_GT)
+        return false;
+    const Insn x = At(b, start);  // (a push.v of a whole local, or of an argument below 256: IsPushVar)
+    if (int16_t(x.word & 0xFFFF) != VM_SCOPE_ARGUMENT) return false;
+    // The side that returns an argument: where the run goes on when the test does not take the branch, or
+    // the branch's target.
+    for (const bool taken : {false, true}) {
+        const Insn y = At(b, taken ? run.targetPc : start + run.len);
+        const Insn r = At(b, Next(y));
+        if (!IsPushVar(y) || int16_t(y.word & 0xFFFF) != VM_SCOPE_ARGUMENT || !r.valid ||
+            (r.word >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR))
+            continue;
+        out->c = run.c;
+        out->argument = uint8_t(x.ref & 0xFF);
+        out->returned = uint8_t(y.ref & 0xFF);
+        out->kind = run.op;
+        out->when = taken == (run.taken != 0);
+        return true;
+    }
+    return false;
+}
 const VMFieldBody* VM_FieldBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<VMFieldBody>(b, start); }
 
 namespace {

@@ -406,4 +406,61 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
     RValue_ReleaseToUndefined(&r);
 }
 
+// Scripts whose entry is `if (X <cmp> C) return Y` over their arguments give what the call gives, for every
+// argument kind, at and around the constant (the epsilon), with the return on either side of the branch and
+// Y another argument than X; also across the message pump's branch count (many calls from one loop).
+TEST_F(VMCalls, LeafGuardedBodiesGiveWhatTheCallGives) {
+    vm.AddBuiltin("int32_of", MakeInt32);
+    vm.AddBuiltin("bool_of", MakeBool);
+    const std::string a0 = "push.v $a$ scope=-13 id=0\n", a1 = "push.v $b$ scope=-13 id=1\n";
+    // g_lt: n < 2 ? n : n - 1 (push.d form); g_ge: a >= 3 ? b : 7 (integer constant, the return on the taken
+    // side); g_eq: a == 0.3 ? a : 0; g_str: a < 2 ? a : "s" + a (a string argument on either side).
+    vm.Script("g_lt", a0 + "push.d 2\nset.d.v lt\nbf r\n" + a0 + "ret.v\nr: " + a0 + "push.d 1\nsub.d.v\nret.v");
+    vm.Script("g_ge", a0 + "push.i.e 3\nconv.i.v\nset.v.v ge\nbt y\npush.d 7\nconv.d.v\nret.v\ny: " + a1 + "ret.v");
+    vm.Script("g_eq", a0 + "push.d 0.3\nset.d.v eq\nbf r\n" + a0 + "ret.v\nr: push.d 0\nconv.d.v\nret.v");
+    const std::string text = "push.s \"ab\"\nconv.s.v\n";
+    const std::string values[] = {Num(1), Num(2), Num(1.9999999999), Num(3), Num(-5), Num(0.1) + Num(0.2) + "add.v.v\n",
+                                  Num(1) + "call.i int32_of argc=1\n", Num(4) + "call.i int32_of argc=1\n",
+                                  "push.l 1\nconv.l.v\n", Num(1) + "call.i bool_of argc=1\n", text};
+    int cases = 0;
+    for (const char* callee : {"g_lt", "g_ge", "g_eq"}) {
+        const int argc = std::string(callee) == "g_ge" ? 2 : 1;
+        for (const std::string& x : values) {
+            for (const std::string& y : {Num(9), text}) {
+                // Each call made twice from one site in a loop (the first resolves it), its value added up.
+                const std::string call = (argc == 2 ? y : "") + x + "call.i " + callee + " argc=" + std::to_string(argc) + "\n";
+                const std::string src = ".locals 4\n" + Num(0) + "pop.v.v $r$ scope=local\n" + Num(0) +
+                                        "pop.v.v $n$ scope=local\ntop: " + call + "push.v $r$ scope=local\nadd.v.v\n"
+                                        "pop.v.v $r$ scope=local\npush.v $n$ scope=local\npush.d 1\nadd.d.v\n"
+                                        "pop.v.v $n$ scope=local\npush.v $n$ scope=local\npush.d 2\nset.d.v lt\nbt top\n"
+                                        "push.v $r$ scope=local\nret.v";
+                std::string results[2];
+                for (bool fast : {true, false}) {
+                    g_VM.fastPaths = fast;
+                    RValue r;
+                    r.kind = VALUE_UNSET;
+                    const std::string error = vm.Run(src, &r);
+                    results[fast ? 0 : 1] = Describe(r, error);
+                    RValue_ReleaseToUndefined(&r);
+                }
+                g_VM.fastPaths = true;
+                EXPECT_EQ(results[0], results[1]) << callee << "\n" << src;
+                ++cases;
+                if (argc == 1) break;  // (one argument: no Y of its own)
+            }
+        }
+    }
+    EXPECT_EQ(cases, 11 * 4);
+    // By value, and over 20,000 calls (the message pump's branch count passes 4096 several times): fib(20).
+    vm.Script("g_fib", a0 + "push.i.e 2\nconv.i.v\nset.v.v lt\nbf r\n" + a0 + "ret.v\nr: " + a0 +
+                           "push.i.e 1\nconv.i.v\nsub.v.v\ncall.i g_fib argc=1\n" + a0 +
+                           "push.i.e 2\nconv.i.v\nsub.v.v\ncall.i g_fib argc=1\nadd.v.v\nret.v");
+    RValue r;
+    EXPECT_EQ(vm.Run(Num(20) + "call.i g_fib argc=1\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "real 6765 flags 0");
+    EXPECT_EQ(vm.Run(Num(2.5) + "call.i g_lt argc=1\n" + Num(1.5) + "call.i g_lt argc=1\nadd.v.v\nret.v", &r), "");
+    EXPECT_EQ(Describe(r, ""), "real 3 flags 0");
+    RValue_ReleaseToUndefined(&r);
+}
+
 }  // namespace
