@@ -136,23 +136,28 @@ struct VMPureBody {
 // The pure body of a pre-decoded buffer's entry point (kept by the buffer), or null.
 const VMPureBody* VM_PureBodyAt(VMBuffer* buffer, int32_t start);
 
-// A method body that, from its entry, is a straight run of statements over self's whole variables, the
-// call's arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables,
-// then its end (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32
-// or int64: those it stores first excepted) and every variable it stores a plain value, it cannot fail, call,
-// branch or reach anything else, and it gives what the handlers give.
+// A method body that, from its entry, is a run of statements over self's whole variables, the call's
+// arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables, forward
+// compare-and-branches between statements (set then bt or bf, the stack empty at both ends), then its end
+// (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32 or int64:
+// those it stores first excepted, in a body without branches) and every variable it stores a plain value,
+// it cannot fail, call or reach anything else, and it gives what the handlers give.
 struct VMFieldStep {
-    enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore };
+    enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore, kCompareBranch };
     Kind kind = kField;
-    uint8_t op = 0;          // kOperation: the opcode
-    uint8_t argument = 0;    // kArgument: the argument; kField, kStore: the variable (VMFieldBody::fieldRefs)
+    uint8_t op = 0;          // kOperation: the opcode; kCompareBranch: the comparison (VMCMP_*), 8 added for bt
+    uint8_t argument = 0;    // kArgument: the argument; kField, kStore: the variable (VMFieldBody::fieldRefs);
+                             // kCompareBranch: the step the branch goes to
     double c = 0;            // kReal
 };
+// A register-form operation that compares l with r and goes on at operation dst when the branch is taken
+// (op: kVMFieldBranchOp, the comparison and 8 for bt).
+constexpr uint8_t kVMFieldBranchOp = 0x80;
 constexpr int kVMFieldStepsMax = 24;
 constexpr int kVMFieldDepthMax = 8;
 constexpr int kVMFieldVariablesMax = 8;
 // The same body as operations over registers of doubles, for variables read and arguments that are all
-// reals: registers 0-7 self's variables (a store writes its register, and the variables stored go back at
+// reals: registers 0-7 self's variables (a store writes its register, and the variables written go back at
 // the end), from kVMFieldArgBase the arguments, from kVMFieldConstBase the constants, from kVMFieldTempBase
 // the operations' results. An operation 0 copies l to dst.
 constexpr int kVMFieldArgBase = kVMFieldVariablesMax, kVMFieldConstBase = kVMFieldArgBase + 8,
@@ -163,6 +168,7 @@ struct VMFieldBody {
     int32_t start = 0;            // the entry offset
     int32_t count = 0;            // steps
     int32_t argumentsNeeded = 0;  // one above the highest argument read
+    int32_t branches = 0;         // compare-and-branches (each run at most once)
     bool returns = false;         // ends in ret.v of the one value left (else in the end: the real 0)
     VMFieldStep steps[kVMFieldStepsMax];
     // Self's variables the body reaches: each one's reference, whether it is read before any store to it

@@ -569,14 +569,25 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
 // A field body's steps over value cells, with the handlers' integer and bool rules (RunFieldBody, once its
 // values are checked). Out of line: the register form stays lean.
 [[gnu::noinline]] bool RunFieldSteps(const VMFieldBody* body, RValue* const* vars, const uint8_t* args,
-                                     uint8_t* result) {
+                                     uint8_t* result, uint32_t* branches) {
     using namespace vm_fast;
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
     uint8_t* top = stack;  // the next item's cell
+    uint32_t ran = 0;
     for (int32_t k = 0; k < count; ++k) {
         const VMFieldStep& step = body->steps[k];
         switch (step.kind) {
+        case VMFieldStep::kCompareBranch: {
+            // (as set.v.v then bt or bf: the items are numbers)
+            top -= 32;
+            const uint32_t kl = VMCell_Kind(top), kr = VMCell_Kind(top + 16);
+            const double d = RealKind(kl) && RealKind(kr) ? VMCell_F64(top) - VMCell_F64(top + 16)
+                                                          : MixedDiff(top, kl, top + 16, kr);
+            ++ran;
+            if (TestDiff(step.op & 7, d) == ((step.op & 8) != 0)) k = int32_t(step.argument) - 1;
+            break;
+        }
         case VMFieldStep::kField: std::memcpy(top, static_cast<const void*>(vars[step.argument]), 16); top += 16; break;
         case VMFieldStep::kArgument: std::memcpy(top, args + 16 * size_t(step.argument), 16); top += 16; break;
         case VMFieldStep::kReal: StoreRealCell(top, step.c); top += 16; break;
@@ -598,6 +609,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     ClearReadErrors();
     if (body->returns) std::memcpy(result, stack, 16);
     else StoreRealCell(result, 0.0);
+    *branches = ran;
     return true;
 }
 
@@ -606,13 +618,16 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
 // cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
 // arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
 // holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
+// A body's branches count as the loop's (bc on entry; the branches run in *branches): one that would be a
+// multiple of 4096 goes to the general path there (the message pump), so such a run makes the call.
 inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site, const CScriptRef* ref,
                                                         QDObjectBase* target, const uint8_t* args, uint32_t argc,
-                                                        uint8_t* result) {
+                                                        uint8_t* result, uint32_t bc, uint32_t* branches) {
     using namespace vm_fast;
     if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
         return false;
     const VMFieldBody* const body = site->body;
+    if (body->branches != 0 && (bc & 4095u) + uint32_t(body->branches) >= 4096u) return false;
     // Every value checked first, so that once the body runs nothing can fail: its operations then see
     // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
     // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
@@ -673,24 +688,46 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
         for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
-        for (int32_t k = 0; k < body->opCount; ++k) {
-            const VMPureOp& op = body->ops[k];
-            const double l = regs[op.l], r = regs[op.r];
-            regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+        if (body->branches == 0) {
+            for (int32_t k = 0; k < body->opCount; ++k) {
+                const VMPureOp& op = body->ops[k];
+                const double l = regs[op.l], r = regs[op.r];
+                regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+            }
+            for (int32_t v = 0; v < body->variableCount; ++v)
+                if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
+            *branches = 0;
+        } else {
+            // Only the variables whose stores ran go back.
+            uint32_t written = 0, ran = 0;
+            for (int32_t k = 0; k < body->opCount;) {
+                const VMPureOp& op = body->ops[k];
+                const double l = regs[op.l], r = regs[op.r];
+                if (op.op & kVMFieldBranchOp) {
+                    ++ran;
+                    k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
+                    continue;
+                }
+                regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+                if (op.dst < kVMFieldVariablesMax) written |= 1u << op.dst;
+                ++k;
+            }
+            for (int32_t v = 0; v < body->variableCount; ++v)
+                if (written & (1u << v)) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
+            *branches = ran;
         }
-        for (int32_t v = 0; v < body->variableCount; ++v)
-            if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
         ClearReadErrors();
         StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
         return true;
     }
-    return RunFieldSteps(body, vars, args, result);
+    return RunFieldSteps(body, vars, args, result, branches);
 }
 
 // RunFieldBody out of line, for the member call and call.v paths: the loop's own registers stay its own.
 [[gnu::noinline]] bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref, QDObjectBase* target,
-                                    const uint8_t* args, uint32_t argc, uint8_t* result) {
-    return FieldBodyRun(site, ref, target, args, argc, result);
+                                    const uint8_t* args, uint32_t argc, uint8_t* result, uint32_t bc,
+                                    uint32_t* branches) {
+    return FieldBodyRun(site, ref, target, args, argc, result, bc, branches);
 }
 
 // What a method call statement's run (VMMethodRun) found when its call is the site's cached method: the
@@ -698,6 +735,7 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
 struct MethodStatement {
     const CScriptRef* ref;
     QDObjectBase* target;
+    uint32_t branches;  // the body's branches run (kStatementRan)
     alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
 };
 enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
@@ -706,7 +744,7 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
 // kStatementGeneral for anything else (the statement's own instructions decide). Out of line, as
 // RunFieldBody.
 [[gnu::noinline]] int RunMethodStatement(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
-                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result,
+                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
                                          MethodStatement* out) {
     using namespace vm_fast;
     const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
@@ -729,7 +767,8 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
         if (!c || !PlainKind(VMCell_Kind(c))) return kStatementGeneral;
         std::memcpy(cell, c, 16);
     }
-    if (site->body && FieldBodyRun(site, ref, target, out->cells, uint32_t(argc), result)) return kStatementRan;
+    if (site->body && FieldBodyRun(site, ref, target, out->cells, uint32_t(argc), result, bc, &out->branches))
+        return kStatementRan;
     out->ref = ref;
     out->target = target;
     return kStatementEnter;
@@ -1755,7 +1794,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                        if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                        uint32_t branches;
+                        if (site->body &&
+                            RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                            bc += branches;
                             // The call's value in place of its function value, object and arguments; a popz.v
                             // after it takes it at once.
                             sp += 16 + 16 * size_t(argc);
@@ -1790,9 +1832,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (g_VM.callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
                 MethodStatement call;
                 alignas(16) uint8_t value[16];
-                const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, &call);
+                const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, bc, &call);
                 if (ran == kStatementGeneral) goto* table[run->firstSlot];
                 if (ran == kStatementRan) {
+                    bc += call.branches;
                     if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;
@@ -1830,7 +1873,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                    if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                    uint32_t branches;
+                    if (site->body &&
+                        RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                        bc += branches;
                         // (as the member call's run of the body)
                         sp += 16 + 16 * size_t(argc);
                         at += VM_InstructionSize(word);
