@@ -553,11 +553,13 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    // A body that is a straight run over self's variables and the arguments this site passes: the loop may
-    // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
-    if (locals != kMethodOwnLocals) {
+    // A body that is a run over self's variables and the arguments this site passes: the loop may run it
+    // here (RunFieldBody). Its own locals (temporaries) it keeps in registers: not for code that keeps its
+    // "Locals" past the call.
+    if (!(callee->flags & 2)) {
         const VMFieldBody* const body = VM_FieldBodyAt(cb, start);
-        if (body && body->argumentsNeeded <= int32_t(argc)) site->body = body;
+        if (body && body->argumentsNeeded <= int32_t(argc) && (body->localCount == 0 || locals == kMethodOwnLocals))
+            site->body = body;
     }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
@@ -574,6 +576,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
     uint8_t* top = stack;  // the next item's cell
+    alignas(16) uint8_t locals[16 * kVMFieldLocalsMax];
     uint32_t ran = 0;
     for (int32_t k = 0; k < count; ++k) {
         const VMFieldStep& step = body->steps[k];
@@ -604,6 +607,8 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
             break;
         }
         case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        case VMFieldStep::kLocal: std::memcpy(top, locals + 16 * size_t(step.argument), 16); top += 16; break;
+        case VMFieldStep::kLocalStore: top -= 16; std::memcpy(locals + 16 * size_t(step.argument), top, 16); break;
         }
     }
     ClearReadErrors();

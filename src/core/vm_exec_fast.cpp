@@ -562,6 +562,18 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
         else if (out->branches > 0) out->readFirst[v] = true;
         return v;
     };
+    // A local's index in the body's list (added on first sight), or -1 when the list is full; the locals a
+    // store always run before this point has set (a bit each).
+    auto local = [&](uint32_t ref) -> int {
+        int l = 0;
+        while (l < out->localCount && out->localRefs[l] != ref) ++l;
+        if (l == out->localCount) {
+            if (l == kVMFieldLocalsMax) return -1;
+            out->localRefs[out->localCount++] = ref;
+        }
+        return l;
+    };
+    uint32_t assigned = 0;
     // Forward branches not reached yet: the offset each goes to, and its step and operation.
     struct Pending {
         int32_t target, step, op;
@@ -619,10 +631,41 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
             const uint8_t src = regs[depth];
             // The operation that made the value writes the variable's register itself.
             if (out->opCount > 0 && !(out->ops[out->opCount - 1].op & kVMFieldBranchOp) &&
-                out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase)
+                out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase && src < kVMFieldLocalBase)
                 out->ops[out->opCount - 1].dst = uint8_t(v);
-            else
+            else if (out->opCount < kVMFieldStepsMax)
                 out->ops[out->opCount++] = {0, uint8_t(v), src, 0};
+            else
+                return false;
+            offset = Next(a);
+        } else if (IsPushVar(a) && int16_t(a.word & 0xFFFF) == VM_SCOPE_LOCAL) {
+            // A local read where a store has surely set it (else the handlers report it unset).
+            const int l = local(a.ref);
+            if (l < 0 || !(assigned & (1u << l)) || depth == kVMFieldDepthMax) return false;
+            step.kind = VMFieldStep::kLocal;
+            step.argument = uint8_t(l);
+            regs[depth] = uint8_t(kVMFieldLocalBase + l);
+            typed[depth++] = false;
+            offset = Next(a);
+        } else if (IsPopLocal(a, false)) {
+            const int l = local(a.ref);
+            if (l < 0 || depth == 0 || typed[depth - 1]) return false;
+            step.kind = VMFieldStep::kLocalStore;
+            step.argument = uint8_t(l);
+            --depth;
+            const uint8_t reg = uint8_t(kVMFieldLocalBase + l);
+            for (int k = 0; k < depth; ++k)
+                if (regs[k] == reg) out->realOps = false;
+            const uint8_t src = regs[depth];
+            if (out->opCount > 0 && !(out->ops[out->opCount - 1].op & kVMFieldBranchOp) &&
+                out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase && src < kVMFieldLocalBase)
+                out->ops[out->opCount - 1].dst = reg;
+            else if (out->opCount < kVMFieldStepsMax)
+                out->ops[out->opCount++] = {0, reg, src, 0};
+            else
+                return false;
+            // (set for what follows only when no branch can skip the store)
+            if (pendingCount == 0) assigned |= 1u << l;
             offset = Next(a);
         } else if (IsPushVar(a)) {
             const uint32_t n = a.ref & 0xFF;
