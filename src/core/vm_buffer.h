@@ -190,7 +190,7 @@ struct VMFieldBody {
     bool realOps = false;
     uint8_t opCount = 0, constCount = 0, result = 0;
     VMPureOp ops[kVMFieldStepsMax];
-    double constants[kVMFieldStepsMax];
+    double constants[kVMFieldStepsMax] = {};
 };
 // The field body of a pre-decoded buffer's entry point (kept by the buffer), or null.
 const VMFieldBody* VM_FieldBodyAt(VMBuffer* buffer, int32_t start);

@@ -692,35 +692,27 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
-        for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
-        if (body->branches == 0) {
-            for (int32_t k = 0; k < body->opCount; ++k) {
-                const VMPureOp& op = body->ops[k];
-                const double l = regs[op.l], r = regs[op.r];
-                regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+        // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
+        std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
+        if (__builtin_expect(body->constCount > 4, 0))
+            std::memcpy(regs + kVMFieldConstBase + 4, body->constants + 4, sizeof(double) * size_t(body->constCount - 4));
+        // A store writes its variable's register and the variable itself (nothing sees the order).
+        uint32_t ran = 0;
+        const int32_t opCount = body->opCount;
+        for (int32_t k = 0; k < opCount;) {
+            const VMPureOp& op = body->ops[k];
+            const double l = regs[op.l], r = regs[op.r];
+            if (__builtin_expect(op.op & kVMFieldBranchOp, 0)) {
+                ++ran;
+                k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
+                continue;
             }
-            for (int32_t v = 0; v < body->variableCount; ++v)
-                if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
-            *branches = 0;
-        } else {
-            // Only the variables whose stores ran go back.
-            uint32_t written = 0, ran = 0;
-            for (int32_t k = 0; k < body->opCount;) {
-                const VMPureOp& op = body->ops[k];
-                const double l = regs[op.l], r = regs[op.r];
-                if (op.op & kVMFieldBranchOp) {
-                    ++ran;
-                    k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
-                    continue;
-                }
-                regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
-                if (op.dst < kVMFieldVariablesMax) written |= 1u << op.dst;
-                ++k;
-            }
-            for (int32_t v = 0; v < body->variableCount; ++v)
-                if (written & (1u << v)) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
-            *branches = ran;
+            const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+            regs[op.dst] = x;
+            if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
+            ++k;
         }
+        *branches = ran;
         ClearReadErrors();
         StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
         return true;
