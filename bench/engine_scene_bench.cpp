@@ -45,6 +45,7 @@ struct SceneCase {
     std::string form = "draw";
     int n = 1000;
     double seconds = 2;
+    bool headless = false;  // no window: the null drawing device, so the frame is the CPU's work alone
 };
 SceneCase g_Scene;
 
@@ -238,9 +239,10 @@ int RunOurs() {
     static FrameCounter counter;
     g_Counter = &counter;
     char program[] = "bench_engine_scene";
-    char* argv[] = {program, nullptr};
+    char headless[] = "-headless";
+    char* argv[] = {program, headless, nullptr};
     std::fflush(stdout);
-    return Runner_Main(1, argv);
+    return Runner_Main(g_Scene.headless ? 2 : 1, argv);
 }
 
 // ---- the parent
@@ -301,9 +303,10 @@ const bool g_Registered = [] {
         return true;
     }
     if (const char* c = std::getenv("QD_SCENE_CHILD")) {
-        char form[32] = {};
-        std::sscanf(c, "%31s %d %lf", form, &g_Scene.n, &g_Scene.seconds);
+        char form[32] = {}, mode[32] = {};
+        std::sscanf(c, "%31s %d %lf %31s", form, &g_Scene.n, &g_Scene.seconds, mode);
         g_Scene.form = form;
+        g_Scene.headless = std::strcmp(mode, "headless") == 0;
         return true;
     }
     for (const char* form : {"draw", "default"}) {

@@ -244,6 +244,11 @@ uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+// push.v and pop.v.v of a whole built-in variable of self or other (the scope in the word): the general
+// handlers' reads, writes and reports without their decoding. The loop's fast paths call them with the
+// frame's state written back as for a handler; the value a pop takes is a plain one.
+uint8_t* VM_PushInstanceBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_PopInstanceBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_PopLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
