@@ -1987,7 +1987,8 @@ namespace {
 // Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
 // alignment (a 4-byte item below them), they are handed an aligned copy.
 uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
-    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+    for (int32_t i = 0; i < argc; ++i)
+        if (!vm_fast::PlainKind(VMCell_Kind(sp + 16 * i))) VMCell_ReleaseVar(sp + 16 * i);
     sp = sp + 16 * argc - 16;
     VMCell_StoreVar(sp, result);
     return sp;

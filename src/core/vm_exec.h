@@ -83,7 +83,7 @@ struct VMExecFrame {
 
 // What the interpreter asks of the program around it.
 #define QD_VM_HOOKS(X)                                                                                   \
-    /* drains the window's message queue every 4096 branches */                                         \
+    /* called every 4096 branches: drains the window's message queue when it is due */                  \
     X(required, void, processMessages, ())                                                              \
     /* the game file's string table by index (null: no such entry) */                                   \
     X(required, const char*, stringTable, (int32_t index))                                              \
@@ -151,7 +151,7 @@ struct VMState {
     bool generationalGC = false;
     // debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
     bool badRefsIgnore = false;
-    // Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
+    // Branches counted by b, bt and bf; the message pump is called at every multiple of 4096.
     uint32_t branchCount = 0;
     // The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
     double compareEpsilon = 1e-10;
