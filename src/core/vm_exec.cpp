@@ -24,6 +24,7 @@
 #include "core/stack_trace_frame.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/function_object.h"
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
@@ -1591,12 +1592,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
                 // called here with the frame's state written back as for a handler (a report reads it),
                 // and the loop goes on in place unless the access stopped the code. The stack was checked
-                // by the push or pop above; a pop's value is plain.
+                // by the push or pop above; a pop's value is plain, so nothing is left to release.
                 const int16_t scope = int16_t(word & 0xFFFF);
                 const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
-                if ((scope != VM_SCOPE_SELF && scope != VM_SCOPE_OTHER) || id >= uint32_t(VARIABLE_BUILTIN_LIMIT) ||
-                    !(scope == VM_SCOPE_SELF ? f->self : f->other))
-                    goto general;
+                CInstance* const inst =
+                    scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+                if (!inst || id >= uint32_t(BuiltinVariable_Count())) goto general;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
+                const bool push = (word >> 24) == VMOP_PUSH;
+                if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
                 const int32_t pc = int32_t(at - code);
                 if (cur != f->ccode) SwitchCode(f, cur);
                 Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
@@ -1605,8 +1609,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 f->currentOffset = pc;
                 f->pc = pc + 8;
                 f->nextIndex = idx + 1;
-                sp = (word >> 24) == VMOP_PUSH ? VM_PushInstanceBuiltin(word, sp, at + 4, f)
-                                               : VM_PopInstanceBuiltin(word, sp, at + 4, f);
+                RValue v;
+                if (push) {
+                    v.kind = VALUE_UNSET;
+                    ClearReadErrors();
+                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                    sp -= 16;
+                    VMCell_StoreVar(sp, &v);
+                } else {
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
+                }
                 if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += 8;
                 ++idx;

@@ -244,11 +244,12 @@ uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
-// push.v and pop.v.v of a whole built-in variable of self or other (the scope in the word): the general
-// handlers' reads, writes and reports without their decoding. The loop's fast paths call them with the
-// frame's state written back as for a handler; the value a pop takes is a plain one.
-uint8_t* VM_PushInstanceBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
-uint8_t* VM_PopInstanceBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+// The reports of push.v and pop.v.v of a whole built-in variable of self or other (the scope in the word)
+// whose getter failed or gave no value, or whose setter failed, as the general handlers make them; the
+// loop's fast path reads and writes such variables through their accessors and calls these only then.
+// The value a failed read left is pushed after its report, as the general handler pushes it.
+void VM_ReportInstanceBuiltinRead(uint32_t word, const uint8_t* operand, VMExecFrame* f, bool read, const RValue& v);
+void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExecFrame* f);
 uint8_t* VM_PopLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);

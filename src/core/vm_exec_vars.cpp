@@ -248,24 +248,17 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 }  // namespace
 
-uint8_t* VM_PushInstanceBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+void VM_ReportInstanceBuiltinRead(uint32_t word, const uint8_t* operand, VMExecFrame* f, bool read, const RValue& v) {
     Access a;
     a.scope = int16_t(word & 0xFFFF);
     a.id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
-    RValue v;
-    v.kind = VALUE_UNSET;
-    ArrayRangeError.flag = 0;
-    Variable_NotFound() = false;
-    if (!Variable_GetValue_Direct(a.scope == VM_SCOPE_SELF ? f->self : f->other, a.id, kWhole, &v)) {
+    if (!read) {
         ReportReadFailure(f, a);
     } else if (v.kind == VALUE_UNSET && !g_VM.generationalGC) {
         const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
         VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
                 VarName(f, a.scope, a.id), a.id, a.index);
     }
-    sp -= 16;
-    VMCell_StoreVar(sp, &v);
-    return sp;
 }
 
 uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
@@ -576,24 +569,17 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
     return rest;
 }
 
-uint8_t* VM_PopInstanceBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
+void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExecFrame* f) {
     const int16_t scope = int16_t(word & 0xFFFF);
     const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
-    RValue value;
-    VMCell_LoadVar(&value, sp);
-    ArrayRangeError.flag = 0;
-    if (!Variable_SetValue_Direct(scope == VM_SCOPE_SELF ? f->self : f->other, id, kWhole, &value)) {
-        if (ArrayRangeError.flag) {
-            ArrayRangeError.flag = 0;
-            VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                    ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
-                    scope, VarName(f, scope, id), id, kWhole);
-        } else {
-            VM_Fail(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(f, scope, id));
-        }
+    if (ArrayRangeError.flag) {
+        ArrayRangeError.flag = 0;
+        VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength, scope,
+                VarName(f, scope, id), id, kWhole);
+    } else {
+        VM_Fail(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(f, scope, id));
     }
-    RValue_ReleaseToUndefined(&value);
-    return sp + 16;
 }
 
 // pop.v.v to a local: the compiler's most common store.
