@@ -24,6 +24,7 @@
 #include "core/stack_trace_frame.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/function_object.h"
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
@@ -1727,8 +1728,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // ---- variables of self, other and the global object, as the locals' forms ----
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
+                if (sp - 16 < QD_LIMIT) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
-                if (sp - 16 < QD_LIMIT || !v || !ReadableKind(v->kind)) goto general;
+                if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -1741,13 +1744,57 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // A plain value over a plain one: nothing to count or release. The global object's
                 // variables keep their property flags.
                 word = VM_ReadU32(at);
+                if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const int16_t scope = int16_t(word & 0xFFFF);
                 RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
-                if (sp + 16 > f->callRecord || !y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
+                if (!y || !PlainKind(y->kind)) goto general;
                 const uint32_t flags = y->flags;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
                 sp += 16;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            builtin_field: {
+                // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
+                // called here with the frame's state written back as for a handler (a report reads it),
+                // and the loop goes on in place unless the access stopped the code. The stack was checked
+                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                const int16_t scope = int16_t(word & 0xFFFF);
+                const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
+                CInstance* const inst =
+                    scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+                if (!inst || id >= uint32_t(BuiltinVariable_Count())) goto general;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
+                const bool push = (word >> 24) == VMOP_PUSH;
+                if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
+                const int32_t pc = int32_t(at - code);
+                if (cur != f->ccode) SwitchCode(f, cur);
+                Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
+                Code_CurrentArgCount() = int32_t(args.Count());
+                g_VM.branchCount = bc;
+                f->currentOffset = pc;
+                f->pc = pc + 8;
+                f->nextIndex = idx + 1;
+                RValue v;
+                if (push) {
+                    v.kind = VALUE_UNSET;
+                    ClearReadErrors();
+                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                    sp -= 16;
+                    VMCell_StoreVar(sp, &v);
+                } else {
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
+                }
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += 8;
                 ++idx;
                 DISPATCH();
@@ -1968,6 +2015,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             else
                 sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                     word, sp, at + 4, f);
+        }
+    after_handler: {
             bc = g_VM.branchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
@@ -2080,10 +2129,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     Code_CurrentArgs() = f.args;
     Code_CurrentArgCount() = argc;
     f.callRecord = top - sizeof(VMCallRecord);
-    VMCallRecord bottom{};
-    bottom.callRecordDistance = -1;
-    bottom.state = uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom;
-    std::memcpy(f.callRecord, &bottom, sizeof bottom);
+    // Written in place: a record built aside and copied is read back as a block right after its field
+    // stores, which waits for them to leave the store buffer.
+    std::memset(f.callRecord, 0, sizeof(VMCallRecord));
+    PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
     f.self = self;
     f.other = other;
     f.previous = g_VM.currentFrame;
@@ -2120,7 +2169,8 @@ namespace {
 // Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
 // alignment (a 4-byte item below them), they are handed an aligned copy.
 uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
-    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+    for (int32_t i = 0; i < argc; ++i)
+        if (!vm_fast::PlainKind(VMCell_Kind(sp + 16 * i))) VMCell_ReleaseVar(sp + 16 * i);
     sp = sp + 16 * argc - 16;
     VMCell_StoreVar(sp, result);
     return sp;
