@@ -652,6 +652,16 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     return true;
 }
 
+// A ret or exit (or the end of the code) at offset that leaves its call with items still below its own
+// inputs, down to sp from the call's record at base: code that returns from inside with-environments
+// without popping them first. What they and the items above them hold is let go (a list's instance
+// array among them). Only code that may change self can hold an environment; other code's leftovers stay
+// as they were. True when everything down to sp was let go (the caller may drop it). Out of line: a
+// return from code with no environment open never comes here.
+[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
+    return code->code->changesSelf && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -723,6 +733,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
             }
         }
         if (f->callDepth > 0) {
+            if (__builtin_expect(sp < f->callRecord, 0)) ReleaseLeft(f->ccode, f->pc, sp, f->callRecord);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
@@ -1348,6 +1359,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     if (state & kVMRecordTries)
                         VM_FreeTryRecords(RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord)));
                     if (state & kVMRecordSelfSaved) {
+                        // Code that may open with-environments: one left open by this return lies below
+                        // the value (an environment's record is larger than a value's cell).
+                        if (__builtin_expect(sp + 16 < rec, 0)) ReleaseLeft(cur, int32_t(at - code), sp, rec);
                         f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
                         f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
                     }
@@ -1848,6 +1862,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         f->nextIndex = idx;
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
+            if (__builtin_expect(sp < f->callRecord, 0)) ReleaseLeft(cur, f->pc, sp, f->callRecord);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
@@ -2224,6 +2239,8 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     case VMT_IMM: break;  // undefined
     default: has = false; break;
     }
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(sp, f);
         if (has) {
@@ -2242,6 +2259,9 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
 }
 
 static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    // (What was let go is dropped: at the top it is no result of the code.)
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(f->callRecord, f);
         sp -= 16;

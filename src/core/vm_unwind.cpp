@@ -527,3 +527,11 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
     if (call && sp < inputs && (inputs - sp) % 16 == 0)
         for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }
+
+bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base) {
+    HeldItems items;
+    size_t below = 0;
+    if (sp >= base || !VM_HeldItemsAt(b, start, offset, &items, &below)) return false;
+    ReleaseHeldItems(items, below, base, sp, base);
+    return true;
+}
