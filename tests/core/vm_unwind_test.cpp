@@ -314,4 +314,53 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
     Instance_World() = nullptr;
 }
 
+
+TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
+    // Handlers at 4 (catch) and 8 (finally), through branches. The thrown value is a string value: once the
+    // catch that took it is finished nothing holds it but what the code kept, and a finally block that the
+    // throw passed first still hands it on.
+    const std::string handlers = ".locals 1\nb start\nh1: b catch\nh2: b fin\n";
+    const std::string hook = "push.i -1\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n";
+    const std::string throwHeld = "call.i held argc=0\ncall.i @@throw@@ argc=1\npopz.v\npush.i 0\nret.i\n";
+    const std::string finish = "call.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_catch@@ argc=0\npopz.v\n";
+    const struct {
+        const char* what;
+        std::string source;
+        bool keeps;  // the code returns the caught value
+    } cases[] = {
+        {"a catch that drops it", handlers + "start: " + hook + throwHeld + "catch: " + finish +
+         "popz.v\npush.d 1\nconv.d.v\nret.v\nfin: exit.i", false},
+        {"a catch that keeps it", handlers + "start: " + hook + throwHeld + "catch: pop.v.v $e$ scope=local\n" +
+         finish + "push.v $e$ scope=local\nret.v\nfin: exit.i", true},
+        {"a finally passed on the way",
+         handlers + "start: " + hook + "push.i 8\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n" +
+         throwHeld + "fin: popz.v\ncall.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_finally@@ argc=0\npopz.v\n"
+         "push.i 0\nret.i\ncatch: pop.v.v $e$ scope=local\n" + finish + "push.v $e$ scope=local\nret.v",
+         true},
+        {"a finally after the catch",
+         handlers + "start: " + "push.i 8\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n" + throwHeld +
+         "catch: popz.v\n" + finish + "call.i @@finish_finally@@ argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\nfin: exit.i",
+         false},
+    };
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("@@finish_finally@@", &id));
+    vm.tables.functions["@@finish_finally@@"] = id;
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        for (const auto& c : cases) {
+            RValue r;
+            EXPECT_EQ(vm.Run(c.source, &r), "") << c.what;
+            if (c.keeps) {
+                EXPECT_TRUE(r.Kind() == VALUE_STRING && r.pRefString == g_held) << c.what;
+            } else {
+                EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << c.what;
+            }
+            RValue_ReleaseToUndefined(&r);
+            EXPECT_FALSE(g_VM.exception.pending) << c.what;
+            EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+        }
+    }
+    g_VM.fastPaths = true;
+}
+
 }  // namespace
