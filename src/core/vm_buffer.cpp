@@ -168,6 +168,7 @@ void VMBuffer::PredecodeWords() {
     offset = 0;
     usesLocals = false;
     changesSelf = false;
+    opensEnvironments = false;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = VM_ReadU32(code + offset);
         wordMap[offset >> 2] = i;
@@ -182,6 +183,7 @@ void VMBuffer::PredecodeWords() {
         if (general == (VMOP_PUSHENV & 0x1F) || general == (VMOP_POPENV & 0x1F) || general == (VMOP_BREAK & 0x1F) ||
             (general == (VMOP_CALL & 0x1F) && ((word >> 16) & 0xF) == VMT_VAR))
             changesSelf = true;
+        if (general == (VMOP_PUSHENV & 0x1F) || word == VM_BREAK_ARMED_WORD) opensEnvironments = true;
         offset += VM_InstructionSize(word);
     }
     // The end of the run is a valid branch target: it ends the code.

@@ -652,14 +652,14 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     return true;
 }
 
-// A ret or exit (or the end of the code) at offset that leaves its call with items still below its own
-// inputs, down to sp from the call's record at base: code that returns from inside with-environments
-// without popping them first. What they and the items above them hold is let go (a list's instance
-// array among them). Only code that may change self can hold an environment; other code's leftovers stay
-// as they were. True when everything down to sp was let go (the caller may drop it). Out of line: a
-// return from code with no environment open never comes here.
+// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
+// call's record at base: code that returns from inside with-environments without popping them first. What
+// they and the items above them hold is let go (a list's instance array among them). Only code that opens
+// environments can leave one (its returns all come to the handlers: the pre-decoder gives them no fast
+// slot); other code's leftovers stay as they were. True when everything down to sp was let go (the caller
+// may drop it). Out of line: a return with nothing left below its value never comes here.
 [[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
-    return code->code->changesSelf && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
+    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
 }
 
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
@@ -733,7 +733,6 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
             }
         }
         if (f->callDepth > 0) {
-            if (__builtin_expect(sp < f->callRecord, 0)) ReleaseLeft(f->ccode, f->pc, sp, f->callRecord);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
@@ -1359,9 +1358,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     if (state & kVMRecordTries)
                         VM_FreeTryRecords(RecordGet<void*>(rec, offsetof(VMCallRecord, exceptionRecord)));
                     if (state & kVMRecordSelfSaved) {
-                        // Code that may open with-environments: one left open by this return lies below
-                        // the value (an environment's record is larger than a value's cell).
-                        if (__builtin_expect(sp + 16 < rec, 0)) ReleaseLeft(cur, int32_t(at - code), sp, rec);
                         f->self = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, self));
                         f->other = RecordGet<CInstance*>(rec, offsetof(VMCallRecord, other));
                     }
@@ -1862,7 +1858,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         f->nextIndex = idx;
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
-            if (__builtin_expect(sp < f->callRecord, 0)) ReleaseLeft(cur, f->pc, sp, f->callRecord);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
