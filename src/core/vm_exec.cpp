@@ -655,9 +655,9 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
 // A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
 // call's record at base: code that returns from inside with-environments without popping them first. What
 // they and the items above them hold is let go (a list's instance array among them). Only code that opens
-// environments can leave one (its returns all come to the handlers: the pre-decoder gives them no fast
-// slot); other code's leftovers stay as they were. True when everything down to sp was let go (the caller
-// may drop it). Out of line: a return with nothing left below its value never comes here.
+// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
+// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
+// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
 [[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
     return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
 }

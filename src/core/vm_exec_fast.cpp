@@ -849,8 +849,7 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
             if (d.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (d.word & 0xFF0F00u) == 0x550000u)
                 return VM_SLOT_VV_ARITH_PUSH;
         }
-        if (c.valid && (c.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR) && !b->opensEnvironments)
-            return VM_SLOT_RETURN_VAR;
+        if (c.valid && (c.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) return VM_SLOT_RETURN_VAR;
         return VM_SLOT_PUSH_VAR;
     }
     if (IsFieldAccess(a, VMOP_PUSH, false)) {
@@ -883,8 +882,7 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     if (IsPopLocal(a, true)) return VM_SLOT_POP_LOCAL_INDEXED;
     if (IsPopLocal(a, false)) return VM_SLOT_POP_LOCAL_WHOLE;
     if (IsConvVarInt(a)) return VM_SLOT_CONV_VAR_INT;
-    // (A return from code with with-environments goes to its handler: it may leave one open.)
-    if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR) && !b->opensEnvironments) return VM_SLOT_RET_VAR;
+    if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) return VM_SLOT_RET_VAR;
     if ((a.word & 0xFFFF0F00u) == ((uint32_t(VMOP_ADD) << 24) | 0x550000u)) return VM_SLOT_ADD_VV;
     if (IsSetDV(a)) return VM_SLOT_SET_DV;
     if (IsArithDV(a)) {

@@ -535,3 +535,18 @@ bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* s
     ReleaseHeldItems(items, below, base, sp, base);
     return true;
 }
+
+std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* b) {
+    std::vector<bool> open(size_t(b->count) + 1, true);
+    HeldFlow flow(b);
+    if (!flow.Run(0)) return open;
+    HeldItems items;
+    for (int32_t word = 0; word <= b->runSize >> 2; ++word) {
+        const int32_t i = b->wordMap[word];
+        if (i < 0 || !flow.At(word << 2, &items)) continue;
+        bool env = false;
+        for (const VMHeldItem& item : items) env = env || item.kind == VMHeldKind::Env;
+        open[size_t(i)] = env;
+    }
+    return open;
+}

@@ -44,3 +44,6 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
 // down to sp: with-environments the code did not pop first (their instance lists), and what lies above
 // them. Each is released once. False when the code does not decide them (they stay).
 bool VM_ReleaseLeft(const VMBuffer* buffer, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base);
+// Per instruction index of code entered at its start (then one more, the end): whether a with-environment
+// may be open when the instruction starts (the code does not decide it, or a path reaches it with one).
+std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* buffer);

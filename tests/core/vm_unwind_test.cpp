@@ -11,6 +11,7 @@
 #include "core/instance_fwd.h"
 #include "core/memory_manager.h"
 #include "core/vm_exec.h"
+#include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 #include "core/vm_unwind.h"
 #include "support/fake_game.h"
@@ -235,6 +236,42 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     Instance_World() = nullptr;
 }
 
+
+TEST_F(VMUnwind, ReturnsWhereAnEnvironmentMayBeOpenTakeTheirHandler) {
+    // Each ret.v as the pre-decoder leaves it, in order: "f" its fast slot, "r" returned by the push before it,
+    // "g" the general handler (an environment may be open there, and the handler lets it go).
+    auto rets = [&](const std::string& source) {
+        CCode* c = vm.Code(source);
+        VMBuffer* b = c->code;
+        b->Predecode();
+        std::string out;
+        for (int32_t at = 0, i = 0; i < b->count; at += VM_InstructionSize(VM_ReadU32(b->code + at)), ++i) {
+            if ((VM_ReadU32(b->code + at) >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) continue;
+            out += i > 0 && b->slots[i - 1] == VM_SLOT_RETURN_VAR ? 'r' : b->slots[i] == VM_SLOT_RET_VAR ? 'f' : 'g';
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        const char* source;
+        const char* rets;
+    } cases[] = {
+        {"no environment", ".locals 1\npush.d 1\nconv.d.v\nret.v\npush.v $r$ scope=local\nret.v", "fr"},
+        {"inside one and after it",
+         "push.i 3\npushenv done\nbody: push.d 1\nconv.d.v\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v", "gf"},
+        {"a local returned inside one and after it",
+         ".locals 1\npush.i 3\npushenv done\nbody: push.v $r$ scope=local\nret.v\ndone: popenv body\npush.v $r$ scope=local\n"
+         "ret.v", "gr"},
+        {"inside the inner of two", "push.i 3\npushenv d1\nb1: push.i 4\npushenv d2\nb2: push.d 1\nconv.d.v\nret.v\n"
+         "d2: popenv b2\nd1: popenv b1\npush.d 0\nconv.d.v\nret.v", "gf"},
+        {"after the environment was left first",
+         "push.i 3\npushenv done\nbody: popenv leave\npush.d 1\nconv.d.v\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v",
+         "ff"},
+        {"paths that do not decide", "push.i 1\nbf other\npush.s \"a\"\nb join\nother: push.d 1\njoin: push.i 3\npushenv done\n"
+         "body: popenv leave\ndone: popenv body\npush.d 0\nconv.d.v\nret.v", "g"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rets(c.source), c.rets) << c.what;
+}
 
 std::vector<int32_t> g_selves;
 void NoteSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
