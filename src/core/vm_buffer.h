@@ -33,6 +33,9 @@ public:
     // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
     // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
     bool changesSelf = false;
+    // Whether the code opens with-environments (pushenv; an armed breakpoint may hide one). A return that may
+    // find one still open takes the general handler, which lets it go (VM_ReleaseLeft).
+    bool opensEnvironments = false;
     // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
     // VM_FusedRunAt), else null (the slots are a block of their own).
     uint8_t* slotsBlock = nullptr;

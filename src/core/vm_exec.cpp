@@ -772,6 +772,16 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
     return kStatementEnter;
 }
 
+// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
+// call's record at base: code that returns from inside with-environments without popping them first. What
+// they and the items above them hold is let go (a list's instance array among them). Only code that opens
+// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
+// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
+// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
+[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
+    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -2438,6 +2448,8 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     case VMT_IMM: break;  // undefined
     default: has = false; break;
     }
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(sp, f);
         if (has) {
@@ -2456,6 +2468,9 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
 }
 
 static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    // (What was let go is dropped: at the top it is no result of the code.)
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(f->callRecord, f);
         sp -= 16;
