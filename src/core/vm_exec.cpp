@@ -24,6 +24,7 @@
 #include "core/stack_trace_frame.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/function_object.h"
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
@@ -556,11 +557,13 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    // A body that is a straight run over self's variables and the arguments this site passes: the loop may
-    // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
-    if (locals != kMethodOwnLocals) {
+    // A body that is a run over self's variables and the arguments this site passes: the loop may run it
+    // here (RunFieldBody). Its own locals (temporaries) it keeps in registers: not for code that keeps its
+    // "Locals" past the call.
+    if (!(callee->flags & 2)) {
         const VMFieldBody* const body = VM_FieldBodyAt(cb, start);
-        if (body && body->argumentsNeeded <= int32_t(argc)) site->body = body;
+        if (body && body->argumentsNeeded <= int32_t(argc) && (body->localCount == 0 || locals == kMethodOwnLocals))
+            site->body = body;
     }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
@@ -569,68 +572,29 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
-// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
-// over the call's argument cells: self's variables changed as the body changes them, the read errors
-// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
-// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
-// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
-inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref,
-                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
-                                                        uint8_t* result) {
+// A field body's steps over value cells, with the handlers' integer and bool rules (RunFieldBody, once its
+// values are checked). Out of line: the register form stays lean.
+[[gnu::noinline]] bool RunFieldSteps(const VMFieldBody* body, RValue* const* vars, const uint8_t* args,
+                                     uint8_t* result, uint32_t* branches) {
     using namespace vm_fast;
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
-        return false;
-    const VMFieldBody* const body = site->body;
-    // Every value checked first, so that once the body runs nothing can fail: its operations then see
-    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
-    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
-    // (Each value's double goes to its register on the way, for the register form.)
-    double regs[kVMFieldRegisters];
-    uint32_t kinds = 0;
-    for (uint32_t n = 0; n < argc; ++n) {
-        const uint8_t* const cell = args + 16 * size_t(n);
-        const uint32_t kind = VMCell_Kind(cell);
-        if (int32_t(n) < body->argumentsNeeded ? !NumberKind(kind) : !PlainKind(kind)) return false;
-        if (int32_t(n) < body->argumentsNeeded) kinds |= kind;
-        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
-    }
-    // (self as the call would make it: FieldObject's reading of it)
-    CInstance* const self = reinterpret_cast<CInstance*>(target);
-    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
-    RValue* vars[kVMFieldVariablesMax];
-    for (int32_t v = 0; v < body->variableCount; ++v) {
-        // (FieldSlot's reading, the dense slots first)
-        const int32_t slot = body->variableSlots[v];
-        RValue* const y = o && o->slots && o->slotCount != 0 ? (uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr)
-                                                         : FieldSlot(o, body->variableRefs[v]);
-        if (!y || (body->stored[v] && !PlainKind(y->kind))) return false;
-        if (body->readFirst[v]) {
-            if (!NumberKind(y->kind)) return false;
-            kinds |= y->kind;
-        }
-        vars[v] = y;
-        regs[v] = y->val;
-    }
-    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
-    if (kinds == VALUE_REAL && body->realOps) {
-        for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
-        for (int32_t k = 0; k < body->opCount; ++k) {
-            const VMPureOp& op = body->ops[k];
-            const double l = regs[op.l], r = regs[op.r];
-            regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
-        }
-        for (int32_t v = 0; v < body->variableCount; ++v)
-            if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
-        ClearReadErrors();
-        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
-        return true;
-    }
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
     uint8_t* top = stack;  // the next item's cell
+    alignas(16) uint8_t locals[16 * kVMFieldLocalsMax];
+    uint32_t ran = 0;
     for (int32_t k = 0; k < count; ++k) {
         const VMFieldStep& step = body->steps[k];
         switch (step.kind) {
+        case VMFieldStep::kCompareBranch: {
+            // (as set.v.v then bt or bf: the items are numbers)
+            top -= 32;
+            const uint32_t kl = VMCell_Kind(top), kr = VMCell_Kind(top + 16);
+            const double d = RealKind(kl) && RealKind(kr) ? VMCell_F64(top) - VMCell_F64(top + 16)
+                                                          : MixedDiff(top, kl, top + 16, kr);
+            ++ran;
+            if (TestDiff(step.op & 7, d) == ((step.op & 8) != 0)) k = int32_t(step.argument) - 1;
+            break;
+        }
         case VMFieldStep::kField: std::memcpy(top, static_cast<const void*>(vars[step.argument]), 16); top += 16; break;
         case VMFieldStep::kArgument: std::memcpy(top, args + 16 * size_t(step.argument), 16); top += 16; break;
         case VMFieldStep::kReal: StoreRealCell(top, step.c); top += 16; break;
@@ -647,11 +611,14 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
             break;
         }
         case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        case VMFieldStep::kLocal: std::memcpy(top, locals + 16 * size_t(step.argument), 16); top += 16; break;
+        case VMFieldStep::kLocalStore: top -= 16; std::memcpy(locals + 16 * size_t(step.argument), top, 16); break;
         }
     }
     ClearReadErrors();
     if (body->returns) std::memcpy(result, stack, 16);
     else StoreRealCell(result, 0.0);
+    *branches = ran;
     return true;
 }
 
@@ -660,6 +627,169 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     for (uint32_t i = 0; i < argc; ++i)
         if (!vm_fast::PlainKind(VMCell_Kind(args + 16 * i))) return false;
     return true;
+}
+
+// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
+// over the call's argument cells: self's variables changed as the body changes them, the read errors
+// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
+// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
+// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
+// A body's branches count as the loop's (bc on entry; the branches run in *branches): one that would be a
+// multiple of 4096 goes to the general path there (the message pump), so such a run makes the call.
+inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site, const CScriptRef* ref,
+                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
+                                                        uint8_t* result, uint32_t bc, uint32_t* branches) {
+    using namespace vm_fast;
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
+        return false;
+    const VMFieldBody* const body = site->body;
+    if (body->branches != 0 && (bc & 4095u) + uint32_t(body->branches) >= 4096u) return false;
+    // Every value checked first, so that once the body runs nothing can fail: its operations then see
+    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
+    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
+    // (Each value's double goes to its register on the way, for the register form.)
+    double regs[kVMFieldRegisters];
+    uint32_t kinds = 0;
+    const uint32_t needed = uint32_t(body->argumentsNeeded);
+    // (NumberKind and PlainKind as masks, so that nothing here is a call)
+    constexpr uint32_t kNumbers = (1u << VALUE_REAL) | (1u << VALUE_BOOL) | (1u << VALUE_INT32) | (1u << VALUE_INT64);
+    constexpr uint32_t kPlain = kNumbers | (1u << VALUE_UNDEFINED);
+    auto number = [](uint32_t kind) __attribute__((always_inline)) { return kind < 32 && ((kNumbers >> kind) & 1u); };
+    auto plain = [](uint32_t kind) __attribute__((always_inline)) {
+        const uint32_t k = kind & KIND_MASK;
+        return k < 32 && ((kPlain >> k) & 1u);
+    };
+    for (uint32_t n = 0; n < argc; ++n) {
+        const uint8_t* const cell = args + 16 * size_t(n);
+        const uint32_t kind = VMCell_Kind(cell);
+        if (n < needed) {
+            if (!number(kind)) return false;
+            kinds |= kind;
+        } else if (!plain(kind)) {
+            return false;
+        }
+        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
+    }
+    // (self as the call would make it: FieldObject's reading of it)
+    CInstance* const self = reinterpret_cast<CInstance*>(target);
+    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    RValue* vars[kVMFieldVariablesMax];
+    // A variable read first holds a number; one stored first, a plain value.
+    auto take = [&](int32_t v, RValue* y) __attribute__((always_inline)) {
+        const uint32_t kind = y->kind;
+        if (body->readFirst[v]) {
+            if (!number(kind)) return false;
+            kinds |= kind;
+        } else if (!plain(kind)) {
+            return false;
+        }
+        vars[v] = y;
+        regs[v] = y->val;
+        return true;
+    };
+    if (o && o->slots && o->slotCount != 0) {
+        // (FieldSlot's reading of the dense slots)
+        RValue* const dense = o->slots;
+        const uint32_t capacity = o->capacity;
+        for (int32_t v = 0; v < body->variableCount; ++v) {
+            const uint32_t slot = uint32_t(body->variableSlots[v]);
+            if (slot >= capacity || !take(v, dense + slot)) return false;
+        }
+    } else {
+        for (int32_t v = 0; v < body->variableCount; ++v) {
+            RValue* const y = FieldSlot(o, body->variableRefs[v]);
+            if (!y || !take(v, y)) return false;
+        }
+    }
+    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+    if (kinds == VALUE_REAL && body->realOps) {
+        // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
+        std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
+        if (__builtin_expect(body->constCount > 4, 0))
+            std::memcpy(regs + kVMFieldConstBase + 4, body->constants + 4, sizeof(double) * size_t(body->constCount - 4));
+        // A store writes its variable's register and the variable itself (nothing sees the order).
+        uint32_t ran = 0;
+        const int32_t opCount = body->opCount;
+        for (int32_t k = 0; k < opCount;) {
+            const VMPureOp& op = body->ops[k];
+            const double l = regs[op.l], r = regs[op.r];
+            if (__builtin_expect(op.op & kVMFieldBranchOp, 0)) {
+                ++ran;
+                k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
+                continue;
+            }
+            const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+            regs[op.dst] = x;
+            if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
+            ++k;
+        }
+        *branches = ran;
+        ClearReadErrors();
+        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+        return true;
+    }
+    return RunFieldSteps(body, vars, args, result, branches);
+}
+
+// RunFieldBody out of line, for the member call and call.v paths: the loop's own registers stay its own.
+[[gnu::noinline]] bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref, QDObjectBase* target,
+                                    const uint8_t* args, uint32_t argc, uint8_t* result, uint32_t bc,
+                                    uint32_t* branches) {
+    return FieldBodyRun(site, ref, target, args, argc, result, bc, branches);
+}
+
+// What a method call statement's run (VMMethodRun) found when its call is the site's cached method: the
+// function value, the object it is called on and the arguments' cells as the pushes would leave them.
+struct MethodStatement {
+    const CScriptRef* ref;
+    QDObjectBase* target;
+    uint32_t branches;  // the body's branches run (kStatementRan)
+    alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
+};
+enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
+// A method call statement: kStatementRan when the site's body ran from the arguments' values (its value in
+// *result), kStatementEnter when the site's cached method is to be entered (what for in *out),
+// kStatementGeneral for anything else (the statement's own instructions decide). Out of line, as
+// RunFieldBody.
+[[gnu::noinline]] int RunMethodStatement(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
+                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
+                                         MethodStatement* out) {
+    using namespace vm_fast;
+    const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
+    if (!o || VMCell_Kind(o) != VALUE_OBJECT) return kStatementGeneral;
+    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
+    const RValue* const m = FieldSlot(target, run->memberRef);
+    if (!m || m->kind != VALUE_OBJECT) return kStatementGeneral;
+    const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+    if (!CachedMethod(ref, target, site)) return kStatementGeneral;
+    // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
+    const int32_t argc = run->argc;
+    for (int32_t k = 0; k < argc; ++k) {
+        const VMCallOperand& op = run->operands[k];
+        uint8_t* const cell = out->cells + 16 * (argc - 1 - k);
+        if (!op.variable) {
+            StoreRealCell(cell, op.c);
+            continue;
+        }
+        const uint8_t* const c = VarCellAt(lslots, lcap, args, op.word, op.ref);
+        if (!c || !PlainKind(VMCell_Kind(c))) return kStatementGeneral;
+        std::memcpy(cell, c, 16);
+    }
+    if (site->body && FieldBodyRun(site, ref, target, out->cells, uint32_t(argc), result, bc, &out->branches))
+        return kStatementRan;
+    out->ref = ref;
+    out->target = target;
+    return kStatementEnter;
+}
+
+// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
+// call's record at base: code that returns from inside with-environments without popping them first. What
+// they and the items above them hold is let go (a list's instance array among them). Only code that opens
+// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
+// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
+// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
+[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
+    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
 }
 
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
@@ -1639,8 +1769,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // ---- variables of self, other and the global object, as the locals' forms ----
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
+                if (sp - 16 < QD_LIMIT) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
-                if (sp - 16 < QD_LIMIT || !v || !ReadableKind(v->kind)) goto general;
+                if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -1653,13 +1785,57 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // A plain value over a plain one: nothing to count or release. The global object's
                 // variables keep their property flags.
                 word = VM_ReadU32(at);
+                if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const int16_t scope = int16_t(word & 0xFFFF);
                 RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
-                if (sp + 16 > f->callRecord || !y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
+                if (!y || !PlainKind(y->kind)) goto general;
                 const uint32_t flags = y->flags;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
                 sp += 16;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            builtin_field: {
+                // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
+                // called here with the frame's state written back as for a handler (a report reads it),
+                // and the loop goes on in place unless the access stopped the code. The stack was checked
+                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                const int16_t scope = int16_t(word & 0xFFFF);
+                const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
+                CInstance* const inst =
+                    scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+                if (!inst || id >= uint32_t(BuiltinVariable_Count())) goto general;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
+                const bool push = (word >> 24) == VMOP_PUSH;
+                if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
+                const int32_t pc = int32_t(at - code);
+                if (cur != f->ccode) SwitchCode(f, cur);
+                Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
+                Code_CurrentArgCount() = int32_t(args.Count());
+                g_VM.branchCount = bc;
+                f->currentOffset = pc;
+                f->pc = pc + 8;
+                f->nextIndex = idx + 1;
+                RValue v;
+                if (push) {
+                    v.kind = VALUE_UNSET;
+                    ClearReadErrors();
+                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                    sp -= 16;
+                    VMCell_StoreVar(sp, &v);
+                } else {
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
+                }
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += 8;
                 ++idx;
                 DISPATCH();
@@ -1753,7 +1929,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                        if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                        uint32_t branches;
+                        if (site->body &&
+                            RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                            bc += branches;
                             // The call's value in place of its function value, object and arguments; a popz.v
                             // after it takes it at once.
                             sp += 16 + 16 * size_t(argc);
@@ -1786,24 +1965,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
                 if (g_VM.callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
-                const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
-                if (!o || VMCell_Kind(o) != VALUE_OBJECT) goto* table[run->firstSlot];
-                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
-                const RValue* const m = FieldSlot(target, run->memberRef);
-                if (!m || m->kind != VALUE_OBJECT) goto* table[run->firstSlot];
-                const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-                if (!CachedMethod(ref, target, site)) goto* table[run->firstSlot];
-                // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
-                const int32_t argc = run->argc;
-                alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
-                for (int32_t k = 0; k < argc; ++k) {
-                    const VMCallOperand& op = run->operands[k];
-                    uint8_t* const cell = cells + 16 * (argc - 1 - k);
-                    if (!op.variable) StoreRealCell(cell, op.c);
-                    else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
-                }
+                MethodStatement call;
                 alignas(16) uint8_t value[16];
-                if (site->body && RunFieldBody(site, ref, target, cells, uint32_t(argc), run->pops ? value : sp - 16)) {
+                const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, bc, &call);
+                if (ran == kStatementGeneral) goto* table[run->firstSlot];
+                if (ran == kStatementRan) {
+                    bc += call.branches;
                     if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;
@@ -1812,15 +1979,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
                     DISPATCH();
                 }
+                const int32_t argc = run->argc;
                 // Entered: the cells go where the pushes would leave them, above the function value's (the
                 // call's record goes over that and the object's, as the member call writes it).
                 uint8_t* const fn = sp - 16 * size_t(argc + 2);
                 if (fn - 32 < QD_LIMIT) goto* table[run->firstSlot];
-                std::memcpy(fn + 32, cells, 16 * size_t(argc));
+                std::memcpy(fn + 32, call.cells, 16 * size_t(argc));
                 ClearReadErrors();
                 PushMethodRecord(f, fn, uint32_t(argc), cur, run->resumePc, run->callIdx + 1);
-                EnterMethodLocals(f, site->locals, site->callee, ref, target);
-                f->self = reinterpret_cast<CInstance*>(target);
+                EnterMethodLocals(f, site->locals, site->callee, call.ref, call.target);
+                f->self = reinterpret_cast<CInstance*>(call.target);
                 QD_ENTER_METHOD(site->callee, site->start, site->startIdx);
             }
             L_CALL_VALUE: {
@@ -1840,7 +2008,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                    if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                    uint32_t branches;
+                    if (site->body &&
+                        RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                        bc += branches;
                         // (as the member call's run of the body)
                         sp += 16 + 16 * size_t(argc);
                         at += VM_InstructionSize(word);
@@ -1885,6 +2056,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             else
                 sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                     word, sp, at + 4, f);
+        }
+    after_handler: {
             bc = g_VM.branchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
@@ -1997,10 +2170,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     Code_CurrentArgs() = f.args;
     Code_CurrentArgCount() = argc;
     f.callRecord = top - sizeof(VMCallRecord);
-    VMCallRecord bottom{};
-    bottom.callRecordDistance = -1;
-    bottom.state = uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom;
-    std::memcpy(f.callRecord, &bottom, sizeof bottom);
+    // Written in place: a record built aside and copied is read back as a block right after its field
+    // stores, which waits for them to leave the store buffer.
+    std::memset(f.callRecord, 0, sizeof(VMCallRecord));
+    PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
     f.self = self;
     f.other = other;
     f.previous = g_VM.currentFrame;
@@ -2037,7 +2210,8 @@ namespace {
 // Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
 // alignment (a 4-byte item below them), they are handed an aligned copy.
 uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
-    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+    for (int32_t i = 0; i < argc; ++i)
+        if (!vm_fast::PlainKind(VMCell_Kind(sp + 16 * i))) VMCell_ReleaseVar(sp + 16 * i);
     sp = sp + 16 * argc - 16;
     VMCell_StoreVar(sp, result);
     return sp;
@@ -2305,6 +2479,8 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     case VMT_IMM: break;  // undefined
     default: has = false; break;
     }
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(sp, f);
         if (has) {
@@ -2323,6 +2499,9 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
 }
 
 static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    // (What was let go is dropped: at the top it is no result of the code.)
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(f->callRecord, f);
         sp -= 16;
