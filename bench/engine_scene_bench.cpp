@@ -10,7 +10,9 @@
 // Our child is this program run again with QD_SCENE_CHILD="FORM N SECONDS": the runner's start-up with
 // the scene as its game, every subsystem installed as the runner program installs them, plus one
 // built-in of this bench, bunnymark_frame(), that the controller object's Step calls to count frames.
-// The peer's child is this program with QD_SCENE_PEER="N SECONDS".
+// The peer's child is this program with QD_SCENE_PEER="N SECONDS". QD_SCENE_CHILD="FORM N SECONDS headless"
+// runs our side without a window (BM_EngineSceneHeadless; also the form to profile the interpreter's and
+// the events' share under callgrind or perf without the rasteriser).
 #include "peers/raw_gl_bunnymark.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +47,7 @@ struct SceneCase {
     std::string form = "draw";
     int n = 1000;
     double seconds = 2;
+    bool headless = false;  // no window: the null drawing device, so the frame is the CPU's work alone
 };
 SceneCase g_Scene;
 
@@ -238,9 +241,10 @@ int RunOurs() {
     static FrameCounter counter;
     g_Counter = &counter;
     char program[] = "bench_engine_scene";
-    char* argv[] = {program, nullptr};
+    char headless[] = "-headless";
+    char* argv[] = {program, headless, nullptr};
     std::fflush(stdout);
-    return Runner_Main(1, argv);
+    return Runner_Main(g_Scene.headless ? 2 : 1, argv);
 }
 
 // ---- the parent
@@ -295,15 +299,36 @@ void BM_EngineSceneVsRawGL(benchmark::State& state, const char* form) {
     state.counters["ratio"] = pm > 0 ? om / pm : 0;
 }
 
+// The same scene without a window (the null drawing device): the frame is the main thread's CPU work
+// alone (events, interpreter, built-in calls, the batcher's vertex writes), without the rasteriser's
+// noise. Three rounds; the median frame rate and its time per frame.
+void BM_EngineSceneHeadless(benchmark::State& state, const char* form) {
+    const std::string ours = "QD_SCENE_CHILD='" + std::string(form) + " " + std::to_string(state.range(0)) +
+                             " 2 headless' '" + SelfPath() + "' 2>/dev/null";
+    std::vector<double> fps;
+    for (auto _ : state) {
+        const double o = ChildFps(ours);
+        if (o <= 0) {
+            state.SkipWithError("the runner printed no figure");
+            return;
+        }
+        fps.push_back(o);
+    }
+    const double m = Median(fps);
+    state.counters["ours_fps"] = m;
+    state.counters["frame_us"] = m > 0 ? 1e6 / m : 0;
+}
+
 const bool g_Registered = [] {
     if (const char* c = std::getenv("QD_SCENE_PEER")) {
         std::sscanf(c, "%d %lf", &g_Scene.n, &g_Scene.seconds);
         return true;
     }
     if (const char* c = std::getenv("QD_SCENE_CHILD")) {
-        char form[32] = {};
-        std::sscanf(c, "%31s %d %lf", form, &g_Scene.n, &g_Scene.seconds);
+        char form[32] = {}, mode[32] = {};
+        std::sscanf(c, "%31s %d %lf %31s", form, &g_Scene.n, &g_Scene.seconds, mode);
         g_Scene.form = form;
+        g_Scene.headless = std::strcmp(mode, "headless") == 0;
         return true;
     }
     for (const char* form : {"draw", "default"}) {
@@ -311,6 +336,12 @@ const bool g_Registered = [] {
                                                BM_EngineSceneVsRawGL, form);
         for (int n : {1000, 5000, 10000, 20000}) b->Arg(n);
         // Three rounds each: the load of a shared machine moves single figures by a third or more.
+        b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    for (const char* form : {"draw", "default"}) {
+        auto* b = benchmark::RegisterBenchmark((std::string("BM_EngineSceneHeadless/") + form).c_str(),
+                                               BM_EngineSceneHeadless, form);
+        for (int n : {1000, 10000}) b->Arg(n);
         b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     return true;

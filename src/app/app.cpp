@@ -36,6 +36,7 @@
 #include "lib/fn_debug.h"
 #include "lib/fn_math.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/os/os_clock.h"
 #include "platform/os/os_crash.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
@@ -55,10 +56,14 @@
 #include "input/io_state.h"
 
 namespace {
-// Messages are pumped every 4096 interpreter branches. A signal while code runs cannot wait for the
-// code to return (it may never): the process ends there, its output files already complete.
+// The interpreter calls in every 4096 branches. Its messages are drained when no drain (this one or the
+// frame loop's) happened in the last 10 ms: code that runs long keeps the window answering, while the
+// frames of an ordinary game, which drain once each, do not ask the display again from inside their
+// events. A signal while code runs cannot wait for the code to return (it may never): the process ends
+// there, its output files already complete.
+constexpr int64_t kInterpreterDrainGapNanos = 10'000'000;
 void PumpFromInterpreter() {
-    Win32_ProcessMessages();
+    if (OS_MonotonicNanos() - MessagePump_LastDrainNanos() >= kInterpreterDrainGapNanos) Win32_ProcessMessages();
     if (const int sig = OS_TerminationSignal()) {
         fflush(nullptr);
         OS_ExitNow(128 + sig);

@@ -33,6 +33,9 @@ public:
     // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
     // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
     bool changesSelf = false;
+    // Whether the code opens with-environments (pushenv; an armed breakpoint may hide one). A return that may
+    // find one still open takes the general handler, which lets it go (VM_ReleaseLeft).
+    bool opensEnvironments = false;
     // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
     // VM_FusedRunAt), else null (the slots are a block of their own).
     uint8_t* slotsBlock = nullptr;
@@ -211,10 +214,29 @@ struct VMCallRun {
     int32_t argc = 0;                 // operands, in push order (the last is argument 0)
     uint8_t firstSlot = 0;            // the first push's own slot
     bool reads = false;               // some operand is a push.v
-    bool pops = false;                // the run ends in pop.v.v popRef
-    uint32_t popRef = 0;
+    bool pops = false;                // the run ends in pop.v.v of a whole local: its dense slot
+    uint32_t popSlot = 0;
     VMCallOperand operands[kVMCallRunArgsMax];
+    // The run bound to its callee's body once the site resolved (kCallRunUnbound before): with a pure body
+    // whose operations serve over reals (kCallRunBound), the operations over one register file of this
+    // run's own: registers from 0 the variables the pushes read (boundReads of them, in order), from
+    // kVMBoundConstBase the constants (the pushed ones and the body's), then the operations' results; any
+    // other callee (kCallRunGeneral) takes the run over cells.
+    uint8_t bound = 0;
+    uint8_t boundReads = 0, boundConsts = 0, boundOpCount = 0, boundResult = 0;
+    bool boundClears = false;  // the run or the body reads a variable: the read errors are cleared
+    // Each read's cell: the locals' slots in the dense slots first (boundLocalReads of them), then the
+    // arguments' numbers.
+    uint8_t boundLocalReads = 0;
+    uint32_t boundCell[kVMCallRunArgsMax];
+    double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
+    VMPureOp boundOps[kVMPureStepsMax];
 };
+constexpr uint8_t kCallRunUnbound = 0, kCallRunBound = 1, kCallRunGeneral = 2;
+constexpr int kVMBoundConstBase = kVMCallRunArgsMax;
+constexpr int kVMBoundRegisters = kVMBoundConstBase + kVMCallRunArgsMax + 2 * kVMPureStepsMax;
+// Binds a call run to its site's pure body (null: none): the run's bound form and its state.
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure);
 // The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);

@@ -24,6 +24,7 @@
 #include "core/stack_trace_frame.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
+#include "core/variable_registry.h"
 #include "core/function_object.h"
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
@@ -771,6 +772,16 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
     return kStatementEnter;
 }
 
+// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
+// call's record at base: code that returns from inside with-environments without popping them first. What
+// they and the items above them hold is let go (a list's instance array among them). Only code that opens
+// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
+// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
+// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
+[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
+    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
+}
+
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -866,6 +877,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
+    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
+    // loop's step that stored that variable goes on there with the value it stored.
+    static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
@@ -878,10 +892,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         void* const compares[] = {&&L_##P##_LT_BF, &&L_##P##_LT_BT, &&L_##P##_LE_BF, &&L_##P##_LE_BT,       \
                                   &&L_##P##_EQ_BF, &&L_##P##_EQ_BT, &&L_##P##_NE_BF, &&L_##P##_NE_BT,       \
                                   &&L_##P##_GE_BF, &&L_##P##_GE_BT, &&L_##P##_GT_BF, &&L_##P##_GT_BT};      \
+        void* const known[] = {&&K_##P##_LT_BF, &&K_##P##_LT_BT, &&K_##P##_LE_BF, &&K_##P##_LE_BT,          \
+                               &&K_##P##_EQ_BF, &&K_##P##_EQ_BT, &&K_##P##_NE_BF, &&K_##P##_NE_BT,          \
+                               &&K_##P##_GE_BF, &&K_##P##_GE_BT, &&K_##P##_GT_BF, &&K_##P##_GT_BT};         \
         static_assert(LAST - FIRST + 1 == sizeof compares / sizeof compares[0]);                           \
         for (int i = 0; i <= LAST - FIRST; ++i) table[FIRST + i] = compares[i];                            \
+        for (int i = 0; i <= LAST - FIRST; ++i) knownEntry[FIRST + i] = known[i];                          \
     }
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_FUSED_COMPARE_BRANCH] = &&K_VM_SLOT_FUSED_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(CMP, VM_SLOT_FUSED_COMPARE_FIRST, VM_SLOT_FUSED_COMPARE_LAST)
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
@@ -905,6 +924,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
@@ -1000,6 +1020,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         uint32_t word;
         // The value a fast return gives the caller, read before the callee's locals and arguments go.
         alignas(16) uint8_t returned[16];
+        // The variable a compare-and-branch run tests (read there, or stored by the loop's step before it).
+        double tested = 0;
         CHECKED_DISPATCH(f->pc);
         {
             // A compare-and-branch run: push.v X, a constant C, the comparison and bt|bf (target checked by
@@ -1007,45 +1029,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // run reads them from its words, a run over a constant in any other form from its record. One
             // block per comparison kind and branch, so that the test is a single compare; the generic block
             // of each form reads both.
-#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT)                  \
+#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT, KNOWN)           \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
-        double x;                                                                       \
-        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
+    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        if (TestValues(KIND, x, C) == (TAKEN)) {                                        \
+        if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
         } else {                                                                        \
             at += LEN;                                                                  \
             idx += COUNT;                                                               \
+            /* `if (x < C) return v`: the return without a dispatch between */         \
+            if (slots[idx] == VM_SLOT_RETURN_VAR) goto L_RETURN_VAR;                    \
         }                                                                               \
         DISPATCH();                                                                     \
     }
 // push.v X; push.d C; set.d.v; bt|bf
-#define QD_D_COMPARE(KIND, TAKEN)                                                                                \
+#define QD_D_COMPARE(KIND, TAKEN, KNOWN)                                                                         \
     QD_COMPARE_RUN(KIND, TAKEN, VM_ReadF64(at + 12), at + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset(), \
-                   wordMap[(at - code) >> 2], 28, 4)
-#define QD_K_COMPARE(KIND, TAKEN)                                                                      \
-    {                                                                                                  \
-        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                               \
-        QD_COMPARE_RUN(KIND, TAKEN, u->c, code + u->targetPc, u->targetIdx, u->len, u->count)          \
-    }
-// The twelve blocks of a form: a label per comparison kind and branch.
-#define QD_COMPARE_BLOCKS(P, RUN)                                                             \
-    L_##P##_LT_BF: RUN(VMCMP_LT, false) L_##P##_LT_BT: RUN(VMCMP_LT, true)                   \
-    L_##P##_LE_BF: RUN(VMCMP_LE, false) L_##P##_LE_BT: RUN(VMCMP_LE, true)                   \
-    L_##P##_EQ_BF: RUN(VMCMP_EQ, false) L_##P##_EQ_BT: RUN(VMCMP_EQ, true)                   \
-    L_##P##_NE_BF: RUN(VMCMP_NE, false) L_##P##_NE_BT: RUN(VMCMP_NE, true)                   \
-    L_##P##_GE_BF: RUN(VMCMP_GE, false) L_##P##_GE_BT: RUN(VMCMP_GE, true)                   \
-    L_##P##_GT_BF: RUN(VMCMP_GT, false) L_##P##_GT_BT: RUN(VMCMP_GT, true)
+                   wordMap[(at - code) >> 2], 28, 4, KNOWN)
+// (the record read where it is used: a loop's step enters past the read of X)
+#define QD_K_COMPARE(KIND, TAKEN, KNOWN)                                                                    \
+    QD_COMPARE_RUN(KIND, TAKEN, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,   \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len,                    \
+                   VM_FusedRunAt(slots, idx)->count, KNOWN)
+// The twelve blocks of a form: a label per comparison kind and branch, and each one's entry with X known.
+#define QD_COMPARE_BLOCKS(P, RUN)                                                                       \
+    L_##P##_LT_BF: RUN(VMCMP_LT, false, K_##P##_LT_BF) L_##P##_LT_BT: RUN(VMCMP_LT, true, K_##P##_LT_BT) \
+    L_##P##_LE_BF: RUN(VMCMP_LE, false, K_##P##_LE_BF) L_##P##_LE_BT: RUN(VMCMP_LE, true, K_##P##_LE_BT) \
+    L_##P##_EQ_BF: RUN(VMCMP_EQ, false, K_##P##_EQ_BF) L_##P##_EQ_BT: RUN(VMCMP_EQ, true, K_##P##_EQ_BT) \
+    L_##P##_NE_BF: RUN(VMCMP_NE, false, K_##P##_NE_BF) L_##P##_NE_BT: RUN(VMCMP_NE, true, K_##P##_NE_BT) \
+    L_##P##_GE_BF: RUN(VMCMP_GE, false, K_##P##_GE_BF) L_##P##_GE_BT: RUN(VMCMP_GE, true, K_##P##_GE_BT) \
+    L_##P##_GT_BF: RUN(VMCMP_GT, false, K_##P##_GT_BF) L_##P##_GT_BT: RUN(VMCMP_GT, true, K_##P##_GT_BT)
             QD_COMPARE_BLOCKS(CMP, QD_D_COMPARE)
             L_VM_SLOT_FUSED_COMPARE_BRANCH:
-                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
+                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT,
+                             K_VM_SLOT_FUSED_COMPARE_BRANCH)
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
-            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
+            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
+                                             K_K_COMPARE_BRANCH)
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE
@@ -1106,18 +1132,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 DISPATCH();
             }
+// The end of a loop's step that stored the real VALUE in the whole local REF, at the loop's test: a test of
+// that local goes on with the value (the read would find it there, a real), anything else is dispatched.
+// Back into the whole-loop step when the test heads one: a loop that left it for the message pump returns
+// to it on its next pass.
+#define QD_STEP_TO_TEST(REF, VALUE)                                                                \
+    do {                                                                                           \
+        void* const known = knownEntry[slots[idx]];                                                \
+        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+            ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
+            tested = (VALUE);                                                                      \
+            goto* known;                                                                           \
+        }                                                                                          \
+        goto* table[slots[idx]];                                                                   \
+    } while (0)
             L_VM_SLOT_FUSED_STORE_LOOP: {
                 word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
-                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
+                const uint32_t yref = VM_ReadU32(at + 28);
+                RValue* y = LocalAt(lslots, lcap, yref);
                 double x;
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                const double stored = op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c;
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += 32;
                 idx += 4;
                 // The message pump is due: the branch goes through its general handler.
@@ -1125,9 +1167,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++bc;
                 at += 4 * VMOpcode{VM_ReadU32(at)}.BranchOffset();
                 idx = wordMap[(at - code) >> 2];
-                // Back into the whole-loop step when the test heads one: a loop that left it for the
-                // message pump returns to it on its next pass.
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
             // push.v X; push.d C; add|sub|mul.d.v, a block per operation
 #define QD_ARITH_PUSH(OP)                                                                                   \
@@ -1279,16 +1319,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
+                const double stored = LoopOp(u->op, x, u->c);
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += u->len;
                 idx += u->count;
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
+                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
+#undef QD_STEP_TO_TEST
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
@@ -1617,50 +1660,68 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
                 const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
-                const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
-                if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, run->callIdx, run->callPc, VM_ReadI32(code + run->callPc + 4),
-                                           run->argc);
+                if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
+                    const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
+                    if (!site->callee)
+                        site = ResolveCallSite(cur->code, run->callIdx, run->callPc,
+                                               VM_ReadI32(code + run->callPc + 4), run->argc);
                     if (!site || !site->pure) {
                         // For good: the script table does not change while code runs.
                         const_cast<uint8_t*>(slots)[idx] = run->firstSlot;
                         goto* table[run->firstSlot];
                     }
+                    VM_BindCallRun(const_cast<VMCallRun*>(run), site->pure);
                 }
-                const VMPureBody* const pure = site->pure;
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = LocalAt(lslots, lcap, run->popRef);
+                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
                     if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
-                if (!pure || g_VM.callHooks) goto* table[run->firstSlot];
-                // The arguments as reals in the registers (argument 0 the last pushed); any other value
-                // through cells as the pushes would leave them.
-                const int32_t argc = run->argc;
-                double regs[kVMPureRegisters];
-                int32_t k = 0;
-                for (; k < argc; ++k) {
-                    const VMCallOperand& o = run->operands[k];
-                    double* const reg = &regs[argc - 1 - k];
-                    if (!o.variable) *reg = o.c;
-                    else if (!ReadRealAt(lslots, lcap, args, o.word, o.ref, reg)) break;
-                }
+                if (g_VM.callHooks) goto* table[run->firstSlot];
                 double v;
-                if (k == argc && pure->realOps) {
-                    v = RunPureOps(pure, regs);
+                bool clears;
+                if (__builtin_expect(run->bound == kCallRunBound, 1)) {
+                    // The variables read as reals straight into the run's registers, the constants beside
+                    // them: the body's operations over them. A value of another kind: the run over cells.
+                    double regs[kVMBoundRegisters];
+                    const int32_t reads = run->boundReads;
+                    const int32_t localReads = run->boundLocalReads;
+                    for (int32_t k = 0; k < localReads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        if (n >= lcap || !RealKind(lslots[n].kind)) goto call_run_cells;
+                        regs[k] = lslots[n].val;
+                    }
+                    for (int32_t k = localReads; k < reads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        regs[k] = VMCell_F64(args.Cells() + 16 * n);
+                    }
+                    // (one or two constants, the common count, without a loop or a block copy)
+                    const int32_t consts = run->boundConsts;
+                    double* const kregs = regs + kVMBoundConstBase;
+                    if (consts > 0) kregs[0] = run->boundConstants[0];
+                    if (consts > 1) kregs[1] = run->boundConstants[1];
+                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
+                    v = RunBoundOps(run, regs);
+                    clears = run->boundClears;
                 } else {
+                call_run_cells:
+                    // Any value through cells as the pushes would leave them (argument 0 the last pushed).
+                    const VMPureBody* const pure = VM_CallSiteAt(slots, run->callIdx)->pure;
+                    const int32_t argc = run->argc;
                     alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
-                    for (k = 0; k < argc; ++k) {
+                    for (int32_t k = 0; k < argc; ++k) {
                         const VMCallOperand& o = run->operands[k];
                         uint8_t* const cell = cells + 16 * (argc - 1 - k);
                         if (!o.variable) StoreRealCell(cell, o.c);
                         else if (!ReadPlainAt(lslots, lcap, args, o.word, o.ref, cell)) goto* table[run->firstSlot];
                     }
                     if (!RunPureBody(pure, cells, uint32_t(argc), &v)) goto* table[run->firstSlot];
+                    clears = run->reads || pure->argumentsRead;
                 }
-                if (run->reads || pure->argumentsRead) ClearReadErrors();
+                if (clears) ClearReadErrors();
                 if (y) {
                     StoreRealCell(reinterpret_cast<uint8_t*>(y), v);
                 } else {
@@ -1677,8 +1738,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // ---- variables of self, other and the global object, as the locals' forms ----
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
+                if (sp - 16 < QD_LIMIT) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
-                if (sp - 16 < QD_LIMIT || !v || !ReadableKind(v->kind)) goto general;
+                if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
                 sp -= 16;
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -1691,13 +1754,57 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // A plain value over a plain one: nothing to count or release. The global object's
                 // variables keep their property flags.
                 word = VM_ReadU32(at);
+                if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const int16_t scope = int16_t(word & 0xFFFF);
                 RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
-                if (sp + 16 > f->callRecord || !y || !PlainKind(y->kind) || !PlainKind(VMCell_Kind(sp))) goto general;
+                if (!y || !PlainKind(y->kind)) goto general;
                 const uint32_t flags = y->flags;
                 std::memcpy(static_cast<void*>(y), sp, 16);
                 if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
                 sp += 16;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            builtin_field: {
+                // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
+                // called here with the frame's state written back as for a handler (a report reads it),
+                // and the loop goes on in place unless the access stopped the code. The stack was checked
+                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                const int16_t scope = int16_t(word & 0xFFFF);
+                const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
+                CInstance* const inst =
+                    scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+                if (!inst || id >= uint32_t(BuiltinVariable_Count())) goto general;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
+                const bool push = (word >> 24) == VMOP_PUSH;
+                if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
+                const int32_t pc = int32_t(at - code);
+                if (cur != f->ccode) SwitchCode(f, cur);
+                Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
+                Code_CurrentArgCount() = int32_t(args.Count());
+                g_VM.branchCount = bc;
+                f->currentOffset = pc;
+                f->pc = pc + 8;
+                f->nextIndex = idx + 1;
+                RValue v;
+                if (push) {
+                    v.kind = VALUE_UNSET;
+                    ClearReadErrors();
+                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                    sp -= 16;
+                    VMCell_StoreVar(sp, &v);
+                } else {
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
+                }
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += 8;
                 ++idx;
                 DISPATCH();
@@ -1918,6 +2025,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             else
                 sp = (__builtin_expect((word >> 24) == VMOP_BREAK, 0) ? g_VMHandlers[VMOP_BREAK & 0x1F] : f->handlers[idx])(
                     word, sp, at + 4, f);
+        }
+    after_handler: {
             bc = g_VM.branchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
@@ -2030,10 +2139,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     Code_CurrentArgs() = f.args;
     Code_CurrentArgCount() = argc;
     f.callRecord = top - sizeof(VMCallRecord);
-    VMCallRecord bottom{};
-    bottom.callRecordDistance = -1;
-    bottom.state = uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom;
-    std::memcpy(f.callRecord, &bottom, sizeof bottom);
+    // Written in place: a record built aside and copied is read back as a block right after its field
+    // stores, which waits for them to leave the store buffer.
+    std::memset(f.callRecord, 0, sizeof(VMCallRecord));
+    PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
     f.self = self;
     f.other = other;
     f.previous = g_VM.currentFrame;
@@ -2070,7 +2179,8 @@ namespace {
 // Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
 // alignment (a 4-byte item below them), they are handed an aligned copy.
 uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
-    for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+    for (int32_t i = 0; i < argc; ++i)
+        if (!vm_fast::PlainKind(VMCell_Kind(sp + 16 * i))) VMCell_ReleaseVar(sp + 16 * i);
     sp = sp + 16 * argc - 16;
     VMCell_StoreVar(sp, result);
     return sp;
@@ -2338,6 +2448,8 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     case VMT_IMM: break;  // undefined
     default: has = false; break;
     }
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(sp, f);
         if (has) {
@@ -2356,6 +2468,9 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
 }
 
 static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    // (What was let go is dropped: at the top it is no result of the code.)
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(f->callRecord, f);
         sp -= 16;

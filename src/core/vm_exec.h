@@ -83,7 +83,7 @@ struct VMExecFrame {
 
 // What the interpreter asks of the program around it.
 #define QD_VM_HOOKS(X)                                                                                   \
-    /* drains the window's message queue every 4096 branches */                                         \
+    /* called every 4096 branches: drains the window's message queue when it is due */                  \
     X(required, void, processMessages, ())                                                              \
     /* the game file's string table by index (null: no such entry) */                                   \
     X(required, const char*, stringTable, (int32_t index))                                              \
@@ -151,7 +151,7 @@ struct VMState {
     bool generationalGC = false;
     // debug_event("VMBadRefsIgnore"): bad object references read as undefined instead of raising.
     bool badRefsIgnore = false;
-    // Branches counted by b, bt and bf; the message queue is drained at every multiple of 4096.
+    // Branches counted by b, bt and bf; the message pump is called at every multiple of 4096.
     uint32_t branchCount = 0;
     // The comparison epsilon of typed comparisons (math_set_epsilon); 1e-10 at start.
     double compareEpsilon = 1e-10;
@@ -244,6 +244,12 @@ uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+// The reports of push.v and pop.v.v of a whole built-in variable of self or other (the scope in the word)
+// whose getter failed or gave no value, or whose setter failed, as the general handlers make them; the
+// loop's fast path reads and writes such variables through their accessors and calls these only then.
+// The value a failed read left is pushed after its report, as the general handler pushes it.
+void VM_ReportInstanceBuiltinRead(uint32_t word, const uint8_t* operand, VMExecFrame* f, bool read, const RValue& v);
+void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExecFrame* f);
 uint8_t* VM_PopLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);

@@ -805,7 +805,7 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     const Insn pop = At(b, at);
     if (IsPopLocal(pop, false)) {
         run.pops = true;
-        run.popRef = pop.ref;
+        run.popSlot = uint32_t(int32_t(pop.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
         run.count += 1;
         at = Next(pop);
     }
@@ -813,6 +813,51 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     auto* out = static_cast<VMCallRun*>(MemoryManager_Alloc(sizeof(VMCallRun), "VMBuffer", __LINE__, false));
     *out = run;
     return out;
+}
+
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
+    if (!pure || !pure->realOps || (pure->opCount > 0 && pure->result != pure->ops[pure->opCount - 1].dst)) {
+        run->bound = kCallRunGeneral;
+        return;
+    }
+    // Each argument's register (argument 0 the last pushed), then the body's constants and results.
+    uint8_t argument[kVMCallRunArgsMax];
+    uint8_t consts = 0, reads = 0;
+    // The reads of locals, then those of arguments (a push.v of a whole local, or of an argument whose id
+    // has no bits 8-15: ReadArgumentPushes).
+    for (const bool local : {true, false}) {
+        for (int32_t k = 0; k < run->argc; ++k) {
+            const VMCallOperand& o = run->operands[k];
+            if (!o.variable || (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) != local) continue;
+            run->boundCell[reads] = local ? uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE) : o.ref & 0xFF;
+            argument[run->argc - 1 - k] = reads++;
+        }
+        if (local) run->boundLocalReads = reads;
+    }
+    for (int32_t k = 0; k < run->argc; ++k) {
+        const VMCallOperand& o = run->operands[k];
+        if (o.variable) continue;
+        run->boundConstants[consts] = o.c;
+        argument[run->argc - 1 - k] = uint8_t(kVMBoundConstBase + consts++);
+    }
+    const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
+    for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
+    const uint8_t results = uint8_t(kVMBoundConstBase + consts);
+    const auto map = [&](uint8_t r) -> uint8_t {
+        if (r < kVMPureConstBase) return argument[r];  // (below argumentsNeeded, which the site's argc covers)
+        if (r < kVMPureTempBase) return uint8_t(bodyConsts + (r - kVMPureConstBase));
+        return uint8_t(results + (r - kVMPureTempBase));
+    };
+    for (int32_t k = 0; k < pure->opCount; ++k) {
+        const VMPureOp& o = pure->ops[k];
+        run->boundOps[k] = {o.op, map(o.dst), map(o.l), map(o.r)};
+    }
+    run->boundResult = map(pure->result);
+    run->boundReads = reads;
+    run->boundConsts = consts;
+    run->boundOpCount = pure->opCount;
+    run->boundClears = run->reads || pure->argumentsRead;
+    run->bound = kCallRunBound;
 }
 
 void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {

@@ -248,6 +248,19 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 }  // namespace
 
+void VM_ReportInstanceBuiltinRead(uint32_t word, const uint8_t* operand, VMExecFrame* f, bool read, const RValue& v) {
+    Access a;
+    a.scope = int16_t(word & 0xFFFF);
+    a.id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
+    if (!read) {
+        ReportReadFailure(f, a);
+    } else if (v.kind == VALUE_UNSET && !g_VM.generationalGC) {
+        const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
+        VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
+                VarName(f, a.scope, a.id), a.id, a.index);
+    }
+}
+
 uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
     const int type = int((word >> 16) & 0xF);
     switch (type) {
@@ -554,6 +567,19 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
     }
     RValue_ReleaseToUndefined(&value);
     return rest;
+}
+
+void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExecFrame* f) {
+    const int16_t scope = int16_t(word & 0xFFFF);
+    const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
+    if (ArrayRangeError.flag) {
+        ArrayRangeError.flag = 0;
+        VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength, scope,
+                VarName(f, scope, id), id, kWhole);
+    } else {
+        VM_Fail(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(f, scope, id));
+    }
 }
 
 // pop.v.v to a local: the compiler's most common store.

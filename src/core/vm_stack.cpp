@@ -15,6 +15,9 @@ struct VMStackState {
     // The largest grown block given back, kept for the next growth.
     uint8_t* spare = nullptr;
     int32_t spareSize = 0;
+    // The pool block the last finished execution gave back: the next one (every event of every instance
+    // runs one) takes it without a trip through the pool.
+    uint8_t* pooled = nullptr;
 };
 VMStackState s_stack;
 
@@ -124,13 +127,18 @@ void VMCell_CopyTyped(int type, uint8_t* dst, const uint8_t* src) {
 }
 
 uint8_t* VMStack_TakeBlock() {
+    if (uint8_t* block = s_stack.pooled) {
+        s_stack.pooled = nullptr;
+        return block;
+    }
     return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false));
 }
 
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
     if (fromPool) {
-        MemoryManager_StackBlockPool().Free(block);
+        if (!s_stack.pooled) s_stack.pooled = block;
+        else MemoryManager_StackBlockPool().Free(block);
     } else if (size > s_stack.spareSize) {
         QD_FREE(s_stack.spare);
         s_stack.spare = block;
@@ -163,5 +171,6 @@ void VMStack_ResetState() {
     }
     QD_FREE(s_stack.table);
     QD_FREE(s_stack.spare);
+    if (s_stack.pooled) MemoryManager_StackBlockPool().Free(s_stack.pooled);
     s_stack = VMStackState{};
 }

@@ -79,7 +79,7 @@ constexpr int32_t VM_STACK_GROW_STEP = 16384;
 // Room every instruction may use without checking: the loop grows the block when less is left.
 constexpr int32_t VM_STACK_MARGIN = 1024;
 uint8_t* VMStack_TakeBlock();
-// Gives a block back: to the pool when it came from there. A grown block of size bytes is kept as the
+// Gives a block back: one pool block is kept for the next take, others go to the pool. A grown block of size bytes is kept as the
 // spare for the next growth when it is the largest seen (deep recursion then finds its room without new
 // pages), else it goes to the memory manager.
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/os/os_clock.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/dialogs.h"
@@ -13,6 +14,7 @@ struct MessagePumpState {
     bool quitRequested = false;
     bool launchedByPlayer = false;
     std::thread::id mainThread = std::this_thread::get_id();
+    int64_t lastDrainNanos = 0;  // monotonic clock at the last drain on the main thread
 };
 MessagePumpState g_pump;
 MessagePumpHooks g_hooks;
@@ -32,8 +34,11 @@ void Run_SetLaunchedByPlayer(bool on) { g_pump.launchedByPlayer = on; }
 void MessagePump_SetMainThread() { g_pump.mainThread = std::this_thread::get_id(); }
 bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_pump.mainThread; }
 
+int64_t MessagePump_LastDrainNanos() { return g_pump.lastDrainNanos; }
+
 void Win32_ProcessMessages() {
     if (!MessagePump_IsMainThread()) return;
+    g_pump.lastDrainNanos = OS_MonotonicNanos();
     // Ctrl-C or SIGTERM: the run ends as on WM_QUIT.
     if (OS_TerminationSignal()) {
         Run_SetRunningState(0);

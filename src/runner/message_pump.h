@@ -33,3 +33,5 @@ void MessagePump_SetMainThread();
 bool MessagePump_IsMainThread();
 
 void Win32_ProcessMessages();
+// The monotonic clock (OS_MonotonicNanos) when the main thread last drained its messages; 0 before that.
+int64_t MessagePump_LastDrainNanos();

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +154,29 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 
 // A required slot left empty stops the process before any run, naming the slot; an empty optional slot
 // does not.
+// The interpreter's pump, called every 4096 branches, drains the messages only when no drain happened in
+// the last 10 ms (the frame loop's own counts): a long script keeps the window answering, an ordinary
+// frame does not poll the display from inside its events.
+TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
+    App_Install();
+    MessagePump_SetMainThread();
+    Win32_ProcessMessages();
+    const int64_t frameDrain = MessagePump_LastDrainNanos();
+    ASSERT_GT(frameDrain, 0);
+    struct Case {
+        const char* what;
+        int waitMs;
+        bool drains;
+    };
+    for (const Case& c : {Case{"right after the frame's drain", 0, false}, Case{"11 ms later", 11, true},
+                          Case{"right after that drain", 0, false}}) {
+        if (c.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+        const int64_t before = MessagePump_LastDrainNanos();
+        g_VMHooks.processMessages();
+        EXPECT_EQ(MessagePump_LastDrainNanos() != before, c.drains) << c.what;
+    }
+}
+
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();

@@ -583,6 +583,21 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 0.25\nsub.d.v\npop.v.v $z$ scope=local\n"
         "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
         "e: push.v $z$ scope=local\nret.v",
+        // A loop's step whose test reads the variable it stored, in steps of 0.1 up to 1 (the epsilon at the
+        // end), with a call in the body (no whole-loop step), in the double form and the converted-constant
+        // form; and a step storing another variable than its test reads.
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 1\nset.d.v lt\n"
+        "bf e\npush.v $i$ scope=local\ncall.i fast_arg argc=1\npop.v.v $z$ scope=local\npush.v $i$ scope=local\n"
+        "push.d 0.1\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.v $i$ scope=local\npush.v $z$ scope=local\n"
+        "add.v.v\nret.v",
+        ".locals 4\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 1\nconv.i.v\n"
+        "set.v.v lt\nbf e\npush.v $i$ scope=local\ncall.i fast_arg argc=1\npop.v.v $z$ scope=local\n"
+        "push.v $i$ scope=local\npush.d 0.1\nconv.d.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $i$ scope=local\npush.v $z$ scope=local\nadd.v.v\nret.v",
+        ".locals 4\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\npush.i.e 0\nconv.i.v\npop.v.v $j$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.i.e 4\nconv.i.v\nset.v.v lt\nbf e\npush.v $j$ scope=local\n"
+        "call.i fast_arg argc=1\npop.v.v $i$ scope=local\npush.v $j$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
+        "pop.v.v $j$ scope=local\nb top\ne: push.v $j$ scope=local\nret.v",
         // A step over a string local: the general path, and the branch after it.
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
