@@ -1,8 +1,8 @@
 // The interpreter against Lua 5.4 and LuaJIT's interpreter (`luajit -joff`) on assembled programs:
 // recursive fib(30), a script recursion 100,000 calls deep, 20 million steps of x += 0.5, 20 million steps
 // of s += i * 0.5, 3 million calls f3(acc, i, 2), 3 million method-style calls obj.addv(i) (total += v),
-// 3 million of obj.addv2(i) (total += v; count += 1; return total), a string built from 20,000 pieces and a
-// 5-million-element array.
+// 3 million of obj.addv2(i) (total += v; count += 1; return total), 3 million of obj.addhalf(i) (if v > 0, a
+// local t = v * 0.5 and total += t), a string built from 20,000 pieces and a 5-million-element array.
 //
 // The number programs are written in each form a compiler gives their constants, so that no form is the
 // only fast one: "d" the double constants (push.d, operators .d.v), "i" integer constants (pushi.e or
@@ -104,7 +104,7 @@ std::string Loop(char form, double n, const std::string& body) {
 }
 
 // The method-style calls' object: a struct whose slot 0 is `total`, slot 1 the method `addv`, slot 2
-// `count` and slots 3-5 the method `addv2` in each constant form.
+// `count`, slots 3-5 the method `addv2` and slots 6-8 the method `addhalf` in each constant form.
 RValue g_object;
 void MakeObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
     QDObjectBase* o = g_object.pObj;
@@ -128,7 +128,7 @@ std::map<std::string, Program>& Programs() {
     Function_Add("bench_object", MakeObject, 0, 0);
     // The method has no constants: one for every form. The object's two slots are dense, as a struct's.
     g_object.kind = VALUE_OBJECT;
-    g_object.pObj = QDObjectBase_Alloc(6, VALUE_UNSET, true);
+    g_object.pObj = QDObjectBase_Alloc(9, VALUE_UNSET, true);
     RValue_NewScriptRef(g_object.pObj->GetSlot(1))->script =
         AddScript("addv", "push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\nadd.v.v\n"
                           "pop.v.v $total$ scope=self id=100000\n");
@@ -140,6 +140,11 @@ std::map<std::string, Program>& Programs() {
             AddScript("addv2" + f, total + "push.v $v$ scope=-13 id=0\nadd.v.v\npop.v.v $total$ scope=self id=100000\n"
                                    "push.v $count$ scope=self id=100002\n" + K(form, 1) + Op(form, "add") +
                                    "\npop.v.v $count$ scope=self id=100002\n" + total + "ret.v");
+        const std::string v = "push.v $v$ scope=-13 id=0\n";
+        RValue_NewScriptRef(g_object.pObj->GetSlot(formSlot + 2))->script =
+            AddScript("addhalf" + f, ".locals 1\n" + v + K(form, 0) + Op(form, "set") + " gt\nbf skip\n" + v + K(form, 0.5) +
+                                         Op(form, "mul") + "\npop.v.v $t$ scope=local\n" + total +
+                                         "push.v $t$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000\nskip:");
         const std::string n = "push.v $n$ scope=-13 id=0\n";
         AddScript("fib" + f, n + K(form, 2) + Op(form, "set") + " lt\nbf rec\n" + n + "ret.v\nrec: " + n + K(form, 1) +
                                  Op(form, "sub") + "\ncall.i fib" + f + " argc=1\n" + n + K(form, 2) + Op(form, "sub") +
@@ -186,6 +191,15 @@ std::map<std::string, Program>& Programs() {
                      ".locals 2\ncall.i bench_object argc=0\npop.v.v $o$ scope=local\n" +
                          Loop(form, 3000000, "push.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
                                              "push.v $addv2$ scope=-9 id=" + std::to_string(100000 + formSlot - 1) +
+                                             "\ncall.v argc=1\npopz.v\n") +
+                         "push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v")};
+        // obj.addhalf(i)
+        p["method_if/" + f] = {
+            "method_if.lua",
+            Assemble("main_method_if" + f,
+                     ".locals 2\ncall.i bench_object argc=0\npop.v.v $o$ scope=local\n" +
+                         Loop(form, 3000000, "push.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                                             "push.v $addhalf$ scope=-9 id=" + std::to_string(100000 + formSlot + 2) +
                                              "\ncall.v argc=1\npopz.v\n") +
                          "push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v")};
     }
@@ -289,5 +303,6 @@ QD_VM_FORMS(sum_loop_20M, "sum_loop");
 QD_VM_FORMS(calls3_3M, "calls3");
 QD_VM_FORMS(method_3M, "method");
 QD_VM_FORMS(method2_3M, "method2");
+QD_VM_FORMS(method_if_3M, "method_if");
 BENCHMARK_CAPTURE(BM_VM, concat_20000, "concat")->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK_CAPTURE(BM_VM, array_5M, "array")->Unit(benchmark::kMillisecond)->Iterations(kRuns);

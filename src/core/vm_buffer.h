@@ -157,10 +157,10 @@ const VMPureBody* VM_PureBodyAt(VMBuffer* buffer, int32_t start);
 // A method body that, from its entry, is a run of statements over self's whole variables, the call's
 // arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables, forward
 // compare-and-branches between statements (set then bt or bf, the stack empty at both ends), whole locals
-// of its own read after a store that always runs before them (its temporaries), then its end
-// (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32 or int64:
-// those it stores first excepted, in a body without branches) and every variable it stores a plain value,
-// it cannot fail, call or reach anything else, and it gives what the handlers give.
+// of its own read where a store has set them on every way there (its temporaries), then its end (the real
+// 0) or ret.v of one value. With every variable it reads a number (real, bool, int32 or int64: those a
+// store surely sets first excepted) and every variable it stores a plain value, it cannot fail, call or
+// reach anything else, and it gives what the handlers give.
 struct VMFieldStep {
     enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore, kCompareBranch, kLocal, kLocalStore };
     Kind kind = kField;
@@ -177,9 +177,9 @@ constexpr int kVMFieldDepthMax = 8;
 constexpr int kVMFieldVariablesMax = 8;
 constexpr int kVMFieldLocalsMax = 4;
 // The same body as operations over registers of doubles, for variables read and arguments that are all
-// reals: registers 0-7 self's variables (a store writes its register, and the variables written go back at
-// the end), from kVMFieldArgBase the arguments, from kVMFieldConstBase the constants, from kVMFieldTempBase
-// the operations' results, from kVMFieldLocalBase the locals. An operation 0 copies l to dst.
+// reals: registers 0-7 self's variables (a store writes its register and the variable), from
+// kVMFieldArgBase the arguments, from kVMFieldConstBase the constants, from kVMFieldTempBase the operations'
+// results, from kVMFieldLocalBase the locals. An operation 0 copies l to dst.
 constexpr int kVMFieldArgBase = kVMFieldVariablesMax, kVMFieldConstBase = kVMFieldArgBase + 8,
               kVMFieldTempBase = kVMFieldConstBase + kVMFieldStepsMax,
               kVMFieldLocalBase = kVMFieldTempBase + kVMFieldStepsMax,

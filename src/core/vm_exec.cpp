@@ -629,10 +629,10 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
-// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
-// over the call's argument cells: self's variables changed as the body changes them, the read errors
-// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
-// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
+// A cached method whose body is a run over self's variables (VMFieldBody), run where it is called over the
+// call's argument cells: self's variables changed as the body changes them, the read errors cleared and the
+// call's value in the result cell, all the call would do when its "Locals" (if any) hold only the body's
+// temporaries and its arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
 // holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
 // A body's branches count as the loop's (bc on entry; the branches run in *branches): one that would be a
 // multiple of 4096 goes to the general path there (the message pump), so such a run makes the call.

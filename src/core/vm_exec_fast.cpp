@@ -563,7 +563,7 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
         return v;
     };
     // A local's index in the body's list (added on first sight), or -1 when the list is full; the locals a
-    // store always run before this point has set (a bit each).
+    // store has set on every way to this point (a bit each).
     auto local = [&](uint32_t ref) -> int {
         int l = 0;
         while (l < out->localCount && out->localRefs[l] != ref) ++l;
@@ -574,9 +574,11 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
         return l;
     };
     uint32_t assigned = 0;
-    // Forward branches not reached yet: the offset each goes to, and its step and operation.
+    // Forward branches not reached yet: the offset each goes to, its step and operation, and the locals set
+    // where it branches.
     struct Pending {
         int32_t target, step, op;
+        uint32_t assigned;
     };
     Pending pending[kVMFieldStepsMax];
     int pendingCount = 0;
@@ -592,6 +594,7 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
             if (depth != 0) return false;
             out->steps[pending[k].step].argument = uint8_t(out->count);
             out->ops[pending[k].op].dst = uint8_t(out->opCount);
+            assigned &= pending[k].assigned;
             pending[k] = pending[--pendingCount];
         }
         if (offset == b->runSize) {
@@ -664,8 +667,7 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
                 out->ops[out->opCount++] = {0, reg, src, 0};
             else
                 return false;
-            // (set for what follows only when no branch can skip the store)
-            if (pendingCount == 0) assigned |= 1u << l;
+            assigned |= 1u << l;
             offset = Next(a);
         } else if (IsPushVar(a)) {
             const uint32_t n = a.ref & 0xFF;
@@ -710,7 +712,7 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
             const bool bt = (branch.word >> 24) == VMOP_BT;
             step.kind = VMFieldStep::kCompareBranch;
             step.op = uint8_t(((a.word >> 8) & 0xF) | (bt ? 8 : 0));
-            pending[pendingCount++] = {target, out->count, out->opCount};
+            pending[pendingCount++] = {target, out->count, out->opCount, assigned};
             out->ops[out->opCount++] = {uint8_t(kVMFieldBranchOp | step.op), 0, regs[0], regs[1]};
             ++out->branches;
             depth = 0;

@@ -1264,9 +1264,10 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                                  "push.v $r$ scope=local\nret.v", locals));
     programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100012\ncall.v argc=1\npop.v.v $r$ scope=local\n",
                              "push.v $r$ scope=local\nret.v"));
-    // a method with a local of its own: t = v * 2; total += t; return t
+    // methods with a local of its own: t = v * 2; total += t; return t. If v > 0, t = v * 0.5 and total += t.
     programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100013\ncall.v argc=1\npop.v.v $r$ scope=local\n",
                              "push.v $r$ scope=local\n" + object + "push.v $total$ scope=-9 id=100000\nadd.v.v\nret.v", locals));
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100014\ncall.v argc=1\npopz.v\n", total, locals));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
@@ -1299,6 +1300,9 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         methods.push_back(vm.Script("k_local" + m, ".locals 1\n" + v + "push.d 2\nmul.d.v\npop.v.v $t$ scope=local\n" + total +
                                     "push.v $t$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000\n"
                                     "push.v $t$ scope=local\nret.v"));
+        methods.push_back(vm.Script("k_half" + m, ".locals 1\n" + v + "push.i.e 0\nconv.i.v\nset.v.v gt\nbf skip\n" + v +
+                                    "push.d 0.5\nconv.d.v\nmul.v.v\npop.v.v $t$ scope=local\n" + total +
+                                    "push.v $t$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000\nskip:"));
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             for (const RValue& l : values) {
@@ -1306,7 +1310,7 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                     QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
                     *self->GetSlot(0) = l;
                     *self->GetSlot(1) = r;
-                    g_methodObject = QDObjectBase_Alloc(14, VALUE_UNSET, true);
+                    g_methodObject = QDObjectBase_Alloc(15, VALUE_UNSET, true);
                     *g_methodObject->GetSlot(0) = l;
                     for (size_t k = 0; k < methods.size(); ++k)
                         if (k + 1 != 8)
@@ -1360,6 +1364,8 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         // a local set before the if and read after it; read before any store; set in the if and read after
         {".locals 1\n" + v + "pop.v.v $t$ scope=local\n" + self + v + "set.v.v gt\nbf keep\npush.v $t$ scope=local\n" +
              store + "keep: push.v $t$ scope=local\nret.v", true},
+        {".locals 1\n" + v + "push.i.e 0\nconv.i.v\nset.v.v gt\nbf skip\n" + v + "push.d 0.5\nconv.d.v\nmul.v.v\n"
+             "pop.v.v $t$ scope=local\n" + self + "push.v $t$ scope=local\nadd.v.v\n" + store + "skip:", true},
         {".locals 1\npush.v $t$ scope=local\n" + v + "add.v.v\npop.v.v $t$ scope=local\n", false},
         {".locals 1\n" + self + v + "set.v.v gt\nbf keep\n" + v + "pop.v.v $t$ scope=local\nkeep: push.v $t$ scope=local\n" +
              store, false},
