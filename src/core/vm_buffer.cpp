@@ -4,6 +4,7 @@
 #include "core/memory_manager.h"
 #include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
+#include "core/vm_unwind.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,6 +169,7 @@ void VMBuffer::PredecodeWords() {
     offset = 0;
     usesLocals = false;
     changesSelf = false;
+    opensEnvironments = false;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = VM_ReadU32(code + offset);
         wordMap[offset >> 2] = i;
@@ -182,6 +184,7 @@ void VMBuffer::PredecodeWords() {
         if (general == (VMOP_PUSHENV & 0x1F) || general == (VMOP_POPENV & 0x1F) || general == (VMOP_BREAK & 0x1F) ||
             (general == (VMOP_CALL & 0x1F) && ((word >> 16) & 0xF) == VMT_VAR))
             changesSelf = true;
+        if (general == (VMOP_PUSHENV & 0x1F) || word == VM_BREAK_ARMED_WORD) opensEnvironments = true;
         offset += VM_InstructionSize(word);
     }
     // The end of the run is a valid branch target: it ends the code.
@@ -190,9 +193,18 @@ void VMBuffer::PredecodeWords() {
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     std::vector<std::pair<int32_t, VMFusedRun>> runs;
+    // In code that opens with-environments, a return where one may still be open (code that returns from
+    // inside one without popping it first) keeps the general handler, which lets the environment go; the
+    // others keep their fast forms.
+    std::vector<bool> envOpen;
+    if (opensEnvironments && g_VM.fastPaths) envOpen = VM_EnvironmentOpenAt(this);
     for (int32_t i = 0; i < count; ++i) {
         VMFusedRun run;
         int slot = VM_SelectFastSlot(this, offset, &run);
+        if (!envOpen.empty()) {
+            if (slot == VM_SLOT_RET_VAR && envOpen[size_t(i)]) slot = -1;
+            else if (slot == VM_SLOT_RETURN_VAR && envOpen[size_t(i) + 1]) slot = VM_SLOT_PUSH_VAR;
+        }
         // (A form without a handler of its own keeps the general one.)
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
         if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR ||

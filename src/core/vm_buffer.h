@@ -33,6 +33,9 @@ public:
     // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
     // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
     bool changesSelf = false;
+    // Whether the code opens with-environments (pushenv; an armed breakpoint may hide one). A return that may
+    // find one still open takes the general handler, which lets it go (VM_ReleaseLeft).
+    bool opensEnvironments = false;
     // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
     // VM_FusedRunAt), else null (the slots are a block of their own).
     uint8_t* slotsBlock = nullptr;
@@ -136,33 +139,42 @@ struct VMPureBody {
 // The pure body of a pre-decoded buffer's entry point (kept by the buffer), or null.
 const VMPureBody* VM_PureBodyAt(VMBuffer* buffer, int32_t start);
 
-// A method body that, from its entry, is a straight run of statements over self's whole variables, the
-// call's arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables,
-// then its end (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32
-// or int64: those it stores first excepted) and every variable it stores a plain value, it cannot fail, call,
-// branch or reach anything else, and it gives what the handlers give.
+// A method body that, from its entry, is a run of statements over self's whole variables, the call's
+// arguments and numeric constants: pushes of them, add, sub and mul, stores to self's variables, forward
+// compare-and-branches between statements (set then bt or bf, the stack empty at both ends), whole locals
+// of its own read after a store that always runs before them (its temporaries), then its end
+// (the real 0) or ret.v of one value. With every variable it reads a number (real, bool, int32 or int64:
+// those it stores first excepted, in a body without branches) and every variable it stores a plain value,
+// it cannot fail, call or reach anything else, and it gives what the handlers give.
 struct VMFieldStep {
-    enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore };
+    enum Kind : uint8_t { kField, kArgument, kReal, kOperation, kStore, kCompareBranch, kLocal, kLocalStore };
     Kind kind = kField;
-    uint8_t op = 0;          // kOperation: the opcode
-    uint8_t argument = 0;    // kArgument: the argument; kField, kStore: the variable (VMFieldBody::fieldRefs)
+    uint8_t op = 0;          // kOperation: the opcode; kCompareBranch: the comparison (VMCMP_*), 8 added for bt
+    uint8_t argument = 0;    // kArgument: the argument; kField, kStore: the variable (VMFieldBody::fieldRefs);
+                             // kCompareBranch: the step the branch goes to; kLocal, kLocalStore: the local
     double c = 0;            // kReal
 };
+// A register-form operation that compares l with r and goes on at operation dst when the branch is taken
+// (op: kVMFieldBranchOp, the comparison and 8 for bt).
+constexpr uint8_t kVMFieldBranchOp = 0x80;
 constexpr int kVMFieldStepsMax = 24;
 constexpr int kVMFieldDepthMax = 8;
 constexpr int kVMFieldVariablesMax = 8;
+constexpr int kVMFieldLocalsMax = 4;
 // The same body as operations over registers of doubles, for variables read and arguments that are all
-// reals: registers 0-7 self's variables (a store writes its register, and the variables stored go back at
+// reals: registers 0-7 self's variables (a store writes its register, and the variables written go back at
 // the end), from kVMFieldArgBase the arguments, from kVMFieldConstBase the constants, from kVMFieldTempBase
-// the operations' results. An operation 0 copies l to dst.
+// the operations' results, from kVMFieldLocalBase the locals. An operation 0 copies l to dst.
 constexpr int kVMFieldArgBase = kVMFieldVariablesMax, kVMFieldConstBase = kVMFieldArgBase + 8,
               kVMFieldTempBase = kVMFieldConstBase + kVMFieldStepsMax,
-              kVMFieldRegisters = kVMFieldTempBase + kVMFieldStepsMax;
+              kVMFieldLocalBase = kVMFieldTempBase + kVMFieldStepsMax,
+              kVMFieldRegisters = kVMFieldLocalBase + kVMFieldLocalsMax;
 struct VMFieldBody {
     VMFieldBody* next = nullptr;  // the buffer's next body
     int32_t start = 0;            // the entry offset
     int32_t count = 0;            // steps
     int32_t argumentsNeeded = 0;  // one above the highest argument read
+    int32_t branches = 0;         // compare-and-branches (each run at most once)
     bool returns = false;         // ends in ret.v of the one value left (else in the end: the real 0)
     VMFieldStep steps[kVMFieldStepsMax];
     // Self's variables the body reaches: each one's reference, whether it is read before any store to it
@@ -172,12 +184,16 @@ struct VMFieldBody {
     int32_t variableSlots[kVMFieldVariablesMax];  // each one's slot (its id less the slots' base)
     bool readFirst[kVMFieldVariablesMax];
     bool stored[kVMFieldVariablesMax];
+    // The locals it keeps its temporaries in (their references); a body with any runs only where the call's
+    // "Locals" could be seen by nothing else.
+    int32_t localCount = 0;
+    uint32_t localRefs[kVMFieldLocalsMax];
     // The register form: whether it serves (arguments below 8, no variable stored while an item on the
     // stack still stands for it), its operations, constants and the result's register.
     bool realOps = false;
     uint8_t opCount = 0, constCount = 0, result = 0;
     VMPureOp ops[kVMFieldStepsMax];
-    double constants[kVMFieldStepsMax];
+    double constants[kVMFieldStepsMax] = {};
 };
 // The field body of a pre-decoded buffer's entry point (kept by the buffer), or null.
 const VMFieldBody* VM_FieldBodyAt(VMBuffer* buffer, int32_t start);
@@ -198,10 +214,29 @@ struct VMCallRun {
     int32_t argc = 0;                 // operands, in push order (the last is argument 0)
     uint8_t firstSlot = 0;            // the first push's own slot
     bool reads = false;               // some operand is a push.v
-    bool pops = false;                // the run ends in pop.v.v popRef
-    uint32_t popRef = 0;
+    bool pops = false;                // the run ends in pop.v.v of a whole local: its dense slot
+    uint32_t popSlot = 0;
     VMCallOperand operands[kVMCallRunArgsMax];
+    // The run bound to its callee's body once the site resolved (kCallRunUnbound before): with a pure body
+    // whose operations serve over reals (kCallRunBound), the operations over one register file of this
+    // run's own: registers from 0 the variables the pushes read (boundReads of them, in order), from
+    // kVMBoundConstBase the constants (the pushed ones and the body's), then the operations' results; any
+    // other callee (kCallRunGeneral) takes the run over cells.
+    uint8_t bound = 0;
+    uint8_t boundReads = 0, boundConsts = 0, boundOpCount = 0, boundResult = 0;
+    bool boundClears = false;  // the run or the body reads a variable: the read errors are cleared
+    // Each read's cell: the locals' slots in the dense slots first (boundLocalReads of them), then the
+    // arguments' numbers.
+    uint8_t boundLocalReads = 0;
+    uint32_t boundCell[kVMCallRunArgsMax];
+    double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
+    VMPureOp boundOps[kVMPureStepsMax];
 };
+constexpr uint8_t kCallRunUnbound = 0, kCallRunBound = 1, kCallRunGeneral = 2;
+constexpr int kVMBoundConstBase = kVMCallRunArgsMax;
+constexpr int kVMBoundRegisters = kVMBoundConstBase + kVMCallRunArgsMax + 2 * kVMPureStepsMax;
+// Binds a call run to its site's pure body (null: none): the run's bound form and its state.
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure);
 // The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);

@@ -554,11 +554,13 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
     *site = {ref->script, callee, start, startIdx, locals};
-    // A body that is a straight run over self's variables and the arguments this site passes: the loop may
-    // run it here (RunFieldBody). Not for a callee with "Locals" of its own: the call would make them.
-    if (locals != kMethodOwnLocals) {
+    // A body that is a run over self's variables and the arguments this site passes: the loop may run it
+    // here (RunFieldBody). Its own locals (temporaries) it keeps in registers: not for code that keeps its
+    // "Locals" past the call.
+    if (!(callee->flags & 2)) {
         const VMFieldBody* const body = VM_FieldBodyAt(cb, start);
-        if (body && body->argumentsNeeded <= int32_t(argc)) site->body = body;
+        if (body && body->argumentsNeeded <= int32_t(argc) && (body->localCount == 0 || locals == kMethodOwnLocals))
+            site->body = body;
     }
     PushMethodRecord(f, sp, argc, cur, pc + VM_InstructionSize(word), idx + 1);
     EnterMethodLocals(f, locals, callee, ref, target);
@@ -567,68 +569,29 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
-// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
-// over the call's argument cells: self's variables changed as the body changes them, the read errors
-// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
-// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
-// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
-inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref,
-                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
-                                                        uint8_t* result) {
+// A field body's steps over value cells, with the handlers' integer and bool rules (RunFieldBody, once its
+// values are checked). Out of line: the register form stays lean.
+[[gnu::noinline]] bool RunFieldSteps(const VMFieldBody* body, RValue* const* vars, const uint8_t* args,
+                                     uint8_t* result, uint32_t* branches) {
     using namespace vm_fast;
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
-        return false;
-    const VMFieldBody* const body = site->body;
-    // Every value checked first, so that once the body runs nothing can fail: its operations then see
-    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
-    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
-    // (Each value's double goes to its register on the way, for the register form.)
-    double regs[kVMFieldRegisters];
-    uint32_t kinds = 0;
-    for (uint32_t n = 0; n < argc; ++n) {
-        const uint8_t* const cell = args + 16 * size_t(n);
-        const uint32_t kind = VMCell_Kind(cell);
-        if (int32_t(n) < body->argumentsNeeded ? !NumberKind(kind) : !PlainKind(kind)) return false;
-        if (int32_t(n) < body->argumentsNeeded) kinds |= kind;
-        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
-    }
-    // (self as the call would make it: FieldObject's reading of it)
-    CInstance* const self = reinterpret_cast<CInstance*>(target);
-    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
-    RValue* vars[kVMFieldVariablesMax];
-    for (int32_t v = 0; v < body->variableCount; ++v) {
-        // (FieldSlot's reading, the dense slots first)
-        const int32_t slot = body->variableSlots[v];
-        RValue* const y = o && o->slots && o->slotCount != 0 ? (uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr)
-                                                         : FieldSlot(o, body->variableRefs[v]);
-        if (!y || (body->stored[v] && !PlainKind(y->kind))) return false;
-        if (body->readFirst[v]) {
-            if (!NumberKind(y->kind)) return false;
-            kinds |= y->kind;
-        }
-        vars[v] = y;
-        regs[v] = y->val;
-    }
-    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
-    if (kinds == VALUE_REAL && body->realOps) {
-        for (int32_t k = 0; k < body->constCount; ++k) regs[kVMFieldConstBase + k] = body->constants[k];
-        for (int32_t k = 0; k < body->opCount; ++k) {
-            const VMPureOp& op = body->ops[k];
-            const double l = regs[op.l], r = regs[op.r];
-            regs[op.dst] = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
-        }
-        for (int32_t v = 0; v < body->variableCount; ++v)
-            if (body->stored[v]) StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), regs[v]);
-        ClearReadErrors();
-        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
-        return true;
-    }
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
     uint8_t* top = stack;  // the next item's cell
+    alignas(16) uint8_t locals[16 * kVMFieldLocalsMax];
+    uint32_t ran = 0;
     for (int32_t k = 0; k < count; ++k) {
         const VMFieldStep& step = body->steps[k];
         switch (step.kind) {
+        case VMFieldStep::kCompareBranch: {
+            // (as set.v.v then bt or bf: the items are numbers)
+            top -= 32;
+            const uint32_t kl = VMCell_Kind(top), kr = VMCell_Kind(top + 16);
+            const double d = RealKind(kl) && RealKind(kr) ? VMCell_F64(top) - VMCell_F64(top + 16)
+                                                          : MixedDiff(top, kl, top + 16, kr);
+            ++ran;
+            if (TestDiff(step.op & 7, d) == ((step.op & 8) != 0)) k = int32_t(step.argument) - 1;
+            break;
+        }
         case VMFieldStep::kField: std::memcpy(top, static_cast<const void*>(vars[step.argument]), 16); top += 16; break;
         case VMFieldStep::kArgument: std::memcpy(top, args + 16 * size_t(step.argument), 16); top += 16; break;
         case VMFieldStep::kReal: StoreRealCell(top, step.c); top += 16; break;
@@ -645,11 +608,14 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
             break;
         }
         case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        case VMFieldStep::kLocal: std::memcpy(top, locals + 16 * size_t(step.argument), 16); top += 16; break;
+        case VMFieldStep::kLocalStore: top -= 16; std::memcpy(locals + 16 * size_t(step.argument), top, 16); break;
         }
     }
     ClearReadErrors();
     if (body->returns) std::memcpy(result, stack, 16);
     else StoreRealCell(result, 0.0);
+    *branches = ran;
     return true;
 }
 
@@ -680,6 +646,169 @@ inline __attribute__((always_inline)) bool RunFieldBody(const VMMethodSite* site
     ArrayRangeError.flag = 0;
     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0)) VM_ReportInstanceBuiltinWrite(word, operand, f);
     return sp + 16;
+}
+
+// A cached method whose body is a straight run over self's variables (VMFieldBody), run where it is called
+// over the call's argument cells: self's variables changed as the body changes them, the read errors
+// cleared and the call's value in the result cell, all the call would do when it makes no "Locals" and its
+// arguments hold nothing to let go. False, with nothing changed, when a variable is missing, one it reads
+// holds no number or one it stores a value to let go: the call is made, and its handlers decide and report.
+// A body's branches count as the loop's (bc on entry; the branches run in *branches): one that would be a
+// multiple of 4096 goes to the general path there (the message pump), so such a run makes the call.
+inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site, const CScriptRef* ref,
+                                                        QDObjectBase* target, const uint8_t* args, uint32_t argc,
+                                                        uint8_t* result, uint32_t bc, uint32_t* branches) {
+    using namespace vm_fast;
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
+        return false;
+    const VMFieldBody* const body = site->body;
+    if (body->branches != 0 && (bc & 4095u) + uint32_t(body->branches) >= 4096u) return false;
+    // Every value checked first, so that once the body runs nothing can fail: its operations then see
+    // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
+    // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
+    // (Each value's double goes to its register on the way, for the register form.)
+    double regs[kVMFieldRegisters];
+    uint32_t kinds = 0;
+    const uint32_t needed = uint32_t(body->argumentsNeeded);
+    // (NumberKind and PlainKind as masks, so that nothing here is a call)
+    constexpr uint32_t kNumbers = (1u << VALUE_REAL) | (1u << VALUE_BOOL) | (1u << VALUE_INT32) | (1u << VALUE_INT64);
+    constexpr uint32_t kPlain = kNumbers | (1u << VALUE_UNDEFINED);
+    auto number = [](uint32_t kind) __attribute__((always_inline)) { return kind < 32 && ((kNumbers >> kind) & 1u); };
+    auto plain = [](uint32_t kind) __attribute__((always_inline)) {
+        const uint32_t k = kind & KIND_MASK;
+        return k < 32 && ((kPlain >> k) & 1u);
+    };
+    for (uint32_t n = 0; n < argc; ++n) {
+        const uint8_t* const cell = args + 16 * size_t(n);
+        const uint32_t kind = VMCell_Kind(cell);
+        if (n < needed) {
+            if (!number(kind)) return false;
+            kinds |= kind;
+        } else if (!plain(kind)) {
+            return false;
+        }
+        if (n < 8) regs[kVMFieldArgBase + n] = VMCell_F64(cell);
+    }
+    // (self as the call would make it: FieldObject's reading of it)
+    CInstance* const self = reinterpret_cast<CInstance*>(target);
+    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    RValue* vars[kVMFieldVariablesMax];
+    // A variable read first holds a number; one stored first, a plain value.
+    auto take = [&](int32_t v, RValue* y) __attribute__((always_inline)) {
+        const uint32_t kind = y->kind;
+        if (body->readFirst[v]) {
+            if (!number(kind)) return false;
+            kinds |= kind;
+        } else if (!plain(kind)) {
+            return false;
+        }
+        vars[v] = y;
+        regs[v] = y->val;
+        return true;
+    };
+    if (o && o->slots && o->slotCount != 0) {
+        // (FieldSlot's reading of the dense slots)
+        RValue* const dense = o->slots;
+        const uint32_t capacity = o->capacity;
+        for (int32_t v = 0; v < body->variableCount; ++v) {
+            const uint32_t slot = uint32_t(body->variableSlots[v]);
+            if (slot >= capacity || !take(v, dense + slot)) return false;
+        }
+    } else {
+        for (int32_t v = 0; v < body->variableCount; ++v) {
+            RValue* const y = FieldSlot(o, body->variableRefs[v]);
+            if (!y || !take(v, y)) return false;
+        }
+    }
+    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+    if (kinds == VALUE_REAL && body->realOps) {
+        // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
+        std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
+        if (__builtin_expect(body->constCount > 4, 0))
+            std::memcpy(regs + kVMFieldConstBase + 4, body->constants + 4, sizeof(double) * size_t(body->constCount - 4));
+        // A store writes its variable's register and the variable itself (nothing sees the order).
+        uint32_t ran = 0;
+        const int32_t opCount = body->opCount;
+        for (int32_t k = 0; k < opCount;) {
+            const VMPureOp& op = body->ops[k];
+            const double l = regs[op.l], r = regs[op.r];
+            if (__builtin_expect(op.op & kVMFieldBranchOp, 0)) {
+                ++ran;
+                k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
+                continue;
+            }
+            const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+            regs[op.dst] = x;
+            if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
+            ++k;
+        }
+        *branches = ran;
+        ClearReadErrors();
+        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+        return true;
+    }
+    return RunFieldSteps(body, vars, args, result, branches);
+}
+
+// RunFieldBody out of line, for the member call and call.v paths: the loop's own registers stay its own.
+[[gnu::noinline]] bool RunFieldBody(const VMMethodSite* site, const CScriptRef* ref, QDObjectBase* target,
+                                    const uint8_t* args, uint32_t argc, uint8_t* result, uint32_t bc,
+                                    uint32_t* branches) {
+    return FieldBodyRun(site, ref, target, args, argc, result, bc, branches);
+}
+
+// What a method call statement's run (VMMethodRun) found when its call is the site's cached method: the
+// function value, the object it is called on and the arguments' cells as the pushes would leave them.
+struct MethodStatement {
+    const CScriptRef* ref;
+    QDObjectBase* target;
+    uint32_t branches;  // the body's branches run (kStatementRan)
+    alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
+};
+enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
+// A method call statement: kStatementRan when the site's body ran from the arguments' values (its value in
+// *result), kStatementEnter when the site's cached method is to be entered (what for in *out),
+// kStatementGeneral for anything else (the statement's own instructions decide). Out of line, as
+// RunFieldBody.
+[[gnu::noinline]] int RunMethodStatement(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
+                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
+                                         MethodStatement* out) {
+    using namespace vm_fast;
+    const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
+    if (!o || VMCell_Kind(o) != VALUE_OBJECT) return kStatementGeneral;
+    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
+    const RValue* const m = FieldSlot(target, run->memberRef);
+    if (!m || m->kind != VALUE_OBJECT) return kStatementGeneral;
+    const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
+    if (!CachedMethod(ref, target, site)) return kStatementGeneral;
+    // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
+    const int32_t argc = run->argc;
+    for (int32_t k = 0; k < argc; ++k) {
+        const VMCallOperand& op = run->operands[k];
+        uint8_t* const cell = out->cells + 16 * (argc - 1 - k);
+        if (!op.variable) {
+            StoreRealCell(cell, op.c);
+            continue;
+        }
+        const uint8_t* const c = VarCellAt(lslots, lcap, args, op.word, op.ref);
+        if (!c || !PlainKind(VMCell_Kind(c))) return kStatementGeneral;
+        std::memcpy(cell, c, 16);
+    }
+    if (site->body && FieldBodyRun(site, ref, target, out->cells, uint32_t(argc), result, bc, &out->branches))
+        return kStatementRan;
+    out->ref = ref;
+    out->target = target;
+    return kStatementEnter;
+}
+
+// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
+// call's record at base: code that returns from inside with-environments without popping them first. What
+// they and the items above them hold is let go (a list's instance array among them). Only code that opens
+// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
+// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
+// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
+[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
+    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
 }
 
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
@@ -777,6 +906,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
+    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
+    // loop's step that stored that variable goes on there with the value it stored.
+    static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
         for (void*& t : table) t = &&general;
@@ -789,10 +921,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         void* const compares[] = {&&L_##P##_LT_BF, &&L_##P##_LT_BT, &&L_##P##_LE_BF, &&L_##P##_LE_BT,       \
                                   &&L_##P##_EQ_BF, &&L_##P##_EQ_BT, &&L_##P##_NE_BF, &&L_##P##_NE_BT,       \
                                   &&L_##P##_GE_BF, &&L_##P##_GE_BT, &&L_##P##_GT_BF, &&L_##P##_GT_BT};      \
+        void* const known[] = {&&K_##P##_LT_BF, &&K_##P##_LT_BT, &&K_##P##_LE_BF, &&K_##P##_LE_BT,          \
+                               &&K_##P##_EQ_BF, &&K_##P##_EQ_BT, &&K_##P##_NE_BF, &&K_##P##_NE_BT,          \
+                               &&K_##P##_GE_BF, &&K_##P##_GE_BT, &&K_##P##_GT_BF, &&K_##P##_GT_BT};         \
         static_assert(LAST - FIRST + 1 == sizeof compares / sizeof compares[0]);                           \
         for (int i = 0; i <= LAST - FIRST; ++i) table[FIRST + i] = compares[i];                            \
+        for (int i = 0; i <= LAST - FIRST; ++i) knownEntry[FIRST + i] = known[i];                          \
     }
         table[VM_SLOT_FUSED_COMPARE_BRANCH] = &&L_VM_SLOT_FUSED_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_FUSED_COMPARE_BRANCH] = &&K_VM_SLOT_FUSED_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(CMP, VM_SLOT_FUSED_COMPARE_FIRST, VM_SLOT_FUSED_COMPARE_LAST)
         table[VM_SLOT_FUSED_ARITH_STORE] = &&L_VM_SLOT_FUSED_ARITH_STORE;
         table[VM_SLOT_FUSED_STORE_LOOP] = &&L_VM_SLOT_FUSED_STORE_LOOP;
@@ -816,6 +953,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VMOP_BF & 0x1F] = &&L_VMOP_BF_0x1F;
         table[VM_SLOT_RET_VAR] = &&L_RET;
         table[VM_SLOT_K_COMPARE_BRANCH] = &&L_K_COMPARE_BRANCH;
+        knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
@@ -911,6 +1049,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         uint32_t word;
         // The value a fast return gives the caller, read before the callee's locals and arguments go.
         alignas(16) uint8_t returned[16];
+        // The variable a compare-and-branch run tests (read there, or stored by the loop's step before it).
+        double tested = 0;
         CHECKED_DISPATCH(f->pc);
         {
             // A compare-and-branch run: push.v X, a constant C, the comparison and bt|bf (target checked by
@@ -918,45 +1058,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             // run reads them from its words, a run over a constant in any other form from its record. One
             // block per comparison kind and branch, so that the test is a single compare; the generic block
             // of each form reads both.
-#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT)                  \
+#define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT, KNOWN)           \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
-        double x;                                                                       \
-        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general; \
+        if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
+    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
         ClearReadErrors();                                                              \
-        if (TestValues(KIND, x, C) == (TAKEN)) {                                        \
+        if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
         } else {                                                                        \
             at += LEN;                                                                  \
             idx += COUNT;                                                               \
+            /* `if (x < C) return v`: the return without a dispatch between */         \
+            if (slots[idx] == VM_SLOT_RETURN_VAR) goto L_RETURN_VAR;                    \
         }                                                                               \
         DISPATCH();                                                                     \
     }
 // push.v X; push.d C; set.d.v; bt|bf
-#define QD_D_COMPARE(KIND, TAKEN)                                                                                \
+#define QD_D_COMPARE(KIND, TAKEN, KNOWN)                                                                         \
     QD_COMPARE_RUN(KIND, TAKEN, VM_ReadF64(at + 12), at + 24 + 4 * VMOpcode{VM_ReadU32(at + 24)}.BranchOffset(), \
-                   wordMap[(at - code) >> 2], 28, 4)
-#define QD_K_COMPARE(KIND, TAKEN)                                                                      \
-    {                                                                                                  \
-        const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                               \
-        QD_COMPARE_RUN(KIND, TAKEN, u->c, code + u->targetPc, u->targetIdx, u->len, u->count)          \
-    }
-// The twelve blocks of a form: a label per comparison kind and branch.
-#define QD_COMPARE_BLOCKS(P, RUN)                                                             \
-    L_##P##_LT_BF: RUN(VMCMP_LT, false) L_##P##_LT_BT: RUN(VMCMP_LT, true)                   \
-    L_##P##_LE_BF: RUN(VMCMP_LE, false) L_##P##_LE_BT: RUN(VMCMP_LE, true)                   \
-    L_##P##_EQ_BF: RUN(VMCMP_EQ, false) L_##P##_EQ_BT: RUN(VMCMP_EQ, true)                   \
-    L_##P##_NE_BF: RUN(VMCMP_NE, false) L_##P##_NE_BT: RUN(VMCMP_NE, true)                   \
-    L_##P##_GE_BF: RUN(VMCMP_GE, false) L_##P##_GE_BT: RUN(VMCMP_GE, true)                   \
-    L_##P##_GT_BF: RUN(VMCMP_GT, false) L_##P##_GT_BT: RUN(VMCMP_GT, true)
+                   wordMap[(at - code) >> 2], 28, 4, KNOWN)
+// (the record read where it is used: a loop's step enters past the read of X)
+#define QD_K_COMPARE(KIND, TAKEN, KNOWN)                                                                    \
+    QD_COMPARE_RUN(KIND, TAKEN, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,   \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len,                    \
+                   VM_FusedRunAt(slots, idx)->count, KNOWN)
+// The twelve blocks of a form: a label per comparison kind and branch, and each one's entry with X known.
+#define QD_COMPARE_BLOCKS(P, RUN)                                                                       \
+    L_##P##_LT_BF: RUN(VMCMP_LT, false, K_##P##_LT_BF) L_##P##_LT_BT: RUN(VMCMP_LT, true, K_##P##_LT_BT) \
+    L_##P##_LE_BF: RUN(VMCMP_LE, false, K_##P##_LE_BF) L_##P##_LE_BT: RUN(VMCMP_LE, true, K_##P##_LE_BT) \
+    L_##P##_EQ_BF: RUN(VMCMP_EQ, false, K_##P##_EQ_BF) L_##P##_EQ_BT: RUN(VMCMP_EQ, true, K_##P##_EQ_BT) \
+    L_##P##_NE_BF: RUN(VMCMP_NE, false, K_##P##_NE_BF) L_##P##_NE_BT: RUN(VMCMP_NE, true, K_##P##_NE_BT) \
+    L_##P##_GE_BF: RUN(VMCMP_GE, false, K_##P##_GE_BF) L_##P##_GE_BT: RUN(VMCMP_GE, true, K_##P##_GE_BT) \
+    L_##P##_GT_BF: RUN(VMCMP_GT, false, K_##P##_GT_BF) L_##P##_GT_BT: RUN(VMCMP_GT, true, K_##P##_GT_BT)
             QD_COMPARE_BLOCKS(CMP, QD_D_COMPARE)
             L_VM_SLOT_FUSED_COMPARE_BRANCH:
-                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT)
+                QD_D_COMPARE(int((VM_ReadU32(at + 20) >> 8) & 0xF), (VM_ReadU32(at + 24) >> 24) == VMOP_BT,
+                             K_VM_SLOT_FUSED_COMPARE_BRANCH)
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
-            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0)
+            L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
+                                             K_K_COMPARE_BRANCH)
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE
@@ -1017,18 +1161,34 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 DISPATCH();
             }
+// The end of a loop's step that stored the real VALUE in the whole local REF, at the loop's test: a test of
+// that local goes on with the value (the read would find it there, a real), anything else is dispatched.
+// Back into the whole-loop step when the test heads one: a loop that left it for the message pump returns
+// to it on its next pass.
+#define QD_STEP_TO_TEST(REF, VALUE)                                                                \
+    do {                                                                                           \
+        void* const known = knownEntry[slots[idx]];                                                \
+        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+            ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
+            tested = (VALUE);                                                                      \
+            goto* known;                                                                           \
+        }                                                                                          \
+        goto* table[slots[idx]];                                                                   \
+    } while (0)
             L_VM_SLOT_FUSED_STORE_LOOP: {
                 word = VM_ReadU32(at);
                 // push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b L, where L is a compare-and-branch run
                 // (both checked by the pre-decoder): the loop's step and its test without a dispatch between.
-                RValue* y = LocalAt(lslots, lcap, VM_ReadU32(at + 28));
+                const uint32_t yref = VM_ReadU32(at + 28);
+                RValue* y = LocalAt(lslots, lcap, yref);
                 double x;
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                const double stored = op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c;
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += 32;
                 idx += 4;
                 // The message pump is due: the branch goes through its general handler.
@@ -1036,9 +1196,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++bc;
                 at += 4 * VMOpcode{VM_ReadU32(at)}.BranchOffset();
                 idx = wordMap[(at - code) >> 2];
-                // Back into the whole-loop step when the test heads one: a loop that left it for the
-                // message pump returns to it on its next pass.
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
             // push.v X; push.d C; add|sub|mul.d.v, a block per operation
 #define QD_ARITH_PUSH(OP)                                                                                   \
@@ -1190,16 +1348,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
                     goto general;
                 ClearReadErrors();
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
+                const double stored = LoopOp(u->op, x, u->c);
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += u->len;
                 idx += u->count;
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
+                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                goto* table[slots[idx]];
+                QD_STEP_TO_TEST(yref, stored);
             }
+#undef QD_STEP_TO_TEST
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
@@ -1528,50 +1689,68 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
                 const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
-                const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
-                if (__builtin_expect(!site->callee, 0)) {
-                    site = ResolveCallSite(cur->code, run->callIdx, run->callPc, VM_ReadI32(code + run->callPc + 4),
-                                           run->argc);
+                if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
+                    const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
+                    if (!site->callee)
+                        site = ResolveCallSite(cur->code, run->callIdx, run->callPc,
+                                               VM_ReadI32(code + run->callPc + 4), run->argc);
                     if (!site || !site->pure) {
                         // For good: the script table does not change while code runs.
                         const_cast<uint8_t*>(slots)[idx] = run->firstSlot;
                         goto* table[run->firstSlot];
                     }
+                    VM_BindCallRun(const_cast<VMCallRun*>(run), site->pure);
                 }
-                const VMPureBody* const pure = site->pure;
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = LocalAt(lslots, lcap, run->popRef);
+                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
                     if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
-                if (!pure || g_VM.callHooks) goto* table[run->firstSlot];
-                // The arguments as reals in the registers (argument 0 the last pushed); any other value
-                // through cells as the pushes would leave them.
-                const int32_t argc = run->argc;
-                double regs[kVMPureRegisters];
-                int32_t k = 0;
-                for (; k < argc; ++k) {
-                    const VMCallOperand& o = run->operands[k];
-                    double* const reg = &regs[argc - 1 - k];
-                    if (!o.variable) *reg = o.c;
-                    else if (!ReadRealAt(lslots, lcap, args, o.word, o.ref, reg)) break;
-                }
+                if (g_VM.callHooks) goto* table[run->firstSlot];
                 double v;
-                if (k == argc && pure->realOps) {
-                    v = RunPureOps(pure, regs);
+                bool clears;
+                if (__builtin_expect(run->bound == kCallRunBound, 1)) {
+                    // The variables read as reals straight into the run's registers, the constants beside
+                    // them: the body's operations over them. A value of another kind: the run over cells.
+                    double regs[kVMBoundRegisters];
+                    const int32_t reads = run->boundReads;
+                    const int32_t localReads = run->boundLocalReads;
+                    for (int32_t k = 0; k < localReads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        if (n >= lcap || !RealKind(lslots[n].kind)) goto call_run_cells;
+                        regs[k] = lslots[n].val;
+                    }
+                    for (int32_t k = localReads; k < reads; ++k) {
+                        const uint32_t n = run->boundCell[k];
+                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        regs[k] = VMCell_F64(args.Cells() + 16 * n);
+                    }
+                    // (one or two constants, the common count, without a loop or a block copy)
+                    const int32_t consts = run->boundConsts;
+                    double* const kregs = regs + kVMBoundConstBase;
+                    if (consts > 0) kregs[0] = run->boundConstants[0];
+                    if (consts > 1) kregs[1] = run->boundConstants[1];
+                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
+                    v = RunBoundOps(run, regs);
+                    clears = run->boundClears;
                 } else {
+                call_run_cells:
+                    // Any value through cells as the pushes would leave them (argument 0 the last pushed).
+                    const VMPureBody* const pure = VM_CallSiteAt(slots, run->callIdx)->pure;
+                    const int32_t argc = run->argc;
                     alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
-                    for (k = 0; k < argc; ++k) {
+                    for (int32_t k = 0; k < argc; ++k) {
                         const VMCallOperand& o = run->operands[k];
                         uint8_t* const cell = cells + 16 * (argc - 1 - k);
                         if (!o.variable) StoreRealCell(cell, o.c);
                         else if (!ReadPlainAt(lslots, lcap, args, o.word, o.ref, cell)) goto* table[run->firstSlot];
                     }
                     if (!RunPureBody(pure, cells, uint32_t(argc), &v)) goto* table[run->firstSlot];
+                    clears = run->reads || pure->argumentsRead;
                 }
-                if (run->reads || pure->argumentsRead) ClearReadErrors();
+                if (clears) ClearReadErrors();
                 if (y) {
                     StoreRealCell(reinterpret_cast<uint8_t*>(y), v);
                 } else {
@@ -1726,7 +1905,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
                     if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                        if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                        uint32_t branches;
+                        if (site->body &&
+                            RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                            bc += branches;
                             // The call's value in place of its function value, object and arguments; a popz.v
                             // after it takes it at once.
                             sp += 16 + 16 * size_t(argc);
@@ -1759,24 +1941,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
                 if (g_VM.callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
-                const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
-                if (!o || VMCell_Kind(o) != VALUE_OBJECT) goto* table[run->firstSlot];
-                QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
-                const RValue* const m = FieldSlot(target, run->memberRef);
-                if (!m || m->kind != VALUE_OBJECT) goto* table[run->firstSlot];
-                const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-                if (!CachedMethod(ref, target, site)) goto* table[run->firstSlot];
-                // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
-                const int32_t argc = run->argc;
-                alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
-                for (int32_t k = 0; k < argc; ++k) {
-                    const VMCallOperand& op = run->operands[k];
-                    uint8_t* const cell = cells + 16 * (argc - 1 - k);
-                    if (!op.variable) StoreRealCell(cell, op.c);
-                    else if (!ReadPlainAt(lslots, lcap, args, op.word, op.ref, cell)) goto* table[run->firstSlot];
-                }
+                MethodStatement call;
                 alignas(16) uint8_t value[16];
-                if (site->body && RunFieldBody(site, ref, target, cells, uint32_t(argc), run->pops ? value : sp - 16)) {
+                const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, bc, &call);
+                if (ran == kStatementGeneral) goto* table[run->firstSlot];
+                if (ran == kStatementRan) {
+                    bc += call.branches;
                     if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;
@@ -1785,15 +1955,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
                     DISPATCH();
                 }
+                const int32_t argc = run->argc;
                 // Entered: the cells go where the pushes would leave them, above the function value's (the
                 // call's record goes over that and the object's, as the member call writes it).
                 uint8_t* const fn = sp - 16 * size_t(argc + 2);
                 if (fn - 32 < QD_LIMIT) goto* table[run->firstSlot];
-                std::memcpy(fn + 32, cells, 16 * size_t(argc));
+                std::memcpy(fn + 32, call.cells, 16 * size_t(argc));
                 ClearReadErrors();
                 PushMethodRecord(f, fn, uint32_t(argc), cur, run->resumePc, run->callIdx + 1);
-                EnterMethodLocals(f, site->locals, site->callee, ref, target);
-                f->self = reinterpret_cast<CInstance*>(target);
+                EnterMethodLocals(f, site->locals, site->callee, call.ref, call.target);
+                f->self = reinterpret_cast<CInstance*>(call.target);
                 QD_ENTER_METHOD(site->callee, site->start, site->startIdx);
             }
             L_CALL_VALUE: {
@@ -1813,7 +1984,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
                 if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
-                    if (site->body && RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc))) {
+                    uint32_t branches;
+                    if (site->body &&
+                        RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
+                        bc += branches;
                         // (as the member call's run of the body)
                         sp += 16 + 16 * size_t(argc);
                         at += VM_InstructionSize(word);
@@ -2281,6 +2455,8 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     case VMT_IMM: break;  // undefined
     default: has = false; break;
     }
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(sp, f);
         if (has) {
@@ -2299,6 +2475,9 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
 }
 
 static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+    // (What was let go is dropped: at the top it is no result of the code.)
+    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
+        sp = f->callRecord;
     if (f->callDepth > 0) {
         sp = VM_Return(f->callRecord, f);
         sp -= 16;

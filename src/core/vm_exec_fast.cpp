@@ -558,19 +558,52 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
             ++out->variableCount;
         }
         if (store) out->stored[v] = true;
+        // After a branch a store before this read may not have run: the variable must hold a number.
+        else if (out->branches > 0) out->readFirst[v] = true;
         return v;
     };
+    // A local's index in the body's list (added on first sight), or -1 when the list is full; the locals a
+    // store always run before this point has set (a bit each).
+    auto local = [&](uint32_t ref) -> int {
+        int l = 0;
+        while (l < out->localCount && out->localRefs[l] != ref) ++l;
+        if (l == out->localCount) {
+            if (l == kVMFieldLocalsMax) return -1;
+            out->localRefs[out->localCount++] = ref;
+        }
+        return l;
+    };
+    uint32_t assigned = 0;
+    // Forward branches not reached yet: the offset each goes to, and its step and operation.
+    struct Pending {
+        int32_t target, step, op;
+    };
+    Pending pending[kVMFieldStepsMax];
+    int pendingCount = 0;
     for (;;) {
+        // Branches to here go on at the next step and operation; the stack is empty at both ends. One that
+        // went past this offset lands inside an instruction or behind the end: no such body.
+        for (int k = 0; k < pendingCount;) {
+            if (pending[k].target < offset) return false;
+            if (pending[k].target != offset) {
+                ++k;
+                continue;
+            }
+            if (depth != 0) return false;
+            out->steps[pending[k].step].argument = uint8_t(out->count);
+            out->ops[pending[k].op].dst = uint8_t(out->opCount);
+            pending[k] = pending[--pendingCount];
+        }
         if (offset == b->runSize) {
             out->returns = false;
-            return depth == 0;
+            return depth == 0 && pendingCount == 0;
         }
         const Insn a = At(b, offset);
         if (!a.valid) return false;
         if ((a.word >> 16) == ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) {
             out->returns = true;
             out->result = regs[0];
-            return depth == 1 && !typed[0];
+            return depth == 1 && !typed[0] && pendingCount == 0;
         }
         if (out->count == kVMFieldStepsMax) return false;
         VMFieldStep& step = out->steps[out->count];
@@ -597,10 +630,42 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
                 if (regs[k] == v) out->realOps = false;
             const uint8_t src = regs[depth];
             // The operation that made the value writes the variable's register itself.
-            if (out->opCount > 0 && out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase)
+            if (out->opCount > 0 && !(out->ops[out->opCount - 1].op & kVMFieldBranchOp) &&
+                out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase && src < kVMFieldLocalBase)
                 out->ops[out->opCount - 1].dst = uint8_t(v);
-            else
+            else if (out->opCount < kVMFieldStepsMax)
                 out->ops[out->opCount++] = {0, uint8_t(v), src, 0};
+            else
+                return false;
+            offset = Next(a);
+        } else if (IsPushVar(a) && int16_t(a.word & 0xFFFF) == VM_SCOPE_LOCAL) {
+            // A local read where a store has surely set it (else the handlers report it unset).
+            const int l = local(a.ref);
+            if (l < 0 || !(assigned & (1u << l)) || depth == kVMFieldDepthMax) return false;
+            step.kind = VMFieldStep::kLocal;
+            step.argument = uint8_t(l);
+            regs[depth] = uint8_t(kVMFieldLocalBase + l);
+            typed[depth++] = false;
+            offset = Next(a);
+        } else if (IsPopLocal(a, false)) {
+            const int l = local(a.ref);
+            if (l < 0 || depth == 0 || typed[depth - 1]) return false;
+            step.kind = VMFieldStep::kLocalStore;
+            step.argument = uint8_t(l);
+            --depth;
+            const uint8_t reg = uint8_t(kVMFieldLocalBase + l);
+            for (int k = 0; k < depth; ++k)
+                if (regs[k] == reg) out->realOps = false;
+            const uint8_t src = regs[depth];
+            if (out->opCount > 0 && !(out->ops[out->opCount - 1].op & kVMFieldBranchOp) &&
+                out->ops[out->opCount - 1].dst == src && src >= kVMFieldTempBase && src < kVMFieldLocalBase)
+                out->ops[out->opCount - 1].dst = reg;
+            else if (out->opCount < kVMFieldStepsMax)
+                out->ops[out->opCount++] = {0, reg, src, 0};
+            else
+                return false;
+            // (set for what follows only when no branch can skip the store)
+            if (pendingCount == 0) assigned |= 1u << l;
             offset = Next(a);
         } else if (IsPushVar(a)) {
             const uint32_t n = a.ref & 0xFF;
@@ -634,6 +699,22 @@ bool MatchBody(const VMBuffer* b, int32_t offset, VMFieldBody* out) {
             regs[depth - 1] = dst;
             typed[depth - 1] = false;
             offset = Next(a);
+        } else if (op == VMOP_SET && ((a.word >> 8) & 0xF) >= VMCMP_LT && ((a.word >> 8) & 0xF) <= VMCMP_GT &&
+                   (((a.word >> 16) & 0xFF) == 0x55 || ((a.word >> 16) & 0xFF) == 0x50)) {
+            // set.v.v or set.d.v of the two items (all the stack holds), then bt or bf forward
+            const Insn branch = At(b, Next(a));
+            if (depth != 2 || typed[0] || typed[1] != (((a.word >> 16) & 0xFF) == 0x50) || !IsCondBranch(b, branch))
+                return false;
+            const int32_t target = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+            if (target <= branch.offset || out->opCount == kVMFieldStepsMax) return false;
+            const bool bt = (branch.word >> 24) == VMOP_BT;
+            step.kind = VMFieldStep::kCompareBranch;
+            step.op = uint8_t(((a.word >> 8) & 0xF) | (bt ? 8 : 0));
+            pending[pendingCount++] = {target, out->count, out->opCount};
+            out->ops[out->opCount++] = {uint8_t(kVMFieldBranchOp | step.op), 0, regs[0], regs[1]};
+            ++out->branches;
+            depth = 0;
+            offset = Next(branch);
         } else {
             return false;
         }
@@ -722,7 +803,7 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     const Insn pop = At(b, at);
     if (IsPopLocal(pop, false)) {
         run.pops = true;
-        run.popRef = pop.ref;
+        run.popSlot = uint32_t(int32_t(pop.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
         run.count += 1;
         at = Next(pop);
     }
@@ -730,6 +811,51 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     auto* out = static_cast<VMCallRun*>(MemoryManager_Alloc(sizeof(VMCallRun), "VMBuffer", __LINE__, false));
     *out = run;
     return out;
+}
+
+void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
+    if (!pure || !pure->realOps || (pure->opCount > 0 && pure->result != pure->ops[pure->opCount - 1].dst)) {
+        run->bound = kCallRunGeneral;
+        return;
+    }
+    // Each argument's register (argument 0 the last pushed), then the body's constants and results.
+    uint8_t argument[kVMCallRunArgsMax];
+    uint8_t consts = 0, reads = 0;
+    // The reads of locals, then those of arguments (a push.v of a whole local, or of an argument whose id
+    // has no bits 8-15: ReadArgumentPushes).
+    for (const bool local : {true, false}) {
+        for (int32_t k = 0; k < run->argc; ++k) {
+            const VMCallOperand& o = run->operands[k];
+            if (!o.variable || (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) != local) continue;
+            run->boundCell[reads] = local ? uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE) : o.ref & 0xFF;
+            argument[run->argc - 1 - k] = reads++;
+        }
+        if (local) run->boundLocalReads = reads;
+    }
+    for (int32_t k = 0; k < run->argc; ++k) {
+        const VMCallOperand& o = run->operands[k];
+        if (o.variable) continue;
+        run->boundConstants[consts] = o.c;
+        argument[run->argc - 1 - k] = uint8_t(kVMBoundConstBase + consts++);
+    }
+    const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
+    for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
+    const uint8_t results = uint8_t(kVMBoundConstBase + consts);
+    const auto map = [&](uint8_t r) -> uint8_t {
+        if (r < kVMPureConstBase) return argument[r];  // (below argumentsNeeded, which the site's argc covers)
+        if (r < kVMPureTempBase) return uint8_t(bodyConsts + (r - kVMPureConstBase));
+        return uint8_t(results + (r - kVMPureTempBase));
+    };
+    for (int32_t k = 0; k < pure->opCount; ++k) {
+        const VMPureOp& o = pure->ops[k];
+        run->boundOps[k] = {o.op, map(o.dst), map(o.l), map(o.r)};
+    }
+    run->boundResult = map(pure->result);
+    run->boundReads = reads;
+    run->boundConsts = consts;
+    run->boundOpCount = pure->opCount;
+    run->boundClears = run->reads || pure->argumentsRead;
+    run->bound = kCallRunBound;
 }
 
 void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {

@@ -158,7 +158,13 @@ void VM_Throw(const RValue* value) {
     Raise();
 }
 
-void VM_FinishCatch() { g_VM.exception.pending = false; }
+// The catch that took the value is finished: its handler was given a counted copy, and nothing reads the
+// pending value once the flag is clear (a finally block no longer throws it again), so it is let go here
+// rather than kept until the next throw.
+void VM_FinishCatch() {
+    g_VM.exception.pending = false;
+    RValue_ReleaseToUndefined(&g_VM.exception.thrown);
+}
 
 bool VM_FinishFinally(RValue* out) {
     if (!g_VM.exception.pending) return false;

@@ -604,6 +604,21 @@ inline double RunPureOps(const VMPureBody* body, double* regs) {
     return regs[body->result];
 }
 
+// A bound call run's operations (VMCallRun::boundOps) over its registers: the result.
+// The last operation's result is the body's (VM_BindCallRun): the commonest bodies, one or two operations,
+// run without the loop.
+inline double RunBoundOps(const VMCallRun* run, double* regs) {
+    const int count = run->boundOpCount;
+    const VMPureOp* const ops = run->boundOps;
+    if (count == 1) return PureOp(ops[0], regs);
+    if (count == 2) {
+        regs[ops[0].dst] = PureOp(ops[0], regs);
+        return PureOp(ops[1], regs);
+    }
+    for (int k = 0; k < count; ++k) regs[ops[k].dst] = PureOp(ops[k], regs);
+    return regs[run->boundResult];
+}
+
 inline void CountBranch() {
     if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }

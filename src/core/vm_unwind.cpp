@@ -527,3 +527,26 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
     if (call && sp < inputs && (inputs - sp) % 16 == 0)
         for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }
+
+bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base) {
+    HeldItems items;
+    size_t below = 0;
+    if (sp >= base || !VM_HeldItemsAt(b, start, offset, &items, &below)) return false;
+    ReleaseHeldItems(items, below, base, sp, base);
+    return true;
+}
+
+std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* b) {
+    std::vector<bool> open(size_t(b->count) + 1, true);
+    HeldFlow flow(b);
+    if (!flow.Run(0)) return open;
+    HeldItems items;
+    for (int32_t word = 0; word <= b->runSize >> 2; ++word) {
+        const int32_t i = b->wordMap[word];
+        if (i < 0 || !flow.At(word << 2, &items)) continue;
+        bool env = false;
+        for (const VMHeldItem& item : items) env = env || item.kind == VMHeldKind::Env;
+        open[size_t(i)] = env;
+    }
+    return open;
+}

@@ -39,3 +39,11 @@ enum class VMHeldPoint : uint8_t {
 // Releases, each once, the items the frame's running call holds from sp up to hi (at most its record).
 // Items the code does not decide stay (a leak is better than a release of a cell that is no such item).
 void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point);
+// What code entered at start leaves behind when the instruction at offset ends its call (a ret or exit, or
+// offset the end of the code), the items below that instruction's inputs, from base (the call's record)
+// down to sp: with-environments the code did not pop first (their instance lists), and what lies above
+// them. Each is released once. False when the code does not decide them (they stay).
+bool VM_ReleaseLeft(const VMBuffer* buffer, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base);
+// Per instruction index of code entered at its start (then one more, the end): whether a with-environment
+// may be open when the instruction starts (the code does not decide it, or a path reaches it with one).
+std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* buffer);

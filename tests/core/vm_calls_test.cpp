@@ -347,6 +347,41 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
         }
     }
     EXPECT_EQ(cases, (6 * 7 + 3) * 3);
+    // A run whose operands are the caller's own arguments (two of them, beside a constant), in a script
+    // that loops twice over p_f3(b, a, 2) and p_plus(a, 0.5): each argument kind as above, and an argument
+    // the caller does not have (the call reads it as undefined: an error either way).
+    vm.Script("p_outer", ".locals 3\n" + real0 + "pop.v.v $r$ scope=local\n" + real0 +
+                             "pop.v.v $n$ scope=local\ntop: " + Num(2) + a0 + a1 +
+                             "call.i p_f3 argc=3\npop.v.v $r$ scope=local\n" + Num(0.5) + a0 +
+                             "call.i p_plus argc=2\npush.v $r$ scope=local\nadd.v.v\npop.v.v $r$ scope=local\n"
+                             "push.v $n$ scope=local\npush.d 1\nadd.d.v\npop.v.v $n$ scope=local\n"
+                             "push.v $n$ scope=local\npush.d 2\nset.d.v lt\nbt top\npush.v $r$ scope=local\nret.v");
+    int outer = 0;
+    for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
+             {real5, real3}, {int5, real3}, {real5, int64}, {boolean, real2}, {text, real3}, {real3, ""}}) {
+        std::string results[2];
+        for (bool fast : {true, false}) {
+            g_VM.fastPaths = fast;
+            RValue r;
+            r.kind = VALUE_UNSET;
+            const std::string error = vm.Run(pair.second + pair.first + "call.i p_outer argc=" +
+                                                 (pair.second.empty() ? "1" : "2") + "\nret.v",
+                                             &r);
+            results[fast ? 0 : 1] = Describe(r, error);
+            RValue_ReleaseToUndefined(&r);
+        }
+        g_VM.fastPaths = true;
+        EXPECT_EQ(results[0], results[1]) << pair.first << pair.second;
+        ++outer;
+    }
+    EXPECT_EQ(outer, 6);
+    {
+        RValue r;
+        EXPECT_EQ(vm.Run(real3 + real5 + "call.i p_outer argc=2\nret.v", &r), "");
+        // p_f3(3, 5, 2) = 3 + 5 * 2; p_plus(5, 0.5) added to it
+        EXPECT_EQ(Describe(r, ""), "real 18.5 flags 0");
+        RValue_ReleaseToUndefined(&r);
+    }
     // A few by value, as a run of the argument pushes and after a branch: f3(5, 3, 2) from constants of
     // each form.
     RValue r;

@@ -583,6 +583,21 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.d 0.25\nsub.d.v\npop.v.v $z$ scope=local\n"
         "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
         "e: push.v $z$ scope=local\nret.v",
+        // A loop's step whose test reads the variable it stored, in steps of 0.1 up to 1 (the epsilon at the
+        // end), with a call in the body (no whole-loop step), in the double form and the converted-constant
+        // form; and a step storing another variable than its test reads.
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 1\nset.d.v lt\n"
+        "bf e\npush.v $i$ scope=local\ncall.i fast_arg argc=1\npop.v.v $z$ scope=local\npush.v $i$ scope=local\n"
+        "push.d 0.1\nadd.d.v\npop.v.v $i$ scope=local\nb top\ne: push.v $i$ scope=local\npush.v $z$ scope=local\n"
+        "add.v.v\nret.v",
+        ".locals 4\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 1\nconv.i.v\n"
+        "set.v.v lt\nbf e\npush.v $i$ scope=local\ncall.i fast_arg argc=1\npop.v.v $z$ scope=local\n"
+        "push.v $i$ scope=local\npush.d 0.1\nconv.d.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\n"
+        "e: push.v $i$ scope=local\npush.v $z$ scope=local\nadd.v.v\nret.v",
+        ".locals 4\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\npush.i.e 0\nconv.i.v\npop.v.v $j$ scope=local\n"
+        "top: push.v $i$ scope=local\npush.i.e 4\nconv.i.v\nset.v.v lt\nbf e\npush.v $j$ scope=local\n"
+        "call.i fast_arg argc=1\npop.v.v $i$ scope=local\npush.v $j$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
+        "pop.v.v $j$ scope=local\nb top\ne: push.v $j$ scope=local\nret.v",
         // A step over a string local: the general path, and the branch after it.
         str + "push.d 0\nconv.d.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.d 3\nset.d.v lt\nbf e\n"
               "push.v $s$ scope=local\npush.d 2\nadd.d.v\npop.v.v $s$ scope=local\nb top\ne: push.i 0\nret.i",
@@ -1205,9 +1220,10 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     // the call's own value; a first argument that holds a string (the method reads the second); the
     // function value called from a local
     const std::string object = "call.i the_object argc=0\n";
-    auto twice = [&](const std::string& call, const std::string& after, const std::string& before = "") {
-        return ".locals 6\n" + before + "push.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 2\n"
-               "conv.i.v\nset.v.v lt\nbf end\n" + call + "push.v $i$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
+    auto twice = [&](const std::string& call, const std::string& after, const std::string& before = "",
+                     const std::string& times = "2") {
+        return ".locals 6\n" + before + "push.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i " +
+               times + "\nconv.i.v\nset.v.v lt\nbf end\n" + call + "push.v $i$ scope=local\npush.i.e 1\nconv.i.v\nadd.v.v\n"
                "pop.v.v $i$ scope=local\nb top\nend: " + after;
     };
     const std::string total = object + "push.v $total$ scope=-9 id=100000\nret.v";
@@ -1238,6 +1254,19 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                              object + "push.v $count$ scope=-9 id=100008\nret.v", locals));
     programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100007\ncall.v argc=1\npop.v.v $r$ scope=local\n",
                              "push.v $r$ scope=local\nret.v"));
+    // methods with an if: total += v when v > 0 (then obj.total; and 3000 times, past the branch count's
+    // multiple of 4096); total = v when total > v, total returned; count = v unless v < 2.5 (bt over a typed
+    // double), count returned (a variable a skipped store leaves as it was)
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100010\ncall.v argc=1\npopz.v\n", total, locals));
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100010\ncall.v argc=1\npopz.v\n", total, locals, "3000"));
+    for (const char* m : {"100011", "100012"})
+        programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=" + m + "\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                                 "push.v $r$ scope=local\nret.v", locals));
+    programs.push_back(twice(b + object + object + "push.v $m$ scope=-9 id=100012\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\nret.v"));
+    // a method with a local of its own: t = v * 2; total += t; return t
+    programs.push_back(twice(pushes + "push.v $m$ scope=-9 id=100013\ncall.v argc=1\npop.v.v $r$ scope=local\n",
+                             "push.v $r$ scope=local\n" + object + "push.v $total$ scope=-9 id=100000\nadd.v.v\nret.v", locals));
     auto describe = [](const RValue& v) {
         return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
                (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
@@ -1260,6 +1289,16 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         methods.push_back(0);  // (slot 8: count)
         methods.push_back(vm.Script("k_old" + m, total + total + "push.v $v$ scope=-13 id=0\nadd.v.v\n"
                                     "pop.v.v $total$ scope=self id=100000\nret.v"));
+        const std::string v = "push.v $v$ scope=-13 id=0\n";
+        methods.push_back(vm.Script("k_if" + m, v + "push.i.e 0\nconv.i.v\nset.v.v gt\nbf skip\n" + total + v +
+                                    "add.v.v\npop.v.v $total$ scope=self id=100000\nskip:"));
+        methods.push_back(vm.Script("k_min" + m, total + v + "set.v.v gt\nbf keep\n" + v + "pop.v.v $total$ scope=self "
+                                    "id=100000\nkeep: " + total + "ret.v"));
+        methods.push_back(vm.Script("k_flag" + m, v + "push.d 2.5\nset.d.v lt\nbt low\n" + v + "pop.v.v $count$ scope=self "
+                                    "id=100008\nlow: " + count + "ret.v"));
+        methods.push_back(vm.Script("k_local" + m, ".locals 1\n" + v + "push.d 2\nmul.d.v\npop.v.v $t$ scope=local\n" + total +
+                                    "push.v $t$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000\n"
+                                    "push.v $t$ scope=local\nret.v"));
         std::vector<std::string> out;
         for (const std::string& src : programs) {
             for (const RValue& l : values) {
@@ -1267,7 +1306,7 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
                     QDObjectBase* self = QDObjectBase_Alloc(2, VALUE_UNSET, true);
                     *self->GetSlot(0) = l;
                     *self->GetSlot(1) = r;
-                    g_methodObject = QDObjectBase_Alloc(10, VALUE_UNSET, true);
+                    g_methodObject = QDObjectBase_Alloc(14, VALUE_UNSET, true);
                     *g_methodObject->GetSlot(0) = l;
                     for (size_t k = 0; k < methods.size(); ++k)
                         if (k + 1 != 8)
@@ -1306,6 +1345,30 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     EXPECT_EQ(at(6, 2, 0), "|0:0:4607182418800017408|7:0:4294967289");
     EXPECT_EQ(at(11, 5, 4), "|0:0:4607182418800017408|10:0:9223372036854775807");
     EXPECT_EQ(at(6, 2, 3), "|0:0:0|7:0:4294967289");
+    // Bodies with an if or a local run at the call site; a branch back, one with an item left across it, one
+    // past a ret.v, one whose compare takes an item pushed before the if and a local that may be unset do not.
+    const std::string self = "push.v $total$ scope=self id=100000\n", v = "push.v $v$ scope=-13 id=0\n";
+    const std::string store = "pop.v.v $total$ scope=self id=100000\n";
+    const std::pair<std::string, bool> shapes[] = {
+        {v + "push.i.e 0\nconv.i.v\nset.v.v gt\nbf skip\n" + self + v + "add.v.v\n" + store + "skip:", true},
+        {self + v + "set.v.v gt\nbt keep\n" + v + store + "keep: " + self + "ret.v", true},
+        {"top: " + self + v + "set.v.v gt\nbf out\n" + self + v + "sub.v.v\n" + store + "b top\nout:", false},
+        {self + "push.d 1\nset.d.v lt\nbt back\ntop: " + self + "push.d 1\nsub.d.v\n" + store + "back: " + self +
+             "push.d 5\nset.d.v gt\nbt top\n", false},
+        {self + self + v + "set.v.v gt\nbf keep\n" + v + "add.v.v\nkeep: " + store, false},
+        {self + v + "set.v.v gt\nbf end\n" + self + "ret.v\nend: " + v + "ret.v", false},
+        // a local set before the if and read after it; read before any store; set in the if and read after
+        {".locals 1\n" + v + "pop.v.v $t$ scope=local\n" + self + v + "set.v.v gt\nbf keep\npush.v $t$ scope=local\n" +
+             store + "keep: push.v $t$ scope=local\nret.v", true},
+        {".locals 1\npush.v $t$ scope=local\n" + v + "add.v.v\npop.v.v $t$ scope=local\n", false},
+        {".locals 1\n" + self + v + "set.v.v gt\nbf keep\n" + v + "pop.v.v $t$ scope=local\nkeep: push.v $t$ scope=local\n" +
+             store, false},
+    };
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        CCode* c = g_scripts[size_t(vm.Script("k_shape" + std::to_string(i), shapes[i].first))]->GetCode();
+        c->code->Predecode();
+        EXPECT_EQ(VM_FieldBodyAt(c->code, c->startOffset) != nullptr, shapes[i].second) << shapes[i].first;
+    }
 }
 
 namespace {

@@ -9,7 +9,9 @@
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/instance_fwd.h"
+#include "core/memory_manager.h"
 #include "core/vm_exec.h"
+#include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 #include "core/vm_unwind.h"
 #include "support/fake_game.h"
@@ -232,6 +234,170 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     g_VM.fastPaths = true;
     g_VM.exception = VMExceptionState{};
     Instance_World() = nullptr;
+}
+
+
+TEST_F(VMUnwind, ReturnsWhereAnEnvironmentMayBeOpenTakeTheirHandler) {
+    // Each ret.v as the pre-decoder leaves it, in order: "f" its fast slot, "r" returned by the push before it,
+    // "g" the general handler (an environment may be open there, and the handler lets it go).
+    auto rets = [&](const std::string& source) {
+        CCode* c = vm.Code(source);
+        VMBuffer* b = c->code;
+        b->Predecode();
+        std::string out;
+        for (int32_t at = 0, i = 0; i < b->count; at += VM_InstructionSize(VM_ReadU32(b->code + at)), ++i) {
+            if ((VM_ReadU32(b->code + at) >> 16) != ((uint32_t(VMOP_RET) << 8) | VMT_VAR)) continue;
+            out += i > 0 && b->slots[i - 1] == VM_SLOT_RETURN_VAR ? 'r' : b->slots[i] == VM_SLOT_RET_VAR ? 'f' : 'g';
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        const char* source;
+        const char* rets;
+    } cases[] = {
+        {"no environment", ".locals 1\npush.d 1\nconv.d.v\nret.v\npush.v $r$ scope=local\nret.v", "fr"},
+        {"inside one and after it",
+         "push.i 3\npushenv done\nbody: push.d 1\nconv.d.v\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v", "gf"},
+        {"a local returned inside one and after it",
+         ".locals 1\npush.i 3\npushenv done\nbody: push.v $r$ scope=local\nret.v\ndone: popenv body\npush.v $r$ scope=local\n"
+         "ret.v", "gr"},
+        {"inside the inner of two", "push.i 3\npushenv d1\nb1: push.i 4\npushenv d2\nb2: push.d 1\nconv.d.v\nret.v\n"
+         "d2: popenv b2\nd1: popenv b1\npush.d 0\nconv.d.v\nret.v", "gf"},
+        {"after the environment was left first",
+         "push.i 3\npushenv done\nbody: popenv leave\npush.d 1\nconv.d.v\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v",
+         "ff"},
+        {"paths that do not decide", "push.i 1\nbf other\npush.s \"a\"\nb join\nother: push.d 1\njoin: push.i 3\npushenv done\n"
+         "body: popenv leave\ndone: popenv body\npush.d 0\nconv.d.v\nret.v", "g"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rets(c.source), c.rets) << c.what;
+}
+
+std::vector<int32_t> g_selves;
+void NoteSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    g_selves.push_back(self ? FakeInstance::Of(self)->id : -1);
+    result.val = 0;
+}
+
+TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
+    // Code that leaves with-environments by exit or return without popping them first: what they and the
+    // code above them held is let go (the instance list of three or more, values, strings) and the caller
+    // goes on with its own self. The caller's self is instance 100009; `rec` notes self.
+    FakeWorld world;
+    Instance_World() = &world;
+    world.objectNames[3] = "four";
+    world.objectNames[4] = "two";
+    world.objectNames[5] = "runner";
+    for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
+    for (int i = 0; i < 2; ++i) world.Add(100005 + i, 4);
+    CInstance* const self = world.Add(100009, 5)->Inst();
+    vm.AddBuiltin("rec", NoteSelf);
+    // with (four) { held(); "s"; return 7 }
+    vm.Script("scr_ret_list", "push.i 3\npushenv done\nbody: call.i held argc=0\npush.s \"s\"\npush.d 7\nconv.d.v\nret.v\n"
+                              "done: popenv body\npush.d 0\nconv.d.v\nret.v");
+    // with (two) return held();   a value that holds something: the general return
+    vm.Script("scr_ret_held", "push.i 4\npushenv done\nbody: call.i held argc=0\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\n"
+                              "ret.v");
+    // with (two) with (four) { held(); exit }
+    vm.Script("scr_exit_nested", "push.i 4\npushenv d1\nb1: push.i 3\npushenv d2\nb2: call.i held argc=0\nexit.i\n"
+                                 "d2: popenv b2\nd1: popenv b1\npush.d 0\nconv.d.v\nret.v");
+    // with (four) return r;   a local returned where it lies
+    vm.Script("scr_ret_local", ".locals 1\npush.d 3\nconv.d.v\npop.v.v $r$ scope=local\npush.i 3\npushenv done\n"
+                               "body: push.v $r$ scope=local\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v");
+    // with (four) exit;   as compilers write it: the environment left first
+    vm.Script("scr_leave", "push.i 3\npushenv done\nbody: popenv leave\nexit.i\ndone: popenv body\npush.d 0\nconv.d.v\nret.v");
+    const struct {
+        const char* what;
+        std::string source;
+        double result;
+        std::vector<int32_t> selves;
+    } cases[] = {
+        {"a return from a list in a called script",
+         "call.i scr_ret_list argc=0\ncall.i rec argc=0\npopz.v\nret.v", 7, {100009}},
+        {"a return of a held value from a pair", "call.i scr_ret_held argc=0\npopz.v\ncall.i rec argc=0\nret.v", 0, {100009}},
+        {"an exit from nested environments", "call.i scr_exit_nested argc=0\ncall.i rec argc=0\npopz.v\nret.v", 0, {100009}},
+        {"a return of a local", "call.i scr_ret_local argc=0\ncall.i rec argc=0\npopz.v\nret.v", 3, {100009}},
+        {"the environment left first", "call.i scr_leave argc=0\ncall.i rec argc=0\npopz.v\nret.v", 0, {100009}},
+        {"a call from inside the caller's environment",
+         "push.i 4\npushenv done\nbody: call.i rec argc=0\npopz.v\ncall.i scr_ret_list argc=0\npopz.v\ncall.i rec argc=0\n"
+         "popz.v\ndone: popenv body\ncall.i rec argc=0\nret.v",
+         0, {100005, 100005, 100006, 100006, 100009}},
+        {"an exit at the top", "push.s \"a\"\npush.i 3\npushenv done\nbody: call.i held argc=0\npush.s \"b\"\nexit.i\n"
+         "done: popenv body\npush.d 1\nconv.d.v\nret.v", 0, {}},
+        {"a return at the top", "push.i 4\npushenv d1\nb1: push.i 3\npushenv d2\nb2: call.i held argc=0\npush.d 2\nconv.d.v\n"
+         "ret.v\nd2: popenv b2\nd1: popenv b1\npush.d 1\nconv.d.v\nret.v", 2, {}},
+    };
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        for (const auto& c : cases) {
+            CCode* code = vm.Code(c.source);
+            // The first run makes what stays (pre-decoded code, call sites); the second makes nothing.
+            for (int run = 0; run < 2; ++run) {
+                const int64_t heap = MemoryManager_HeapBytes();
+                g_selves.clear();
+                RValue r;
+                EXPECT_EQ(vm.Run(code, &r, self), "") << c.what;
+                EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, c.result) << c.what;
+                EXPECT_EQ(g_selves, c.selves) << c.what;
+                RValue_ReleaseToUndefined(&r);
+                EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+                if (run == 1) {
+                    EXPECT_EQ(MemoryManager_HeapBytes(), heap) << c.what << (fast ? "" : " (general handlers)");
+                }
+            }
+        }
+    }
+    g_VM.fastPaths = true;
+    Instance_World() = nullptr;
+}
+
+
+TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
+    // Handlers at 4 (catch) and 8 (finally), through branches. The thrown value is a string value: once the
+    // catch that took it is finished nothing holds it but what the code kept, and a finally block that the
+    // throw passed first still hands it on.
+    const std::string handlers = ".locals 1\nb start\nh1: b catch\nh2: b fin\n";
+    const std::string hook = "push.i -1\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n";
+    const std::string throwHeld = "call.i held argc=0\ncall.i @@throw@@ argc=1\npopz.v\npush.i 0\nret.i\n";
+    const std::string finish = "call.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_catch@@ argc=0\npopz.v\n";
+    const struct {
+        const char* what;
+        std::string source;
+        bool keeps;  // the code returns the caught value
+    } cases[] = {
+        {"a catch that drops it", handlers + "start: " + hook + throwHeld + "catch: " + finish +
+         "popz.v\npush.d 1\nconv.d.v\nret.v\nfin: exit.i", false},
+        {"a catch that keeps it", handlers + "start: " + hook + throwHeld + "catch: pop.v.v $e$ scope=local\n" +
+         finish + "push.v $e$ scope=local\nret.v\nfin: exit.i", true},
+        {"a finally passed on the way",
+         handlers + "start: " + hook + "push.i 8\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n" +
+         throwHeld + "fin: popz.v\ncall.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_finally@@ argc=0\npopz.v\n"
+         "push.i 0\nret.i\ncatch: pop.v.v $e$ scope=local\n" + finish + "push.v $e$ scope=local\nret.v",
+         true},
+        {"a finally after the catch",
+         handlers + "start: " + "push.i 8\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n" + throwHeld +
+         "catch: popz.v\n" + finish + "call.i @@finish_finally@@ argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\nfin: exit.i",
+         false},
+    };
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("@@finish_finally@@", &id));
+    vm.tables.functions["@@finish_finally@@"] = id;
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        for (const auto& c : cases) {
+            RValue r;
+            EXPECT_EQ(vm.Run(c.source, &r), "") << c.what;
+            if (c.keeps) {
+                EXPECT_TRUE(r.Kind() == VALUE_STRING && r.pRefString == g_held) << c.what;
+            } else {
+                EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << c.what;
+            }
+            RValue_ReleaseToUndefined(&r);
+            EXPECT_FALSE(g_VM.exception.pending) << c.what;
+            EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+        }
+    }
+    g_VM.fastPaths = true;
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+; sum3(a, b, c) = a + b * c
+push.v $a$ scope=-13 id=0
+push.v $b$ scope=-13 id=1
+push.v $c$ scope=-13 id=2
+mul.v.v
+add.v.v
+ret.v
