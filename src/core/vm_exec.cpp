@@ -629,35 +629,6 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
-// push.v or pop.v.v of a whole built-in variable of self or other (the scope in the word) through its
-// getter or setter, with the general handlers' reports when the access fails; null when the general
-// handler must run it (another scope, no instance, no such accessor). The stack was checked by the loop:
-// room for a push, a plain value for a pop, so nothing is left to release. Out of line, so that the loop
-// keeps its registers.
-[[gnu::noinline]] uint8_t* AccessInstanceBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    const int16_t scope = int16_t(word & 0xFFFF);
-    const uint32_t id = VM_ReadU32(operand) & VMREF_ID_MASK;
-    CInstance* const inst = scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
-    if (!inst || id >= uint32_t(BuiltinVariable_Count())) return nullptr;
-    const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
-    RValue v;
-    if ((word >> 24) == VMOP_PUSH) {
-        if (!rec.getter) return nullptr;
-        v.kind = VALUE_UNSET;
-        vm_fast::ClearReadErrors();
-        const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
-        if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0)) VM_ReportInstanceBuiltinRead(word, operand, f, read, v);
-        sp -= 16;
-        VMCell_StoreVar(sp, &v);
-        return sp;
-    }
-    if (!rec.setter) return nullptr;
-    VMCell_LoadVar(&v, sp);
-    ArrayRangeError.flag = 0;
-    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0)) VM_ReportInstanceBuiltinWrite(word, operand, f);
-    return sp + 16;
-}
-
 // A cached method whose body is a run over self's variables (VMFieldBody), run where it is called over the
 // call's argument cells: self's variables changed as the body changes them, the read errors cleared and the
 // call's value in the result cell, all the call would do when its "Locals" (if any) hold only the body's
@@ -1828,9 +1799,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 DISPATCH();
             }
             builtin_field: {
-                // A whole built-in variable of self or other (x, image_index ...): the frame's state is
-                // written back as for a handler (a report reads it) and the accessor runs; the loop goes
-                // on in place unless the access stopped the code.
+                // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
+                // called here with the frame's state written back as for a handler (a report reads it),
+                // and the loop goes on in place unless the access stopped the code. The stack was checked
+                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                const int16_t scope = int16_t(word & 0xFFFF);
+                const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
+                CInstance* const inst =
+                    scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+                if (!inst || id >= uint32_t(BuiltinVariable_Count())) goto general;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
+                const bool push = (word >> 24) == VMOP_PUSH;
+                if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
                 const int32_t pc = int32_t(at - code);
                 if (cur != f->ccode) SwitchCode(f, cur);
                 Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
@@ -1839,9 +1819,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 f->currentOffset = pc;
                 f->pc = pc + 8;
                 f->nextIndex = idx + 1;
-                uint8_t* const moved = AccessInstanceBuiltin(word, sp, at + 4, f);
-                if (!moved) goto general;
-                sp = moved;
+                RValue v;
+                if (push) {
+                    v.kind = VALUE_UNSET;
+                    ClearReadErrors();
+                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                    sp -= 16;
+                    VMCell_StoreVar(sp, &v);
+                } else {
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
+                }
                 if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += 8;
                 ++idx;
