@@ -39,9 +39,7 @@ void VM_ClearBreakpoints() {
     VM_BreakpointsInUse() = 0;
 }
 
-bool VM_DebugActive() {
-    return VM_BreakpointsInUse() > 0 || VM_Step().mode >= 0 || VM_Step().breakRequest;
-}
+bool VM_DebugActive() { return VM_DebugActiveInline(); }
 
 VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
     for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i)

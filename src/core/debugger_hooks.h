@@ -82,6 +82,10 @@ public:
 // Whether bytecode must run in the debug loop: a breakpoint is set, a step or a pause request is
 // pending. Otherwise the interpreter's fast loop runs, which does not look at them.
 bool VM_DebugActive();
+// The same test in line, for every execution's entry (the loop's own rare checks call the one above).
+inline bool VM_DebugActiveInline() {
+    return g_VMDebugState.breakpointsInUse > 0 || g_VMDebugState.step.mode >= 0 || g_VMDebugState.step.breakRequest;
+}
 
 // One turn of the debug loop: read the word at PC, check, advance, run the raw handler.
 uint8_t* VM_DebugExecuteOne(VMDebugFrame& frame, uint8_t* sp);

@@ -2120,7 +2120,7 @@ done:
 }  // namespace
 
 void VM_Loop(VMExecFrame* f, RValue* result) {
-    if (VM_DebugActive()) {
+    if (VM_DebugActiveInline()) {
         VM_LoopDebug(f, result, false);
         return;
     }
@@ -2140,6 +2140,33 @@ void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     }
 }
 
+// Each member written once: a default-built frame is cleared whole first and then mostly written over, on
+// every execution.
+VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t size, bool fromPool,
+                         CInstance* selfInstance, CInstance* otherInstance, uint8_t* top, int32_t argc,
+                         CCode* codeEntry, const char* codeName, int32_t startPc, int32_t startIndex)
+    : previous(previousFrame),
+      stackBlock(block),
+      self(selfInstance),
+      other(otherInstance),
+      args(reinterpret_cast<RValue*>(top)),
+      argCount(argc),
+      code(codeEntry->code->code),
+      callRecord(top - sizeof(VMCallRecord)),
+      buffer(codeEntry->code),
+      ccode(codeEntry),
+      name(codeName),
+      lineTable(codeEntry->lineTable),
+      source(codeEntry->sourceCopy ? codeEntry->sourceCopy : ""),
+      blockSize(size),
+      blockFromPool(fromPool),
+      pc(startPc),
+      nextIndex(startIndex),
+      codeSize(codeEntry->code->runSize),
+      handlers(codeEntry->code->handlers),
+      wordMap(codeEntry->code->wordMap),
+      slots(codeEntry->code->slots) {}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
                 RValue* args, QDObjectBase* thisObject) {
     if (!code || !code->code) return;
@@ -2147,39 +2174,39 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     CheckNativeStack(name);
     if (g_VM.scriptTrace) DebugConsole()->Output("script = %s\n", name);
     if (g_VM.listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
-    VMExecFrame f;
-    f.stackBlock = VMStack_TakeBlock();
-    f.blockSize = VM_STACK_BLOCK_SIZE;
-    f.blockFromPool = true;
+    uint8_t* block = VMStack_TakeBlock();
+    int32_t blockSize = VM_STACK_BLOCK_SIZE;
+    bool blockFromPool = true;
     if (argc < 0 || !args) argc = 0;
     // Arguments at the top of the block, 16 bytes below its end, and the bottom record below them. A call
     // with more arguments than fit starts on a grown block.
     const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallRecord) + VM_STACK_MARGIN;
-    if (need > size_t(f.blockSize)) {
-        VMStack_GiveBlock(f.stackBlock, true);
-        f.blockSize = int32_t((need + VM_STACK_GROW_STEP - 1) / VM_STACK_GROW_STEP * VM_STACK_GROW_STEP);
-        f.stackBlock = static_cast<uint8_t*>(QD_ALLOC(size_t(f.blockSize), true));
-        f.blockFromPool = false;
+    if (need > size_t(blockSize)) {
+        VMStack_GiveBlock(block, true);
+        blockSize = int32_t((need + VM_STACK_GROW_STEP - 1) / VM_STACK_GROW_STEP * VM_STACK_GROW_STEP);
+        block = static_cast<uint8_t*>(QD_ALLOC(size_t(blockSize), true));
+        blockFromPool = false;
     }
-    uint8_t* top = BlockEnd(&f) - 16 - 16 * size_t(argc);
+    uint8_t* top = block + blockSize - 16 - 16 * size_t(argc);
     if (argc) std::memcpy(top, static_cast<const void*>(args), 16 * size_t(argc));
     RValue* savedArgs = Code_CurrentArgs();
     const int32_t savedCount = Code_CurrentArgCount();
-    f.args = reinterpret_cast<RValue*>(top);
-    f.argCount = argc;
+    // The code's state, as SwitchTo gives it.
+    VMBuffer* b = code->code;
+    if (!b->handlers) b->Predecode();
+    int32_t pc = code->startOffset <= b->runSize ? code->startOffset : b->runSize;
+    const int32_t idx = b->IndexAt(pc);
+    if (idx < 0) pc = b->runSize;
+    VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc,
+                  idx < 0 ? 0 : idx);
     Code_CurrentArgs() = f.args;
     Code_CurrentArgCount() = argc;
-    f.callRecord = top - sizeof(VMCallRecord);
     // Written in place: a record built aside and copied is read back as a block right after its field
     // stores, which waits for them to leave the store buffer.
     std::memset(f.callRecord, 0, sizeof(VMCallRecord));
     PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
-    f.self = self;
-    f.other = other;
-    f.previous = g_VM.currentFrame;
     if (f.previous) f.previous->inner = &f;
     g_VM.currentFrame = &f;
-    SwitchTo(&f, code);
     QDObjectBase* made = nullptr;
     f.localsGiven = MakeLocals(code, locals, &made) ? 1 : 0;
     f.locals = made;
@@ -2199,7 +2226,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_VM.currentFrame = f.previous;
     Code_CurrentArgs() = savedArgs;
     Code_CurrentArgCount() = savedCount;
-    VMStack_GiveBlock(f.stackBlock, f.blockFromPool, f.blockSize);
+    VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
 }

@@ -48,6 +48,12 @@ inline uint32_t VM_RecordArgCount(uint32_t state) { return state >> kVMRecordArg
 static_assert(sizeof(VMCallRecord) % 16 == 0, "call records keep argument cells aligned");
 
 struct VMExecFrame {
+    VMExecFrame() = default;
+    // An execution's frame on a stack block whose arguments start at top (the bottom record below them),
+    // running pre-decoded code from pc (its instruction index idx). Every member is given its value once.
+    VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t size, bool fromPool, CInstance* selfInstance,
+                CInstance* otherInstance, uint8_t* top, int32_t argc, CCode* codeEntry, const char* codeName,
+                int32_t startPc, int32_t startIndex);
     VMExecFrame* inner = nullptr;
     VMExecFrame* previous = nullptr;
     uint8_t* stackBlock = nullptr;

@@ -15,9 +15,6 @@ struct VMStackState {
     // The largest grown block given back, kept for the next growth.
     uint8_t* spare = nullptr;
     int32_t spareSize = 0;
-    // The pool block the last finished execution gave back: the next one (every event of every instance
-    // runs one) takes it without a trip through the pool.
-    uint8_t* pooled = nullptr;
 };
 VMStackState s_stack;
 
@@ -126,18 +123,14 @@ void VMCell_CopyTyped(int type, uint8_t* dst, const uint8_t* src) {
     }
 }
 
-uint8_t* VMStack_TakeBlock() {
-    if (uint8_t* block = s_stack.pooled) {
-        s_stack.pooled = nullptr;
-        return block;
-    }
-    return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false));
-}
+uint8_t* g_VMStackKeptBlock = nullptr;
+
+uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false)); }
 
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
     if (fromPool) {
-        if (!s_stack.pooled) s_stack.pooled = block;
+        if (!g_VMStackKeptBlock) g_VMStackKeptBlock = block;
         else MemoryManager_StackBlockPool().Free(block);
     } else if (size > s_stack.spareSize) {
         QD_FREE(s_stack.spare);
@@ -171,6 +164,7 @@ void VMStack_ResetState() {
     }
     QD_FREE(s_stack.table);
     QD_FREE(s_stack.spare);
-    if (s_stack.pooled) MemoryManager_StackBlockPool().Free(s_stack.pooled);
+    if (g_VMStackKeptBlock) MemoryManager_StackBlockPool().Free(g_VMStackKeptBlock);
+    g_VMStackKeptBlock = nullptr;
     s_stack = VMStackState{};
 }

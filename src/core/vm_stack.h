@@ -78,11 +78,27 @@ constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
 constexpr int32_t VM_STACK_GROW_STEP = 16384;
 // Room every instruction may use without checking: the loop grows the block when less is left.
 constexpr int32_t VM_STACK_MARGIN = 1024;
-uint8_t* VMStack_TakeBlock();
+// The pool block the last finished execution gave back, or null: the next execution (every event of
+// every instance runs one) takes it in line, without a call or a trip through the pool.
+extern uint8_t* g_VMStackKeptBlock;
+// A pool block from the pool itself (the kept one is taken).
+uint8_t* VMStack_TakePoolBlock();
+inline uint8_t* VMStack_TakeBlock() {
+    if (uint8_t* block = g_VMStackKeptBlock) {
+        g_VMStackKeptBlock = nullptr;
+        return block;
+    }
+    return VMStack_TakePoolBlock();
+}
 // Gives a block back: one pool block is kept for the next take, others go to the pool. A grown block of size bytes is kept as the
 // spare for the next growth when it is the largest seen (deep recursion then finds its room without new
 // pages), else it goes to the memory manager.
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);
+// An execution's block given back at its end: kept in line when it is a pool block and none is kept.
+inline void VMStack_GiveExecutionBlock(uint8_t* block, bool fromPool, int32_t size) {
+    if (fromPool && !g_VMStackKeptBlock) g_VMStackKeptBlock = block;
+    else VMStack_GiveBlock(block, fromPool, size);
+}
 // A grown block of at least *size bytes: the spare when it is large enough (*size becomes its size), else
 // a new one. Its contents are not cleared.
 uint8_t* VMStack_TakeGrown(int32_t* size);
