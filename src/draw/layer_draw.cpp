@@ -303,7 +303,8 @@ void DrawRoom_DrawTile(const int32_t rect[4], int32_t tileset, uint32_t cell, in
 
 // ---------------------------------------------------------------- layers
 
-bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& e) {
+bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& e,
+                          DrawEventMemo* memo) {
     switch (e.kind) {
         case LAYER_ELEMENT_BACKGROUND:
             if (const LayerBackgroundSettings* b = static_cast<const CRoomLayerBackground&>(e).settings)
@@ -313,7 +314,7 @@ bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const 
             CInstance* inst = static_cast<const CRoomLayerInstance&>(e).instance;
             if (!inst) break;
             if (inst->deactivated) return false;
-            DrawRoom_DrawInstance(inst);
+            DrawRoom_DrawInstance(inst, memo);
             break;
         }
         case LAYER_ELEMENT_SPRITE: {
@@ -340,12 +341,13 @@ void DrawRoom_DrawLayers(const int32_t rect[4]) {
     if (!room) return;
     std::vector<CRoomLayer*>& layers = g_RoomDraw.drawLayers;
     DrawRoom_LayersInDrawOrder(room, &layers);
+    DrawEventMemo memo;
     for (const CRoomLayer* layer : layers) {
         if (!layer->visible) continue;
         SetDepth(Layer_State().forceDrawDepth ? float(Layer_State().forcedDepth) : float(layer->depth));
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, 8, 0);
         for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next)
-            if (!DrawRoom_DrawElement(rect, *layer, *e)) break;
+            if (!DrawRoom_DrawElement(rect, *layer, *e, &memo)) break;
         DrawRoom_RunLayerScript(layer->id, layer->endScript, 8, 0);
     }
     GR_Batch_Flush();
@@ -369,6 +371,7 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
     const CRoom* room = Room_Running();
     if (!room) return;
     DrawRoom_DrawList(room, &g_RoomDraw.drawList);
+    DrawEventMemo memo;
     size_t i = 0;
     int32_t t = 0;
     float p = ParticleSystem_MaxDrawDepth();
@@ -387,7 +390,7 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
             p = DrawParticlesAt(p);
         } else if (haveInst && (!haveTile || depth >= tiles[t].depth)) {
             SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++]);
+            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++], &memo);
         } else {
             SetDepth(std::min(tiles[t].depth, 11000.0f));
             const RoomTile tile = tiles[t++];
@@ -400,6 +403,7 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
 void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
     (void)rect;
     DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
+    DrawEventMemo memo;
     size_t i = 0;
     float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
@@ -412,15 +416,16 @@ void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
             p = DrawParticlesAt(p);
         } else {
             if (GR_D3D_Is3D()) SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++]);
+            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++], &memo);
         }
     }
 }
 
 void DrawRoom_DrawInstances() {
     DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
+    DrawEventMemo memo;
     for (CInstance* inst : g_RoomDraw.drawList) {
         if (GR_D3D_Is3D()) SetDepth(std::min(inst->depth, 11000.0f));
-        DrawRoom_DrawInstance(inst);
+        DrawRoom_DrawInstance(inst, &memo);
     }
 }

@@ -19,7 +19,8 @@ void DrawRoom_DrawBackgrounds(const int32_t rect[4], bool foreground);
 
 // One element as the layer walk draws it; false when the walk of its layer ends there (a deactivated
 // instance).
-bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& element);
+bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const CRoomLayerElement& element,
+                          DrawEventMemo* memo = nullptr);
 
 // A tilemap: from a layer at the element's position plus the layer offset and the current draw depth; from
 // draw_tilemap (layer null) at (x, y) and depth. globalMask: the world's tilemap mask.

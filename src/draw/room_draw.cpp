@@ -101,17 +101,26 @@ bool LayerScriptsRun() { return Layer_State().scriptInstance || ScriptObjectsOn(
 
 bool AnyObjectHasDrawEvent(int32_t subtype) { return ObjectLists_Count(EVENT_DRAW, subtype) > 0; }
 
-// The instance's draw event of this subtype, found once for the test and the run; none for an instance
-// without an object.
-FoundEvent FindDrawEvent(const CInstance* inst, int32_t subtype) {
-    return inst->object ? Event_Find(inst, EVENT_DRAW, subtype) : FoundEvent{};
+// The instance's draw event of this subtype, found once for the test and the run (or taken from the walk's
+// memo); none for an instance without an object.
+FoundEvent FindDrawEvent(const CInstance* inst, int32_t subtype, DrawEventMemo* memo) {
+    if (!inst->object) return FoundEvent{};
+    if (!memo) return Event_Find(inst, EVENT_DRAW, subtype);
+    const uint32_t generation = ObjectLists_State().generation;
+    if (!memo->held || memo->object != inst->object_index || memo->generation != generation) {
+        memo->found = Event_Find(inst, EVENT_DRAW, subtype);
+        memo->object = inst->object_index;
+        memo->generation = generation;
+        memo->held = true;
+    }
+    return memo->found;
 }
 void PerformDrawEvent(CInstance* inst, const FoundEvent& found, int32_t subtype) {
     Event_PerformFound(inst, inst, found, EVENT_DRAW, subtype);
 }
 
 // The walk of one layer's instances for a draw event: it ends at the first deactivated instance.
-bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
+bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear, DrawEventMemo* memo) {
     bool cleared = false;
     for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
@@ -119,7 +128,7 @@ bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear) {
         if (!inst) continue;
         if (inst->deactivated) break;
         if (inst->marked || inst->destroyed || !inst->visible) continue;
-        const FoundEvent draw = FindDrawEvent(inst, subtype);
+        const FoundEvent draw = FindDrawEvent(inst, subtype, memo);
         if (!draw.event) continue;
         if (clear && !cleared) {
             GR_Draw_Clear(WindowColour());
@@ -136,11 +145,12 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     CRoom* room = Room_Running();
     if (!room) return false;
     bool cleared = false;
+    DrawEventMemo memo;
     if (!DrawRoom_HasLayers(room)) {
         DrawRoom_DrawList(room, &g_RoomDraw.eventList);
         for (CInstance* inst : g_RoomDraw.eventList) {
             if (!DrawRoom_Drawable(inst)) continue;
-            const FoundEvent draw = FindDrawEvent(inst, subtype);
+            const FoundEvent draw = FindDrawEvent(inst, subtype, &memo);
             if (!draw.event) continue;
             if (clear && !cleared) {
                 GR_Draw_Clear(WindowColour());
@@ -154,7 +164,7 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     for (const CRoomLayer* layer : g_RoomDraw.eventLayers) {
         if (!layer->visible) continue;
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, subtype);
-        cleared = EventWalkLayer(layer, subtype, clear && !cleared) || cleared;
+        cleared = EventWalkLayer(layer, subtype, clear && !cleared, &memo) || cleared;
         DrawRoom_RunLayerScript(layer->id, layer->endScript, EVENT_DRAW, subtype);
     }
     return cleared;
@@ -267,9 +277,9 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
     GR_D3D_InvalidateCullBounds();
 }
 
-void DrawRoom_DrawInstance(CInstance* inst) {
+void DrawRoom_DrawInstance(CInstance* inst, DrawEventMemo* memo) {
     if (!inst || !DrawRoom_Drawable(inst)) return;
-    const FoundEvent draw = FindDrawEvent(inst, EVENT_DRAW_NORMAL);
+    const FoundEvent draw = FindDrawEvent(inst, EVENT_DRAW_NORMAL, memo);
     if (draw.event) {
         PerformDrawEvent(inst, draw, EVENT_DRAW_NORMAL);
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runner/constants.h"  // EVENT_DRAW_* subtypes
+#include "world/commands.h"     // FoundEvent
 
 class CInstance;
 class CRoom;
@@ -25,8 +26,18 @@ bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtyp
 void DrawRoom_PrepareApplicationSurface();
 // The visible room rectangle of every pass (the back end's and the tiled writers' copy).
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-// The default draw of an instance: its Draw event when its object has one, else its sprite.
-void DrawRoom_DrawInstance(CInstance* inst);
+// A walk's draw event of the last object it met: the instances of one object share it, so a run of them
+// finds it once; it is found again for another object, or once the code it ran rebuilt the object lists
+// (a parent set, an object deleted, an event cleared). One per walk and draw event subtype.
+struct DrawEventMemo {
+    FoundEvent found;
+    int32_t object = 0;
+    uint32_t generation = 0;
+    bool held = false;
+};
+// The default draw of an instance: its Draw event when its object has one, else its sprite. memo (null:
+// none) is the walk's, for the normal draw event.
+void DrawRoom_DrawInstance(CInstance* inst, DrawEventMemo* memo = nullptr);
 // The running room as the walks read it: whether it has layers; its instances in drawing order (largest
 // depth first) and its layers in drawing order (largest depth first), into vectors the caller reuses; the
 // legacy tiles the drawer reads (the first tileCount of its list).
