@@ -1736,10 +1736,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     double regs[kVMBoundRegisters];
                     const int32_t reads = run->boundReads;
                     const int32_t localReads = run->boundLocalReads;
+                    if (run->boundLocalLimit > lcap) goto call_run_cells;
                     for (int32_t k = 0; k < localReads; ++k) {
-                        const uint32_t n = run->boundCell[k];
-                        if (n >= lcap || !RealKind(lslots[n].kind)) goto call_run_cells;
-                        regs[k] = lslots[n].val;
+                        const RValue& v = lslots[run->boundCell[k]];
+                        if (!RealKind(v.kind)) goto call_run_cells;
+                        regs[k] = v.val;
                     }
                     for (int32_t k = localReads; k < reads; ++k) {
                         const uint32_t n = run->boundCell[k];
