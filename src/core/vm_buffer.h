@@ -243,6 +243,7 @@ struct VMCallRun {
     // Each read's cell: the locals' slots in the dense slots first (boundLocalReads of them), then the
     // arguments' numbers.
     uint8_t boundLocalReads = 0;
+    uint32_t boundLocalLimit = 0;  // the highest local slot read, plus one (one bounds check for all)
     uint32_t boundCell[kVMCallRunArgsMax];
     double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
     VMPureOp boundOps[kVMPureStepsMax];

@@ -448,6 +448,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     if (!site.pure && VM_LeafGuardAt(cb, start, &guard) && guard.argument < argc && guard.returned < argc)
         site.guard = guard;
     if (site.pure) b->slots[idx] = VM_SLOT_CALL_PURE;
+    if (site.guard.argument != kVMNoLeafGuard) b->slots[idx] = VM_SLOT_CALL_GUARD;
     site.callee = callee;
     return &site;
 }
@@ -955,6 +956,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VM_SLOT_CALL_SCRIPT] = &&L_CALL_SCRIPT;
         table[VM_SLOT_CALL_RUN] = &&L_CALL_RUN;
         table[VM_SLOT_CALL_PURE] = &&L_CALL_PURE;
+        table[VM_SLOT_CALL_GUARD] = &&L_CALL_GUARD;
         table[VM_SLOT_RETURN_VAR] = &&L_RETURN_VAR;
         table[VM_SLOT_PUSH_FIELD] = &&L_PUSH_FIELD;
         table[VM_SLOT_POP_FIELD] = &&L_POP_FIELD;
@@ -990,6 +992,60 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         at = code + (START);                                       \
         idx = (START_IDX);                                         \
         DISPATCH();                                                \
+    } while (0)
+// A resolved call.i of a script whose checks passed: the callee's record, then the loop goes on in it.
+#define QD_ENTER_SCRIPT(SITE)                                                                                   \
+    do {                                                                                                        \
+        const VMCallSite* const es = (SITE);                                                                    \
+        CCode* const callee = es->callee;                                                                       \
+        VMBuffer* const cb = es->buffer;                                                                        \
+        uint8_t* rec = sp - sizeof(VMCallRecord);                                                               \
+        RecordPut(rec, offsetof(VMCallRecord, pc), es->resume);                                                 \
+        uint32_t state = es->state;                                                                             \
+        QDObjectBase* const callerLocals = f->locals;                                                           \
+        if (__builtin_expect(es->lean && !callerLocals, 1)) {                                                   \
+            /* A callee that changes neither self nor locals, called from code without locals: the */           \
+            /* frame's and the loop's stay as they are. */                                                      \
+            state |= kVMRecordLocalsKept;                                                                       \
+        } else {                                                                                                \
+            /* Self and other only for a callee that may change them. */                                        \
+            if (es->savesSelf) {                                                                                \
+                RecordPut(rec, offsetof(VMCallRecord, self), f->self);                                          \
+                RecordPut(rec, offsetof(VMCallRecord, other), f->other);                                        \
+            }                                                                                                   \
+            if (!es->needsLocals && !callerLocals) {                                                            \
+                state |= kVMRecordLocalsKept;                                                                   \
+            } else {                                                                                            \
+                state |= uint32_t(f->localsGiven);                                                              \
+                RecordPut(rec, offsetof(VMCallRecord, locals), callerLocals);                                   \
+                if (!es->needsLocals) {                                                                         \
+                    f->locals = nullptr;                                                                        \
+                    f->localsGiven = 1;                                                                         \
+                    lslots = nullptr;                                                                           \
+                    lcap = 0;                                                                                   \
+                } else {                                                                                        \
+                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));             \
+                    f->localsGiven = 0;                                                                         \
+                    lslots = f->locals->slots;                                                                  \
+                    lcap = lslots ? uint32_t(f->locals->capacity) : 0;                                          \
+                }                                                                                               \
+            }                                                                                                   \
+        }                                                                                                       \
+        PutLink(rec, int32_t(f->callRecord - rec), state);                                                      \
+        RecordPut(rec, offsetof(VMCallRecord, code), cur);                                                      \
+        args = ArgsOf(rec);                                                                                     \
+        f->callRecord = rec;                                                                                    \
+        ++f->callDepth;                                                                                         \
+        sp = rec;                                                                                               \
+        if (callee != cur) {                                                                                    \
+            cur = callee;                                                                                       \
+            code = cb->code;                                                                                    \
+            slots = cb->slots;                                                                                  \
+            wordMap = cb->wordMap;                                                                              \
+        }                                                                                                       \
+        at = code + es->start;                                                                                  \
+        idx = es->startIdx;                                                                                     \
+        DISPATCH();                                                                                             \
     } while (0)
 #define DISPATCH()                  \
     do {                            \
@@ -1193,6 +1249,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         idx += 3;                                                                                           \
         /* An argument computed for a script call: the call without a dispatch between. */                 \
         if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
+        if (slots[idx] == VM_SLOT_CALL_GUARD) goto L_CALL_GUARD;                                            \
         DISPATCH();                                                                                         \
     }
             L_ARITH_PUSH_ADD: QD_ARITH_PUSH(VMOP_ADD)
@@ -1356,6 +1413,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         idx += u->count;                                                                                    \
         /* An argument computed for a script call: the call without a dispatch between. */                 \
         if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
+        if (slots[idx] == VM_SLOT_CALL_GUARD) goto L_CALL_GUARD;                                            \
         DISPATCH();                                                                                         \
     }
             L_K_ARITH_PUSH_ADD: QD_K_ARITH_PUSH(VMOP_ADD)
@@ -1586,76 +1644,35 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // (The record below the arguments leaves the margin above the block's start.)
                 if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
-                if (site->guard.argument != kVMNoLeafGuard) {
-                    // `if (X <cmp> C) return Y` at the callee's entry: with X a real that takes the return, Y
-                    // plain, the other arguments plain (nothing for the return to let go) and the message
-                    // pump not due at the branch, the call's value is Y, as the return would leave it.
-                    // (One argument: X itself, a real.)
-                    const VMLeafGuard& g = site->guard;
-                    const uint8_t* const cx = sp + 16 * size_t(g.argument);
-                    const uint32_t argc = VM_RecordArgCount(site->state);
-                    if (RealKind(VMCell_Kind(cx)) && TestValues(g.kind, VMCell_F64(cx), g.c) == g.when &&
-                        ((bc + 1) & 4095u) != 0 && (argc == 1 || PlainArguments(sp, argc))) {
-                        ++bc;
-                        ClearReadErrors();
-                        alignas(16) uint8_t value[16];
-                        std::memcpy(value, sp + 16 * size_t(g.returned), 16);
-                        sp += 16 * size_t(argc) - 16;
-                        std::memcpy(sp, value, 16);
-                        at += 8;
-                        ++idx;
-                        DISPATCH();
-                    }
+                QD_ENTER_SCRIPT(site);
+            }
+            L_CALL_GUARD: {
+                // call.i of a script whose entry is `if (X <cmp> C) return Y` over its arguments (ResolveCallSite
+                // gave the site this slot, so that the other calls test nothing for it).
+                word = VM_ReadU32(at);
+                const VMCallSite* const site = VM_CallSiteAt(slots, idx);
+                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                    goto general;
+                // `if (X <cmp> C) return Y` at the callee's entry: with X a real that takes the return, Y
+                // plain, the other arguments plain (nothing for the return to let go) and the message
+                // pump not due at the branch, the call's value is Y, as the return would leave it.
+                // (One argument: X itself, a real.)
+                const VMLeafGuard& g = site->guard;
+                const uint8_t* const cx = sp + 16 * size_t(g.argument);
+                const uint32_t argc = VM_RecordArgCount(site->state);
+                if (RealKind(VMCell_Kind(cx)) && TestValues(g.kind, VMCell_F64(cx), g.c) == g.when &&
+                    ((bc + 1) & 4095u) != 0 && (argc == 1 || PlainArguments(sp, argc))) {
+                    ++bc;
+                    ClearReadErrors();
+                    alignas(16) uint8_t value[16];
+                    std::memcpy(value, sp + 16 * size_t(g.returned), 16);
+                    sp += 16 * size_t(argc) - 16;
+                    std::memcpy(sp, value, 16);
+                    at += 8;
+                    ++idx;
+                    DISPATCH();
                 }
-                CCode* const callee = site->callee;
-                VMBuffer* const cb = site->buffer;
-                uint8_t* rec = sp - sizeof(VMCallRecord);
-                RecordPut(rec, offsetof(VMCallRecord, pc), site->resume);
-                uint32_t state = site->state;
-                QDObjectBase* const callerLocals = f->locals;
-                if (__builtin_expect(site->lean && !callerLocals, 1)) {
-                    // A callee that changes neither self nor locals, called from code without locals: the
-                    // frame's and the loop's stay as they are.
-                    state |= kVMRecordLocalsKept;
-                } else {
-                    // Self and other only for a callee that may change them.
-                    if (site->savesSelf) {
-                        RecordPut(rec, offsetof(VMCallRecord, self), f->self);
-                        RecordPut(rec, offsetof(VMCallRecord, other), f->other);
-                    }
-                    if (!site->needsLocals && !callerLocals) {
-                        state |= kVMRecordLocalsKept;
-                    } else {
-                        state |= uint32_t(f->localsGiven);
-                        RecordPut(rec, offsetof(VMCallRecord, locals), callerLocals);
-                        if (!site->needsLocals) {
-                            f->locals = nullptr;
-                            f->localsGiven = 1;
-                            lslots = nullptr;
-                            lcap = 0;
-                        } else {
-                            f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
-                            f->localsGiven = 0;
-                            lslots = f->locals->slots;
-                            lcap = lslots ? uint32_t(f->locals->capacity) : 0;
-                        }
-                    }
-                }
-                PutLink(rec, int32_t(f->callRecord - rec), state);
-                RecordPut(rec, offsetof(VMCallRecord, code), cur);
-                args = ArgsOf(rec);
-                f->callRecord = rec;
-                ++f->callDepth;
-                sp = rec;
-                if (callee != cur) {
-                    cur = callee;
-                    code = cb->code;
-                    slots = cb->slots;
-                    wordMap = cb->wordMap;
-                }
-                at = code + site->start;
-                idx = site->startIdx;
-                DISPATCH();
+                QD_ENTER_SCRIPT(site);
             }
             L_CALL_PURE: {
                 // call.i of a script whose body is arithmetic alone (ResolveCallSite gave the site this
@@ -1719,10 +1736,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     double regs[kVMBoundRegisters];
                     const int32_t reads = run->boundReads;
                     const int32_t localReads = run->boundLocalReads;
+                    if (run->boundLocalLimit > lcap) goto call_run_cells;
                     for (int32_t k = 0; k < localReads; ++k) {
-                        const uint32_t n = run->boundCell[k];
-                        if (n >= lcap || !RealKind(lslots[n].kind)) goto call_run_cells;
-                        regs[k] = lslots[n].val;
+                        const RValue& v = lslots[run->boundCell[k]];
+                        if (!RealKind(v.kind)) goto call_run_cells;
+                        regs[k] = v.val;
                     }
                     for (int32_t k = localReads; k < reads; ++k) {
                         const uint32_t n = run->boundCell[k];

@@ -855,6 +855,7 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
             const VMCallOperand& o = run->operands[k];
             if (!o.variable || (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) != local) continue;
             run->boundCell[reads] = local ? uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE) : o.ref & 0xFF;
+            if (local) run->boundLocalLimit = std::max(run->boundLocalLimit, run->boundCell[reads] + 1);
             argument[run->argc - 1 - k] = reads++;
         }
         if (local) run->boundLocalReads = reads;
@@ -982,8 +983,9 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
                     const Insn g = At(b, Next(e));
                     if (g.valid && (g.word >> 24) == VMOP_B) {
                         const int32_t target = g.offset + 4 * VMOpcode{g.word}.BranchOffset();
+                        // (With its record, the branch's target is not worked out again on every pass.)
                         if (IsCompareBranchRun(b, target))
-                            return VM_SLOT_FUSED_STORE_LOOP;
+                            return k == VM_SLOT_K_STORE_LOOP ? k : VM_SLOT_FUSED_STORE_LOOP;
                     }
                     return VM_SLOT_FUSED_ARITH_STORE;
                 }
@@ -1109,5 +1111,7 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushVarFast,           // VM_SLOT_RETURN_VAR (its push; the ret.v keeps its own slot)
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
+    nullptr, nullptr, nullptr,  // (107-109 not in use)
+    nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -716,7 +716,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
         VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
-        VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_FUSED_STORE_LOOP, 0,
+        VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_K_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_RETURN_VAR, VM_SLOT_RET_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
