@@ -1111,7 +1111,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushVarFast,           // VM_SLOT_RETURN_VAR (its push; the ret.v keeps its own slot)
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
-    nullptr, nullptr, nullptr,  // (107-109 not in use)
     nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -292,10 +292,10 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_K_ARITH_PUSH_MUL = 105,      // push.v X; constant; mul
     VM_SLOT_METHOD_RUN = 106,            // argument pushes, the object twice, its member, call.v (VMMethodRun)
     // call.i of a script whose entry is `if (X <cmp> C) return Y` over its arguments (set when resolved)
-    VM_SLOT_CALL_GUARD = 110,
-    VM_SLOT_COUNT = 111,
+    VM_SLOT_CALL_GUARD = 107,
+    VM_SLOT_COUNT = 108,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 111,
+    VM_SLOT_END = 108,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
