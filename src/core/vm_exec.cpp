@@ -976,6 +976,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // A handler may leave the pc past the end: after one the position is checked (CHECKED_DISPATCH).
 // The lowest a push may take the stack pointer (read from the frame: the block grows only in handlers).
 #define QD_LIMIT (f->stackBlock + VM_STACK_MARGIN)
+// What a handler reads of the loop's state, left in the frame: the fast calls and returns leave the frame's
+// code state and the current arguments behind, the handlers find them there.
+#define QD_HAND_STATE(PC)                                                \
+    do {                                                                 \
+        if (cur != f->ccode) SwitchCode(f, cur);                         \
+        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());    \
+        Code_CurrentArgCount() = int32_t(args.Count());                  \
+        g_VM.branchCount = bc;                                           \
+        f->currentOffset = (PC);                                         \
+    } while (0)
 // A method call's record and locals made: the loop goes on in the callee (its arguments above the record).
 #define QD_ENTER_METHOD(CALLEE, START, START_IDX)                  \
     do {                                                           \
@@ -1830,11 +1840,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
                 const int32_t pc = int32_t(at - code);
-                if (cur != f->ccode) SwitchCode(f, cur);
-                Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
-                Code_CurrentArgCount() = int32_t(args.Count());
-                g_VM.branchCount = bc;
-                f->currentOffset = pc;
+                QD_HAND_STATE(pc);
                 f->pc = pc + 8;
                 f->nextIndex = idx + 1;
                 RValue v;
@@ -2057,13 +2063,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     general: {
             word = VM_ReadU32(at);
             const int32_t pc = int32_t(at - code);
-            // The fast calls and returns leave the frame's code state and the current arguments behind: the
-            // handlers find them there.
-            if (cur != f->ccode) SwitchCode(f, cur);
-            Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
-            Code_CurrentArgCount() = int32_t(args.Count());
-            g_VM.branchCount = bc;
-            f->currentOffset = pc;
+            QD_HAND_STATE(pc);
             f->pc = pc + 4 + ((word & VM_WORD_HAS_OPERAND) ? kOperandSize[(word >> 16) & 0xF] : 0);
             f->nextIndex = idx + 1;
             // An armed breakpoint written after pre-decoding: the word decides, not the table.
@@ -2130,6 +2130,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
 done:
 #undef DISPATCH
 #undef CHECKED_DISPATCH
+#undef QD_HAND_STATE
 #undef QD_ENTER_METHOD
 #undef QD_LIMIT
     Code_CurrentArgCount() = savedArgc;

@@ -3,6 +3,7 @@
 // arithmetic alone, which give what the general call gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -257,6 +258,21 @@ std::string Describe(const RValue& r, const std::string& error) {
     return text;
 }
 
+// What the code gives with the fast paths on ([0]) and with the general handlers alone ([1]).
+std::array<std::string, 2> FastAndGeneral(VMHarness& vm, const std::string& src) {
+    std::array<std::string, 2> results;
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        RValue r;
+        r.kind = VALUE_UNSET;
+        const std::string error = vm.Run(src, &r);
+        results[fast ? 0 : 1] = Describe(r, error);
+        RValue_ReleaseToUndefined(&r);
+    }
+    g_VM.fastPaths = true;
+    return results;
+}
+
 void MakeInt32(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result.kind = VALUE_INT32;
     result.v32 = int32_t(args[0].val);
@@ -332,16 +348,7 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
             else if (std::string(shape) == "pop") statement += call + "pop.v.v $r$ scope=local\n";
             else statement += call + "b keep\nkeep: pop.v.v $r$ scope=local\n";
             const std::string src = looped(setUp, statement);
-            std::string results[2];
-            for (bool fast : {true, false}) {
-                g_VM.fastPaths = fast;
-                RValue r;
-                r.kind = VALUE_UNSET;
-                const std::string error = vm.Run(src, &r);
-                results[fast ? 0 : 1] = Describe(r, error);
-                RValue_ReleaseToUndefined(&r);
-            }
-            g_VM.fastPaths = true;
+            const std::array<std::string, 2> results = FastAndGeneral(vm, src);
             EXPECT_EQ(results[0], results[1]) << b.name << " " << shape << "\n" << src;
             ++cases;
         }
@@ -359,18 +366,9 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
     int outer = 0;
     for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
              {real5, real3}, {int5, real3}, {real5, int64}, {boolean, real2}, {text, real3}, {real3, ""}}) {
-        std::string results[2];
-        for (bool fast : {true, false}) {
-            g_VM.fastPaths = fast;
-            RValue r;
-            r.kind = VALUE_UNSET;
-            const std::string error = vm.Run(pair.second + pair.first + "call.i p_outer argc=" +
-                                                 (pair.second.empty() ? "1" : "2") + "\nret.v",
-                                             &r);
-            results[fast ? 0 : 1] = Describe(r, error);
-            RValue_ReleaseToUndefined(&r);
-        }
-        g_VM.fastPaths = true;
+        const std::string src =
+            pair.second + pair.first + "call.i p_outer argc=" + (pair.second.empty() ? "1" : "2") + "\nret.v";
+        const std::array<std::string, 2> results = FastAndGeneral(vm, src);
         EXPECT_EQ(results[0], results[1]) << pair.first << pair.second;
         ++outer;
     }
@@ -434,16 +432,7 @@ TEST_F(VMCalls, LeafGuardedBodiesGiveWhatTheCallGives) {
                                         "pop.v.v $r$ scope=local\npush.v $n$ scope=local\npush.d 1\nadd.d.v\n"
                                         "pop.v.v $n$ scope=local\npush.v $n$ scope=local\npush.d 2\nset.d.v lt\nbt top\n"
                                         "push.v $r$ scope=local\nret.v";
-                std::string results[2];
-                for (bool fast : {true, false}) {
-                    g_VM.fastPaths = fast;
-                    RValue r;
-                    r.kind = VALUE_UNSET;
-                    const std::string error = vm.Run(src, &r);
-                    results[fast ? 0 : 1] = Describe(r, error);
-                    RValue_ReleaseToUndefined(&r);
-                }
-                g_VM.fastPaths = true;
+                const std::array<std::string, 2> results = FastAndGeneral(vm, src);
                 EXPECT_EQ(results[0], results[1]) << callee << "\n" << src;
                 ++cases;
                 if (argc == 1) break;  // (one argument: no Y of its own)
