@@ -4,59 +4,49 @@
 #include "core/ref_array.h"
 #include "core/vm_opcodes.h"
 
+VMStackState g_VMStack;
+
 namespace {
-// The string handles' table and the stack's spare grown block.
-struct VMStackState {
-    // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
-    uintptr_t* table = nullptr;
-    uint32_t capacity = 0;
-    uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
-    int32_t live = 0;
-    // The largest grown block given back, kept for the next growth.
-    uint8_t* spare = nullptr;
-    int32_t spareSize = 0;
-};
-VMStackState s_stack;
 
 uint32_t Allocate() {
-    if (s_stack.freeHead == 0) {
-        uint32_t newCap = s_stack.capacity ? s_stack.capacity * 2 : 1024;
-        s_stack.table = static_cast<uintptr_t*>(QD_REALLOC(s_stack.table, sizeof(uintptr_t) * newCap));
+    if (g_VMStack.freeHead == 0) {
+        uint32_t newCap = g_VMStack.capacity ? g_VMStack.capacity * 2 : 1024;
+        g_VMStack.table = static_cast<uintptr_t*>(QD_REALLOC(g_VMStack.table, sizeof(uintptr_t) * newCap));
         // Handle 0 stays reserved for the null string; the new entries join the free list, lowest first.
-        const uint32_t start = s_stack.capacity ? s_stack.capacity : 1u;
+        const uint32_t start = g_VMStack.capacity ? g_VMStack.capacity : 1u;
         for (uint32_t i = newCap; i-- > start;) {
-            s_stack.table[i] = (uintptr_t(s_stack.freeHead) << 1) | 1u;
-            s_stack.freeHead = i;
+            g_VMStack.table[i] = (uintptr_t(g_VMStack.freeHead) << 1) | 1u;
+            g_VMStack.freeHead = i;
         }
-        s_stack.capacity = newCap;
+        g_VMStack.capacity = newCap;
     }
-    uint32_t h = s_stack.freeHead;
-    s_stack.freeHead = uint32_t(s_stack.table[h] >> 1);
-    ++s_stack.live;
+    uint32_t h = g_VMStack.freeHead;
+    g_VMStack.freeHead = uint32_t(g_VMStack.table[h] >> 1);
+    ++g_VMStack.live;
     return h;
 }
 
-bool Live(uint32_t h) { return h != 0 && h < s_stack.capacity && (s_stack.table[h] & 1u) == 0; }
+bool Live(uint32_t h) { return h != 0 && h < g_VMStack.capacity && (g_VMStack.table[h] & 1u) == 0; }
 
 void FreeHandle(uint32_t h) {
-    s_stack.table[h] = (uintptr_t(s_stack.freeHead) << 1) | 1u;
-    s_stack.freeHead = h;
-    --s_stack.live;
+    g_VMStack.table[h] = (uintptr_t(g_VMStack.freeHead) << 1) | 1u;
+    g_VMStack.freeHead = h;
+    --g_VMStack.live;
 }
 }  // namespace
 
 uint32_t VMString_New(RefString* holder) {
     if (!holder) return 0;
     uint32_t h = Allocate();
-    s_stack.table[h] = reinterpret_cast<uintptr_t>(holder);
+    g_VMStack.table[h] = reinterpret_cast<uintptr_t>(holder);
     return h;
 }
 
-RefString* VMString_Get(uint32_t h) { return Live(h) ? reinterpret_cast<RefString*>(s_stack.table[h]) : nullptr; }
+RefString* VMString_Get(uint32_t h) { return Live(h) ? reinterpret_cast<RefString*>(g_VMStack.table[h]) : nullptr; }
 
 RefString* VMString_Take(uint32_t h) {
     if (!Live(h)) return nullptr;
-    RefString* s = reinterpret_cast<RefString*>(s_stack.table[h]);
+    RefString* s = reinterpret_cast<RefString*>(g_VMStack.table[h]);
     FreeHandle(h);
     return s;
 }
@@ -70,7 +60,7 @@ uint32_t VMString_Dup(uint32_t h) {
     return VMString_New(s);
 }
 
-int32_t VMString_LiveCount() { return s_stack.live; }
+int32_t VMString_LiveCount() { return g_VMStack.live; }
 
 void VMCell_ReleaseVar(uint8_t* p) {
     RValue v;
@@ -123,48 +113,44 @@ void VMCell_CopyTyped(int type, uint8_t* dst, const uint8_t* src) {
     }
 }
 
-uint8_t* g_VMStackKeptBlock = nullptr;
-
 uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false)); }
 
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
     if (fromPool) {
-        if (!g_VMStackKeptBlock) g_VMStackKeptBlock = block;
-        else MemoryManager_StackBlockPool().Free(block);
-    } else if (size > s_stack.spareSize) {
-        QD_FREE(s_stack.spare);
-        s_stack.spare = block;
-        s_stack.spareSize = size;
+        MemoryManager_StackBlockPool().Free(block);
+    } else if (size > g_VMStack.spareSize) {
+        QD_FREE(g_VMStack.spare);
+        g_VMStack.spare = block;
+        g_VMStack.spareSize = size;
     } else {
         QD_FREE(block);
     }
 }
 
 void VMStack_ReleaseSpare() {
-    QD_FREE(s_stack.spare);
-    s_stack.spare = nullptr;
-    s_stack.spareSize = 0;
+    QD_FREE(g_VMStack.spare);
+    g_VMStack.spare = nullptr;
+    g_VMStack.spareSize = 0;
 }
 
 uint8_t* VMStack_TakeGrown(int32_t* size) {
-    if (s_stack.spare && s_stack.spareSize >= *size) {
-        uint8_t* block = s_stack.spare;
-        *size = s_stack.spareSize;
-        s_stack.spare = nullptr;
-        s_stack.spareSize = 0;
+    if (g_VMStack.spare && g_VMStack.spareSize >= *size) {
+        uint8_t* block = g_VMStack.spare;
+        *size = g_VMStack.spareSize;
+        g_VMStack.spare = nullptr;
+        g_VMStack.spareSize = 0;
         return block;
     }
     return static_cast<uint8_t*>(QD_ALLOC(size_t(*size), false));
 }
 
 void VMStack_ResetState() {
-    for (uint32_t h = 1; h < s_stack.capacity; ++h) {
-        if ((s_stack.table[h] & 1u) == 0) RefString_Release(reinterpret_cast<RefString*>(s_stack.table[h]));
+    for (uint32_t h = 1; h < g_VMStack.capacity; ++h) {
+        if ((g_VMStack.table[h] & 1u) == 0) RefString_Release(reinterpret_cast<RefString*>(g_VMStack.table[h]));
     }
-    QD_FREE(s_stack.table);
-    QD_FREE(s_stack.spare);
-    if (g_VMStackKeptBlock) MemoryManager_StackBlockPool().Free(g_VMStackKeptBlock);
-    g_VMStackKeptBlock = nullptr;
-    s_stack = VMStackState{};
+    QD_FREE(g_VMStack.table);
+    QD_FREE(g_VMStack.spare);
+    if (g_VMStack.keptBlock) MemoryManager_StackBlockPool().Free(g_VMStack.keptBlock);
+    g_VMStack = VMStackState{};
 }

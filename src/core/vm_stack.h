@@ -78,25 +78,37 @@ constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
 constexpr int32_t VM_STACK_GROW_STEP = 16384;
 // Room every instruction may use without checking: the loop grows the block when less is left.
 constexpr int32_t VM_STACK_MARGIN = 1024;
-// The pool block the last finished execution gave back, or null: the next execution (every event of
-// every instance runs one) takes it in line, without a call or a trip through the pool.
-extern uint8_t* g_VMStackKeptBlock;
+// The string handles' table and the stack's kept blocks.
+struct VMStackState {
+    // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
+    uintptr_t* table = nullptr;
+    uint32_t capacity = 0;
+    uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
+    int32_t live = 0;
+    // The largest grown block given back, kept for the next growth.
+    uint8_t* spare = nullptr;
+    int32_t spareSize = 0;
+    // The pool block the last finished execution gave back, or null: the next execution (every event of
+    // every instance runs one) takes it in line, without a call or a trip through the pool.
+    uint8_t* keptBlock = nullptr;
+};
+extern VMStackState g_VMStack;
 // A pool block from the pool itself (the kept one is taken).
 uint8_t* VMStack_TakePoolBlock();
 inline uint8_t* VMStack_TakeBlock() {
-    if (uint8_t* block = g_VMStackKeptBlock) {
-        g_VMStackKeptBlock = nullptr;
+    if (uint8_t* block = g_VMStack.keptBlock) {
+        g_VMStack.keptBlock = nullptr;
         return block;
     }
     return VMStack_TakePoolBlock();
 }
-// Gives a block back: one pool block is kept for the next take, others go to the pool. A grown block of size bytes is kept as the
+// Gives a block back: to the pool when it came from there. A grown block of size bytes is kept as the
 // spare for the next growth when it is the largest seen (deep recursion then finds its room without new
 // pages), else it goes to the memory manager.
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);
 // An execution's block given back at its end: kept in line when it is a pool block and none is kept.
 inline void VMStack_GiveExecutionBlock(uint8_t* block, bool fromPool, int32_t size) {
-    if (fromPool && !g_VMStackKeptBlock) g_VMStackKeptBlock = block;
+    if (fromPool && !g_VMStack.keptBlock) g_VMStack.keptBlock = block;
     else VMStack_GiveBlock(block, fromPool, size);
 }
 // A grown block of at least *size bytes: the spare when it is large enough (*size becomes its size), else
