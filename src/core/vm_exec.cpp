@@ -2138,7 +2138,9 @@ done:
 }
 }  // namespace
 
-void VM_Loop(VMExecFrame* f, RValue* result) {
+namespace {
+// The loop an execution runs: the debugger's while its hooks are active, else the fast or the general one.
+inline __attribute__((always_inline)) void RunLoop(VMExecFrame* f, RValue* result) {
     if (VM_DebugActiveInline()) {
         VM_LoopDebug(f, result, false);
         return;
@@ -2146,6 +2148,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
     if (g_VM.fastPaths) LoopOf<true>(f, result);
     else LoopOf<false>(f, result);
 }
+}  // namespace
+
+void VM_Loop(VMExecFrame* f, RValue* result) { RunLoop(f, result); }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
@@ -2186,8 +2191,12 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
       wordMap(codeEntry->code->wordMap),
       slots(codeEntry->code->slots) {}
 
-void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
-                RValue* args, QDObjectBase* thisObject) {
+namespace {
+// One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
+// callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                   QDObjectBase* locals, int32_t argc, RValue* args,
+                                                   QDObjectBase* thisObject) {
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
@@ -2231,7 +2240,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     f.locals = made;
     StoreThisInLocals(f.locals, thisObject);
 
-    VM_Loop(&f, result);
+    RunLoop(&f, result);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))
@@ -2248,6 +2257,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
+}
+}  // namespace
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
+                RValue* args, QDObjectBase* thisObject) {
+    Execute(code, self, other, result, locals, argc, args, thisObject);
 }
 
 // ---------------------------------------------------------------- call
@@ -2829,7 +2844,7 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 
 void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-    VM_Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
+    Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
 const char* VM_CurrentFrameCodeName() { return g_VM.currentFrame ? g_VM.currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {
