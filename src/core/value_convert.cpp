@@ -11,6 +11,7 @@
 #include <vector>
 
 const char* g_CurrentBuiltinName = "";
+size_t g_QDGetStringScratchCount = 0;
 
 // ---- numeric rules ----
 
@@ -128,15 +129,21 @@ double ScriptToNumber(const RValue* v) {
     return (n.kind & KIND_MASK) == VALUE_REAL ? n.val : JS_NaN();
 }
 
-// Texts made by QDGetString for non-string arguments; freed after each built-in call.
+// Texts made by QDGetString for non-string arguments; freed after each built-in call. Their count is also
+// kept in g_QDGetStringScratchCount, which the built-in call reads in line.
 struct ScratchTexts {
     std::vector<char*> texts;
+    void Push(char* text) {
+        texts.push_back(text);
+        g_QDGetStringScratchCount = texts.size();
+    }
     void FreeAll() { FreeTo(0); }
     void FreeTo(size_t mark) {
         while (texts.size() > mark) {
             QD_FREE(texts.back());
             texts.pop_back();
         }
+        g_QDGetStringScratchCount = texts.size();
     }
     ~ScratchTexts() { FreeAll(); }
 };
@@ -228,7 +235,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
     case VALUE_STRING: return RValue_GetText(v);
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_OBJECT: {
         char* text = RValue_ToNewText(v);
-        Scratch().texts.push_back(text);
+        Scratch().Push(text);
         return text;
     }
     default: Refuse(v, index, "String (QDGS)"); return nullptr;
@@ -236,8 +243,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
 }
 
 void QDGetString_ReleaseScratch() { Scratch().FreeAll(); }
-size_t QDGetString_ScratchMark() { return Scratch().texts.size(); }
-void QDGetString_ReleaseScratchTo(size_t mark) { Scratch().FreeTo(mark); }
+void QDGetString_FreeScratchTo(size_t mark) { Scratch().FreeTo(mark); }
 size_t QDGetString_ScratchCount() { return Scratch().texts.size(); }
 
 // ---- internal conversions ----

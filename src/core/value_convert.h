@@ -26,8 +26,13 @@ void QDGetString_ReleaseScratch();
 size_t QDGetString_ScratchCount();  // texts waiting for the release
 // A built-in can call scripts that call further built-ins: callers take a mark before the call and release
 // only the texts made after it, so an outer handler's texts stay valid.
-size_t QDGetString_ScratchMark();
-void QDGetString_ReleaseScratchTo(size_t mark);
+// Every built-in call takes both, and most make no text: the count is read and compared in line.
+extern size_t g_QDGetStringScratchCount;  // texts waiting for the release
+void QDGetString_FreeScratchTo(size_t mark);
+inline size_t QDGetString_ScratchMark() { return g_QDGetStringScratchCount; }
+inline void QDGetString_ReleaseScratchTo(size_t mark) {
+    if (g_QDGetStringScratchCount > mark) QDGetString_FreeScratchTo(mark);
+}
 
 // Internal conversions: arrays convert through cell [0][0] (read without changing the array).
 double RValue_ToReal(const RValue* v);
