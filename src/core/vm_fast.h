@@ -201,7 +201,7 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
     if (!o || slot < 0 || o->slotCount == 0) return nullptr;
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
-    return o->slotMap ? o->slotMap->Find(slot) : nullptr;
+    return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
