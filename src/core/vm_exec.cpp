@@ -883,7 +883,7 @@ inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 // paths' dispatch jumps back into one. Registers are given out over the function as one region: given out
 // by regions, the slots every dispatch reads were kept on the stack and read again at each dispatch.
 template <bool Fast>
-__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void LoopOf(VMExecFrame* f, RValue* result) {
+__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree-slp-vectorize"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
@@ -1800,7 +1800,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
                 if (sp - 16 < QD_LIMIT) goto general;
-                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    // (an update's F goes on to its setter in builtin_field)
+                    double member;
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE ||
+                        !ReadFloatBuiltin(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4) & VMREF_ID_MASK, &member))
+                        goto builtin_field;
+                    ClearReadErrors();
+                    sp -= 16;
+                    StoreRealCell(sp, member);
+                    at += 8;
+                    ++idx;
+                    DISPATCH();
+                }
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
                 if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
@@ -1836,7 +1848,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // push.v F; constant; set; bt|bf
                 word = VM_ReadU32(at);
                 const uint32_t ref = VM_ReadU32(at + 4);
-                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto L_PUSH_FIELD;
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, int16_t(word & 0xFFFF), ref & VMREF_ID_MASK, &tested) ||
+                        ((bc + 1) & 4095u) == 0)
+                        goto L_PUSH_FIELD;
+                    goto field_compare;
+                }
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), ref);
                 if (!v || !RealKind(v->kind) || ((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;
                 tested = v->val;
