@@ -292,6 +292,8 @@ struct VMFusedRun {
     uint8_t count = 0;   // instructions of the run
     int32_t len = 0;     // bytes of the run
     int32_t targetPc = 0, targetIdx = 0;  // the branch's target (compare-and-branch, store loop)
+    // A field update's right operand: a variable of this scope (ref), else (0) the constant c.
+    int16_t scope = 0;
 };
 // A numeric constant at an offset in one of those forms: its value, its bytes and instructions, and the
 // stack type of the item it leaves (VMT_DOUBLE, VMT_INT, VMT_LONG, or VMT_VAR when converted). False when

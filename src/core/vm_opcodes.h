@@ -293,9 +293,13 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_METHOD_RUN = 106,            // argument pushes, the object twice, its member, call.v (VMMethodRun)
     // call.i of a script whose entry is `if (X <cmp> C) return Y` over its arguments (set when resolved)
     VM_SLOT_CALL_GUARD = 107,
-    VM_SLOT_COUNT = 108,
+    // Runs that start with push.v F, F a whole self, other or global variable or a built-in variable of
+    // self or other (VMFusedRun):
+    VM_SLOT_FIELD_K_COMPARE = 120,       // push.v F; constant; set; bt|bf
+    VM_SLOT_FIELD_UPDATE = 121,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
+    VM_SLOT_COUNT = 122,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 108,
+    VM_SLOT_END = 122,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
