@@ -888,8 +888,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
-    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
-    // loop's step that stored that variable goes on there with the value it stored.
+    // The compare-and-branch blocks' entries past the read of their variable (any other slot's own entry):
+    // a loop's step that stored that variable goes on there with the value it stored.
     static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
@@ -968,6 +968,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
         table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
         table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
+    }
+    if (__builtin_expect(!tableMade, 0)) {
+        // Any other slot: a step goes on at its own entry.
+        for (int s = 0; s <= VM_SLOT_END; ++s)
+            if (!knownEntry[s]) knownEntry[s] = table[s];
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1214,11 +1219,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
 // to it on its next pass.
 #define QD_STEP_TO_TEST(REF, VALUE)                                                                \
     do {                                                                                           \
-        void* const known = knownEntry[slots[idx]];                                                \
-        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+        if (int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                                  \
             ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
             tested = (VALUE);                                                                      \
-            goto* known;                                                                           \
+            goto* knownEntry[slots[idx]];                                                          \
         }                                                                                          \
         goto* table[slots[idx]];                                                                   \
     } while (0)
@@ -1372,13 +1376,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
             // (their compare-and-branch runs are with push.d's above)
+// An arith-store run's read of X and its target Y (one cell for `y = y op c`), or the general path.
+#define QD_K_STORE_OPERANDS(U, Y, X)                                                                            \
+    RValue* const Y = LocalAt(lslots, lcap, (U)->ref);                                                          \
+    double X;                                                                                                   \
+    if ((U)->selfStore) {                                                                                       \
+        if (!Y || !RealKind(Y->kind)) goto general;                                                             \
+        X = Y->val;                                                                                             \
+    } else if (!Y || !PlainKind(Y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &X)) { \
+        goto general;                                                                                           \
+    }
             L_K_ARITH_STORE: {
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
                 at += u->len;
@@ -1391,10 +1402,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // The arith-store run, then its b to the loop's test without a dispatch between.
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 const double stored = LoopOp(u->op, x, u->c);
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
@@ -1403,12 +1411,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
-                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                QD_STEP_TO_TEST(yref, stored);
+                // (whether the test reads the stored local was worked out by the pre-decoder)
+                if (u->testsStored) {
+                    tested = stored;
+                    goto* knownEntry[slots[idx]];
+                }
+                DISPATCH();
             }
 #undef QD_STEP_TO_TEST
+#undef QD_K_STORE_OPERANDS
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
@@ -1741,29 +1754,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 double v;
                 bool clears;
                 if (__builtin_expect(run->bound == kCallRunBound, 1)) {
-                    // The variables read as reals straight into the run's registers, the constants beside
-                    // them: the body's operations over them. A value of another kind: the run over cells.
-                    double regs[kVMBoundRegisters];
+                    // The variables read straight into the run's registers, its constants there already: the
+                    // body's operations over them when all are reals (a real's kind is 0: one test for all),
+                    // one entry per count and opcodes of the operations. Any other kind: the run over cells.
+                    double* const regs = run->boundRegs;
                     const int32_t reads = run->boundReads;
                     const int32_t localReads = run->boundLocalReads;
                     if (run->boundLocalLimit > lcap) goto call_run_cells;
+                    uint32_t kinds = 0;
                     for (int32_t k = 0; k < localReads; ++k) {
-                        const RValue& v = lslots[run->boundCell[k]];
-                        if (!RealKind(v.kind)) goto call_run_cells;
-                        regs[k] = v.val;
+                        const RValue& c = lslots[run->boundCell[k]];
+                        kinds |= c.kind;
+                        regs[k] = c.val;
                     }
                     for (int32_t k = localReads; k < reads; ++k) {
                         const uint32_t n = run->boundCell[k];
-                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        if (n >= args.Count()) goto call_run_cells;
+                        kinds |= VMCell_Kind(args.Cells() + 16 * n);
                         regs[k] = VMCell_F64(args.Cells() + 16 * n);
                     }
-                    // (one or two constants, the common count, without a loop or a block copy)
-                    const int32_t consts = run->boundConsts;
-                    double* const kregs = regs + kVMBoundConstBase;
-                    if (consts > 0) kregs[0] = run->boundConstants[0];
-                    if (consts > 1) kregs[1] = run->boundConstants[1];
-                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
-                    v = RunBoundOps(run, regs);
+                    if (__builtin_expect(kinds != VALUE_REAL, 0) && !BoundReadsReal(run, lslots, args))
+                        goto call_run_cells;
+                    const VMPureOp* const ops = run->boundOps;
+                    // (a dense switch: one jump through its table)
+#define QD_BOUND_OP(OP, L, R) (OP == 0 ? (L) + (R) : OP == 1 ? (L) - (R) : OP == 2 ? (L) * (R) : (L) / (R))
+#define QD_BOUND_1(A)                                           \
+    case A: v = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]); \
+        break;
+#define QD_BOUND_2(A, B)                                                                \
+    case 4 + 4 * A + B:                                                                 \
+        regs[ops[0].dst] = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]);              \
+        v = QD_BOUND_OP(B, regs[ops[1].l], regs[ops[1].r]);                             \
+        break;
+#define QD_BOUND_2S(A) QD_BOUND_2(A, 0) QD_BOUND_2(A, 1) QD_BOUND_2(A, 2) QD_BOUND_2(A, 3)
+                    switch (run->boundShape) {
+                        QD_BOUND_1(0) QD_BOUND_1(1) QD_BOUND_1(2) QD_BOUND_1(3)
+                        QD_BOUND_2S(0) QD_BOUND_2S(1) QD_BOUND_2S(2) QD_BOUND_2S(3)
+                    case kVMBoundShapes - 1: v = RunBoundOps(run, regs); break;
+                    default: __builtin_unreachable();
+                    }
+#undef QD_BOUND_2S
+#undef QD_BOUND_2
+#undef QD_BOUND_1
+#undef QD_BOUND_OP
                     clears = run->boundClears;
                 } else {
                 call_run_cells:
