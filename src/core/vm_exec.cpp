@@ -1114,10 +1114,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
         if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
-    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
+        ClearReadErrors();                                                              \
+    KNOWN: /* (a loop's step enters here with X's value in hand, the read errors cleared) */ \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
-        ClearReadErrors();                                                              \
         if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
@@ -1730,7 +1730,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // Argument pushes, a call.i and maybe the pop of its result (VMCallRun): a callee whose body
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
-                const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
+                const VMCallRun* run = static_cast<const VMCallRun*>(VM_FusedRunAt(slots, idx)->plan);
                 if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
                     const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
                     if (!site->callee)
