@@ -1380,7 +1380,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
 #define QD_K_STORE_OPERANDS(U, Y, X)                                                                            \
     RValue* const Y = LocalAt(lslots, lcap, (U)->ref);                                                          \
     double X;                                                                                                   \
-    if ((U)->selfStore) {                                                                                       \
+    if (__builtin_expect((U)->selfStore, 1)) {                                                                 \
         if (!Y || !RealKind(Y->kind)) goto general;                                                             \
         X = Y->val;                                                                                             \
     } else if (!Y || !PlainKind(Y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &X)) { \
@@ -1745,8 +1745,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 }
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
-                    if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
+                    if (run->popSlot >= lcap) goto* table[run->firstSlot];
+                    y = &lslots[run->popSlot];
+                    if (!y) __builtin_unreachable();  // (in the slots: no null test left for the store)
+                    if (!PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }

@@ -43,7 +43,11 @@ inline RValue* LocalSlot(VMExecFrame* f, uint32_t ref) {
 // The same over the locals' slot array and capacity as the loop keeps them (null, 0: no dense slots).
 inline RValue* LocalAt(RValue* slots, uint32_t capacity, uint32_t ref) {
     const uint32_t slot = uint32_t(int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
-    return slot < capacity ? &slots[slot] : nullptr;
+    if (slot >= capacity) return nullptr;
+    // (slots with a capacity are never null: the callers' tests of the result need not test it again)
+    RValue* const s = &slots[slot];
+    if (!s) __builtin_unreachable();
+    return s;
 }
 // The cell of a current argument, or null.
 inline const uint8_t* ArgumentSlot(uint32_t ref) {
