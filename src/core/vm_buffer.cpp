@@ -256,6 +256,11 @@ void VMBuffer::PredecodeWords() {
             if (slots[i] == VM_SLOT_CALL_RUN) new (VM_FusedRunAt(slots, i)) VMFusedRun();
         for (const auto& [i, run] : runs) new (VM_FusedRunAt(slots, i)) VMFusedRun(run);
         for (int32_t i = 0; i < count; ++i)
-            if (slots[i] == VM_SLOT_CALL_RUN) VM_FusedRunAt(slots, i)->plan = loopPlans[i];
+            if (slots[i] == VM_SLOT_CALL_RUN) {
+                VMFusedRun* const r = VM_FusedRunAt(slots, i);
+                r->plan = loopPlans[i];
+                r->planLen = static_cast<const VMCallRun*>(loopPlans[i])->len;
+                r->planCount = static_cast<const VMCallRun*>(loopPlans[i])->count;
+            }
     }
 }

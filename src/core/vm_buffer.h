@@ -301,8 +301,10 @@ struct VMFusedRun {
     uint8_t selfStore = 0;  // arith-store runs: X is the local stored (read where it is stored)
     int32_t len = 0;     // bytes of the run
     int32_t targetPc = 0, targetIdx = 0;  // the branch's target (compare-and-branch, store loop)
-    // A call run at this instruction (VM_SLOT_CALL_RUN): its plan, found with no load chain through the code.
+    // A call run at this instruction (VM_SLOT_CALL_RUN): its plan, found with no load chain through the code,
+    // and its bytes and instructions (where the loop goes on, one load from the position)
     const void* plan = nullptr;
+    int32_t planLen = 0, planCount = 0;
 };
 // A numeric constant at an offset in one of those forms: its value, its bytes and instructions, and the
 // stack type of the item it leaves (VMT_DOUBLE, VMT_INT, VMT_LONG, or VMT_VAR when converted). False when

@@ -1730,7 +1730,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // Argument pushes, a call.i and maybe the pop of its result (VMCallRun): a callee whose body
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
-                const VMCallRun* run = static_cast<const VMCallRun*>(VM_FusedRunAt(slots, idx)->plan);
+                const VMFusedRun* const rec = VM_FusedRunAt(slots, idx);
+                const VMCallRun* run = static_cast<const VMCallRun*>(rec->plan);
                 if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
                     const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
                     if (!site->callee)
@@ -1822,8 +1823,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     sp -= 16;
                     StoreRealCell(sp, v);
                 }
-                at += run->len;
-                idx += run->count;
+                at += rec->planLen;
+                idx += rec->planCount;
                 // A loop's step after the statement: no dispatch between.
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
