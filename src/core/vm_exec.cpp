@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "core/code.h"
@@ -938,6 +939,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
+        {
+            void* const compares[] = {&&L_KV_LT_BF, &&L_KV_LE_BF, &&L_KV_EQ_BF,
+                                      &&L_KV_NE_BF, &&L_KV_GE_BF, &&L_KV_GT_BF};
+            void* const known[] = {&&K_KV_LT_BF, &&K_KV_LE_BF, &&K_KV_EQ_BF,
+                                   &&K_KV_NE_BF, &&K_KV_GE_BF, &&K_KV_GT_BF};
+            static_assert(VM_SLOT_KV_COMPARE_BF_LAST - VM_SLOT_KV_COMPARE_BF_FIRST + 1 == std::size(compares));
+            for (size_t i = 0; i < std::size(compares); ++i) {
+                table[VM_SLOT_KV_COMPARE_BF_FIRST + i] = compares[i];
+                knownEntry[VM_SLOT_KV_COMPARE_BF_FIRST + i] = known[i];
+            }
+        }
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH_ADD;
@@ -1153,6 +1165,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
             L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
                                              K_K_COMPARE_BRANCH)
+// bf over a converted constant: five instructions
+#define QD_KV_COMPARE(KIND, KNOWN)                                                                            \
+    QD_COMPARE_RUN(KIND, false, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,      \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len, 5, KNOWN)
+            L_KV_LT_BF: QD_KV_COMPARE(VMCMP_LT, K_KV_LT_BF)
+            L_KV_LE_BF: QD_KV_COMPARE(VMCMP_LE, K_KV_LE_BF)
+            L_KV_EQ_BF: QD_KV_COMPARE(VMCMP_EQ, K_KV_EQ_BF)
+            L_KV_NE_BF: QD_KV_COMPARE(VMCMP_NE, K_KV_NE_BF)
+            L_KV_GE_BF: QD_KV_COMPARE(VMCMP_GE, K_KV_GE_BF)
+            L_KV_GT_BF: QD_KV_COMPARE(VMCMP_GT, K_KV_GT_BF)
+#undef QD_KV_COMPARE
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE

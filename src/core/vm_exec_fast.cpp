@@ -946,7 +946,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     VMFusedRun run;
     if (MatchCompareBranchK(b, offset, &run)) {
         if (out) *out = run;
-        return VM_KCompareBranchSlot(run.op, run.taken != 0);
+        return VM_KCompareBranchSlot(run.op, run.taken != 0, run.count);
     }
     if (MatchArithStoreK(b, offset, &run)) {
         // A loop's step: the unconditional branch back goes straight into the loop's test.
@@ -1128,5 +1128,8 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
+    nullptr, nullptr,      // (unused)
+    // VM_SLOT_KV_COMPARE_BF_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -952,6 +952,14 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
                                  "y: push.i 1\nret.i", forms[5], 5));
     test->code->Predecode();
     EXPECT_EQ(test->code->slots[0], VM_KCompareBranchSlot(VMCMP_GE, true));
+    // bf over it: the five-instruction form's own slot, the typed constant's (four) the general one's.
+    for (const int f : {5, 4}) {
+        CCode* bf = vm.Code(expand(".locals 2\npush.v $x$ scope=local\n{K:2}set.{T}.v ge\nbf y\npush.i 0\nret.i\n"
+                                   "y: push.i 1\nret.i", forms[f], f));
+        bf->code->Predecode();
+        EXPECT_EQ(bf->code->slots[0], f == 5 ? VM_SLOT_KV_COMPARE_BF_FIRST + (VMCMP_GE - VMCMP_LT)
+                                             : VM_KCompareBranchSlot(VMCMP_GE, false)) << f;
+    }
 }
 
 namespace {
