@@ -154,22 +154,32 @@ TEST_F(PipelineTest, SteadyFramesDiscardTheVertexRingOnlyBetweenFrames) {
 }
 
 // Batches are written straight into the vertex ring while it has room, and continue in the batch memory
-// when they reach its end: either way the device draws exactly the vertices written, in one draw, frame
-// after frame (the ring grows after the first frames). Tinted and white sprites alike.
+// when they reach its end: either way the device draws exactly the vertices written (read here from the
+// buffer and offset it was given), in one draw, frame after frame (the ring grows after the first
+// frames). White sprites get the pixel shader without the colour multiply, tinted ones the other.
 TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
     STexturePageItem it = Item();
+    GpuPixelShader* shader[2] = {};  // tinted, white
     for (int quads : {1, 300, 1000, 2500}) {
         for (int frame = 0; frame < 4; ++frame) {
             End_Frame(false);
             Start_Frame();
             g_Draws.clear();
-            g_QuadState.alpha = frame % 2 ? 0.5f : 1.0f;
+            const bool white = frame % 2 == 0;
+            g_QuadState.alpha = white ? 1.0f : 0.5f;
             for (int q = 0; q < quads; ++q) GR_Texture_DrawItemSimple(&it, float(q % 50), float(q / 50));
+            const uint64_t drawsBefore = dev->draws;
             GR_Batch_Flush();
             ASSERT_EQ(g_Draws.size(), 1u) << quads << " quads, frame " << frame;
             ASSERT_EQ(g_Draws[0].count, uint32_t(quads) * 6);
-            const SVertexTCP* v = g_Draws[0].tcp();
-            const uint32_t colour = frame % 2 ? 0x7FFFFFFFu : 0xFFFFFFFFu;
+            ASSERT_EQ(dev->draws, drawsBefore + 1);
+            auto* ring = static_cast<GpuNullBuffer*>(dev->bound.vertexBuffer);
+            ASSERT_NE(ring, nullptr);
+            ASSERT_EQ(dev->bound.stride, 24u);
+            ASSERT_LE(size_t(dev->bound.offset) + size_t(quads) * 6 * 24, ring->bytes.size());
+            const auto* v = reinterpret_cast<const SVertexTCP*>(ring->bytes.data() + dev->bound.offset);
+            const uint32_t colour = white ? 0xFFFFFFFFu : 0x7FFFFFFFu;
             for (int q = 0; q < quads; ++q) {
                 const float x = float(q % 50 + 3), y = float(q / 50 + 4);
                 const float want[6][2] = {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x + 2, y + 2}, {x, y + 2}, {x, y}};
@@ -180,8 +190,12 @@ TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
                     ASSERT_EQ(got.colour, colour);
                 }
             }
+            ASSERT_EQ(memcmp(v, g_Draws[0].bytes.data(), g_Draws[0].bytes.size()), 0);
+            if (!shader[white]) shader[white] = dev->bound.ps;
+            EXPECT_EQ(dev->bound.ps, shader[white]) << quads << " quads, frame " << frame;
         }
     }
+    EXPECT_NE(shader[0], shader[1]);
     g_QuadState.alpha = 1.0f;
 }
 
