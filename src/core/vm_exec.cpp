@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "core/code.h"
@@ -883,13 +884,13 @@ inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 // paths' dispatch jumps back into one. Registers are given out over the function as one region: given out
 // by regions, the slots every dispatch reads were kept on the stack and read again at each dispatch.
 template <bool Fast>
-__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void LoopOf(VMExecFrame* f, RValue* result) {
+__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree-slp-vectorize"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
-    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
-    // loop's step that stored that variable goes on there with the value it stored.
+    // The compare-and-branch blocks' entries past the read of their variable (any other slot's own entry):
+    // a loop's step that stored that variable goes on there with the value it stored.
     static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
@@ -938,6 +939,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
+        {
+            void* const compares[] = {&&L_KV_LT_BF, &&L_KV_LE_BF, &&L_KV_EQ_BF,
+                                      &&L_KV_NE_BF, &&L_KV_GE_BF, &&L_KV_GT_BF};
+            void* const known[] = {&&K_KV_LT_BF, &&K_KV_LE_BF, &&K_KV_EQ_BF,
+                                   &&K_KV_NE_BF, &&K_KV_GE_BF, &&K_KV_GT_BF};
+            static_assert(VM_SLOT_KV_COMPARE_BF_LAST - VM_SLOT_KV_COMPARE_BF_FIRST + 1 == std::size(compares));
+            for (size_t i = 0; i < std::size(compares); ++i) {
+                table[VM_SLOT_KV_COMPARE_BF_FIRST + i] = compares[i];
+                knownEntry[VM_SLOT_KV_COMPARE_BF_FIRST + i] = known[i];
+            }
+        }
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH_ADD;
@@ -968,6 +980,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
         table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
         table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
+        table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
+        table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
+    }
+    if (__builtin_expect(!tableMade, 0)) {
+        // Any other slot: a step goes on at its own entry.
+        for (int s = 0; s <= VM_SLOT_END; ++s)
+            if (!knownEntry[s]) knownEntry[s] = table[s];
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1109,10 +1128,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
         if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
-    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
+        ClearReadErrors();                                                              \
+    KNOWN: /* (a loop's step enters here with X's value in hand, the read errors cleared) */ \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
-        ClearReadErrors();                                                              \
         if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
@@ -1148,6 +1167,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
             L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
                                              K_K_COMPARE_BRANCH)
+// bf over a converted constant: five instructions
+#define QD_KV_COMPARE(KIND, KNOWN)                                                                            \
+    QD_COMPARE_RUN(KIND, false, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,      \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len, 5, KNOWN)
+            L_KV_LT_BF: QD_KV_COMPARE(VMCMP_LT, K_KV_LT_BF)
+            L_KV_LE_BF: QD_KV_COMPARE(VMCMP_LE, K_KV_LE_BF)
+            L_KV_EQ_BF: QD_KV_COMPARE(VMCMP_EQ, K_KV_EQ_BF)
+            L_KV_NE_BF: QD_KV_COMPARE(VMCMP_NE, K_KV_NE_BF)
+            L_KV_GE_BF: QD_KV_COMPARE(VMCMP_GE, K_KV_GE_BF)
+            L_KV_GT_BF: QD_KV_COMPARE(VMCMP_GT, K_KV_GT_BF)
+#undef QD_KV_COMPARE
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE
@@ -1214,11 +1244,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
 // to it on its next pass.
 #define QD_STEP_TO_TEST(REF, VALUE)                                                                \
     do {                                                                                           \
-        void* const known = knownEntry[slots[idx]];                                                \
-        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+        if (int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                                  \
             ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
             tested = (VALUE);                                                                      \
-            goto* known;                                                                           \
+            goto* knownEntry[slots[idx]];                                                          \
         }                                                                                          \
         goto* table[slots[idx]];                                                                   \
     } while (0)
@@ -1372,13 +1401,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
             // (their compare-and-branch runs are with push.d's above)
+// An arith-store run's read of X and its target Y (one cell for `y = y op c`), or the general path.
+#define QD_K_STORE_OPERANDS(U, Y, X)                                                                            \
+    RValue* const Y = LocalAt(lslots, lcap, (U)->ref);                                                          \
+    double X;                                                                                                   \
+    if (__builtin_expect((U)->selfStore, 1)) {                                                                 \
+        if (!Y || !RealKind(Y->kind)) goto general;                                                             \
+        X = Y->val;                                                                                             \
+    } else if (!Y || !PlainKind(Y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &X)) { \
+        goto general;                                                                                           \
+    }
             L_K_ARITH_STORE: {
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
                 at += u->len;
@@ -1391,10 +1427,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // The arith-store run, then its b to the loop's test without a dispatch between.
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 const double stored = LoopOp(u->op, x, u->c);
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
@@ -1403,12 +1436,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
-                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                QD_STEP_TO_TEST(yref, stored);
+                // (whether the test reads the stored local was worked out by the pre-decoder)
+                if (u->testsStored) {
+                    tested = stored;
+                    goto* knownEntry[slots[idx]];
+                }
+                DISPATCH();
             }
 #undef QD_STEP_TO_TEST
+#undef QD_K_STORE_OPERANDS
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
@@ -1717,7 +1755,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 // Argument pushes, a call.i and maybe the pop of its result (VMCallRun): a callee whose body
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
-                const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
+                const VMFusedRun* const rec = VM_FusedRunAt(slots, idx);
+                const VMCallRun* run = static_cast<const VMCallRun*>(rec->plan);
                 if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
                     const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
                     if (!site->callee)
@@ -1732,8 +1771,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 }
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
-                    if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
+                    if (run->popSlot >= lcap) goto* table[run->firstSlot];
+                    y = &lslots[run->popSlot];
+                    if (!y) __builtin_unreachable();  // (in the slots: no null test left for the store)
+                    if (!PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
@@ -1741,29 +1782,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 double v;
                 bool clears;
                 if (__builtin_expect(run->bound == kCallRunBound, 1)) {
-                    // The variables read as reals straight into the run's registers, the constants beside
-                    // them: the body's operations over them. A value of another kind: the run over cells.
-                    double regs[kVMBoundRegisters];
+                    // The variables read straight into the run's registers, its constants there already: the
+                    // body's operations over them when all are reals (a real's kind is 0: one test for all),
+                    // one entry per count and opcodes of the operations. Any other kind: the run over cells.
+                    double* const regs = run->boundRegs;
                     const int32_t reads = run->boundReads;
                     const int32_t localReads = run->boundLocalReads;
                     if (run->boundLocalLimit > lcap) goto call_run_cells;
+                    uint32_t kinds = 0;
                     for (int32_t k = 0; k < localReads; ++k) {
-                        const RValue& v = lslots[run->boundCell[k]];
-                        if (!RealKind(v.kind)) goto call_run_cells;
-                        regs[k] = v.val;
+                        const RValue& c = lslots[run->boundCell[k]];
+                        kinds |= c.kind;
+                        regs[k] = c.val;
                     }
                     for (int32_t k = localReads; k < reads; ++k) {
                         const uint32_t n = run->boundCell[k];
-                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        if (n >= args.Count()) goto call_run_cells;
+                        kinds |= VMCell_Kind(args.Cells() + 16 * n);
                         regs[k] = VMCell_F64(args.Cells() + 16 * n);
                     }
-                    // (one or two constants, the common count, without a loop or a block copy)
-                    const int32_t consts = run->boundConsts;
-                    double* const kregs = regs + kVMBoundConstBase;
-                    if (consts > 0) kregs[0] = run->boundConstants[0];
-                    if (consts > 1) kregs[1] = run->boundConstants[1];
-                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
-                    v = RunBoundOps(run, regs);
+                    if (__builtin_expect(kinds != VALUE_REAL, 0) && !BoundReadsReal(run, lslots, args))
+                        goto call_run_cells;
+                    const VMPureOp* const ops = run->boundOps;
+                    // (a dense switch: one jump through its table)
+#define QD_BOUND_OP(OP, L, R) (OP == 0 ? (L) + (R) : OP == 1 ? (L) - (R) : OP == 2 ? (L) * (R) : (L) / (R))
+#define QD_BOUND_1(A)                                           \
+    case A: v = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]); \
+        break;
+#define QD_BOUND_2(A, B)                                                                \
+    case 4 + 4 * A + B:                                                                 \
+        regs[ops[0].dst] = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]);              \
+        v = QD_BOUND_OP(B, regs[ops[1].l], regs[ops[1].r]);                             \
+        break;
+#define QD_BOUND_2S(A) QD_BOUND_2(A, 0) QD_BOUND_2(A, 1) QD_BOUND_2(A, 2) QD_BOUND_2(A, 3)
+                    switch (run->boundShape) {
+                        QD_BOUND_1(0) QD_BOUND_1(1) QD_BOUND_1(2) QD_BOUND_1(3)
+                        QD_BOUND_2S(0) QD_BOUND_2S(1) QD_BOUND_2S(2) QD_BOUND_2S(3)
+                    case kVMBoundShapes - 1: v = RunBoundOps(run, regs); break;
+                    default: __builtin_unreachable();
+                    }
+#undef QD_BOUND_2S
+#undef QD_BOUND_2
+#undef QD_BOUND_1
+#undef QD_BOUND_OP
                     clears = run->boundClears;
                 } else {
                 call_run_cells:
@@ -1787,8 +1848,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                     sp -= 16;
                     StoreRealCell(sp, v);
                 }
-                at += run->len;
-                idx += run->count;
+                at += rec->planLen;
+                idx += rec->planCount;
                 // A loop's step after the statement: no dispatch between.
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
@@ -1798,7 +1859,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
                 if (sp - 16 < QD_LIMIT) goto general;
-                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    // (an update's F goes on to its setter in builtin_field)
+                    double member;
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE ||
+                        !ReadFloatBuiltin(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4) & VMREF_ID_MASK, &member))
+                        goto builtin_field;
+                    ClearReadErrors();
+                    sp -= 16;
+                    StoreRealCell(sp, member);
+                    at += 8;
+                    ++idx;
+                    DISPATCH();
+                }
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
                 if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
@@ -1826,11 +1899,71 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++idx;
                 DISPATCH();
             }
+            // ---- runs over a variable of self, other or the global object (VMFusedRun) ----
+            // Whatever they cannot take (a built-in variable's access, a value that is no real, a missing
+            // variable, the message pump's count) goes to the push's own form, which then goes on at the next
+            // instruction; a built-in variable's push comes back to the run's rest (builtin_field).
+            L_FIELD_K_COMPARE: {
+                // push.v F; constant; set; bt|bf
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, int16_t(word & 0xFFFF), ref & VMREF_ID_MASK, &tested) ||
+                        ((bc + 1) & 4095u) == 0)
+                        goto L_PUSH_FIELD;
+                    goto field_compare;
+                }
+                const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), ref);
+                if (!v || !RealKind(v->kind) || ((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;
+                tested = v->val;
+                goto field_compare;
+            }
+            field_compare: {
+                // (tested: F's value; the branch counted as the bt|bf counts it)
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                ++bc;
+                ClearReadErrors();
+                if (TestValues(run->op, tested, run->c) == (run->taken != 0)) {
+                    at = code + run->targetPc;
+                    idx = run->targetIdx;
+                } else {
+                    at += run->len;
+                    idx += run->count;
+                }
+                DISPATCH();
+            }
+            L_FIELD_UPDATE: {
+                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
+                // global object's variables keep their property flags).
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto L_PUSH_FIELD;
+                const int16_t scope = int16_t(word & 0xFFFF);
+                RValue* const y = FieldSlot(FieldObject(f, scope), ref);
+                if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                double r = run->c;
+                if (run->scope != 0) {
+                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
+                }
+                ClearReadErrors();
+                const double l = y->val;
+                const uint32_t flags = y->flags;
+                StoreRealCell(reinterpret_cast<uint8_t*>(y),
+                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                at += run->len;
+                idx += run->count;
+                DISPATCH();
+            }
             builtin_field: {
                 // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
                 // called here with the frame's state written back as for a handler (a report reads it),
                 // and the loop goes on in place unless the access stopped the code. The stack was checked
-                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                // by the push or pop above; a pop's value is plain, so nothing is left to release. A getter
+                // that gives a float member of a room instance is not called: the member is read in place.
                 const int16_t scope = int16_t(word & 0xFFFF);
                 const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
                 CInstance* const inst =
@@ -1839,11 +1972,30 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
-                const int32_t pc = int32_t(at - code);
-                QD_HAND_STATE(pc);
-                f->pc = pc + 8;
-                f->nextIndex = idx + 1;
                 RValue v;
+                double l;  // a run's F, read
+                if (push && rec.floatField != 0 &&
+                    reinterpret_cast<const QDObjectBase*>(inst)->kind == OBJECT_KIND_INSTANCE) {
+                    float member;
+                    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + rec.floatField, sizeof member);
+                    l = member;
+                    ClearReadErrors();
+                    // A run that starts here goes on with the value read.
+                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
+                        tested = l;
+                        goto field_compare;
+                    }
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) goto builtin_update;
+                    sp -= 16;
+                    StoreRealCell(sp, l);
+                    goto field_pushed;
+                }
+                {
+                    const int32_t pc = int32_t(at - code);
+                    QD_HAND_STATE(pc);
+                    f->pc = pc + 8;
+                    f->nextIndex = idx + 1;
+                }
                 if (push) {
                     v.kind = VALUE_UNSET;
                     ClearReadErrors();
@@ -1852,14 +2004,60 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                         VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
                     sp -= 16;
                     VMCell_StoreVar(sp, &v);
-                } else {
-                    VMCell_LoadVar(&v, sp);
+                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                    // A run that starts here goes on with the value read.
+                    if (!RealKind(VMCell_Kind(sp))) goto field_pushed;
+                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
+                        tested = VMCell_F64(sp);
+                        sp += 16;
+                        goto field_compare;
+                    }
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) {
+                        l = VMCell_F64(sp);
+                        sp += 16;
+                        goto builtin_update;
+                    }
+                    goto field_pushed;
+                }
+                VMCell_LoadVar(&v, sp);
+                ArrayRangeError.flag = 0;
+                if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0)) VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                sp += 16;
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                goto field_pushed;
+            builtin_update: {
+                    // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, F's value in l: F's setter stores
+                    // the result with the frame's state at the pop, as the pop's own form calls it. A G that is
+                    // no real leaves F pushed, and the run goes on instruction by instruction.
+                    const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                    double r = run->c;
+                    if (run->scope != 0) {
+                        const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                        if (!g || !RealKind(g->kind)) {
+                            sp -= 16;
+                            StoreRealCell(sp, l);
+                            goto field_pushed;
+                        }
+                        r = g->val;
+                        ClearReadErrors();
+                    }
+                    v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                    v.flags = 0;
+                    v.kind = VALUE_REAL;
+                    const uint8_t* const popAt = at + run->len - 8;
+                    const int32_t popPc = int32_t(popAt - code);
+                    QD_HAND_STATE(popPc);
+                    f->pc = popPc + 8;
+                    f->nextIndex = int32_t(idx + run->count);
                     ArrayRangeError.flag = 0;
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
-                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
-                    sp += 16;
+                        VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
+                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                    at += run->len;
+                    idx += run->count;
+                    DISPATCH();
                 }
-                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+            field_pushed:
                 at += 8;
                 ++idx;
                 DISPATCH();

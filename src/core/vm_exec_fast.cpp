@@ -263,10 +263,11 @@ bool IsSetK(const Insn& in, int type) {
            kind >= VMCMP_LT && kind <= VMCMP_GT;
 }
 
-// push.v X; constant; op at an offset: the run up to the op, or false.
-bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opInsn) {
+// push.v X; constant; op at an offset: the run up to the op, or false. X a whole local or argument, or with
+// field a whole variable of self, other or the global object (a built-in one too).
+bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opInsn, bool field = false) {
     const Insn a = At(b, offset);
-    if (!IsPushVar(a)) return false;
+    if (!(field ? IsFieldAccess(a, VMOP_PUSH, false) : IsPushVar(a))) return false;
     double c;
     int32_t bytes, count;
     int type;
@@ -281,9 +282,9 @@ bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opIns
     return true;
 }
 // push.v X; constant; set; bt|bf.
-bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run, bool field = false) {
     Insn d;
-    if (!MatchArithK(b, offset, run, &d) || (d.word >> 24) != VMOP_SET) return false;
+    if (!MatchArithK(b, offset, run, &d, field) || (d.word >> 24) != VMOP_SET) return false;
     const Insn branch = At(b, Next(d));
     if (!IsCondBranch(b, branch)) return false;
     run->taken = (branch.word >> 24) == VMOP_BT;
@@ -293,6 +294,39 @@ bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     run->count += 1;
     return true;
 }
+// push.v F; a constant or push.v G; add|sub|mul; pop.v.v F: F a whole variable of self, other or the global
+// object (or a built-in one), G one too (read as a whole variable; a built-in one is refused where it runs).
+bool MatchFieldUpdate(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+    const Insn a = At(b, offset);
+    if (!IsFieldAccess(a, VMOP_PUSH, false)) return false;
+    const Insn g = At(b, Next(a));
+    Insn d;
+    int32_t count;
+    if (IsFieldAccess(g, VMOP_PUSH, false)) {
+        d = At(b, Next(g));
+        const uint8_t op = uint8_t(d.word >> 24);
+        if (!d.valid || (op != VMOP_ADD && op != VMOP_SUB && op != VMOP_MUL) || (d.word & 0xFF0F00u) != 0x550000u)
+            return false;
+        run->ref = g.ref;
+        run->scope = int16_t(g.word & 0xFFFF);
+        count = 1;
+    } else {
+        int32_t bytes;
+        int type;
+        if (!VM_ConstantAt(b, Next(a), &run->c, &bytes, &count, &type)) return false;
+        d = At(b, Next(a) + bytes);
+        if (!IsArithK(d, type)) return false;
+        run->ref = 0;
+        run->scope = 0;
+    }
+    const Insn e = At(b, Next(d));
+    if (!IsFieldAccess(e, VMOP_POP, false) || int16_t(e.word & 0xFFFF) != int16_t(a.word & 0xFFFF) || e.ref != a.ref)
+        return false;
+    run->op = uint8_t(d.word >> 24);
+    run->len = Next(e) - offset;
+    run->count = uint8_t(count + 3);
+    return true;
+}
 // push.v X; constant; add|sub|mul; pop.v.v Y (a whole local).
 bool MatchArithStoreK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     Insn d;
@@ -300,6 +334,8 @@ bool MatchArithStoreK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     const Insn e = At(b, Next(d));
     if (!IsPopLocal(e, false)) return false;
     run->ref = e.ref;
+    const Insn x = At(b, offset);
+    run->selfStore = int16_t(x.word & 0xFFFF) == VM_SCOPE_LOCAL && ((x.ref ^ e.ref) & VMREF_ID_MASK) == 0;
     run->len += 8;
     run->count += 1;
     return true;
@@ -840,6 +876,16 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     return out;
 }
 
+namespace {
+// The entry of the loop's bound runs for operations of a count and opcodes (kVMBoundShapes).
+uint8_t BoundShape(int count, uint8_t op0, uint8_t op1) {
+    const auto index = [](uint8_t op) { return op == VMOP_ADD ? 0 : op == VMOP_SUB ? 1 : op == VMOP_MUL ? 2 : 3; };
+    if (count == 1) return uint8_t(index(op0));
+    if (count == 2) return uint8_t(4 + 4 * index(op0) + index(op1));
+    return kVMBoundShapes - 1;
+}
+}  // namespace
+
 void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     if (!pure || !pure->realOps || (pure->opCount > 0 && pure->result != pure->ops[pure->opCount - 1].dst)) {
         run->bound = kCallRunGeneral;
@@ -863,11 +909,11 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     for (int32_t k = 0; k < run->argc; ++k) {
         const VMCallOperand& o = run->operands[k];
         if (o.variable) continue;
-        run->boundConstants[consts] = o.c;
+        run->boundRegs[kVMBoundConstBase + consts] = o.c;
         argument[run->argc - 1 - k] = uint8_t(kVMBoundConstBase + consts++);
     }
     const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
-    for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
+    for (int32_t j = 0; j < pure->constCount; ++j) run->boundRegs[kVMBoundConstBase + consts++] = pure->constants[j];
     const uint8_t results = uint8_t(kVMBoundConstBase + consts);
     const auto map = [&](uint8_t r) -> uint8_t {
         if (r < kVMPureConstBase) return argument[r];  // (below argumentsNeeded, which the site's argc covers)
@@ -880,8 +926,9 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     }
     run->boundResult = map(pure->result);
     run->boundReads = reads;
-    run->boundConsts = consts;
     run->boundOpCount = pure->opCount;
+    run->boundShape =
+        BoundShape(pure->opCount, pure->opCount > 0 ? pure->ops[0].op : 0, pure->opCount > 1 ? pure->ops[1].op : 0);
     run->boundClears = run->reads || pure->argumentsRead;
     run->bound = kCallRunBound;
 }
@@ -933,7 +980,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     VMFusedRun run;
     if (MatchCompareBranchK(b, offset, &run)) {
         if (out) *out = run;
-        return VM_KCompareBranchSlot(run.op, run.taken != 0);
+        return VM_KCompareBranchSlot(run.op, run.taken != 0, run.count);
     }
     if (MatchArithStoreK(b, offset, &run)) {
         // A loop's step: the unconditional branch back goes straight into the loop's test.
@@ -944,6 +991,9 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
             if (IsCompareBranchRun(b, target) || MatchCompareBranchK(b, target, &test)) {
                 run.targetPc = target;
                 run.targetIdx = b->wordMap[target >> 2];
+                const Insn t = At(b, target);
+                run.testsStored = IsPushVar(t) && int16_t(t.word & 0xFFFF) == VM_SCOPE_LOCAL &&
+                                  ((t.ref ^ run.ref) & VMREF_ID_MASK) == 0;
                 if (out) *out = run;
                 return VM_SLOT_K_STORE_LOOP;
             }
@@ -1018,6 +1068,15 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
                 IsFieldAccess(e, VMOP_POP, false) && int16_t(e.word & 0xFFFF) == int16_t(a.word & 0xFFFF) &&
                 e.ref == a.ref)
                 return VM_SLOT_FIELD_ARITH_STORE;
+        }
+        VMFusedRun fr;
+        if (MatchCompareBranchK(b, offset, &fr, true)) {
+            if (run) *run = fr;
+            return VM_SLOT_FIELD_K_COMPARE;
+        }
+        if (MatchFieldUpdate(b, offset, &fr)) {
+            if (run) *run = fr;
+            return VM_SLOT_FIELD_UPDATE;
         }
         return VM_SLOT_PUSH_FIELD;
     }
@@ -1112,5 +1171,9 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
+    // VM_SLOT_KV_COMPARE_BF_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,               // VM_SLOT_FIELD_K_COMPARE (the push's own handler)
+    nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -43,7 +43,11 @@ inline RValue* LocalSlot(VMExecFrame* f, uint32_t ref) {
 // The same over the locals' slot array and capacity as the loop keeps them (null, 0: no dense slots).
 inline RValue* LocalAt(RValue* slots, uint32_t capacity, uint32_t ref) {
     const uint32_t slot = uint32_t(int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
-    return slot < capacity ? &slots[slot] : nullptr;
+    if (slot >= capacity) return nullptr;
+    // (slots with a capacity are never null: the callers' tests of the result need not test it again)
+    RValue* const s = &slots[slot];
+    if (!s) __builtin_unreachable();
+    return s;
 }
 // The cell of a current argument, or null.
 inline const uint8_t* ArgumentSlot(uint32_t ref) {
@@ -192,7 +196,20 @@ inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
     if (scope == VM_SCOPE_GLOBAL) return Variable_GlobalObject();
     CInstance* inst = scope == VM_SCOPE_SELF ? f->self : f->other;
     if (!inst) return nullptr;
-    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+    InstanceWorld* const w = g_InstanceWorld;
+    return !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(inst) : w->AsObject(inst);
+}
+// A whole built-in variable of self or other whose getter gives a float member of a room instance
+// (BuiltinVariableRecord::floatField), read from the member as the getter gives it; false for any other.
+inline bool ReadFloatBuiltin(const VMExecFrame* f, int16_t scope, uint32_t id, double* out) {
+    CInstance* const inst = scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+    if (!inst || id >= uint32_t(BuiltinVariable_Count())) return false;
+    const uint32_t offset = BuiltinVariable_Records()[id].floatField;
+    if (offset == 0 || reinterpret_cast<const QDObjectBase*>(inst)->kind != OBJECT_KIND_INSTANCE) return false;
+    float member;
+    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + offset, sizeof member);
+    *out = member;
+    return true;
 }
 // The slot of an object's variable (the id's slot) that exists already, dense or in the sparse map (room
 // instances keep theirs there), or null when the general path must decide: an object without variables,
@@ -201,7 +218,7 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
     if (!o || slot < 0 || o->slotCount == 0) return nullptr;
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
-    return o->slotMap ? o->slotMap->Find(slot) : nullptr;
+    return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
@@ -604,19 +621,22 @@ inline double RunPureOps(const VMPureBody* body, double* regs) {
     return regs[body->result];
 }
 
-// A bound call run's operations (VMCallRun::boundOps) over its registers: the result.
-// The last operation's result is the body's (VM_BindCallRun): the commonest bodies, one or two operations,
-// run without the loop.
+// A bound call run's operations (VMCallRun::boundOps) over its registers: the result. (The loop runs one or
+// two operations by their own entries.)
 inline double RunBoundOps(const VMCallRun* run, double* regs) {
     const int count = run->boundOpCount;
     const VMPureOp* const ops = run->boundOps;
-    if (count == 1) return PureOp(ops[0], regs);
-    if (count == 2) {
-        regs[ops[0].dst] = PureOp(ops[0], regs);
-        return PureOp(ops[1], regs);
-    }
     for (int k = 0; k < count; ++k) regs[ops[k].dst] = PureOp(ops[k], regs);
     return regs[run->boundResult];
+}
+
+// Whether every variable a bound call run read (VMCallRun::boundCell) is a real (a bool reads as one).
+inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs args) {
+    for (int32_t k = 0; k < run->boundLocalReads; ++k)
+        if (!RealKind(lslots[run->boundCell[k]].kind)) return false;
+    for (int32_t k = run->boundLocalReads; k < run->boundReads; ++k)
+        if (!RealKind(VMCell_Kind(args.Cells() + 16 * run->boundCell[k]))) return false;
+    return true;
 }
 
 inline void CountBranch() {
