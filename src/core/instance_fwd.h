@@ -20,6 +20,9 @@ public:
     virtual ~InstanceWorld() = default;
     // An instance is also a script object; its variables live in that part.
     virtual QDObjectBase* AsObject(CInstance* inst) = 0;
+    // Whether AsObject gives the instance's own address (its script object is its first base): the
+    // interpreter then takes the address as it stands, with no call.
+    bool objectAtInstance = false;
     // The instance with that id (100000 and up) whatever its marks, or null.
     virtual CInstance* Find(int32_t id) = 0;
     virtual bool IsMarked(CInstance* inst) = 0;       // marked for destruction

@@ -34,10 +34,7 @@ void SlotPool_Refill() {
     g_ObjectPools.slotPool.freeCount += kPoolRecords;
 }
 
-inline uint32_t SlotHash(int32_t key) {
-    uint32_t h = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
-    return h ? h : 0x7FFFFFFFu;  // 0 marks an empty entry
-}
+inline uint32_t SlotHash(int32_t key) { return SlotMap_Hash(key); }
 
 bool IsCallable(const RValue& v) {
     return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;

@@ -31,6 +31,11 @@ constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
 // the record pointers (null where a place is empty) and then the keys lie in one array block; a map
 // keeps its first block inside its own allocation, right after the header, so a young map is one block
 // whose header and pointers share its first lines. The hash is not stored: it follows from the key.
+// A key's hash: key + 1 in 31 bits, 0 (the empty mark) taken as 0x7FFFFFFF.
+inline uint32_t SlotMap_Hash(int32_t key) {
+    const uint32_t h = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
+    return h ? h : 0x7FFFFFFFu;
+}
 struct SlotMap {
     int32_t capacity;
     int32_t count;
@@ -41,6 +46,14 @@ struct SlotMap {
     int32_t* Keys() const { return reinterpret_cast<int32_t*>(values + capacity); }
     bool Inline() const { return values == reinterpret_cast<RValue* const*>(this + 1); }
     RValue* Find(int32_t key) const;
+    // Find, with the key's home place (where a key no other displaced lives) tried in line first: an
+    // empty home means no such key.
+    RValue* FindAtHome(int32_t key) const {
+        const uint32_t i = SlotMap_Hash(key) & mask;
+        RValue* v = values[i];
+        if (v == nullptr || Keys()[i] == key) return v;
+        return Find(key);
+    }
     void Insert(int32_t key, RValue* value);  // value never null
     // Storage-order walk: start with cursor 0; false at the end.
     bool Next(int32_t* cursor, int32_t* key, RValue** value) const;

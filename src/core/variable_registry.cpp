@@ -34,6 +34,7 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;
+    rec.floatField = 0;
     NameMap().emplace(std::string_view(rec.name ? rec.name : ""), BuiltinVariable_Count());
     ++BuiltinVariable_Count();
 }
@@ -45,6 +46,14 @@ bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;
+    rec.floatField = 0;
+    return true;
+}
+
+bool BuiltinVariable_SetFloatField(const char* name, uint32_t offset) {
+    const int32_t index = BuiltinVariable_Find(name);
+    if (index < 0) return false;
+    BuiltinVariable_Records()[index].floatField = offset;
     return true;
 }
 

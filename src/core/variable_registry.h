@@ -17,6 +17,9 @@ struct BuiltinVariableRecord {
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter;  // null: read-only
     uint8_t writable;
+    // 0, or the byte offset of the float member of a room instance that the getter gives as a real (it
+    // gives it for any room instance and fails for anything else): the interpreter reads it there itself.
+    uint32_t floatField;
 };
 
 struct BuiltinVariableTable {
@@ -31,6 +34,9 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
 // Puts its owner's accessors into a variable registered before (in its place, with stand-ins): the
 // owner sits above the registering layer. False when no variable has that name.
 bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Notes that a variable's getter gives the float member at that byte offset of a room instance as a real
+// (BuiltinVariableRecord::floatField); new accessors drop the note. False when no variable has that name.
+bool BuiltinVariable_SetFloatField(const char* name, uint32_t offset);
 int32_t BuiltinVariable_Find(const char* name);
 const char* BuiltinVariable_GetName(int32_t index);
 void BuiltinVariable_FreeAll();

@@ -301,6 +301,8 @@ struct VMFusedRun {
     uint8_t selfStore = 0;  // arith-store runs: X is the local stored (read where it is stored)
     int32_t len = 0;     // bytes of the run
     int32_t targetPc = 0, targetIdx = 0;  // the branch's target (compare-and-branch, store loop)
+    // A field update's right operand: a variable of this scope (ref), else (0) the constant c.
+    int16_t scope = 0;
     // A call run at this instruction (VM_SLOT_CALL_RUN): its plan, found with no load chain through the code,
     // and its bytes and instructions (where the loop goes on, one load from the position)
     const void* plan = nullptr;

@@ -884,7 +884,7 @@ inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 // paths' dispatch jumps back into one. Registers are given out over the function as one region: given out
 // by regions, the slots every dispatch reads were kept on the stack and read again at each dispatch.
 template <bool Fast>
-__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void LoopOf(VMExecFrame* f, RValue* result) {
+__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree-slp-vectorize"))) void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
@@ -983,6 +983,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
         table[VM_SLOT_FIELD_ARITH_STORE] = &&L_FIELD_ARITH_STORE;
         table[VM_SLOT_MEMBER_CALL] = &&L_MEMBER_CALL;
         table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
+        table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
+        table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -1864,7 +1866,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
             L_PUSH_FIELD: {
                 word = VM_ReadU32(at);
                 if (sp - 16 < QD_LIMIT) goto general;
-                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
+                if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    // (an update's F goes on to its setter in builtin_field)
+                    double member;
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE ||
+                        !ReadFloatBuiltin(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4) & VMREF_ID_MASK, &member))
+                        goto builtin_field;
+                    ClearReadErrors();
+                    sp -= 16;
+                    StoreRealCell(sp, member);
+                    at += 8;
+                    ++idx;
+                    DISPATCH();
+                }
                 const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), VM_ReadU32(at + 4));
                 if (!v || !ReadableKind(v->kind)) goto general;
                 ClearReadErrors();
@@ -1892,11 +1906,71 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 ++idx;
                 DISPATCH();
             }
+            // ---- runs over a variable of self, other or the global object (VMFusedRun) ----
+            // Whatever they cannot take (a built-in variable's access, a value that is no real, a missing
+            // variable, the message pump's count) goes to the push's own form, which then goes on at the next
+            // instruction; a built-in variable's push comes back to the run's rest (builtin_field).
+            L_FIELD_K_COMPARE: {
+                // push.v F; constant; set; bt|bf
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, int16_t(word & 0xFFFF), ref & VMREF_ID_MASK, &tested) ||
+                        ((bc + 1) & 4095u) == 0)
+                        goto L_PUSH_FIELD;
+                    goto field_compare;
+                }
+                const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), ref);
+                if (!v || !RealKind(v->kind) || ((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;
+                tested = v->val;
+                goto field_compare;
+            }
+            field_compare: {
+                // (tested: F's value; the branch counted as the bt|bf counts it)
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                ++bc;
+                ClearReadErrors();
+                if (TestValues(run->op, tested, run->c) == (run->taken != 0)) {
+                    at = code + run->targetPc;
+                    idx = run->targetIdx;
+                } else {
+                    at += run->len;
+                    idx += run->count;
+                }
+                DISPATCH();
+            }
+            L_FIELD_UPDATE: {
+                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
+                // global object's variables keep their property flags).
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto L_PUSH_FIELD;
+                const int16_t scope = int16_t(word & 0xFFFF);
+                RValue* const y = FieldSlot(FieldObject(f, scope), ref);
+                if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                double r = run->c;
+                if (run->scope != 0) {
+                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
+                }
+                ClearReadErrors();
+                const double l = y->val;
+                const uint32_t flags = y->flags;
+                StoreRealCell(reinterpret_cast<uint8_t*>(y),
+                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                at += run->len;
+                idx += run->count;
+                DISPATCH();
+            }
             builtin_field: {
                 // A whole built-in variable of self or other (x, image_index ...): its getter or setter is
                 // called here with the frame's state written back as for a handler (a report reads it),
                 // and the loop goes on in place unless the access stopped the code. The stack was checked
-                // by the push or pop above; a pop's value is plain, so nothing is left to release.
+                // by the push or pop above; a pop's value is plain, so nothing is left to release. A getter
+                // that gives a float member of a room instance is not called: the member is read in place.
                 const int16_t scope = int16_t(word & 0xFFFF);
                 const uint32_t id = VM_ReadU32(at + 4) & VMREF_ID_MASK;
                 CInstance* const inst =
@@ -1905,11 +1979,30 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                 const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
-                const int32_t pc = int32_t(at - code);
-                QD_HAND_STATE(pc);
-                f->pc = pc + 8;
-                f->nextIndex = idx + 1;
                 RValue v;
+                double l;  // a run's F, read
+                if (push && rec.floatField != 0 &&
+                    reinterpret_cast<const QDObjectBase*>(inst)->kind == OBJECT_KIND_INSTANCE) {
+                    float member;
+                    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + rec.floatField, sizeof member);
+                    l = member;
+                    ClearReadErrors();
+                    // A run that starts here goes on with the value read.
+                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
+                        tested = l;
+                        goto field_compare;
+                    }
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) goto builtin_update;
+                    sp -= 16;
+                    StoreRealCell(sp, l);
+                    goto field_pushed;
+                }
+                {
+                    const int32_t pc = int32_t(at - code);
+                    QD_HAND_STATE(pc);
+                    f->pc = pc + 8;
+                    f->nextIndex = idx + 1;
+                }
                 if (push) {
                     v.kind = VALUE_UNSET;
                     ClearReadErrors();
@@ -1918,14 +2011,60 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one"))) void L
                         VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
                     sp -= 16;
                     VMCell_StoreVar(sp, &v);
-                } else {
-                    VMCell_LoadVar(&v, sp);
+                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                    // A run that starts here goes on with the value read.
+                    if (!RealKind(VMCell_Kind(sp))) goto field_pushed;
+                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
+                        tested = VMCell_F64(sp);
+                        sp += 16;
+                        goto field_compare;
+                    }
+                    if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) {
+                        l = VMCell_F64(sp);
+                        sp += 16;
+                        goto builtin_update;
+                    }
+                    goto field_pushed;
+                }
+                VMCell_LoadVar(&v, sp);
+                ArrayRangeError.flag = 0;
+                if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0)) VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                sp += 16;
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                goto field_pushed;
+            builtin_update: {
+                    // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, F's value in l: F's setter stores
+                    // the result with the frame's state at the pop, as the pop's own form calls it. A G that is
+                    // no real leaves F pushed, and the run goes on instruction by instruction.
+                    const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                    double r = run->c;
+                    if (run->scope != 0) {
+                        const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                        if (!g || !RealKind(g->kind)) {
+                            sp -= 16;
+                            StoreRealCell(sp, l);
+                            goto field_pushed;
+                        }
+                        r = g->val;
+                        ClearReadErrors();
+                    }
+                    v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                    v.flags = 0;
+                    v.kind = VALUE_REAL;
+                    const uint8_t* const popAt = at + run->len - 8;
+                    const int32_t popPc = int32_t(popAt - code);
+                    QD_HAND_STATE(popPc);
+                    f->pc = popPc + 8;
+                    f->nextIndex = int32_t(idx + run->count);
                     ArrayRangeError.flag = 0;
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
-                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
-                    sp += 16;
+                        VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
+                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                    at += run->len;
+                    idx += run->count;
+                    DISPATCH();
                 }
-                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+            field_pushed:
                 at += 8;
                 ++idx;
                 DISPATCH();
@@ -2204,7 +2343,9 @@ done:
 }
 }  // namespace
 
-void VM_Loop(VMExecFrame* f, RValue* result) {
+namespace {
+// The loop an execution runs: the debugger's while its hooks are active, else the fast or the general one.
+inline __attribute__((always_inline)) void RunLoop(VMExecFrame* f, RValue* result) {
     if (VM_DebugActiveInline()) {
         VM_LoopDebug(f, result, false);
         return;
@@ -2212,6 +2353,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
     if (g_VM.fastPaths) LoopOf<true>(f, result);
     else LoopOf<false>(f, result);
 }
+}  // namespace
+
+void VM_Loop(VMExecFrame* f, RValue* result) { RunLoop(f, result); }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
@@ -2252,8 +2396,12 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
       wordMap(codeEntry->code->wordMap),
       slots(codeEntry->code->slots) {}
 
-void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
-                RValue* args, QDObjectBase* thisObject) {
+namespace {
+// One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
+// callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                   QDObjectBase* locals, int32_t argc, RValue* args,
+                                                   QDObjectBase* thisObject) {
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
@@ -2297,7 +2445,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     f.locals = made;
     StoreThisInLocals(f.locals, thisObject);
 
-    VM_Loop(&f, result);
+    RunLoop(&f, result);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))
@@ -2314,6 +2462,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
+}
+}  // namespace
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
+                RValue* args, QDObjectBase* thisObject) {
+    Execute(code, self, other, result, locals, argc, args, thisObject);
 }
 
 // ---------------------------------------------------------------- call
@@ -2895,7 +3049,7 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 
 void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-    VM_Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
+    Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
 const char* VM_CurrentFrameCodeName() { return g_VM.currentFrame ? g_VM.currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {

@@ -263,10 +263,11 @@ bool IsSetK(const Insn& in, int type) {
            kind >= VMCMP_LT && kind <= VMCMP_GT;
 }
 
-// push.v X; constant; op at an offset: the run up to the op, or false.
-bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opInsn) {
+// push.v X; constant; op at an offset: the run up to the op, or false. X a whole local or argument, or with
+// field a whole variable of self, other or the global object (a built-in one too).
+bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opInsn, bool field = false) {
     const Insn a = At(b, offset);
-    if (!IsPushVar(a)) return false;
+    if (!(field ? IsFieldAccess(a, VMOP_PUSH, false) : IsPushVar(a))) return false;
     double c;
     int32_t bytes, count;
     int type;
@@ -281,9 +282,9 @@ bool MatchArithK(const VMBuffer* b, int32_t offset, VMFusedRun* run, Insn* opIns
     return true;
 }
 // push.v X; constant; set; bt|bf.
-bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run, bool field = false) {
     Insn d;
-    if (!MatchArithK(b, offset, run, &d) || (d.word >> 24) != VMOP_SET) return false;
+    if (!MatchArithK(b, offset, run, &d, field) || (d.word >> 24) != VMOP_SET) return false;
     const Insn branch = At(b, Next(d));
     if (!IsCondBranch(b, branch)) return false;
     run->taken = (branch.word >> 24) == VMOP_BT;
@@ -291,6 +292,39 @@ bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     run->targetIdx = b->wordMap[run->targetPc >> 2];
     run->len += 4;
     run->count += 1;
+    return true;
+}
+// push.v F; a constant or push.v G; add|sub|mul; pop.v.v F: F a whole variable of self, other or the global
+// object (or a built-in one), G one too (read as a whole variable; a built-in one is refused where it runs).
+bool MatchFieldUpdate(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+    const Insn a = At(b, offset);
+    if (!IsFieldAccess(a, VMOP_PUSH, false)) return false;
+    const Insn g = At(b, Next(a));
+    Insn d;
+    int32_t count;
+    if (IsFieldAccess(g, VMOP_PUSH, false)) {
+        d = At(b, Next(g));
+        const uint8_t op = uint8_t(d.word >> 24);
+        if (!d.valid || (op != VMOP_ADD && op != VMOP_SUB && op != VMOP_MUL) || (d.word & 0xFF0F00u) != 0x550000u)
+            return false;
+        run->ref = g.ref;
+        run->scope = int16_t(g.word & 0xFFFF);
+        count = 1;
+    } else {
+        int32_t bytes;
+        int type;
+        if (!VM_ConstantAt(b, Next(a), &run->c, &bytes, &count, &type)) return false;
+        d = At(b, Next(a) + bytes);
+        if (!IsArithK(d, type)) return false;
+        run->ref = 0;
+        run->scope = 0;
+    }
+    const Insn e = At(b, Next(d));
+    if (!IsFieldAccess(e, VMOP_POP, false) || int16_t(e.word & 0xFFFF) != int16_t(a.word & 0xFFFF) || e.ref != a.ref)
+        return false;
+    run->op = uint8_t(d.word >> 24);
+    run->len = Next(e) - offset;
+    run->count = uint8_t(count + 3);
     return true;
 }
 // push.v X; constant; add|sub|mul; pop.v.v Y (a whole local).
@@ -1039,6 +1073,15 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
                 e.ref == a.ref)
                 return VM_SLOT_FIELD_ARITH_STORE;
         }
+        VMFusedRun fr;
+        if (MatchCompareBranchK(b, offset, &fr, true)) {
+            if (run) *run = fr;
+            return VM_SLOT_FIELD_K_COMPARE;
+        }
+        if (MatchFieldUpdate(b, offset, &fr)) {
+            if (run) *run = fr;
+            return VM_SLOT_FIELD_UPDATE;
+        }
         return VM_SLOT_PUSH_FIELD;
     }
     if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
@@ -1132,9 +1175,10 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
-    nullptr, nullptr,      // (unused)
     // VM_SLOT_KV_COMPARE_BF_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,               // VM_SLOT_FIELD_K_COMPARE (the push's own handler)
+    nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
     nullptr, nullptr, nullptr,  // VM_SLOT_KV_ARITH_PUSH, _SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -196,7 +196,20 @@ inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
     if (scope == VM_SCOPE_GLOBAL) return Variable_GlobalObject();
     CInstance* inst = scope == VM_SCOPE_SELF ? f->self : f->other;
     if (!inst) return nullptr;
-    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+    InstanceWorld* const w = g_InstanceWorld;
+    return !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(inst) : w->AsObject(inst);
+}
+// A whole built-in variable of self or other whose getter gives a float member of a room instance
+// (BuiltinVariableRecord::floatField), read from the member as the getter gives it; false for any other.
+inline bool ReadFloatBuiltin(const VMExecFrame* f, int16_t scope, uint32_t id, double* out) {
+    CInstance* const inst = scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
+    if (!inst || id >= uint32_t(BuiltinVariable_Count())) return false;
+    const uint32_t offset = BuiltinVariable_Records()[id].floatField;
+    if (offset == 0 || reinterpret_cast<const QDObjectBase*>(inst)->kind != OBJECT_KIND_INSTANCE) return false;
+    float member;
+    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + offset, sizeof member);
+    *out = member;
+    return true;
 }
 // The slot of an object's variable (the id's slot) that exists already, dense or in the sparse map (room
 // instances keep theirs there), or null when the general path must decide: an object without variables,
@@ -205,7 +218,7 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
     if (!o || slot < 0 || o->slotCount == 0) return nullptr;
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
-    return o->slotMap ? o->slotMap->Find(slot) : nullptr;
+    return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache

@@ -293,13 +293,17 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_METHOD_RUN = 106,            // argument pushes, the object twice, its member, call.v (VMMethodRun)
     // call.i of a script whose entry is `if (X <cmp> C) return Y` over its arguments (set when resolved)
     VM_SLOT_CALL_GUARD = 107,
-    // (108, 109 unused)
     // A VM_SLOT_K_COMPARE_FIRST .. LAST run of bf over a constant converted to a value (five instructions,
     // as `if` and loop tests have them), by comparison kind (VM_KCompareBranchSlot): where the test goes on
     // needs no read of the run's record.
-    VM_SLOT_KV_COMPARE_BF_FIRST = 110,
-    VM_SLOT_KV_COMPARE_BF_LAST = 115,
-    // VM_SLOT_K_ARITH_PUSH, _SUB, _MUL over a constant converted to a value (four instructions), as above
+    VM_SLOT_KV_COMPARE_BF_FIRST = 108,
+    VM_SLOT_KV_COMPARE_BF_LAST = 113,
+    // Runs that start with push.v F, F a whole self, other or global variable or a built-in variable of
+    // self or other (VMFusedRun):
+    VM_SLOT_FIELD_K_COMPARE = 114,       // push.v F; constant; set; bt|bf
+    VM_SLOT_FIELD_UPDATE = 115,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
+    // VM_SLOT_K_ARITH_PUSH, _SUB, _MUL over a constant converted to a value (four instructions): where the
+    // run goes on needs no read of its record
     VM_SLOT_KV_ARITH_PUSH = 116,
     VM_SLOT_KV_ARITH_PUSH_SUB = 117,
     VM_SLOT_KV_ARITH_PUSH_MUL = 118,

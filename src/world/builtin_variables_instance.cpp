@@ -1,7 +1,9 @@
 // The instance built-in variables: getters and setters of the fields of the instance running the code.
 // Setters that change geometry keep the derived state right (motion fields, the bounding box and the
 // collision tree, the instance's layer); physics variables drive the body through the physics hooks.
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/error_report.h"
@@ -70,6 +72,15 @@ bool CallF(CInstance* self, int32_t, RValue* v) {
     SELF_OR_FAIL();
     (self->*M)(float(Variable_Number(v)));
     return true;
+}
+
+// A float member's variable: its getter, and the member's place noted for the interpreter, which reads it
+// there itself (the Itanium C++ ABI represents a pointer to a data member as the member's byte offset).
+template <float CInstance::*F>
+void AddFloat(const char* name, BuiltinVariableSetter setter) {
+    static_assert(sizeof(F) == sizeof(ptrdiff_t));
+    BuiltinVariable_Add(name, GetF<F>, setter);
+    BuiltinVariable_SetFloatField(name, uint32_t(std::bit_cast<ptrdiff_t>(F)));
 }
 
 bool SetX(CInstance* self, int32_t, RValue* v) {
@@ -274,55 +285,55 @@ bool SetPhysics(CInstance* self, int32_t, RValue* v) {
 
 void Variable_BuiltIn_RegisterInstance() {
     auto add = BuiltinVariable_Add;
-    add("x", GetF<&CInstance::x>, SetX);
-    add("y", GetF<&CInstance::y>, SetY);
-    add("xprevious", GetF<&CInstance::xprevious>, SetF<&CInstance::xprevious>);
-    add("yprevious", GetF<&CInstance::yprevious>, SetF<&CInstance::yprevious>);
-    add("xstart", GetF<&CInstance::xstart>, SetF<&CInstance::xstart>);
-    add("ystart", GetF<&CInstance::ystart>, SetF<&CInstance::ystart>);
-    add("hspeed", GetF<&CInstance::hspeed>, CallF<&CInstance::SetHspeed>);
-    add("vspeed", GetF<&CInstance::vspeed>, CallF<&CInstance::SetVspeed>);
-    add("direction", GetF<&CInstance::direction>, CallF<&CInstance::SetDirection>);
-    add("speed", GetF<&CInstance::speed>, CallF<&CInstance::SetSpeed>);
-    add("friction", GetF<&CInstance::friction>, SetF<&CInstance::friction>);
-    add("gravity", GetF<&CInstance::gravity>, SetF<&CInstance::gravity>);
-    add("gravity_direction", GetF<&CInstance::gravity_direction>, SetF<&CInstance::gravity_direction>);
+    AddFloat<&CInstance::x>("x", SetX);
+    AddFloat<&CInstance::y>("y", SetY);
+    AddFloat<&CInstance::xprevious>("xprevious", SetF<&CInstance::xprevious>);
+    AddFloat<&CInstance::yprevious>("yprevious", SetF<&CInstance::yprevious>);
+    AddFloat<&CInstance::xstart>("xstart", SetF<&CInstance::xstart>);
+    AddFloat<&CInstance::ystart>("ystart", SetF<&CInstance::ystart>);
+    AddFloat<&CInstance::hspeed>("hspeed", CallF<&CInstance::SetHspeed>);
+    AddFloat<&CInstance::vspeed>("vspeed", CallF<&CInstance::SetVspeed>);
+    AddFloat<&CInstance::direction>("direction", CallF<&CInstance::SetDirection>);
+    AddFloat<&CInstance::speed>("speed", CallF<&CInstance::SetSpeed>);
+    AddFloat<&CInstance::friction>("friction", SetF<&CInstance::friction>);
+    AddFloat<&CInstance::gravity>("gravity", SetF<&CInstance::gravity>);
+    AddFloat<&CInstance::gravity_direction>("gravity_direction", SetF<&CInstance::gravity_direction>);
     add("object_index", GetI<&CInstance::object_index>, nullptr);
     add("id", GetI<&CInstance::id>, nullptr);
     add("alarm", GetAlarm, SetAlarm);
     add("solid", GetFlag<&CInstance::solid>, SetNonZeroFlag<&CInstance::solid>);
     add("visible", GetFlag<&CInstance::visible>, SetNonZeroFlag<&CInstance::visible>);
     add("persistent", GetFlag<&CInstance::persistent>, SetNonZeroFlag<&CInstance::persistent>);
-    add("depth", GetF<&CInstance::depth>, SetDepth);
+    AddFloat<&CInstance::depth>("depth", SetDepth);
     add("bbox_left", GetBBoxSide<0>, nullptr);
     add("bbox_right", GetBBoxSide<1>, nullptr);
     add("bbox_top", GetBBoxSide<2>, nullptr);
     add("bbox_bottom", GetBBoxSide<3>, nullptr);
     add("sprite_index", GetI<&CInstance::sprite_index>, SetSpriteIndex);
-    add("image_index", GetF<&CInstance::image_index>, SetF<&CInstance::image_index>);
+    AddFloat<&CInstance::image_index>("image_index", SetF<&CInstance::image_index>);
     add("image_single", GetImageSingle, SetImageSingle);
     add("image_number", GetImageNumber, nullptr);
     add("sprite_width", GetSpriteMeasure<0>, nullptr);
     add("sprite_height", GetSpriteMeasure<1>, nullptr);
     add("sprite_xoffset", GetSpriteMeasure<2>, nullptr);
     add("sprite_yoffset", GetSpriteMeasure<3>, nullptr);
-    add("image_xscale", GetF<&CInstance::image_xscale>, CallF<&CInstance::SetImageXscale>);
-    add("image_yscale", GetF<&CInstance::image_yscale>, CallF<&CInstance::SetImageYscale>);
-    add("image_angle", GetF<&CInstance::image_angle>, CallF<&CInstance::SetImageAngle>);
-    add("image_alpha", GetF<&CInstance::image_alpha>, SetF<&CInstance::image_alpha>);
+    AddFloat<&CInstance::image_xscale>("image_xscale", CallF<&CInstance::SetImageXscale>);
+    AddFloat<&CInstance::image_yscale>("image_yscale", CallF<&CInstance::SetImageYscale>);
+    AddFloat<&CInstance::image_angle>("image_angle", CallF<&CInstance::SetImageAngle>);
+    AddFloat<&CInstance::image_alpha>("image_alpha", SetF<&CInstance::image_alpha>);
     add("image_blend", GetImageBlend, SetImageBlend);
-    add("image_speed", GetF<&CInstance::image_speed>, SetF<&CInstance::image_speed>);
+    AddFloat<&CInstance::image_speed>("image_speed", SetF<&CInstance::image_speed>);
     add("mask_index", GetI<&CInstance::mask_index>, SetMaskIndex);
     add("path_index", GetI<&CInstance::path_index>, nullptr);
-    add("path_position", GetF<&CInstance::path_position>, SetPathPosition);
-    add("path_positionprevious", GetF<&CInstance::path_positionprevious>, SetPathPositionPrevious);
-    add("path_speed", GetF<&CInstance::path_speed>, SetF<&CInstance::path_speed>);
-    add("path_scale", GetF<&CInstance::path_scale>, SetF<&CInstance::path_scale>);
-    add("path_orientation", GetF<&CInstance::path_orientation>, SetF<&CInstance::path_orientation>);
+    AddFloat<&CInstance::path_position>("path_position", SetPathPosition);
+    AddFloat<&CInstance::path_positionprevious>("path_positionprevious", SetPathPositionPrevious);
+    AddFloat<&CInstance::path_speed>("path_speed", SetF<&CInstance::path_speed>);
+    AddFloat<&CInstance::path_scale>("path_scale", SetF<&CInstance::path_scale>);
+    AddFloat<&CInstance::path_orientation>("path_orientation", SetF<&CInstance::path_orientation>);
     add("path_endaction", GetI<&CInstance::path_endaction>, SetRoundedAsFloat<&CInstance::path_endaction>);
     add("timeline_index", GetI<&CInstance::timeline_index>, SetRoundedAsFloat<&CInstance::timeline_index>);
-    add("timeline_position", GetF<&CInstance::timeline_position>, SetF<&CInstance::timeline_position>);
-    add("timeline_speed", GetF<&CInstance::timeline_speed>, SetF<&CInstance::timeline_speed>);
+    AddFloat<&CInstance::timeline_position>("timeline_position", SetF<&CInstance::timeline_position>);
+    AddFloat<&CInstance::timeline_speed>("timeline_speed", SetF<&CInstance::timeline_speed>);
     add("timeline_running", GetFlag<&CInstance::timeline_running>, SetRoundedFlag<&CInstance::timeline_running>);
     add("timeline_loop", GetFlag<&CInstance::timeline_loop>, SetRoundedFlag<&CInstance::timeline_loop>);
     add("async_load", GetAsyncLoad, nullptr);

@@ -12,6 +12,7 @@
 namespace {
 class RoomInstanceWorld : public InstanceWorld {
 public:
+    RoomInstanceWorld() { objectAtInstance = true; }
     QDObjectBase* AsObject(CInstance* inst) override { return inst; }
     CInstance* Find(int32_t id) override { return InstanceMap_Find(id); }
     bool IsMarked(CInstance* inst) override { return inst->marked != 0; }

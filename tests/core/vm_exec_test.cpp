@@ -1027,6 +1027,37 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "end: push.v $x$ scope={S} id=100000\nret.v",
         ".locals 1\n{K:2}{V}pop.v.v $i$ scope=local\npush.v $s$ scope={S} id=100001\npush.v $i$ scope=local\nadd.v.v\n"
         "pop.v.v $s$ scope={S} id=100001\npush.v $s$ scope={S} id=100001\nret.v",
+        // a field tested against a constant, taken and not (bf, bt), w set where a test went
+        "push.v $x$ scope={S} id=100000\n{K:6}set.{T}.v gt\nbf no\n{K:1}{V}pop.v.v $x$ scope={S} id=100000\n"
+        "no: push.v $x$ scope={S} id=100000\n{K:5}set.{T}.v ge\nbt yes\n{K:9}{V}pop.v.v $w$ scope={S} id=100002\n"
+        "yes: push.v $x$ scope={S} id=100000\n{K:7}set.{T}.v ne\nbf end\n{K:3}{V}pop.v.v $w$ scope={S} id=100002\n"
+        "end: push.v $w$ scope={S} id=100002\nret.v",
+        // a string field and an unset one tested: what the comparison makes of them
+        "push.v $s$ scope={S} id=100001\n{K:4}set.{T}.v lt\nbf e\npush.i 1\nret.i\ne: push.i 2\nret.i",
+        "push.v $u$ scope={S} id=100003\n{K:4}set.{T}.v lt\nbf e\npush.i 1\nret.i\ne: push.i 2\nret.i",
+        // fields updated by constants (every operation) and by fields of the same and of another scope
+        "push.v $x$ scope={S} id=100000\n{K:3}sub.{T}.v\npop.v.v $x$ scope={S} id=100000\npush.v $x$ scope={S} id=100000\n"
+        "{K:4}mul.{T}.v\npop.v.v $x$ scope={S} id=100000\npush.v $x$ scope={S} id=100000\n{K:2}add.{T}.v\n"
+        "pop.v.v $x$ scope={S} id=100000\n{K:3}{V}pop.v.v $w$ scope={S} id=100002\npush.v $x$ scope={S} id=100000\n"
+        "push.v $w$ scope={S} id=100002\nsub.v.v\npop.v.v $x$ scope={S} id=100000\npush.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\nmul.v.v\npop.v.v $x$ scope={S} id=100000\npush.v $w$ scope={S} id=100002\n"
+        "push.v $x$ scope=-5 id=100000\nadd.v.v\npop.v.v $w$ scope={S} id=100002\npush.v $x$ scope={S} id=100000\nret.v",
+        // a field updated by a string field, by an unset one, and a string field updated by a constant
+        "push.v $x$ scope={S} id=100000\npush.v $s$ scope={S} id=100001\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\nret.v",
+        "push.v $x$ scope={S} id=100000\npush.v $u$ scope={S} id=100003\nadd.v.v\npop.v.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope={S} id=100000\nret.v",
+        "push.v $s$ scope={S} id=100001\n{K:2}add.{T}.v\npop.v.v $s$ scope={S} id=100001\npush.v $s$ scope={S} id=100001\n"
+        "ret.v",
+        // a bool field updated and tested; a field counting to 5000 in a loop of its own (past the message
+        // pump's count of branches)
+        "push.v $x$ scope={S} id=100000\npush.v $x$ scope={S} id=100000\nset.v.v eq\nconv.b.v\n"
+        "pop.v.v $w$ scope={S} id=100002\npush.v $w$ scope={S} id=100002\n{K:1}set.{T}.v eq\nbf e\n"
+        "push.v $w$ scope={S} id=100002\n{K:2}add.{T}.v\npop.v.v $w$ scope={S} id=100002\n"
+        "e: push.v $w$ scope={S} id=100002\nret.v",
+        "{K:0}{V}pop.v.v $w$ scope={S} id=100002\ntop: push.v $w$ scope={S} id=100002\n{K:5000}set.{T}.v lt\nbf end\n"
+        "push.v $w$ scope={S} id=100002\n{K:1}add.{T}.v\npop.v.v $w$ scope={S} id=100002\nb top\n"
+        "end: push.v $w$ scope={S} id=100002\nret.v",
     };
     const std::vector<std::string> methodTemplates = {
         // obj.add(v): the member read off the object on the stack, then callv on the object
@@ -1188,6 +1219,18 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(update->code->slots[0], VM_SLOT_FIELD_ARITH_STORE);
     EXPECT_EQ(update->code->slots[4], VM_SLOT_PUSH_FIELD);
     EXPECT_EQ(update->code->slots[8], VM_SLOT_PUSH_FIELD);
+    // A field tested against a constant, and one updated by a constant or a field, are one step each; an
+    // update stored to another variable is not.
+    CCode* runs = vm.Code("push.v $x$ scope=-1 id=100000\npush.i.e 3\nconv.i.v\nset.v.v lt\nbf e\n"
+                          "push.v $x$ scope=-2 id=100000\npush.d 2\nmul.d.v\npop.v.v $x$ scope=-2 id=100000\n"
+                          "push.v $x$ scope=-5 id=100000\npush.v $y$ scope=-1 id=100001\nsub.v.v\n"
+                          "pop.v.v $x$ scope=-5 id=100000\npush.v $x$ scope=-1 id=100000\npush.i 1\nadd.i.v\n"
+                          "pop.v.v $y$ scope=-1 id=100001\ne: push.i 0\nret.i");
+    runs->code->Predecode();
+    EXPECT_EQ(runs->code->slots[0], VM_SLOT_FIELD_K_COMPARE);
+    EXPECT_EQ(runs->code->slots[5], VM_SLOT_FIELD_UPDATE);
+    EXPECT_EQ(runs->code->slots[9], VM_SLOT_FIELD_UPDATE);
+    EXPECT_EQ(runs->code->slots[13], VM_SLOT_PUSH_FIELD);
     // A member read for its value, not called.
     CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
     member->code->Predecode();
