@@ -209,6 +209,7 @@ void VMBuffer::PredecodeWords() {
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
         if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR ||
             slot == VM_SLOT_K_ARITH_PUSH_SUB || slot == VM_SLOT_K_ARITH_PUSH_MUL ||
+            (slot >= VM_SLOT_KV_ARITH_PUSH && slot <= VM_SLOT_KV_ARITH_PUSH_MUL) ||
             VM_IsKCompareBranchSlot(slot) || slot == VM_SLOT_FIELD_K_COMPARE || slot == VM_SLOT_FIELD_UPDATE) {
             runs.emplace_back(i, run);
         }

@@ -955,6 +955,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH_ADD;
         table[VM_SLOT_K_ARITH_PUSH_SUB] = &&L_K_ARITH_PUSH_SUB;
         table[VM_SLOT_K_ARITH_PUSH_MUL] = &&L_K_ARITH_PUSH_MUL;
+        table[VM_SLOT_KV_ARITH_PUSH] = &&L_KV_ARITH_PUSH_ADD;
+        table[VM_SLOT_KV_ARITH_PUSH_SUB] = &&L_KV_ARITH_PUSH_SUB;
+        table[VM_SLOT_KV_ARITH_PUSH_MUL] = &&L_KV_ARITH_PUSH_MUL;
         table[VM_SLOT_PUSH_INT] = &&L_PUSH_INT;
         table[VM_SLOT_PUSH_LONG] = &&L_PUSH_LONG;
         table[VM_SLOT_PUSH_IMM] = &&L_PUSH_IMM;
@@ -1448,7 +1451,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
 #undef QD_STEP_TO_TEST
 #undef QD_K_STORE_OPERANDS
             // push.v X; a constant; add|sub|mul, a block per operation
-#define QD_K_ARITH_PUSH(OP)                                                                                 \
+#define QD_K_ARITH_PUSH(OP, COUNT)                                                                          \
     {                                                                                                       \
         const VMFusedRun* u = VM_FusedRunAt(slots, idx);                                                    \
         word = VM_ReadU32(at);                                                                              \
@@ -1458,15 +1461,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         sp -= 16;                                                                                           \
         StoreRealCell(sp, LoopOp(OP, x, u->c));                                                             \
         at += u->len;                                                                                       \
-        idx += u->count;                                                                                    \
+        idx += (COUNT);                                                                                     \
         /* An argument computed for a script call: the call without a dispatch between. */                 \
         if (slots[idx] == VM_SLOT_CALL_SCRIPT) goto L_CALL_SCRIPT;                                          \
         if (slots[idx] == VM_SLOT_CALL_GUARD) goto L_CALL_GUARD;                                            \
         DISPATCH();                                                                                         \
     }
-            L_K_ARITH_PUSH_ADD: QD_K_ARITH_PUSH(VMOP_ADD)
-            L_K_ARITH_PUSH_SUB: QD_K_ARITH_PUSH(VMOP_SUB)
-            L_K_ARITH_PUSH_MUL: QD_K_ARITH_PUSH(VMOP_MUL)
+            L_K_ARITH_PUSH_ADD: QD_K_ARITH_PUSH(VMOP_ADD, u->count)
+            L_K_ARITH_PUSH_SUB: QD_K_ARITH_PUSH(VMOP_SUB, u->count)
+            L_K_ARITH_PUSH_MUL: QD_K_ARITH_PUSH(VMOP_MUL, u->count)
+            // (a constant converted to a value: four instructions, where the run goes on known without a read)
+            L_KV_ARITH_PUSH_ADD: QD_K_ARITH_PUSH(VMOP_ADD, 4)
+            L_KV_ARITH_PUSH_SUB: QD_K_ARITH_PUSH(VMOP_SUB, 4)
+            L_KV_ARITH_PUSH_MUL: QD_K_ARITH_PUSH(VMOP_MUL, 4)
 #undef QD_K_ARITH_PUSH
             L_K_PUSH_VAR: {
                 // a constant and its conversion to a number value

@@ -1004,6 +1004,10 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     Insn d;
     if (MatchArithK(b, offset, &run, &d) && (d.word >> 24) != VMOP_SET) {
         if (out) *out = run;
+        if (run.count == 4)
+            return run.op == VMOP_SUB   ? VM_SLOT_KV_ARITH_PUSH_SUB
+                   : run.op == VMOP_MUL ? VM_SLOT_KV_ARITH_PUSH_MUL
+                                        : VM_SLOT_KV_ARITH_PUSH;
         return run.op == VMOP_SUB ? VM_SLOT_K_ARITH_PUSH_SUB : run.op == VMOP_MUL ? VM_SLOT_K_ARITH_PUSH_MUL
                                                                                 : VM_SLOT_K_ARITH_PUSH;
     }
@@ -1175,5 +1179,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,               // VM_SLOT_FIELD_K_COMPARE (the push's own handler)
     nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
+    nullptr, nullptr, nullptr,  // VM_SLOT_KV_ARITH_PUSH, _SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

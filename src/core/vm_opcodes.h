@@ -302,9 +302,14 @@ enum VMHandlerSlot : uint8_t {
     // self or other (VMFusedRun):
     VM_SLOT_FIELD_K_COMPARE = 114,       // push.v F; constant; set; bt|bf
     VM_SLOT_FIELD_UPDATE = 115,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
-    VM_SLOT_COUNT = 116,
+    // VM_SLOT_K_ARITH_PUSH, _SUB, _MUL over a constant converted to a value (four instructions): where the
+    // run goes on needs no read of its record
+    VM_SLOT_KV_ARITH_PUSH = 116,
+    VM_SLOT_KV_ARITH_PUSH_SUB = 117,
+    VM_SLOT_KV_ARITH_PUSH_MUL = 118,
+    VM_SLOT_COUNT = 119,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 116,
+    VM_SLOT_END = 119,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

@@ -959,6 +959,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         bf->code->Predecode();
         EXPECT_EQ(bf->code->slots[0], f == 5 ? VM_SLOT_KV_COMPARE_BF_FIRST + (VMCMP_GE - VMCMP_LT)
                                              : VM_KCompareBranchSlot(VMCMP_GE, false)) << f;
+        // and a pushed difference: its own slot likewise
+        CCode* sub = vm.Code(expand(".locals 2\npush.v $x$ scope=local\n{K:2}sub.{T}.v\nret.v", forms[f], f));
+        sub->code->Predecode();
+        EXPECT_EQ(sub->code->slots[0], f == 5 ? VM_SLOT_KV_ARITH_PUSH_SUB : VM_SLOT_K_ARITH_PUSH_SUB) << f;
     }
 }
 
