@@ -970,6 +970,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
         table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
         table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
+        table[VM_SLOT_FIELD_V_COMPARE] = &&L_FIELD_V_COMPARE;
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1865,6 +1866,43 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 ++bc;
                 ClearReadErrors();
                 if (TestValues(run->op, tested, run->c) == (run->taken != 0)) {
+                    at = code + run->targetPc;
+                    idx = run->targetIdx;
+                } else {
+                    at += run->len;
+                    idx += run->count;
+                }
+                DISPATCH();
+            }
+            L_FIELD_V_COMPARE: {
+                // push.v F; push.v G; set; bt|bf over reals, G a whole variable of self, other or the global
+                // object (or a float built-in one), or a whole local or argument
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                const int16_t scope = int16_t(word & 0xFFFF);
+                double l, r;
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, &l)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
+                    if (!v || !RealKind(v->kind)) goto L_PUSH_FIELD;
+                    l = v->val;
+                }
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                const int16_t gs = run->scope;
+                if (gs == VM_SCOPE_LOCAL || gs == VM_SCOPE_ARGUMENT) {
+                    if (!ReadRealAt(lslots, lcap, args, uint16_t(gs), run->ref, &r)) goto L_PUSH_FIELD;
+                } else if ((run->ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, gs, run->ref & VMREF_ID_MASK, &r)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* g = FieldSlot(FieldObject(f, gs), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
+                }
+                if (((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;  // the message pump: instruction by instruction
+                ++bc;
+                ClearReadErrors();
+                if (TestDiff(run->op, l - r) == (run->taken != 0)) {
                     at = code + run->targetPc;
                     idx = run->targetIdx;
                 } else {

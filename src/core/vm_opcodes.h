@@ -297,9 +297,10 @@ enum VMHandlerSlot : uint8_t {
     // self or other (VMFusedRun):
     VM_SLOT_FIELD_K_COMPARE = 120,       // push.v F; constant; set; bt|bf
     VM_SLOT_FIELD_UPDATE = 121,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
-    VM_SLOT_COUNT = 122,
+    VM_SLOT_FIELD_V_COMPARE = 122,       // push.v F; push.v G (whole variable, local or argument); set; bt|bf
+    VM_SLOT_COUNT = 123,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 122,
+    VM_SLOT_END = 123,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
