@@ -241,7 +241,8 @@ void VMBuffer::PredecodeWords() {
     // Script calls keep their resolved callee beside their slot, fused runs what they read: the records are
     // there before any of them runs.
     bool calls = false;
-    for (int32_t i = 0; i < count && !calls; ++i) calls = slots[i] == VM_SLOT_CALL_SCRIPT || slots[i] == VM_SLOT_CALL_VALUE;
+    for (int32_t i = 0; i < count && !calls; ++i)
+        calls = slots[i] == VM_SLOT_CALL_SCRIPT || slots[i] == VM_SLOT_CALL_VALUE || slots[i] == VM_SLOT_CALL_RUN;
     if (calls || !runs.empty()) {
         const size_t recordBytes = kVMSlotRecordSize * size_t(count + 1);
         slotsBlock = static_cast<uint8_t*>(MemoryManager_Alloc(recordBytes + size_t(count + 1), "VMBuffer", __LINE__, true));
@@ -251,6 +252,16 @@ void VMBuffer::PredecodeWords() {
         for (int32_t i = 0; i < count; ++i)
             if (slots[i] == VM_SLOT_CALL_SCRIPT) new (VM_CallSiteAt(slots, i)) VMCallSite();
             else if (slots[i] == VM_SLOT_CALL_VALUE) new (VM_MethodSiteAt(slots, i)) VMMethodSite();
+        // (a call run's first push may have a run of its own, which the record also holds)
+        for (int32_t i = 0; i < count; ++i)
+            if (slots[i] == VM_SLOT_CALL_RUN) new (VM_FusedRunAt(slots, i)) VMFusedRun();
         for (const auto& [i, run] : runs) new (VM_FusedRunAt(slots, i)) VMFusedRun(run);
+        for (int32_t i = 0; i < count; ++i)
+            if (slots[i] == VM_SLOT_CALL_RUN) {
+                VMFusedRun* const r = VM_FusedRunAt(slots, i);
+                r->plan = loopPlans[i];
+                r->planLen = static_cast<const VMCallRun*>(loopPlans[i])->len;
+                r->planCount = static_cast<const VMCallRun*>(loopPlans[i])->count;
+            }
     }
 }

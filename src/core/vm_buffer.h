@@ -223,6 +223,11 @@ struct VMCallOperand {
     double c = 0;
 };
 constexpr int kVMCallRunArgsMax = 6;
+constexpr int kVMBoundConstBase = kVMCallRunArgsMax;
+constexpr int kVMBoundRegisters = kVMBoundConstBase + kVMCallRunArgsMax + 2 * kVMPureStepsMax;
+// A bound run's operations by count and opcodes, one entry of the loop's each: one operation (4 entries
+// from 0: add, sub, mul, div), two (16 from 4, the first's opcode the major), none or more than two (the last).
+constexpr int kVMBoundShapes = 21;
 struct VMCallRun {
     int32_t callPc = 0, callIdx = 0;  // the call.i (its VMCallSite)
     int32_t len = 0, count = 0;       // bytes and instructions of the run
@@ -238,19 +243,20 @@ struct VMCallRun {
     // kVMBoundConstBase the constants (the pushed ones and the body's), then the operations' results; any
     // other callee (kCallRunGeneral) takes the run over cells.
     uint8_t bound = 0;
-    uint8_t boundReads = 0, boundConsts = 0, boundOpCount = 0, boundResult = 0;
+    uint8_t boundReads = 0, boundOpCount = 0, boundResult = 0;
+    uint8_t boundShape = 0;  // the operations' entry (kVMBoundShapes)
     bool boundClears = false;  // the run or the body reads a variable: the read errors are cleared
     // Each read's cell: the locals' slots in the dense slots first (boundLocalReads of them), then the
     // arguments' numbers.
     uint8_t boundLocalReads = 0;
     uint32_t boundLocalLimit = 0;  // the highest local slot read, plus one (one bounds check for all)
     uint32_t boundCell[kVMCallRunArgsMax];
-    double boundConstants[kVMCallRunArgsMax + kVMPureStepsMax];
     VMPureOp boundOps[kVMPureStepsMax];
+    // The register file, its constants placed once by the binding: a run's operations call nothing, so
+    // no other run of this one can begin before they end.
+    mutable double boundRegs[kVMBoundRegisters];
 };
 constexpr uint8_t kCallRunUnbound = 0, kCallRunBound = 1, kCallRunGeneral = 2;
-constexpr int kVMBoundConstBase = kVMCallRunArgsMax;
-constexpr int kVMBoundRegisters = kVMBoundConstBase + kVMCallRunArgsMax + 2 * kVMPureStepsMax;
 // Binds a call run to its site's pure body (null: none): the run's bound form and its state.
 void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure);
 // The call run at an offset of a buffer whose slots are chosen (memory-manager block the buffer frees),
@@ -290,10 +296,17 @@ struct VMFusedRun {
     uint8_t op = 0;      // add, sub or mul opcode; for a compare-and-branch run the comparison kind
     uint8_t taken = 0;   // compare-and-branch: the comparison's result that takes the branch
     uint8_t count = 0;   // instructions of the run
+    // store loop: the test at the target reads the variable stored (the step hands it the value)
+    uint8_t testsStored = 0;
+    uint8_t selfStore = 0;  // arith-store runs: X is the local stored (read where it is stored)
     int32_t len = 0;     // bytes of the run
     int32_t targetPc = 0, targetIdx = 0;  // the branch's target (compare-and-branch, store loop)
     // A field update's right operand: a variable of this scope (ref), else (0) the constant c.
     int16_t scope = 0;
+    // A call run at this instruction (VM_SLOT_CALL_RUN): its plan, found with no load chain through the code,
+    // and its bytes and instructions (where the loop goes on, one load from the position)
+    const void* plan = nullptr;
+    int32_t planLen = 0, planCount = 0;
 };
 // A numeric constant at an offset in one of those forms: its value, its bytes and instructions, and the
 // stack type of the item it leaves (VMT_DOUBLE, VMT_INT, VMT_LONG, or VMT_VAR when converted). False when

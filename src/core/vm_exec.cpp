@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "core/code.h"
@@ -888,8 +889,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
     static void* table[VM_SLOT_END + 1];
-    // The compare-and-branch blocks' entries past the read of their variable (null for other slots): a
-    // loop's step that stored that variable goes on there with the value it stored.
+    // The compare-and-branch blocks' entries past the read of their variable (any other slot's own entry):
+    // a loop's step that stored that variable goes on there with the value it stored.
     static void* knownEntry[VM_SLOT_END + 1];
     static bool tableMade = false;
     if (__builtin_expect(!tableMade, 0)) {
@@ -938,6 +939,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         knownEntry[VM_SLOT_K_COMPARE_BRANCH] = &&K_K_COMPARE_BRANCH;
         QD_COMPARE_SLOTS(K, VM_SLOT_K_COMPARE_FIRST, VM_SLOT_K_COMPARE_LAST)
 #undef QD_COMPARE_SLOTS
+        {
+            void* const compares[] = {&&L_KV_LT_BF, &&L_KV_LE_BF, &&L_KV_EQ_BF,
+                                      &&L_KV_NE_BF, &&L_KV_GE_BF, &&L_KV_GT_BF};
+            void* const known[] = {&&K_KV_LT_BF, &&K_KV_LE_BF, &&K_KV_EQ_BF,
+                                   &&K_KV_NE_BF, &&K_KV_GE_BF, &&K_KV_GT_BF};
+            static_assert(VM_SLOT_KV_COMPARE_BF_LAST - VM_SLOT_KV_COMPARE_BF_FIRST + 1 == std::size(compares));
+            for (size_t i = 0; i < std::size(compares); ++i) {
+                table[VM_SLOT_KV_COMPARE_BF_FIRST + i] = compares[i];
+                knownEntry[VM_SLOT_KV_COMPARE_BF_FIRST + i] = known[i];
+            }
+        }
         table[VM_SLOT_K_ARITH_STORE] = &&L_K_ARITH_STORE;
         table[VM_SLOT_K_STORE_LOOP] = &&L_K_STORE_LOOP;
         table[VM_SLOT_K_ARITH_PUSH] = &&L_K_ARITH_PUSH_ADD;
@@ -971,6 +983,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
         table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
         table[VM_SLOT_FIELD_V_COMPARE] = &&L_FIELD_V_COMPARE;
+    }
+    if (__builtin_expect(!tableMade, 0)) {
+        // Any other slot: a step goes on at its own entry.
+        for (int s = 0; s <= VM_SLOT_END; ++s)
+            if (!knownEntry[s]) knownEntry[s] = table[s];
     }
     tableMade = true;
     // The fast paths keep the position (at: the instruction's address, its offset at - code) and idx
@@ -1112,10 +1129,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
         if (!ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &tested)) goto general; \
-    KNOWN: /* (a loop's step enters here with X's value in hand) */                    \
+        ClearReadErrors();                                                              \
+    KNOWN: /* (a loop's step enters here with X's value in hand, the read errors cleared) */ \
         if (((bc + 1) & 4095u) == 0) goto general; /* the message pump: the general path */ \
         ++bc;                                                                           \
-        ClearReadErrors();                                                              \
         if (TestValues(KIND, tested, C) == (TAKEN)) {                                   \
             at = TARGET_AT;                                                             \
             idx = TARGET_IDX;                                                           \
@@ -1151,6 +1168,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             QD_COMPARE_BLOCKS(K, QD_K_COMPARE)
             L_K_COMPARE_BRANCH: QD_K_COMPARE(VM_FusedRunAt(slots, idx)->op, VM_FusedRunAt(slots, idx)->taken != 0,
                                              K_K_COMPARE_BRANCH)
+// bf over a converted constant: five instructions
+#define QD_KV_COMPARE(KIND, KNOWN)                                                                            \
+    QD_COMPARE_RUN(KIND, false, VM_FusedRunAt(slots, idx)->c, code + VM_FusedRunAt(slots, idx)->targetPc,      \
+                   VM_FusedRunAt(slots, idx)->targetIdx, VM_FusedRunAt(slots, idx)->len, 5, KNOWN)
+            L_KV_LT_BF: QD_KV_COMPARE(VMCMP_LT, K_KV_LT_BF)
+            L_KV_LE_BF: QD_KV_COMPARE(VMCMP_LE, K_KV_LE_BF)
+            L_KV_EQ_BF: QD_KV_COMPARE(VMCMP_EQ, K_KV_EQ_BF)
+            L_KV_NE_BF: QD_KV_COMPARE(VMCMP_NE, K_KV_NE_BF)
+            L_KV_GE_BF: QD_KV_COMPARE(VMCMP_GE, K_KV_GE_BF)
+            L_KV_GT_BF: QD_KV_COMPARE(VMCMP_GT, K_KV_GT_BF)
+#undef QD_KV_COMPARE
 #undef QD_COMPARE_BLOCKS
 #undef QD_K_COMPARE
 #undef QD_D_COMPARE
@@ -1217,11 +1245,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
 // to it on its next pass.
 #define QD_STEP_TO_TEST(REF, VALUE)                                                                \
     do {                                                                                           \
-        void* const known = knownEntry[slots[idx]];                                                \
-        if (known && int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                         \
+        if (int16_t(VM_ReadU32(at) & 0xFFFF) == VM_SCOPE_LOCAL &&                                  \
             ((VM_ReadU32(at + 4) ^ (REF)) & VMREF_ID_MASK) == 0) {                                 \
             tested = (VALUE);                                                                      \
-            goto* known;                                                                           \
+            goto* knownEntry[slots[idx]];                                                          \
         }                                                                                          \
         goto* table[slots[idx]];                                                                   \
     } while (0)
@@ -1375,13 +1402,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
             // (their compare-and-branch runs are with push.d's above)
+// An arith-store run's read of X and its target Y (one cell for `y = y op c`), or the general path.
+#define QD_K_STORE_OPERANDS(U, Y, X)                                                                            \
+    RValue* const Y = LocalAt(lslots, lcap, (U)->ref);                                                          \
+    double X;                                                                                                   \
+    if (__builtin_expect((U)->selfStore, 1)) {                                                                 \
+        if (!Y || !RealKind(Y->kind)) goto general;                                                             \
+        X = Y->val;                                                                                             \
+    } else if (!Y || !PlainKind(Y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &X)) { \
+        goto general;                                                                                           \
+    }
             L_K_ARITH_STORE: {
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(u->op, x, u->c));
                 at += u->len;
@@ -1394,10 +1428,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 // The arith-store run, then its b to the loop's test without a dispatch between.
                 const VMFusedRun* u = VM_FusedRunAt(slots, idx);
                 word = VM_ReadU32(at);
-                RValue* y = LocalAt(lslots, lcap, u->ref);
-                double x;
-                if (!y || !PlainKind(y->kind) || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x))
-                    goto general;
+                QD_K_STORE_OPERANDS(u, y, x)
                 ClearReadErrors();
                 const double stored = LoopOp(u->op, x, u->c);
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
@@ -1406,12 +1437,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 // The message pump is due: the branch goes through its general handler.
                 if (__builtin_expect(((bc + 1) & 4095u) == 0, 0)) DISPATCH();
                 ++bc;
-                const uint32_t yref = u->ref;
                 at = code + u->targetPc;
                 idx = u->targetIdx;
-                QD_STEP_TO_TEST(yref, stored);
+                // (whether the test reads the stored local was worked out by the pre-decoder)
+                if (u->testsStored) {
+                    tested = stored;
+                    goto* knownEntry[slots[idx]];
+                }
+                DISPATCH();
             }
 #undef QD_STEP_TO_TEST
+#undef QD_K_STORE_OPERANDS
             // push.v X; a constant; add|sub|mul, a block per operation
 #define QD_K_ARITH_PUSH(OP)                                                                                 \
     {                                                                                                       \
@@ -1720,7 +1756,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 // Argument pushes, a call.i and maybe the pop of its result (VMCallRun): a callee whose body
                 // is arithmetic alone runs from the operands where they lie, with nothing pushed; any other
                 // case goes on at the first push's own slot.
-                const VMCallRun* run = static_cast<const VMCallRun*>(cur->code->loopPlans[idx]);
+                const VMFusedRun* const rec = VM_FusedRunAt(slots, idx);
+                const VMCallRun* run = static_cast<const VMCallRun*>(rec->plan);
                 if (__builtin_expect(run->bound == kCallRunUnbound, 0)) {
                     const VMCallSite* site = VM_CallSiteAt(slots, run->callIdx);
                     if (!site->callee)
@@ -1735,8 +1772,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 }
                 RValue* y = nullptr;
                 if (run->pops) {
-                    y = run->popSlot < lcap ? &lslots[run->popSlot] : nullptr;
-                    if (!y || !PlainKind(y->kind)) goto* table[run->firstSlot];
+                    if (run->popSlot >= lcap) goto* table[run->firstSlot];
+                    y = &lslots[run->popSlot];
+                    if (!y) __builtin_unreachable();  // (in the slots: no null test left for the store)
+                    if (!PlainKind(y->kind)) goto* table[run->firstSlot];
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
@@ -1744,29 +1783,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 double v;
                 bool clears;
                 if (__builtin_expect(run->bound == kCallRunBound, 1)) {
-                    // The variables read as reals straight into the run's registers, the constants beside
-                    // them: the body's operations over them. A value of another kind: the run over cells.
-                    double regs[kVMBoundRegisters];
+                    // The variables read straight into the run's registers, its constants there already: the
+                    // body's operations over them when all are reals (a real's kind is 0: one test for all),
+                    // one entry per count and opcodes of the operations. Any other kind: the run over cells.
+                    double* const regs = run->boundRegs;
                     const int32_t reads = run->boundReads;
                     const int32_t localReads = run->boundLocalReads;
                     if (run->boundLocalLimit > lcap) goto call_run_cells;
+                    uint32_t kinds = 0;
                     for (int32_t k = 0; k < localReads; ++k) {
-                        const RValue& v = lslots[run->boundCell[k]];
-                        if (!RealKind(v.kind)) goto call_run_cells;
-                        regs[k] = v.val;
+                        const RValue& c = lslots[run->boundCell[k]];
+                        kinds |= c.kind;
+                        regs[k] = c.val;
                     }
                     for (int32_t k = localReads; k < reads; ++k) {
                         const uint32_t n = run->boundCell[k];
-                        if (n >= args.Count() || !RealKind(VMCell_Kind(args.Cells() + 16 * n))) goto call_run_cells;
+                        if (n >= args.Count()) goto call_run_cells;
+                        kinds |= VMCell_Kind(args.Cells() + 16 * n);
                         regs[k] = VMCell_F64(args.Cells() + 16 * n);
                     }
-                    // (one or two constants, the common count, without a loop or a block copy)
-                    const int32_t consts = run->boundConsts;
-                    double* const kregs = regs + kVMBoundConstBase;
-                    if (consts > 0) kregs[0] = run->boundConstants[0];
-                    if (consts > 1) kregs[1] = run->boundConstants[1];
-                    for (int32_t k = 2; k < consts; ++k) kregs[k] = run->boundConstants[k];
-                    v = RunBoundOps(run, regs);
+                    if (__builtin_expect(kinds != VALUE_REAL, 0) && !BoundReadsReal(run, lslots, args))
+                        goto call_run_cells;
+                    const VMPureOp* const ops = run->boundOps;
+                    // (a dense switch: one jump through its table)
+#define QD_BOUND_OP(OP, L, R) (OP == 0 ? (L) + (R) : OP == 1 ? (L) - (R) : OP == 2 ? (L) * (R) : (L) / (R))
+#define QD_BOUND_1(A)                                           \
+    case A: v = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]); \
+        break;
+#define QD_BOUND_2(A, B)                                                                \
+    case 4 + 4 * A + B:                                                                 \
+        regs[ops[0].dst] = QD_BOUND_OP(A, regs[ops[0].l], regs[ops[0].r]);              \
+        v = QD_BOUND_OP(B, regs[ops[1].l], regs[ops[1].r]);                             \
+        break;
+#define QD_BOUND_2S(A) QD_BOUND_2(A, 0) QD_BOUND_2(A, 1) QD_BOUND_2(A, 2) QD_BOUND_2(A, 3)
+                    switch (run->boundShape) {
+                        QD_BOUND_1(0) QD_BOUND_1(1) QD_BOUND_1(2) QD_BOUND_1(3)
+                        QD_BOUND_2S(0) QD_BOUND_2S(1) QD_BOUND_2S(2) QD_BOUND_2S(3)
+                    case kVMBoundShapes - 1: v = RunBoundOps(run, regs); break;
+                    default: __builtin_unreachable();
+                    }
+#undef QD_BOUND_2S
+#undef QD_BOUND_2
+#undef QD_BOUND_1
+#undef QD_BOUND_OP
                     clears = run->boundClears;
                 } else {
                 call_run_cells:
@@ -1790,8 +1849,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                     sp -= 16;
                     StoreRealCell(sp, v);
                 }
-                at += run->len;
-                idx += run->count;
+                at += rec->planLen;
+                idx += rec->planCount;
                 // A loop's step after the statement: no dispatch between.
                 if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;
                 if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;
@@ -2326,7 +2385,9 @@ done:
 }
 }  // namespace
 
-void VM_Loop(VMExecFrame* f, RValue* result) {
+namespace {
+// The loop an execution runs: the debugger's while its hooks are active, else the fast or the general one.
+inline __attribute__((always_inline)) void RunLoop(VMExecFrame* f, RValue* result) {
     if (VM_DebugActiveInline()) {
         VM_LoopDebug(f, result, false);
         return;
@@ -2334,6 +2395,9 @@ void VM_Loop(VMExecFrame* f, RValue* result) {
     if (g_VM.fastPaths) LoopOf<true>(f, result);
     else LoopOf<false>(f, result);
 }
+}  // namespace
+
+void VM_Loop(VMExecFrame* f, RValue* result) { RunLoop(f, result); }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
@@ -2374,8 +2438,12 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
       wordMap(codeEntry->code->wordMap),
       slots(codeEntry->code->slots) {}
 
-void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
-                RValue* args, QDObjectBase* thisObject) {
+namespace {
+// One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
+// callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                   QDObjectBase* locals, int32_t argc, RValue* args,
+                                                   QDObjectBase* thisObject) {
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
@@ -2419,7 +2487,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     f.locals = made;
     StoreThisInLocals(f.locals, thisObject);
 
-    VM_Loop(&f, result);
+    RunLoop(&f, result);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))
@@ -2436,6 +2504,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
+}
+}  // namespace
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
+                RValue* args, QDObjectBase* thisObject) {
+    Execute(code, self, other, result, locals, argc, args, thisObject);
 }
 
 // ---------------------------------------------------------------- call
@@ -3017,7 +3091,7 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 
 void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-    VM_Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
+    Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
 const char* VM_CurrentFrameCodeName() { return g_VM.currentFrame ? g_VM.currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {

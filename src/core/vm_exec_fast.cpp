@@ -355,6 +355,8 @@ bool MatchArithStoreK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     const Insn e = At(b, Next(d));
     if (!IsPopLocal(e, false)) return false;
     run->ref = e.ref;
+    const Insn x = At(b, offset);
+    run->selfStore = int16_t(x.word & 0xFFFF) == VM_SCOPE_LOCAL && ((x.ref ^ e.ref) & VMREF_ID_MASK) == 0;
     run->len += 8;
     run->count += 1;
     return true;
@@ -895,6 +897,16 @@ void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     return out;
 }
 
+namespace {
+// The entry of the loop's bound runs for operations of a count and opcodes (kVMBoundShapes).
+uint8_t BoundShape(int count, uint8_t op0, uint8_t op1) {
+    const auto index = [](uint8_t op) { return op == VMOP_ADD ? 0 : op == VMOP_SUB ? 1 : op == VMOP_MUL ? 2 : 3; };
+    if (count == 1) return uint8_t(index(op0));
+    if (count == 2) return uint8_t(4 + 4 * index(op0) + index(op1));
+    return kVMBoundShapes - 1;
+}
+}  // namespace
+
 void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     if (!pure || !pure->realOps || (pure->opCount > 0 && pure->result != pure->ops[pure->opCount - 1].dst)) {
         run->bound = kCallRunGeneral;
@@ -918,11 +930,11 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     for (int32_t k = 0; k < run->argc; ++k) {
         const VMCallOperand& o = run->operands[k];
         if (o.variable) continue;
-        run->boundConstants[consts] = o.c;
+        run->boundRegs[kVMBoundConstBase + consts] = o.c;
         argument[run->argc - 1 - k] = uint8_t(kVMBoundConstBase + consts++);
     }
     const uint8_t bodyConsts = uint8_t(kVMBoundConstBase + consts);
-    for (int32_t j = 0; j < pure->constCount; ++j) run->boundConstants[consts++] = pure->constants[j];
+    for (int32_t j = 0; j < pure->constCount; ++j) run->boundRegs[kVMBoundConstBase + consts++] = pure->constants[j];
     const uint8_t results = uint8_t(kVMBoundConstBase + consts);
     const auto map = [&](uint8_t r) -> uint8_t {
         if (r < kVMPureConstBase) return argument[r];  // (below argumentsNeeded, which the site's argc covers)
@@ -935,8 +947,9 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     }
     run->boundResult = map(pure->result);
     run->boundReads = reads;
-    run->boundConsts = consts;
     run->boundOpCount = pure->opCount;
+    run->boundShape =
+        BoundShape(pure->opCount, pure->opCount > 0 ? pure->ops[0].op : 0, pure->opCount > 1 ? pure->ops[1].op : 0);
     run->boundClears = run->reads || pure->argumentsRead;
     run->bound = kCallRunBound;
 }
@@ -988,7 +1001,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
     VMFusedRun run;
     if (MatchCompareBranchK(b, offset, &run)) {
         if (out) *out = run;
-        return VM_KCompareBranchSlot(run.op, run.taken != 0);
+        return VM_KCompareBranchSlot(run.op, run.taken != 0, run.count);
     }
     if (MatchArithStoreK(b, offset, &run)) {
         // A loop's step: the unconditional branch back goes straight into the loop's test.
@@ -999,6 +1012,9 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
             if (IsCompareBranchRun(b, target) || MatchCompareBranchK(b, target, &test)) {
                 run.targetPc = target;
                 run.targetIdx = b->wordMap[target >> 2];
+                const Insn t = At(b, target);
+                run.testsStored = IsPushVar(t) && int16_t(t.word & 0xFFFF) == VM_SCOPE_LOCAL &&
+                                  ((t.ref ^ run.ref) & VMREF_ID_MASK) == 0;
                 if (out) *out = run;
                 return VM_SLOT_K_STORE_LOOP;
             }
@@ -1180,10 +1196,11 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr, nullptr,      // VM_SLOT_K_ARITH_PUSH_SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_METHOD_RUN (the first push's own handler)
     nullptr,               // VM_SLOT_CALL_GUARD (the call's own handler)
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 108-119: no slots
+    // VM_SLOT_KV_COMPARE_BF_FIRST .. LAST: as VM_SLOT_K_COMPARE_BRANCH.
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,               // VM_SLOT_FIELD_K_COMPARE (the push's own handler)
     nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
+    nullptr, nullptr, nullptr,  // 116-118: no slots
     nullptr,               // VM_SLOT_FIELD_V_COMPARE (the push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -43,7 +43,11 @@ inline RValue* LocalSlot(VMExecFrame* f, uint32_t ref) {
 // The same over the locals' slot array and capacity as the loop keeps them (null, 0: no dense slots).
 inline RValue* LocalAt(RValue* slots, uint32_t capacity, uint32_t ref) {
     const uint32_t slot = uint32_t(int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
-    return slot < capacity ? &slots[slot] : nullptr;
+    if (slot >= capacity) return nullptr;
+    // (slots with a capacity are never null: the callers' tests of the result need not test it again)
+    RValue* const s = &slots[slot];
+    if (!s) __builtin_unreachable();
+    return s;
 }
 // The cell of a current argument, or null.
 inline const uint8_t* ArgumentSlot(uint32_t ref) {
@@ -617,19 +621,22 @@ inline double RunPureOps(const VMPureBody* body, double* regs) {
     return regs[body->result];
 }
 
-// A bound call run's operations (VMCallRun::boundOps) over its registers: the result.
-// The last operation's result is the body's (VM_BindCallRun): the commonest bodies, one or two operations,
-// run without the loop.
+// A bound call run's operations (VMCallRun::boundOps) over its registers: the result. (The loop runs one or
+// two operations by their own entries.)
 inline double RunBoundOps(const VMCallRun* run, double* regs) {
     const int count = run->boundOpCount;
     const VMPureOp* const ops = run->boundOps;
-    if (count == 1) return PureOp(ops[0], regs);
-    if (count == 2) {
-        regs[ops[0].dst] = PureOp(ops[0], regs);
-        return PureOp(ops[1], regs);
-    }
     for (int k = 0; k < count; ++k) regs[ops[k].dst] = PureOp(ops[k], regs);
     return regs[run->boundResult];
+}
+
+// Whether every variable a bound call run read (VMCallRun::boundCell) is a real (a bool reads as one).
+inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs args) {
+    for (int32_t k = 0; k < run->boundLocalReads; ++k)
+        if (!RealKind(lslots[run->boundCell[k]].kind)) return false;
+    for (int32_t k = run->boundLocalReads; k < run->boundReads; ++k)
+        if (!RealKind(VMCell_Kind(args.Cells() + 16 * run->boundCell[k]))) return false;
+    return true;
 }
 
 inline void CountBranch() {

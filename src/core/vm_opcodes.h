@@ -293,14 +293,19 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_METHOD_RUN = 106,            // argument pushes, the object twice, its member, call.v (VMMethodRun)
     // call.i of a script whose entry is `if (X <cmp> C) return Y` over its arguments (set when resolved)
     VM_SLOT_CALL_GUARD = 107,
+    // A VM_SLOT_K_COMPARE_FIRST .. LAST run of bf over a constant converted to a value (five instructions,
+    // as `if` and loop tests have them), by comparison kind (VM_KCompareBranchSlot): where the test goes on
+    // needs no read of the run's record.
+    VM_SLOT_KV_COMPARE_BF_FIRST = 108,
+    VM_SLOT_KV_COMPARE_BF_LAST = 113,
     // Runs that start with push.v F, F a whole self, other or global variable or a built-in variable of
     // self or other (VMFusedRun):
-    VM_SLOT_FIELD_K_COMPARE = 120,       // push.v F; constant; set; bt|bf
-    VM_SLOT_FIELD_UPDATE = 121,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
-    VM_SLOT_FIELD_V_COMPARE = 122,       // push.v F; push.v G (whole variable, local or argument); set; bt|bf
-    VM_SLOT_COUNT = 123,
+    VM_SLOT_FIELD_K_COMPARE = 114,       // push.v F; constant; set; bt|bf
+    VM_SLOT_FIELD_UPDATE = 115,          // push.v F; constant or push.v G (whole variable); add|sub|mul; pop.v.v F
+    VM_SLOT_FIELD_V_COMPARE = 119,       // push.v F; push.v G (whole variable, local or argument); set; bt|bf
+    VM_SLOT_COUNT = 120,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 123,
+    VM_SLOT_END = 120,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.
@@ -308,12 +313,15 @@ inline int VM_CompareBranchSlot(int cmp, bool bt) {
     return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_FUSED_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
                                               : VM_SLOT_FUSED_COMPARE_BRANCH;
 }
-inline int VM_KCompareBranchSlot(int cmp, bool bt) {
+// The same over a constant in any form; count is the run's instructions.
+inline int VM_KCompareBranchSlot(int cmp, bool bt, int count = 0) {
+    if (cmp >= VMCMP_LT && cmp <= VMCMP_GT && !bt && count == 5) return VM_SLOT_KV_COMPARE_BF_FIRST + (cmp - VMCMP_LT);
     return cmp >= VMCMP_LT && cmp <= VMCMP_GT ? VM_SLOT_K_COMPARE_FIRST + 2 * (cmp - VMCMP_LT) + (bt ? 1 : 0)
                                               : VM_SLOT_K_COMPARE_BRANCH;
 }
 inline bool VM_IsKCompareBranchSlot(int slot) {
-    return slot == VM_SLOT_K_COMPARE_BRANCH || (slot >= VM_SLOT_K_COMPARE_FIRST && slot <= VM_SLOT_K_COMPARE_LAST);
+    return slot == VM_SLOT_K_COMPARE_BRANCH || (slot >= VM_SLOT_K_COMPARE_FIRST && slot <= VM_SLOT_K_COMPARE_LAST) ||
+           (slot >= VM_SLOT_KV_COMPARE_BF_FIRST && slot <= VM_SLOT_KV_COMPARE_BF_LAST);
 }
 inline bool VM_IsCompareBranchSlot(int slot) {
     return slot == VM_SLOT_FUSED_COMPARE_BRANCH ||

@@ -270,7 +270,7 @@ void DrawRoom_DrawTilemap(const int32_t rect[4], const CRoomLayer* layer, const 
             if (d == 0) continue;
             if (left == 0) {
                 const int32_t n = int32_t(std::min<int64_t>(toVisit, kTilemapChunkQuads));
-                v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, L.texture, sizeof(SVertexTCP), n * 6));
+                v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, L.texture, sizeof(SVertexTCP), n * 6, true));
                 if (!v) return;
                 left = n;
             }
@@ -297,7 +297,7 @@ void DrawRoom_DrawTile(const int32_t rect[4], int32_t tileset, uint32_t cell, in
         DrawCellSlow(bg, L, cell, d, x, y);
         return;
     }
-    if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, L.texture, sizeof(SVertexTCP), 6)))
+    if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, L.texture, sizeof(SVertexTCP), 6, true)))
         WriteQuad(v, L, bg, cell, d, x, y, depth);
 }
 

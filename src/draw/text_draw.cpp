@@ -116,7 +116,8 @@ void GlyphUV(const FontImage& im, const FontGlyph* g, float m, float uv[4]) {
 
 // Corners TL, TR, BR, BL as two triangles TL TR BR, BR BL TL; false when the batch has no room.
 bool EmitQuad(CTexture* tex, const float px[4], const float py[4], const float uv[4], const uint32_t col[4]) {
-    auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, sizeof(SVertexTCP), 6));
+    const bool white = (col[0] & col[1] & col[2] & col[3]) == 0xFFFFFFFFu;
+    auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, sizeof(SVertexTCP), 6, white));
     if (!v) return false;
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]}, vs[4] = {uv[1], uv[1], uv[3], uv[3]};
     static const int order[6] = {0, 1, 2, 2, 3, 0};

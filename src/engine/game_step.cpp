@@ -75,10 +75,12 @@ void RunCode(CInstance* self, CCode* code) {
 // ---------------------------------------------------------------- one step
 
 void AdvanceAnimation(CInstance* inst) {
+    // Nothing below changes the sprite: its frame count is read once.
+    const int32_t frames = inst->GetImageNumber();
     if (Runner_NewerMode()) {
-        if (inst->GetImageNumber() == 1) {
+        if (frames == 1) {
             inst->image_index = 0.0f;
-            Event_Perform(inst, inst, 7, 7);
+            Event_PerformAnimationEnd(inst);
             return;
         }
         const int32_t s = inst->sprite_index;
@@ -97,13 +99,13 @@ void AdvanceAnimation(CInstance* inst) {
     } else {
         inst->image_index += inst->image_speed;
     }
-    const float n = float(inst->GetImageNumber());
+    const float n = float(frames);
     if (std::trunc(inst->image_index) >= n) {
         inst->image_index -= n;
-        Event_Perform(inst, inst, 7, 7);
+        Event_PerformAnimationEnd(inst);
     } else if (inst->image_index < 0.0f) {
         inst->image_index += n;
-        Event_Perform(inst, inst, 7, 7);
+        Event_PerformAnimationEnd(inst);
     }
 }
 

@@ -23,6 +23,14 @@ constexpr uint32_t kRingStart = 64 * 1024;
 // the draw observer.
 struct BatchState {
     alignas(16) uint8_t memory[kBatchMaxBytes];
+    // Where the open batch's vertices are written: the memory above, or straight into the mapped vertex
+    // ring at ringOffset (so the flush draws them where they lie instead of copying them there), with
+    // `room` bytes before the ring's end. A batch that outgrows that room moves into the memory above.
+    uint8_t* base = memory;
+    bool direct = false;
+    uint32_t room = kBatchMaxBytes;
+    // How many of the open batch's vertices their writer gave as opaque white.
+    int whiteCount = 0;
     int kind = -1;
     CTexture* texture = nullptr;
     uint32_t layout = 0;
@@ -54,6 +62,10 @@ struct BatchState {
     // Every member but the batch memory back to its start value (the device's objects are forgotten,
     // not released).
     void Reset() {
+        base = memory;
+        direct = false;
+        room = kBatchMaxBytes;
+        whiteCount = 0;
         kind = -1;
         texture = nullptr;
         layout = stride = 0;
@@ -138,13 +150,53 @@ void GR_D3D_CheckHResult(int32_t result, const char* call, const char* file, int
                         call ? call : "", line, FileName(file));
 }
 
-void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n) {
+namespace {
+// Moves the open batch out of the vertex ring into the batch memory and unmaps the ring (not when the
+// device is already gone). Nothing was drawn from that region, so the ring's offset stays. Always true.
+bool LeaveRing() {
+    BatchState& b = g_Batch;
+    if (!b.direct) return true;
+    memcpy(b.memory, b.base, size_t(b.count) * b.stride);
+    if (GpuDevice* dev = GR_D3D_Device()) dev->Unmap(b.ring[b.ringIndex]);
+    b.base = b.memory;
+    b.direct = false;
+    b.room = kBatchMaxBytes;
+    return true;
+}
+
+// Opens the new batch in the vertex ring when the ring's current region has room for its first `need`
+// bytes; otherwise it stays in the batch memory and its flush moves the ring on or grows it as before.
+void EnterRing(GpuDevice* dev, uint32_t need) {
+    BatchState& b = g_Batch;
+    GpuBuffer* buf = b.ring[b.ringIndex];
+    if (!dev || !buf) return;
+    const uint32_t stride = b.stride;
+    const uint32_t offset = (b.ringOffset + stride - 1) / stride * stride;
+    const uint32_t size = RingSize(b.ringIndex);
+    if (offset > size || size - offset < need) return;
+    GpuMapped m;
+    const GpuMap mode = offset == 0 && !b.ringFresh ? GpuMap::WriteDiscard : GpuMap::WriteNoOverwrite;
+    GR_D3D_CheckHResult(dev->Map(buf, mode, &m), "Map", __FILE__, __LINE__);
+    if (!m.data) return;
+    // A region just discarded holds nothing the device reads until this batch is drawn.
+    if (offset == 0) b.ringFresh = true;
+    b.ringOffset = offset;
+    b.base = static_cast<uint8_t*>(m.data) + offset;
+    b.direct = true;
+    b.room = std::min(kBatchMaxBytes, size - offset);
+}
+
+// GR_Batch_Alloc past its common case: a batch that leaves the ring, or a new batch.
+[[gnu::noinline]] void* AllocSlow(int kind, CTexture* texture, uint32_t layout, int n, bool white) {
     if (n < 0) return nullptr;
     BatchState& b = g_Batch;
     if (b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend && !g_RenderStateCache.AnyDirty() &&
         b.count + n <= kBatchMaxVerts && uint64_t(b.count + n) * b.stride <= kBatchMaxBytes) {
-        uint8_t* p = b.memory + size_t(b.count) * b.stride;
+        // A batch in the ring that reaches the ring's end continues in the batch memory.
+        LeaveRing();
+        uint8_t* p = b.base + size_t(b.count) * b.stride;
         b.count += n;
+        if (white) b.whiteCount += n;
         return p;
     }
     GR_Batch_Flush();
@@ -156,18 +208,36 @@ void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n) {
         MainConsole()->Output("Vertex batch request too large: %d vertices of %u bytes\n", n, stride);
         return nullptr;
     }
-    g_Batch.kind = kind;
-    g_Batch.texture = texture;
-    g_Batch.layout = layout;
-    g_Batch.stride = stride;
-    g_Batch.noExtend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-    g_Batch.count = n;
-    return g_Batch.memory;
+    b.kind = kind;
+    b.texture = texture;
+    b.layout = layout;
+    b.stride = stride;
+    b.noExtend = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
+    b.count = n;
+    b.whiteCount = white ? n : 0;
+    // Fans are expanded into lists on their way to the ring: they are written to the batch memory.
+    if (kind != PRIM_TRIANGLEFAN) EnterRing(GR_D3D_Device(), uint32_t(n) * stride);
+    return b.base;
+}
+}  // namespace
+
+void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n, bool white) {
+    BatchState& b = g_Batch;
+    if (b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend && !g_RenderStateCache.AnyDirty() &&
+        n >= 0 && b.count + n <= kBatchMaxVerts && uint64_t(b.count + n) * b.stride <= b.room) {
+        uint8_t* p = b.base + size_t(b.count) * b.stride;
+        b.count += n;
+        if (white) b.whiteCount += n;
+        return p;
+    }
+    return AllocSlow(kind, texture, layout, n, white);
 }
 
 void GR_Batch_Unalloc(int n) {
+    const bool allWhite = g_Batch.whiteCount >= g_Batch.count;
     g_Batch.count -= n;
     if (g_Batch.count < 0) g_Batch.count = 0;
+    g_Batch.whiteCount = allWhite ? g_Batch.count : 0;
 }
 
 int GR_Batch_TextureStage() { return g_Batch.textureStage; }
@@ -181,6 +251,10 @@ void GR_Batch_Reset() {
     // half-way, and the rest of the frame is drawn as a second pass over the same target.
     BatchState& b = g_Batch;
     GpuDevice* dev = GR_D3D_Device();
+    if (b.direct) {
+        b.count = 0;
+        LeaveRing();
+    }
     if (dev && b.ring[b.ringIndex] && b.ringFrameBytes > 0 && !b.ringFresh &&
         b.ringOffset + b.ringFrameBytes > RingSize(b.ringIndex) && b.ringFrameBytes <= RingSize(b.ringIndex)) {
         GpuMapped m;
@@ -194,6 +268,7 @@ void GR_Batch_Reset() {
     g_Batch.ringFrameBytes = 0;
     g_Batch.kind = -1;
     g_Batch.count = 0;
+    g_Batch.whiteCount = 0;
     g_Batch.noExtend = true;
 }
 
@@ -201,7 +276,7 @@ void GR_Batch_ForgetTexture(CTexture* texture) {
     if (g_Batch.texture == texture) g_Batch.texture = nullptr;
 }
 
-const uint8_t* GR_Batch_Memory() { return g_Batch.memory; }
+const uint8_t* GR_Batch_Memory() { return g_Batch.base; }
 int GR_Batch_Count() { return g_Batch.count; }
 int GR_Batch_Kind() { return g_Batch.kind; }
 void GR_Batch_SetDrawObserver(BatchDrawObserver observer) { g_Batch.observer = observer; }
@@ -223,7 +298,23 @@ void GR_Batch_Flush() {
     GpuDevice* dev = GR_D3D_Device();
     const uint32_t stride = g_Batch.stride ? g_Batch.stride : 1;
     const uint32_t bytes = v * stride;
-    if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
+    if (g_Batch.direct) {
+        // The vertices already lie in the ring where the device reads them.
+        BatchState& b = g_Batch;
+        GpuBuffer* buf = b.ring[b.ringIndex];
+        b.ringFrameBytes += bytes;
+        if (b.observer && v > 0) b.observer(BatchDraw{kind, v, stride, b.texture, b.base});
+        const bool white = b.whiteShaders && b.layout == sizeof(SVertexTCP) && b.whiteCount >= b.count;
+        if (dev) dev->Unmap(buf);
+        b.base = b.memory;
+        b.direct = false;
+        b.room = kBatchMaxBytes;
+        if (dev && v > 0) {
+            GR_D3D_SetTexture(b.textureStage, b.texture);
+            DrawBatch(kind, v, b.ringOffset, b.layout, buf, white);
+            b.ringFresh = false;
+        }
+    } else if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
         g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
         g_Batch.ringFrameBytes += bytes;
         if (g_Batch.ringOffset + bytes > RingSize(g_Batch.ringIndex)) {
@@ -269,7 +360,7 @@ void GR_Batch_Flush() {
             dev->Unmap(buf);
             GR_D3D_SetTexture(g_Batch.textureStage, g_Batch.texture);
             const bool white = g_Batch.whiteShaders && g_Batch.layout == sizeof(SVertexTCP) &&
-                               AllWhite(g_Batch.memory, g_Batch.count);
+                               (g_Batch.whiteCount >= g_Batch.count || AllWhite(g_Batch.memory, g_Batch.count));
             DrawBatch(kind, v, g_Batch.ringOffset, g_Batch.layout, buf, white);
         }
     } else if (!dev && g_Batch.observer && v > 0 && !fan) {
@@ -279,6 +370,7 @@ void GR_Batch_Flush() {
     g_Batch.noExtend = true;
     g_Batch.ringOffset += bytes;
     g_Batch.count = 0;
+    g_Batch.whiteCount = 0;
     ++g_Batch.draws;
     g_RenderStateCache.Flush();
 }
@@ -487,6 +579,7 @@ bool GR_D3D_CreateBuiltInShaders() {
 }
 
 void GR_D3D_ReleaseBatchObjects() {
+    LeaveRing();
     if (GpuDevice* dev = GR_D3D_Device()) {
         for (auto& b : g_Batch.ring) dev->Release(b);
         for (int p = 0; p < SHADER_PAIRS; ++p) {
@@ -499,6 +592,7 @@ void GR_D3D_ReleaseBatchObjects() {
 }
 
 void GR_D3D_ForgetBatchObjects() {
+    LeaveRing();
     for (auto& b : g_Batch.ring) b = nullptr;
     for (int p = 0; p < SHADER_PAIRS; ++p) {
         g_Batch.layouts[p] = nullptr;

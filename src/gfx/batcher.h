@@ -27,7 +27,9 @@ using VertexFormatLookup = bool (*)(uint32_t id, uint32_t* stride, uint32_t* usa
 void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup);
 
 // Null when n vertices of this layout cannot fit the batch memory at all (reported on the console).
-void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n);
+// `white`: the caller writes every one of the n vertices with opaque white colour (0xFFFFFFFF), so the
+// flush need not read them back to choose the textured pixel shader without the colour multiply.
+void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n, bool white = false);
 void GR_Batch_Unalloc(int n);
 void GR_Batch_Flush();
 void GR_Batch_Reset();
@@ -44,7 +46,7 @@ void GR_Batch_SetTextureStage(int stage);
 // Every batch variable back to its start value (the objects of the device forgotten, not released).
 void GR_Batch_ResetState();
 
-// Read-outs of the open batch.
+// Read-outs of the open batch (its vertices are in the vertex ring while the ring has room for them).
 const uint8_t* GR_Batch_Memory();
 int GR_Batch_Count();
 int GR_Batch_Kind();

@@ -41,14 +41,35 @@ void Put(SVertexTCP* v, P p, float u, float vv, uint32_t colour) {
 
 // A quad in the usual order TL, TR, BR, BR, BL, TL.
 bool Emit(CTexture* tex, const P pos[4], const float uv[4][2], const uint32_t col[4], bool ids) {
-    auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, kTCP, 6));
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) c[k] = WithId(col[k], k, ids);
+    const bool white = (c[0] & c[1] & c[2] & c[3]) == 0xFFFFFFFFu;
+    auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, kTCP, 6, white));
     if (!v) return false;
     static const int order[6] = {TL, TR, BR, BR, BL, TL};
     for (int i = 0; i < 6; ++i) {
         const int k = order[i];
-        Put(v + i, pos[k], uv[k][0], uv[k][1], WithId(col[k], k, ids));
+        Put(v + i, pos[k], uv[k][0], uv[k][1], c[k]);
     }
     return true;
+}
+
+// An upright rectangle (x0, y0)-(x1, y1) with texture rectangle (u0, v0)-(u1, v1) and one colour c at
+// every corner, in Emit's order, into six vertices from the batch: the writers' common case, without
+// corner ids or rotation.
+void PutRect(SVertexTCP* v, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+             uint32_t c) {
+    const float z = g_QuadState.depth;
+    v[0] = SVertexTCP{u0, v0, c, x0, y0, z};
+    v[1] = SVertexTCP{u1, v0, c, x1, y0, z};
+    v[2] = SVertexTCP{u1, v1, c, x1, y1, z};
+    v[3] = v[2];
+    v[4] = SVertexTCP{u0, v1, c, x0, y1, z};
+    v[5] = v[0];
+}
+
+SVertexTCP* AllocQuad(CTexture* tex, uint32_t c) {
+    return static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, tex, kTCP, 6, c == 0xFFFFFFFFu));
 }
 
 void Rect(const Placer& pl, float x0, float y0, float x1, float y1, P out[4]) {
@@ -147,6 +168,13 @@ bool GR_Texture_DrawItem(STexturePageItem* it, float xo, float yo, float x, floa
     float uv[4][2];
     uint32_t col[4];
     const float x0 = (it->xoffset - xo) * xs, y0 = (it->yoffset - yo) * ys;
+    if (!g_QuadState.cornerIds && !(std::fabs(angle) >= 0.001f)) {  // Placer's threshold: no rotation
+        const uint32_t c = Colour(colour, Quad_AlphaRuleA(alpha));
+        if (SVertexTCP* v = AllocQuad(e->texture, c))
+            PutRect(v, x + x0, y + y0, x + (x0 + it->cropW * xs), y + (y0 + it->cropH * ys), float(it->x) * e->texelW,
+                    float(it->y) * e->texelH, float(it->x + it->w) * e->texelW, float(it->y + it->h) * e->texelH, c);
+        return true;
+    }
     Rect(Placer(x, y, angle, 0.001f), x0, y0, x0 + it->cropW * xs, y0 + it->cropH * ys, pos);
     UV(e, it->x, it->y, it->x + it->w, it->y + it->h, uv);
     Same(Colour(colour, Quad_AlphaRuleA(alpha)), col);
@@ -250,6 +278,14 @@ bool GR_Texture_DrawSimple(int index, float x, float y) {
 bool GR_Texture_DrawItemSimple(STexturePageItem* it, float x, float y) {
     STextureEntry* e = ItemEntry(it);
     if (!e) return false;
+    if (!g_QuadState.cornerIds) {
+        const uint32_t c = Colour(0xFFFFFF, Quad_AlphaRuleA(g_QuadState.alpha));
+        if (SVertexTCP* v = AllocQuad(e->texture, c))
+            PutRect(v, x + float(it->xoffset), y + float(it->yoffset), x + float(it->xoffset + it->cropW),
+                    y + float(it->yoffset + it->cropH), float(it->x) * e->texelW, float(it->y) * e->texelH,
+                    float(it->x + it->w) * e->texelW, float(it->y + it->h) * e->texelH, c);
+        return true;
+    }
     P pos[4];
     float uv[4][2];
     uint32_t col[4];

@@ -390,7 +390,7 @@ void RTree_AddInstance(CInstance* inst) {
 void CollisionTree_MarkDirty(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
     ToFront(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead);
-    RTree_QueueForCheck(inst);
+    ToFront(&inst->movedNode, &g_CollisionTree.checkHead);  // RTree_QueueForCheck's, the option just read
 }
 
 void RTree_ForgetDirty(CInstance* inst) { Unlink(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead); }

@@ -94,6 +94,20 @@ bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& fou
     return RunEvent(inst, other, found.event, found.owner, type, subtype);
 }
 
+bool Event_PerformAnimationEnd(CInstance* inst) {
+    constexpr int32_t type = 7, subtype = 7;
+    if (!inst) return false;
+    CObjectType* t = Object_Get(inst->object_index);
+    if (!t) return false;
+    const uint32_t generation = ObjectLists_State().generation;
+    if (t->animationEndFor != generation) {
+        t->animationEnd = Object_GetEventWithOwner(t, type, subtype, &t->animationEndOwner);
+        t->animationEndFor = generation;
+    }
+    if (!t->animationEnd || !EventMayRun(inst, type)) return false;
+    return RunEvent(inst, inst, t->animationEnd, t->animationEndOwner, type, subtype);
+}
+
 void Event_PerformAll(int32_t type, int32_t subtype) {
     CRoom* room = Room_Running();
     if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE || !room) return;

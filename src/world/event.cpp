@@ -62,16 +62,6 @@ void CEvent::SetCode(int32_t codeIndex) {
     code = new CCode(codeIndex, 0);
 }
 
-bool CEvent::Execute(CInstance* self, CInstance* other) {
-    const uint8_t saved = g_EventState.argumentRelative;
-    g_EventState.argumentRelative = 0;
-    RValue result;
-    const bool ok = Code_ExecuteChecked(self, other, code, &result, 1);
-    RValue_ReleaseToUndefined(&result);
-    g_EventState.argumentRelative = saved;
-    return ok;
-}
-
 // ---------------------------------------------------------------- ObjectLists
 
 namespace {

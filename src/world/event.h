@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/code.h"
+#include "core/value.h"
 #include "runner/asset_file.h"
 
 class CCode;
@@ -46,8 +48,8 @@ public:
     // Binds the event to a code index directly (tests and run-time made events).
     void SetCode(int32_t codeIndex);
     bool Compile() { return true; }
-    // Runs the code with argument_relative held at 0.
-    bool Execute(CInstance* self, CInstance* other);
+    // Runs the code with argument_relative held at 0 (in line: every event's run passes here).
+    inline bool Execute(CInstance* self, CInstance* other);
     void Clear() {}
     bool Present() const { return code != nullptr; }
 };
@@ -110,4 +112,14 @@ inline int32_t ObjectLists_Count(int type, int subtype) {
 }
 inline const int32_t* ObjectLists_Items(int type, int subtype) {
     return g_EventState.objectLists.lists[type][subtype].items;
+}
+
+inline bool CEvent::Execute(CInstance* self, CInstance* other) {
+    const uint8_t saved = g_EventState.argumentRelative;
+    g_EventState.argumentRelative = 0;
+    RValue result;
+    const bool ok = Code_ExecuteChecked(self, other, code, &result, 1);
+    RValue_ReleaseToUndefined(&result);
+    g_EventState.argumentRelative = saved;
+    return ok;
 }

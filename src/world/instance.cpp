@@ -426,10 +426,10 @@ void CInstance::SetPathPositionPrevious(float v) {
 }
 
 int32_t CInstance::GetImageNumber() const {
-    if (!SpriteExists(sprite_index)) return 0;
+    const CSprite* s = Sprite_Get(sprite_index);
     // A skeleton sprite's frames come from its animation, which has no runtime here: none.
-    if (Sprite_Get(sprite_index)->kind == SPRITE_KIND_SKELETON) return 0;
-    return SpriteFrames(sprite_index);
+    if (!s || s->kind == SPRITE_KIND_SKELETON) return 0;
+    return s->frameCount;
 }
 
 void* CInstance::GetSkeletonAnimation() { return skeleton; }

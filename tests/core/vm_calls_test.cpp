@@ -404,6 +404,50 @@ TEST_F(VMCalls, ArithmeticBodiesGiveWhatTheCallGives) {
     RValue_ReleaseToUndefined(&r);
 }
 
+// Bodies of one and of two operations, every opcode and pair of them, the first operation's result on the
+// left or the right of the second, called from a run of argument pushes whose result is popped to a local:
+// the value as the call gives it, with reals and with a bool among the arguments.
+TEST_F(VMCalls, OneAndTwoOperationBodiesGiveWhatTheCallGives) {
+    vm.AddBuiltin("bool_of", MakeBool);
+    const std::string a0 = "push.v $a$ scope=-13 id=0\n", a1 = "push.v $b$ scope=-13 id=1\n",
+                      a2 = "push.v $c$ scope=-13 id=2\n";
+    const char* ops[] = {"add", "sub", "mul", "div"};
+    std::vector<std::string> bodies;
+    const auto body = [&](const std::string& name, const std::string& source) {
+        vm.Script(name, source);
+        bodies.push_back(name);
+    };
+    for (const std::string x : ops) {
+        body("one_" + x, a0 + a1 + x + ".v.v\nret.v");
+        for (const std::string y : ops) {
+            body("left_" + x + "_" + y, a0 + a1 + x + ".v.v\n" + a2 + y + ".v.v\nret.v");   // (a x b) y c
+            body("right_" + x + "_" + y, a0 + a1 + a2 + x + ".v.v\n" + y + ".v.v\nret.v");  // a y (b x c)
+        }
+    }
+    int cases = 0;
+    for (const std::string& name : bodies) {
+        for (const std::string& b : {Num(3), Num(1) + "call.i bool_of argc=1\n"}) {
+            const std::string src = ".locals 4\n" + Num(0) + "pop.v.v $r$ scope=local\n" + Num(7) +
+                                    "pop.v.v $x$ scope=local\n" + b + "pop.v.v $y$ scope=local\n" + Num(0) +
+                                    "pop.v.v $n$ scope=local\ntop: push.d 2\nconv.d.v\npush.v $y$ scope=local\n"
+                                    "push.v $x$ scope=local\ncall.i " + name + " argc=3\npop.v.v $r$ scope=local\n"
+                                    "push.v $n$ scope=local\npush.d 1\nadd.d.v\npop.v.v $n$ scope=local\n"
+                                    "push.v $n$ scope=local\npush.d 2\nset.d.v lt\nbt top\npush.v $r$ scope=local\nret.v";
+            const std::array<std::string, 2> results = FastAndGeneral(vm, src);
+            EXPECT_EQ(results[0], results[1]) << src;
+            EXPECT_EQ(results[0].rfind("real ", 0), 0u) << src;
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 2 * (4 + 32));
+    // (7 - 3) / 2 and 7 - 3 / 2: the operands in their order
+    const std::string src = ".locals 2\n" + Num(0) + "pop.v.v $r$ scope=local\npush.d 2\nconv.d.v\n" + Num(3) +
+                            Num(7) + "call.i ";
+    const std::string end = " argc=3\npop.v.v $r$ scope=local\npush.v $r$ scope=local\nret.v";
+    EXPECT_EQ(Run(src + "left_sub_div" + end).val, 2);
+    EXPECT_EQ(Run(src + "right_div_sub" + end).val, 5.5);
+}
+
 // Scripts whose entry is `if (X <cmp> C) return Y` over their arguments give what the call gives, for every
 // argument kind, at and around the constant (the epsilon), with the return on either side of the branch and
 // Y another argument than X; also across the message pump's branch count (many calls from one loop).

@@ -860,6 +860,14 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
         "top: push.v $i$ scope=local\n{K:10}set.{T}.v lt\nbf end\npush.v $x$ scope=local\n{K:3}add.{T}.v\n"
         "pop.v.v $x$ scope=local\npush.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\n"
         "end: push.v $x$ scope=local\nret.v",
+        // loops whose step stores another variable than it reads (i = x + 1), and one whose test reads
+        // another than the step stores
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $i$ scope=local\n{K:10}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npop.v.v $x$ scope=local\n"
+        "push.v $x$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\nend: push.v $x$ scope=local\nret.v",
+        ".locals 4\npush.d 0\nconv.d.v\npop.v.v $x$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+        "top: push.v $x$ scope=local\n{K:9}set.{T}.v lt\nbf end\npush.v $i$ scope=local\npop.v.v $x$ scope=local\n"
+        "push.v $i$ scope=local\n{K:1}add.{T}.v\npop.v.v $i$ scope=local\nb top\nend: push.v $i$ scope=local\nret.v",
         // s += i * 2 (a pushed product, then add.v.v), left by bt
         ".locals 4\npush.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
         "top: push.v $i$ scope=local\n{K:7}set.{T}.v ge\nbt end\npush.v $s$ scope=local\npush.v $i$ scope=local\n"
@@ -944,6 +952,14 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
                                  "y: push.i 1\nret.i", forms[5], 5));
     test->code->Predecode();
     EXPECT_EQ(test->code->slots[0], VM_KCompareBranchSlot(VMCMP_GE, true));
+    // bf over it: the five-instruction form's own slot, the typed constant's (four) the general one's.
+    for (const int f : {5, 4}) {
+        CCode* bf = vm.Code(expand(".locals 2\npush.v $x$ scope=local\n{K:2}set.{T}.v ge\nbf y\npush.i 0\nret.i\n"
+                                   "y: push.i 1\nret.i", forms[f], f));
+        bf->code->Predecode();
+        EXPECT_EQ(bf->code->slots[0], f == 5 ? VM_SLOT_KV_COMPARE_BF_FIRST + (VMCMP_GE - VMCMP_LT)
+                                             : VM_KCompareBranchSlot(VMCMP_GE, false)) << f;
+    }
 }
 
 namespace {

@@ -153,6 +153,91 @@ TEST_F(PipelineTest, SteadyFramesDiscardTheVertexRingOnlyBetweenFrames) {
     }
 }
 
+// Batches are written straight into the vertex ring while it has room, and continue in the batch memory
+// when they reach its end: either way the device draws exactly the vertices written (read here from the
+// buffer and offset it was given), in one draw, frame after frame (the ring grows after the first
+// frames). White sprites get the pixel shader without the colour multiply, tinted ones the other.
+TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    STexturePageItem it = Item();
+    GpuPixelShader* shader[2] = {};  // tinted, white
+    for (int quads : {1, 300, 1000, 2500}) {
+        for (int frame = 0; frame < 4; ++frame) {
+            End_Frame(false);
+            Start_Frame();
+            g_Draws.clear();
+            const bool white = frame % 2 == 0;
+            g_QuadState.alpha = white ? 1.0f : 0.5f;
+            for (int q = 0; q < quads; ++q) GR_Texture_DrawItemSimple(&it, float(q % 50), float(q / 50));
+            const uint64_t drawsBefore = dev->draws;
+            GR_Batch_Flush();
+            ASSERT_EQ(g_Draws.size(), 1u) << quads << " quads, frame " << frame;
+            ASSERT_EQ(g_Draws[0].count, uint32_t(quads) * 6);
+            ASSERT_EQ(dev->draws, drawsBefore + 1);
+            auto* ring = static_cast<GpuNullBuffer*>(dev->bound.vertexBuffer);
+            ASSERT_NE(ring, nullptr);
+            ASSERT_EQ(dev->bound.stride, 24u);
+            ASSERT_LE(size_t(dev->bound.offset) + size_t(quads) * 6 * 24, ring->bytes.size());
+            const auto* v = reinterpret_cast<const SVertexTCP*>(ring->bytes.data() + dev->bound.offset);
+            const uint32_t colour = white ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+            for (int q = 0; q < quads; ++q) {
+                const float x = float(q % 50 + 3), y = float(q / 50 + 4);
+                const float want[6][2] = {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x + 2, y + 2}, {x, y + 2}, {x, y}};
+                for (int k = 0; k < 6; ++k) {
+                    const SVertexTCP& got = v[q * 6 + k];
+                    ASSERT_EQ(got.x, want[k][0]) << quads << " quads, frame " << frame << ", quad " << q << ", corner " << k;
+                    ASSERT_EQ(got.y, want[k][1]) << quads << " quads, frame " << frame << ", quad " << q << ", corner " << k;
+                    ASSERT_EQ(got.colour, colour);
+                }
+            }
+            ASSERT_EQ(memcmp(v, g_Draws[0].bytes.data(), g_Draws[0].bytes.size()), 0);
+            if (!shader[white]) shader[white] = dev->bound.ps;
+            EXPECT_EQ(dev->bound.ps, shader[white]) << quads << " quads, frame " << frame;
+        }
+    }
+    EXPECT_NE(shader[0], shader[1]);
+    g_QuadState.alpha = 1.0f;
+}
+
+// The writers' upright one-colour quads (no corner ids) place corners, texture coordinates and colour
+// exactly as the general corner writer does (with ids, whose bits are masked out here).
+TEST_F(PipelineTest, UprightQuadsMatchTheGeneralCornerWriter) {
+    STexturePageItem it = Item();
+    struct Case { float xo, yo, x, y, xs, ys, angle; uint32_t colour; float alpha; };
+    const Case cases[] = {{0, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1},           {1.5f, 2, 7.25f, -3, 2, 0.5f, 0.0005f, 0xFF, 0.5f},
+                          {4, 4, 100, 50, -1, 1, -0.0009f, 0x00FF00, 0.2f}, {0, 0, 0.1f, 0.3f, 3, -2, NAN, 0x123456, 0.999f}};
+    // Each case drawn by the transformed writer, then (at its position) by the simple one, each with and
+    // without corner ids.
+    for (const Case& c : cases) {
+        for (int simple = 0; simple < 2; ++simple) {
+            std::vector<SVertexTCP> got[2];
+            for (int ids = 0; ids < 2; ++ids) {
+                g_Draws.clear();
+                g_QuadState.cornerIds = ids == 1;
+                g_QuadState.alpha = c.alpha;
+                if (simple) GR_Texture_DrawItemSimple(&it, c.x, c.y);
+                else GR_Texture_DrawItem(&it, c.xo, c.yo, c.x, c.y, c.xs, c.ys, c.angle, c.colour, c.alpha);
+                g_QuadState.cornerIds = false;
+                g_QuadState.alpha = 1;
+                GR_Batch_Flush();
+                ASSERT_EQ(g_Draws.size(), 1u);
+                got[ids].assign(g_Draws[0].tcp(), g_Draws[0].tcp() + g_Draws[0].count);
+            }
+            ASSERT_EQ(got[0].size(), 6u);
+            ASSERT_EQ(got[1].size(), 6u);
+            for (int k = 0; k < 6; ++k) {
+                const SVertexTCP &a = got[0][k], &b = got[1][k];
+                EXPECT_EQ(a.x, b.x) << simple << " " << k;
+                EXPECT_EQ(a.y, b.y) << simple << " " << k;
+                EXPECT_EQ(a.u, b.u) << simple << " " << k;
+                EXPECT_EQ(a.v, b.v) << simple << " " << k;
+                EXPECT_EQ(a.z, b.z) << simple << " " << k;
+                EXPECT_EQ(a.colour & ~0x010001u, b.colour & ~0x010001u) << simple << " " << k;
+            }
+        }
+    }
+}
+
 bool WideFormat(uint32_t, uint32_t* stride, uint32_t* usage) { *stride = 64; *usage = 6; return true; }
 
 TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {

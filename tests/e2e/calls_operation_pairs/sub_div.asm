@@ -1,0 +1,7 @@
+; sub_div(a, b, c) = (a - b) / c
+push.v $a$ scope=-13 id=0
+push.v $b$ scope=-13 id=1
+sub.v.v
+push.v $c$ scope=-13 id=2
+div.v.v
+ret.v

@@ -1,0 +1,15 @@
+.builtin id
+push.s "Q end "
+conv.s.v
+push.v $id$
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
+; object_set_parent(oChild, 0)
+push.i 0
+conv.i.v
+push.i 2
+conv.i.v
+call.i object_set_parent argc=2
+popz.v
