@@ -210,7 +210,8 @@ void VMBuffer::PredecodeWords() {
         if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR ||
             slot == VM_SLOT_K_ARITH_PUSH_SUB || slot == VM_SLOT_K_ARITH_PUSH_MUL ||
             (slot >= VM_SLOT_KV_ARITH_PUSH && slot <= VM_SLOT_KV_ARITH_PUSH_MUL) ||
-            VM_IsKCompareBranchSlot(slot) || slot == VM_SLOT_FIELD_K_COMPARE || slot == VM_SLOT_FIELD_UPDATE) {
+            VM_IsKCompareBranchSlot(slot) || slot == VM_SLOT_FIELD_K_COMPARE || slot == VM_SLOT_FIELD_UPDATE ||
+            slot == VM_SLOT_FIELD_V_COMPARE) {
             runs.emplace_back(i, run);
         }
         if (VM_IsCompareBranchSlot(slot) || VM_IsKCompareBranchSlot(slot)) {

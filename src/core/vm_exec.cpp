@@ -985,6 +985,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         table[VM_SLOT_METHOD_RUN] = &&L_METHOD_RUN;
         table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
         table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
+        table[VM_SLOT_FIELD_V_COMPARE] = &&L_FIELD_V_COMPARE;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -1939,13 +1940,57 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 }
                 DISPATCH();
             }
+            L_FIELD_V_COMPARE: {
+                // push.v F; push.v G; set; bt|bf over reals, G a whole variable of self, other or the global
+                // object (or a float built-in one), or a whole local or argument
+                word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                const int16_t scope = int16_t(word & 0xFFFF);
+                double l, r;
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, &l)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
+                    if (!v || !RealKind(v->kind)) goto L_PUSH_FIELD;
+                    l = v->val;
+                }
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                const int16_t gs = run->scope;
+                if (gs == VM_SCOPE_LOCAL || gs == VM_SCOPE_ARGUMENT) {
+                    if (!ReadRealAt(lslots, lcap, args, uint16_t(gs), run->ref, &r)) goto L_PUSH_FIELD;
+                } else if ((run->ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, gs, run->ref & VMREF_ID_MASK, &r)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* g = FieldSlot(FieldObject(f, gs), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
+                }
+                if (((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;  // the message pump: instruction by instruction
+                ++bc;
+                ClearReadErrors();
+                if (TestDiff(run->op, l - r) == (run->taken != 0)) {
+                    at = code + run->targetPc;
+                    idx = run->targetIdx;
+                } else {
+                    at += run->len;
+                    idx += run->count;
+                }
+                DISPATCH();
+            }
             L_FIELD_UPDATE: {
                 // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
                 // global object's variables keep their property flags).
                 word = VM_ReadU32(at);
                 const uint32_t ref = VM_ReadU32(at + 4);
-                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto L_PUSH_FIELD;
                 const int16_t scope = int16_t(word & 0xFFFF);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    // (a float built-in variable with a setter; any other takes the push's way)
+                    if (!ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, &tested) ||
+                        !BuiltinVariable_Records()[ref & VMREF_ID_MASK].setter)
+                        goto L_PUSH_FIELD;
+                    ClearReadErrors();
+                    goto builtin_update;
+                }
                 RValue* const y = FieldSlot(FieldObject(f, scope), ref);
                 if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
@@ -1980,21 +2025,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
                 RValue v;
-                double l;  // a run's F, read
                 if (push && rec.floatField != 0 &&
                     reinterpret_cast<const QDObjectBase*>(inst)->kind == OBJECT_KIND_INSTANCE) {
                     float member;
                     std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + rec.floatField, sizeof member);
-                    l = member;
+                    tested = member;
                     ClearReadErrors();
                     // A run that starts here goes on with the value read.
-                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
-                        tested = l;
-                        goto field_compare;
-                    }
+                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) goto field_compare;
                     if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) goto builtin_update;
                     sp -= 16;
-                    StoreRealCell(sp, l);
+                    StoreRealCell(sp, tested);
                     goto field_pushed;
                 }
                 {
@@ -2020,7 +2061,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                         goto field_compare;
                     }
                     if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) {
-                        l = VMCell_F64(sp);
+                        tested = VMCell_F64(sp);
                         sp += 16;
                         goto builtin_update;
                     }
@@ -2032,41 +2073,49 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 sp += 16;
                 if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 goto field_pushed;
-            builtin_update: {
-                    // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, F's value in l: F's setter stores
-                    // the result with the frame's state at the pop, as the pop's own form calls it. A G that is
-                    // no real leaves F pushed, and the run goes on instruction by instruction.
-                    const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
-                    double r = run->c;
-                    if (run->scope != 0) {
-                        const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
-                        if (!g || !RealKind(g->kind)) {
-                            sp -= 16;
-                            StoreRealCell(sp, l);
-                            goto field_pushed;
-                        }
-                        r = g->val;
-                        ClearReadErrors();
-                    }
-                    v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
-                    v.flags = 0;
-                    v.kind = VALUE_REAL;
-                    const uint8_t* const popAt = at + run->len - 8;
-                    const int32_t popPc = int32_t(popAt - code);
-                    QD_HAND_STATE(popPc);
-                    f->pc = popPc + 8;
-                    f->nextIndex = int32_t(idx + run->count);
-                    ArrayRangeError.flag = 0;
-                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
-                        VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
-                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
-                    at += run->len;
-                    idx += run->count;
-                    DISPATCH();
-                }
             field_pushed:
                 at += 8;
                 ++idx;
+                DISPATCH();
+            }
+            builtin_update: {
+                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, F a float built-in variable of self or
+                // other with a setter (word: the push's), its value in tested: F's setter stores the result with
+                // the frame's state at the pop, as the pop's own form calls it. A G that is no real leaves F
+                // pushed, and the run goes on instruction by instruction.
+                const int16_t scope = int16_t(word & 0xFFFF);
+                CInstance* const inst = scope == VM_SCOPE_SELF ? f->self : f->other;
+                const BuiltinVariableRecord& rec = BuiltinVariable_Records()[VM_ReadU32(at + 4) & VMREF_ID_MASK];
+                const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
+                const double l = tested;
+                double r = run->c;
+                if (run->scope != 0) {
+                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                    if (!g || !RealKind(g->kind)) {
+                        sp -= 16;
+                        StoreRealCell(sp, l);
+                        at += 8;
+                        ++idx;
+                        DISPATCH();
+                    }
+                    r = g->val;
+                    ClearReadErrors();
+                }
+                RValue v;
+                v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                v.flags = 0;
+                v.kind = VALUE_REAL;
+                const uint8_t* const popAt = at + run->len - 8;
+                const int32_t popPc = int32_t(popAt - code);
+                QD_HAND_STATE(popPc);
+                f->pc = popPc + 8;
+                f->nextIndex = int32_t(idx + run->count);
+                ArrayRangeError.flag = 0;
+                if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                    VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
+                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                at += run->len;
+                idx += run->count;
                 DISPATCH();
             }
             L_PUSH_FIELD_INDEXED: {

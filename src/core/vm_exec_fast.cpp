@@ -327,6 +327,27 @@ bool MatchFieldUpdate(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     run->count = uint8_t(count + 3);
     return true;
 }
+// push.v F; push.v G; set; bt|bf: F a whole variable of self, other or the global object (or a built-in one), G
+// one too or a whole local or argument.
+bool MatchFieldCompareV(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
+    const Insn a = At(b, offset);
+    if (!IsFieldAccess(a, VMOP_PUSH, false)) return false;
+    const Insn g = At(b, Next(a));
+    if (!IsFieldAccess(g, VMOP_PUSH, false) && !IsPushVar(g)) return false;
+    const Insn d = At(b, Next(g));
+    if (!IsSetK(d, VMT_VAR)) return false;
+    const Insn branch = At(b, Next(d));
+    if (!IsCondBranch(b, branch)) return false;
+    run->ref = g.ref;
+    run->scope = int16_t(g.word & 0xFFFF);
+    run->op = uint8_t((d.word >> 8) & 0xF);
+    run->taken = (branch.word >> 24) == VMOP_BT;
+    run->targetPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+    run->targetIdx = b->wordMap[run->targetPc >> 2];
+    run->len = Next(branch) - offset;
+    run->count = 4;
+    return true;
+}
 // push.v X; constant; add|sub|mul; pop.v.v Y (a whole local).
 bool MatchArithStoreK(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     Insn d;
@@ -1082,6 +1103,10 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
             if (run) *run = fr;
             return VM_SLOT_FIELD_UPDATE;
         }
+        if (MatchFieldCompareV(b, offset, &fr)) {
+            if (run) *run = fr;
+            return VM_SLOT_FIELD_V_COMPARE;
+        }
         return VM_SLOT_PUSH_FIELD;
     }
     if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
@@ -1180,5 +1205,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_FIELD_K_COMPARE (the push's own handler)
     nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
     nullptr, nullptr, nullptr,  // VM_SLOT_KV_ARITH_PUSH, _SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
+    nullptr,               // VM_SLOT_FIELD_V_COMPARE (the push's own handler)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

@@ -307,9 +307,10 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_KV_ARITH_PUSH = 116,
     VM_SLOT_KV_ARITH_PUSH_SUB = 117,
     VM_SLOT_KV_ARITH_PUSH_MUL = 118,
-    VM_SLOT_COUNT = 119,
+    VM_SLOT_FIELD_V_COMPARE = 119,       // push.v F; push.v G (whole variable, local or argument); set; bt|bf
+    VM_SLOT_COUNT = 120,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 119,
+    VM_SLOT_END = 120,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

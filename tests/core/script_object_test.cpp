@@ -117,6 +117,9 @@ TEST_F(ScriptObjectTest, SparseMapKeepsTheIntegerMapsPlacesAcrossGrowth) {
                 ASSERT_EQ(cur, refCur);
             }
             ASSERT_EQ(ref.Next(refCur, &refKey), nullptr);
+            // The in-line look-up from a key's home place finds what the probe finds, colliding and absent
+            // keys too.
+            for (int32_t k = -1; k < range + 8; ++k) ASSERT_EQ(map->FindAtHome(k), map->Find(k)) << "key " << k;
         }
         EXPECT_EQ(map->Inline(), map->capacity == 8) << "the first block is the map's own until it grows";
         for (int32_t k = range; k < range + 50; ++k) EXPECT_EQ(map->Find(k), nullptr);

@@ -1055,6 +1055,18 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "pop.v.v $w$ scope={S} id=100002\npush.v $w$ scope={S} id=100002\n{K:1}set.{T}.v eq\nbf e\n"
         "push.v $w$ scope={S} id=100002\n{K:2}add.{T}.v\npop.v.v $w$ scope={S} id=100002\n"
         "e: push.v $w$ scope={S} id=100002\nret.v",
+        // a field tested against a field of its scope, a local and the global one; then against a string
+        // field and an unset one
+        ".locals 1\n{K:3}{V}pop.v.v $w$ scope={S} id=100002\n{K:6}{V}pop.v.v $i$ scope=local\n"
+        "push.v $x$ scope={S} id=100000\npush.v $w$ scope={S} id=100002\nset.v.v gt\nbf a\n"
+        "{K:1}{V}pop.v.v $w$ scope={S} id=100002\na: push.v $x$ scope={S} id=100000\npush.v $i$ scope=local\n"
+        "set.v.v le\nbt b\n{K:2}{V}pop.v.v $w$ scope={S} id=100002\nb: push.v $x$ scope={S} id=100000\n"
+        "push.v $x$ scope=-5 id=100000\nset.v.v eq\nbf c\n{K:4}{V}pop.v.v $w$ scope={S} id=100002\n"
+        "c: push.v $w$ scope={S} id=100002\nret.v",
+        "push.v $x$ scope={S} id=100000\npush.v $s$ scope={S} id=100001\nset.v.v lt\nbf e\npush.i 1\nret.i\n"
+        "e: push.i 2\nret.i",
+        "push.v $x$ scope={S} id=100000\npush.v $u$ scope={S} id=100003\nset.v.v lt\nbf e\npush.i 1\nret.i\n"
+        "e: push.i 2\nret.i",
         "{K:0}{V}pop.v.v $w$ scope={S} id=100002\ntop: push.v $w$ scope={S} id=100002\n{K:5000}set.{T}.v lt\nbf end\n"
         "push.v $w$ scope={S} id=100002\n{K:1}add.{T}.v\npop.v.v $w$ scope={S} id=100002\nb top\n"
         "end: push.v $w$ scope={S} id=100002\nret.v",
@@ -1231,6 +1243,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(runs->code->slots[5], VM_SLOT_FIELD_UPDATE);
     EXPECT_EQ(runs->code->slots[9], VM_SLOT_FIELD_UPDATE);
     EXPECT_EQ(runs->code->slots[13], VM_SLOT_PUSH_FIELD);
+    CCode* compares = vm.Code(".locals 1\npush.v $x$ scope=-1 id=100000\npush.v $i$ scope=local\nset.v.v lt\nbf e\n"
+                              "push.v $x$ scope=-1 id=100000\npush.v $y$ scope=-2 id=100001\nset.v.v ge\nbt e\n"
+                              "e: push.i 0\nret.i");
+    compares->code->Predecode();
+    EXPECT_EQ(compares->code->slots[0], VM_SLOT_FIELD_V_COMPARE);
+    EXPECT_EQ(compares->code->slots[4], VM_SLOT_FIELD_V_COMPARE);
     // A member read for its value, not called.
     CCode* member = vm.Code("call.i the_object argc=0\npush.v $total$ scope=-9 id=100000\nret.v");
     member->code->Predecode();

@@ -121,6 +121,26 @@ conv.s.v
 call.i show_debug_message argc=1
 popz.v
 a5:
+; if (vy > vx) show "vy > vx"   (a variable tested against another)
+push.v $vy$
+push.v $vx$
+set.v.v gt
+bf a6
+push.s "vy > vx"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
+a6:
+; if (x <= y) show "x <= y"   (built-in variables)
+push.v $x$
+push.v $y$
+set.v.v le
+bf a7
+push.s "x <= y"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
+a7:
 ; if (n == 3) { show made; if (never_set > 0) show "not reached" }
 push.v $n$
 push.l 3
