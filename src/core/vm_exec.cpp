@@ -1128,6 +1128,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             // run reads them from its words, a run over a constant in any other form from its record. One
             // block per comparison kind and branch, so that the test is a single compare; the generic block
             // of each form reads both.
+// The end of a fused compare-and-branch run (VMFusedRun RUN) whose comparison gave HOLDS: the branch counted
+// as its bt|bf counts it, then to the target or past the run.
+#define QD_FUSED_BRANCH(RUN, HOLDS)                      \
+    ++bc;                                                \
+    ClearReadErrors();                                   \
+    if ((HOLDS) == ((RUN)->taken != 0)) {                \
+        at = code + (RUN)->targetPc;                     \
+        idx = (RUN)->targetIdx;                          \
+    } else {                                             \
+        at += (RUN)->len;                                \
+        idx += (RUN)->count;                             \
+    }                                                    \
+    DISPATCH()
 #define QD_COMPARE_RUN(KIND, TAKEN, C, TARGET_AT, TARGET_IDX, LEN, COUNT, KNOWN)           \
     {                                                                                   \
         word = VM_ReadU32(at);                                                          \
@@ -1929,16 +1942,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             field_compare: {
                 // (tested: F's value; the branch counted as the bt|bf counts it)
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
-                ++bc;
-                ClearReadErrors();
-                if (TestValues(run->op, tested, run->c) == (run->taken != 0)) {
-                    at = code + run->targetPc;
-                    idx = run->targetIdx;
-                } else {
-                    at += run->len;
-                    idx += run->count;
-                }
-                DISPATCH();
+                QD_FUSED_BRANCH(run, TestValues(run->op, tested, run->c));
             }
             L_FIELD_V_COMPARE: {
                 // push.v F; push.v G; set; bt|bf over reals, G a whole variable of self, other or the global
@@ -1966,16 +1970,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                     r = g->val;
                 }
                 if (((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;  // the message pump: instruction by instruction
-                ++bc;
-                ClearReadErrors();
-                if (TestDiff(run->op, l - r) == (run->taken != 0)) {
-                    at = code + run->targetPc;
-                    idx = run->targetIdx;
-                } else {
-                    at += run->len;
-                    idx += run->count;
-                }
-                DISPATCH();
+                QD_FUSED_BRANCH(run, TestDiff(run->op, l - r));
             }
             L_FIELD_UPDATE: {
                 // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
@@ -2383,6 +2378,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
     }
 done:
 #undef DISPATCH
+#undef QD_FUSED_BRANCH
 #undef CHECKED_DISPATCH
 #undef QD_HAND_STATE
 #undef QD_ENTER_METHOD
