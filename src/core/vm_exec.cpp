@@ -185,23 +185,20 @@ void SwitchCode(VMExecFrame* f, CCode* code) {
     f->name = code->name ? code->name : "";
 }
 
+// Where a pre-decoded code entry's run starts: its start offset and that instruction's index; the run's
+// end (index 0) when the offset is past it or starts no instruction.
+inline void EntryPoint(const CCode* code, const VMBuffer* b, int32_t* pc, int32_t* idx) {
+    const int32_t start = code->startOffset <= b->runSize ? code->startOffset : b->runSize;
+    const int32_t i = b->IndexAt(start);
+    *pc = i < 0 ? b->runSize : start;
+    *idx = i < 0 ? 0 : i;
+}
+
 inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code) {
     VMBuffer* b = code->code;
     if (!b->handlers) b->Predecode();
-    f->ccode = code;
-    f->buffer = b;
-    f->code = b->code;
-    f->codeSize = b->runSize;
-    f->handlers = b->handlers;
-    f->wordMap = b->wordMap;
-    f->slots = b->slots;
-    f->lineTable = code->lineTable;
-    f->source = code->sourceCopy ? code->sourceCopy : "";
-    f->name = code->name ? code->name : "";
-    f->pc = code->startOffset <= f->codeSize ? code->startOffset : f->codeSize;
-    const int32_t idx = b->IndexAt(f->pc);
-    f->nextIndex = idx < 0 ? 0 : idx;
-    if (idx < 0) f->pc = f->codeSize;
+    SwitchCode(f, code);
+    EntryPoint(code, b, &f->pc, &f->nextIndex);
 }
 }  // namespace
 
@@ -606,7 +603,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
             const uint32_t kl = VMCell_Kind(l), kr = VMCell_Kind(top);
             if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
                 const double a = VMCell_F64(l), b = VMCell_F64(top);
-                StoreRealCell(l, step.op == VMOP_ADD ? a + b : step.op == VMOP_SUB ? a - b : a * b);
+                StoreRealCell(l, LoopOp(step.op, a, b));
             } else {
                 MixedArith(step.op, l, kl, top, kr, l);
             }
@@ -1247,7 +1244,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c);
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(op, x, c));
                 at += 32;
                 idx += 4;
                 // The last statement of a loop's body before the loop's step: no dispatch between them.
@@ -1280,7 +1277,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 ClearReadErrors();
                 const double c = VM_ReadF64(at + 12);
                 const uint8_t op = at[23];
-                const double stored = op == VMOP_ADD ? x + c : op == VMOP_SUB ? x - c : x * c;
+                const double stored = LoopOp(op, x, c);
                 StoreRealCell(reinterpret_cast<uint8_t*>(y), stored);
                 at += 32;
                 idx += 4;
@@ -1300,7 +1297,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
         ClearReadErrors();                                                                                  \
         const double c = VM_ReadF64(at + 12);                                                               \
         sp -= 16;                                                                                           \
-        StoreRealCell(sp, OP == VMOP_ADD ? x + c : OP == VMOP_SUB ? x - c : x * c);                         \
+        StoreRealCell(sp, LoopOp(OP, x, c));                                                                \
         at += 24;                                                                                           \
         idx += 3;                                                                                           \
         /* An argument computed for a script call: the call without a dispatch between. */                 \
@@ -1386,7 +1383,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const double r = VMCell_F64(sp), l = VMCell_F64(sp + 8);
                 const uint8_t op = uint8_t(word >> 24);
                 sp += 8;
-                StoreRealCell(sp, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+                StoreRealCell(sp, LoopOp(op, l, r));
                 at += 4;
                 ++idx;
                 DISPATCH();
@@ -1509,7 +1506,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 ClearReadErrors();
                 const uint8_t op = at[19];
                 sp -= 16;
-                StoreRealCell(sp, op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y);
+                StoreRealCell(sp, LoopOp(op, x, y));
                 at += 20;
                 idx += 3;
                 if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
@@ -1927,16 +1924,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             L_FIELD_K_COMPARE: {
                 // push.v F; constant; set; bt|bf
                 word = VM_ReadU32(at);
-                const uint32_t ref = VM_ReadU32(at + 4);
-                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
-                    if (!ReadFloatBuiltin(f, int16_t(word & 0xFFFF), ref & VMREF_ID_MASK, &tested) ||
-                        ((bc + 1) & 4095u) == 0)
-                        goto L_PUSH_FIELD;
-                    goto field_compare;
-                }
-                const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), ref);
-                if (!v || !RealKind(v->kind) || ((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;
-                tested = v->val;
+                if (!ReadFieldReal(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4), &tested) || ((bc + 1) & 4095u) == 0)
+                    goto L_PUSH_FIELD;
                 goto field_compare;
             }
             field_compare: {
@@ -1948,26 +1937,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 // push.v F; push.v G; set; bt|bf over reals, G a whole variable of self, other or the global
                 // object (or a float built-in one), or a whole local or argument
                 word = VM_ReadU32(at);
-                const uint32_t ref = VM_ReadU32(at + 4);
-                const int16_t scope = int16_t(word & 0xFFFF);
                 double l, r;
-                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
-                    if (!ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, &l)) goto L_PUSH_FIELD;
-                } else {
-                    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
-                    if (!v || !RealKind(v->kind)) goto L_PUSH_FIELD;
-                    l = v->val;
-                }
+                if (!ReadFieldReal(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4), &l)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 const int16_t gs = run->scope;
                 if (gs == VM_SCOPE_LOCAL || gs == VM_SCOPE_ARGUMENT) {
                     if (!ReadRealAt(lslots, lcap, args, uint16_t(gs), run->ref, &r)) goto L_PUSH_FIELD;
-                } else if ((run->ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
-                    if (!ReadFloatBuiltin(f, gs, run->ref & VMREF_ID_MASK, &r)) goto L_PUSH_FIELD;
-                } else {
-                    const RValue* g = FieldSlot(FieldObject(f, gs), run->ref);
-                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
-                    r = g->val;
+                } else if (!ReadFieldReal(f, gs, run->ref, &r)) {
+                    goto L_PUSH_FIELD;
                 }
                 if (((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;  // the message pump: instruction by instruction
                 QD_FUSED_BRANCH(run, TestDiff(run->op, l - r));
@@ -1990,16 +1967,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 double r = run->c;
-                if (run->scope != 0) {
-                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
-                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
-                    r = g->val;
-                }
+                if (run->scope != 0 && !ReadFieldReal(f, run->scope, run->ref, &r)) goto L_PUSH_FIELD;
                 ClearReadErrors();
-                const double l = y->val;
                 const uint32_t flags = y->flags;
-                StoreRealCell(reinterpret_cast<uint8_t*>(y),
-                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(run->op, y->val, r));
                 if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
                 at += run->len;
                 idx += run->count;
@@ -2020,11 +1991,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
                 RValue v;
-                if (push && rec.floatField != 0 &&
-                    reinterpret_cast<const QDObjectBase*>(inst)->kind == OBJECT_KIND_INSTANCE) {
-                    float member;
-                    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + rec.floatField, sizeof member);
-                    tested = member;
+                if (push && ReadFloatMember(inst, rec, &tested)) {
                     ClearReadErrors();
                     // A run that starts here goes on with the value read.
                     if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) goto field_compare;
@@ -2085,19 +2052,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const double l = tested;
                 double r = run->c;
                 if (run->scope != 0) {
-                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
-                    if (!g || !RealKind(g->kind)) {
+                    if (!ReadFieldReal(f, run->scope, run->ref, &r)) {
                         sp -= 16;
                         StoreRealCell(sp, l);
                         at += 8;
                         ++idx;
                         DISPATCH();
                     }
-                    r = g->val;
                     ClearReadErrors();
                 }
                 RValue v;
-                v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                v.val = LoopOp(run->op, l, r);
                 v.flags = 0;
                 v.kind = VALUE_REAL;
                 const uint8_t* const popAt = at + run->len - 8;
@@ -2167,7 +2132,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const uint32_t flags = y->flags;
                 if (__builtin_expect(RealKind(kl) && RealKind(kr), 1)) {
                     const double l = y->val, r = VMCell_F64(c);
-                    StoreRealCell(cell, op == VMOP_ADD ? l + r : op == VMOP_SUB ? l - r : l * r);
+                    StoreRealCell(cell, LoopOp(op, l, r));
                 } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
                     goto general;
                 }
@@ -2472,11 +2437,9 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     // The code's state, as SwitchTo gives it.
     VMBuffer* b = code->code;
     if (!b->handlers) b->Predecode();
-    int32_t pc = code->startOffset <= b->runSize ? code->startOffset : b->runSize;
-    const int32_t idx = b->IndexAt(pc);
-    if (idx < 0) pc = b->runSize;
-    VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc,
-                  idx < 0 ? 0 : idx);
+    int32_t pc, idx;
+    EntryPoint(code, b, &pc, &idx);
+    VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
     Code_CurrentArgs() = f.args;
     Code_CurrentArgCount() = argc;
     // Written in place: a record built aside and copied is read back as a block right after its field

@@ -199,17 +199,20 @@ inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
     InstanceWorld* const w = g_InstanceWorld;
     return !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(inst) : w->AsObject(inst);
 }
-// A whole built-in variable of self or other whose getter gives a float member of a room instance
-// (BuiltinVariableRecord::floatField), read from the member as the getter gives it; false for any other.
+// A built-in variable's float member of a room instance (BuiltinVariableRecord::floatField), read as its
+// getter gives it; false when the variable has none or inst is no room instance.
+inline bool ReadFloatMember(const CInstance* inst, const BuiltinVariableRecord& rec, double* out) {
+    if (rec.floatField == 0 || reinterpret_cast<const QDObjectBase*>(inst)->kind != OBJECT_KIND_INSTANCE) return false;
+    float member;
+    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + rec.floatField, sizeof member);
+    *out = member;
+    return true;
+}
+// The same for a whole built-in variable of self or other by its id; false for any other.
 inline bool ReadFloatBuiltin(const VMExecFrame* f, int16_t scope, uint32_t id, double* out) {
     CInstance* const inst = scope == VM_SCOPE_SELF ? f->self : scope == VM_SCOPE_OTHER ? f->other : nullptr;
     if (!inst || id >= uint32_t(BuiltinVariable_Count())) return false;
-    const uint32_t offset = BuiltinVariable_Records()[id].floatField;
-    if (offset == 0 || reinterpret_cast<const QDObjectBase*>(inst)->kind != OBJECT_KIND_INSTANCE) return false;
-    float member;
-    std::memcpy(&member, reinterpret_cast<const uint8_t*>(inst) + offset, sizeof member);
-    *out = member;
-    return true;
+    return ReadFloatMember(inst, BuiltinVariable_Records()[id], out);
 }
 // The slot of an object's variable (the id's slot) that exists already, dense or in the sparse map (room
 // instances keep theirs there), or null when the general path must decide: an object without variables,
@@ -219,6 +222,17 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     if (!o || slot < 0 || o->slotCount == 0) return nullptr;
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
     return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
+}
+// A whole variable of self, other or the global object read as a real where it lies: F's value when it
+// exists and holds a number the fast paths read as a real, with a built-in one read from its float member
+// (ReadFloatBuiltin); false for any other, which the general path decides.
+inline bool ReadFieldReal(const VMExecFrame* f, int16_t scope, uint32_t ref, double* out) {
+    if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT))
+        return ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, out);
+    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
+    if (!v || !RealKind(v->kind)) return false;
+    *out = v->val;
+    return true;
 }
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
