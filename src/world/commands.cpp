@@ -95,17 +95,8 @@ bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& fou
 }
 
 bool Event_PerformAnimationEnd(CInstance* inst) {
-    constexpr int32_t type = 7, subtype = 7;
-    if (!inst) return false;
-    CObjectType* t = Object_Get(inst->object_index);
-    if (!t) return false;
-    const uint32_t generation = ObjectLists_State().generation;
-    if (t->animationEndFor != generation) {
-        t->animationEnd = Object_GetEventWithOwner(t, type, subtype, &t->animationEndOwner);
-        t->animationEndFor = generation;
-    }
-    if (!t->animationEnd || !EventMayRun(inst, type)) return false;
-    return RunEvent(inst, inst, t->animationEnd, t->animationEndOwner, type, subtype);
+    if (ObjectLists_Count(7, 7) == 0) return false;
+    return Event_Perform(inst, inst, 7, 7);
 }
 
 void Event_PerformAll(int32_t type, int32_t subtype) {

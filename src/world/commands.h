@@ -27,8 +27,8 @@ struct FoundEvent {
 FoundEvent Event_Find(const CInstance* inst, int32_t type, int32_t subtype);
 // Event_Perform with the event already found for the instance's object.
 bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& found, int32_t type, int32_t subtype);
-// The animation-end event (Other 7) of the instance's object, found once per object and again after the
-// object lists are rebuilt (a parent set, an object deleted, an event cleared).
+// The animation-end event (Other 7) of the instance's object. The step asks for it for every instance every
+// frame: when no object has one, the object lists say so without a look-up.
 bool Event_PerformAnimationEnd(CInstance* inst);
 void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment);
 

@@ -220,9 +220,6 @@ void CObjectType::Clear() {
     shapePointCount = 0;
     ownInstances.Clear();
     allInstances.Clear();
-    animationEnd = nullptr;
-    animationEndOwner = nullptr;
-    animationEndFor = UINT32_MAX;
     flags = OBJECT_FLAGS_DEFAULT;
     sprite = -1;
     depth = 0;

@@ -59,11 +59,6 @@ public:
     ObjectShapePoint* shapePoints = nullptr;
     CObjectType* parent = nullptr;  // resolved by Object_LinkParents
     ObjectEventTable events[OBJECT_EVENT_TYPES];
-    // The animation-end event (a parent's when inherited, with the object owning it) as found at the
-    // object lists' generation animationEndFor: the step asks for it every frame for every instance.
-    CEvent* animationEnd = nullptr;
-    const CObjectType* animationEndOwner = nullptr;
-    uint32_t animationEndFor = UINT32_MAX;
     SLinkedList<CInstance> ownInstances;
     SLinkedList<CInstance> allInstances;
 
