@@ -152,16 +152,15 @@ void GR_D3D_CheckHResult(int32_t result, const char* call, const char* file, int
 
 namespace {
 // Moves the open batch out of the vertex ring into the batch memory and unmaps the ring (not when the
-// device is already gone). Nothing was drawn from that region, so the ring's offset stays. Always true.
-bool LeaveRing() {
+// device is already gone). Nothing was drawn from that region, so the ring's offset stays.
+void LeaveRing() {
     BatchState& b = g_Batch;
-    if (!b.direct) return true;
+    if (!b.direct) return;
     memcpy(b.memory, b.base, size_t(b.count) * b.stride);
     if (GpuDevice* dev = GR_D3D_Device()) dev->Unmap(b.ring[b.ringIndex]);
     b.base = b.memory;
     b.direct = false;
     b.room = kBatchMaxBytes;
-    return true;
 }
 
 // Opens the new batch in the vertex ring when the ring's current region has room for its first `need`
@@ -186,12 +185,18 @@ void EnterRing(GpuDevice* dev, uint32_t need) {
     b.room = std::min(kBatchMaxBytes, size - offset);
 }
 
+// Whether n more vertices of this kind, texture and layout extend the open batch within `room` bytes.
+inline bool Extends(const BatchState& b, int kind, CTexture* texture, uint32_t layout, int n, uint32_t room) {
+    return b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend &&
+           !g_RenderStateCache.AnyDirty() && n >= 0 && b.count + n <= kBatchMaxVerts &&
+           uint64_t(b.count + n) * b.stride <= room;
+}
+
 // GR_Batch_Alloc past its common case: a batch that leaves the ring, or a new batch.
 [[gnu::noinline]] void* AllocSlow(int kind, CTexture* texture, uint32_t layout, int n, bool white) {
     if (n < 0) return nullptr;
     BatchState& b = g_Batch;
-    if (b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend && !g_RenderStateCache.AnyDirty() &&
-        b.count + n <= kBatchMaxVerts && uint64_t(b.count + n) * b.stride <= kBatchMaxBytes) {
+    if (Extends(b, kind, texture, layout, n, kBatchMaxBytes)) {
         // A batch in the ring that reaches the ring's end continues in the batch memory.
         LeaveRing();
         uint8_t* p = b.base + size_t(b.count) * b.stride;
@@ -223,8 +228,7 @@ void EnterRing(GpuDevice* dev, uint32_t need) {
 
 void* GR_Batch_Alloc(int kind, CTexture* texture, uint32_t layout, int n, bool white) {
     BatchState& b = g_Batch;
-    if (b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend && !g_RenderStateCache.AnyDirty() &&
-        n >= 0 && b.count + n <= kBatchMaxVerts && uint64_t(b.count + n) * b.stride <= b.room) {
+    if (Extends(b, kind, texture, layout, n, b.room)) {
         uint8_t* p = b.base + size_t(b.count) * b.stride;
         b.count += n;
         if (white) b.whiteCount += n;
