@@ -11,7 +11,7 @@
 #include <vector>
 
 const char* g_CurrentBuiltinName = "";
-size_t g_QDGetStringScratchCount = 0;
+QDGetStringScratch g_QDGetStringScratch;
 
 // ---- numeric rules ----
 
@@ -128,29 +128,6 @@ double ScriptToNumber(const RValue* v) {
     F_JS_ToNumber(&n, v);
     return (n.kind & KIND_MASK) == VALUE_REAL ? n.val : JS_NaN();
 }
-
-// Texts made by QDGetString for non-string arguments; freed after each built-in call. Their count is also
-// kept in g_QDGetStringScratchCount, which the built-in call reads in line.
-struct ScratchTexts {
-    std::vector<char*> texts;
-    void Push(char* text) {
-        texts.push_back(text);
-        g_QDGetStringScratchCount = texts.size();
-    }
-    void FreeAll() { FreeTo(0); }
-    void FreeTo(size_t mark) {
-        while (texts.size() > mark) {
-            QD_FREE(texts.back());
-            texts.pop_back();
-        }
-        g_QDGetStringScratchCount = texts.size();
-    }
-    ~ScratchTexts() { FreeAll(); }
-};
-ScratchTexts& Scratch() {
-    static ScratchTexts s;
-    return s;
-}
 }  // namespace
 
 double QDGetReal(const RValue* args, int index, int argc) {
@@ -235,16 +212,22 @@ const char* QDGetString(const RValue* args, int index, int argc) {
     case VALUE_STRING: return RValue_GetText(v);
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_OBJECT: {
         char* text = RValue_ToNewText(v);
-        Scratch().Push(text);
+        g_QDGetStringScratch.texts.push_back(text);
         return text;
     }
     default: Refuse(v, index, "String (QDGS)"); return nullptr;
     }
 }
 
-void QDGetString_ReleaseScratch() { Scratch().FreeAll(); }
-void QDGetString_FreeScratchTo(size_t mark) { Scratch().FreeTo(mark); }
-size_t QDGetString_ScratchCount() { return Scratch().texts.size(); }
+void QDGetString_FreeScratchTo(size_t mark) {
+    std::vector<char*>& texts = g_QDGetStringScratch.texts;
+    while (texts.size() > mark) {
+        QD_FREE(texts.back());
+        texts.pop_back();
+    }
+}
+void QDGetString_ReleaseScratch() { QDGetString_FreeScratchTo(0); }
+QDGetStringScratch::~QDGetStringScratch() { QDGetString_FreeScratchTo(0); }
 
 // ---- internal conversions ----
 

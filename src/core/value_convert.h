@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
 #include "core/value.h"
 
 // Name of the built-in being run; the registry sets it around each call. Every getter text starts with it.
@@ -21,17 +23,22 @@ intptr_t QDGetPtrOrInt(const RValue* args, int index, int argc);
 // The string's own text for a string argument; for a number, bool, int32, int64 or object a text that the
 // runner keeps until the next built-in call (callers never free it); null after a refusal.
 const char* QDGetString(const RValue* args, int index, int argc);
-// Frees the texts QDGetString made for non-string arguments; the registry calls it after each built-in.
+// The texts QDGetString made for non-string arguments, waiting for their release (freed at exit too).
+struct QDGetStringScratch {
+    std::vector<char*> texts;
+    ~QDGetStringScratch();
+};
+extern QDGetStringScratch g_QDGetStringScratch;
+// Frees them; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
-size_t QDGetString_ScratchCount();  // texts waiting for the release
+inline size_t QDGetString_ScratchCount() { return g_QDGetStringScratch.texts.size(); }
 // A built-in can call scripts that call further built-ins: callers take a mark before the call and release
 // only the texts made after it, so an outer handler's texts stay valid.
 // Every built-in call takes both, and most make no text: the count is read and compared in line.
-extern size_t g_QDGetStringScratchCount;  // texts waiting for the release
 void QDGetString_FreeScratchTo(size_t mark);
-inline size_t QDGetString_ScratchMark() { return g_QDGetStringScratchCount; }
+inline size_t QDGetString_ScratchMark() { return QDGetString_ScratchCount(); }
 inline void QDGetString_ReleaseScratchTo(size_t mark) {
-    if (g_QDGetStringScratchCount > mark) QDGetString_FreeScratchTo(mark);
+    if (QDGetString_ScratchCount() > mark) QDGetString_FreeScratchTo(mark);
 }
 
 // Internal conversions: arrays convert through cell [0][0] (read without changing the array).
