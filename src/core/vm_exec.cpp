@@ -1924,8 +1924,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             L_FIELD_K_COMPARE: {
                 // push.v F; constant; set; bt|bf
                 word = VM_ReadU32(at);
-                if (!ReadFieldReal(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4), &tested) || ((bc + 1) & 4095u) == 0)
-                    goto L_PUSH_FIELD;
+                const uint32_t ref = VM_ReadU32(at + 4);
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, int16_t(word & 0xFFFF), ref & VMREF_ID_MASK, &tested) ||
+                        ((bc + 1) & 4095u) == 0)
+                        goto L_PUSH_FIELD;
+                    goto field_compare;
+                }
+                const RValue* v = FieldSlot(FieldObject(f, int16_t(word & 0xFFFF)), ref);
+                if (!v || !RealKind(v->kind) || ((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;
+                tested = v->val;
                 goto field_compare;
             }
             field_compare: {
@@ -1937,14 +1945,26 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 // push.v F; push.v G; set; bt|bf over reals, G a whole variable of self, other or the global
                 // object (or a float built-in one), or a whole local or argument
                 word = VM_ReadU32(at);
+                const uint32_t ref = VM_ReadU32(at + 4);
+                const int16_t scope = int16_t(word & 0xFFFF);
                 double l, r;
-                if (!ReadFieldReal(f, int16_t(word & 0xFFFF), VM_ReadU32(at + 4), &l)) goto L_PUSH_FIELD;
+                if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, &l)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
+                    if (!v || !RealKind(v->kind)) goto L_PUSH_FIELD;
+                    l = v->val;
+                }
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 const int16_t gs = run->scope;
                 if (gs == VM_SCOPE_LOCAL || gs == VM_SCOPE_ARGUMENT) {
                     if (!ReadRealAt(lslots, lcap, args, uint16_t(gs), run->ref, &r)) goto L_PUSH_FIELD;
-                } else if (!ReadFieldReal(f, gs, run->ref, &r)) {
-                    goto L_PUSH_FIELD;
+                } else if ((run->ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) {
+                    if (!ReadFloatBuiltin(f, gs, run->ref & VMREF_ID_MASK, &r)) goto L_PUSH_FIELD;
+                } else {
+                    const RValue* g = FieldSlot(FieldObject(f, gs), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
                 }
                 if (((bc + 1) & 4095u) == 0) goto L_PUSH_FIELD;  // the message pump: instruction by instruction
                 QD_FUSED_BRANCH(run, TestDiff(run->op, l - r));
@@ -1967,10 +1987,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 double r = run->c;
-                if (run->scope != 0 && !ReadFieldReal(f, run->scope, run->ref, &r)) goto L_PUSH_FIELD;
+                if (run->scope != 0) {
+                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                    if (!g || !RealKind(g->kind)) goto L_PUSH_FIELD;
+                    r = g->val;
+                }
                 ClearReadErrors();
+                const double l = y->val;
                 const uint32_t flags = y->flags;
-                StoreRealCell(reinterpret_cast<uint8_t*>(y), LoopOp(run->op, y->val, r));
+                StoreRealCell(reinterpret_cast<uint8_t*>(y),
+                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
                 if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
                 at += run->len;
                 idx += run->count;
@@ -2052,17 +2078,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const double l = tested;
                 double r = run->c;
                 if (run->scope != 0) {
-                    if (!ReadFieldReal(f, run->scope, run->ref, &r)) {
+                    const RValue* g = FieldSlot(FieldObject(f, run->scope), run->ref);
+                    if (!g || !RealKind(g->kind)) {
                         sp -= 16;
                         StoreRealCell(sp, l);
                         at += 8;
                         ++idx;
                         DISPATCH();
                     }
+                    r = g->val;
                     ClearReadErrors();
                 }
                 RValue v;
-                v.val = LoopOp(run->op, l, r);
+                v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
                 v.flags = 0;
                 v.kind = VALUE_REAL;
                 const uint8_t* const popAt = at + run->len - 8;

@@ -295,7 +295,7 @@ bool MatchCompareBranchK(const VMBuffer* b, int32_t offset, VMFusedRun* run, boo
     return true;
 }
 // push.v F; a constant or push.v G; add|sub|mul; pop.v.v F: F a whole variable of self, other or the global
-// object (or a built-in one), G one too (where it runs, a built-in G is read from its float member or refused).
+// object (or a built-in one), G one too (read as a whole variable; a built-in one is refused where it runs).
 bool MatchFieldUpdate(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     const Insn a = At(b, offset);
     if (!IsFieldAccess(a, VMOP_PUSH, false)) return false;

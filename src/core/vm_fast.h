@@ -223,17 +223,6 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
     return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
-// A whole variable of self, other or the global object read as a real where it lies: F's value when it
-// exists and holds a number the fast paths read as a real, with a built-in one read from its float member
-// (ReadFloatBuiltin); false for any other, which the general path decides.
-inline bool ReadFieldReal(const VMExecFrame* f, int16_t scope, uint32_t ref, double* out) {
-    if ((ref & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT))
-        return ReadFloatBuiltin(f, scope, ref & VMREF_ID_MASK, out);
-    const RValue* v = FieldSlot(FieldObject(f, scope), ref);
-    if (!v || !RealKind(v->kind)) return false;
-    *out = v->val;
-    return true;
-}
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
 // instead of reading the store buffer.
