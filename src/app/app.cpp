@@ -26,6 +26,7 @@
 #include "core/script.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
+#include "families/buffer_register.h"
 #include "engine/game_step.h"
 #include "core/timing.h"
 #include "gfx/device.h"
@@ -101,6 +102,7 @@ void InstallErrors() {
 void InstallFamilies() {
     TKLFamily_Set(TKL_MATH, MathFunctions_Register);
     TKLFamily_Set(TKL_DS, DSFunctions_Register);
+    TKLFamily_Set(TKL_BUFFERS, FunctionBuffer_Register);
 }
 
 // Graphics: what the present reads of the frame pacing.

@@ -1,7 +1,9 @@
 // Files of the save area ($XDG_DATA_HOME/<game name>/, roaming: $XDG_CONFIG_HOME) and of the program's
 // folder (the folder of the game file). Names accept '\' and '/'; a name that is empty, absolute, holds
 // a ".." component or a drive prefix, or that reaches through a symbolic link out of its folder, is
-// refused: it resolves to nothing and reads and writes nothing.
+// refused: it resolves to nothing and reads and writes nothing; a refused save name is reported on the
+// debug console ("Error! not allowing save with filename '%s'."). An absolute name inside the save area
+// resolves to itself; one outside both places only through the whitelists below.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,3 +32,15 @@ bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
 // A file read whole by its full path (QD_FREE); null when it cannot be read or exceeds 2 GiB.
 uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size);
+
+// Paths outside the save area and the bundle that the user picked in a file dialog (exact entries) or a
+// subsystem allowed (prefix entries, every path that begins with them). The read list is consulted for
+// the bundle, the write list for the save area. Exact entries compare exactly (another case is another
+// file here); prefix entries keep case too. Added on the main thread only.
+enum class WhitelistKind { Read, Write };
+void Whitelist_Add(WhitelistKind list, const char* path, bool prefix);
+bool Whitelist_ContainsPrefix(WhitelistKind list, const char* path);
+bool Whitelist_Match(WhitelistKind list, const char* path);
+// A folder a script names for temporary saves, whitelisted for writing when it lies inside the save area
+// or the system's temporary folder; false (nothing added) otherwise.
+bool LoadSave_WhitelistTemporaryFolder(const char* folder);

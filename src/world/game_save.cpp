@@ -1,5 +1,6 @@
 #include "world/game_save.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -535,7 +536,7 @@ bool Command_GameSaveBuffer(int32_t buffer) {
     if (!Buffer_Get(buffer)) return false;
     SaveBuffer out;
     GameSave_Write(out);
-    Buffer_Get(buffer)->Write(out.bytes.data(), out.bytes.size());
+    Buffer_Get(buffer)->WriteBytes(out.bytes.data(), 1, int64_t(out.bytes.size()));
     return true;
 }
 
@@ -586,12 +587,13 @@ bool Game_DoQueuedLoad() {
     g_Queue = LoadQueue{};
     if (q.fromFile) return GameSave_Apply(q.fileBytes.data(), q.fileBytes.size());
     // A load reads from the buffer's position.
-    const GrowBuffer* b = Buffer_Get(q.buffer);
+    const IBuffer* b = Buffer_Get(q.buffer);
     if (!b) {
         DebugConsole()->Output("WARNING: No buffer available for %d\n", q.buffer);
         return false;
     }
-    const std::vector<uint8_t> bytes(b->ReadPointer(), b->ReadPointer() + b->ReadLength());
+    const int64_t from = std::clamp<int64_t>(b->Position(), 0, b->UsedSize());
+    const std::vector<uint8_t> bytes(b->Data() + from, b->Data() + b->UsedSize());
     return GameSave_Apply(bytes.data(), bytes.size());
 }
 

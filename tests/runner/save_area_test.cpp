@@ -8,6 +8,7 @@
 
 #include "core/memory_manager.h"
 #include "runner/save_area.h"
+#include "support/console_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -84,4 +85,49 @@ TEST(SaveArea, DanglingLinksAreFollowedToWhereTheyLead) {
     EXPECT_FALSE(LoadSave_WriteSaveFile("loop1", "x", 1));
     EXPECT_TRUE(LoadSave_WriteSaveFile("inside", "x", 1));
     EXPECT_TRUE(fs::is_regular_file(a.root / "save/in.txt"));
+}
+
+TEST(SaveArea, AbsoluteNamesInsideTheAreaOrWhitelistedResolveOthersAreReported) {
+    Area a;
+    testsupport::ConsoleCapture debug(testsupport::ConsoleCapture::kDebug);
+    char out[1024];
+    const std::string inside = (a.root / "save/sub/x.bin").string();
+    ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, inside.c_str()));
+    EXPECT_EQ(std::string(out), inside);
+    EXPECT_EQ(debug.Text(), "");  // no message for a name inside the area
+
+    const std::string outside = (a.root / "elsewhere/y.txt").string();
+    EXPECT_FALSE(LoadSave_ResolveSavePath(out, sizeof out, outside.c_str()));
+    EXPECT_EQ(debug.Text(), "Error! not allowing save with filename '" + outside + "'.");
+    EXPECT_FALSE(LoadSave_WriteSaveFile(outside.c_str(), "z", 1));
+    EXPECT_FALSE(fs::exists(outside));
+
+    // Exact entries compare exactly (another case is another file here); prefix entries keep case.
+    Whitelist_Add(WhitelistKind::Write, outside.c_str(), false);
+    EXPECT_TRUE(Whitelist_Match(WhitelistKind::Write, outside.c_str()));
+    std::string upper = outside;
+    upper.back() = 'T';
+    EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, upper.c_str()));
+    EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, (outside + ".bak").c_str()));
+    EXPECT_TRUE(LoadSave_WriteSaveFile(outside.c_str(), "z", 1));
+    const std::string folder = (a.root / "picked/").string();
+    EXPECT_FALSE(Whitelist_ContainsPrefix(WhitelistKind::Write, (folder + "z/w.txt").c_str()));
+    Whitelist_Add(WhitelistKind::Write, folder.c_str(), true);
+    EXPECT_TRUE(Whitelist_ContainsPrefix(WhitelistKind::Write, (folder + "z/w.txt").c_str()));
+    EXPECT_TRUE(Whitelist_Match(WhitelistKind::Write, (folder + "z/w.txt").c_str()));
+    EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, (a.root / "PICKED/w.txt").c_str()));
+    // The read list is a list of its own.
+    EXPECT_FALSE(LoadSave_ResolveBundlePath(out, sizeof out, outside.c_str()));
+    Whitelist_Add(WhitelistKind::Read, outside.c_str(), false);
+    EXPECT_TRUE(LoadSave_ResolveBundlePath(out, sizeof out, outside.c_str()));
+    SaveArea_ResetState();
+    LoadSave_SetFolders((a.root / "save/").c_str(), (a.root / "bundle/").c_str());
+    EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, outside.c_str()));
+
+    // A temporary folder is let through only inside the save area or the system's temporary folder.
+    EXPECT_FALSE(LoadSave_WhitelistTemporaryFolder("/"));
+    EXPECT_FALSE(LoadSave_WhitelistTemporaryFolder("relative/dir"));
+    EXPECT_TRUE(LoadSave_WhitelistTemporaryFolder((a.root / "save/tmp").c_str()));
+    EXPECT_TRUE(Whitelist_Match(WhitelistKind::Write, (a.root / "save/tmp/f").c_str()));
+    SaveArea_ResetState();
 }
