@@ -22,13 +22,26 @@
 namespace {
 constexpr int64_t kDefaultInflateLimit = int64_t(1) << 30;
 
+// Stands in a slot between its reservation and the storing of its buffer.
+IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
+
 struct BufferTable {
     std::vector<IBuffer*> slots;
     int64_t inflateLimit = kDefaultInflateLimit;
+    BufferTable() = default;
+    BufferTable(const BufferTable&) = delete;
+    BufferTable& operator=(BufferTable&& o) noexcept {
+        std::swap(slots, o.slots);
+        inflateLimit = o.inflateLimit;
+        return *this;
+    }
+    // The buffers a run leaves in the table go with the process.
+    ~BufferTable() {
+        for (IBuffer* b : slots)
+            if (b != kReserved) delete b;
+    }
 };
 BufferTable g_Table;
-// Stands in a slot between its reservation and the storing of its buffer.
-IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
 
 Mutex& TableLock() {
     static Mutex lock("Buffer_Alloc");
@@ -769,9 +782,7 @@ size_t Buffer_TableCapacity() { return g_Table.slots.size(); }
 
 void Buffer_DeleteAll() {
     MutexLock hold(TableLock());
-    for (IBuffer* b : g_Table.slots)
-        if (b != kReserved) delete b;
-    g_Table = BufferTable{};
+    g_Table = BufferTable{};  // the old buffers are deleted with the swapped-out table
 }
 
 void Buffer_SetInflateLimit(int64_t bytes) { g_Table.inflateLimit = bytes > 0 ? bytes : kDefaultInflateLimit; }
