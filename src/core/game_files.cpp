@@ -1,4 +1,4 @@
-// The game-file lookup: plain paths read and written whole.
+// The game-file lookup: plain paths read whole (writes go through runner/save_area.h).
 #include "core/game_files.h"
 #include "core/memory_manager.h"
 #include "platform/os/os_files.h"
@@ -25,21 +25,4 @@ void* Support_ReadGameFile(const char* name, int64_t* length) {
     std::fclose(f);
     if (block && length) *length = len;
     return block;
-}
-
-bool Support_WriteSaveFile(const char* name, const void* data, int64_t length) {
-    if (!name || !*name || length < 0) return false;
-    // Create the missing folders of the path first.
-    std::string path(name);
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/' || path[i] == '\\') {
-            std::string dir = path.substr(0, i);
-            if (!OS_MakeFolder(dir.c_str())) break;
-        }
-    }
-    FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    bool ok = length == 0 || std::fwrite(data, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
 }

@@ -6,5 +6,3 @@
 // Whole file as a new memory-manager block (caller frees) with one spare zero byte after it, so text
 // readers may treat it as terminated; null when there is no such regular file.
 void* Support_ReadGameFile(const char* name, int64_t* length);
-// Creates missing folders and writes the whole block; false when any part fails.
-bool Support_WriteSaveFile(const char* name, const void* data, int64_t length);

@@ -188,11 +188,10 @@ void F_BackgroundSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         MainConsole()->Output("background_save() failed - no bitmap data available\n");
         return;
     }
-    char path[1024];
-    std::vector<uint8_t> rgba(size_t(b->bitmap->GetWidth()) * size_t(b->bitmap->GetHeight()) * 4);
+    std::vector<uint8_t> rgba(size_t(b->bitmap->GetWidth()) * size_t(b->bitmap->GetHeight()) * 4), png;
     Bitmap32_ToRGBA(*b->bitmap, rgba.data());
-    if (!LoadSave_PrepareSavePath(path, sizeof path, file) ||
-        !write_png_file(path, rgba.data(), b->bitmap->GetWidth(), b->bitmap->GetHeight()))
+    if (!PNG_Encode(rgba.data(), b->bitmap->GetWidth(), b->bitmap->GetHeight(), &png) ||
+        !LoadSave_WriteSaveFile(file, png.data(), png.size()))
         MainConsole()->Output("background_save() failed - cannot write the file\n");
 }
 

@@ -43,9 +43,8 @@ void RoomSize(float* w, float* h) {
 
 // The read-back pixels written as a PNG file in the save area; nothing when the name is refused.
 void SavePng(const char* name, const uint8_t* pixels, int32_t w, int32_t h) {
-    char path[4096];
-    if (!pixels || !name || !LoadSave_PrepareSavePath(path, sizeof path, name)) return;
-    write_png_file(path, pixels, w, h);
+    std::vector<uint8_t> png;
+    if (pixels && name && PNG_Encode(pixels, w, h, &png)) LoadSave_WriteSaveFile(name, png.data(), png.size());
 }
 
 uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {

@@ -48,11 +48,10 @@ void ForEachFrameTexture(const CSprite* s, Fn fn) {
 
 // A PNG of a 32-bit bitmap into the save area; false when the name is refused or nothing was written.
 bool WritePng(const char* name, const CBitmap32& b) {
-    char path[1024];
-    if (!LoadSave_PrepareSavePath(path, sizeof path, name)) return false;
-    std::vector<uint8_t> rgba(size_t(b.GetWidth()) * size_t(b.GetHeight()) * 4);
+    std::vector<uint8_t> rgba(size_t(b.GetWidth()) * size_t(b.GetHeight()) * 4), png;
     Bitmap32_ToRGBA(b, rgba.data());
-    return write_png_file(path, rgba.data(), b.GetWidth(), b.GetHeight());
+    return PNG_Encode(rgba.data(), b.GetWidth(), b.GetHeight(), &png) &&
+           LoadSave_WriteSaveFile(name, png.data(), png.size());
 }
 
 void Unsupported(RValue& result) {

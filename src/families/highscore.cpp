@@ -95,10 +95,7 @@ void HighScore_Save(const char* path) {
     g_HighScores.changed = false;
     if (!path) return;
     const std::string bytes = HighScore_Serialise();
-    if (FILE* f = std::fopen(path, "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    LoadSave_ReplaceFile(path, bytes.data(), bytes.size());
 }
 
 void HighScore_LoadDefault() {

@@ -239,19 +239,19 @@ void PNG_FreeDecoded() {
 
 namespace {
 void WriteCallback(png_structp png, png_bytep data, png_size_t n) {
-    auto* f = static_cast<FILE*>(png_get_io_ptr(png));
-    if (fwrite(data, 1, n, f) != n) png_error(png, "write failed");
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
 }
 void FlushCallback(png_structp) {}
 
 // Each libpng stage under its own jump buffer, with its own message.
-bool WriteStages(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int width, int height,
-                 png_bytep* rows) {
+bool WriteStages(png_structp png, png_infop info, std::vector<uint8_t>* out, const uint8_t* pixels, int width,
+                 int height, png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) {
         DebugConsole()->Output("[write_png_file] Error during init_io\n");
         return false;
     }
-    png_set_write_fn(png, f, WriteCallback, FlushCallback);
+    png_set_write_fn(png, out, WriteCallback, FlushCallback);
     if (setjmp(png_jmpbuf(png))) {
         DebugConsole()->Output("[write_png_file] Error during writing header\n");
         return false;
@@ -274,27 +274,34 @@ bool WriteStages(png_structp png, png_infop info, FILE* f, const uint8_t* pixels
 }
 }  // namespace
 
-bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height) {
-    if (!fileName || !pixels || width <= 0 || height <= 0) return false;
-    FILE* f = fopen(fileName, "wb");
-    if (!f) return false;
+bool PNG_Encode(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!pixels || width <= 0 || height <= 0) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) {
         DebugConsole()->Output("[write_png_file] png_create_write_struct failed\n");
-        fclose(f);
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         DebugConsole()->Output("[write_png_file] png_create_info_struct failed\n");
         png_destroy_write_struct(&png, nullptr);
-        fclose(f);
         return false;
     }
     auto* rows = static_cast<png_bytep*>(QD_ALLOC(sizeof(png_bytep) * size_t(height), false));
-    bool ok = WriteStages(png, info, f, pixels, width, height, rows);
+    const bool ok = WriteStages(png, info, out, pixels, width, height, rows);
     QD_FREE(rows);
     png_destroy_write_struct(&png, &info);
+    if (!ok) out->clear();
+    return ok;
+}
+
+bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height) {
+    std::vector<uint8_t> bytes;
+    if (!fileName || !PNG_Encode(pixels, width, height, &bytes)) return false;
+    FILE* f = fopen(fileName, "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (fclose(f) != 0) ok = false;
     return ok;
 }

@@ -1,9 +1,11 @@
 // PNG reading and writing through libpng: decoding a PNG held in memory into 8-bit RGBA rows (with an
-// optional power-of-two downscale), reading only the header's size, and writing RGBA pixels to a file.
+// optional power-of-two downscale), reading only the header's size, and encoding RGBA pixels as a PNG
+// (in memory or to a file).
 // At most one decoded image is held at a time; its owner releases it with PNG_FreeDecoded.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The texture global scale (a power of two, default 1) used when a downscale flag is set.
 void GR_SetTextureGlobalScale(int32_t scale);
@@ -24,5 +26,9 @@ void PNG_Prefetch(const void* data, size_t size);
 bool PNG_PrefetchHeld();
 // Waits for the worker and drops what it decoded.
 void PNG_DropPrefetch();
-// Writes an 8-bit RGBA PNG; true when the whole file was written.
+// The 8-bit RGBA pixels as the bytes of a PNG file; false (out empty) when libpng fails. The files a game
+// saves are written from these through the save area (runner/save_area.h).
+bool PNG_Encode(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out);
+// Writes an 8-bit RGBA PNG to a plain file (tools, tests, the test screenshot); true when the whole file
+// was written.
 bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height);

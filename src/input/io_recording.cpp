@@ -10,11 +10,13 @@
 #include "input/io_state.h"
 #include "platform/os/os_files.h"
 #include "runner/command_line.h"
+#include "runner/save_area.h"
 
 namespace {
 // The open recording or playback file and which of the two it is.
 struct RecordingState {
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // playback
+    StepFile out;          // recording
     bool recording = false;
     bool playback = false;
 };
@@ -93,21 +95,24 @@ bool IO_OpenRecording() {
     if (!g_Recording.playback && !g_Recording.recording) return true;
     const char* name = g_Recording.playback ? s.playbackFile.c_str() : s.recordFile.c_str();
     const char* kind = g_Recording.playback ? "playback" : "recording";
-    g_Recording.file = std::fopen(name, g_Recording.playback ? "rb" : "w+b");
+    if (g_Recording.recording) {
+        // Each step's snapshot is appended whole as the step ends (StepFile): a run ended at any moment,
+        // even killed, leaves a recording of every step it took.
+        if (g_Recording.out.Open(name)) return true;
+        MainConsole()->Output("Unable to open the input %s file %s: %s\n", kind, name,
+                              g_Recording.out.Error().c_str());
+        return false;
+    }
+    g_Recording.file = std::fopen(name, "rb");
     if (!g_Recording.file) {
         MainConsole()->Output("Unable to open the input %s file %s: %s\n", kind, name, std::strerror(errno));
         return false;
     }
     // fopen takes a folder for reading; only a plain file is a recording.
-    if (g_Recording.playback && !OS_IsRegularFile(name)) {
+    if (!OS_IsRegularFile(name)) {
         MainConsole()->Output("Unable to open the input playback file %s: it is not a file\n", name);
         IO_CloseRecording();
         return false;
-    }
-    if (g_Recording.recording) {
-        // Every recorded snapshot reaches the disk as its step ends.
-        std::setvbuf(g_Recording.file, nullptr, _IONBF, 0);
-        return true;
     }
     long size = -1;
     if (std::fseek(g_Recording.file, 0, SEEK_END) == 0) size = std::ftell(g_Recording.file);
@@ -126,17 +131,17 @@ bool IO_OpenRecording() {
 void IO_CloseRecording() {
     if (g_Recording.file) std::fclose(g_Recording.file);
     g_Recording.file = nullptr;
+    g_Recording.out.Close();
 }
 
 bool IO_IsRecording() { return g_Recording.recording; }
 bool IO_IsPlayingBack() { return g_Recording.playback; }
 
 void IO_WriteSnapshot() {
-    if (!g_Recording.file) return;
+    if (!g_Recording.out.IsOpen()) return;
     uint8_t bytes[kIOSnapshotSize];
     IO_EncodeSnapshot(g_IO.state, bytes);
-    std::fwrite(bytes, 1, sizeof bytes, g_Recording.file);
-    std::fflush(g_Recording.file);
+    g_Recording.out.Append(bytes, sizeof bytes);
 }
 
 void IO_ReadSnapshot() {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "core/console.h"
@@ -146,29 +145,6 @@ int32_t StoreInSlot(IBuffer* buffer) {
     return int32_t(slot);
 }
 }  // namespace
-
-// The bytes go to a temporary file beside the file, which then replaces it in one rename.
-bool Buffer_WriteSaveFile(const char* name, const uint8_t* data, size_t size) {
-    char path[4096];
-    if (!LoadSave_PrepareSavePath(path, sizeof path, name)) return false;
-    const std::string temporary = std::string(path) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        if (size) out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 int32_t Buffer_SizeOf(int32_t type) {
     switch (type) {
@@ -580,7 +556,7 @@ int IBuffer::WriteString(const char* text) {
 
 bool IBuffer::Save(const char* name, int64_t offset, int64_t count) {
     const std::vector<uint8_t> bytes = CopyOut(offset, count);
-    return Buffer_WriteSaveFile(name, bytes.data(), bytes.size());
+    return LoadSave_WriteSaveFile(name, bytes.data(), bytes.size());
 }
 
 bool IBuffer::Load(const char* name, int64_t fileOffset, int64_t count, int64_t destOffset) {

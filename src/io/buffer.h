@@ -167,6 +167,3 @@ size_t Buffer_TableCapacity();
 void Buffer_DeleteAll();
 // The most bytes Decompress produces (a zlib bomb stops there); tests and fuzzing lower it.
 void Buffer_SetInflateLimit(int64_t bytes);
-// A file of the save area written whole or not at all, making missing folders; false when the name is
-// refused or the file could not be written.
-bool Buffer_WriteSaveFile(const char* name, const uint8_t* data, size_t size);

@@ -79,7 +79,7 @@ void AsyncSaveLoad_Poll(HTTP_REQ_CONTEXT* record) {
     for (SaveLoadNode& n : r->nodes) {
         const std::string path = r->groupName + "/" + n.name;
         if (r->save) {
-            if (!Buffer_WriteSaveFile(path.c_str(), n.data.data(), n.data.size())) r->status = 0;
+            if (!LoadSave_WriteSaveFile(path.c_str(), n.data.data(), n.data.size())) r->status = 0;
             continue;
         }
         uint32_t size = 0;

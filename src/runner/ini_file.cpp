@@ -1,6 +1,7 @@
 #include "runner/ini_file.h"
 #include "core/memory_manager.h"
 #include "core/game_files.h"
+#include "runner/save_area.h"
 
 #include <climits>
 #include <cstdlib>
@@ -294,7 +295,7 @@ char* IniFile::Flush() {
     }
     *o = 0;
     if (m_modified && m_fileName) {
-        Support_WriteSaveFile(m_fileName, text, size);  // the result is not acted on
+        LoadSave_ReplaceFile(m_fileName, text, static_cast<size_t>(size));  // the result is not acted on
         m_modified = 0;
     }
     return text;

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "platform/os/os_file_write.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/gen8_header.h"
@@ -237,13 +238,68 @@ bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name) {
     return CopyOut(p, ok, out, size);
 }
 
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
+    if (!path || !*path || (size && !data)) return false;
+    std::error_code ec;
+    // A link is written through, also one whose target does not exist yet: the file it names is the one
+    // replaced (or made), the link stays. A missing file is no link: its status error is not one.
+    fs::path target(path);
+    int links = 0;
+    while (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path to = fs::read_symlink(target, ec);
+        if (ec || ++links > 40) {
+            DebugConsole()->Output("Unable to write %s: %s\n", path,
+                                   ec ? ec.message().c_str() : "Too many levels of symbolic links");
+            return false;
+        }
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const std::string where = target.string();
+    OSWriteFile file;
+    std::string made, error;
+    if (!OS_CreateFileBeside(where.c_str(), &file, &made, &error)) {
+        DebugConsole()->Output("Unable to write %s: %s\n", path, error.c_str());
+        return false;
+    }
+    bool ok = OS_WriteAll(file, data, size, &error) && OS_SyncFile(file, &error);
+    ok = OS_CloseFile(&file, ok ? &error : nullptr) && ok;
+    ok = ok && OS_ReplaceFile(made.c_str(), where.c_str(), &error);
+    if (!ok) {
+        OS_RemoveFile(made.c_str());
+        DebugConsole()->Output("Unable to write %s: %s\n", path, error.c_str());
+    }
+    return ok;
+}
+
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
     char p[4096];
     if (!LoadSave_PrepareSavePath(p, sizeof p, name)) return false;
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    if (size) out.write(static_cast<const char*>(data), std::streamsize(size));
-    return bool(out);
+    return LoadSave_ReplaceFile(p, data, size);
+}
+
+bool StepFile::Open(const char* path) {
+    Close();
+    m_path = path ? path : "";
+    m_failed = false;
+    return OS_OpenForWriting(m_path.c_str(), &m_file, &m_error);
+}
+
+bool StepFile::Append(const void* data, size_t size) {
+    if (m_file.fd < 0 || m_failed) return false;
+    if (OS_WriteAll(m_file, data, size, &m_error)) return true;
+    // Said once: the steps after a failed one are not written (a gap would shift every later step).
+    m_failed = true;
+    DebugConsole()->Output("Unable to write %s: %s\n", m_path.c_str(), m_error.c_str());
+    return false;
+}
+
+bool StepFile::Close() {
+    if (m_file.fd < 0) return true;
+    bool ok = OS_SyncFile(m_file, &m_error);
+    ok = OS_CloseFile(&m_file, ok ? &m_error : nullptr) && ok;
+    if (!ok && !m_failed) DebugConsole()->Output("Unable to write %s: %s\n", m_path.c_str(), m_error.c_str());
+    return ok;
 }
 
 void SaveArea_ResetState() { g_saveArea = SaveAreaState(); }

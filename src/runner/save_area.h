@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/os_file_write.h"
+
 // The two folders (each with a trailing '/'); by default the save prefix of the running game and its
 // working folder. Tests point them elsewhere; "" goes back to the default.
 void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder);
@@ -28,8 +30,37 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size);
 // Resolves a name for writing and makes its missing folders; false when refused.
 bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name);
-// Writes the bytes as the whole file in the save area, making missing folders; false when refused.
+// Every file the runner writes for a game goes through LoadSave_ReplaceFile (or, written step by step,
+// through a StepFile): the bytes go to a new file beside the old one, are flushed to the disk, and the
+// new file is renamed over the old one, so that an end of the process at any moment leaves the old file
+// or the new one, whole, never a part. A write that fails leaves the old file, removes the new one,
+// names the reason on the debug console and gives false.
+
+// Writes the bytes as the whole file at `path` (a plain path), making its missing folders. A symbolic
+// link at `path` is written through: the file it names is replaced.
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size);
+// LoadSave_ReplaceFile for a name in the save area; false when the name is refused.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
+
+// A file written in whole records appended one per step (an input recording), opened created or
+// emptied. Each record reaches the system whole before Append returns, so a process that is ended
+// between steps, even by SIGKILL, leaves every step written; Close flushes the file to the disk. A
+// record that cannot be written is said once on the debug console and ends the writing.
+class StepFile {
+public:
+    ~StepFile() { Close(); }
+    bool Open(const char* path);
+    bool IsOpen() const { return m_file.fd >= 0; }
+    bool Append(const void* data, size_t size);
+    bool Close();
+    // The system's reason for the last failure.
+    const std::string& Error() const { return m_error; }
+
+private:
+    OSWriteFile m_file;
+    std::string m_path, m_error;
+    bool m_failed = false;
+};
 // A file read whole by its full path (QD_FREE); null when it cannot be read or exceeds 2 GiB.
 uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size);
 

@@ -1,10 +1,16 @@
 // Names in the save area and the program's folder: what resolves, what is refused, and what is written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/memory_manager.h"
 #include "runner/save_area.h"
@@ -25,6 +31,21 @@ struct Area {
         fs::remove_all(root);
     }
 };
+
+std::string SavedText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 }  // namespace
 
 TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
@@ -130,4 +151,93 @@ TEST(SaveArea, AbsoluteNamesInsideTheAreaOrWhitelistedResolveOthersAreReported) 
     EXPECT_TRUE(LoadSave_WhitelistTemporaryFolder((a.root / "save/tmp").c_str()));
     EXPECT_TRUE(Whitelist_Match(WhitelistKind::Write, (a.root / "save/tmp/f").c_str()));
     SaveArea_ResetState();
+}
+
+// A second write replaces the file whole, keeps its permissions and leaves nothing else in the folder.
+TEST(SaveArea, AWriteReplacesTheOldFileAndLeavesNothingBeside) {
+    Area a;
+    const fs::path f = a.root / "save/slot.sav";
+    ASSERT_TRUE(LoadSave_WriteSaveFile("slot.sav", "first, longer", 13));
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(LoadSave_WriteSaveFile("slot.sav", "second", 6));
+    EXPECT_EQ(SavedText(f), "second");
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FolderNames(a.root / "save"), std::vector<std::string>{"slot.sav"});
+    ASSERT_TRUE(LoadSave_WriteSaveFile("slot.sav", "", 0));
+    EXPECT_EQ(SavedText(f), "");
+}
+
+// Every way the write can fail leaves the old file as it was, removes the new one and says why on the
+// debug console: no folder to make the new file in, a folder that will not take it, a write cut short
+// (the file-size limit stands for a full disk), and a rename that fails (a folder where the file would go).
+TEST(SaveArea, AFailedWriteLeavesTheOldFile) {
+    Area a;
+    const fs::path save = a.root / "save";
+    std::ofstream(save / "old.sav") << "old and whole";
+    std::ofstream(save / "plain") << "a file, not a folder";
+    fs::create_directories(save / "taken/inside");
+    const std::string big(1 << 20, 'n');
+    testsupport::ConsoleCapture cap(testsupport::ConsoleCapture::kDebug);
+
+    EXPECT_FALSE(LoadSave_ReplaceFile((save / "plain/f.sav").c_str(), "x", 1));
+    EXPECT_NE(cap.Text().find("Not a directory"), std::string::npos) << cap.Text();
+
+    EXPECT_FALSE(LoadSave_WriteSaveFile("taken", "x", 1));
+    EXPECT_NE(cap.Text().find("Unable to write " + (save / "taken").string() + ": Is a directory"), std::string::npos)
+        << cap.Text();
+    EXPECT_TRUE(fs::is_directory(save / "taken/inside"));
+
+    {
+        // The limit ends the write part-way with EFBIG (its signal ignored, as the limit's test needs).
+        struct rlimit was;
+        getrlimit(RLIMIT_FSIZE, &was);
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit low = was;
+        low.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+        const bool written = LoadSave_WriteSaveFile("old.sav", big.data(), big.size());
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, handler);
+        EXPECT_FALSE(written);
+        EXPECT_NE(cap.Text().find("File too large"), std::string::npos) << cap.Text();
+    }
+    if (geteuid() != 0) {
+        // (The owner of every file, root, writes into a read-only folder all the same.)
+        fs::permissions(save, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(LoadSave_WriteSaveFile("old.sav", "new", 3));
+        fs::permissions(save, fs::perms::owner_all);
+        EXPECT_NE(cap.Text().find("Permission denied"), std::string::npos) << cap.Text();
+    }
+    EXPECT_EQ(SavedText(save / "old.sav"), "old and whole");
+    EXPECT_EQ(FolderNames(save), (std::vector<std::string>{"old.sav", "plain", "taken"}));
+}
+
+// A link in the area is written through: the file it names gets the bytes, the link stays a link.
+TEST(SaveArea, AWriteThroughALinkReplacesTheFileItNames) {
+    Area a;
+    fs::create_directories(a.root / "save/real");
+    std::ofstream(a.root / "save/real/f.sav") << "old";
+    fs::create_symlink("real/f.sav", a.root / "save/link.sav");
+    ASSERT_TRUE(LoadSave_WriteSaveFile("link.sav", "new", 3));
+    EXPECT_TRUE(fs::is_symlink(a.root / "save/link.sav"));
+    EXPECT_EQ(SavedText(a.root / "save/real/f.sav"), "new");
+    EXPECT_EQ(FolderNames(a.root / "save/real"), std::vector<std::string>{"f.sav"});
+}
+
+// A file written step by step holds every whole record appended; opening it again empties it.
+TEST(SaveArea, AStepFileHoldsEveryRecordAppended) {
+    Area a;
+    const fs::path f = a.root / "save/steps.rec";
+    StepFile steps;
+    ASSERT_TRUE(steps.Open(f.c_str()));
+    for (char c : std::string("abc")) ASSERT_TRUE(steps.Append(std::string(3000, c).data(), 3000));
+    EXPECT_EQ(fs::file_size(f), 9000u);  // on the system before the close
+    EXPECT_TRUE(steps.Close());
+    EXPECT_EQ(SavedText(f), std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c'));
+    ASSERT_TRUE(steps.Open(f.c_str()));
+    EXPECT_TRUE(steps.Close());
+    EXPECT_EQ(fs::file_size(f), 0u);
+    EXPECT_FALSE(steps.Open((a.root / "save/missing/x.rec").c_str()));
+    EXPECT_EQ(steps.Error(), "No such file or directory");
+    EXPECT_FALSE(steps.Append("x", 1));
 }

@@ -1,5 +1,7 @@
 #include "platform/os/os_signals.h"
 
+#include "platform/os/os_file_write.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -69,7 +71,12 @@ void OnAlarm(int) {
 
 void OnTerminate(int sig) {
     // A forked helper (the child a message box runs in) inherits this handler: it just ends.
-    if (getpid() != s_signals.mainPid || s_signals.signal.load() != 0) _exit(128 + sig);
+    if (getpid() != s_signals.mainPid) _exit(128 + sig);
+    if (s_signals.signal.load() != 0) {
+        // The second signal ends the process now, perhaps inside a write: the half-made files go.
+        OS_RemoveUnfinishedFiles();
+        _exit(128 + sig);
+    }
     s_signals.signal.store(sig);
     EndChildren();
     struct sigaction sa {};

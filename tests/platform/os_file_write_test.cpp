@@ -1,0 +1,39 @@
+// Files made beside others: named after them in their folder, and removed by the second termination
+// signal's clean-up while unfinished, never once renamed into place or removed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os/os_file_write.h"
+
+namespace fs = std::filesystem;
+
+TEST(OsFileWrite, UnfinishedFilesAreTheOnlyOnesTheCleanUpRemoves) {
+    const fs::path dir = fs::temp_directory_path() / ("qd_file_write_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string done = (dir / "done.sav").string(), open = (dir / "open.sav").string();
+    std::string madeDone, madeOpen, error;
+    OSWriteFile a, b;
+    ASSERT_TRUE(OS_CreateFileBeside(done.c_str(), &a, &madeDone, &error)) << error;
+    ASSERT_TRUE(OS_CreateFileBeside(open.c_str(), &b, &madeOpen, &error)) << error;
+    EXPECT_EQ(fs::path(madeDone).parent_path(), dir);
+    EXPECT_EQ(fs::path(madeDone).filename().string().rfind(".done.sav.", 0), 0u) << madeDone;
+    EXPECT_NE(madeDone, madeOpen);
+    ASSERT_TRUE(OS_WriteAll(a, "whole", 5, &error));
+    ASSERT_TRUE(OS_SyncFile(a, &error));
+    ASSERT_TRUE(OS_CloseFile(&a, &error));
+    ASSERT_TRUE(OS_ReplaceFile(madeDone.c_str(), done.c_str(), &error));
+    // A new file of the same name as the one renamed away must not be taken for it.
+    std::ofstream(madeDone) << "another";
+    OS_RemoveUnfinishedFiles();
+    EXPECT_TRUE(fs::exists(done));
+    EXPECT_TRUE(fs::exists(madeDone));
+    EXPECT_FALSE(fs::exists(madeOpen));
+    EXPECT_TRUE(OS_CloseFile(&b, &error));
+    EXPECT_FALSE(OS_ReplaceFile(madeOpen.c_str(), open.c_str(), &error));
+    EXPECT_EQ(error, "No such file or directory");
+    fs::remove_all(dir);
+}
