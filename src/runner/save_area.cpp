@@ -131,7 +131,7 @@ bool ResolveSave(const char* name, std::string* out) {
         *out = full;
         return true;
     }
-    DebugConsole()->Output("Error! not allowing save with filename '%s'.", full.empty() ? (name ? name : "") : full.c_str());
+    DebugConsole()->Output("Error! not allowing save with filename '%s'.\n", full.empty() ? (name ? name : "") : full.c_str());
     return false;
 }
 

@@ -119,7 +119,7 @@ TEST(SaveArea, AbsoluteNamesInsideTheAreaOrWhitelistedResolveOthersAreReported) 
 
     const std::string outside = (a.root / "elsewhere/y.txt").string();
     EXPECT_FALSE(LoadSave_ResolveSavePath(out, sizeof out, outside.c_str()));
-    EXPECT_EQ(debug.Text(), "Error! not allowing save with filename '" + outside + "'.");
+    EXPECT_EQ(debug.Text(), "Error! not allowing save with filename '" + outside + "'.\n");
     EXPECT_FALSE(LoadSave_WriteSaveFile(outside.c_str(), "z", 1));
     EXPECT_FALSE(fs::exists(outside));
 
