@@ -7,7 +7,7 @@
 
 namespace {
 
-int Joystick(RValue* args, int argc) { return QDGetInt32(args, 0, argc) == 2 ? 2 : 1; }
+int Joystick(RValue* args, int argc) { return BuiltinArgs{args, argc}.Int() == 2 ? 2 : 1; }
 
 bool ReadState(RValue* args, int argc, PadJoystickState* s) { return Pads_Driver()->Read(Joystick(args, argc), s); }
 
@@ -37,12 +37,12 @@ QD_BUILTIN(F_JoystickHasPov) {
 }
 QD_BUILTIN(F_JoystickCheckButton) {
     PadJoystickState s;
-    const int button = QDGetInt32(args, 1, argc);
+    const int button = BuiltinArgs{args, argc}.At(1).Int();
     const bool ok = ReadState(args, argc, &s) && button >= 1 && button <= 32;
     RValue_SetReal(&result, ok && (s.buttons >> (button - 1)) & 1u ? 1 : 0);
 }
 template <uint32_t PadJoystickState::*Axis>
-void AxisPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(AxisPos) {
     PadJoystickState s;
     RValue_SetReal(&result, ReadState(args, argc, &s) ? double(s.*Axis) / 32767.0 - 1.0 : 0.0);
 }
@@ -56,7 +56,22 @@ QD_BUILTIN(F_JoystickPov) {
     RValue_SetReal(&result, degrees);
 }
 
-void AddJoystickBuiltin(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
+const BuiltinRow kJoystickFunctions[] = {
+    {"joystick_exists", F_JoystickExists, 1},
+    {"joystick_direction", F_JoystickDirection, 1},
+    {"joystick_name", F_JoystickName, 1},
+    {"joystick_axes", F_JoystickAxes, 1},
+    {"joystick_buttons", F_JoystickButtons, 1},
+    {"joystick_has_pov", F_JoystickHasPov, 1},
+    {"joystick_check_button", F_JoystickCheckButton, 2},
+    {"joystick_xpos", AxisPos<&PadJoystickState::x>, 1},
+    {"joystick_ypos", AxisPos<&PadJoystickState::y>, 1},
+    {"joystick_zpos", AxisPos<&PadJoystickState::z>, 1},
+    {"joystick_rpos", AxisPos<&PadJoystickState::r>, 1},
+    {"joystick_upos", AxisPos<&PadJoystickState::u>, 1},
+    {"joystick_vpos", AxisPos<&PadJoystickState::v>, 1},
+    {"joystick_pov", F_JoystickPov, 1},
+};
 }  // namespace
 
 int Joystick_Direction(unsigned x, unsigned y) {
@@ -65,19 +80,4 @@ int Joystick_Direction(unsigned x, unsigned y) {
     return column + row;
 }
 
-void JoystickFunctions_Register() {
-    AddJoystickBuiltin("joystick_exists", F_JoystickExists, 1);
-    AddJoystickBuiltin("joystick_direction", F_JoystickDirection, 1);
-    AddJoystickBuiltin("joystick_name", F_JoystickName, 1);
-    AddJoystickBuiltin("joystick_axes", F_JoystickAxes, 1);
-    AddJoystickBuiltin("joystick_buttons", F_JoystickButtons, 1);
-    AddJoystickBuiltin("joystick_has_pov", F_JoystickHasPov, 1);
-    AddJoystickBuiltin("joystick_check_button", F_JoystickCheckButton, 2);
-    AddJoystickBuiltin("joystick_xpos", AxisPos<&PadJoystickState::x>, 1);
-    AddJoystickBuiltin("joystick_ypos", AxisPos<&PadJoystickState::y>, 1);
-    AddJoystickBuiltin("joystick_zpos", AxisPos<&PadJoystickState::z>, 1);
-    AddJoystickBuiltin("joystick_rpos", AxisPos<&PadJoystickState::r>, 1);
-    AddJoystickBuiltin("joystick_upos", AxisPos<&PadJoystickState::u>, 1);
-    AddJoystickBuiltin("joystick_vpos", AxisPos<&PadJoystickState::v>, 1);
-    AddJoystickBuiltin("joystick_pov", F_JoystickPov, 1);
-}
+void JoystickFunctions_Register() { Function_AddRows(kJoystickFunctions); }
