@@ -390,6 +390,23 @@ const BuiltinRow kVirtualKeyboard[] = {
     {"keyboard_virtual_status", F_keyboard_virtual_status, 0},
     {"keyboard_virtual_height", F_keyboard_virtual_height, 0},
 };
+// Older games' joysticks, where newer games have the on-screen keyboard.
+const BuiltinRow kLegacyJoystick[] = {
+    {"joystick_exists", F_JoystickExists, 1},
+    {"joystick_direction", F_JoystickDirection, 1},
+    {"joystick_name", F_JoystickName, 1},
+    {"joystick_axes", F_JoystickAxes, 1},
+    {"joystick_buttons", F_JoystickButtons, 1},
+    {"joystick_has_pov", F_JoystickHasPov, 1},
+    {"joystick_check_button", F_JoystickCheckButton, 2},
+    {"joystick_xpos", F_JoystickXpos, 1},
+    {"joystick_ypos", F_JoystickYpos, 1},
+    {"joystick_zpos", F_JoystickZpos, 1},
+    {"joystick_rpos", F_JoystickRpos, 1},
+    {"joystick_upos", F_JoystickUpos, 1},
+    {"joystick_vpos", F_JoystickVpos, 1},
+    {"joystick_pov", F_JoystickPov, 1},
+};
 const BuiltinRow kClearsWaitsAndPins[] = {
     {"keyboard_clear", F_KeyboardClear, 1},
     {"mouse_clear", F_MouseClear, 1},
@@ -452,7 +469,7 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
     if (newerMode)
         Function_AddRows(kVirtualKeyboard);
     else
-        JoystickFunctions_Register();
+        Function_AddRows(kLegacyJoystick);
     Function_AddRows(kClearsWaitsAndPins);
     if (newerMode) Function_AddRows(kGestures);
 }
