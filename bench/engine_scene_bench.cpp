@@ -216,7 +216,7 @@ FrameCounter* g_Counter = nullptr;
 int32_t g_GameEnd = -1;
 void (*g_MiscFamily)() = nullptr;
 
-void F_BunnymarkFrame(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+QD_BUILTIN(F_BunnymarkFrame) {
     if (!g_Counter->Tick()) return;
     BuiltinHandler end = nullptr;
     Function_Get(g_GameEnd, nullptr, &end, nullptr, nullptr);

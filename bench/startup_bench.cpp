@@ -32,7 +32,7 @@
 #include "engine/startup.h"
 
 namespace {
-void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QD_BUILTIN(Noop) {}
 
 // About 100 KB: 300 code entries that each read a variable and call a built-in, 600 strings,
 // 300 variables, 300 scripts and 500 texture-page items.

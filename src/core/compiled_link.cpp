@@ -72,7 +72,7 @@ const char* CompiledLink_ResolveNames() {
     return nullptr;
 }
 
-void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_DebugGetCallstack) {
     int32_t n = 0;
     for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous) ++n;
     RValue_ReleaseToUndefined(&result);

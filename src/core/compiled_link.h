@@ -119,4 +119,4 @@ struct StackTraceScope {
 
 // Built-in debug_get_callstack (0 arguments): the stack-trace list as a one-row array, innermost first,
 // "name:line" (line + 1) or the bare name for frames without a line, then a final real 0.
-void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_DebugGetCallstack);

@@ -39,7 +39,7 @@ void ShowDebugMessage(const RValue* value) {
     if (converted) QD_FREE(converted);
 }
 
-void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ShowDebugMessage) {
     if (argc < 1) {
         RValue unset;
         unset.kind = VALUE_UNSET;
@@ -49,12 +49,12 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     ShowDebugMessage(&args[0]);
 }
 
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    DebugOverlay_SetFlag(OVERLAY_FPS, QDGetBool(args, 0, argc));
+QD_BUILTIN(F_ShowDebugOverlay) {
+    DebugOverlay_SetFlag(OVERLAY_FPS, BuiltinArgs{args, argc}.Bool());
 }
 
-void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* text = QDGetString(args, 0, argc);
+QD_BUILTIN(F_DebugEvent) {
+    const char* text = BuiltinArgs{args, argc}.Text();
     if (!text) text = "";
     EventLog_Write("%s", text);
     struct Word {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/builtin_handler.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -368,7 +369,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
 bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, GR_AppSurface().id); }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.fontTexturePageSize); }
 bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
-    g_GlobalVariableState.fontTexturePageSize = QDGetInt32(v, 0, 1);
+    g_GlobalVariableState.fontTexturePageSize = BuiltinArgs{v, 1}.Int();
     return true;
 }
 

@@ -58,8 +58,8 @@ bool PixelToCell(const RValue* args, int argc, int xArg, const char* name, const
         return false;
     }
     const float lx = layer ? layer->x : 0.0f, ly = layer ? layer->y : 0.0f;
-    const float px = QDGetFloat(args, xArg, argc) - (tm->x + lx);
-    const float py = QDGetFloat(args, xArg + 1, argc) - (tm->y + ly);
+    const float px = BuiltinArgs{args, argc}.At(xArg).Float() - (tm->x + lx);
+    const float py = BuiltinArgs{args, argc}.At(xArg + 1).Float() - (tm->y + ly);
     if (!(px >= 0) || !(py >= 0) || px >= float(ts.tileWidth) * float(tm->width) ||
         py >= float(ts.tileHeight) * float(tm->height))
         return false;
@@ -92,13 +92,13 @@ QD_BUILTIN(F_LayerTilemapCreate) {
         DebugConsole()->Output("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
-    int32_t w = QDGetInt32(args, 4, argc), h = QDGetInt32(args, 5, argc);
+    int32_t w = BuiltinArgs{args, argc}.At(4).Int(), h = BuiltinArgs{args, argc}.At(5).Int();
     // A non-positive size, or one beyond the cell limit, makes an empty map.
     if (w <= 0 || h <= 0 || int64_t(w) * int64_t(h) > LAYER_TILEMAP_MAX_CELLS) w = h = 0;
     CRoomLayerTilemap* tm = Layer_NewTilemap();
-    tm->tileset = QDGetInt32(args, 3, argc);
-    tm->x = QDGetFloat(args, 1, argc);
-    tm->y = QDGetFloat(args, 2, argc);
+    tm->tileset = BuiltinArgs{args, argc}.At(3).Int();
+    tm->x = BuiltinArgs{args, argc}.At(1).Float();
+    tm->y = BuiltinArgs{args, argc}.At(2).Float();
     if (w > 0) {
         tm->cells = static_cast<uint32_t*>(
             MemoryManager_Alloc(size_t(int64_t(w) * h) * 4, "Files\\Room\\Room_Layers", __LINE__, true));
@@ -130,7 +130,7 @@ QD_BUILTIN(F_LayerTilemapExists) {
         DebugConsole()->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    CRoomLayerElement* e = Layer_FindElementInLayer(l, QDGetInt32(args, 1, argc));
+    CRoomLayerElement* e = Layer_FindElementInLayer(l, BuiltinArgs{args, argc}.At(1).Int());
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, 1);
 }
 
@@ -151,20 +151,20 @@ QD_BUILTIN(F_LayerTilemapGetId) {
 QD_BUILTIN(F_DrawTile) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(5, "draw_tile() - wrong number of arguments");
-    const int32_t tileset = QDGetInt32(args, 0, argc);
+    const int32_t tileset = BuiltinArgs{args, argc}.Int();
     LayerTilesetInfo ts;
     if (!Tileset(tileset, &ts)) {
         DebugConsole()->Output("draw_tile() - couldn't find specified tilemap\n");
         return;
     }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     if ((data & kIndexMask) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
         DebugConsole()->Output("draw_tile() - tile index outside tile set count\n");
         return;
     }
     if (World_Hooks().drawTile)
-        World_Hooks().drawTile(tileset, data, QDGetInt32(args, 2, argc), QDGetFloat(args, 3, argc),
-                                  QDGetFloat(args, 4, argc), float(InstanceDepth(self)));
+        World_Hooks().drawTile(tileset, data, BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Float(),
+                                  BuiltinArgs{args, argc}.At(4).Float(), float(InstanceDepth(self)));
 }
 
 QD_BUILTIN(F_DrawTilemap) {
@@ -177,7 +177,7 @@ QD_BUILTIN(F_DrawTilemap) {
         return;
     }
     if (World_Hooks().drawTilemap)
-        World_Hooks().drawTilemap(tm, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
+        World_Hooks().drawTilemap(tm, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(),
                                      float(InstanceDepth(self)));
 }
 
@@ -191,7 +191,7 @@ QD_BUILTIN(F_TilemapGet) {
         Error_Show("tilemap_get() - tilemap element corrupted", false);
         return;
     }
-    const int32_t x = QDGetInt32(args, 1, argc), y = QDGetInt32(args, 2, argc);
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (CellInside(tm, x, y)) Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
 }
 
@@ -204,8 +204,8 @@ QD_BUILTIN(F_TilemapSet) {
         DebugConsole()->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
     }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
-    const int32_t x = QDGetInt32(args, 2, argc), y = QDGetInt32(args, 3, argc);
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
+    const int32_t x = BuiltinArgs{args, argc}.At(2).Int(), y = BuiltinArgs{args, argc}.At(3).Int();
     if (!CellInside(tm, x, y)) return;
     LayerTilesetInfo ts;
     if (Tileset(tm->tileset, &ts) && EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
@@ -231,7 +231,7 @@ QD_BUILTIN(F_TilemapSetAtPixel) {
     CRoomLayerTilemap* tm;
     int32_t x, y;
     if (!PixelToCell(args, argc, 2, "tilemap_set_at_pixel", "\n", true, &tm, &x, &y)) return;
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     LayerTilesetInfo ts;
     Tileset(tm->tileset, &ts);
     if (EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
@@ -267,7 +267,7 @@ QD_BUILTIN(F_TilemapClear) {
         Error_Show("tilemap_clear() - tilemap element corrupted", false);
         return;
     }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     uint32_t* cells = Layer_WritableCells(tm);
     const int64_t n = int64_t(tm->width) * tm->height;
     for (int64_t i = 0; i < n; ++i) cells[i] = data;
@@ -289,7 +289,7 @@ QD_BUILTIN(F_TilemapGetMask) {
 QD_BUILTIN(F_TilemapSetMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_mask() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = QDGetUint32(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = BuiltinArgs{args, argc}.At(1).Uint();
 }
 
 QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_LayerState.tilemapGlobalMask)); }
@@ -297,7 +297,7 @@ QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_La
 QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
-    g_LayerState.tilemapGlobalMask = QDGetUint32(args, 0, argc);
+    g_LayerState.tilemapGlobalMask = BuiltinArgs{args, argc}.Uint();
 }
 
 QD_BUILTIN(F_TilemapGetTileset) {
@@ -309,7 +309,7 @@ QD_BUILTIN(F_TilemapGetTileset) {
 QD_BUILTIN(F_TilemapTileset) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_tileset() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = QDGetInt32(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = BuiltinArgs{args, argc}.At(1).Int();
 }
 
 QD_BUILTIN(F_TilemapGetTileWidth) {
@@ -347,23 +347,23 @@ QD_BUILTIN(F_TilemapSetWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_width() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
-        Layer_ResizeTilemap(tm, QDGetInt32(args, 1, argc), tm->height);
+        Layer_ResizeTilemap(tm, BuiltinArgs{args, argc}.At(1).Int(), tm->height);
 }
 QD_BUILTIN(F_TilemapSetHeight) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_height() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
-        Layer_ResizeTilemap(tm, tm->width, QDGetInt32(args, 1, argc));
+        Layer_ResizeTilemap(tm, tm->width, BuiltinArgs{args, argc}.At(1).Int());
 }
 QD_BUILTIN(F_TilemapX) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_x() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = QDGetFloat(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = BuiltinArgs{args, argc}.At(1).Float();
 }
 QD_BUILTIN(F_TilemapY) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_y() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = QDGetFloat(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = BuiltinArgs{args, argc}.At(1).Float();
 }
 
 // ---- cell words ----
@@ -371,13 +371,13 @@ QD_BUILTIN(F_TilemapY) {
     QD_BUILTIN(fn) {                                     \
         Layer_SetResult(result, -1);                        \
         COUNT_OR_RETURN(count, text);                       \
-        const uint32_t data = uint32_t(QDGetInt32(args, 0, argc)); \
+        const uint32_t data = uint32_t(BuiltinArgs{args, argc}.Int()); \
         Layer_SetResult(result, double(int32_t(expr)));     \
     }
-#define BIT_SET(bit) (QDGetReal(args, 1, argc) > 0.5 ? (data | (1u << bit)) : (data & ~(1u << bit)))
+#define BIT_SET(bit) (BuiltinArgs{args, argc}.At(1).Real() > 0.5 ? (data | (1u << bit)) : (data & ~(1u << bit)))
 TILE_WORD(F_TileSetEmpty, 1, "tile_set_empty() - wrong number of arguments", data & ~kIndexMask)
 TILE_WORD(F_TileSetIndex, 2, "tile_set_index() - wrong number of arguments",
-          (data & ~kIndexMask) | uint32_t(QDGetInt32(args, 1, argc)))
+          (data & ~kIndexMask) | uint32_t((BuiltinArgs{args, argc}.At(1).Int())))
 TILE_WORD(F_TileSetMirror, 2, "tile_set_mirror() - wrong number of arguments", BIT_SET(28))
 TILE_WORD(F_TileSetFlip, 2, "tile_set_flip() - wrong number of arguments", BIT_SET(29))
 TILE_WORD(F_TileSetRotate, 2, "tile_set_rotate() - wrong number of arguments", BIT_SET(30))
@@ -387,53 +387,54 @@ TILE_WORD(F_TileGetMirror, 1, "tilemap_tile_get_mirror() - wrong number of argum
 TILE_WORD(F_TileGetFlip, 1, "tilemap_tile_get_flip() - wrong number of arguments", (data >> 29) & 1)
 TILE_WORD(F_TileGetRotate, 1, "tilemap_tile_get_rotate() - wrong number of arguments", (data >> 30) & 1)
 
-const LayerBuiltinEntry kTilemaps[] = {
-    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
-    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
-    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
-    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
-    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
-    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
-    {"tilemap_get_width", F_TilemapGetWidth, 1},
-    {"tilemap_get_height", F_TilemapGetHeight, 1},
-    {"tilemap_set_width", F_TilemapSetWidth, 1},  // registered with 1; the handler takes the id and the size
-    {"tilemap_set_height", F_TilemapSetHeight, 1},
-    {"tilemap_get_x", F_TilemapGetX, 1},
-    {"tilemap_get_y", F_TilemapGetY, 1},
-    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
-    {"tilemap_get_mask", F_TilemapGetMask, 1},
-    {"tilemap_get_frame", F_TilemapGetFrame, 1},
-    {"tile_set_empty", F_TileSetEmpty, 1},
-    {"tile_get_empty", F_TileGetEmpty, 1},
-    {"tile_get_index", F_TileGetIndex, 1},
-    {"tile_get_flip", F_TileGetFlip, 1},
-    {"tile_get_mirror", F_TileGetMirror, 1},
-    {"tile_get_rotate", F_TileGetRotate, 1},
-    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
-    {"tilemap_tileset", F_TilemapTileset, 2},
-    {"tilemap_x", F_TilemapX, 2},
-    {"tilemap_y", F_TilemapY, 2},
-    {"tilemap_clear", F_TilemapClear, 2},
-    {"tilemap_set_mask", F_TilemapSetMask, 2},
-    {"tile_set_index", F_TileSetIndex, 2},
-    {"tile_set_flip", F_TileSetFlip, 2},
-    {"tile_set_mirror", F_TileSetMirror, 2},
-    {"tile_set_rotate", F_TileSetRotate, 2},
-    {"tilemap_get", F_TilemapGet, 3},
-    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
-    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
-    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
-    {"draw_tilemap", F_DrawTilemap, 3},
-    {"tilemap_set", F_TilemapSet, 4},
-    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
-    {"draw_tile", F_DrawTile, 5},
-    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+const BuiltinRow kTilemaps[] = {
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0, 1},
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1, 1},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1, 1},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1, 1},
+    {"tilemap_set_width", F_TilemapSetWidth, 1, 1},  // registered with 1; the handler takes the id and the size
+    {"tilemap_set_height", F_TilemapSetHeight, 1, 1},
+    {"tilemap_get_x", F_TilemapGetX, 1, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1, 1},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1, 1},
+    {"tilemap_get_mask", F_TilemapGetMask, 1, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1, 1},
+    {"tile_get_empty", F_TileGetEmpty, 1, 1},
+    {"tile_get_index", F_TileGetIndex, 1, 1},
+    {"tile_get_flip", F_TileGetFlip, 1, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2, 1},
+    {"tilemap_tileset", F_TilemapTileset, 2, 1},
+    {"tilemap_x", F_TilemapX, 2, 1},
+    {"tilemap_y", F_TilemapY, 2, 1},
+    {"tilemap_clear", F_TilemapClear, 2, 1},
+    {"tilemap_set_mask", F_TilemapSetMask, 2, 1},
+    {"tile_set_index", F_TileSetIndex, 2, 1},
+    {"tile_set_flip", F_TileSetFlip, 2, 1},
+    {"tile_set_mirror", F_TileSetMirror, 2, 1},
+    {"tile_set_rotate", F_TileSetRotate, 2, 1},
+    {"tilemap_get", F_TilemapGet, 3, 1},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3, 1},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3, 1},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3, 1},
+    {"draw_tilemap", F_DrawTilemap, 3, 1},
+    {"tilemap_set", F_TilemapSet, 4, 1},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4, 1},
+    {"draw_tile", F_DrawTile, 5, 1},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6, 1},
 };
 }  // namespace
 
-LayerBuiltinTable LayerBuiltins_Tilemaps() { return {kTilemaps, int(sizeof kTilemaps / sizeof kTilemaps[0])}; }
+std::span<const BuiltinRow> LayerBuiltins_Tilemaps() { return kTilemaps; }
 
 void LayerFunctions_Register() {
-    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
-        for (int i = 0; i < t.count; ++i) Function_Add(t.entries[i].name, t.entries[i].handler, t.entries[i].argc, 1);
+    Function_AddRows(LayerBuiltins_Layers());
+    Function_AddRows(LayerBuiltins_Elements());
+    Function_AddRows(LayerBuiltins_Tilemaps());
 }

@@ -19,7 +19,7 @@ int g_seenArgc = -1;
 double g_seenSum = 0;
 const char* g_seenBuiltin = nullptr;
 
-void FakeAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(FakeAdd) {
     g_seenResult = result;  // what the handler found on entry
     g_seenArgc = argc;
     g_seenBuiltin = Builtin_CurrentName();
@@ -217,12 +217,12 @@ int32_t IndexOf(const char* name) {
     return index;
 }
 const char* g_innerText = nullptr;
-void TakesString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(TakesString) {
     g_innerText = QDGetString(args, 0, argc);
 }
 // A handler that calls another built-in (as a script call inside a handler would) and then reads its own
 // argument text again: the inner call must not free the outer handler's texts.
-void OuterTakesString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(OuterTakesString) {
     const char* mine = QDGetString(args, 0, argc);
     RValue inner;
     RValue_SetReal(&inner, 7);

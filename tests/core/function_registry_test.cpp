@@ -10,8 +10,8 @@
 #include "core/script.h"
 
 namespace {
-void H1(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void H2(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QD_BUILTIN(H1) {}
+QD_BUILTIN(H2) {}
 
 // SCPT body + file in one block: scripts "both" and "dup", "dup" (the later wins).
 struct ScriptFile {

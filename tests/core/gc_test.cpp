@@ -47,7 +47,7 @@ public:
 
 int g_disposeCalls = 0;
 QDObjectBase* g_disposeSelf = nullptr;
-void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(DisposeHandler) {
     ++g_disposeCalls;
     g_disposeSelf = reinterpret_cast<QDObjectBase*>(self);
 }

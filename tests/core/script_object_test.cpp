@@ -28,7 +28,7 @@ protected:
 
 int g_objectDisposeCalls = 0;
 CInstance* g_objectDisposeSelf = nullptr;
-void ObjectDisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(ObjectDisposeHandler) {
     ++g_objectDisposeCalls;
     g_objectDisposeSelf = self;
 }

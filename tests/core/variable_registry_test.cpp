@@ -22,7 +22,7 @@ float g_speed = 0;
 bool GetSpeed(CInstance*, int32_t, RValue* out) { RValue_SetReal(out, g_speed); return true; }
 bool SetSpeed(CInstance*, int32_t, RValue* v) { g_speed = static_cast<float>(v->val); return true; }
 bool GetId(CInstance* self, int32_t, RValue* out) { RValue_SetReal(out, FakeInstance::Of(self)->id); return true; }
-void Abs(RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_SetReal(&r, a[0].val < 0 ? -a[0].val : a[0].val); }
+QD_BUILTIN(Abs) { RValue_SetReal(&result, args[0].val < 0 ? -args[0].val : args[0].val); }
 
 // In-memory typed buffer.
 struct MemBuffer : RValueWriter, RValueReader {

@@ -181,7 +181,7 @@ QDObjectBase* MakeArrayObject(std::initializer_list<double> elements) {
 }
 
 RValue g_fnValue;
-void PushFunction(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_fnValue; }
+QD_BUILTIN(PushFunction) { result = g_fnValue; }
 
 TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
     vm.AddBuiltin("fn", PushFunction);
@@ -212,7 +212,7 @@ TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
 // outer(a, b) makes a closure over its call and calls it; the closure reads and writes outer's b (scope
 // -13, one level out) through outer's arguments object.
 CScript* g_closureScript = nullptr;
-void MakeClosure(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(MakeClosure) {
     RValue_ReleaseToUndefined(&result);
     CScriptRef* fn = MakeFunction(&result, g_closureScript, 0);
     fn->scope.kind = VALUE_OBJECT;
@@ -273,11 +273,11 @@ std::array<std::string, 2> FastAndGeneral(VMHarness& vm, const std::string& src)
     return results;
 }
 
-void MakeInt32(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+QD_BUILTIN(MakeInt32) {
     result.kind = VALUE_INT32;
     result.v32 = int32_t(args[0].val);
 }
-void MakeBool(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+QD_BUILTIN(MakeBool) {
     result.kind = VALUE_BOOL;
     result.val = args[0].val != 0 ? 1.0 : 0.0;
 }

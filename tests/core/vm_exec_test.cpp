@@ -279,7 +279,7 @@ TEST_F(VMExec, StackGrowsForLargeDup) {
 // ---- calls ----
 int g_builtinCalls = 0;
 double g_builtinFirstResult = -1;
-void SumArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(SumArgs) {
     ++g_builtinCalls;
     g_builtinFirstResult = result.val + (result.kind == VALUE_REAL ? 0 : 1000);
     double s = 0;
@@ -333,7 +333,7 @@ TEST_F(VMExec, DeepRecursionAndManyArguments) {
 
 // ---- with-environments ----
 std::vector<int32_t> g_visits;
-void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(RecordSelf) {
     g_visits.push_back(self ? FakeInstance::Of(self)->id : -1);
     result.val = 0;
 }
@@ -461,7 +461,7 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
 
 // ---- native stack overflow ----
 CCode* g_recurse = nullptr;
-void Recurse(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(Recurse) {
     VM_Execute(g_recurse, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
 }
 
@@ -969,7 +969,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
 namespace {
 // The object that the methods below run on: slot 0 `total`, slots 1-5 function values.
 QDObjectBase* g_methodObject = nullptr;
-void TheObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(TheObject) {
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_OBJECT;
     result.pObj = g_methodObject;
@@ -1461,7 +1461,7 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
 namespace {
 // Function values of one script, each called in turn from one call.v site (PickFunction(i)).
 std::vector<RValue> g_pickedFunctions;
-void PickFunction(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(PickFunction) {
     RValue_ReleaseToUndefined(&result);
     const size_t i = argc > 0 ? size_t(args[0].val) : 0;
     if (i < g_pickedFunctions.size()) result = g_pickedFunctions[i];

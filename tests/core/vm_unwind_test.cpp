@@ -44,12 +44,12 @@ int32_t MarkOffset(const VMBuffer* b) {
 
 RefString* g_held = nullptr;
 // A string value sharing the test's holder: its count tells whether every copy was let go.
-void Held(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(Held) {
     g_held->Retain();
     result.kind = VALUE_STRING;
     result.pRefString = g_held;
 }
-void Fail(RValue&, CInstance*, CInstance*, int, RValue*) { VM_Fail(g_VM.currentFrame, "failed here"); }
+QD_BUILTIN(Fail) { VM_Fail(g_VM.currentFrame, "failed here"); }
 
 class VMUnwind : public ::testing::Test {
 protected:
@@ -274,7 +274,7 @@ TEST_F(VMUnwind, ReturnsWhereAnEnvironmentMayBeOpenTakeTheirHandler) {
 }
 
 std::vector<int32_t> g_selves;
-void NoteSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(NoteSelf) {
     g_selves.push_back(self ? FakeInstance::Of(self)->id : -1);
     result.val = 0;
 }

@@ -120,7 +120,7 @@ TEST_F(GameArrays, WritingAnElementGrowsTheRowAndMakesAnArray) {
 
 // ---- frames and error reports ----
 int g_errorCalls = 0;
-void ReportingBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(ReportingBuiltin) {
     ++g_errorCalls;
     Error_Report("boom", false);
     RValue_SetReal(&result, 1);

@@ -38,7 +38,7 @@ using asset_test::CaptureConsole;
 
 namespace {
 std::vector<std::string> g_Trace;
-void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QD_BUILTIN(Noop) {}
 
 // A game whose one script was written by the bytecode assembler: it reads x, pushes a string and
 // calls show_debug_message.

@@ -602,8 +602,8 @@ TEST_F(Layers, RegisterAddsTheFamilyNameByNameWithItsCounts) {
     EXPECT_EQ(total, 153u);
     EXPECT_EQ(all.size(), 153u);
     size_t tableTotal = 0;
-    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
-        tableTotal += size_t(t.count);
+    for (std::span<const BuiltinRow> t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
+        tableTotal += t.size();
     EXPECT_EQ(tableTotal, 153u);
 }
 }  // namespace
