@@ -66,5 +66,5 @@ WorldRoots g_Roots;
 }  // namespace
 
 void App_InstallCollectorRoots() {
-    GC_Roots() = &g_Roots;
+    GC_SetRoots(&g_Roots);
 }

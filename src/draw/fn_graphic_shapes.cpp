@@ -13,6 +13,7 @@
 #include "gfx/render_state.h"
 #include "runner/shell_state.h"
 #include "world/path.h"
+#include "world/run_values.h"
 
 namespace {
 constexpr float kDefaultRadius = 10.0f;
@@ -288,7 +289,7 @@ void F_DrawGetAlphaTestRefValue(RValue& result, CInstance*, CInstance*, int, RVa
 }
 
 void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Run_State().drawEventsEnabled = QDGetBool(args, 0, argc);
+    Run_SetDrawEventsEnabled(QDGetBool(args, 0, argc));
 }
 
 void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -306,7 +306,7 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, 
 
 void F_MathSetEpsilon(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const double e = ArgReal(args, 0, argc);
-    if (e >= 0.0 && e < 1.0) VM_CompareEpsilon() = (e == 0.0) ? 0.00000000001 : e;
+    if (e >= 0.0 && e < 1.0) VM_SetCompareEpsilon((e == 0.0) ? 0.00000000001 : e);
     SetRealResult(result, 0.0);
 }
 
