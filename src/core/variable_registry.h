@@ -28,7 +28,7 @@ struct BuiltinVariableTable {
 };
 extern BuiltinVariableTable g_BuiltinVariableTable;
 // The records by id (the interpreter reads them directly; only BuiltinVariable_Add and its kin write them).
-inline const BuiltinVariableRecord* BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
+inline const auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
 inline int32_t BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
 inline void BuiltinVariable_SetCount(int32_t value) { g_BuiltinVariableTable.count = value; }
 
