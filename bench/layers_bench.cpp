@@ -22,7 +22,7 @@ constexpr int kReads = 1000000;
 
 void BM_TilemapGetRegistry(benchmark::State& state) {
     MemoryManager_EnablePools();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     GeneralHeader_State().newerMode = true;
     static bool registered = false;
     if (!registered) {

@@ -68,7 +68,7 @@ const std::string& GameFile() {
 struct Quiet {
     DummyConsole dummy;
     Quiet() {
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         MainConsole() = DebugConsole() = QuietConsole() = &dummy;
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }

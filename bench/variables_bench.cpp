@@ -33,9 +33,9 @@
 namespace {
 void SetUpWorld(int instances, int layers) {
     MemoryManager_EnablePools();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     GeneralHeader_State().newerMode = true;
-    Instance_World() = World_InstanceWorld();
+    Instance_SetWorld(World_InstanceWorld());
     Variable_InitTables(0, 0);
     if (BuiltinVariable_Count() == 0) Variable_BuiltIn_Init();
     Object_Init();

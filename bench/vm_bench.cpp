@@ -121,7 +121,7 @@ struct Program {
 std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     g_VMHooks.stringTable = StringAt;
     g_VMHooks.scriptLookup = ScriptAt;
     g_tables.functions["bench_object"] = Function_Count();

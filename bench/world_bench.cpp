@@ -33,8 +33,8 @@ CompiledFunctionEntry g_EmptyStep{"tkl_Object_oBench_Step_0", reinterpret_cast<v
 // One object with an empty compiled Step event, a running room, and `count` instances.
 int32_t SetUpWorld(int count) {
     MemoryManager_EnablePools();  // as the runner does at process start
-    Runner_Headless() = true;
-    Instance_World() = World_InstanceWorld();
+    Runner_SetHeadless(true);
+    Instance_SetWorld(World_InstanceWorld());
     Object_Init();
     const int32_t obj = Object_Add();
     ObjectEventTable& steps = Object_Get(obj)->events[3];

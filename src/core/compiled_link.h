@@ -62,9 +62,12 @@ struct CompiledLinkState {
     StackTraceFrame** stackTraceHeadAddress = &g_StackTraceHead;
 };
 extern CompiledLinkState g_CompiledLinkState;
-inline auto& CompiledLink_Mode() { return g_CompiledLinkState.mode; }
-inline auto& CompiledLink_Record() { return g_CompiledLinkState.record; }
-inline auto& CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
+inline bool CompiledLink_Mode() { return g_CompiledLinkState.mode; }
+inline void CompiledLink_SetMode(bool value) { g_CompiledLinkState.mode = value; }
+inline CompiledLinkRecord* CompiledLink_Record() { return g_CompiledLinkState.record; }
+inline void CompiledLink_SetRecord(CompiledLinkRecord* value) { g_CompiledLinkState.record = value; }
+inline StackTraceFrame** CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
+inline void CompiledLink_SetStackTraceHeadAddress(StackTraceFrame** value) { g_CompiledLinkState.stackTraceHeadAddress = value; }
 
 // Load, step 1: allocate the record and fill it; keeps the entry count and the stack-trace head address.
 // Compiled mode is on when the record has a function table. Returns the record.

@@ -23,5 +23,5 @@ void Core_ResetState() {
     Error_ResetState();
     VM_ResetState();
     Run_ResetRunSettings();
-    g_RunnerFlags = RunnerFlags{};
+    RunnerFlags_ResetState();
 }

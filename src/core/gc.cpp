@@ -940,7 +940,7 @@ void GC_FinalPass() {
         }
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
     if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
     g_ObjectPools.disposeEnabled = true;

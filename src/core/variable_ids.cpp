@@ -74,8 +74,8 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 // ---------------------------------------------------------------- names and ids
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    Variable_GlobalCount() = globalCount;
-    Variable_InstanceCount() = instanceCount;
+    Variable_SetGlobalCount(globalCount);
+    Variable_SetInstanceCount(instanceCount);
     g_Variables.tables.globalNames.Reset(globalCount);
     g_Variables.tables.instanceNames.Reset(instanceCount);
     g_Variables.tables.instanceMap.clear();
@@ -311,7 +311,7 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
 }  // namespace
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
-    Variable_NotFound() = false;
+    Variable_SetNotFound(false);
     InstanceWorld* w = g_InstanceWorld;
     CInstance* inst = nullptr;
     if (w) {
@@ -325,7 +325,7 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* o
         }
     }
     if (!inst) {
-        Variable_NotFound() = true;
+        Variable_SetNotFound(true);
         return false;
     }
     return Variable_GetValue_Direct(inst, id, arrayIndex, out);
@@ -419,7 +419,7 @@ const char* Variable_GetTargetObjectName(int32_t target) {
         if (target == -3) {
             CInstance* i = FirstActive(w, InstanceListKind::Room, 0);
             if (!i) {
-                Variable_NotFound() = true;
+                Variable_SetNotFound(true);
                 return "<unknown_object>";
             }
             name = w->ObjectName(w->ObjectIndex(i));

@@ -252,7 +252,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
         return reinterpret_cast<const uint8_t*>(p) >= oldStart && reinterpret_cast<const uint8_t*>(p) <= oldEnd;
     };
     f->callRecord += delta;
-    if (Code_CurrentArgs() && inOld(Code_CurrentArgs())) Code_CurrentArgs() = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + delta);
+    if (Code_CurrentArgs() && inOld(Code_CurrentArgs())) Code_SetCurrentArgs(reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + delta));
     if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
     if (f->builtinTop && inOld(f->builtinTop)) f->builtinTop += delta;
     VMStack_GiveBlock(oldStart, f->blockFromPool, f->blockSize);
@@ -280,8 +280,8 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
     RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    Code_CurrentArgs() = reinterpret_cast<RValue*>(sp);
-    Code_CurrentArgCount() = argc;
+    Code_SetCurrentArgs(reinterpret_cast<RValue*>(sp));
+    Code_SetCurrentArgCount(argc);
     f->callRecord = at;
     SwitchTo(f, code);
     QDObjectBase* newLocals = nullptr;
@@ -341,11 +341,11 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     }
     // The caller's arguments are the cells above its record.
     if (f->callRecord) {
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(f->callRecord + sizeof(VMCallRecord));
-        Code_CurrentArgCount() = int32_t(VM_RecordArgCount(RecordState(f->callRecord)));
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(f->callRecord + sizeof(VMCallRecord)));
+        Code_SetCurrentArgCount(int32_t(VM_RecordArgCount(RecordState(f->callRecord))));
     } else {
-        Code_CurrentArgs() = nullptr;
-        Code_CurrentArgCount() = 0;
+        Code_SetCurrentArgs(nullptr);
+        Code_SetCurrentArgCount(0);
     }
     return args + 16 * size_t(argc);
 }
@@ -1001,8 +1001,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
 #define QD_HAND_STATE(PC)                                                \
     do {                                                                 \
         if (cur != f->ccode) SwitchCode(f, cur);                         \
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());    \
-        Code_CurrentArgCount() = int32_t(args.Count());                  \
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));    \
+        Code_SetCurrentArgCount(int32_t(args.Count()));                  \
         g_VM.branchCount = bc;                                           \
         f->currentOffset = (PC);                                         \
     } while (0)
@@ -2355,8 +2355,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             goto L_RET_PLAIN;
         }
         if (cur != f->ccode) SwitchCode(f, cur);
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
-        Code_CurrentArgCount() = int32_t(args.Count());
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));
+        Code_SetCurrentArgCount(int32_t(args.Count()));
         g_VM.branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
@@ -2376,7 +2376,7 @@ done:
 #undef QD_HAND_STATE
 #undef QD_ENTER_METHOD
 #undef QD_LIMIT
-    Code_CurrentArgCount() = savedArgc;
+    Code_SetCurrentArgCount(savedArgc);
     CopyResult(f, sp, result);
 }
 }  // namespace
@@ -2399,7 +2399,7 @@ void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
     g_VM.currentFrame = f;
     uint8_t* sp = DebugLoopBody(f, f->callRecord);
-    Code_CurrentArgCount() = savedArgc;
+    Code_SetCurrentArgCount(savedArgc);
     CopyResult(f, sp, result);
     if (freeLocals && f->localsGiven && f->locals) {
         FreeLocals(f->locals);
@@ -2468,8 +2468,8 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     int32_t pc, idx;
     EntryPoint(code, b, &pc, &idx);
     VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
-    Code_CurrentArgs() = f.args;
-    Code_CurrentArgCount() = argc;
+    Code_SetCurrentArgs(f.args);
+    Code_SetCurrentArgCount(argc);
     // Written in place: a record built aside and copied is read back as a block right after its field
     // stores, which waits for them to leave the store buffer.
     std::memset(f.callRecord, 0, sizeof(VMCallRecord));
@@ -2493,8 +2493,8 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     }
     if (f.previous) f.previous->inner = nullptr;
     g_VM.currentFrame = f.previous;
-    Code_CurrentArgs() = savedArgs;
-    Code_CurrentArgCount() = savedCount;
+    Code_SetCurrentArgs(savedArgs);
+    Code_SetCurrentArgCount(savedCount);
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;

@@ -175,10 +175,14 @@ extern VMState g_VM;
 void VM_ResetState();
 
 // For the other libraries.
-inline auto& VM_CompareEpsilon() { return g_VM.compareEpsilon; }
-inline auto& VM_ScriptTrace() { return g_VM.scriptTrace; }
-inline auto& VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
-inline auto& VM_LocalVariableCount() { return g_VM.localVariableCount; }
+inline double VM_CompareEpsilon() { return g_VM.compareEpsilon; }
+inline void VM_SetCompareEpsilon(double value) { g_VM.compareEpsilon = value; }
+inline bool VM_ScriptTrace() { return g_VM.scriptTrace; }
+inline void VM_SetScriptTrace(bool value) { g_VM.scriptTrace = value; }
+inline bool VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
+inline void VM_SetBadRefsIgnore(bool value) { g_VM.badRefsIgnore = value; }
+inline int32_t VM_LocalVariableCount() { return g_VM.localVariableCount; }
+inline void VM_SetLocalVariableCount(int32_t value) { g_VM.localVariableCount = value; }
 // The try protocol on the running call of the current frame (nothing outside bytecode).
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset);
 void VM_TryUnhook();

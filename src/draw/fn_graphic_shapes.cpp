@@ -13,6 +13,7 @@
 #include "gfx/render_state.h"
 #include "runner/shell_state.h"
 #include "world/path.h"
+#include "world/run_values.h"
 
 namespace {
 constexpr float kDefaultRadius = 10.0f;
@@ -288,7 +289,7 @@ QD_BUILTIN(F_DrawGetAlphaTestRefValue) {
 }
 
 QD_BUILTIN(F_DrawEnableDrawevent) {
-    Run_State().drawEventsEnabled = BuiltinArgs{args, argc}.Bool();
+    Run_SetDrawEventsEnabled(BuiltinArgs{args, argc}.Bool());
 }
 
 QD_BUILTIN(F_ShaderEnableCornerId) {

@@ -23,6 +23,7 @@
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
 #include "runner/shell_state.h"
+#include "world/run_values.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -345,7 +346,7 @@ QD_BUILTIN(F_DrawGetpixel) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_ViewCurrent(), x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
 }
 
@@ -353,6 +354,6 @@ QD_BUILTIN(F_DrawGetpixelExt) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_ViewCurrent(), x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));
 }

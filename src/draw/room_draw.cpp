@@ -40,6 +40,7 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/run_values.h"
 
 namespace {
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
@@ -171,7 +172,7 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
 }
 
 void DrawCursor() {
-    CSprite* s = Sprite_Get(Run_State().cursorSprite);
+    CSprite* s = Sprite_Get(Run_CursorSprite());
     if (!s) return;
     SMatrix t;
     Matrix_BuildTranslation(&t, -float(WindowW()) / 2, -float(WindowH()) / 2, 16000.0f);
@@ -259,16 +260,11 @@ void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int3
     if (script == -1) return;
     CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : Layer_State().scriptInstance;
     if (!self) return;
-    const ErrorEventContext saved = Error_Context();
-    Error_Context().objectIndex = layerId;
-    Error_Context().eventType = type;
-    Error_Context().eventSubtype = subtype;
+    const ErrorEventContext saved = Error_EnterContext({layerId, type, subtype});
     RValue result;
     Script_Perform(script, self, self, 0, &result, nullptr);
     RValue_ReleaseToUndefined(&result);
-    Error_Context().objectIndex = saved.objectIndex;
-    Error_Context().eventType = saved.eventType;
-    Error_Context().eventSubtype = saved.eventSubtype;
+    Error_LeaveContext(saved);
 }
 
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -387,13 +383,13 @@ void DrawRoom() {
     if (room && viewsEnabled) {
         if (clearBeforeViews) GR_Draw_Clear(WindowColour());
         for (int32_t i = 0; i < 8; ++i) {
-            Run_State().viewCurrent = i;
+            Run_SetViewCurrent(i);
             const RoomView v = room->views[i];
             if (v.visible) DrawView(v);
         }
         GR_Batch_Flush();
     } else if (room) {
-        Run_State().viewCurrent = 0;
+        Run_SetViewCurrent(0);
         GR_Batch_Flush();
         GR_D3D_SetViewport(0, 0, app.width, app.height);
         ShowRoomArea(0, 0, float(room->width), float(room->height));
@@ -422,7 +418,7 @@ void DrawRoom() {
         // The stack goes back to the window so that the next frame starts clean.
         for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
         GR_D3D_Set3D(window3D);
-        Run_State().viewCurrent = 0;
+        Run_SetViewCurrent(0);
         return;
     }
     g_RoomDraw.portScaleX = psx;
@@ -442,7 +438,7 @@ void DrawRoom() {
     g_RoomDraw.gui.inGuiPass = false;
     DrawCursor();
     GR_D3D_Set3D(window3D);
-    Run_State().viewCurrent = 0;
+    Run_SetViewCurrent(0);
 }
 
 void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }

@@ -17,6 +17,7 @@
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/room.h"
+#include "world/run_values.h"
 
 RoomDrawState g_RoomDraw;
 
@@ -94,9 +95,9 @@ void DrawRoom_UpdateViews() {
         RoomView& v = views[i];
         if (!v.visible) continue;
         if (Runner_NewerMode()) {
-            Run_State().viewCurrent = i;
+            Run_SetViewCurrent(i);
             if (v.cameraId != -1) UpdateCamera(v.cameraId);
-            Run_State().viewCurrent = 0;
+            Run_SetViewCurrent(0);
             continue;
         }
         float px, py;

@@ -49,6 +49,7 @@
 #include "draw/room_draw.h"
 #include "core/gc.h"
 #include "input/input_events.h"
+#include "world/run_values.h"
 
 namespace {
 // A room's start (or a loaded game) sizes the screen, then makes the application surface at that size,
@@ -198,7 +199,7 @@ void DoAStep() {
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
-    if (Run_State().drawEventsEnabled) {
+    if (Run_DrawEventsEnabled()) {
         DrawRoom();
         UpdateActiveLists();
     }
@@ -217,10 +218,10 @@ void DoAStep() {
 void Run_StartGame() {
     if (Runner_NewerMode()) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     ObjectLists_Rebuild();
-    Run_State().score = 0;
-    Run_State().lives = -1;
-    Run_State().cursorSprite = -1;
-    Run_State().transitionKind = 0;
+    Run_SetScore(0);
+    Run_SetLives(-1);
+    Run_SetCursorSprite(-1);
+    Run_SetTransitionKind(0);
     Run_SetStepCount(0);
     Step_State().previousStepTime = Timing_Time();
     RoomCopies_FreeAll();

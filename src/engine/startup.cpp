@@ -51,6 +51,7 @@
 #include "runner/window.h"
 #include "world/builtin_variables.h"
 #include "families/variable_accessors.h"
+#include "world/run_values.h"
 
 namespace {
 bool WindowWanted() { return !Runner_Headless() && PlatformWindow_HasDisplay(); }
@@ -74,6 +75,7 @@ bool Runner_InitRuntime() {
     IO_ClearPointerEvents();
     Code_Constant_Init();
     Run_InitState();
+    RunValues_Start();
     Variable_BuiltIn_Init();
     Families_SetVariableAccessors();
     CameraFunctions_Register();
@@ -110,12 +112,11 @@ bool Runner_StartUp() {
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
     // Strings and arrays count their references atomically once a second thread exists, so there is
     // no global lock of them to create here.
-    Runner_MarkMainThread();
+    MessagePump_SetMainThread();
     LoadGame_InstallReaders();
     if (!RunnerLoadGame()) return false;
     // The virtual keys options.ini gives join the table before the game starts.
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
-    Run_State().startTime = int64_t(time(nullptr));
 
     QuietConsole()->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
@@ -182,7 +183,6 @@ void Run_Start() {
         Run_StartGame();
     }
     Run_SetRunningState(1);
-    Run_State().pausedByDebugger = false;
     Run_ResetFrameTimers();
 }
 

@@ -133,7 +133,7 @@ int WinMain(int argc, char** argv) {
         const bool fatalShown = Error_FatalShown();
         std::vector<std::string> next;
         const bool relaunch = BuildRelaunchCommandLine(&next);
-        if (relaunch && !Runner_LaunchedByPlayer()) Error_FatalShown() = false;  // returning through -exit
+        if (relaunch && !Runner_LaunchedByPlayer()) Error_ClearFatalShown();  // returning through -exit
         Run_FreeState();
         if (!relaunch) {
             // A game that could not be started is a failure of the process, not a success.

@@ -24,6 +24,7 @@
 #include "runner/message_pump.h"
 #include "runner/shell_state.h"
 #include "runner/line_breaks.h"
+#include "world/run_values.h"
 
 InteractionState g_Interaction;
 
@@ -229,7 +230,7 @@ QD_BUILTIN(F_HighscoreAdd) {
     HighScore_Add(name.c_str(), BuiltinArgs{args, argc}.At(1).Int());
 }
 QD_BUILTIN(F_HighscoreAddCurrent) {
-    HighScore_Add("DEFAULT", Run_State().score);
+    HighScore_Add("DEFAULT", Run_Score());
     IO_Clear();
 }
 QD_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }

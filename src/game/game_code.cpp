@@ -64,9 +64,9 @@ RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* sel
     for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args.begin()[i], sizeof(RValue));
     const char* saved = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
-    Builtin_CurrentName() = name;
+    Builtin_SetCurrentName(name);
     handler(result, self, other, argc, argv);
-    Builtin_CurrentName() = saved;
+    Builtin_SetCurrentName(saved);
     QDGetString_ReleaseScratchTo(scratch);
     return result;
 }

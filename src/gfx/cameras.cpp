@@ -166,10 +166,10 @@ void CCamera::Update() {
 
 void CCamera::RunScript(int32_t script) const {
     if (script < 0 || !g_CameraHooks.runScript) return;
-    const int32_t saved = Error_Context().objectIndex;
-    Error_Context().objectIndex = id;
+    const ErrorEventContext& now = Error_EventContext();
+    const ErrorEventContext saved = Error_EnterContext({id, now.eventType, now.eventSubtype});
     g_CameraHooks.runScript(script);
-    Error_Context().objectIndex = saved;
+    Error_LeaveContext(saved);
 }
 
 void CCamera::RunBeginScript() { RunScript(beginScript); }

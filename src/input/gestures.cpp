@@ -162,9 +162,7 @@ void EmptyQueue() {
     if (!g_GestureState.lists.queue.empty()) {
         DsMutexHold hold;
         for (const GestureEventRecord& r : g_GestureState.lists.queue) {
-            if (r.map < 0 || !r.mapObject || DS_MapTable().Get(r.map) != r.mapObject) continue;
-            DS_MapTable().slots[r.map] = nullptr;
-            delete r.mapObject;
+            DS_DestroyMapIfStill(r.map, r.mapObject);
         }
     }
     g_GestureState.lists.queue.clear();

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/run_state.h"
+#include "core/runner_flags.h"
 #include "gfx/device.h"
 #include "input/input_events.h"
 #include "input/io_state.h"
@@ -35,7 +36,7 @@ bool HandleKey(uint32_t msg, uint64_t wp, int64_t lp) {
         } else if (vk == VK_SHIFT) {
             IO_OnKeyDown(VK_SHIFT, repeat);
         } else if (msg == WM_SYSKEYDOWN && vk == VK_F4) {
-            if (!Run_LaunchedByPlayer()) return true;
+            if (!Runner_LaunchedByPlayer()) return true;
             Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
             IO_OnKeyDown(VK_F4, repeat);
         } else {

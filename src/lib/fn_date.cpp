@@ -8,7 +8,16 @@
 #include "core/value_convert.h"
 #include "platform/os/os_clock.h"
 
-bool Date_UseLocalTime = true;
+namespace {
+struct DateState {
+    bool useLocalTime = true;
+};
+DateState g_date;
+}  // namespace
+
+bool Date_UseLocalTime() { return g_date.useLocalTime; }
+void Date_SetUseLocalTime(bool local) { g_date.useLocalTime = local; }
+void Date_ResetState() { g_date = DateState{}; }
 
 namespace {
 constexpr int64_t kMaxTime = 32536799999;      // 3001-01-19 07:59:59 UTC
@@ -108,7 +117,7 @@ bool DecomposeValue(double value, bool local, std::tm* out) {
 
 void Create(RValue& result, int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
     int64_t s;
-    if (!FieldsToSeconds(year - 1900, month - 1, day, hour, minute, second, Date_UseLocalTime, &s)) {
+    if (!FieldsToSeconds(year - 1900, month - 1, day, hour, minute, second, Date_UseLocalTime(), &s)) {
         // Reported, and the game goes on: a date outside the supported range must not end the process.
         Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect", false);
         s = -1;
@@ -143,7 +152,7 @@ void Increment(RValue& result, int argc, RValue* args, Field field, int64_t fact
 template <typename F>
 void Getter(RValue& result, int argc, RValue* args, double preset, F get) {
     std::tm t;
-    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime, &t)) {
+    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime(), &t)) {
         SetReal(result, preset);
         return;
     }
@@ -165,7 +174,7 @@ inline double Fraction(double v) { return v - std::trunc(v); }
 
 void DateText(RValue& result, int argc, RValue* args, const char* format) {
     std::tm t;
-    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime, &t)) {
+    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime(), &t)) {
         RValue_SetString(&result, "invalid time");
         return;
     }
@@ -227,7 +236,7 @@ bool Date_Decompose(int64_t seconds, bool local, std::tm* out) {
 const std::tm* Date_GetNow() {
     thread_local std::tm now;
     const time_t t = time(nullptr);
-    if (Date_UseLocalTime) OS_LocalTime(static_cast<int64_t>(t), &now);
+    if (Date_UseLocalTime()) OS_LocalTime(static_cast<int64_t>(t), &now);
     else UtcFields(static_cast<int64_t>(t), &now);
     return &now;
 }
@@ -359,7 +368,7 @@ QD_BUILTIN(F_DateIsToday) {
 }
 
 QD_BUILTIN(F_DateSetTimezone) {
-    Date_UseLocalTime = BuiltinArgs{args, argc}.Int() == 0;
+    Date_SetUseLocalTime(BuiltinArgs{args, argc}.Int() == 0);
     SetReal(result, 0.0);
 }
-QD_BUILTIN(F_DateGetTimezone) { SetReal(result, Date_UseLocalTime ? 0.0 : 1.0); }
+QD_BUILTIN(F_DateGetTimezone) { SetReal(result, Date_UseLocalTime() ? 0.0 : 1.0); }

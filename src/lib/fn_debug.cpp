@@ -74,10 +74,10 @@ QD_BUILTIN(F_DebugEvent) {
     }
     switch (match) {
     case 0: MemoryManager_DumpMemory(); break;
-    case 1: VM_TraceObjects() = true; break;
-    case 2: VM_TraceObjects() = false; break;
-    case 3: VM_BadRefsIgnore() = true; break;
-    case 4: VM_BadRefsIgnore() = false; break;
+    case 1: VM_SetTraceObjects(true); break;
+    case 2: VM_SetTraceObjects(false); break;
+    case 3: VM_SetBadRefsIgnore(true); break;
+    case 4: VM_SetBadRefsIgnore(false); break;
     case 5: GC_SetBackground(true); break;
     case 6: GC_SetBackground(false); break;
     default: break;  // SaveGif and any other text: nothing here

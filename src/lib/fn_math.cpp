@@ -304,7 +304,7 @@ QD_BUILTIN(F_DotProduct3DNormalised) {
 
 QD_BUILTIN(F_MathSetEpsilon) {
     const double e = BuiltinArgs{args, argc}.Real();
-    if (e >= 0.0 && e < 1.0) VM_CompareEpsilon() = (e == 0.0) ? 0.00000000001 : e;
+    if (e >= 0.0 && e < 1.0) VM_SetCompareEpsilon((e == 0.0) ? 0.00000000001 : e);
     SetRealResult(result, 0.0);
 }
 

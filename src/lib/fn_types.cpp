@@ -137,7 +137,7 @@ QD_BUILTIN(F_ArrayGet) {
         RValue_SetUndefined(&result);
         return;
     }
-    Array_RangeError().flag = 0;
+    Array_ClearRangeError();
     if (!Array_GetElement(&result, &args[0], index) || Array_RangeError().flag) {
         const ArrayRangeErrorRecord& e = Array_RangeError();
         Error_Fatal("array_get :: Index [%d,%d] out of range [%d,%d]", e.row, e.column, e.rowCount, e.rowLength);
@@ -149,7 +149,7 @@ QD_BUILTIN(F_ArrayGet2D) {
     const int32_t i = BuiltinArgs{args, argc}.At(1).Int();
     const int32_t j = BuiltinArgs{args, argc}.At(2).Int();
     Array_GetElement(&result, &args[0], Combine(i, j));
-    Array_RangeError().flag = 0;  // an element outside reads as 0 and is not reported here
+    Array_ClearRangeError();  // an element outside reads as 0 and is not reported here
 }
 
 namespace {
@@ -173,7 +173,7 @@ void ArrayStore(RValue& result, int argc, RValue* args, bool twoD, SetMode mode)
     const RValue& value = args[wanted - 1];
     if (mode == SetMode::Post) {
         Array_GetElement(&result, &args[0], index);
-        Array_RangeError().flag = 0;
+        Array_ClearRangeError();
     }
     Array_SetElement(&args[0], &value, index);
     if (mode == SetMode::Pre) result = value;

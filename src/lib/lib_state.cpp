@@ -25,5 +25,5 @@ void Lib_ResetState() {
     ForgetSlots(DS_PriorityTable());
     DS_ChecksEnabled() = true;
     DS_SetPrecision(1e-8);
-    Date_UseLocalTime = true;
+    Date_ResetState();
 }

@@ -6,7 +6,11 @@
 #include "runner/message_pump.h"
 #include <cstdio>
 
+namespace {
 ErrorForm g_ErrorForm;
+}  // namespace
+
+const ErrorForm& ErrorForm_Current() { return g_ErrorForm; }
 
 void ErrorForm_ResetState() { g_ErrorForm = ErrorForm(); }
 

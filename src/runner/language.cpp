@@ -6,7 +6,11 @@
 
 using namespace asset;
 
+namespace {
 LanguageTables g_Languages;
+}  // namespace
+
+const LanguageTables& Language_Tables() { return g_Languages; }
 
 void Language_Free() {
     QD_FREE(g_Languages.entryNames);

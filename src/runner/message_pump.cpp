@@ -12,7 +12,6 @@ namespace {
 struct MessagePumpState {
     int running = 0;
     bool quitRequested = false;
-    bool launchedByPlayer = false;
     std::thread::id mainThread = std::this_thread::get_id();
     int64_t lastDrainNanos = 0;  // monotonic clock at the last drain on the main thread
 };
@@ -28,8 +27,6 @@ int Run_GetRunningState() { return g_pump.running; }
 void Run_SetRunningState(int running) { g_pump.running = running; }
 bool Run_GetQuitRequested() { return g_pump.quitRequested; }
 void Run_SetQuitRequested(bool q) { g_pump.quitRequested = q; }
-bool Run_LaunchedByPlayer() { return g_pump.launchedByPlayer; }
-void Run_SetLaunchedByPlayer(bool on) { g_pump.launchedByPlayer = on; }
 
 void MessagePump_SetMainThread() { g_pump.mainThread = std::this_thread::get_id(); }
 bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_pump.mainThread; }

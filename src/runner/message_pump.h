@@ -16,19 +16,19 @@ struct MessagePumpHooks {
 };
 MessagePumpHooks& MessagePump_Hooks();
 
-// The running state, quit request and player-launch flag: the pump keeps them, the process entry and
-// the frame loop read and change them through these functions.
+// The running state and quit request: the pump keeps them, the process entry and the frame loop read and
+// change them through these functions. (Whether another game launched this one is Runner_LaunchedByPlayer
+// of core/runner_flags.h.)
 int Run_GetRunningState();
 void Run_SetRunningState(int running);
 bool Run_GetQuitRequested();
 void Run_SetQuitRequested(bool q);
-bool Run_LaunchedByPlayer();
-void Run_SetLaunchedByPlayer(bool on);
 
 // Back to the state of a new process: not running, no quit asked, the calling thread the main thread.
 void MessagePump_ResetState();
 
-// The thread that called this last is the main thread; the pump does nothing on any other.
+// The thread that called this last is the main thread (the one that runs the game); the pump does nothing
+// on any other.
 void MessagePump_SetMainThread();
 bool MessagePump_IsMainThread();
 

@@ -18,7 +18,6 @@
 
 void Runner_ResetState() {
     Run_FreeState();
-    g_RunState = RunState{};
     Run_SetCurrentRoom(nullptr);
     LoadGame_ResetState();
     LoadGame_ResetProcess();

@@ -18,8 +18,6 @@
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
-RunState g_RunState;
-
 namespace {
 
 // The registries of the shell: the built-in families' slots and the running room.
@@ -70,22 +68,11 @@ void InitTKLFunctions() {
 void Run_InitState() {
     Run_SetRunningState(0);
     Run_SetQuitRequested(false);
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s = RunState{};
-    s.captionHealth = String_Duplicate("Health: ");
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
     GeneralHeader_State().header.gameId = 0;
 }
 
 void Run_FreeState() {
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s.captionHealth = s.captionScore = s.captionLives = nullptr;
     Runner_SetGameFilePath("");
     LoadGame_FreeRun();
     GeneralHeader_State().header.gameId = 0;
@@ -97,6 +84,3 @@ void Matrix_BuildIdentity(float m[16]) {
 
 void Run_SetCurrentRoom(void* room) { g_shell.currentRoom = room; }
 void* Run_GetCurrentRoom() { return g_shell.currentRoom; }
-// One marker with the message pump's: the thread the pump works on.
-bool Runner_IsMainThread() { return MessagePump_IsMainThread(); }
-void Runner_MarkMainThread() { MessagePump_SetMainThread(); }

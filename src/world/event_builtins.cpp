@@ -14,7 +14,7 @@
 namespace {
 // The parent object of the current event's object, -1 when there is none (or no event runs).
 int32_t CurrentEventParent() {
-    const CObjectType* type = Object_Exists(Error_Context().objectIndex) ? Object_Get(Error_Context().objectIndex) : nullptr;
+    const CObjectType* type = Object_Exists(Error_EventContext().objectIndex) ? Object_Get(Error_EventContext().objectIndex) : nullptr;
     return type ? type->parentIndex : -1;
 }
 }  // namespace
@@ -22,13 +22,13 @@ int32_t CurrentEventParent() {
 bool Direct_EventInherited(CInstance* self, CInstance* other) {
     const int32_t parent = CurrentEventParent();
     if (parent < 0) return false;
-    return Event_PerformForObject(self, other, parent, Error_Context().eventType, Error_Context().eventSubtype);
+    return Event_PerformForObject(self, other, parent, Error_EventContext().eventType, Error_EventContext().eventSubtype);
 }
 
 QD_BUILTIN(F_EventInherited) {
     const int32_t parent = CurrentEventParent();
     if (!Object_Exists(parent)) return;
-    Event_PerformForObject(self, other, parent, Error_Context().eventType, Error_Context().eventSubtype);
+    Event_PerformForObject(self, other, parent, Error_EventContext().eventType, Error_EventContext().eventSubtype);
 }
 
 QD_BUILTIN(F_EventPerform) {

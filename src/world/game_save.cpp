@@ -20,6 +20,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/room_tiles.h"
+#include "world/run_values.h"
 #include "world/step.h"
 #include "world/world_hooks.h"
 #include "lib/fn_debug.h"
@@ -345,30 +346,25 @@ bool ReadAll(SaveBuffer& in, StagedGame& g) {
     return CheckInput(in);
 }
 
-char* OwnedText(const std::string& s) { return String_Duplicate(s.c_str()); }
 
 // Replaces the running game by the staged one. Nothing here can fail.
 void Commit(StagedGame& g, SaveBuffer& in) {
     // Header values.
-    RunState& rs = Run_State();
     Run_RequestRoomChange(g.roomChangeCode);
-    rs.transitionKind = g.transitionKind;
-    rs.score = g.score;
-    rs.showScore = g.showScore != 0;
-    rs.showScoreSetByScript = g.captionSet != 0;
-    MemoryManager_Free(rs.captionScore);
-    rs.captionScore = OwnedText(g.captionScore);
-    rs.lives = g.lives;
-    rs.showLives = g.showLives != 0;
-    MemoryManager_Free(rs.captionLives);
-    rs.captionLives = OwnedText(g.captionLives);
-    rs.health = g.health;
-    rs.showHealth = g.showHealth != 0;
-    MemoryManager_Free(rs.captionHealth);
-    rs.captionHealth = OwnedText(g.captionHealth);
-    rs.cursorSprite = g.cursorSprite;
+    Run_SetTransitionKind(g.transitionKind);
+    Run_SetScore(g.score);
+    Run_SetShown(RunPanel::Score, g.showScore != 0);
+    Run_SetShowScoreSetByScript(g.captionSet != 0);
+    Run_SetCaption(RunPanel::Score, g.captionScore.c_str());
+    Run_SetLives(g.lives);
+    Run_SetShown(RunPanel::Lives, g.showLives != 0);
+    Run_SetCaption(RunPanel::Lives, g.captionLives.c_str());
+    Run_SetHealth(g.health);
+    Run_SetShown(RunPanel::Health, g.showHealth != 0);
+    Run_SetCaption(RunPanel::Health, g.captionHealth.c_str());
+    Run_SetCursorSprite(g.cursorSprite);
     Run_SetStepCount(g.cursorStep);
-    rs.drawEventsEnabled = g.drawEvents != 0;
+    Run_SetDrawEventsEnabled(g.drawEvents != 0);
 
     Variable_CommitGlobals(g.globals);
     g.globals = nullptr;
@@ -462,25 +458,24 @@ bool SaveBuffer::Skip(uint64_t n) {
 
 // ---- the blocks ----
 void GameSave_Write(SaveBuffer& out) {
-    const RunState& rs = Run_State();
     out.WriteS32(kSaveGameMark);
     out.WriteS32(int32_t(Runner_GeneralHeader().gameId));
     out.WriteS32(Step_State().currentRoom);
     out.WriteS32(Run_RoomChangeRequest());
-    out.WriteS32(rs.transitionKind);
-    out.WriteS32(int32_t(rs.score));
-    out.WriteS32(rs.showScore ? 1 : 0);
-    out.WriteS32(rs.showScoreSetByScript ? 1 : 0);
-    out.WriteString(rs.captionScore);
-    out.WriteS32(int32_t(rs.lives));
-    out.WriteS32(rs.showLives ? 1 : 0);
-    out.WriteString(rs.captionLives);
-    out.WriteF64(rs.health);
-    out.WriteS32(rs.showHealth ? 1 : 0);
-    out.WriteString(rs.captionHealth);
-    out.WriteS32(rs.cursorSprite);
+    out.WriteS32(Run_TransitionKind());
+    out.WriteS32(int32_t(Run_Score()));
+    out.WriteS32(Run_Shown(RunPanel::Score) ? 1 : 0);
+    out.WriteS32(Run_ShowScoreSetByScript() ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Score));
+    out.WriteS32(int32_t(Run_Lives()));
+    out.WriteS32(Run_Shown(RunPanel::Lives) ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Lives));
+    out.WriteF64(Run_Health());
+    out.WriteS32(Run_Shown(RunPanel::Health) ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Health));
+    out.WriteS32(Run_CursorSprite());
     out.WriteS32(int32_t(Run_StepCount()));
-    out.WriteS32(rs.drawEventsEnabled ? 1 : 0);
+    out.WriteS32(Run_DrawEventsEnabled() ? 1 : 0);
 
     Variable_SaveGlobals(&out);
     WriteCameras(out);

@@ -28,7 +28,7 @@
 #include "runner/constants.h"
 
 void World_Install() {
-    Instance_World() = World_InstanceWorld();
+    Instance_SetWorld(World_InstanceWorld());
 
     ChunkReader_Set(asset::kTagOBJT, Object_Load);
     ChunkReader_Set(asset::kTagROOM, Room_Load);

@@ -13,6 +13,7 @@
 #include "world/room.h"
 #include "world/step.h"
 #include "world/timeline.h"
+#include "world/run_values.h"
 
 void World_ResetState() {
     Step_ResetState();
@@ -30,4 +31,5 @@ void World_ResetState() {
     Object_FreeAll();
     Object_Init();
     Room_SetMaxInstanceId(100000);
+    RunValues_ResetState();
 }

@@ -207,7 +207,7 @@ TEST(WithIteratorTest, VisitOrderTargetsAndRestore) {
     FakeWorld empty;
     EXPECT_TRUE(visit(-3, &n).empty());
     EXPECT_EQ(n, 0);
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
 }
 
 namespace {
@@ -249,11 +249,11 @@ TEST_F(CompiledLinkTest, NestedCallsKeepOuterArgumentTextsAndReleaseTheirOwn) {
 TEST_F(CompiledLinkTest, CallThroughAnIndexOutsideTheRegistryReportsInsteadOfCrashing) {
     RValue result;
     RValue_SetReal(&result, 3);
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // a fatal report ends the run through the room-change code, not the process
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // a fatal report ends the run through the room-change code, not the process
     Function_CallByIndex(nullptr, nullptr, result, 0, 100000, nullptr);
     EXPECT_EQ(result.kind & KIND_MASK, VALUE_UNDEFINED);
     EXPECT_NE(std::string(Error_LastMessage()).find("index 100000"), std::string::npos);
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
     Error_ResetState();
 }

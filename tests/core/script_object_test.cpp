@@ -18,7 +18,7 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         g_ObjectPools.disposeEnabled = true;
     }
     void TearDown() override {

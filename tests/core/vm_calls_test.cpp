@@ -58,24 +58,24 @@ const char* kUnhook = "call.i @@try_unhook@@ argc=0\npopz.v\n";
 TEST_F(VMCalls, PushLocalAndGlobalReadWhatStoresWrote) {
     // Dense locals (the code's count, or the game's larger count) and the sparse map behind them.
     for (int32_t gameLocals : {0, 8}) {
-        VM_LocalVariableCount() = gameLocals;
+        VM_SetLocalVariableCount(gameLocals);
         RValue r = Run(".locals 2\n" + Num(5) + "pop.v.v $a$ scope=local\n" + Num(3) +
                        "pop.v.v $b$ scope=local\npush.l.v $a$\npush.l.v $b$\nsub.v.v\nret.v");
         EXPECT_EQ(r.val, 2) << gameLocals;
     }
-    VM_LocalVariableCount() = 0;
+    VM_SetLocalVariableCount(0);
     std::string error;
     Run(".locals 2\npush.l.v $never$\nret.v", &error);
     EXPECT_EQ(error.rfind("local variable ", 0), 0u) << error;
     EXPECT_NE(error.find(", -2147483648) not set before reading it."), std::string::npos) << error;
 
-    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(4, VALUE_UNSET, true));
     RValue r = Run(Num(9) + "pop.v.v $g$ scope=global\npush.g.v $g$\nret.v");
     EXPECT_EQ(r.val, 9);
     Run("push.g.v $other$\nret.v", &error);
     EXPECT_NE(error.find("index (100001) not set before reading it."), std::string::npos) << error;
     QDObjectBase_Free(Variable_GlobalObject());
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
 }
 
 // The catch block sits right after the first branch (offset 4), the try's body below it.

@@ -202,9 +202,9 @@ TEST_F(VMExec, Comparisons) {
         EXPECT_EQ(RunNumber(src), 0) << k;
     }
     // Epsilon 1e-11 still holds 0.1 + 0.2 == 0.3.
-    VM_CompareEpsilon() = 1e-11;
+    VM_SetCompareEpsilon(1e-11);
     EXPECT_EQ(RunNumber(cases[0].source), 1);
-    VM_CompareEpsilon() = 1e-10;
+    VM_SetCompareEpsilon(1e-10);
 }
 
 std::vector<std::string>* g_compiledTable = nullptr;
@@ -340,7 +340,7 @@ QD_BUILTIN(RecordSelf) {
 
 // The world of the with-environment tests: instances 100001-100004 of object 3.
 void UseFourInstances(FakeWorld& world) {
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "obj";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
 }
@@ -366,7 +366,7 @@ TEST_F(VMExec, WithEnvironments) {
                                  "done: popenv body\nout: call.i rec argc=0\nret.v";
     EXPECT_EQ(vm.Run(breakOut, nullptr, world.room[0]->Inst()), "");
     EXPECT_EQ(g_visits, (std::vector<int32_t>{100004, 100001}));
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
@@ -391,7 +391,7 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
         EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
     }
     g_VM.fastPaths = true;
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 TEST_F(VMExec, TraceSeesEveryScriptCall) {
@@ -406,9 +406,9 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
         g_VM.fastPaths = fast == 1;
         {
             testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
-            VM_ScriptTrace() = true;
+            VM_SetScriptTrace(true);
             EXPECT_EQ(RunNumber(src), 8);
-            VM_ScriptTrace() = false;
+            VM_SetScriptTrace(false);
             traces[fast] = capture.console.text;
         }
     }
@@ -472,7 +472,7 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
         {
             static TErrStreamConsole err;
             MainConsole() = &err;
-            Runner_LaunchedByPlayer() = false;
+            Runner_SetLaunchedByPlayer(false);
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
@@ -1178,7 +1178,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         for (const std::string& src : programs) {
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
-            Variable_GlobalObject() = fresh(7);
+            Variable_SetGlobalObject(fresh(7));
             g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
@@ -1194,7 +1194,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             out.push_back(line);
             RValue_ReleaseToUndefined(&r);
         }
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         g_methodObject = nullptr;
         return out;
     };

@@ -177,7 +177,7 @@ std::string Caught(const std::string& call) {
 
 TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     FakeWorld world;
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "four";
     world.objectNames[4] = "two";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
@@ -233,7 +233,7 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     }
     g_VM.fastPaths = true;
     g_VM.exception = VMExceptionState{};
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 
@@ -284,7 +284,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
     // code above them held is let go (the instance list of three or more, values, strings) and the caller
     // goes on with its own self. The caller's self is instance 100009; `rec` notes self.
     FakeWorld world;
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "four";
     world.objectNames[4] = "two";
     world.objectNames[5] = "runner";
@@ -348,7 +348,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
         }
     }
     g_VM.fastPaths = true;
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 

@@ -45,8 +45,8 @@ FuzzVMState Fuzz_SaveVM() { return {g_VM.currentFrame, Code_CurrentArgs(), Code_
 void Fuzz_RestoreVM(const FuzzVMState& state) {
     g_VM.currentFrame = static_cast<VMExecFrame*>(state.frame);
     if (g_VM.currentFrame) g_VM.currentFrame->inner = nullptr;
-    Code_CurrentArgs() = static_cast<RValue*>(state.args);
-    Code_CurrentArgCount() = state.argCount;
+    Code_SetCurrentArgs(static_cast<RValue*>(state.args));
+    Code_SetCurrentArgCount(state.argCount);
 }
 
 namespace {
@@ -104,10 +104,10 @@ void Fuzz_InitProgram() {
     setenv("QD_TEST_CLOCK", "1000", 1);
     App_Install();
     unsetenv("QD_TEST_CLOCK");
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     PlatformWindow_Init(true);
     Quiet();
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     // Files the code under test names live in the harness's own folder, never the user's.
     setenv("XDG_DATA_HOME", (Fuzz_TempFolder() + "save").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Fuzz_TempFolder() + "config").c_str(), 1);
@@ -120,9 +120,9 @@ bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>&
     all.insert(all.end(), args.begin(), args.end());
     CommandLine_State().gameFilePath = gameFile;
     ParseCommandLineArgs(all);
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     Quiet();
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     LoadSave_SetFolders((Fuzz_TempFolder() + "save/").c_str(), Fuzz_TempFolder().c_str());
     bool started = false;
     FUZZ_GUARDED({

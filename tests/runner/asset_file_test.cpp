@@ -216,20 +216,20 @@ TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {
     w.languageEntries = {"title", "hello"};
     w.languages = {{"English", "GB", {"Title", "Hello"}}, {"Deutsch", "DE", {"Titel", "Hallo"}}};
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(g_Languages.current, 0);
-    EXPECT_EQ(g_Languages.languageCount, 2);
-    EXPECT_STREQ(g_Languages.regions[1], "DE");
+    EXPECT_EQ(Language_Tables().current, 0);
+    EXPECT_EQ(Language_Tables().languageCount, 2);
+    EXPECT_STREQ(Language_Tables().regions[1], "DE");
     EXPECT_STREQ(Language_Text(1, 1), "Hallo");
-    EXPECT_STREQ(g_Languages.entryNames[0], "title");
+    EXPECT_STREQ(Language_Tables().entryNames[0], "title");
     UnloadGameData();
 
     AssetWriter none;
     none.writeLanguages = true;
     none.languageEntries = {"title"};
     ASSERT_TRUE(LoadBoth(none.Build()));
-    EXPECT_EQ(g_Languages.current, -1);
-    EXPECT_EQ(g_Languages.languageCount, 0);
-    EXPECT_EQ(g_Languages.entryCount, 0);
+    EXPECT_EQ(Language_Tables().current, -1);
+    EXPECT_EQ(Language_Tables().languageCount, 0);
+    EXPECT_EQ(Language_Tables().entryCount, 0);
 }
 
 TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
@@ -351,7 +351,7 @@ TEST_F(AssetFileTest, UnknownChunkFailsTheLoadButTheWalkGoesOn) {
     w.SetChunkOrder({"GEN8", "ZZZZ", "LANG"});
     EXPECT_FALSE(LoadBoth(w.Build()));
     EXPECT_NE(debug_.text.find("unknown Chunk ZZZZ:1515870810\n"), std::string::npos);
-    EXPECT_EQ(g_Languages.current, 0);  // read after the unknown chunk
+    EXPECT_EQ(Language_Tables().current, 0);  // read after the unknown chunk
 }
 
 TEST_F(AssetFileTest, KnownChunksWithoutReaderPassAndSameTagRunsTwiceInOrder) {

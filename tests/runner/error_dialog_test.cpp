@@ -43,7 +43,7 @@ TEST_F(DialogTest, CopyClearThenCopyAndAbort) {
     EXPECT_EQ(script.texts[2], " ");
     const std::vector<int> all = {ERRORFORM_ABORT, ERRORFORM_IGNORE, ERRORFORM_COPY, ERRORFORM_CLEAR};
     EXPECT_EQ(script.buttons[0], all);
-    EXPECT_EQ(g_ErrorForm.text, nullptr);
+    EXPECT_EQ(ErrorForm_Current().text, nullptr);
 }
 
 TEST_F(DialogTest, FatalErrorsOfferNoIgnoreAndOnlyAbortEnds) {

@@ -31,6 +31,7 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "engine/startup.h"
+#include "world/run_values.h"
 #include "support/subsystem_reset.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,7 @@ protected:
         MainConsole() = &main;
         QuietConsole() = &quiet;
         DebugConsole() = &main;
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         testsupport::ResetLoaderReaders();
         testsupport::ResetStartupSlots();
         TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
@@ -97,7 +98,7 @@ protected:
         MainConsole() = savedMain;
         QuietConsole() = savedQuiet;
         DebugConsole() = savedDebug;
-        Runner_Headless() = false;
+        Runner_SetHeadless(false);
         fs::remove_all(dir);
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -115,7 +116,7 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     ASSERT_TRUE(Runner_StartUp()) << main.text;
     EXPECT_NE(main.text.find("Quendar Games Runner v1.0(999)[r32908]"), std::string::npos);
     EXPECT_EQ(Run_GetRunningState(), 1);
-    EXPECT_TRUE(Runner_IsMainThread());
+    EXPECT_TRUE(MessagePump_IsMainThread());
     // Registries: the built-in called by the code is known, the variable defined, the script loaded
     // through the SCPT reader and bound to its code entry.
     int32_t fn = -1;
@@ -194,13 +195,13 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     ReleaseAllSubsystems();
     Run_FreeState();
 
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     CommandLine_State().gameFilePath = (dir / "missing.win").string();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
 }
 
 TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
@@ -260,20 +261,27 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
 }
 
 TEST(StartupState, RunStateStartsAsTheRunExpects) {
-    g_RunState.score = 99;
+    Run_SetScore(99);
+    Run_SetCaption(RunPanel::Score, "Points: ");
+    Run_SetViewCurrent(3);
+    Run_SetDrawEventsEnabled(false);
     Run_RequestRoomChange(5);
     Run_InitState();
-    EXPECT_EQ(g_RunState.score, 0);
-    EXPECT_EQ(g_RunState.lives, -1);
-    EXPECT_EQ(g_RunState.health, 100.0);
-    EXPECT_TRUE(g_RunState.showScore);
-    EXPECT_FALSE(g_RunState.showLives);
-    EXPECT_STREQ(g_RunState.captionHealth, "Health: ");
-    EXPECT_EQ(g_RunState.captionScore, nullptr);
-    EXPECT_EQ(g_RunState.cursorSprite, -1);
+    RunValues_Start();
+    EXPECT_EQ(Run_Score(), 0);
+    EXPECT_EQ(Run_Lives(), -1);
+    EXPECT_EQ(Run_Health(), 100.0);
+    EXPECT_TRUE(Run_Shown(RunPanel::Score));
+    EXPECT_FALSE(Run_Shown(RunPanel::Lives));
+    EXPECT_STREQ(Run_Caption(RunPanel::Health), "Health: ");
+    EXPECT_EQ(Run_Caption(RunPanel::Score), nullptr);
+    EXPECT_EQ(Run_CursorSprite(), -1);
+    EXPECT_EQ(Run_ViewCurrent(), 0);
+    EXPECT_TRUE(Run_DrawEventsEnabled());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     Run_FreeState();
-    EXPECT_EQ(g_RunState.captionHealth, nullptr);
+    RunValues_ResetState();
+    EXPECT_EQ(Run_Caption(RunPanel::Health), nullptr);
 
     float m[16];
     Matrix_BuildIdentity(m);

@@ -27,11 +27,11 @@ struct LoaderRegistries {
     static void Install(std::initializer_list<const char*> functions = {"show_debug_message", "instance_create"}) {
         Release();
         for (const char* name : functions) Function_Add(name, [](RValue&, CInstance*, CInstance*, int, RValue*) {}, -1, 0);
-        Error_CaptureMode() = true;
+        Error_SetCaptureMode(true);
     }
     // Whether a load error was raised since Install (or since Clear).
     static bool FatalRaised() { return Error_Flag(); }
-    static void Clear() { Error_Flag() = false; }
+    static void Clear() { Error_SetFlag(false); }
     static void Release() {
         Script_FreeAll();
         Core_ResetState();

@@ -86,7 +86,7 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
         ASSERT_TRUE(Function_Find(g_GameNames.functionNames[i]->name, &index)) << g_GameNames.functionNames[i]->name;
         g_GameNames.functionNames[i]->index = index;
     }
-    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true));
 }
 
 inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins) {

@@ -64,14 +64,14 @@ void WorldFixture::SetUp() {
     savedDebug_ = DebugConsole();
     MainConsole() = &mainTap;
     DebugConsole() = &debugTap;
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test program
-    Instance_World() = World_InstanceWorld();
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // a fatal error ends the game, not the test program
+    Instance_SetWorld(World_InstanceWorld());
 }
 
 void WorldFixture::TearDown() {
     Reset();
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
     MainConsole() = savedMain_;
     DebugConsole() = savedDebug_;
     current_ = nullptr;
@@ -136,7 +136,7 @@ CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::fun
 void WorldFixture::Body(CInstance* self, CInstance*) {
     WorldFixture* f = current_;
     if (!f) return;
-    const ErrorEventContext& c = Error_Context();
+    const ErrorEventContext& c = Error_EventContext();
     const char* name = self && self->object ? self->object->name : "?";
     f->log.push_back(std::string(name ? name : "?") + " " + EventName(c.eventType, c.eventSubtype));
     auto it = f->actions_.find({c.objectIndex, c.eventType, c.eventSubtype});

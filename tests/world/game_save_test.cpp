@@ -23,6 +23,7 @@
 #include "world/room.h"
 #include "world/room_tiles.h"
 #include "engine/game_step.h"
+#include "world/run_values.h"
 
 namespace {
 // 5,000 mutations in the regular run; QD_SAVE_ROUNDS=100000 for the long one.
@@ -34,14 +35,14 @@ protected:
         WorldFixture::SetUp();
         Variable_InitTables(2, 2);
         savedGlobal_ = Variable_GlobalObject();
-        Variable_GlobalObject() = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        Variable_SetGlobalObject(QDObjectBase_Alloc(2, VALUE_UNSET, true));
         GameSave_ClearQueue();
     }
     void TearDown() override {
         GameSave_ClearQueue();
         WorldFixture::TearDown();
         QDObjectBase_Free(Variable_GlobalObject());
-        Variable_GlobalObject() = savedGlobal_;
+        Variable_SetGlobalObject(savedGlobal_);
         Variable_FreeTables();
     }
     // A game of two rooms: room 1 running with two instances and a tile; a global and the score set.
@@ -59,12 +60,12 @@ protected:
         t.depth = 100;
         RoomTiles_Add(Room_Running(), t);
         *Variable_GlobalObject()->GetSlot(0) = RValue(9.0);
-        g_RunState.score = 12;
+        Run_SetScore(12);
     }
     // What the running game looks like, to compare before and after a refused load.
     std::string Snapshot() {
         std::string s = "room " + std::to_string(Step_State().currentRoom) + " score " +
-                        std::to_string(int(g_RunState.score)) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
+                        std::to_string(int(Run_Score())) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
         CRoom* r = Room_Running();
         s += " tiles " + std::to_string(r->tileCount) + " ids " + std::to_string(Room_TileIdCounter()) + "/" +
              std::to_string(Room_InstanceIdCounter());
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(GameSave, HeaderBlockBytes) {
     BuildGame();
-    g_RunState.lives = 3;
+    Run_SetLives(3);
     GeneralHeader_State().header.gameId = 77;
     SaveBuffer out;
     GameSave_Write(out);
@@ -115,7 +116,7 @@ TEST_F(GameSave, RoundTripRestoresRoomsInstancesTilesAndGlobals) {
     // Changes after the save: all undone by the load.
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     Create(a_, 1, 1);
-    g_RunState.score = 0;
+    Run_SetScore(0);
     *Variable_GlobalObject()->GetSlot(0) = RValue(1.0);
     RoomTiles_Add(Room_Running(), RoomTile{});
     ASSERT_NE(Snapshot(), before);
@@ -264,7 +265,7 @@ TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
     EXPECT_FALSE(Command_GameSaveBuffer(buf + 1));
 
     Room_Running()->activeInstances.first->SetPosition(99, 99);
-    g_RunState.score = 0;
+    Run_SetScore(0);
     Buffer_Get(buf)->Seek(3);  // the save began after the three bytes already there
     ASSERT_TRUE(Command_GameLoadBuffer(buf));
     EXPECT_NE(Snapshot(), before);  // queued, not applied

@@ -26,6 +26,7 @@
 #include "world/world_hooks.h"
 #include "world/world_install.h"
 #include "draw/room_views.h"
+#include "world/run_values.h"
 
 namespace {
 class Step : public WorldFixture {
@@ -73,7 +74,7 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     inst->SetAlarm(0, 1);
     Overlap(inst, b);
     log.clear();
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     StepNotingDraw();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
@@ -157,7 +158,7 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     log.clear();
     Options_State().game.SetBit(15, true);
     g_MainWindow.windowActive = 0;
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     StepNotingDraw();
     EXPECT_EQ(Joined(), "");
     g_MainWindow.windowActive = 1;
@@ -195,6 +196,6 @@ TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
     EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
     EXPECT_NE(Instance_World(), nullptr);
     ChunkReader_ResetAll();
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 }  // namespace
