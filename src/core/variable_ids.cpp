@@ -63,7 +63,8 @@ QDObjectBase* ObjectOf(CInstance* inst) {
 
 // A slot that exists already (dense, or present in the sparse map), or null; never creates one.
 RValue* PeekSlot(QDObjectBase* obj, int32_t n) {
-    if (obj->slots) return static_cast<uint32_t>(n) < obj->capacity ? &obj->slots[n] : nullptr;
+    if (obj->slots && static_cast<uint32_t>(n) < obj->capacity) return &obj->slots[n];
+    // A slot past the dense array, one no variable name has, lives in the sparse map.
     return obj->slotMap ? obj->slotMap->Find(n) : nullptr;
 }
 bool IsSet(const RValue* v) { return v && v->Kind() != VALUE_UNSET; }
@@ -110,6 +111,15 @@ int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
         MapSet(name, slot);
     }
     return VARIABLE_SLOT_BASE + slot;
+}
+
+int32_t Variable_SlotCeiling() {
+    const VariableTables& t = g_Variables.tables;
+    int32_t c = 16;
+    for (const int32_t n : {Variable_GlobalCount(), Variable_InstanceCount(), t.globalNames.Capacity(), t.globalNames.count,
+                            t.instanceNames.Capacity(), t.instanceNames.count, int32_t(t.legacyNames.size())})
+        c = n > c ? n : c;
+    return c;
 }
 
 int32_t Variable_AppendGlobalName(const char* name) {

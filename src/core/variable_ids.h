@@ -79,6 +79,10 @@ inline bool Variable_GenerationalGC() { return g_Variables.generationalGC; }
 inline void Variable_SetGenerationalGC(bool value) { g_Variables.generationalGC = value; }
 
 // ---- names and ids ----
+// One past the highest slot number a variable name can have now: the counts the file declared, the
+// global, instance and legacy names, and the names added since (never below 16). A slot number at or
+// above it, read from code, names no variable.
+int32_t Variable_SlotCeiling();
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount);
 int32_t Variable_Define(const char* name, int32_t scope, int32_t slot);
 int32_t Variable_FindId(const char* name);

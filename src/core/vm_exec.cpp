@@ -411,6 +411,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
         if (idx < 0) f->pc = f->codeSize;
+        // The jump to the handler counts as a branch: code that throws and catches for ever, with no
+        // branch of its own, still reaches the message pump (and so a termination signal).
+        if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
     }
     return false;
 }
@@ -2327,6 +2330,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 uint8_t* moved = sp;
                 const bool finished = HandleInterrupt(f, moved);
                 sp = moved;
+                bc = g_VM.branchCount;  // a caught exception counts as a branch
                 if (finished) goto done;
                 // Kept raised while the debugger is active, so that frames below this one in the fast loop
                 // see it too when their handler returns.

@@ -88,8 +88,7 @@ QD_BUILTIN(F_ObjectEventClear) {
         Error_Report("Invalid event argument", true);
         return;
     }
-    if (number >= t->events[type].count) return;
-    CEvent* e = t->events[type].events[number];
+    CEvent* e = t->events[type].Find(number);
     if (!e || !e->Present()) return;
     e->code = nullptr;
     ObjectLists_Rebuild();

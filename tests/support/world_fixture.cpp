@@ -117,14 +117,7 @@ int32_t WorldFixture::AddObject(const char* name, int32_t parent) {
 }
 
 CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::function<void(CInstance*)> action) {
-    ObjectEventTable& table = Object_Get(object)->events[type];
-    if (subtype >= table.count) {
-        table.events = static_cast<CEvent**>(MemoryManager_Realloc(table.events, sizeof(CEvent*) * size_t(subtype + 1),
-                                                                   __FILE__, __LINE__));
-        for (int32_t i = table.count; i <= subtype; ++i) table.events[i] = nullptr;
-        table.count = subtype + 1;
-    }
-    CEvent*& e = table.events[subtype];
+    CEvent*& e = Object_Get(object)->events[type].Slot(subtype);
     if (!e) e = new CEvent();
     delete e->code;
     e->code = new CCode(-1, 0);
