@@ -10,10 +10,13 @@
 #include "input/input_state.h"
 #include "io/io_lib_state.h"
 #include "lib/lib_state.h"
+#include "runner/load_game.h"
 #include "runner/runner_state.h"
 #include "world/world_state.h"
 
 void Program_ResetState() {
+    // The compiled game first: its scratch values may hold script objects of the libraries below.
+    if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
     Engine_ResetState();
     Families_ResetState();
     Audio_ResetState();

@@ -1,4 +1,5 @@
 #include "input/io_recording.h"
+#include "core/fresh_state.h"
 
 #include <bit>
 #include <cerrno>
@@ -126,6 +127,11 @@ bool IO_OpenRecording() {
 void IO_CloseRecording() {
     if (g_Recording.file) std::fclose(g_Recording.file);
     g_Recording.file = nullptr;
+}
+
+void IO_ResetRecording() {
+    IO_CloseRecording();
+    State_MakeFresh(&g_Recording);
 }
 
 bool IO_IsRecording() { return g_Recording.recording; }

@@ -1,4 +1,5 @@
 #include "input/io_state.h"
+#include "core/fresh_state.h"
 
 #include <cstring>
 #include <string>
@@ -162,15 +163,7 @@ void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
 
 // ---- life cycle ----
 
-void IO_ResetState() {
-    std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
-    std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);
-    std::memset(&g_IO.state, 0, sizeof g_IO.state);
-    std::memset(&g_IO.pending, 0, sizeof g_IO.pending);
-    g_IO.pending.firstUpdate = true;
-    g_IO.stringLength = 0;
-    IO_ResetKeyMap();
-}
+void IO_ResetState() { State_MakeFresh(&g_IO); }
 
 bool IO_Init() {
     std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/code.h"
+
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -38,6 +40,7 @@
 #include "lib/fn_date.h"
 
 GlobalVariableState g_GlobalVariableState;
+void Variable_ResetGlobalState() { State_MakeFresh(&g_GlobalVariableState); }
 
 namespace {
 bool SetReal(RValue* out, double d) {

@@ -1,5 +1,7 @@
 #include "world/object_type.h"
 
+#include "core/fresh_state.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -475,12 +477,9 @@ void Object_FreeAll() {
         g_Objects.freeNodes = n->next;
         MemoryManager_Free(n);
     }
-    g_Objects.count = 0;
-    g_Objects.byIndex.clear();
-    if (!g_Objects.table) return;
-    g_Objects.table->DeleteAll(1);
+    if (g_Objects.table) g_Objects.table->DeleteAll(1);
     delete g_Objects.table;
-    g_Objects.table = nullptr;
+    State_MakeFresh(&g_Objects);
 }
 
 bool Object_MarkerFlag() { return g_Objects.marker; }
