@@ -15,14 +15,15 @@
 #include "world/world_state.h"
 
 void Program_ResetState() {
-    // The compiled game first: its scratch values may hold script objects of the libraries below.
-    if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
     Engine_ResetState();
     Families_ResetState();
     Audio_ResetState();
     Input_ResetState();
     Draw_ResetState();
     World_ResetState();
+    // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
+    // before the libraries whose values its scratch values may hold.
+    if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
     FileIO_ResetState();
     Lib_ResetState();
     Assets_ResetState();

@@ -2,6 +2,6 @@
 #pragma once
 
 // The bodies' scratch values released and the name records back to their state at process start.
-// Program_ResetState runs it first, through the compiled game's link (the scratch values may hold script
-// objects).
+// Program_ResetState runs it through the compiled game's link once the world is gone, before the
+// libraries whose values the scratch values may hold.
 void Game_ResetState();

@@ -163,7 +163,12 @@ void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
 
 // ---- life cycle ----
 
-void IO_ResetState() { State_MakeFresh(&g_IO); }
+void IO_ResetState() {
+    State_MakeFresh(&g_IO);
+    // As IO_Init leaves them: the next merge adopts the frame side, and every key maps to itself.
+    g_IO.pending.firstUpdate = true;
+    IO_ResetKeyMap();
+}
 
 bool IO_Init() {
     std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);

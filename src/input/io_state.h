@@ -93,8 +93,8 @@ void IO_OnWheelDown(uint32_t modifiers, int x, int y, bool* handled);
 // Start-up: clears the frame copy of the pointer table and all state, identity key map, opens the
 // recording or playback file the command line asked for.
 bool IO_Init();
-// Every key, mouse and pointer variable back to its value at process start (all zero, the key map
-// too: IO_Init makes the identity key map at the next start-up), with no file opened.
+// Every key, mouse and pointer variable back to its start value and the identity key map, with no
+// file opened.
 void IO_ResetState();
 // Once per game step, before any event phase.
 void IO_StartFrame();

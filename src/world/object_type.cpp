@@ -477,8 +477,16 @@ void Object_FreeAll() {
         g_Objects.freeNodes = n->next;
         MemoryManager_Free(n);
     }
-    if (g_Objects.table) g_Objects.table->DeleteAll(1);
+    g_Objects.count = 0;
+    g_Objects.byIndex.clear();
+    if (!g_Objects.table) return;
+    g_Objects.table->DeleteAll(1);
     delete g_Objects.table;
+    g_Objects.table = nullptr;
+}
+
+void Object_ResetState() {
+    Object_FreeAll();
     State_MakeFresh(&g_Objects);
 }
 

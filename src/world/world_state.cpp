@@ -33,6 +33,6 @@ void World_ResetState() {
     GameSave_ClearQueue();
     ObjectLists_Free();
     State_MakeFresh(&g_EventState);
-    Object_FreeAll();
+    Object_ResetState();
     Variable_ResetGlobalState();
 }

@@ -39,6 +39,9 @@ const std::vector<std::string> kKeptAcrossResets = {
     // The asset file's chunk-reader table keeps the reader start-up puts in (the SCPT one); the rest of
     // the asset file's state is made anew.
     "g_Asset",
+    // The key and mouse state comes back with the identity key map that start-up gives it (a process
+    // that has not started yet has none).
+    "g_IO",
     // The interpreter's own tables (script-object pools, variable tables and names, the value printer,
     // the clock, the object table, the collector): emptied by Core_ResetState but not yet made anew.
     "g_ObjectPools", "g_Variables", "NameMap()::map", "s_print", "s_clock", "g_ObjectTable", "g_GC",
