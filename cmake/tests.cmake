@@ -17,7 +17,9 @@ file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 # Files that keep a program of their own, besides those found by their content below, and why:
 # - game/game_enemies_test.cpp links the game built into the runner; the other game tests run
 #   without a built-in game and must not find one.
-set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp)
+# - engine/program_state_test.cpp compares the whole program's state with the state it had at its start:
+#   no other file's tests may have run in its process before it.
+set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp engine/program_state_test.cpp)
 
 set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"

@@ -1,5 +1,6 @@
 // The sprite table, its name map, the SPRT chunk reader and the run-time table operations.
 #include "assets/sprite_table.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -189,6 +190,12 @@ void Sprite_ClearTable() {
     g_SpriteTable.sprites.clear();
     g_SpriteTable.names.clear();
     FreeRoom();
+}
+
+void Sprite_ResetState() {
+    Sprite_ClearTable();
+    delete g_SpriteTable.nameMap;
+    State_MakeFresh(&g_SpriteTable);
 }
 
 void Sprite_InitTextures() {

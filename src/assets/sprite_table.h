@@ -17,6 +17,8 @@ struct ChunkContext;
 // fit the file; the slots read so far stay.
 bool Sprite_Load(const ChunkContext& chunk);
 // Deletes every sprite and name and empties the table and the name map (start of load pass 2).
+// The table emptied and its storage given back, as at process start.
+void Sprite_ResetState();
 void Sprite_ClearTable();
 // Textures and page items of every sprite (after the graphics device exists).
 void Sprite_InitTextures();

@@ -1,5 +1,6 @@
 #include "core/core_state.h"
 
+#include "core/c_random.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
@@ -24,4 +25,5 @@ void Core_ResetState() {
     VM_ResetState();
     Run_ResetRunSettings();
     RunnerFlags_ResetState();
+    CRandom_Seed(1);  // the C library generator's state before any seeding
 }

@@ -1,4 +1,5 @@
 #include "draw/font.h"
+#include "core/fresh_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -284,7 +285,7 @@ void Font_FreeAll() { FreeTable(); }
 
 void Font_ResetState() {
     FreeTable();
-    g_FontTable = FontTableState{};
+    State_MakeFresh(&g_FontTable);
 }
 
 void Font_InitTextures() {

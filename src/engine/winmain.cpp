@@ -19,6 +19,7 @@
 #include "runner/command_line.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "engine/program_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
@@ -140,6 +141,14 @@ int WinMain(int argc, char** argv) {
             exitStatus = !started ? kExitLoadFailure : fatalShown ? kExitFatalError : 0;
             break;
         }
+        // The next game starts in a fresh program: nothing the last one set or made is left but what the
+        // process itself keeps (the command line's options, who launched the game, the window).
+        const CommandLineState commandLine = CommandLine_Copy();
+        const bool launchedByPlayer = Runner_LaunchedByPlayer();
+        Program_ResetState();
+        CommandLine_Restore(commandLine);
+        Runner_LaunchedByPlayer() = launchedByPlayer;
+        MessagePump_SetMainThread();
         args = std::move(next);
     }
     if (videoStarted) PlatformWindow_Shutdown();

@@ -20,7 +20,11 @@ RValue g_Scratch[kGameEntryCount];
 RValue& Game_Scratch(int entry) { return g_Scratch[entry]; }
 
 void Game_ResetScratch() {
-    for (RValue& v : g_Scratch) RValue_ReleaseToUndefined(&v);
+    // Released, then the number 0 each, as at process start.
+    for (RValue& v : g_Scratch) {
+        RValue_ReleaseToUndefined(&v);
+        v = RValue();
+    }
 }
 
 int32_t Game_VarSlot(int var) {

@@ -1,5 +1,6 @@
 #include "gfx/surfaces.h"
 
+#include "core/fresh_state.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,11 @@ void GR_Surface_FreeAll() {
     for (int32_t& t : g_SurfaceTable.targets) t = -1;
     g_SurfaceTable.stack.clear();
     g_SurfaceTable.app.id = kNoAppSurface;
+}
+
+void GR_Surface_ResetState() {
+    GR_Surface_FreeAll();
+    State_MakeFresh(&g_SurfaceTable);
 }
 
 SSurface* GR_Surface_Find(int32_t id) {

@@ -74,6 +74,8 @@ int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t forma
 bool GR_Surface_Free(int32_t id, bool force);
 bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h);
 void GR_Surface_FreeAll();
+// Every surface freed and the table back to its start (ids from 0, depth buffers on, no application surface).
+void GR_Surface_ResetState();
 bool GR_Surface_Exists(int32_t id);
 SSurface* GR_Surface_Find(int32_t id);
 int32_t GR_Surface_GetWidth(int32_t id);

@@ -1,4 +1,5 @@
 #include "input/io_state.h"
+#include "core/fresh_state.h"
 
 #include <cstring>
 #include <string>
@@ -163,12 +164,9 @@ void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
 // ---- life cycle ----
 
 void IO_ResetState() {
-    std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
-    std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);
-    std::memset(&g_IO.state, 0, sizeof g_IO.state);
-    std::memset(&g_IO.pending, 0, sizeof g_IO.pending);
+    State_MakeFresh(&g_IO);
+    // As IO_Init leaves them: the next merge adopts the frame side, and every key maps to itself.
     g_IO.pending.firstUpdate = true;
-    g_IO.stringLength = 0;
     IO_ResetKeyMap();
 }
 

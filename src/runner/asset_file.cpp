@@ -1,4 +1,5 @@
 #include "runner/asset_file.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -680,7 +681,7 @@ void AssetFile_ResetState() {
     SlotEntry slots[kSlotCount];
     std::copy(std::begin(g_Asset.slots), std::end(g_Asset.slots), slots);
     const bool slotsReady = g_Asset.slotsReady;
-    g_Asset = AssetFileState{};
+    State_MakeFresh(&g_Asset);
     std::copy(std::begin(slots), std::end(slots), g_Asset.slots);
     g_Asset.slotsReady = slotsReady;
 }

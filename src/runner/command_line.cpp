@@ -1,4 +1,5 @@
 #include "runner/command_line.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,9 @@
 
 CommandLineState g_CommandLine;
 
-void CommandLine_ResetState() { g_CommandLine = CommandLineState{}; }
+void CommandLine_ResetState() { State_MakeFresh(&g_CommandLine); }
+CommandLineState CommandLine_Copy() { return g_CommandLine; }
+void CommandLine_Restore(const CommandLineState& state) { g_CommandLine = state; }
 
 namespace {
 

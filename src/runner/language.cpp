@@ -1,4 +1,5 @@
 #include "runner/language.h"
+#include "core/fresh_state.h"
 
 #include "core/memory_manager.h"
 #include "runner/asset_file.h"
@@ -17,7 +18,7 @@ void Language_Free() {
     QD_FREE(g_Languages.languageNames);
     QD_FREE(g_Languages.regions);
     QD_FREE(g_Languages.texts);
-    g_Languages = LanguageTables{};
+    State_MakeFresh(&g_Languages);
 }
 
 bool Language_Load(const ChunkContext& c) {

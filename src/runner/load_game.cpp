@@ -1,4 +1,5 @@
 #include "runner/load_game.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -268,7 +269,7 @@ void LoadGame_FreeRun() {
 void LoadGame_ResetState() {
     LoadGame_FreeRun();
     delete g_Load.optionsIni;
-    g_Load = LoadGameState{};
+    State_MakeFresh(&g_Load);
 }
 
 void LoadGame_ResetProcess() {

@@ -12,7 +12,8 @@ class QDObjectBase;
 // What loading calls in the compiled game, which sits above everything the loader can reach.
 #define QD_LOAD_GAME_HOOKS(X)                                                                                \
     X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */ \
-    X(required, void, compiledStartCallback, (QDObjectBase * global))
+    X(required, void, compiledStartCallback, (QDObjectBase * global))                                     \
+    X(required, void, compiledReset, ()) /* the compiled game's own state back to its start */
 struct LoadGameHooks {
     QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };

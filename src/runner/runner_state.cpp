@@ -1,5 +1,6 @@
 #include "runner/runner_state.h"
 
+#include "core/fresh_state.h"
 #include "runner/asset_file.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"

@@ -10,6 +10,8 @@
 
 #include "core/builtin_handler.h"
 #include "core/code.h"
+
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -40,6 +42,7 @@
 #include "lib/fn_date.h"
 
 GlobalVariableState g_GlobalVariableState;
+void Variable_ResetGlobalState() { State_MakeFresh(&g_GlobalVariableState); }
 
 namespace {
 bool SetReal(RValue* out, double d) {

@@ -140,13 +140,12 @@ struct LayerState {
     CInstance* scriptInstance = nullptr;
     uint32_t tilemapGlobalMask = 0x7FFFFFFF;
     uint8_t poolsReady = 0;
-    // Made once per run and kept to the process end (items are never returned to the memory manager):
-    // a reset keeps them.
+    // Made at a run's first layer; their items go back to the memory manager only at the reset.
     LayerPools* pools = nullptr;
 };
 extern LayerState g_LayerState;
 inline LayerState& Layer_State() { return g_LayerState; }
-// Every value back to its start (the pools stay; the layer-script instance is freed).
+// Every value back to its start (the pools and the layer-script instance freed; every room is gone).
 void Layer_ResetState();
 
 // A tile set: a background with a tile size.

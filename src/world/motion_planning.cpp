@@ -1,5 +1,7 @@
 #include "world/motion_planning.h"
 
+#include "core/fresh_state.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -54,6 +56,7 @@ bool Usable(float v) { return std::isfinite(v); }
 }  // namespace
 
 const PotentialSettings& Motion_GetPotentialSettings() { return g_Potential; }
+void Motion_ResetState() { State_MakeFresh(&g_Potential); }
 
 float Motion_PointDirection(float x1, float y1, float x2, float y2) {
     const float dx = x2 - x1, dy = y2 - y1;

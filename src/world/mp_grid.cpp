@@ -1,5 +1,7 @@
 #include "world/mp_grid.h"
 
+#include "core/fresh_state.h"
+
 #include <algorithm>
 
 #include "core/error_report.h"
@@ -226,8 +228,7 @@ void MotionGrid_Destroy(int32_t id) {
 
 void MotionGrid_FreeAll() {
     for (CGrid* g : g_GridState.grids) delete g;
-    g_GridState.grids.clear();
-    g_GridState.grids.shrink_to_fit();
+    State_MakeFresh(&g_GridState);
 }
 
 int32_t MotionGrid_GetCell(int32_t id, int32_t h, int32_t v) {

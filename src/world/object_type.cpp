@@ -1,5 +1,7 @@
 #include "world/object_type.h"
 
+#include "core/fresh_state.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -526,6 +528,11 @@ void Object_FreeAll() {
     g_Objects.table->DeleteAll(1);
     delete g_Objects.table;
     g_Objects.table = nullptr;
+}
+
+void Object_ResetState() {
+    Object_FreeAll();
+    State_MakeFresh(&g_Objects);
 }
 
 bool Object_MarkerFlag() { return g_Objects.marker; }

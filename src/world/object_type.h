@@ -114,6 +114,8 @@ public:
 };
 
 // ---- the table ----
+// Every object type freed and the tables back to their start (the marker flag too).
+void Object_ResetState();
 void Object_Init();
 // The OBJT chunk reader (registered with the chunk dispatcher by the world's start-up). False when a
 // record, list, event entry or action record lies outside the chunk, a name is broken, an event list

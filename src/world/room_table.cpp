@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/code.h"
+
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -273,6 +275,11 @@ int32_t Room_Duplicate(int32_t source) {
     room->tiles.clear();  // a resource holds definitions only
     g_RoomTable.rooms.push_back(room);
     return int32_t(index);
+}
+
+void Room_ResetState() {
+    Room_ResetTables();
+    State_MakeFresh(&g_RoomTable);
 }
 
 void Room_ResetTables() {

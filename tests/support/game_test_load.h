@@ -20,6 +20,7 @@
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "game/game_state.h"
+#include "runner/load_game.h"
 #include "gameasset/lib/game_asset.h"
 #include "input/input_test_util.h"
 #include "runner/asset_format.h"
@@ -96,7 +97,7 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    Game_ResetState();
+    LoadGame_Hooks().compiledReset = Game_ResetState;  // as the program's wiring has it
     Program_ResetState();
     testsupport::ResetStartupSlots();
 }
