@@ -30,9 +30,6 @@ void VM_StopOnStackOverflow(const char* name) {
     std::exit(kExitFatalError);  // a fatal error of the game's code, like any other
 }
 
-
-// ---------------------------------------------------------------- stack
-
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
     if (sp - f->stackBlock >= need) return sp;
     // Geometric growth: deep recursion copies the stack a logarithmic number of times. Only the part in
