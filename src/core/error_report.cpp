@@ -201,7 +201,9 @@ void Error_Fatal(const char* format, ...) {
     char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    // (No empty literal as the format: clang warns of it.)
+    if (format) vsnprintf(buf, sizeof buf, format, ap);
+    else buf[0] = '\0';
     va_end(ap);
     Error_Report(buf, true);
     EndAfterFatal(kExitFatalError);
@@ -225,7 +227,9 @@ void VM_Error(void* frame, const char* format, ...) {
     char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    // (No empty literal as the format: clang warns of it.)
+    if (format) vsnprintf(buf, sizeof buf, format, ap);
+    else buf[0] = '\0';
     va_end(ap);
     Error_Report(buf, true);
     EndAfterFatal(kExitFatalError);
