@@ -28,6 +28,10 @@ struct TimingHooks {
 };
 extern TimingHooks g_TimingHooks;
 inline TimingHooks& Timing_Hooks() { return g_TimingHooks; }
+// The host's message pump, which the sleeps call; the dialogs below the window procedure drain through it.
+inline void Timing_Pump() {
+    if (g_TimingHooks.pump) g_TimingHooks.pump();
+}
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
 // sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only

@@ -10,6 +10,7 @@
 #include "core/value_convert.h"
 #include "core/variable_registry.h"
 #include "draw/fn_camera.h"
+#include "draw/room_views.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "gfx/cameras.h"
@@ -109,7 +110,7 @@ void F_CameraDestroy(RValue& r, CInstance*, CInstance*, int argc, RValue* args) 
 }
 
 void F_CameraApply(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CCamera* c = CameraArg(r, argc, args, 1, "camera_apply")) c->Apply();
+    if (CCamera* c = CameraArg(r, argc, args, 1, "camera_apply")) Camera_Apply(*c);
 }
 
 void F_CameraGetActive(RValue& r, CInstance*, CInstance*, int argc, RValue*) {

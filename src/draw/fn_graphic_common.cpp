@@ -14,13 +14,6 @@
 
 TextDrawer* g_TextDrawer = nullptr;
 
-namespace {
-DrawInputHooks g_DrawInputHooks;
-QD_HOOKS_TABLE(g_DrawInputHooks);
-}  // namespace
-
-DrawInputHooks& Draw_InputHooks() { return g_DrawInputHooks; }
-
 bool Draw_InstanceFields(CInstance* p, DrawInstanceFields* out) {
     CInstance* inst = Instance_Of(p);
     if (!inst) return false;

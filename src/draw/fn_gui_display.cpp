@@ -12,37 +12,39 @@ constexpr float kOffsetUnset = 2147483648.0f;
 
 // A setting changed while the GUI events run takes effect at once.
 void ApplyDuringGuiPass() {
-    if (g_RoomDraw.gui.inGuiPass) GUI_ApplyTransform();
+    if (GUI_InPass()) GUI_ApplyTransform();
 }
 }  // namespace
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_RoomDraw.gui;
+    GUISettings s = GUI_Settings();
     s.width = QDGetInt32(args, 0, argc);
     s.height = QDGetInt32(args, 1, argc);
     s.maximise = false;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;
+    GR_View_SetGui(s);
     RValue_SetReal(&result, 0);
     ApplyDuringGuiPass();
 }
 
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_RoomDraw.gui.width >= 0 ? g_RoomDraw.gui.width : GR_Display().targetWidth);
+    RValue_SetReal(&result, GUI_Settings().width >= 0 ? GUI_Settings().width : GR_Display().targetWidth);
 }
 
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, g_RoomDraw.gui.height >= 0 ? g_RoomDraw.gui.height : GR_Display().targetHeight);
+    RValue_SetReal(&result, GUI_Settings().height >= 0 ? GUI_Settings().height : GR_Display().targetHeight);
 }
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GUISettings& s = g_RoomDraw.gui;
+    GUISettings s = GUI_Settings();
     s.maximise = true;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;
     s.width = s.height = -1;
     float* given[4] = {&s.xscale, &s.yscale, &s.xoffset, &s.yoffset};
     for (int i = 0; i < argc && i < 4; ++i) *given[i] = QDGetFloat(args, i, argc);
+    GR_View_SetGui(s);
     ApplyDuringGuiPass();
 }
 

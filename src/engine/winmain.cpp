@@ -21,6 +21,7 @@
 #include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
 #include "engine/startup.h"

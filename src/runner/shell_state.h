@@ -27,18 +27,6 @@ extern RunState g_RunState;
 // drives it, because the world's built-in variables and the drawing read it too.
 inline RunState& Run_State() { return g_RunState; }
 
-// Built-in families registered by InitTKLFunctions, in registration order; each subsystem puts its
-// registration routine in its slot when it starts.
-enum TKLFamily : int {
-    TKL_HIGHSCORE, TKL_GAME, TKL_MATH, TKL_GRAPHIC, TKL_ACTION, TKL_FILE, TKL_RESOURCE, TKL_INTERACTION,
-    TKL_3D, TKL_PARTICLE, TKL_MISC, TKL_DS, TKL_SOUND, TKL_PHYSICS, TKL_GAMEPAD, TKL_BUFFERS, TKL_VERTEX,
-    TKL_NETWORKING, TKL_SHADERS, TKL_VERTEX_FORMATS, TKL_STEAM, TKL_PUSH, TKL_QUENDAR, TKL_WIN8, TKL_LAYERS,
-    TKL_FAMILY_COUNT
-};
-void TKLFamily_Set(TKLFamily family, void (*registerFn)());
-void (*TKLFamily_Get(TKLFamily family))();  // null when the slot is empty
-void TKLFamily_ResetAll();
-void InitTKLFunctions();
 
 void Run_InitState();
 void Run_FreeState();

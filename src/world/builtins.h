@@ -53,10 +53,6 @@ void F_RoomNext(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 void F_RoomRestart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_GameEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_GameRestart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameLoad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameLoadBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TransitionDefine(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TransitionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_Sleep(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -100,7 +96,6 @@ QD_BUILTIN(F_MpGridGetCell);
 QD_BUILTIN(F_MpGridAddRectangle);
 QD_BUILTIN(F_MpGridAddInstances);
 QD_BUILTIN(F_MpGridPath);
-QD_BUILTIN(F_MpGridDraw);
 QD_BUILTIN(F_MpGridToDsGrid);
 
 // ---- collision, position, distance and containment (place_builtins.cpp) ----

@@ -39,14 +39,6 @@ void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Direct_GameEnd(); }
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Direct_GameRestart(); }
-void F_GameSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_GameSave(QDGetString(args, 0, argc)); }
-void F_GameLoad(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_GameLoad(QDGetString(args, 0, argc)); }
-void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, Command_GameSaveBuffer(QDGetInt32(args, 0, argc)) ? 1 : 0);
-}
-void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, Command_GameLoadBuffer(QDGetInt32(args, 0, argc)) ? 1 : 0);
-}
 void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, -1); }
 void F_TransitionExists(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, -1); }
 

@@ -54,7 +54,6 @@ const GameFunction kGameFunctions[] = {
     {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1},
     {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
     {"mp_grid_path", F_MpGridPath, 7, 1},
-    {"mp_grid_draw", F_MpGridDraw, 1, 1},
     {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 1, 1},
     {"collision_point", F_CollisionPoint, 5, 0},
     {"collision_point_list", F_CollisionPointList, 7, 0},
@@ -102,10 +101,6 @@ const GameFunction kGameFunctions[] = {
     {"room_restart", F_RoomRestart, 0, 0},
     {"game_end", F_GameEnd, 0, 0},
     {"game_restart", F_GameRestart, 0, 0},
-    {"game_load", F_GameLoad, 1, 0},
-    {"game_save", F_GameSave, 1, 0},
-    {"game_save_buffer", F_GameSaveBuffer, 1, 0},
-    {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 1},
     {"transition_exists", F_TransitionExists, 1, 1},
     {"sleep", F_Sleep, 1, 0},
@@ -116,7 +111,9 @@ const GameFunction kGameFunctions[] = {
     {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
     {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
 };
-static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 102);
+// The family's 102 rows: these, mp_grid_draw (draw/world_draw_builtins.h) and the four saved-game rows
+// (families/saved_game.h), which the engine registers right after them.
+static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 97);
 
 }  // namespace
 

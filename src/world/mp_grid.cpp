@@ -12,7 +12,6 @@
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/path.h"
-#include "world/world_hooks.h"
 
 namespace {
 // The shared FIFO of cell indices: a ring whose capacity is a power of two.
@@ -183,17 +182,6 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     return found;
 }
 
-void CGrid::Draw() const {
-    if (!World_Hooks().drawFilledRectangle) return;
-    for (int32_t h = 0; h < hcells; ++h)
-        for (int32_t v = 0; v < vcells; ++v) {
-            const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
-            const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
-            const uint32_t colour = cells[size_t(h) * size_t(vcells) + size_t(v)] < 0 ? 0x0000FFu : 0x008000u;
-            World_Hooks().drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
-        }
-}
-
 int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cw, int32_t ch) {
     if (hcells < 1 || vcells < 1 || cw < 1 || ch < 1) {
         Error_Report("mp_grid_create :: cell counts and cell sizes must be at least 1", false);
@@ -294,9 +282,6 @@ void F_MpGridPath(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const bool ok = MotionGrid_Path(id, Path_Get(path), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc),
                                     IntArg(args, 5, argc), QDGetBool(args, 6, argc));
     RValue_SetReal(&result, ok ? 1 : 0);
-}
-void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (const CGrid* g = MotionGrid_Get(IntArg(args, 0, argc))) g->Draw();
 }
 void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     // Registered with one argument: the ds grid is read only when the call gives it.

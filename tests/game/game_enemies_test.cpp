@@ -731,7 +731,6 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     Run_FreeState();
     Console_Configure(ConsoleSettings{});
     Runner_Headless() = false;
-    testsupport::ResetStartupSlots();
     testsupport::ResetCoreRegistries();
     fs::remove(out);
 }
