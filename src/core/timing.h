@@ -19,7 +19,7 @@ struct TimingClock {
 // Installs a replacement clock; a clock with now == nullptr restores the system clock.
 void Timing_SetClock(const TimingClock& clock);
 
-// What the sleeps ask of the program around them.
+// The sleeps call back to their host, above core: its message pump keeps the window answering.
 #define QD_TIMING_HOOKS(X)                                                                               \
     /* called while the fine part of a sleep polls the clock (the message pump) */                       \
     X(required, void, pump, ())

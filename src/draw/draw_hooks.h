@@ -1,9 +1,7 @@
 // What the draw road reads of the world (the instance being drawn and its fields, the running room's size),
-// and the text module (fonts, glyphs, line layout), which plugs in at start-up; without it no text is drawn.
+// and the text module (fonts, glyphs, line layout) behind the text built-ins.
 #pragma once
 #include <cstdint>
-
-#include "core/hook_slots.h"
 
 class CInstance;
 
@@ -44,8 +42,8 @@ public:
                                        float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                        float alpha) = 0;
 };
+// The text module from the start (draw/text_draw.h); a test may put a recorder in its place (null: no text).
 extern TextDrawer* g_TextDrawer;
-// Start-up installs the text module (null: none).
 inline void Draw_SetTextDrawer(TextDrawer* drawer) { g_TextDrawer = drawer; }
 
 

@@ -7,12 +7,13 @@
 #include "core/value.h"
 #include "core/value_text.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
 #include "world/instance.h"
 #include "world/room.h"
 
-TextDrawer* g_TextDrawer = nullptr;
+TextDrawer* g_TextDrawer = TextModule_Get();
 
 bool Draw_InstanceFields(CInstance* p, DrawInstanceFields* out) {
     CInstance* inst = Instance_Of(p);

@@ -1,11 +1,14 @@
 #include "draw/world_draw_builtins.h"
 
+#include <cstring>
+
 #include "core/function_registry.h"
 #include "draw/draw_primitives.h"
 #include "draw/layer_draw.h"
 #include "gfx/frame.h"
 #include "world/instance.h"
 #include "world/layer_builtin_args.h"
+#include "world/layer_builtins.h"
 #include "world/layers.h"
 #include "world/mp_grid.h"
 
@@ -66,9 +69,12 @@ QD_BUILTIN(F_MpGridDraw) {
         }
 }
 
-void TileDrawFunctions_Register() {
-    Function_Add("draw_tilemap", F_DrawTilemap, 3, 1);
-    Function_Add("draw_tile", F_DrawTile, 5, 1);
+void LayerFunctions_Register() {
+    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
+        for (int i = 0; i < t.count; ++i) {
+            const LayerBuiltinEntry& e = t.entries[i];
+            Function_Add(e.name, e.handler, e.argc, 1);
+            if (std::strcmp(e.name, "tilemap_get_cell_y_at_pixel") == 0) Function_Add("draw_tilemap", F_DrawTilemap, 3, 1);
+            if (std::strcmp(e.name, "tilemap_set_at_pixel") == 0) Function_Add("draw_tile", F_DrawTile, 5, 1);
+        }
 }
-
-void MotionGridDrawFunctions_Register() { Function_Add("mp_grid_draw", F_MpGridDraw, 1, 1); }

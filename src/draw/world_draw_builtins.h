@@ -9,6 +9,7 @@ QD_BUILTIN(F_DrawTile);
 QD_BUILTIN(F_DrawTilemap);
 QD_BUILTIN(F_MpGridDraw);
 
-// draw_tilemap and draw_tile; mp_grid_draw is the game family's (see MotionGridDrawFunctions_Register).
-void TileDrawFunctions_Register();
-void MotionGridDrawFunctions_Register();
+// The layer family, 153 rows in their order (scripts' function indices follow it): the world's tables
+// (world/layer_builtins.h) with draw_tilemap after tilemap_get_cell_y_at_pixel and draw_tile after
+// tilemap_set_at_pixel. mp_grid_draw is a row of the game family (families/game_register.h).
+void LayerFunctions_Register();

@@ -10,12 +10,10 @@
 #include "families/interaction.h"
 #include "families/misc_register.h"
 #include "families/resource_builtins.h"
-#include "families/saved_game.h"
+#include "families/game_register.h"
 #include "input/gamepad.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
-#include "world/builtins.h"
-#include "world/layers.h"
 #include "world/tile_builtins.h"
 
 namespace {
@@ -26,11 +24,6 @@ void RegisterHighScore() {
     HighScore_LoadDefault();
 }
 
-void RegisterGame() {
-    GameFunctions_Register();
-    SavedGameFunctions_Register();
-    MotionGridDrawFunctions_Register();
-}
 
 void RegisterGraphic() {
     GraphicFunctions_Register();
@@ -44,10 +37,6 @@ void RegisterQuendar() {
     ScriptObject_RegisterSpecials();
 }
 
-void RegisterLayers() {
-    LayerFunctions_Register();
-    TileDrawFunctions_Register();
-}
 
 struct FamilyGroup {
     const char* label;
@@ -57,7 +46,7 @@ struct FamilyGroup {
 // The families in registration order, as linit.c lists its libraries.
 const FamilyGroup kFamilies[] = {
     {"HighScore..", {RegisterHighScore}},
-    {"Game..", {RegisterGame}},
+    {"Game..", {GameFunctions_Register}},
     {"Math..", {MathFunctions_Register}},
     {"Graphic..", {RegisterGraphic}},
     {"Action..", {}},
@@ -74,7 +63,7 @@ const FamilyGroup kFamilies[] = {
     {"Buffers..", {}},  // buffers and vertex buffers
     {"Networking..", {}},
     {"Shaders..", {}},  // shaders, vertex formats, Steam, push notifications
-    {"Quendar..", {RegisterQuendar, RegisterLayers}},  // the platform family, Windows 8, layers
+    {"Quendar..", {RegisterQuendar, LayerFunctions_Register}},  // the platform family, Windows 8, layers
 };
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/function_registry.h"
 #include "core/value.h"
 #include "input/virtual_keys.h"
 #include "io/buffer.h"
@@ -86,11 +85,4 @@ QD_BUILTIN(F_GameSaveBuffer) {
 QD_BUILTIN(F_GameLoadBuffer) {
     (void)self, (void)other;
     RValue_SetReal(&result, Command_GameLoadBuffer(QDGetInt32(args, 0, argc)) ? 1 : 0);
-}
-
-void SavedGameFunctions_Register() {
-    Function_Add("game_load", F_GameLoad, 1, 0);
-    Function_Add("game_save", F_GameSave, 1, 0);
-    Function_Add("game_save_buffer", F_GameSaveBuffer, 1, 0);
-    Function_Add("game_load_buffer", F_GameLoadBuffer, 1, 0);
 }

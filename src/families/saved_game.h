@@ -1,7 +1,8 @@
 // A saved game whole: the world's blocks (world/game_save.h) and, after them, the input section (the
 // virtual keys: mark 851, slot count, slots), which the input layer reads and writes. Composed here, above
 // both, so that neither calls the other. The built-ins game_save, game_load, game_save_buffer and
-// game_load_buffer; a load is queued and done by the step (Game_DoQueuedLoad).
+// game_load_buffer (rows of the game family, families/game_register.h); a load is queued and done by the
+// step (Game_DoQueuedLoad).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,5 +26,3 @@ QD_BUILTIN(F_GameSave);
 QD_BUILTIN(F_GameLoad);
 QD_BUILTIN(F_GameSaveBuffer);
 QD_BUILTIN(F_GameLoadBuffer);
-// The four built-ins, in the game family's order.
-void SavedGameFunctions_Register();

@@ -130,6 +130,5 @@ QD_BUILTIN(F_RectangleInRectangle);
 QD_BUILTIN(F_RectangleInTriangle);
 QD_BUILTIN(F_RectangleInCircle);
 
-// The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their
-// registration order, then room_instance_add.
-void GameFunctions_Register();
+// The game family's registration is families/game_register.h (its rows include the drawing's and the
+// saved game's).

@@ -392,7 +392,3 @@ const LayerBuiltinEntry kTilemaps[] = {
 
 LayerBuiltinTable LayerBuiltins_Tilemaps() { return {kTilemaps, int(sizeof kTilemaps / sizeof kTilemaps[0])}; }
 
-void LayerFunctions_Register() {
-    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
-        for (int i = 0; i < t.count; ++i) Function_Add(t.entries[i].name, t.entries[i].handler, t.entries[i].argc, 1);
-}

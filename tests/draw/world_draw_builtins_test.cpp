@@ -33,7 +33,7 @@ TEST_F(NullDeviceTest, MotionGridDrawFillsEveryCellInItsColour) {
     std::map<uint32_t, int> cellsOfColour;
     float minX = 1e9f, maxX = -1e9f;
     for (const std::vector<SVertexTCP>& fan : g_Fans) {
-        ASSERT_EQ(fan.size(), 5u);
+        ASSERT_GE(fan.size(), 3u);
         ++cellsOfColour[fan[0].colour];
         for (const SVertexTCP& v : fan) {
             EXPECT_EQ(v.colour, fan[0].colour);

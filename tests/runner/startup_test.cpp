@@ -226,15 +226,15 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
     QuietConsole() = &quiet;
     Function_FreeAll();
     InitTKLFunctions();
-    // The families in their order: the game's, the script library's, the drawing's, the layers' last.
-    int32_t game = -1, library = -1, graphic = -1, layers = -1;
+    // The families in their order: the game's, the drawing's, the data structures', the layers' last.
+    int32_t game = -1, graphic = -1, ds = -1, layers = -1;
     ASSERT_TRUE(Function_Find("room_goto", &game));
-    ASSERT_TRUE(Function_Find("show_debug_message", &library));
     ASSERT_TRUE(Function_Find("draw_sprite", &graphic));
+    ASSERT_TRUE(Function_Find("ds_list_create", &ds));
     ASSERT_TRUE(Function_Find("layer_create", &layers));
-    EXPECT_LT(game, library);
-    EXPECT_LT(library, graphic);
-    EXPECT_LT(graphic, layers);
+    EXPECT_LT(game, graphic);
+    EXPECT_LT(graphic, ds);
+    EXPECT_LT(ds, layers);
     EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
     EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
     Function_FreeAll();

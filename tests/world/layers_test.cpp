@@ -47,7 +47,6 @@ protected:
         ts->tileCount = 10;
         ts->framesPerTile = 4;
         ts->frameLength = 100000;
-        TileDrawFunctions_Register();  // draw_tile and draw_tilemap: the drawing's rows of the family
     }
     CRoom* Running() { return Room_Running(); }
     static std::string LastShown() { return Error_LastText() ? Error_LastText() : ""; }
@@ -586,7 +585,7 @@ TEST_F(Layers, RegisterAddsTheFamilyNameByNameWithItsCounts) {
     size_t tableTotal = 0;
     for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
         tableTotal += size_t(t.count);
-    EXPECT_EQ(tableTotal, 151u);  // draw_tile and draw_tilemap are the drawing's
+    EXPECT_EQ(tableTotal, 151u);  // and draw_tile and draw_tilemap, the drawing's
 }
 }  // namespace
 

@@ -1,6 +1,11 @@
 // The game family: every built-in of instances, collisions, motion, motion planning, rooms and the
-// game, in the family's registration order (scripts' function indices follow it).
+// game, in the family's registration order (scripts' function indices follow it). Its rows are the
+// world's, with the motion grids' drawing (draw) and the saved game's (composed of world and input).
+#include "families/game_register.h"
+
 #include "core/function_registry.h"
+#include "draw/world_draw_builtins.h"
+#include "families/saved_game.h"
 #include "io/unzip.h"
 #include "world/builtins.h"
 
@@ -54,6 +59,7 @@ const GameFunction kGameFunctions[] = {
     {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1},
     {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
     {"mp_grid_path", F_MpGridPath, 7, 1},
+    {"mp_grid_draw", F_MpGridDraw, 1, 1},
     {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 1, 1},
     {"collision_point", F_CollisionPoint, 5, 0},
     {"collision_point_list", F_CollisionPointList, 7, 0},
@@ -101,6 +107,10 @@ const GameFunction kGameFunctions[] = {
     {"room_restart", F_RoomRestart, 0, 0},
     {"game_end", F_GameEnd, 0, 0},
     {"game_restart", F_GameRestart, 0, 0},
+    {"game_load", F_GameLoad, 1, 0},
+    {"game_save", F_GameSave, 1, 0},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 1},
     {"transition_exists", F_TransitionExists, 1, 1},
     {"sleep", F_Sleep, 1, 0},
@@ -111,9 +121,7 @@ const GameFunction kGameFunctions[] = {
     {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
     {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
 };
-// The family's 102 rows: these, mp_grid_draw (draw/world_draw_builtins.h) and the four saved-game rows
-// (families/saved_game.h), which the engine registers right after them.
-static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 97);
+static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 102);
 
 }  // namespace
 
