@@ -111,7 +111,7 @@ void F_BackgroundAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* a
                    Background_Add(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false),
                                   BuiltinArgs{args, argc, 2}.Bool(false), Preload(args, argc, 3)));
 }
-void F_BackgroundAddAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundAddAlpha) {
     RValue_SetReal(
         &result, Background_AddAlpha(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false)));
 }
@@ -127,7 +127,7 @@ void F_BackgroundReplace(RValue& result, CInstance*, CInstance*, int argc, RValu
                            BuiltinArgs{args, argc, 3}.Bool(false), Preload(args, argc, 4));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
-void F_BackgroundReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundReplaceAlpha) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to replace non-existing background.", false);

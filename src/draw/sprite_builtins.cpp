@@ -218,7 +218,7 @@ void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
                            BuiltinArgs{args, argc, 5}.Int(0));
     RValue_SetReal(&result, index);
 }
-void F_SpriteAddAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteAddAlpha) {
     RValue_SetReal(&result,
                    Sprite_AddAlpha(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Int(0),
                                    (BuiltinArgs{args, argc, 2}.Int(0) > 0), BuiltinArgs{args, argc, 3}.Bool(false),
@@ -246,7 +246,7 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     Room_MarkSpriteBoxesDirty(id);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
-void F_SpriteReplaceAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteReplaceAlpha) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (Sprite_Exists(id))
         Sprite_ReplaceAlpha(id, BuiltinArgs{args, argc, 1}.Text(nullptr), BuiltinArgs{args, argc, 2}.Int(0),

@@ -17,6 +17,7 @@
 #include "assets/sprite_table.h"
 #include "draw/particles.h"
 #include "gfx/cameras.h"
+#include "gfx/frame.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
 #include "gfx/render_state.h"
@@ -395,10 +396,11 @@ void World_EndGame() {
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);
     Step_State().currentRoom = -1;
-    // The next game starts from the default cursor, draw state and render states.
+    // The next game starts from the default cursor and draw state, and from the render states this one
+    // started with (the defaults with the game's texture-interpolation option applied).
     GR_Window_SetCursor(0);
     GR_Text_ResetDrawState();
-    GR_RenderStates().SetDefaults();
+    GR_D3D_StartRenderStates();
     RTree_Reset();
     GC_FullCollect();
 }

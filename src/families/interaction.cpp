@@ -412,7 +412,20 @@ void InteractionFunctions_RegisterFor(bool newerMode) {
         Add("keyboard_virtual_status", F_keyboard_virtual_status, 0);
         Add("keyboard_virtual_height", F_keyboard_virtual_height, 0);
     } else {
-        JoystickFunctions_Register();
+        Add("joystick_exists", F_JoystickExists, 1);
+        Add("joystick_direction", F_JoystickDirection, 1);
+        Add("joystick_name", F_JoystickName, 1);
+        Add("joystick_axes", F_JoystickAxes, 1);
+        Add("joystick_buttons", F_JoystickButtons, 1);
+        Add("joystick_has_pov", F_JoystickHasPov, 1);
+        Add("joystick_check_button", F_JoystickCheckButton, 2);
+        Add("joystick_xpos", F_JoystickXpos, 1);
+        Add("joystick_ypos", F_JoystickYpos, 1);
+        Add("joystick_zpos", F_JoystickZpos, 1);
+        Add("joystick_rpos", F_JoystickRpos, 1);
+        Add("joystick_upos", F_JoystickUpos, 1);
+        Add("joystick_vpos", F_JoystickVpos, 1);
+        Add("joystick_pov", F_JoystickPov, 1);
     }
     Add("keyboard_clear", F_KeyboardClear, 1);
     Add("mouse_clear", F_MouseClear, 1);

@@ -138,7 +138,7 @@ void F_ObjectGetParent(RValue& result, CInstance*, CInstance*, int argc, RValue*
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->parentIndex : -1);
 }
-void F_ObjectGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetDepth) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->depth : -1);
 }
@@ -180,7 +180,7 @@ void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->mask = BuiltinArgs{args, argc, 1}.Int(-1);
 }
-void F_ObjectSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectSetDepth) {
     if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->depth = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 static void SetFlag(int argc, RValue* args, uint32_t bit) {

@@ -339,25 +339,25 @@ void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
     b.xscale = b.yscale = 1.0f;
 }
 
-void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
-    const int32_t s = Slot(a, argc);
+QD_BUILTIN(F_RoomSetView) {
+    CRoom* r = RoomOfArg(args, argc);
+    const int32_t s = Slot(args, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
-    v.xview = float(BuiltinArgs{a, argc, 3}.Real(0.0));
-    v.yview = float(BuiltinArgs{a, argc, 4}.Real(0.0));
-    v.wview = float(BuiltinArgs{a, argc, 5}.Real(0.0));
-    v.hview = float(BuiltinArgs{a, argc, 6}.Real(0.0));
-    v.xport = BuiltinArgs{a, argc, 7}.Int(-1);
-    v.yport = BuiltinArgs{a, argc, 8}.Int(-1);
-    v.wport = BuiltinArgs{a, argc, 9}.Int(-1);
-    v.hport = BuiltinArgs{a, argc, 10}.Int(-1);
-    v.hborder = BuiltinArgs{a, argc, 11}.Int(-1);
-    v.vborder = BuiltinArgs{a, argc, 12}.Int(-1);
-    v.hspeed = BuiltinArgs{a, argc, 13}.Int(-1);
-    v.vspeed = BuiltinArgs{a, argc, 14}.Int(-1);
-    v.object = BuiltinArgs{a, argc, 15}.Int(-1);
+    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    v.xview = float(BuiltinArgs{args, argc, 3}.Real(0.0));
+    v.yview = float(BuiltinArgs{args, argc, 4}.Real(0.0));
+    v.wview = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    v.hview = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    v.xport = BuiltinArgs{args, argc, 7}.Int(-1);
+    v.yport = BuiltinArgs{args, argc, 8}.Int(-1);
+    v.wport = BuiltinArgs{args, argc, 9}.Int(-1);
+    v.hport = BuiltinArgs{args, argc, 10}.Int(-1);
+    v.hborder = BuiltinArgs{args, argc, 11}.Int(-1);
+    v.vborder = BuiltinArgs{args, argc, 12}.Int(-1);
+    v.hspeed = BuiltinArgs{args, argc, 13}.Int(-1);
+    v.vspeed = BuiltinArgs{args, argc, 14}.Int(-1);
+    v.object = BuiltinArgs{args, argc, 15}.Int(-1);
 }
 
 void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {

@@ -44,8 +44,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     Matrix_BuildIdentity(&id);
     GR_D3D_SetMatrix(MATRIX_WORLD, id);
     GR_Texture_ResetTable();
-    g_RenderStateCache.SetDefaults();
-    GR_D3D_RestoreRenderStates();
+    GR_D3D_StartRenderStates();
     // The viewport is set before the clear: with the whole target in view the clear is the device's own,
     // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
     if (GR_D3D_Device()) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
@@ -57,6 +56,13 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
         g_GfxFrame.textureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
     }
     return true;
+}
+
+void GR_D3D_StartRenderStates() {
+    g_RenderStateCache.SetDefaults();
+    // The defaults filter linearly and wrap; the restore applies what a game starts with: its
+    // texture-interpolation option, clamped addressing, blending on.
+    GR_D3D_RestoreRenderStates();
 }
 
 bool Start_Frame() {

@@ -44,6 +44,9 @@ inline void GR_D3D_SetNoCull(uint8_t value) { g_GfxFrame.noCull = value; }
 inline bool GR_D3D_FrameEnded() { return g_GfxFrame.frameEnded; }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
+// The render states a game starts with: the defaults with the game's own options applied (texture
+// interpolation from the start-up flags). Start-up and the end of a game, before a restart, both set them.
+void GR_D3D_StartRenderStates();
 // The frame's begin and end; the engine draws the debug overlay between them (see GR_D3D_DrawingBegun).
 bool Start_Frame();
 bool End_Frame(bool present);

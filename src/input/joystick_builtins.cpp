@@ -1,62 +1,22 @@
 #include "input/joystick_builtins.h"
 
-#include "core/function_registry.h"
 #include "core/value.h"
-#include "core/value_convert.h"
 #include "platform/pads/pads.h"
 
 namespace {
 
-int Joystick(RValue* args, int argc) { return QDGetInt32(args, 0, argc) == 2 ? 2 : 1; }
+// The joystick an id names: 2 is the second, anything else the first.
+int Joystick(BuiltinArgs& a) { return a.Int() == 2 ? 2 : 1; }
 
-bool ReadState(RValue* args, int argc, PadJoystickState* s) { return Pads_Driver()->Read(Joystick(args, argc), s); }
+bool ReadState(BuiltinArgs& a, PadJoystickState* s) { return Pads_Driver()->Read(Joystick(a), s); }
+bool ReadCaps(BuiltinArgs& a, PadJoystickCaps* c) { return Pads_Driver()->Caps(Joystick(a), c); }
 
-QD_BUILTIN(F_JoystickExists) {
+// An axis in -1 .. about 1 (centre 0); 0 when the joystick does not answer.
+void AxisPos(RValue& result, int argc, RValue* args, uint32_t PadJoystickState::*axis) {
+    BuiltinArgs a{args, argc};
     PadJoystickState s;
-    RValue_SetReal(&result, ReadState(args, argc, &s) ? 1 : 0);
+    RValue_SetReal(&result, ReadState(a, &s) ? double(s.*axis) / 32767.0 - 1.0 : 0.0);
 }
-QD_BUILTIN(F_JoystickDirection) {
-    PadJoystickState s;
-    RValue_SetReal(&result, ReadState(args, argc, &s) ? Joystick_Direction(s.x, s.y) : 101);
-}
-QD_BUILTIN(F_JoystickName) {
-    PadJoystickCaps c;
-    RValue_SetString(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.name.c_str() : "");
-}
-QD_BUILTIN(F_JoystickAxes) {
-    PadJoystickCaps c;
-    RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.axes : 0);
-}
-QD_BUILTIN(F_JoystickButtons) {
-    PadJoystickCaps c;
-    RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) ? c.buttons : 0);
-}
-QD_BUILTIN(F_JoystickHasPov) {
-    PadJoystickCaps c;
-    RValue_SetReal(&result, Pads_Driver()->Caps(Joystick(args, argc), &c) && c.hasPov ? 1 : 0);
-}
-QD_BUILTIN(F_JoystickCheckButton) {
-    PadJoystickState s;
-    const int button = QDGetInt32(args, 1, argc);
-    const bool ok = ReadState(args, argc, &s) && button >= 1 && button <= 32;
-    RValue_SetReal(&result, ok && (s.buttons >> (button - 1)) & 1u ? 1 : 0);
-}
-template <uint32_t PadJoystickState::*Axis>
-void AxisPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    PadJoystickState s;
-    RValue_SetReal(&result, ReadState(args, argc, &s) ? double(s.*Axis) / 32767.0 - 1.0 : 0.0);
-}
-QD_BUILTIN(F_JoystickPov) {
-    PadJoystickState s;
-    double degrees = -1;
-    if (ReadState(args, argc, &s)) {
-        degrees = s.pov / 100.0;
-        if (degrees > 360) degrees = -1;
-    }
-    RValue_SetReal(&result, degrees);
-}
-
-void AddJoystickBuiltin(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
 }  // namespace
 
 int Joystick_Direction(unsigned x, unsigned y) {
@@ -65,19 +25,57 @@ int Joystick_Direction(unsigned x, unsigned y) {
     return column + row;
 }
 
-void JoystickFunctions_Register() {
-    AddJoystickBuiltin("joystick_exists", F_JoystickExists, 1);
-    AddJoystickBuiltin("joystick_direction", F_JoystickDirection, 1);
-    AddJoystickBuiltin("joystick_name", F_JoystickName, 1);
-    AddJoystickBuiltin("joystick_axes", F_JoystickAxes, 1);
-    AddJoystickBuiltin("joystick_buttons", F_JoystickButtons, 1);
-    AddJoystickBuiltin("joystick_has_pov", F_JoystickHasPov, 1);
-    AddJoystickBuiltin("joystick_check_button", F_JoystickCheckButton, 2);
-    AddJoystickBuiltin("joystick_xpos", AxisPos<&PadJoystickState::x>, 1);
-    AddJoystickBuiltin("joystick_ypos", AxisPos<&PadJoystickState::y>, 1);
-    AddJoystickBuiltin("joystick_zpos", AxisPos<&PadJoystickState::z>, 1);
-    AddJoystickBuiltin("joystick_rpos", AxisPos<&PadJoystickState::r>, 1);
-    AddJoystickBuiltin("joystick_upos", AxisPos<&PadJoystickState::u>, 1);
-    AddJoystickBuiltin("joystick_vpos", AxisPos<&PadJoystickState::v>, 1);
-    AddJoystickBuiltin("joystick_pov", F_JoystickPov, 1);
+QD_BUILTIN(F_JoystickExists) {
+    BuiltinArgs a{args, argc};
+    PadJoystickState s;
+    RValue_SetReal(&result, ReadState(a, &s) ? 1 : 0);
+}
+QD_BUILTIN(F_JoystickDirection) {
+    BuiltinArgs a{args, argc};
+    PadJoystickState s;
+    RValue_SetReal(&result, ReadState(a, &s) ? Joystick_Direction(s.x, s.y) : 101);
+}
+QD_BUILTIN(F_JoystickName) {
+    BuiltinArgs a{args, argc};
+    PadJoystickCaps c;
+    RValue_SetString(&result, ReadCaps(a, &c) ? c.name.c_str() : "");
+}
+QD_BUILTIN(F_JoystickAxes) {
+    BuiltinArgs a{args, argc};
+    PadJoystickCaps c;
+    RValue_SetReal(&result, ReadCaps(a, &c) ? c.axes : 0);
+}
+QD_BUILTIN(F_JoystickButtons) {
+    BuiltinArgs a{args, argc};
+    PadJoystickCaps c;
+    RValue_SetReal(&result, ReadCaps(a, &c) ? c.buttons : 0);
+}
+QD_BUILTIN(F_JoystickHasPov) {
+    BuiltinArgs a{args, argc};
+    PadJoystickCaps c;
+    RValue_SetReal(&result, ReadCaps(a, &c) && c.hasPov ? 1 : 0);
+}
+QD_BUILTIN(F_JoystickCheckButton) {
+    BuiltinArgs a{args, argc};
+    const int joystick = Joystick(a);
+    const int32_t button = a.Int();
+    PadJoystickState s;
+    const bool ok = button >= 1 && button <= 32 && Pads_Driver()->Read(joystick, &s);
+    RValue_SetReal(&result, ok && (s.buttons >> (button - 1)) & 1u ? 1 : 0);
+}
+QD_BUILTIN(F_JoystickXpos) { AxisPos(result, argc, args, &PadJoystickState::x); }
+QD_BUILTIN(F_JoystickYpos) { AxisPos(result, argc, args, &PadJoystickState::y); }
+QD_BUILTIN(F_JoystickZpos) { AxisPos(result, argc, args, &PadJoystickState::z); }
+QD_BUILTIN(F_JoystickRpos) { AxisPos(result, argc, args, &PadJoystickState::r); }
+QD_BUILTIN(F_JoystickUpos) { AxisPos(result, argc, args, &PadJoystickState::u); }
+QD_BUILTIN(F_JoystickVpos) { AxisPos(result, argc, args, &PadJoystickState::v); }
+QD_BUILTIN(F_JoystickPov) {
+    BuiltinArgs a{args, argc};
+    PadJoystickState s;
+    double degrees = -1;
+    if (ReadState(a, &s)) {
+        degrees = s.pov / 100.0;
+        if (degrees > 360) degrees = -1;
+    }
+    RValue_SetReal(&result, degrees);
 }

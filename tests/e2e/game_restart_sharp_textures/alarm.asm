@@ -1,0 +1,2 @@
+call.i game_restart argc=0
+popz.v
