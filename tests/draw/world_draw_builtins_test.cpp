@@ -45,6 +45,6 @@ TEST_F(NullDeviceTest, MotionGridDrawFillsEveryCellInItsColour) {
     EXPECT_EQ(cellsOfColour.begin()->second + std::next(cellsOfColour.begin())->second, 4);
     EXPECT_TRUE(cellsOfColour.begin()->second == 1 || std::next(cellsOfColour.begin())->second == 1);
     EXPECT_FLOAT_EQ(minX, 0);
-    EXPECT_NEAR(maxX, 16, 0.02);
+    EXPECT_NEAR(maxX, 17, 0.02);  // a filled rectangle covers its right edge's pixel
 }
 }  // namespace
