@@ -13,6 +13,7 @@
 #include "core/runner_flags.h"
 #include "core/value.h"
 #include "runner/gen8_header.h"
+#include "draw/world_draw_builtins.h"
 #include "world/layers.h"
 #include "world/room.h"
 

@@ -20,6 +20,7 @@
 #include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "families/saved_game.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/instance_world.h"
@@ -112,9 +113,9 @@ void BM_SaveLoad5000Instances10Layers(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         SaveBuffer out;
-        GameSave_Write(out);
+        SavedGame_Write(out);
         bytes = out.bytes.size();
-        if (!GameSave_Apply(out.bytes.data(), out.bytes.size())) state.SkipWithError("load refused");
+        if (!SavedGame_Apply(out.bytes.data(), out.bytes.size())) state.SkipWithError("load refused");
     }
     state.counters["bytes"] = double(bytes);
     TearDownWorld();

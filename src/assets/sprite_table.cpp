@@ -20,8 +20,6 @@
 #include "runner/save_area.h"
 
 namespace {
-SpriteHooks g_Hooks;
-QD_HOOKS_TABLE(g_Hooks);
 
 constexpr size_t kRoomBlock = 4096;
 
@@ -138,8 +136,6 @@ bool HasVectorExtension(const char* name) {
 
 }  // namespace
 
-SpriteHooks& Sprite_Hooks() { return g_Hooks; }
-
 // ---- the table -----------------------------------------------------------------------------------------------
 bool Sprite_Load(const ChunkContext& c) {
     const AssetView file(c.file, c.fileSize);
@@ -240,10 +236,6 @@ int32_t Sprite_FindByName(const char* name) {
     return v ? *v : -1;
 }
 
-void Sprite_MarkInstanceBoxesDirty(int32_t index) {
-    if (g_Hooks.markInstanceBoxesDirty) g_Hooks.markInstanceBoxesDirty(index);
-}
-
 // ---- run-time sprites -------------------------------------------------------------------------------------
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
                    int32_t xo, int32_t yo) {
@@ -318,7 +310,6 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     const bool ok = s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
     Bind(index);
     EnterName(index);
-    Sprite_MarkInstanceBoxesDirty(index);
     return ok;
 }
 

@@ -40,7 +40,8 @@ struct ErrorBytecodeLocation {
     const char* sourceLine = nullptr;  // text of that line, null when unknown
 };
 
-// Services of other subsystems; each may be null (then skipped).
+// Error reports call back to their host, which sits above core: the names in a report, the dialog, the
+// input to forget and the quit after a fatal error.
 #define QD_ERROR_HOOKS(X)                                                                                \
     /* the names in a report's header (null: none) */                                                   \
     X(required, const char*, objectName, (int32_t objectIndex))                                         \

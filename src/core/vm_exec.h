@@ -87,7 +87,7 @@ struct VMExecFrame {
     uint8_t* builtinTop = nullptr;
 };
 
-// What the interpreter asks of the program around it.
+// The interpreter calls back to its host, the shell above core: messages, strings, dialogs, scripts.
 #define QD_VM_HOOKS(X)                                                                                   \
     /* called every 4096 branches: drains the window's message queue when it is due */                  \
     X(required, void, processMessages, ())                                                              \

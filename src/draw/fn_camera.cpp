@@ -10,6 +10,7 @@
 #include "core/value_convert.h"
 #include "core/variable_registry.h"
 #include "draw/fn_camera.h"
+#include "draw/room_views.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "gfx/cameras.h"
@@ -109,7 +110,7 @@ QD_BUILTIN(F_CameraDestroy) {
 }
 
 QD_BUILTIN(F_CameraApply) {
-    if (CCamera* c = CameraArg(result, argc, args, 1, "camera_apply")) c->Apply();
+    if (CCamera* c = CameraArg(result, argc, args, 1, "camera_apply")) Camera_Apply(*c);
 }
 
 QD_BUILTIN(F_CameraGetActive) {

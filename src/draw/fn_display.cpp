@@ -12,20 +12,18 @@
 #include "core/builtin_handler.h"
 #include "draw/window_ops.h"
 #include "gfx/device.h"
+#include "input/io_state.h"
 #include "gfx/frame.h"
 #include "gfx/view_mapping.h"
 #include "platform/window/platform_window.h"
 #include "runner/window.h"
+#include "world/room.h"
 
 WindowOpsState g_WindowOps;
 
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
-    if (const auto position = Draw_InputHooks().deviceWindowPosition) {
-        position(device, x, y);
-        return;
-    }
-    *x = Runner_MainWindow().mouseX;
-    *y = Runner_MainWindow().mouseY;
+    *x = IO_GetDeviceWindowX(device);
+    *y = IO_GetDeviceWindowY(device);
 }
 
 namespace {
@@ -53,7 +51,7 @@ int CursorSlot(int32_t c) {
     }
 }
 
-void ArmDisplayReset() { Runner_MainWindow().displayResetCountdown = 1; }
+void ArmDisplayReset() { GR_Display_SetResetCountdown(1); }
 }  // namespace
 
 // Window operations.
@@ -145,7 +143,9 @@ void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
     GR_Window_GetMousePos(device, &wx, &wy);
     *x = wx;
     *y = wy;
-    GR_Window_MouseToRoom(wx, wy, x, y);
+    const CRoom* room = Room_Running();
+    const ViewRoomSize size = room ? ViewRoomSize{room->width, room->height} : ViewRoomSize{};
+    GR_Window_MouseToRoom(wx, wy, room ? &size : nullptr, x, y);
 }
 
 // Display.

@@ -12,37 +12,39 @@ constexpr float kOffsetUnset = 2147483648.0f;
 
 // A setting changed while the GUI events run takes effect at once.
 void ApplyDuringGuiPass() {
-    if (g_RoomDraw.gui.inGuiPass) GUI_ApplyTransform();
+    if (GUI_InPass()) GUI_ApplyTransform();
 }
 }  // namespace
 
 QD_BUILTIN(F_DisplaySetGuiSize) {
-    GUISettings& s = g_RoomDraw.gui;
+    GUISettings s = GUI_Settings();
     s.width = BuiltinArgs{args, argc}.Int();
     s.height = BuiltinArgs{args, argc}.At(1).Int();
     s.maximise = false;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;
+    GR_View_SetGui(s);
     RValue_SetReal(&result, 0);
     ApplyDuringGuiPass();
 }
 
 QD_BUILTIN(F_DisplayGetGuiWidth) {
-    RValue_SetReal(&result, g_RoomDraw.gui.width >= 0 ? g_RoomDraw.gui.width : GR_Display().targetWidth);
+    RValue_SetReal(&result, GUI_Settings().width >= 0 ? GUI_Settings().width : GR_Display().targetWidth);
 }
 
 QD_BUILTIN(F_DisplayGetGuiHeight) {
-    RValue_SetReal(&result, g_RoomDraw.gui.height >= 0 ? g_RoomDraw.gui.height : GR_Display().targetHeight);
+    RValue_SetReal(&result, GUI_Settings().height >= 0 ? GUI_Settings().height : GR_Display().targetHeight);
 }
 
 QD_BUILTIN(F_DisplaySetGuiMaximise) {
-    GUISettings& s = g_RoomDraw.gui;
+    GUISettings s = GUI_Settings();
     s.maximise = true;
     s.xoffset = s.yoffset = kOffsetUnset;
     s.xscale = s.yscale = 1.0f;
     s.width = s.height = -1;
     float* given[4] = {&s.xscale, &s.yscale, &s.xoffset, &s.yoffset};
     for (int i = 0; i < argc && i < 4; ++i) *given[i] = BuiltinArgs{args, argc}.At(i).Float();
+    GR_View_SetGui(s);
     ApplyDuringGuiPass();
 }
 

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "draw/room_views.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
@@ -156,17 +157,17 @@ QD_BUILTIN(F_SurfaceGetTexture) {
 }
 
 QD_BUILTIN(F_SurfaceSetTarget) {
-    RValue_SetReal(&result, GR_Surface_SetTarget(0, BuiltinArgs{args, argc}.Int()) ? 1 : 0);
+    RValue_SetReal(&result, DrawRoom_SetSurfaceTarget(0, BuiltinArgs{args, argc}.Int()) ? 1 : 0);
 }
 
 QD_BUILTIN(F_SurfaceSetTargetExt) {
     BuiltinArgs a{args, argc};
     const int32_t slot = a.Int(), id = a.Int();
-    RValue_SetReal(&result, GR_Surface_SetTarget(slot, id) ? 1 : 0);
+    RValue_SetReal(&result, DrawRoom_SetSurfaceTarget(slot, id) ? 1 : 0);
 }
 
 QD_BUILTIN(F_SurfaceResetTarget) {
-    RValue_SetReal(&result, GR_Surface_ResetTarget() ? 1 : 0);
+    RValue_SetReal(&result, DrawRoom_ResetSurfaceTarget() ? 1 : 0);
 }
 
 QD_BUILTIN(F_SurfaceDepthDisable) {
@@ -301,14 +302,14 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t s
         w = GR_Surface_GetWidth(src);
         h = GR_Surface_GetHeight(src);
     }
-    GR_Surface_SetTarget(0, dest);
+    DrawRoom_SetSurfaceTarget(0, dest);
     GR_RenderStates().PushState();
     GR_RenderStates().SetRenderState(RS_ZTESTENABLE, 0);
     // A copy replaces the destination's pixels, alpha included: it never blends.
     GR_RenderStates().SetRenderState(RS_BLENDENABLE, 0);
     GR_Surface_CopyRegion(GR_Surface_GetTexture(dest), x, y, GR_Surface_GetTexture(src), sx, sy, w, h);
     GR_RenderStates().PopState();
-    GR_Surface_ResetTarget();
+    DrawRoom_ResetSurfaceTarget();
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_views.h"
+#include "input/io_state.h"
 #include "gfx/batcher.h"
 #include "gfx/cameras.h"
 #include "gfx/colour.h"
@@ -179,7 +180,7 @@ void DrawCursor() {
     GR_D3D_SetMatrix(MATRIX_VIEW, t);
     GR_D3D_InvalidateCullBounds();
     int32_t mx = 0, my = 0;
-    if (Draw_InputHooks().cursorPosition) Draw_InputHooks().cursorPosition(&mx, &my);
+    IO_PointerFramePosition(0, &mx, &my);
     const int64_t steps = Run_StepCount();
     const uint8_t noCull = GR_D3D_NoCull();
     GR_D3D_SetNoCull(1);
@@ -191,14 +192,14 @@ void DrawCursor() {
 bool BeginCamera(int32_t id) {
     CCamera* c = GR_Cameras().SetActive(id);
     if (!c) return false;
-    c->RunBeginScript();
-    c->Apply();
+    Camera_RunBeginScript(*c);
+    Camera_Apply(*c);
     return true;
 }
 
 // The end script of the active camera; then no camera is active.
 void EndCamera() {
-    if (CCamera* c = GR_Cameras().GetActive()) c->RunEndScript();
+    if (CCamera* c = GR_Cameras().GetActive()) Camera_RunEndScript(*c);
     GR_Cameras().SetActive(-1);
 }
 
@@ -208,7 +209,7 @@ void DrawView(const RoomView& v) {
     bool viewSurface = false;
     if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
-        viewSurface = GR_Surface_SetTarget(0, v.surfaceId);
+        viewSurface = DrawRoom_SetSurfaceTarget(0, v.surfaceId);
         GR_D3D_SetViewport(0, 0, GR_Surface_GetWidth(v.surfaceId), GR_Surface_GetHeight(v.surfaceId));
     }
     if (!viewSurface)
@@ -225,7 +226,7 @@ void DrawView(const RoomView& v) {
     int32_t rect[4];
     CurrentRect(rect);
     DrawTheRoom(rect);
-    if (viewSurface) GR_Surface_ResetTarget();
+    if (viewSurface) DrawRoom_ResetSurfaceTarget();
     g_RoomDraw.portScaleX = sx;
     g_RoomDraw.portScaleY = sy;
     if (camera) EndCamera();
@@ -371,7 +372,7 @@ void DrawRoom() {
     GR_D3D_Set3D(saved3D);
     const bool clearAfter = clear && !cleared;
 
-    if (app.active) GR_Surface_SetTarget(0, app.id);
+    if (app.active) DrawRoom_SetSurfaceTarget(0, app.id);
     DrawRoom_UpdateViews();
     // Legacy tiles are drawn largest depth first.
     if (room && !hasLayers) {
@@ -396,7 +397,7 @@ void DrawRoom() {
         CurrentRect(rect);
         DrawTheRoom(rect);
     }
-    if (app.active) GR_Surface_ResetTarget();
+    if (app.active) DrawRoom_ResetSurfaceTarget();
 
     // The window pass: post-draw.
     const bool window3D = GR_D3D_Is3D();
@@ -416,7 +417,7 @@ void DrawRoom() {
     if (GR_Surface_StackDepth() > 0) {
         Error_Show(kUnbalancedStack, false);
         // The stack goes back to the window so that the next frame starts clean.
-        for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
+        for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) DrawRoom_ResetSurfaceTarget();
         GR_D3D_Set3D(window3D);
         Run_SetViewCurrent(0);
         return;
@@ -429,13 +430,13 @@ void DrawRoom() {
     // The GUI pass, in window space.
     GR_D3D_Set3D(false);
     if (!Runner_NewerMode()) GR_Quad_SetDepth(0);
-    g_RoomDraw.gui.inGuiPass = true;
+    GUI_SetInPass(true);
     DrawRoom_SetGUIView();
     CurrentRect(rect);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_BEGIN);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_END);
-    g_RoomDraw.gui.inGuiPass = false;
+    GUI_SetInPass(false);
     DrawCursor();
     GR_D3D_Set3D(window3D);
     Run_SetViewCurrent(0);

@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "world/room.h"
 #include "draw/asset_builtins.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
@@ -27,7 +28,7 @@ CSprite* SpriteArg(const RValue* args, int argc, int i) { return Sprite_Get(Buil
 
 bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
 
-void MarkDirty(const CSprite* s) { Sprite_MarkInstanceBoxesDirty(s->index); }
+void MarkDirty(const CSprite* s) { Room_MarkSpriteBoxesDirty(s->index); }
 
 // A getter of one sprite field: -1 when the sprite is missing.
 template <typename Fn>
@@ -240,6 +241,8 @@ QD_BUILTIN(F_SpriteReplace) {
         ok = Sprite_Replace(id, file, frames, true, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
                             (BuiltinArgs{args, argc, 4}.Int(0) > 0), true, BuiltinArgs{args, argc, 5}.Int(0),
                             BuiltinArgs{args, argc, 6}.Int(0));
+    // The replaced sprite's boxes and masks are new.
+    Room_MarkSpriteBoxesDirty(id);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 QD_BUILTIN(F_SpriteReplaceAlpha) {

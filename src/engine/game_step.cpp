@@ -36,6 +36,7 @@
 #include "world/builtin_variables.h"
 #include "world/collision_pass.h"
 #include "world/collision_tree.h"
+#include "families/saved_game.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
 #include "world/event.h"
@@ -272,7 +273,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (Runner_NewerMode()) GR_Cameras().RoomStart();
+    if (Runner_NewerMode()) Cameras_RoomStart();
     Layer_StartRoom(room);
     ParticleSystem_RoomStart();
     SizeScreenToRoom();
@@ -344,7 +345,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (Runner_NewerMode()) GR_Cameras().RoomEnd();
+    if (Runner_NewerMode()) Cameras_RoomEnd();
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();

@@ -32,6 +32,7 @@
 #include "draw/font.h"
 #include "draw/particles.h"
 #include "draw/window_ops.h"
+#include "engine/builtin_families.h"
 #include "engine/frame_loop.h"
 #include "engine/game_load.h"
 #include "engine/game_step.h"
@@ -45,6 +46,7 @@
 #include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
 #include "core/timing.h"
@@ -89,6 +91,7 @@ bool Runner_InitGraphics() {
     if (!GR_D3D_Init(PlatformWindow_Native(), Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight,
                      Runner_GeneralHeader().infoFlags))
         return false;
+    DebugOverlay_Init();
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
     g_FrameTiming.vsyncPacing = GR_Display().kind == GpuDeviceKind::Null ? 0 : 1;
@@ -113,13 +116,12 @@ bool Runner_StartUp() {
     // Strings and arrays count their references atomically once a second thread exists, so there is
     // no global lock of them to create here.
     MessagePump_SetMainThread();
-    LoadGame_InstallReaders();
     if (!RunnerLoadGame()) return false;
     // The virtual keys options.ini gives join the table before the game starts.
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
 
     QuietConsole()->Output("Get Resolution\n");
-    ScanHeaderChunks(GameData_Data(), GameData_Size());
+    ScanHeaderChunks(GameData_Data(), GameData_Size(), InitTKLFunctions);
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = Runner_NewerMode();

@@ -22,6 +22,7 @@
 #include "engine/program_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
 #include "engine/startup.h"
@@ -147,7 +148,7 @@ int WinMain(int argc, char** argv) {
         const bool launchedByPlayer = Runner_LaunchedByPlayer();
         Program_ResetState();
         CommandLine_Restore(commandLine);
-        Runner_LaunchedByPlayer() = launchedByPlayer;
+        Runner_SetLaunchedByPlayer(launchedByPlayer);
         MessagePump_SetMainThread();
         args = std::move(next);
     }

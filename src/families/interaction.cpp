@@ -21,6 +21,7 @@
 #include "platform/dialogs/file_dialogs.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/shell_state.h"
 #include "runner/line_breaks.h"

@@ -8,6 +8,7 @@
 #include "input/gestures.h"
 #include "input/io_state.h"
 #include "platform/window/platform_window.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "core/timing.h"
 

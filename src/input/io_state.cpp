@@ -5,7 +5,6 @@
 #include <string>
 
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
 #include "input/io_recording.h"
 #include "input/virtual_keys.h"
 #include "lib/utf8.h"
@@ -19,9 +18,6 @@ constexpr int kLeftShift = 160, kRightShift = 161;
 // keyboard_string holds at most 1023 units before the next character cuts it back to one.
 constexpr int kStringCutLength = 1023;
 constexpr int kStringMaxText = 1024;
-
-InputHooks g_hooks;
-QD_HOOKS_TABLE(g_hooks);
 
 inline bool KeyInRange(int key) { return key >= 0 && key < kIOKeyCount; }
 inline bool ButtonInRange(int button) { return button >= 1 && button <= 3; }
@@ -75,8 +71,6 @@ void ClearFrameTransitions() {
     std::memset(s.wheelDown, 0, sizeof s.wheelDown);
 }
 }  // namespace
-
-InputHooks& Input_Hooks() { return g_hooks; }
 
 // ---- window messages ----
 

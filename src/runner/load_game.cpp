@@ -89,7 +89,6 @@ void EndRunWithoutGame() {
     g_Load.exitCode = 1;
 }
 
-bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 void FreeGlobalObject() {
     if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
@@ -154,7 +153,7 @@ void Runner_MessageBox(const char* text) {
         MainConsole()->Output("%s\n", text);
 }
 
-void LoadGame_InstallReaders() { ChunkReader_Set(asset::kTagSCPT, ReadSCPT); }
+bool LoadGame_ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 bool RunnerLoadGame() {
     QuietConsole()->Output("RunnerLoadGame: %s\n", Runner_GameFilePath().c_str());

@@ -22,8 +22,9 @@ LoadGameHooks& LoadGame_Hooks();
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);
 
-// Puts the SCPT reader in its slot of pass 2.
-void LoadGame_InstallReaders();
+// The reader of SCPT (the scripts, bound to their code entries) for pass 2.
+struct ChunkContext;
+bool LoadGame_ReadSCPT(const ChunkContext& c);
 
 // Finds and reads the game file, options.ini and the debug file. False when there is no game to
 // run; the run then ends (see LoadGame_ExitRequested).

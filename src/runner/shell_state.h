@@ -4,18 +4,6 @@
 #pragma once
 #include <cstdint>
 
-// Built-in families registered by InitTKLFunctions, in registration order; each subsystem puts its
-// registration routine in its slot when it starts.
-enum TKLFamily : int {
-    TKL_HIGHSCORE, TKL_GAME, TKL_MATH, TKL_GRAPHIC, TKL_ACTION, TKL_FILE, TKL_RESOURCE, TKL_INTERACTION,
-    TKL_3D, TKL_PARTICLE, TKL_MISC, TKL_DS, TKL_SOUND, TKL_PHYSICS, TKL_GAMEPAD, TKL_BUFFERS, TKL_VERTEX,
-    TKL_NETWORKING, TKL_SHADERS, TKL_VERTEX_FORMATS, TKL_STEAM, TKL_PUSH, TKL_QUENDAR, TKL_WIN8, TKL_LAYERS,
-    TKL_FAMILY_COUNT
-};
-void TKLFamily_Set(TKLFamily family, void (*registerFn)());
-void (*TKLFamily_Get(TKLFamily family))();  // null when the slot is empty
-void TKLFamily_ResetAll();
-void InitTKLFunctions();
 
 // The start of a run: not running, no quit or room change asked, no game id yet.
 void Run_InitState();

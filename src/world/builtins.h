@@ -53,10 +53,6 @@ QD_BUILTIN(F_RoomNext);
 QD_BUILTIN(F_RoomRestart);
 QD_BUILTIN(F_GameEnd);
 QD_BUILTIN(F_GameRestart);
-QD_BUILTIN(F_GameSave);
-QD_BUILTIN(F_GameLoad);
-QD_BUILTIN(F_GameSaveBuffer);
-QD_BUILTIN(F_GameLoadBuffer);
 QD_BUILTIN(F_TransitionDefine);
 QD_BUILTIN(F_TransitionExists);
 QD_BUILTIN(F_Sleep);
@@ -100,7 +96,6 @@ QD_BUILTIN(F_MpGridGetCell);
 QD_BUILTIN(F_MpGridAddRectangle);
 QD_BUILTIN(F_MpGridAddInstances);
 QD_BUILTIN(F_MpGridPath);
-QD_BUILTIN(F_MpGridDraw);
 QD_BUILTIN(F_MpGridToDsGrid);
 
 // ---- collision, position, distance and containment (place_builtins.cpp) ----
@@ -135,6 +130,5 @@ QD_BUILTIN(F_RectangleInRectangle);
 QD_BUILTIN(F_RectangleInTriangle);
 QD_BUILTIN(F_RectangleInCircle);
 
-// The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their
-// registration order, then room_instance_add.
-void GameFunctions_Register();
+// The game family's registration is families/game_register.h (its rows include the drawing's and the
+// saved game's).

@@ -39,14 +39,6 @@ QD_BUILTIN(F_RoomPrevious) {
 
 QD_BUILTIN(F_GameEnd) { Direct_GameEnd(); }
 QD_BUILTIN(F_GameRestart) { Direct_GameRestart(); }
-QD_BUILTIN(F_GameSave) { Command_GameSave(BuiltinArgs{args, argc}.Text()); }
-QD_BUILTIN(F_GameLoad) { Command_GameLoad(BuiltinArgs{args, argc}.Text()); }
-QD_BUILTIN(F_GameSaveBuffer) {
-    RValue_SetReal(&result, Command_GameSaveBuffer(BuiltinArgs{args, argc}.Int()) ? 1 : 0);
-}
-QD_BUILTIN(F_GameLoadBuffer) {
-    RValue_SetReal(&result, Command_GameLoadBuffer(BuiltinArgs{args, argc}.Int()) ? 1 : 0);
-}
 QD_BUILTIN(F_TransitionDefine) { RValue_SetReal(&result, -1); }
 QD_BUILTIN(F_TransitionExists) { RValue_SetReal(&result, -1); }
 

@@ -22,7 +22,6 @@
 #include "world/room_tiles.h"
 #include "world/run_values.h"
 #include "world/step.h"
-#include "world/world_hooks.h"
 #include "lib/fn_debug.h"
 #include "io/buffer.h"
 #include "gfx/cameras.h"
@@ -413,7 +412,6 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     RTree_Rebuild();
 
     in.position = g.inputAt;
-    if (World_Hooks().readInput) World_Hooks().readInput(in);
 }
 
 }  // namespace
@@ -492,15 +490,9 @@ void GameSave_Write(SaveBuffer& out) {
         WriteRoom(room, out);
     }
 
-    if (World_Hooks().writeInput) {
-        World_Hooks().writeInput(out);
-    } else {
-        out.WriteS32(kSaveGameMark);
-        out.WriteS32(0);
-    }
 }
 
-bool GameSave_Apply(const uint8_t* data, size_t size) {
+bool GameSave_Apply(const uint8_t* data, size_t size, size_t* inputAt) {
     SaveBuffer in(data, size);
     if (in.ReadS32() != kSaveGameMark) return false;
     // Staged tiles take ids from the running counter; the running game keeps its own value.
@@ -513,27 +505,11 @@ bool GameSave_Apply(const uint8_t* data, size_t size) {
         return false;
     }
     Commit(*staged, in);
+    if (inputAt) *inputAt = in.position;
     return true;
 }
 
 // ---- the commands ----
-void Command_GameSave(const char* name) {
-    SaveBuffer out;
-    out.bytes.reserve(131072);
-    GameSave_Write(out);
-    if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
-        DebugConsole()->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
-}
-
-bool Command_GameSaveBuffer(int32_t buffer) {
-    // A save goes in at the buffer's position.
-    if (!Buffer_Get(buffer)) return false;
-    SaveBuffer out;
-    GameSave_Write(out);
-    Buffer_Get(buffer)->Write(out.bytes.data(), out.bytes.size());
-    return true;
-}
-
 bool Command_GameLoadBuffer(int32_t buffer) {
     if (g_Queue.queued && g_Queue.fromFile) {
         DebugConsole()->Output("WARNING: Load game being ignored due to load game already queued\n");
@@ -575,19 +551,22 @@ void Command_GameLoad(const char* name) {
     MemoryManager_Free(data);
 }
 
-bool Game_DoQueuedLoad() {
+bool GameSave_TakeQueuedLoad(std::vector<uint8_t>* bytes) {
     if (!g_Queue.queued) return false;
     LoadQueue q = std::move(g_Queue);
     g_Queue = LoadQueue{};
-    if (q.fromFile) return GameSave_Apply(q.fileBytes.data(), q.fileBytes.size());
+    if (q.fromFile) {
+        *bytes = std::move(q.fileBytes);
+        return true;
+    }
     // A load reads from the buffer's position.
     const GrowBuffer* b = Buffer_Get(q.buffer);
     if (!b) {
         DebugConsole()->Output("WARNING: No buffer available for %d\n", q.buffer);
         return false;
     }
-    const std::vector<uint8_t> bytes(b->ReadPointer(), b->ReadPointer() + b->ReadLength());
-    return GameSave_Apply(bytes.data(), bytes.size());
+    bytes->assign(b->ReadPointer(), b->ReadPointer() + b->ReadLength());
+    return true;
 }
 
 void GameSave_ClearQueue() { g_Queue = LoadQueue{}; }

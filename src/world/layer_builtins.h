@@ -1,6 +1,7 @@
-// The layer built-in family in three tables (layers and elements; background, sprite and tile
-// elements; tilemaps, cell words and tile drawing), which LayerFunctions_Register puts into the
-// registry in that order; every row has the registry flag 1.
+// The layer built-in family's world rows in three tables (layers and elements; background, sprite and
+// tile elements; tilemaps and cell words), which LayerFunctions_Register (draw/world_draw_builtins.h)
+// puts into the registry in order, with the drawing's draw_tilemap and draw_tile in their places; every
+// row has the registry flag 1.
 #pragma once
 #include <span>
 

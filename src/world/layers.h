@@ -243,5 +243,4 @@ void Layer_UpdateRoom(CRoom* room);
 // Puts the layer operations into the world's command table.
 // A new instance of that object at (x, y) on that layer of the room, at the layer's depth (no events run).
 CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t objectIndex);
-// The 153 layer, tilemap and tile built-ins.
-void LayerFunctions_Register();
+// The layer family's registration (its 153 rows with the drawing's two) is draw/world_draw_builtins.h.

@@ -14,7 +14,6 @@
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/path.h"
-#include "world/world_hooks.h"
 
 namespace {
 // The shared FIFO of cell indices: a ring whose capacity is a power of two.
@@ -185,17 +184,6 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     return found;
 }
 
-void CGrid::Draw() const {
-    if (!World_Hooks().drawFilledRectangle) return;
-    for (int32_t h = 0; h < hcells; ++h)
-        for (int32_t v = 0; v < vcells; ++v) {
-            const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
-            const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
-            const uint32_t colour = cells[size_t(h) * size_t(vcells) + size_t(v)] < 0 ? 0x0000FFu : 0x008000u;
-            World_Hooks().drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
-        }
-}
-
 int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cw, int32_t ch) {
     if (hcells < 1 || vcells < 1 || cw < 1 || ch < 1) {
         Error_Report("mp_grid_create :: cell counts and cell sizes must be at least 1", false);
@@ -294,9 +282,6 @@ QD_BUILTIN(F_MpGridPath) {
     const bool ok = MotionGrid_Path(id, Path_Get(path), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),
                                     BuiltinArgs{args, argc}.At(5).Int(), BuiltinArgs{args, argc}.At(6).Bool());
     RValue_SetReal(&result, ok ? 1 : 0);
-}
-QD_BUILTIN(F_MpGridDraw) {
-    if (const CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int())) g->Draw();
 }
 QD_BUILTIN(F_MpGridToDsGrid) {
     // Registered with one argument: the ds grid is read only when the call gives it.

@@ -210,4 +210,7 @@ int32_t Room_TileIdCounter();
 
 // The running room (the runner keeps the pointer); null before the first room.
 CRoom* Room_Running();
+// A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
+// collide with it are out of date.
+void Room_MarkSpriteBoxesDirty(int32_t sprite);
 void Room_SetRunning(CRoom* room);

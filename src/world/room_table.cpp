@@ -351,3 +351,17 @@ int32_t Room_TileIdCounter() { return g_RoomTable.tileIdCounter; }
 
 CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }
+
+namespace {
+void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
+    for (CInstance* inst = list.first; inst; inst = inst->listNext)
+        if (inst->sprite_index == sprite || inst->mask_index == sprite) inst->MarkBoxDirty();
+}
+}  // namespace
+
+void Room_MarkSpriteBoxesDirty(int32_t sprite) {
+    CRoom* room = Room_Running();
+    if (!room) return;
+    MarkBoxesDirty(room->activeInstances, sprite);
+    MarkBoxesDirty(room->deactivatedInstances, sprite);
+}

@@ -1,5 +1,5 @@
-// Tilemap element built-ins (make, find, destroy, draw) and the tilemap cell built-ins (cells, sizes,
-// masks, positions) with the cell-word built-ins. Cell word: bits 0-18 tile index (0 = empty), bit 28
+// Tilemap element built-ins (make, find, destroy; their drawing is draw/world_draw_builtins.cpp) and the
+// tilemap cell built-ins (cells, sizes, masks, positions) with the cell-word built-ins. Cell word: bits 0-18 tile index (0 = empty), bit 28
 // mirror, 29 flip, 30 rotate. Cells are stored as given; only the tile-count checks mask them.
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include "world/instance.h"
 #include "world/layer_builtin_args.h"
 #include "world/layer_builtins.h"
-#include "world/world_hooks.h"
 
 namespace {
 #define COUNT_OR_RETURN(n, text) \
@@ -31,11 +30,6 @@ CRoomLayerTilemap* TilemapArg(const RValue* args, int argc, const char* name, CR
     auto* tm = Layer_ElementArg<CRoomLayerTilemap>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILEMAP, outLayer);
     if (!tm && name) DebugConsole()->Output("%s() - couldn't find specified tilemap\n", name);
     return tm;
-}
-
-double InstanceDepth(CInstance* self) {
-    CInstance* inst = Instance_Of(self);
-    return inst ? inst->depth : 0.0;
 }
 
 // Pixel to cell: false when the tilemap is missing, corrupted or has no tile set (each reported), or
@@ -146,39 +140,6 @@ QD_BUILTIN(F_LayerTilemapGetId) {
     }
     CRoomLayerElement* e = l->name ? Layer_FindElementByName(l, l->name) : nullptr;
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, e->id);
-}
-
-QD_BUILTIN(F_DrawTile) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(5, "draw_tile() - wrong number of arguments");
-    const int32_t tileset = BuiltinArgs{args, argc}.Int();
-    LayerTilesetInfo ts;
-    if (!Tileset(tileset, &ts)) {
-        DebugConsole()->Output("draw_tile() - couldn't find specified tilemap\n");
-        return;
-    }
-    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
-    if ((data & kIndexMask) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
-        DebugConsole()->Output("draw_tile() - tile index outside tile set count\n");
-        return;
-    }
-    if (World_Hooks().drawTile)
-        World_Hooks().drawTile(tileset, data, BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Float(),
-                                  BuiltinArgs{args, argc}.At(4).Float(), float(InstanceDepth(self)));
-}
-
-QD_BUILTIN(F_DrawTilemap) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(3, "draw_tilemap() - wrong number of arguments");
-    CRoomLayerTilemap* tm = TilemapArg(args, argc, "draw_tilemap");
-    if (!tm) return;
-    if (!tm->cells) {
-        Error_Show("draw_tilemap() - tilemap element corrupted", false);
-        return;
-    }
-    if (World_Hooks().drawTilemap)
-        World_Hooks().drawTilemap(tm, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(),
-                                     float(InstanceDepth(self)));
 }
 
 // ---- cells ----
@@ -423,18 +384,11 @@ const BuiltinRow kTilemaps[] = {
     {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3, 1},
     {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3, 1},
     {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3, 1},
-    {"draw_tilemap", F_DrawTilemap, 3, 1},
     {"tilemap_set", F_TilemapSet, 4, 1},
     {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4, 1},
-    {"draw_tile", F_DrawTile, 5, 1},
     {"layer_tilemap_create", F_LayerTilemapCreate, 6, 1},
 };
 }  // namespace
 
 std::span<const BuiltinRow> LayerBuiltins_Tilemaps() { return kTilemaps; }
 
-void LayerFunctions_Register() {
-    Function_AddRows(LayerBuiltins_Layers());
-    Function_AddRows(LayerBuiltins_Elements());
-    Function_AddRows(LayerBuiltins_Tilemaps());
-}

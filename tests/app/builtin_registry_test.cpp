@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "core/function_registry.h"
 #include "draw/fn_camera.h"
+#include "engine/builtin_families.h"
 #include "runner/gen8_header.h"
 #include "runner/shell_state.h"
 

@@ -36,9 +36,6 @@ const std::vector<std::string> kKeptAcrossResets = {
     // Texts longer than a string holds inline are made on the heap at process start: after the reset
     // the same texts lie at other addresses.
     "g_Interaction",
-    // The asset file's chunk-reader table keeps the reader start-up puts in (the SCPT one); the rest of
-    // the asset file's state is made anew.
-    "g_Asset",
     // The key and mouse state comes back with the identity key map that start-up gives it (a process
     // that has not started yet has none).
     "g_IO",

@@ -731,7 +731,6 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     Run_FreeState();
     Console_Configure(ConsoleSettings{});
     Runner_SetHeadless(false);
-    testsupport::ResetStartupSlots();
     testsupport::ResetCoreRegistries();
     fs::remove(out);
 }

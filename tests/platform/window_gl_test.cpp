@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/input_install.h"
+#include "gfx/device.h"
 #include "platform/window/platform_window.h"
 #include "core/run_state.h"
 #include "core/runner_flags.h"
@@ -43,8 +43,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(PlatformWindow_Init(false)) << SDL_GetError(); }
     static void TearDownTestSuite() { PlatformWindow_Shutdown(); }
     void SetUp() override {
-        // The pump hands its messages to the window procedure, which feeds the input state.
-        App_InstallInput();
         Input_ResetState();
         IO_Init();
         UpdateInputState();
@@ -297,23 +295,23 @@ TEST_F(WindowTest, PumpOnAWorkerThreadDoesNothing) {
 TEST_F(WindowTest, SizeMessagesAndWheel) {
     MainWindowState& s = g_MainWindow;
     s.skipFirstSize = 1;
-    s.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     s.sizeChanged = 0;
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(800, 600));
     EXPECT_EQ(s.sizeChanged, 0);  // the process's first size message is swallowed
     Win32_MainWindowProc(WM_SIZE, SIZE_MAXIMIZED, PackPoint(1280, 996));
     EXPECT_EQ(s.sizeChanged, 1);
     EXPECT_EQ(s.pendingWidth, 1280);
-    EXPECT_EQ(s.displayResetCountdown, 10);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, 0);
     EXPECT_EQ(s.pendingWidth, -1);
     EXPECT_EQ(s.pendingHeight, -1);
-    s.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     Win32_MainWindowProc(WM_SIZING, 0, 0);
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(700, 500));
-    EXPECT_EQ(s.displayResetCountdown, 0);  // ignored while dragging
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);  // ignored while dragging
     Win32_MainWindowProc(WM_EXITSIZEMOVE, 0, 0);
-    EXPECT_EQ(s.displayResetCountdown, 10);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     EXPECT_EQ(s.inSizeMove, 0);
 
     Step();

@@ -25,7 +25,6 @@ class AssetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoaderRegistries::Install();
-        ChunkReader_ResetAll();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
         CommandLine_State().settings = StartupSettings{};
@@ -33,8 +32,6 @@ protected:
     void TearDown() override {
         DebugConsole() = saved_;
         UnloadGameData();
-        ChunkReader_ResetAll();
-        TKLFamily_ResetAll();
         LoaderRegistries::Release();
     }
     CaptureConsole debug_;
@@ -132,14 +129,14 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     int formatSeenByBuiltins = 0;
     static int* seen;
     seen = &formatSeenByBuiltins;
-    TKLFamily_Set(TKL_GAME, [] { *seen = Runner_HeaderFormat(); });
-    ASSERT_TRUE(LoadBoth(w.Build()));
+    void (*families)() = [] { *seen = Runner_HeaderFormat(); };
+    ASSERT_TRUE(LoadBoth(w.Build(), AssetFile_ShellReaders(), families));
     EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
     EXPECT_EQ(Runner_HeaderFormat(), 700);
     EXPECT_STREQ(Runner_GeneralHeader().gameName, "Legacy");
     // A GEN8 header is the newer format from the start.
     AssetWriter n;
-    ASSERT_TRUE(LoadBoth(n.Build()));
+    ASSERT_TRUE(LoadBoth(n.Build(), AssetFile_ShellReaders(), families));
     EXPECT_EQ(formatSeenByBuiltins, 800);
     EXPECT_EQ(Runner_HeaderFormat(), 800);
 }
@@ -357,16 +354,20 @@ TEST_F(AssetFileTest, UnknownChunkFailsTheLoadButTheWalkGoesOn) {
 TEST_F(AssetFileTest, KnownChunksWithoutReaderPassAndSameTagRunsTwiceInOrder) {
     static std::vector<uint32_t> seen;
     seen.clear();
-    ChunkReader_Set(asset::kTagSPRT, [](const ChunkContext& c) {
-        seen.push_back(asset::LoadU32(c.body));
-        return true;
-    });
+    // This layer's table with a reader for SPRT.
+    const ChunkReaderTable shell = AssetFile_ShellReaders();
+    std::vector<ChunkReaderEntry> readers(shell.entries, shell.entries + shell.count);
+    for (ChunkReaderEntry& e : readers)
+        if (e.tag == asset::kTagSPRT) e.reader = [](const ChunkContext& c) {
+                seen.push_back(asset::LoadU32(c.body));
+                return true;
+            };
     AssetWriter w;
     w.AddChunk("SPRT").U32(1);
-    w.AddChunk("ROOM").U32(5);  // known, no reader yet
+    w.AddChunk("ROOM").U32(5);  // known, no reader in this table
     w.AddChunk("SPRT").U32(2);
     w.AddChunk("SPRT");          // empty bodies are passed over
-    ASSERT_TRUE(LoadBoth(w.Build()));
+    ASSERT_TRUE(LoadBoth(w.Build(), ChunkReaderTable{readers.data(), readers.size()}));
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
 }
 

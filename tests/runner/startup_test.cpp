@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "bytecode/lib/bytecode_asm.h"
 #include "core/code.h"
 #include "core/console.h"
@@ -38,7 +39,6 @@ namespace fs = std::filesystem;
 using asset_test::CaptureConsole;
 
 namespace {
-std::vector<std::string> g_Trace;
 QD_BUILTIN(Noop) {}
 
 // A game whose one script was written by the bytecode assembler: it reads x, pushes a string and
@@ -84,17 +84,12 @@ protected:
         QuietConsole() = &quiet;
         DebugConsole() = &main;
         Runner_SetHeadless(true);
-        testsupport::ResetLoaderReaders();
-        testsupport::ResetStartupSlots();
-        TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
     void TearDown() override {
         Run_SetRunningState(0);
         ReleaseAllSubsystems();
         Run_FreeState();
         LoadGame_ResetProcess();
-        TKLFamily_ResetAll();
-        testsupport::ResetLoaderReaders();
         MainConsole() = savedMain;
         QuietConsole() = savedQuiet;
         DebugConsole() = savedDebug;
@@ -230,16 +225,20 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
     CaptureConsole quiet;
     tagIConsole* saved = QuietConsole();
     QuietConsole() = &quiet;
-    TKLFamily_ResetAll();
-    TKLFamily_Set(TKL_LAYERS, [] { g_Trace.push_back("layers"); });
-    TKLFamily_Set(TKL_HIGHSCORE, [] { g_Trace.push_back("highscore"); });
-    TKLFamily_Set(TKL_VERTEX, [] { g_Trace.push_back("vertex"); });
-    g_Trace.clear();
+    Function_FreeAll();
     InitTKLFunctions();
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"highscore", "vertex", "layers"}));
+    // The families in their order: the game's, the drawing's, the data structures', the layers' last.
+    int32_t game = -1, graphic = -1, ds = -1, layers = -1;
+    ASSERT_TRUE(Function_Find("room_goto", &game));
+    ASSERT_TRUE(Function_Find("draw_sprite", &graphic));
+    ASSERT_TRUE(Function_Find("ds_list_create", &ds));
+    ASSERT_TRUE(Function_Find("layer_create", &layers));
+    EXPECT_LT(game, graphic);
+    EXPECT_LT(graphic, ds);
+    EXPECT_LT(ds, layers);
     EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
     EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
-    TKLFamily_ResetAll();
+    Function_FreeAll();
     QuietConsole() = saved;
 
 

@@ -38,11 +38,13 @@ struct LoaderRegistries {
     }
 };
 
-// Copies the file into the loader's heap and runs both passes.
-inline bool LoadBoth(const std::vector<uint8_t>& file) {
+// Copies the file into the loader's heap and runs both passes: pass 2 with the given readers (by default
+// this layer's own), the families registered by `families` (none by default).
+inline bool LoadBoth(const std::vector<uint8_t>& file, ChunkReaderTable readers = AssetFile_ShellReaders(),
+                     void (*families)() = nullptr) {
     if (!GameData_SetFromMemory(file.data(), file.size())) return false;
-    const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size());
-    const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size());
+    const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size(), families);
+    const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size(), readers);
     return pass1 && pass2;
 }
 

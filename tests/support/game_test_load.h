@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "app/app.h"
 #include "assets/sprite_table.h"
 #include "core/compiled_link.h"
@@ -99,5 +100,4 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 inline void GameTest_Unload() {
     LoadGame_Hooks().compiledReset = Game_ResetState;  // as the program's wiring has it
     Program_ResetState();
-    testsupport::ResetStartupSlots();
 }

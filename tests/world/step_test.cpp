@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/game_load.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "runner/dialogs.h"
@@ -190,12 +191,11 @@ TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
     EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
 }
 
-TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
+TEST(WorldInstall, TheStartUpWiresTheReadersAndTheInstanceWorld) {
     World_Install();
-    EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
-    EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
+    EXPECT_EQ(Engine_ChunkReader(asset::kTagOBJT), &Object_Load);
+    EXPECT_EQ(Engine_ChunkReader(asset::kTagROOM), &Room_Load);
     EXPECT_NE(Instance_World(), nullptr);
-    ChunkReader_ResetAll();
     Instance_SetWorld(nullptr);
 }
 }  // namespace

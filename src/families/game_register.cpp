@@ -1,6 +1,11 @@
 // The game family: every built-in of instances, collisions, motion, motion planning, rooms and the
-// game, in the family's registration order (scripts' function indices follow it).
+// game, in the family's registration order (scripts' function indices follow it). Its rows are the
+// world's, with the motion grids' drawing (draw) and the saved game's (composed of world and input).
+#include "families/game_register.h"
+
 #include "core/function_registry.h"
+#include "draw/world_draw_builtins.h"
+#include "families/saved_game.h"
 #include "io/unzip.h"
 #include "world/builtins.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/function_registry.h"
 #include "support/world_fixture.h"
+#include "families/game_register.h"
 #include "world/builtins.h"
 
 namespace {
