@@ -147,7 +147,7 @@ int WinMain(int argc, char** argv) {
         const bool launchedByPlayer = Runner_LaunchedByPlayer();
         Program_ResetState();
         CommandLine_Restore(commandLine);
-        Runner_LaunchedByPlayer() = launchedByPlayer;
+        Runner_SetLaunchedByPlayer(launchedByPlayer);
         MessagePump_SetMainThread();
         args = std::move(next);
     }
