@@ -1,5 +1,6 @@
 #include "world/run_values.h"
 
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 
@@ -52,7 +53,7 @@ void Run_SetViewCurrent(int32_t view) { g_values.viewCurrent = view; }
 
 void RunValues_ResetState() {
     for (Panel& p : g_values.panels) MemoryManager_Free(p.caption);
-    g_values = RunValues{};
+    State_MakeFresh(&g_values);
 }
 
 void RunValues_Start() {
