@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,16 +55,21 @@ bool g_Started = false;
 
 // Game code may loop for ever (that is the game's own doing, not a fault): the interpreter calls the
 // message pump every 4096 branches, and past a budget of calls per input the harness stops the input
-// as it stops an exit.
+// as it stops an exit. Code whose every step is costly (a throw caught and thrown again) reaches few
+// pumps, so the input's time is bounded too.
 constexpr int kPumpBudget = 400;
+constexpr auto kTimeBudget = std::chrono::seconds(2);
 int g_Pumps = 0;
+std::chrono::steady_clock::time_point g_InputStart;
 void (*g_ProgramPump)() = nullptr;
 void BudgetedPump() {
-    if (++g_Pumps > kPumpBudget && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    const bool spent = ++g_Pumps > kPumpBudget || std::chrono::steady_clock::now() - g_InputStart > kTimeBudget;
+    if (spent && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
     if (g_ProgramPump) g_ProgramPump();
 }
 void InstallPump() {
     g_Pumps = 0;
+    g_InputStart = std::chrono::steady_clock::now();
     if (g_VMHooks.processMessages == BudgetedPump) return;
     g_ProgramPump = g_VMHooks.processMessages;
     g_VMHooks.processMessages = BudgetedPump;
