@@ -23,55 +23,43 @@ void RegisterHighScore() {
     HighScore_Clear();
     HighScore_LoadDefault();
 }
-
-
-void RegisterGraphic() {
-    GraphicFunctions_Register();
-    TileFunctions_Register();
-}
-
-// The platform family: the rows of its table that are built, in order, then the special built-ins of the
-// script-object runtime.
-void RegisterQuendar() {
-    PlatformDisplayFunctions_Register();
-    ScriptObject_RegisterSpecials();
-}
-
-
-struct FamilyGroup {
-    const char* label;
-    void (*families[3])();  // in order; null past the last
-};
-
-// The families in registration order, as linit.c lists its libraries.
-const FamilyGroup kFamilies[] = {
-    {"HighScore..", {RegisterHighScore}},
-    {"Game..", {GameFunctions_Register}},
-    {"Math..", {MathFunctions_Register}},
-    {"Graphic..", {RegisterGraphic}},
-    {"Action..", {}},
-    {"File..", {}},
-    {"Resource..", {ResourceFunctions_Register}},
-    {"Interaction..", {InteractionFunctions_Register}},
-    {"3D..", {}},
-    {"Particle..", {ParticleFunctions_Register}},
-    {"Misc..", {MiscFunctions_Register}},
-    {"DS..", {DSFunctions_Register}},
-    {"Sound..", {}},
-    {"Physics..", {}},
-    {"Gamepad..", {GamepadFunctions_Register}},
-    {"Buffers..", {}},  // buffers and vertex buffers
-    {"Networking..", {}},
-    {"Shaders..", {}},  // shaders, vertex formats, Steam, push notifications
-    {"Quendar..", {RegisterQuendar, LayerFunctions_Register}},  // the platform family, Windows 8, layers
-};
 }  // namespace
 
+// Each group's label, then its families in order; a group with no family built yet logs its label alone.
 void InitTKLFunctions() {
-    for (const FamilyGroup& g : kFamilies) {
-        QuietConsole()->Output("%s", g.label);
-        for (void (*family)() : g.families)
-            if (family) family();
-    }
+    auto group = [](const char* label) { QuietConsole()->Output("%s", label); };
+    group("HighScore..");
+    RegisterHighScore();
+    group("Game..");
+    GameFunctions_Register();
+    group("Math..");
+    MathFunctions_Register();
+    group("Graphic..");
+    GraphicFunctions_Register();
+    TileFunctions_Register();
+    group("Action..");
+    group("File..");
+    group("Resource..");
+    ResourceFunctions_Register();
+    group("Interaction..");
+    InteractionFunctions_Register();
+    group("3D..");
+    group("Particle..");
+    ParticleFunctions_Register();
+    group("Misc..");
+    MiscFunctions_Register();
+    group("DS..");
+    DSFunctions_Register();
+    group("Sound..");
+    group("Physics..");
+    group("Gamepad..");
+    GamepadFunctions_Register();
+    group("Buffers..");  // buffers and vertex buffers
+    group("Networking..");
+    group("Shaders..");  // shaders, vertex formats, Steam, push notifications
+    group("Quendar..");  // the platform family, Windows 8, layers
+    PlatformDisplayFunctions_Register();
+    ScriptObject_RegisterSpecials();
+    LayerFunctions_Register();
     QuietConsole()->Output("Fini\n");
 }

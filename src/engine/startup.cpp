@@ -121,7 +121,9 @@ bool Runner_StartUp() {
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
 
     QuietConsole()->Output("Get Resolution\n");
-    ScanHeaderChunks(GameData_Data(), GameData_Size(), InitTKLFunctions);
+    ScanHeaderChunks(GameData_Data(), GameData_Size());
+    QuietConsole()->Output("InitTKLFunctions\n");
+    InitTKLFunctions();
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = Runner_NewerMode();

@@ -321,22 +321,19 @@ bool AssetFile_ReadGLOB(const ChunkContext& c) { return ReadGLOB(c); }
 bool AssetFile_ReadTPAG(const ChunkContext& c) { return ReadTPAG(c); }
 
 // ---- pass 1 ---------------------------------------------------------------------------------------
-bool ScanHeaderChunks(uint8_t* data, uint32_t size, void (*registerFamilies)()) {
+bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
     ResetTables();
     if (!AssetFile_ContainerHolds(data, size)) {
         g_Asset.pass1Failed = true;
         return false;
     }
     LocateCode(data, size);
-    bool ok = ForEachChunk(data, size, [registerFamilies](const ChunkContext& c) {
+    bool ok = ForEachChunk(data, size, [](const ChunkContext& c) {
         if (c.length == 0) return true;
         switch (c.tag) {
             case kTagGEN7: case kTagGEN8: case kTagGENL:
                 QuietConsole()->Output("Get Header Information\n");
-                if (!ScanGeneralHeader(c)) return false;
-                QuietConsole()->Output("InitTKLFunctions\n");
-                if (registerFamilies) registerFamilies();
-                return true;
+                return ScanGeneralHeader(c);
             case kTagCODE:
                 QuietConsole()->Output("Code_Load()\n");
                 return ReadCodeTable(c);

@@ -85,9 +85,9 @@ bool AssetFile_ContainerHolds(const uint8_t* data, size_t size);
 // This layer's own readers, every other tag known with no reader (what its tests read with).
 ChunkReaderTable AssetFile_ShellReaders();
 // Pass 1 over GEN8/GEN7/GENL, CODE, STRG, VARI. False when the container does not hold or a body is
-// malformed (the failure is kept, and pass 2 then fails too). registerFamilies (the engine's
-// InitTKLFunctions; null: none) is called back once the header is read, before the names are bound.
-bool ScanHeaderChunks(uint8_t* data, uint32_t size, void (*registerFamilies)() = nullptr);
+// malformed (the failure is kept, and pass 2 then fails too). The engine registers the built-ins after it,
+// for the header it read and before pass 2 binds the names.
+bool ScanHeaderChunks(uint8_t* data, uint32_t size);
 // Pass 2 with a reader table; false with no data, a broken container, a tag the table does not know, a
 // malformed body or a failure kept from pass 1. The game's load (engine) runs its two halves with its own
 // set-up between them: the options and language reset, then the walk over the chunks (`walked` says

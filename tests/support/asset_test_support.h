@@ -43,7 +43,8 @@ struct LoaderRegistries {
 inline bool LoadBoth(const std::vector<uint8_t>& file, ChunkReaderTable readers = AssetFile_ShellReaders(),
                      void (*families)() = nullptr) {
     if (!GameData_SetFromMemory(file.data(), file.size())) return false;
-    const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size(), families);
+    const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size());
+    if (families) families();
     const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size(), readers);
     return pass1 && pass2;
 }
