@@ -6,7 +6,7 @@
 #include "core/function_registry.h"
 
 namespace {
-[[gnu::noinline]] void Add3(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+[[gnu::noinline]] QD_BUILTIN(Add3) {
     result.kind = VALUE_REAL;
     result.val = args[0].val + args[1].val + args[2].val;
 }

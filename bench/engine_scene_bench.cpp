@@ -214,10 +214,10 @@ void FillLink(CompiledLinkRecord* r) {
 
 FrameCounter* g_Counter = nullptr;
 int32_t g_GameEnd = -1;
-void (*g_MiscFamily)() = nullptr;
 
-void F_BunnymarkFrame(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+QD_BUILTIN(F_BunnymarkFrame) {
     if (!g_Counter->Tick()) return;
+    if (g_GameEnd < 0) Function_Find("game_end", &g_GameEnd);
     BuiltinHandler end = nullptr;
     Function_Get(g_GameEnd, nullptr, &end, nullptr, nullptr);
     if (end) end(result, self, other, 0, nullptr);
@@ -232,12 +232,8 @@ int RunOurs() {
     }
     App_Install();
     LoadGame_Hooks().compiledLinkFill = FillLink;
-    g_MiscFamily = TKLFamily_Get(TKL_MISC);
-    TKLFamily_Set(TKL_MISC, [] {
-        if (g_MiscFamily) g_MiscFamily();
-        Function_Add("bunnymark_frame", F_BunnymarkFrame, 0, 0);
-        Function_Find("game_end", &g_GameEnd);
-    });
+    // The scene's own built-in, known before the program's families are registered.
+    Function_Add("bunnymark_frame", F_BunnymarkFrame, 0, 0);
     static FrameCounter counter;
     g_Counter = &counter;
     char program[] = "bench_engine_scene";

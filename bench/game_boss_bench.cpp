@@ -23,6 +23,7 @@
 #include "world/instance.h"
 #include "world/room.h"
 #include "engine/game_step.h"
+#include "world/run_values.h"
 
 namespace {
 constexpr int32_t kPlayer = 2, kDroneProj = 23, kBossHead = 24, kBossHand = 25;
@@ -58,7 +59,7 @@ struct Game {
     Game() {
         MemoryManager_EnablePools();
         App_Install();
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         CommandLine_State().gameFilePath.clear();  // no game file: the game built into the program
         MainConsole() = DebugConsole() = QuietConsole() = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
         Runner_InitRuntime();
@@ -97,7 +98,7 @@ void BM_BossFightStep(benchmark::State& state) {
     Tend(player);
     DoAStep();
     SetX(player, head->x + 94, head->y + 40);  // under the right hand
-    g_RunState.drawEventsEnabled = state.range(0) != 0;
+    Run_SetDrawEventsEnabled(state.range(0) != 0);
     int64_t n = 0;
     for (auto _ : state) {
         if ((++n & 63) == 0) {
@@ -107,7 +108,7 @@ void BM_BossFightStep(benchmark::State& state) {
         }
         DoAStep();
     }
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     state.counters["hands"] = double(All(kBossHand).size());
     state.counters["boss_state"] = Game_Real(*Game_SelfVar(head, gamevar::state));
 }
@@ -122,9 +123,9 @@ void BM_EmptyRoomStep(benchmark::State& state) {
     SwitchRoom(game.emptyRoom);
     int instances = 0;
     for (CInstance* i = Room_Running()->activeInstances.first; i; i = i->listNext) ++instances;
-    g_RunState.drawEventsEnabled = state.range(0) != 0;
+    Run_SetDrawEventsEnabled(state.range(0) != 0);
     for (auto _ : state) DoAStep();
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     state.counters["instances"] = instances;
 }
 BENCHMARK(BM_EmptyRoomStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -38,13 +38,13 @@ void StartRun(bool collector) {
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
     g_roots.young.clear();
-    GC_Roots() = &g_roots;
+    GC_SetRoots(&g_roots);
     GC_Init(collector ? GC_INFO_FLAG_SCRIPT_OBJECTS : 0);
 }
 
 void EndRun() {
     GC_SetBackground(false);
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
     GC_WaitAndTakeBack();
     GC_FinalPass();
     GC_Init(0);
@@ -68,7 +68,7 @@ void BuildLiveSet() {
         prev = o;
     }
     // Reachable from the global object (generation 3), as a game keeps its long-lived data.
-    Variable_GlobalObject() = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(0, VALUE_UNSET, false));
     GC_AdoptGlobalObject(Variable_GlobalObject());
     Variable_GlobalObject()->AddObject("holder", holder, PROPERTY_ALL);
 }

@@ -13,6 +13,7 @@
 #include "core/runner_flags.h"
 #include "core/value.h"
 #include "runner/gen8_header.h"
+#include "draw/world_draw_builtins.h"
 #include "world/layers.h"
 #include "world/room.h"
 
@@ -22,7 +23,7 @@ constexpr int kReads = 1000000;
 
 void BM_TilemapGetRegistry(benchmark::State& state) {
     MemoryManager_EnablePools();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     GeneralHeader_State().newerMode = true;
     static bool registered = false;
     if (!registered) {

@@ -40,9 +40,9 @@ struct Scene {
 Scene& World() {
     static Scene scene = [] {
         MemoryManager_EnablePools();
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         GeneralHeader_State().newerMode = true;  // the collision tree is on
-        Instance_World() = World_InstanceWorld();
+        Instance_SetWorld(World_InstanceWorld());
         CSprite* sprite = Sprite_Get(Sprite_CreateEmpty());  // sprite 0: a 16 x 16 box
         sprite->bboxRight = sprite->bboxBottom = 15;
         sprite->width = sprite->height = 16;

@@ -70,8 +70,8 @@ BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
 // One object with no events and one room with its definitions; the game starts in it.
 void BM_RoomStartFromDefinitions(benchmark::State& state) {
     MemoryManager_EnablePools();
-    Runner_Headless() = true;
-    Instance_World() = World_InstanceWorld();
+    Runner_SetHeadless(true);
+    Instance_SetWorld(World_InstanceWorld());
     for (auto _ : state) {
         state.PauseTiming();
         Object_Init();

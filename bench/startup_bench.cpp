@@ -32,7 +32,6 @@
 #include "engine/startup.h"
 
 namespace {
-void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 // About 100 KB: 300 code entries that each read a variable and call a built-in, 600 strings,
 // 300 variables, 300 scripts and 500 texture-page items.
@@ -68,9 +67,8 @@ const std::string& GameFile() {
 struct Quiet {
     DummyConsole dummy;
     Quiet() {
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         MainConsole() = DebugConsole() = QuietConsole() = &dummy;
-        TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
     }
 };
 

@@ -20,6 +20,7 @@
 #include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "families/saved_game.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/instance_world.h"
@@ -33,9 +34,9 @@
 namespace {
 void SetUpWorld(int instances, int layers) {
     MemoryManager_EnablePools();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     GeneralHeader_State().newerMode = true;
-    Instance_World() = World_InstanceWorld();
+    Instance_SetWorld(World_InstanceWorld());
     Variable_InitTables(0, 0);
     if (BuiltinVariable_Count() == 0) Variable_BuiltIn_Init();
     Object_Init();
@@ -112,9 +113,9 @@ void BM_SaveLoad5000Instances10Layers(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         SaveBuffer out;
-        GameSave_Write(out);
+        SavedGame_Write(out);
         bytes = out.bytes.size();
-        if (!GameSave_Apply(out.bytes.data(), out.bytes.size())) state.SkipWithError("load refused");
+        if (!SavedGame_Apply(out.bytes.data(), out.bytes.size())) state.SkipWithError("load refused");
     }
     state.counters["bytes"] = double(bytes);
     TearDownWorld();

@@ -106,7 +106,7 @@ std::string Loop(char form, double n, const std::string& body) {
 // The method-style calls' object: a struct whose slot 0 is `total`, slot 1 the method `addv`, slot 2
 // `count`, slots 3-5 the method `addv2` and slots 6-8 the method `addhalf` in each constant form.
 RValue g_object;
-void MakeObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(MakeObject) {
     QDObjectBase* o = g_object.pObj;
     *o->GetSlot(0) = RValue(0.0);
     *o->GetSlot(2) = RValue(0.0);
@@ -121,7 +121,7 @@ struct Program {
 std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     g_VMHooks.stringTable = StringAt;
     g_VMHooks.scriptLookup = ScriptAt;
     g_tables.functions["bench_object"] = Function_Count();

@@ -33,16 +33,14 @@ CompiledFunctionEntry g_EmptyStep{"tkl_Object_oBench_Step_0", reinterpret_cast<v
 // One object with an empty compiled Step event, a running room, and `count` instances.
 int32_t SetUpWorld(int count) {
     MemoryManager_EnablePools();  // as the runner does at process start
-    Runner_Headless() = true;
-    Instance_World() = World_InstanceWorld();
+    Runner_SetHeadless(true);
+    Instance_SetWorld(World_InstanceWorld());
     Object_Init();
     const int32_t obj = Object_Add();
-    ObjectEventTable& steps = Object_Get(obj)->events[3];
-    steps.events = static_cast<CEvent**>(MemoryManager_Alloc(sizeof(CEvent*), __FILE__, __LINE__, true));
-    steps.count = 1;
-    steps.events[0] = new CEvent();
-    steps.events[0]->code = new CCode(-1, 0);
-    steps.events[0]->code->compiledEntry = &g_EmptyStep;
+    CEvent*& step = Object_Get(obj)->events[3].Slot(0);
+    step = new CEvent();
+    step->code = new CCode(-1, 0);
+    step->code->compiledEntry = &g_EmptyStep;
     Room_SetOrder({Room_Add()});
     Run_StartGame();
     for (int i = 0; i < count; ++i) Command_InstanceCreateDepth(obj, float(i % 640), float(i / 640), 0);

@@ -56,14 +56,17 @@ foreach(src ${QD_FUZZ_HARNESSES})
     list(APPEND corpora ${QD_FUZZ_SEED_OUT}/${QD_FUZZ_SEEDS_${name}})
   endif()
   list(APPEND corpora ${QD_FUZZ_DIR}/seeds/${name} ${QD_FUZZ_DIR}/reproducers/${name})
+  # What `make fuzz` gives the harness beside its own corpus (tests/fuzz/run_fuzzers.sh): one folder a
+  # line, so that a folder's name may hold any character but a line end. Written by the test build too,
+  # whose run_fuzzers test reads it.
+  list(JOIN corpora "\n" corpora_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpora "${corpora_lines}\n")
   if(RUNNER_FUZZ)
     add_executable(fuzz_${name} ${src})
     target_link_libraries(fuzz_${name} PRIVATE qd_fuzz_support)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_dependencies(fuzz_${name} fuzz_seeds)
-    # What `make fuzz` runs: the corpora of the harness, newest finds first.
-    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpora "${corpora}")
   else()
     add_executable(fuzz_${name}_replay ${src} ${QD_FUZZ_DIR}/replay_main.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE qd_fuzz_support)
@@ -78,6 +81,10 @@ foreach(src ${QD_FUZZ_HARNESSES})
 endforeach()
 
 if(NOT RUNNER_FUZZ)
+  # `make fuzz` hands every harness its seed folders and reproducers (the corpus lists above).
+  add_test(NAME fuzz_runner_corpora
+    COMMAND ${QD_FUZZ_DIR}/run_fuzzers_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(fuzz_runner_corpora PROPERTIES LABELS fuzz TIMEOUT 120)
   # Damaged copies of the e2e games run by the runner program: a seeded sample of 50 in every test run.
   add_executable(damaged_games ${QD_FUZZ_DIR}/damaged_games.cpp)
   set_target_properties(damaged_games PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

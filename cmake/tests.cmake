@@ -17,41 +17,15 @@ file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 # Files that keep a program of their own, besides those found by their content below, and why:
 # - game/game_enemies_test.cpp links the game built into the runner; the other game tests run
 #   without a built-in game and must not find one.
-set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp)
+# - engine/program_state_test.cpp compares the whole program's state with the state it had at its start:
+#   no other file's tests may have run in its process before it.
+set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp engine/program_state_test.cpp)
 
 set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
     QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
-# The test suites a file declares (TEST, TEST_F, TEST_P and typed tests), as a --gtest_filter pattern.
-# A parameterised suite's tests are named <prefix>/<suite>.<test>/<n>.
-function(qd_test_filter src out_filter out_suites)
-  file(READ ${src} text)
-  # Comments out, so that a TEST( in a comment does not count.
-  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
-  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\r\n]*\\([ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*"
-         uses "${text}")
-  set(patterns "")
-  set(suites "")
-  foreach(use ${uses})
-    string(REGEX MATCH "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\r\n]*\\([ \t\r\n]*([A-Za-z_][A-Za-z0-9_]*)$" _ "${use}")
-    set(kind ${CMAKE_MATCH_1})
-    set(suite ${CMAKE_MATCH_2})
-    list(APPEND suites ${suite})
-    if(kind STREQUAL "TEST" OR kind STREQUAL "TEST_F")
-      list(APPEND patterns "${suite}.*")
-    elseif(kind STREQUAL "TYPED_TEST")
-      list(APPEND patterns "${suite}.*" "${suite}/*")
-    else()
-      list(APPEND patterns "*/${suite}.*" "*/${suite}/*")
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES patterns)
-  list(REMOVE_DUPLICATES suites)
-  list(JOIN patterns ":" filter)
-  set(${out_filter} "${filter}" PARENT_SCOPE)
-  set(${out_suites} "${suites}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/test_filter.cmake)
 
 # The tests' own code is compiled without optimisation: under the sanitizers a test file's assertions
 # take twice as long to compile at -O1, and the work they check runs in the libraries, which keep -O1.
@@ -268,3 +242,18 @@ endforeach()
 if(TARGET game_game_enemies_test AND TARGET qd_game_asset)
   target_link_libraries(game_game_enemies_test PRIVATE qd_game_asset)
 endif()
+
+# The interpreter built by clang as well as gcc: the core library and the core tests that need nothing
+# above it, built by clang in a project of their own (tests/core/clang) under core_clang/ and run there.
+# Its build goes through ccache like this one's; --build-noclean keeps it incremental.
+find_program(QD_CLANG clang)
+find_program(QD_CLANGXX clang++)
+if(NOT QD_CLANG OR NOT QD_CLANGXX)
+  message(FATAL_ERROR "The test build needs clang and clang++ (scripts/setup.sh installs them)")
+endif()
+add_test(NAME core_clang
+  COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_SOURCE_DIR}/tests/core/clang ${CMAKE_BINARY_DIR}/core_clang
+          --build-generator ${CMAKE_GENERATOR} --build-noclean
+          --build-options -DCMAKE_C_COMPILER=${QD_CLANG} -DCMAKE_CXX_COMPILER=${QD_CLANGXX} -DCMAKE_BUILD_TYPE=Debug
+          --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure -j2)
+set_tests_properties(core_clang PROPERTIES LABELS "core;clang" TIMEOUT 1200)

@@ -9,12 +9,13 @@ packages=(
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
   libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
+  clang
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 luajit love)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-dev)
+  packages+=(libclang-rt-dev)
 fi
 
 missing=()

@@ -4,21 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/audio_install.h"
 #include "app/collector_roots.h"
-#include "app/commands_install.h"
-#include "app/draw_install.h"
 #include "app/game_install.h"
 #include "app/graphics_hooks.h"
-#include "app/input_install.h"
-#include "app/interaction_install.h"
-#include "app/layers_install.h"
-#include "app/particle_install.h"
-#include "app/resource_install.h"
-#include "app/surfaces_install.h"
-#include "app/room_draw_install.h"
-#include "app/variables_install.h"
-#include "app/world_links.h"
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/gc.h"
@@ -46,6 +34,7 @@
 #include "engine/frame_loop.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "engine/startup.h"
 #include "engine/test_clock.h"
@@ -98,18 +87,6 @@ void InstallErrors() {
     h.postQuit = PostQuitToWindow;
 }
 
-// The built-in families of the script library, in the slots InitTKLFunctions walks.
-void InstallFamilies() {
-    TKLFamily_Set(TKL_MATH, MathFunctions_Register);
-    TKLFamily_Set(TKL_DS, DSFunctions_Register);
-    TKLFamily_Set(TKL_BUFFERS, FunctionBuffer_Register);
-}
-
-// Graphics: what the present reads of the frame pacing.
-void InstallGraphics() {
-    App_InstallGraphicsHooks();
-}
-
 // The clock's sleeps keep the window answering.
 void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
 }  // namespace
@@ -118,23 +95,10 @@ void App_Install() {
     OS_InstallTerminationSignals();
     InstallInterpreter();
     InstallErrors();
-    InstallFamilies();
-    InstallGraphics();
     InstallTiming();
-    App_InstallInput();
-    App_InstallDraw();
-    App_InstallParticles();  // after the draw road: it chains the run's pre-initialisation
-    App_InstallResources();
-    App_InstallAudio();
-    App_InstallSurfaces();
-    World_Install();  // object and room chunks, the game family
-    App_InstallLayers();
-    App_LinkWorld();
+    App_InstallGraphicsHooks();  // the debug overlay draws through the vertex batch
+    World_Install();  // the instance world the interpreter walks
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
-    App_InstallCommands();  // the run commands' lists, grids, sprite sizes and grid drawing
-    App_InstallVariables();  // after the world: the misc family and the variables' services
-    App_InstallRoomDraw();
-    App_InstallInteraction();  // after the world: it joins the asynchronous phase
     App_InstallGame();
     TestClock_InstallFromEnvironment();
     TestScreenshot_InstallFromEnvironment();

@@ -15,12 +15,6 @@ void VisitList(const InstanceList& list, GCRootSource::ObjectVisitor visit, void
     for (CInstance* inst = list.first; inst; inst = inst->listNext) visit(inst, ctx);
 }
 
-template <typename T>
-void VisitTable(const DsIndexTable<T>& table, DsValueVisitor visit, void* ctx) {
-    for (int32_t i = 0; i < table.count; ++i)
-        if (T* ds = table.slots[i]) ds->VisitValues(visit, ctx);
-}
-
 class WorldRoots final : public GCRootSource {
 public:
     bool RoomRunning() override { return Room_Running() != nullptr; }
@@ -53,12 +47,7 @@ public:
             f->visit(value, f->ctx);
         };
         DsMutexHold hold;
-        VisitTable(DS_MapTable(), each, &forward);
-        VisitTable(Ds_ListTable(), each, &forward);
-        VisitTable(DS_StackTable(), each, &forward);
-        VisitTable(DS_QueueTable(), each, &forward);
-        VisitTable(Ds_GridTable(), each, &forward);
-        VisitTable(DS_PriorityTable(), each, &forward);
+        DS_VisitAllValues(each, &forward);
     }
 };
 
@@ -66,5 +55,5 @@ WorldRoots g_Roots;
 }  // namespace
 
 void App_InstallCollectorRoots() {
-    GC_Roots() = &g_Roots;
+    GC_SetRoots(&g_Roots);
 }

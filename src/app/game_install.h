@@ -1,5 +1,5 @@
-// Start-up wiring of the compiled game: its link record (embedded asset file, names, bodies), the reset
-// of its scratch values at load, and the special built-ins of compiled code.
+// Start-up wiring of the compiled game: its link record (embedded asset file, names, bodies), its start
+// call-back, and the freeing of its structures with their instance.
 #pragma once
 
 void App_InstallGame();

@@ -4,22 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/window_ops.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
-#include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
-#include "gfx/texture_pages.h"
 #include "gfx/textures.h"
-#include "runner/asset_file.h"
-#include "runner/asset_format.h"
 #include "runner/debug_overlay.h"
-#include "engine/frame_loop.h"
-#include "engine/overlay_frame.h"
-#include "runner/gen8_header.h"
-#include "runner/window.h"
 
 namespace {
 // The overlay's 256 x 128 font image, laid out as its glyph table says: each character's 3 x 5 mark,
@@ -115,23 +105,5 @@ BatchOverlay g_Overlay;
 }  // namespace
 
 void App_InstallGraphicsHooks() {
-    Display_Hooks().displayResetCountdown = [] { return int(Runner_MainWindow().displayResetCountdown); };
-    Display_Hooks().setDisplayResetCountdown = [](int count) { Runner_MainWindow().displayResetCountdown = count; };
-    Display_Hooks().takeUserWindowSize = [](int32_t* w, int32_t* h) {
-        MainWindowState& mw = Runner_MainWindow();
-        if (!mw.sizeChanged) return false;
-        mw.sizeChanged = 0;
-        *w = mw.pendingWidth;
-        *h = mw.pendingHeight;
-        return true;
-    };
-    Display_Hooks().overlayInit = DebugOverlay_Init;
-    Display_Hooks().overlayBeginFrame = DebugOverlay_BeginFrame;
-    Display_Hooks().overlayDraw = Engine_DrawDebugOverlay;
-    // A version the reader does not know leaves the table empty; the load goes on either way.
-    ChunkReader_Set(asset::kTagEMBI, [](const ChunkContext& c) {
-        EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
-        return true;
-    });
     DebugOverlay_SetBatch(&g_Overlay);
 }

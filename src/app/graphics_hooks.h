@@ -1,7 +1,5 @@
-// The graphics back end joined to the runner shell: the
-// window's full-screen questions, the display-reset countdown and user sizes the back end reads, the
-// debug overlay drawn through the vertex batch, and texture pages and embedded images of the asset file.
+// The debug overlay's back end: the shell's overlay draws through the graphics' vertex batch.
 #pragma once
 
-// Fills every hook between the back end and the shell.
+// Gives the overlay its batch.
 void App_InstallGraphicsHooks();

@@ -4,6 +4,6 @@
 #include "assets/sprite_table.h"
 
 void Assets_ResetState() {
-    Sprite_ClearTable();
+    Sprite_ResetState();
     Background_ClearTable();
 }

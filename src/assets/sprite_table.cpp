@@ -1,5 +1,6 @@
 // The sprite table, its name map, the SPRT chunk reader and the run-time table operations.
 #include "assets/sprite_table.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +20,6 @@
 #include "runner/save_area.h"
 
 namespace {
-SpriteHooks g_Hooks;
-QD_HOOKS_TABLE(g_Hooks);
 
 constexpr size_t kRoomBlock = 4096;
 
@@ -137,8 +136,6 @@ bool HasVectorExtension(const char* name) {
 
 }  // namespace
 
-SpriteHooks& Sprite_Hooks() { return g_Hooks; }
-
 // ---- the table -----------------------------------------------------------------------------------------------
 bool Sprite_Load(const ChunkContext& c) {
     const AssetView file(c.file, c.fileSize);
@@ -191,6 +188,12 @@ void Sprite_ClearTable() {
     FreeRoom();
 }
 
+void Sprite_ResetState() {
+    Sprite_ClearTable();
+    delete g_SpriteTable.nameMap;
+    State_MakeFresh(&g_SpriteTable);
+}
+
 void Sprite_InitTextures() {
     for (CSprite* s : g_SpriteTable.sprites)
         if (s) {
@@ -231,10 +234,6 @@ int32_t Sprite_FindByName(const char* name) {
     if (!name || !g_SpriteTable.nameMap) return -1;
     const int32_t* v = g_SpriteTable.nameMap->FindValue(name);
     return v ? *v : -1;
-}
-
-void Sprite_MarkInstanceBoxesDirty(int32_t index) {
-    if (g_Hooks.markInstanceBoxesDirty) g_Hooks.markInstanceBoxesDirty(index);
 }
 
 // ---- run-time sprites -------------------------------------------------------------------------------------
@@ -311,7 +310,6 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     const bool ok = s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
     Bind(index);
     EnterName(index);
-    Sprite_MarkInstanceBoxesDirty(index);
     return ok;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/hook_slots.h"
 
 class CSprite;
 class CSkeletonSprite;
@@ -17,6 +16,8 @@ struct ChunkContext;
 // fit the file; the slots read so far stay.
 bool Sprite_Load(const ChunkContext& chunk);
 // Deletes every sprite and name and empties the table and the name map (start of load pass 2).
+// The table emptied and its storage given back, as at process start.
+void Sprite_ResetState();
 void Sprite_ClearTable();
 // Textures and page items of every sprite (after the graphics device exists).
 void Sprite_InitTextures();
@@ -41,14 +42,3 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 bool Sprite_Assign(int32_t dest, int32_t source);
 bool Sprite_Delete(int32_t index);
 int32_t Sprite_Duplicate(int32_t index);
-// Marks dirty the boxes of the running room's instances that use the sprite (through the hooks).
-void Sprite_MarkInstanceBoxesDirty(int32_t index);
-
-// ---- what the sprites call in the world above them ------------------------------------------------
-#define QD_SPRITE_HOOKS(X)                                                                                  \
-    /* Marks dirty the boxes of the running room's instances (active or not) whose sprite is `sprite`. */ \
-    X(required, void, markInstanceBoxesDirty, (int32_t sprite))
-struct SpriteHooks {
-    QD_HOOK_SLOTS(SpriteHooks, QD_SPRITE_HOOKS)
-};
-SpriteHooks& Sprite_Hooks();

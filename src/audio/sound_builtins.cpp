@@ -6,57 +6,56 @@
 #include "core/value_convert.h"
 
 namespace {
-int32_t Id(RValue* a, int argc) { return QDGetInt32(a, 0, argc); }
 }  // namespace
 
-void F_SoundExists(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    const int32_t id = Id(a, argc);
+QD_BUILTIN(F_SoundExists) {
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     RValue_SetReal(&result, (NewAudioMode() ? Audio_Exists(id) : Sound_Exists(id)) ? 1 : 0);
 }
 
-void F_SoundGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    const int32_t id = Id(a, argc);
+QD_BUILTIN(F_SoundGetName) {
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     RValue_SetString(&result, NewAudioMode() ? Audio_GetName(id) : Sound_GetName(id));
 }
 
 // Kind and preload come from the legacy table in both modes.
-void F_SoundGetKind(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    const CSound* s = Sound_Get(Id(a, argc));
+QD_BUILTIN(F_SoundGetKind) {
+    const CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int());
     RValue_SetReal(&result, s ? s->kind : -1);
 }
 
-void F_SoundGetPreload(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    const CSound* s = Sound_Get(Id(a, argc));
+QD_BUILTIN(F_SoundGetPreload) {
+    const CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int());
     RValue_SetReal(&result, s ? s->preload : 0);
 }
 
 // In new-audio mode the legacy operations below do nothing and leave the result undefined.
-void F_SoundDiscard(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_SoundDiscard) {
     if (NewAudioMode()) return;
-    if (CSound* s = Sound_Get(Id(a, argc))) s->Discard();
+    if (CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int())) s->Discard();
 }
 
-void F_SoundRestore(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_SoundRestore) {
     if (NewAudioMode()) return;
-    if (CSound* s = Sound_Get(Id(a, argc))) s->LoadHardware();
+    if (CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int())) s->LoadHardware();
 }
 
-void F_SoundAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_SoundAdd) {
     if (NewAudioMode()) return;
-    RValue_SetReal(&result, Sound_Add(QDGetString(a, 0, argc), QDGetInt32(a, 1, argc), QDGetBool(a, 2, argc)));
+    RValue_SetReal(&result, Sound_Add(BuiltinArgs{args, argc}.Text(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Bool()));
 }
 
-void F_SoundReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_SoundReplace) {
     if (NewAudioMode()) return;
-    const int32_t id = Id(a, argc);
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     const bool done = Sound_Exists(id) &&
-                      Sound_Replace(id, QDGetString(a, 1, argc), QDGetInt32(a, 2, argc), QDGetBool(a, 3, argc));
+                      Sound_Replace(id, BuiltinArgs{args, argc}.At(1).Text(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Bool());
     RValue_SetReal(&result, done ? 1 : 0);
 }
 
-void F_SoundDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_SoundDelete) {
     if (NewAudioMode()) return;
-    const int32_t id = Id(a, argc);
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     if (!Sound_Exists(id)) {
         Error_Report("Trying to delete non-existing sound.", false);
         RValue_SetReal(&result, 0);

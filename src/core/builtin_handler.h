@@ -14,18 +14,20 @@ using BuiltinHandler = void (*)(RValue& result, CInstance* self, CInstance* othe
 // Declares or defines a handler with that signature: QD_BUILTIN(F_DrawSprite) { ... }
 #define QD_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
-// Reads a handler's arguments through the typed getters (QDGet*), in order: one getter call per argument,
-// so that the first wrong argument is the one reported (arguments of one call expression would be read in
-// no fixed order). At() moves to an index. The plain forms refuse an argument that was not given, as the
-// getters do; the forms taking a value read an argument that was not given as that value, for handlers
-// whose trailing arguments are optional. A real given where an integer or a float may be is converted here
-// exactly as the getter converts it, without the call.
+// The one reader of a handler's arguments (handlers never call the typed getters QDGet* themselves; the
+// reader is built on them). Read in order: one read per argument, so that the first wrong argument is the
+// one reported (arguments of one call expression would be read in no fixed order); At() moves to an
+// index, so BuiltinArgs{args, argc}.At(i).Int() reads one argument alone. The plain forms refuse an
+// argument that was not given, as the getters do; the forms taking a value read an argument that was not
+// given as that value, for handlers whose trailing arguments are optional. A real given where an integer
+// or a float may be is converted here exactly as the getter converts it, without the call.
 struct BuiltinArgs {
     const RValue* args;
     int argc;
     int next = 0;
 
-    bool Has() const { return next < argc; }  // the next argument was given
+    // The next argument was given (an index below 0 never is; argc is never negative).
+    bool Has() const { return static_cast<unsigned>(next) < static_cast<unsigned>(argc); }
     BuiltinArgs& At(int index) {
         next = index;
         return *this;
@@ -51,6 +53,11 @@ struct BuiltinArgs {
     bool Bool() { return QDGetBool(args, next++, argc); }
     intptr_t Ptr() { return QDGetPtrOrInt(args, next++, argc); }
     const char* Text() { return QDGetString(args, next++, argc); }
+    // The text, or "" where the argument was refused (for handlers that go on with an empty text).
+    const char* TextOrEmpty() {
+        const char* t = Text();
+        return t ? t : "";
+    }
 
     double Real(double absent) { return Has() ? Real() : (++next, absent); }
     float Float(float absent) { return Has() ? Float() : (++next, absent); }
@@ -62,7 +69,7 @@ struct BuiltinArgs {
 private:
     // The next argument when it was given as a real (it is then consumed).
     const RValue* GivenReal() {
-        if (next < argc && (args[next].kind & KIND_MASK) == VALUE_REAL) return &args[next++];
+        if (Has() && (args[next].kind & KIND_MASK) == VALUE_REAL) return &args[next++];
         return nullptr;
     }
 };

@@ -81,17 +81,17 @@ CCode::CCode(int32_t index, int32_t flag) : codeIndex(index) {
     kind = flag == 1 ? 2 : 1;
     if (index >= 0) {
         next = Code_ListHead();
-        Code_ListHead() = this;
-        ++Code_ListCount();
+        Code_SetListHead(this);
+        ++g_Code.listCount;
     }
 }
 
 CCode::~CCode() {
     if (codeIndex >= 0) {
-        for (CCode** p = &Code_ListHead(); *p; p = &(*p)->next) {
+        for (CCode** p = &g_Code.listHead; *p; p = &(*p)->next) {
             if (*p == this) {
                 *p = next;
-                --Code_ListCount();
+                --g_Code.listCount;
                 break;
             }
         }
@@ -133,7 +133,7 @@ void Code_FreeTable() {
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
     if (!Code_ExecutionEnabled()) return true;
-    Error_Flag() = false;
+    Error_SetFlag(false);
     if (code == nullptr || code->kind <= 0) return true;
     if (code->compiledEntry) {
         if (code->compiledEntry->function) code->compiledEntry->Event()(self, other);

@@ -70,12 +70,18 @@ struct CodeState {
     } table;
 };
 extern CodeState g_Code;
-inline auto& Code_ListHead() { return g_Code.listHead; }
-inline auto& Code_ListCount() { return g_Code.listCount; }
-inline auto& Code_Chunk() { return g_Code.chunk; }
-inline auto& Code_ExecutionEnabled() { return g_Code.executionEnabled; }
-inline auto& Code_CurrentArgs() { return g_Code.currentArgs; }
-inline auto& Code_CurrentArgCount() { return g_Code.currentArgCount; }
+inline CCode* Code_ListHead() { return g_Code.listHead; }
+inline void Code_SetListHead(CCode* value) { g_Code.listHead = value; }
+inline int32_t Code_ListCount() { return g_Code.listCount; }
+inline void Code_SetListCount(int32_t value) { g_Code.listCount = value; }
+inline const CodeChunkInfo* Code_Chunk() { return g_Code.chunk; }
+inline void Code_SetChunk(const CodeChunkInfo* value) { g_Code.chunk = value; }
+inline bool Code_ExecutionEnabled() { return g_Code.executionEnabled; }
+inline void Code_SetExecutionEnabled(bool value) { g_Code.executionEnabled = value; }
+inline RValue* Code_CurrentArgs() { return g_Code.currentArgs; }
+inline void Code_SetCurrentArgs(RValue* value) { g_Code.currentArgs = value; }
+inline int32_t Code_CurrentArgCount() { return g_Code.currentArgCount; }
+inline void Code_SetCurrentArgCount(int32_t value) { g_Code.currentArgCount = value; }
 
 
 // The code table of room instance creation and pre-create code (entries may be null).

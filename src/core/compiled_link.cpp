@@ -15,17 +15,17 @@ CompiledLinkRecord* CompiledLink_Load(CompiledLinkFillFn fill) {
     CompiledLink_Free();
     auto* rec = static_cast<CompiledLinkRecord*>(QD_ALLOC(sizeof(CompiledLinkRecord), true));
     if (fill) fill(rec);
-    CompiledLink_Record() = rec;
-    CompiledLink_Mode() = rec->functions != nullptr;
-    if (rec->stackTraceHead) CompiledLink_StackTraceHeadAddress() = rec->stackTraceHead;
+    CompiledLink_SetRecord(rec);
+    CompiledLink_SetMode(rec->functions != nullptr);
+    if (rec->stackTraceHead) CompiledLink_SetStackTraceHeadAddress(rec->stackTraceHead);
     return rec;
 }
 
 void CompiledLink_Free() {
     QD_FREE(CompiledLink_Record());
-    CompiledLink_Record() = nullptr;
-    CompiledLink_Mode() = false;
-    CompiledLink_StackTraceHeadAddress() = &g_StackTraceHead;
+    CompiledLink_SetRecord(nullptr);
+    CompiledLink_SetMode(false);
+    CompiledLink_SetStackTraceHeadAddress(&g_StackTraceHead);
 }
 
 const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex) {
@@ -72,7 +72,7 @@ const char* CompiledLink_ResolveNames() {
     return nullptr;
 }
 
-void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_DebugGetCallstack) {
     int32_t n = 0;
     for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous) ++n;
     RValue_ReleaseToUndefined(&result);

@@ -62,9 +62,12 @@ struct CompiledLinkState {
     StackTraceFrame** stackTraceHeadAddress = &g_StackTraceHead;
 };
 extern CompiledLinkState g_CompiledLinkState;
-inline auto& CompiledLink_Mode() { return g_CompiledLinkState.mode; }
-inline auto& CompiledLink_Record() { return g_CompiledLinkState.record; }
-inline auto& CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
+inline bool CompiledLink_Mode() { return g_CompiledLinkState.mode; }
+inline void CompiledLink_SetMode(bool value) { g_CompiledLinkState.mode = value; }
+inline CompiledLinkRecord* CompiledLink_Record() { return g_CompiledLinkState.record; }
+inline void CompiledLink_SetRecord(CompiledLinkRecord* value) { g_CompiledLinkState.record = value; }
+inline StackTraceFrame** CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
+inline void CompiledLink_SetStackTraceHeadAddress(StackTraceFrame** value) { g_CompiledLinkState.stackTraceHeadAddress = value; }
 
 // Load, step 1: allocate the record and fill it; keeps the entry count and the stack-trace head address.
 // Compiled mode is on when the record has a function table. Returns the record.
@@ -119,4 +122,4 @@ struct StackTraceScope {
 
 // Built-in debug_get_callstack (0 arguments): the stack-trace list as a one-row array, innermost first,
 // "name:line" (line + 1) or the bare name for frames without a line, then a final real 0.
-void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_DebugGetCallstack);

@@ -1,5 +1,6 @@
 #include "core/core_state.h"
 
+#include "core/c_random.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
@@ -23,5 +24,6 @@ void Core_ResetState() {
     Error_ResetState();
     VM_ResetState();
     Run_ResetRunSettings();
-    g_RunnerFlags = RunnerFlags{};
+    RunnerFlags_ResetState();
+    CRandom_Seed(1);  // the C library generator's state before any seeding
 }

@@ -19,9 +19,17 @@ ErrorHooks g_ErrorHooks;
 QD_HOOKS_TABLE(g_ErrorHooks);
 StackTraceFrame* g_StackTraceHead = nullptr;
 
-ErrorState g_Error;
-
 namespace {
+struct ErrorState {
+    bool fatalShown = false;
+    bool occurred = false;
+    bool flag = false;
+    bool captureMode = false;
+    ErrorEventContext context;
+    RefString* lastHolder = nullptr;  // error_last
+    std::string lastMessage;          // the message of the last report (before the header was added)
+};
+ErrorState g_Error;
 
 constexpr size_t kHeaderLimit = 32767;  // the header text is built in 32768 bytes
 constexpr size_t kMessageLimit = 1023;  // formatted messages are built in 1024 bytes
@@ -83,20 +91,31 @@ void Error_SetLastHolder(RefString* holder) {
 const char* Error_LastText() { return g_Error.lastHolder ? g_Error.lastHolder->text : nullptr; }
 const char* Error_LastMessage() { return g_Error.lastMessage.c_str(); }
 
+bool Error_FatalShown() { return g_Error.fatalShown; }
+void Error_ClearFatalShown() { g_Error.fatalShown = false; }
+bool Error_Occurred() { return g_Error.occurred; }
+void Error_SetOccurred(bool on) { g_Error.occurred = on; }
+bool Error_Flag() { return g_Error.flag; }
+void Error_SetFlag(bool on) { g_Error.flag = on; }
+bool Error_CaptureMode() { return g_Error.captureMode; }
+void Error_SetCaptureMode(bool on) { g_Error.captureMode = on; }
+const ErrorEventContext& Error_EventContext() { return g_Error.context; }
+ErrorEventContext Error_EnterContext(const ErrorEventContext& context) {
+    const ErrorEventContext saved = g_Error.context;
+    g_Error.context = context;
+    return saved;
+}
+void Error_LeaveContext(const ErrorEventContext& saved) { g_Error.context = saved; }
+
 void Error_ResetState() {
-    Error_FatalShown() = false;
-    Error_Occurred() = false;
-    Error_Flag() = false;
-    Error_CaptureMode() = false;
     RefString_Release(g_Error.lastHolder);
-    g_Error.lastHolder = nullptr;
-    g_Error.lastMessage.clear();
+    g_Error = ErrorState{};
 }
 
 void Error_Report(const char* message, bool fatal) {
     if (!message) message = "";
     g_Error.lastMessage = message;
-    const ErrorEventContext& ctx = Error_Context();
+    const ErrorEventContext& ctx = g_Error.context;
 
     int action = ctx.actionNumber + 1;
     ErrorBytecodeLocation loc;
@@ -166,9 +185,9 @@ void Error_Show(const char* text, bool fatal) {
     g_Error.lastHolder = RefString_New(text);
     RefString_Release(old);
     if (!Error_CaptureMode()) MainConsole()->Output("ERROR!!! :: %s\n", text);
-    Error_Occurred() = true;
+    g_Error.occurred = true;
     if (fatal) {
-        Error_FatalShown() = true;
+        g_Error.fatalShown = true;
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         if (g_ErrorHooks.postQuit) g_ErrorHooks.postQuit();
     }
@@ -176,13 +195,15 @@ void Error_Show(const char* text, bool fatal) {
 
 void Error_Fatal(const char* format, ...) {
     if (Error_CaptureMode()) {
-        Error_Flag() = true;
+        g_Error.flag = true;
         return;
     }
     char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    // (No empty literal as the format: clang warns of it.)
+    if (format) vsnprintf(buf, sizeof buf, format, ap);
+    else buf[0] = '\0';
     va_end(ap);
     Error_Report(buf, true);
     EndAfterFatal(kExitFatalError);
@@ -190,7 +211,7 @@ void Error_Fatal(const char* format, ...) {
 
 void Error_LoadFatal(const char* text) {
     if (Error_CaptureMode()) {
-        Error_Flag() = true;
+        g_Error.flag = true;
         return;
     }
     Error_Report(text ? text : "", true);
@@ -198,7 +219,7 @@ void Error_LoadFatal(const char* text) {
 }
 
 void VM_Error(void* frame, const char* format, ...) {
-    Error_Flag() = true;
+    g_Error.flag = true;
     if (Error_CaptureMode()) {
         VM_StopFrame(frame);
         return;
@@ -206,7 +227,9 @@ void VM_Error(void* frame, const char* format, ...) {
     char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format ? format : "", ap);
+    // (No empty literal as the format: clang warns of it.)
+    if (format) vsnprintf(buf, sizeof buf, format, ap);
+    else buf[0] = '\0';
     va_end(ap);
     Error_Report(buf, true);
     EndAfterFatal(kExitFatalError);

@@ -40,7 +40,8 @@ struct ErrorBytecodeLocation {
     const char* sourceLine = nullptr;  // text of that line, null when unknown
 };
 
-// Services of other subsystems; each may be null (then skipped).
+// Error reports call back to their host, which sits above core: the names in a report, the dialog, the
+// input to forget and the quit after a fatal error.
 #define QD_ERROR_HOOKS(X)                                                                                \
     /* the names in a report's header (null: none) */                                                   \
     X(required, const char*, objectName, (int32_t objectIndex))                                         \
@@ -57,26 +58,27 @@ struct ErrorHooks {
 extern ErrorHooks g_ErrorHooks;
 inline ErrorHooks& Error_Hooks() { return g_ErrorHooks; }
 
-// Error state.
-struct ErrorState {
-    bool fatalShown = false;
-    bool occurred = false;  // error_occurred
-    bool flag = false;  // set by VM_Error and by Error_Fatal in capture mode
-    bool captureMode = false;  // the debugger evaluates an expression
-    ErrorEventContext context;
-    RefString* lastHolder = nullptr;  // error_last
-    std::string lastMessage;          // the message of the last report (before the header was added)
-};
-extern ErrorState g_Error;
-inline auto& Error_FatalShown() { return g_Error.fatalShown; }
-inline auto& Error_Occurred() { return g_Error.occurred; }
-inline auto& Error_Flag() { return g_Error.flag; }
-inline auto& Error_CaptureMode() { return g_Error.captureMode; }
-inline auto& Error_Context() { return g_Error.context; }
+// A fatal error was shown in this run; the relaunch through -exit clears it.
+bool Error_FatalShown();
+void Error_ClearFatalShown();
+// error_occurred: set by every report, set and cleared by scripts.
+bool Error_Occurred();
+void Error_SetOccurred(bool on);
+// Set by VM_Error and by Error_Fatal in capture mode; each event's code starts with it clear.
+bool Error_Flag();
+void Error_SetFlag(bool on);
+// The debugger evaluates an expression: reports set the flag instead of showing anything.
+bool Error_CaptureMode();
+void Error_SetCaptureMode(bool on);
+// The event being performed. Whoever performs one enters its context and leaves it after, putting back
+// the context Error_EnterContext returned.
+const ErrorEventContext& Error_EventContext();
+ErrorEventContext Error_EnterContext(const ErrorEventContext& context);
+void Error_LeaveContext(const ErrorEventContext& saved);
 RefString* Error_LastHolder();   // error_last; may be null
 void Error_SetLastHolder(RefString* holder);  // shares the holder (one more reference)
 const char* Error_LastText();
 // The message of the last report (before the header was added).
 const char* Error_LastMessage();
-// The relaunch clears the state of the previous run.
+// The relaunch clears the state of the previous run (the event context included).
 void Error_ResetState();

@@ -31,6 +31,11 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_
     ++Function_Count();
 }
 
+void Function_AddRows(std::span<const BuiltinRow> rows) {
+    for (const BuiltinRow& row : rows)
+        if (row.handler) Function_Add(row.name, row.handler, row.argc, row.flag);
+}
+
 bool Function_Find(const char* name, int32_t* outId) {
     *outId = -1;
     if (name == nullptr || name[0] == '\0') return false;

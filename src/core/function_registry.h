@@ -7,6 +7,8 @@
 //   -1                not found
 #pragma once
 #include <cstdint>
+#include <span>
+
 #include "core/builtin_handler.h"
 
 constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
@@ -35,6 +37,17 @@ inline auto& Function_Records() { return g_Functions.records; }
 inline auto& Function_Count() { return g_Functions.count; }
 inline auto& Function_Capacity() { return g_Functions.capacity; }
 
+// One row of a family's table: every family registers through Function_AddRows, in its table's order.
+// A row without a handler names a built-in whose group is not built yet: it is not registered (a game that
+// calls it fails its load with "Unable to find function").
+struct BuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;      // declared count, -1 for variable
+    uint8_t flag = 0;  // stored in the record as given
+};
+void Function_AddRows(std::span<const BuiltinRow> rows);
+// One record; the families go through Function_AddRows.
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_t flag);
 bool Function_Find(const char* name, int32_t* outId);
 // Reads record id into the given outputs (any may be null); nothing is written for an id out of range.

@@ -447,6 +447,9 @@ void GC_Init(uint32_t flags) {
     g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
     g_VM.generationalGC = g_GC.enabled;
     g_GC.collectionCounter = 0;
+    // The recent-visit entries carry the last run's counters, which the counter, back at 0, reaches again:
+    // left, an entry would match a new object at a freed one's address and its children go unmarked.
+    for (GCRecentEntry& e : g_GC.work.recent) e = GCRecentEntry{};
     g_GC.targetGeneration = 0;
     g_GC.sequence = 0;
     g_GC.backgroundSwitch = g_GC.backgroundMode = true;
@@ -940,7 +943,7 @@ void GC_FinalPass() {
         }
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
     if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
     g_ObjectPools.disposeEnabled = true;

@@ -161,7 +161,8 @@ struct GCState {
     GCWork work;
 };
 extern GCState g_GC;
-inline auto& GC_Roots() { return g_GC.roots; }
+inline GCRootSource* GC_Roots() { return g_GC.roots; }
+inline void GC_SetRoots(GCRootSource* value) { g_GC.roots = value; }
 
 // Start of a run: on when the info flags carry 0x8000. Installs the barrier and counters into the value
 // type and the script objects when on and removes them when off.

@@ -44,7 +44,8 @@ public:
 };
 
 extern InstanceWorld* g_InstanceWorld;
-inline auto& Instance_World() { return g_InstanceWorld; }
+inline InstanceWorld* Instance_World() { return g_InstanceWorld; }
+inline void Instance_SetWorld(InstanceWorld* value) { g_InstanceWorld = value; }
 
 // Walks a list with a callable: f(CInstance*) returns true to go on, false to stop.
 template <typename F>

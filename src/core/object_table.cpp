@@ -57,3 +57,8 @@ void QDObjectTable::Reset() {
     g_ObjectTable = {nullptr, 0, 0, 0};
     EnsureMade();
 }
+
+void QDObjectTable::Release() {
+    QD_FREE(g_ObjectTable.items);
+    g_ObjectTable = {nullptr, 0, 0, 0};
+}

@@ -15,7 +15,9 @@ struct QDObjectTable {
     static void Remove(int32_t index);
     // Back to the start state (all entries null, capacity 128).
     static void Reset();
+    // The entries' array freed, nothing left (the process's exit pass).
+    static void Release();
 };
 
 extern QDObjectTable g_ObjectTable;
-inline auto& Object_Table() { return g_ObjectTable; }
+inline const QDObjectTable& Object_Table() { return g_ObjectTable; }

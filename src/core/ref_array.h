@@ -15,7 +15,9 @@ struct ArrayRangeErrorRecord {
     int32_t rowLength;  // -1 when the row lay outside the rows
 };
 extern ArrayRangeErrorRecord ArrayRangeError;
-inline auto& Array_RangeError() { return ArrayRangeError; }
+inline const ArrayRangeErrorRecord& Array_RangeError() { return ArrayRangeError; }
+// Forgets the last range error (its reader does, before the access it checks).
+inline void Array_ClearRangeError() { ArrayRangeError = {}; }
 
 // Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
 inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {

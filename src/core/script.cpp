@@ -166,8 +166,8 @@ bool CScript_Run(CScript* s, CInstance* self, CInstance* other, int32_t argc, RV
     if (!s) return false;
     if ((s->code && s->code->compiledEntry) || (s->code && s->code->codeLength == 0)) return true;
     if (!args) argc = 0;
-    Code_CurrentArgs() = args;
-    Code_CurrentArgCount() = argc;
+    Code_SetCurrentArgs(args);
+    Code_SetCurrentArgCount(argc);
     if (!s->code) {
         if (s->compiledEntry && s->compiledEntry->function) {
             RValue** ptrs = argc > 0 ? static_cast<RValue**>(alloca(sizeof(RValue*) * argc)) : nullptr;
@@ -178,8 +178,8 @@ bool CScript_Run(CScript* s, CInstance* self, CInstance* other, int32_t argc, RV
         Code_ExecuteOrError(self, other, s->code, result, argc);
     }
     for (int32_t i = 0; i < argc; ++i) RValue_ReleaseToUndefined(&args[i]);
-    Code_CurrentArgs() = savedArgs;
-    Code_CurrentArgCount() = savedCount;
+    Code_SetCurrentArgs(savedArgs);
+    Code_SetCurrentArgCount(savedCount);
     return true;
 }
 

@@ -209,10 +209,12 @@ RValue* QDObjectBase::FindOrAllocSlot(int32_t slot) {
     return rec;
 }
 
-// A slot index beyond the dense array (a name added after the object was made) grows the array instead
-// of indexing past it; a negative index has no dense place and lives in the sparse map.
+// A slot index beyond the dense array that a variable name can have (a name added after the object was
+// made) grows the array instead of indexing past it. Any other index lives in the sparse map: a
+// negative one, and one past every name (a number read from damaged code, the fixed slot of
+// `arguments`), which would otherwise make one object take gigabytes for a single value.
 RValue* QDObjectBase::GrowDenseFor(int32_t slot) {
-    if (slot < 0) return FindOrAllocSlot(slot);
+    if (slot < 0 || slot >= Variable_SlotCeiling()) return FindOrAllocSlot(slot);
     uint32_t newCap = static_cast<uint32_t>(slot) + 1;
     slots = static_cast<RValue*>(QD_REALLOC(slots, sizeof(RValue) * newCap));
     for (uint32_t i = capacity; i < newCap; ++i) {

@@ -172,6 +172,7 @@ bool VM_RecycleLocals(QDObjectBase* locals);
 // Takes one sparse slot record (recycled first, else from the pool).
 RValue* SlotPool_Take();
 
-inline auto& VM_TraceObjects() { return g_ObjectPools.trace; }
+inline bool VM_TraceObjects() { return g_ObjectPools.trace; }
+inline void VM_SetTraceObjects(bool value) { g_ObjectPools.trace = value; }
 
 inline uint32_t ScriptObject_CollectionCounter() { return GC_IsEnabled() ? GC_CollectionCounter() : 0; }

@@ -19,7 +19,7 @@ struct TimingClock {
 // Installs a replacement clock; a clock with now == nullptr restores the system clock.
 void Timing_SetClock(const TimingClock& clock);
 
-// What the sleeps ask of the program around them.
+// The sleeps call back to their host, above core: its message pump keeps the window answering.
 #define QD_TIMING_HOOKS(X)                                                                               \
     /* called while the fine part of a sleep polls the clock (the message pump) */                       \
     X(required, void, pump, ())
@@ -28,6 +28,10 @@ struct TimingHooks {
 };
 extern TimingHooks g_TimingHooks;
 inline TimingHooks& Timing_Hooks() { return g_TimingHooks; }
+// The host's message pump, which the sleeps call; the dialogs below the window procedure drain through it.
+inline void Timing_Pump() {
+    if (g_TimingHooks.pump) g_TimingHooks.pump();
+}
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
 // sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only

@@ -9,7 +9,8 @@
 
 // Name of the built-in being run; the registry sets it around each call. Every getter text starts with it.
 extern const char* g_CurrentBuiltinName;
-inline auto& Builtin_CurrentName() { return g_CurrentBuiltinName; }
+inline const char* Builtin_CurrentName() { return g_CurrentBuiltinName; }
+inline void Builtin_SetCurrentName(const char* value) { g_CurrentBuiltinName = value; }
 
 // Getters read args[index] and only for index < argc (a missing argument reads as unset).
 double QDGetReal(const RValue* args, int index, int argc);

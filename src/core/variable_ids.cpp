@@ -63,7 +63,8 @@ QDObjectBase* ObjectOf(CInstance* inst) {
 
 // A slot that exists already (dense, or present in the sparse map), or null; never creates one.
 RValue* PeekSlot(QDObjectBase* obj, int32_t n) {
-    if (obj->slots) return static_cast<uint32_t>(n) < obj->capacity ? &obj->slots[n] : nullptr;
+    if (obj->slots && static_cast<uint32_t>(n) < obj->capacity) return &obj->slots[n];
+    // A slot past the dense array, one no variable name has, lives in the sparse map.
     return obj->slotMap ? obj->slotMap->Find(n) : nullptr;
 }
 bool IsSet(const RValue* v) { return v && v->Kind() != VALUE_UNSET; }
@@ -74,8 +75,8 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 // ---------------------------------------------------------------- names and ids
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    Variable_GlobalCount() = globalCount;
-    Variable_InstanceCount() = instanceCount;
+    Variable_SetGlobalCount(globalCount);
+    Variable_SetInstanceCount(instanceCount);
     g_Variables.tables.globalNames.Reset(globalCount);
     g_Variables.tables.instanceNames.Reset(instanceCount);
     g_Variables.tables.instanceMap.clear();
@@ -110,6 +111,15 @@ int32_t Variable_Define(const char* name, int32_t scope, int32_t slot) {
         MapSet(name, slot);
     }
     return VARIABLE_SLOT_BASE + slot;
+}
+
+int32_t Variable_SlotCeiling() {
+    const VariableTables& t = g_Variables.tables;
+    int32_t c = 16;
+    for (const int32_t n : {Variable_GlobalCount(), Variable_InstanceCount(), t.globalNames.Capacity(), t.globalNames.count,
+                            t.instanceNames.Capacity(), t.instanceNames.count, int32_t(t.legacyNames.size())})
+        c = n > c ? n : c;
+    return c;
 }
 
 int32_t Variable_AppendGlobalName(const char* name) {
@@ -311,7 +321,7 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
 }  // namespace
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
-    Variable_NotFound() = false;
+    Variable_SetNotFound(false);
     InstanceWorld* w = g_InstanceWorld;
     CInstance* inst = nullptr;
     if (w) {
@@ -325,7 +335,7 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* o
         }
     }
     if (!inst) {
-        Variable_NotFound() = true;
+        Variable_SetNotFound(true);
         return false;
     }
     return Variable_GetValue_Direct(inst, id, arrayIndex, out);
@@ -419,7 +429,7 @@ const char* Variable_GetTargetObjectName(int32_t target) {
         if (target == -3) {
             CInstance* i = FirstActive(w, InstanceListKind::Room, 0);
             if (!i) {
-                Variable_NotFound() = true;
+                Variable_SetNotFound(true);
                 return "<unknown_object>";
             }
             name = w->ObjectName(w->ObjectIndex(i));

@@ -65,14 +65,24 @@ struct VariableState {
     VariableTables tables;
 };
 extern VariableState g_Variables;
-inline auto& Variable_GlobalCount() { return g_Variables.globalCount; }
-inline auto& Variable_InstanceCount() { return g_Variables.instanceCount; }
-inline auto& Variable_GlobalObject() { return g_Variables.globalObject; }
-inline auto& Variable_NotFound() { return g_Variables.notFound; }
-inline auto& Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
-inline auto& Variable_GenerationalGC() { return g_Variables.generationalGC; }
+inline int32_t Variable_GlobalCount() { return g_Variables.globalCount; }
+inline void Variable_SetGlobalCount(int32_t value) { g_Variables.globalCount = value; }
+inline int32_t Variable_InstanceCount() { return g_Variables.instanceCount; }
+inline void Variable_SetInstanceCount(int32_t value) { g_Variables.instanceCount = value; }
+inline QDObjectBase* Variable_GlobalObject() { return g_Variables.globalObject; }
+inline void Variable_SetGlobalObject(QDObjectBase* value) { g_Variables.globalObject = value; }
+inline bool Variable_NotFound() { return g_Variables.notFound; }
+inline void Variable_SetNotFound(bool value) { g_Variables.notFound = value; }
+inline int32_t Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
+inline void Variable_SetBytecodeVersion(int32_t value) { g_Variables.bytecodeVersion = value; }
+inline bool Variable_GenerationalGC() { return g_Variables.generationalGC; }
+inline void Variable_SetGenerationalGC(bool value) { g_Variables.generationalGC = value; }
 
 // ---- names and ids ----
+// One past the highest slot number a variable name can have now: the counts the file declared, the
+// global, instance and legacy names, and the names added since (never below 16). A slot number at or
+// above it, read from code, names no variable.
+int32_t Variable_SlotCeiling();
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount);
 int32_t Variable_Define(const char* name, int32_t scope, int32_t slot);
 int32_t Variable_FindId(const char* name);

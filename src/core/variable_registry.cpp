@@ -28,7 +28,7 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
         ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    BuiltinVariableRecord& rec = BuiltinVariable_Records()[BuiltinVariable_Count()];
+    BuiltinVariableRecord& rec = g_BuiltinVariableTable.records[BuiltinVariable_Count()];
     MemoryManager_Free(rec.name);
     rec.name = String_Duplicate(name);
     rec.getter = getter;
@@ -36,13 +36,13 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
     rec.writable = setter != nullptr ? 1 : 0;
     rec.floatField = 0;
     NameMap().emplace(std::string_view(rec.name ? rec.name : ""), BuiltinVariable_Count());
-    ++BuiltinVariable_Count();
+    ++g_BuiltinVariableTable.count;
 }
 
 bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     const int32_t index = BuiltinVariable_Find(name);
     if (index < 0) return false;
-    BuiltinVariableRecord& rec = BuiltinVariable_Records()[index];
+    BuiltinVariableRecord& rec = g_BuiltinVariableTable.records[index];
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;
@@ -53,7 +53,7 @@ bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter
 bool BuiltinVariable_SetFloatField(const char* name, uint32_t offset) {
     const int32_t index = BuiltinVariable_Find(name);
     if (index < 0) return false;
-    BuiltinVariable_Records()[index].floatField = offset;
+    g_BuiltinVariableTable.records[index].floatField = offset;
     return true;
 }
 
@@ -70,11 +70,11 @@ const char* BuiltinVariable_GetName(int32_t index) {
 }
 
 void BuiltinVariable_FreeAll() {
-    for (auto& rec : BuiltinVariable_Records()) {
+    for (auto& rec : g_BuiltinVariableTable.records) {
         MemoryManager_Free(rec.name);
         rec = BuiltinVariableRecord{};
     }
-    BuiltinVariable_Count() = 0;
+    BuiltinVariable_SetCount(0);
     NameMap().clear();
     Variable_FreeGlobalMarks();
 }

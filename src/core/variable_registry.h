@@ -27,8 +27,10 @@ struct BuiltinVariableTable {
     int32_t count = 0;
 };
 extern BuiltinVariableTable g_BuiltinVariableTable;
-inline auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
-inline auto& BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
+// The records by id (the interpreter reads them directly; only BuiltinVariable_Add and its kin write them).
+inline const auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
+inline int32_t BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
+inline void BuiltinVariable_SetCount(int32_t value) { g_BuiltinVariableTable.count = value; }
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // Puts its owner's accessors into a variable registered before (in its place, with stand-ins): the

@@ -1,5 +1,7 @@
-// The interpreter loop, frames, script calls and returns, the VM stack's growth, calls of built-ins and
-// extensions, branches, with-environments and the native stack guard.
+// The interpreter loop and what it runs inline: executions and their frames, the records of script calls
+// and returns, method calls, the native stack guard, and the table of general handlers. The general calls
+// are in vm_exec_calls.cpp, the VM stack's growth in vm_exec_stack.cpp, branches and with-environments in
+// vm_exec_flow.cpp.
 #include "core/vm_exec.h"
 
 #include <alloca.h>
@@ -44,8 +46,6 @@ void VM_ResetState() {
 }
 
 namespace {
-// The size of a frame's first grown stack block (see VM_GrowStack).
-constexpr int64_t kFirstGrownBlock = 16 << 20;
 constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
@@ -72,8 +72,6 @@ inline void PutLink(uint8_t* record, int32_t distance, uint32_t state) {
     RecordPut(record, offsetof(VMCallRecord, callRecordDistance), uint64_t(uint32_t(distance)) | uint64_t(state) << 32);
 }
 inline uint32_t RecordState(const uint8_t* record) { return RecordGet<uint32_t>(record, offsetof(VMCallRecord, state)); }
-
-CScript* LookupScript(int32_t index) { return g_VMHooks.scriptLookup ? g_VMHooks.scriptLookup(index) : Script_Get(index); }
 
 }  // namespace
 
@@ -103,25 +101,11 @@ uintptr_t StackLow() {
     return t_stackLow - 1;
 }
 
-[[noreturn]] void StackOverflow(const char* name) {
-    if (Runner_Headless()) {
-        // Headless runs have no standard output; the text also goes to standard error.
-        fprintf(stderr, "Stack overflow detected - %s\n", name);
-        Error_Fatal("Stack overflow detected - %s", name);
-    } else if (g_VMHooks.stackOverflowMessage) {
-        g_VMHooks.stackOverflowMessage(name, "Stack overflow...");
-    } else {
-        MainConsole()->Output("Stack overflow...\n%s\n", name);
-    }
-    fflush(nullptr);
-    std::exit(kExitFatalError);  // a fatal error of the game's code, like any other
-}
-
 void CheckNativeStack(const char* name) {
     char probe;
     const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
     const uintptr_t low = StackLow();
-    if (low != 0 && here < low + kStackReserve) StackOverflow(name ? name : "");
+    if (low != 0 && here < low + kStackReserve) VM_StopOnStackOverflow(name ? name : "");
 }
 
 // A finished call's "Locals" are freed directly: the collector must not keep them in a remembered set.
@@ -227,41 +211,6 @@ void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
     VM_Fail(frame, "%s", buf);
 }
 
-// ---------------------------------------------------------------- stack
-
-uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* f, int32_t need) {
-    if (sp - f->stackBlock >= need) return sp;
-    // Geometric growth: deep recursion copies the stack a logarithmic number of times. Only the part in
-    // use is copied, to the new block's end, so distances from the end (call records, try records) stay
-    // valid. The first growth goes straight to a large block: the system gives it pages as the recursion
-    // reaches them, where growing by small steps would have every step's block written through (and
-    // page-faulted) in turn.
-    const int32_t used = f->blockSize - int32_t(sp - f->stackBlock);
-    int64_t wanted = std::max(int64_t(f->blockSize) * 4, kFirstGrownBlock);
-    while (wanted - used < need) wanted *= 4;
-    // Past a gigabyte the recursion runs away: the stack-overflow end, as for the native stack.
-    if (wanted > (int64_t(1) << 30)) StackOverflow(f->name);
-    int32_t newSize = int32_t(wanted);
-    uint8_t* block = VMStack_TakeGrown(&newSize);
-    const int32_t add = newSize - f->blockSize;
-    std::memcpy(block + newSize - used, sp, size_t(used));
-    const ptrdiff_t delta = (block + add) - f->stackBlock;
-    uint8_t* oldStart = f->stackBlock;
-    uint8_t* oldEnd = BlockEnd(f);
-    auto inOld = [&](const void* p) {
-        return reinterpret_cast<const uint8_t*>(p) >= oldStart && reinterpret_cast<const uint8_t*>(p) <= oldEnd;
-    };
-    f->callRecord += delta;
-    if (Code_CurrentArgs() && inOld(Code_CurrentArgs())) Code_CurrentArgs() = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Code_CurrentArgs()) + delta);
-    if (f->args && inOld(f->args)) f->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(f->args) + delta);
-    if (f->builtinTop && inOld(f->builtinTop)) f->builtinTop += delta;
-    VMStack_GiveBlock(oldStart, f->blockFromPool, f->blockSize);
-    f->blockFromPool = false;
-    f->stackBlock = block;
-    f->blockSize = newSize;
-    return sp + delta;
-}
-
 // ---------------------------------------------------------------- calls and returns
 
 namespace {
@@ -280,8 +229,8 @@ inline __attribute__((always_inline)) uint8_t* EnterScript(VMExecFrame* f, CCode
     RecordPut(at, offsetof(VMCallRecord, other), f->other);
     RecordPut(at, offsetof(VMCallRecord, code), f->ccode);
     RecordPut(at, offsetof(VMCallRecord, locals), f->locals);
-    Code_CurrentArgs() = reinterpret_cast<RValue*>(sp);
-    Code_CurrentArgCount() = argc;
+    Code_SetCurrentArgs(reinterpret_cast<RValue*>(sp));
+    Code_SetCurrentArgCount(argc);
     f->callRecord = at;
     SwitchTo(f, code);
     QDObjectBase* newLocals = nullptr;
@@ -341,11 +290,11 @@ inline __attribute__((always_inline)) uint8_t* LeaveScript(VMExecFrame* f) {
     }
     // The caller's arguments are the cells above its record.
     if (f->callRecord) {
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(f->callRecord + sizeof(VMCallRecord));
-        Code_CurrentArgCount() = int32_t(VM_RecordArgCount(RecordState(f->callRecord)));
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(f->callRecord + sizeof(VMCallRecord)));
+        Code_SetCurrentArgCount(int32_t(VM_RecordArgCount(RecordState(f->callRecord))));
     } else {
-        Code_CurrentArgs() = nullptr;
-        Code_CurrentArgCount() = 0;
+        Code_SetCurrentArgs(nullptr);
+        Code_SetCurrentArgCount(0);
     }
     return args + 16 * size_t(argc);
 }
@@ -411,6 +360,9 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
         if (idx < 0) f->pc = f->codeSize;
+        // The jump to the handler counts as a branch: code that throws and catches for ever, with no
+        // branch of its own, still reaches the message pump (and so a termination signal).
+        if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
     }
     return false;
 }
@@ -420,7 +372,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
 // The buffer made its table of call sites when it was pre-decoded.
 [[gnu::noinline]] const VMCallSite* ResolveCallSite(VMBuffer* b, int32_t idx, int32_t pc, int32_t function,
                                                     int32_t argc) {
-    CScript* script = LookupScript(function - VM_FUNC_SCRIPT_BASE);
+    CScript* script = VM_LookupScript(function - VM_FUNC_SCRIPT_BASE);
     CCode* callee = script ? script->GetCode() : nullptr;
     if (!callee || !callee->code || callee->codeLength == 0) return nullptr;
     VMBuffer* cb = callee->code;
@@ -781,16 +733,6 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
     return kStatementEnter;
 }
 
-// A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
-// call's record at base: code that returns from inside with-environments without popping them first. What
-// they and the items above them hold is let go (a list's instance array among them). Only code that opens
-// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
-// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
-// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
-[[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
-    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
-}
-
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) {
         uint8_t* cell = args + 16 * i;
@@ -880,8 +822,14 @@ inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
 // paths' dispatch jumps back into one. Registers are given out over the function as one region: given out
 // by regions, the slots every dispatch reads were kept on the stack and read again at each dispatch.
+// (gcc's own options; clang has no per-function optimisation options.)
+#if defined(__clang__)
+#define QD_LOOP_OPTIONS
+#else
+#define QD_LOOP_OPTIONS __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree-slp-vectorize")))
+#endif
 template <bool Fast>
-__attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree-slp-vectorize"))) void LoopOf(VMExecFrame* f, RValue* result) {
+QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
     using namespace vm_fast;
     // Threaded dispatch: every fast path ends in its own indirect jump to the next instruction's label
     // (labels as values), which predicts far better than one shared switch jump.
@@ -1001,8 +949,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
 #define QD_HAND_STATE(PC)                                                \
     do {                                                                 \
         if (cur != f->ccode) SwitchCode(f, cur);                         \
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());    \
-        Code_CurrentArgCount() = int32_t(args.Count());                  \
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));    \
+        Code_SetCurrentArgCount(int32_t(args.Count()));                  \
         g_VM.branchCount = bc;                                           \
         f->currentOffset = (PC);                                         \
     } while (0)
@@ -2016,7 +1964,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 const BuiltinVariableRecord& rec = BuiltinVariable_Records()[id];
                 const bool push = (word >> 24) == VMOP_PUSH;
                 if (!(push ? rec.getter != nullptr : rec.setter != nullptr)) goto general;
-                RValue v;
                 if (push && ReadFloatMember(inst, rec, &tested)) {
                     ClearReadErrors();
                     // A run that starts here goes on with the value read.
@@ -2032,35 +1979,39 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                     f->pc = pc + 8;
                     f->nextIndex = idx + 1;
                 }
-                if (push) {
-                    v.kind = VALUE_UNSET;
-                    ClearReadErrors();
-                    const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
-                    if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
-                        VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
-                    sp -= 16;
-                    VMCell_StoreVar(sp, &v);
+                {
+                    // The value's scope ends before the dispatch below: no jump leaves it unreleased.
+                    RValue v;
+                    if (push) {
+                        v.kind = VALUE_UNSET;
+                        ClearReadErrors();
+                        const bool read = rec.getter(inst, ARRAY_INDEX_WHOLE, &v);
+                        if (__builtin_expect(!read || v.kind == VALUE_UNSET, 0))
+                            VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
+                        sp -= 16;
+                        VMCell_StoreVar(sp, &v);
+                        if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                        // A run that starts here goes on with the value read.
+                        if (!RealKind(VMCell_Kind(sp))) goto field_pushed;
+                        if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
+                            tested = VMCell_F64(sp);
+                            sp += 16;
+                            goto field_compare;
+                        }
+                        if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) {
+                            tested = VMCell_F64(sp);
+                            sp += 16;
+                            goto builtin_update;
+                        }
+                        goto field_pushed;
+                    }
+                    VMCell_LoadVar(&v, sp);
+                    ArrayRangeError.flag = 0;
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(word, at + 4, f);
+                    sp += 16;
                     if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
-                    // A run that starts here goes on with the value read.
-                    if (!RealKind(VMCell_Kind(sp))) goto field_pushed;
-                    if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
-                        tested = VMCell_F64(sp);
-                        sp += 16;
-                        goto field_compare;
-                    }
-                    if (slots[idx] == VM_SLOT_FIELD_UPDATE && rec.setter) {
-                        tested = VMCell_F64(sp);
-                        sp += 16;
-                        goto builtin_update;
-                    }
-                    goto field_pushed;
                 }
-                VMCell_LoadVar(&v, sp);
-                ArrayRangeError.flag = 0;
-                if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0)) VM_ReportInstanceBuiltinWrite(word, at + 4, f);
-                sp += 16;
-                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
-                goto field_pushed;
             field_pushed:
                 at += 8;
                 ++idx;
@@ -2089,18 +2040,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                     r = g->val;
                     ClearReadErrors();
                 }
-                RValue v;
-                v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
-                v.flags = 0;
-                v.kind = VALUE_REAL;
                 const uint8_t* const popAt = at + run->len - 8;
                 const int32_t popPc = int32_t(popAt - code);
                 QD_HAND_STATE(popPc);
                 f->pc = popPc + 8;
                 f->nextIndex = int32_t(idx + run->count);
                 ArrayRangeError.flag = 0;
-                if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
-                    VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
+                {
+                    // Scoped: the dispatch below must not leave a live value behind.
+                    RValue v(run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                    if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
+                        VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
+                }
                 if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
                 at += run->len;
                 idx += run->count;
@@ -2327,6 +2278,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
                 uint8_t* moved = sp;
                 const bool finished = HandleInterrupt(f, moved);
                 sp = moved;
+                bc = g_VM.branchCount;  // a caught exception counts as a branch
                 if (finished) goto done;
                 // Kept raised while the debugger is active, so that frames below this one in the fast loop
                 // see it too when their handler returns.
@@ -2355,8 +2307,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "ira-region=one", "no-tree
             goto L_RET_PLAIN;
         }
         if (cur != f->ccode) SwitchCode(f, cur);
-        Code_CurrentArgs() = reinterpret_cast<RValue*>(args.Cells());
-        Code_CurrentArgCount() = int32_t(args.Count());
+        Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));
+        Code_SetCurrentArgCount(int32_t(args.Count()));
         g_VM.branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
@@ -2376,7 +2328,7 @@ done:
 #undef QD_HAND_STATE
 #undef QD_ENTER_METHOD
 #undef QD_LIMIT
-    Code_CurrentArgCount() = savedArgc;
+    Code_SetCurrentArgCount(savedArgc);
     CopyResult(f, sp, result);
 }
 }  // namespace
@@ -2399,7 +2351,7 @@ void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
     g_VM.currentFrame = f;
     uint8_t* sp = DebugLoopBody(f, f->callRecord);
-    Code_CurrentArgCount() = savedArgc;
+    Code_SetCurrentArgCount(savedArgc);
     CopyResult(f, sp, result);
     if (freeLocals && f->localsGiven && f->locals) {
         FreeLocals(f->locals);
@@ -2468,8 +2420,8 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     int32_t pc, idx;
     EntryPoint(code, b, &pc, &idx);
     VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
-    Code_CurrentArgs() = f.args;
-    Code_CurrentArgCount() = argc;
+    Code_SetCurrentArgs(f.args);
+    Code_SetCurrentArgCount(argc);
     // Written in place: a record built aside and copied is read back as a block right after its field
     // stores, which waits for them to leave the store buffer.
     std::memset(f.callRecord, 0, sizeof(VMCallRecord));
@@ -2493,8 +2445,8 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     }
     if (f.previous) f.previous->inner = nullptr;
     g_VM.currentFrame = f.previous;
-    Code_CurrentArgs() = savedArgs;
-    Code_CurrentArgCount() = savedCount;
+    Code_SetCurrentArgs(savedArgs);
+    Code_SetCurrentArgCount(savedCount);
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
@@ -2504,520 +2456,6 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QDObjectBase* locals, int32_t argc,
                 RValue* args, QDObjectBase* thisObject) {
     Execute(code, self, other, result, locals, argc, args, thisObject);
-}
-
-// ---------------------------------------------------------------- call
-
-namespace {
-// Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
-// alignment (a 4-byte item below them), they are handed an aligned copy.
-uint8_t* FinishNativeCall(uint8_t* sp, int32_t argc, RValue* result) {
-    for (int32_t i = 0; i < argc; ++i)
-        if (!vm_fast::PlainKind(VMCell_Kind(sp + 16 * i))) VMCell_ReleaseVar(sp + 16 * i);
-    sp = sp + 16 * argc - 16;
-    VMCell_StoreVar(sp, result);
-    return sp;
-}
-
-uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
-    if (id < 0 || id >= Function_Count()) {
-        VM_Fail(f, "DoCall :: Execution Engine type error");
-        return sp;
-    }
-    FunctionRecord* rec = &Function_Records()[id];
-    StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
-    g_StackTraceHead = &stf;
-    GC_PushOwner(nullptr);
-    RValue result;  // the real 0
-    RValue* args = reinterpret_cast<RValue*>(sp);
-    const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
-    if (!aligned && argc > 0) {
-        args = static_cast<RValue*>(alloca(16 * size_t(argc)));
-        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
-    }
-    const char* savedName = g_CurrentBuiltinName;
-    const size_t scratch = QDGetString_ScratchMark();
-    f->builtinTop = sp + 16 * argc;
-    g_CurrentBuiltinName = rec->name;
-    rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
-    g_CurrentBuiltinName = savedName;
-    QDGetString_ReleaseScratchTo(scratch);
-    if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
-    GC_PopOwner();
-    g_VM.currentFrame = f;
-    if (g_VM.exception.unwinding) {
-        g_VM.interrupt = true;
-        g_StackTraceHead = stf.previous;
-        RValue_ReleaseToUndefined(&result);
-        return sp;
-    }
-    sp = FinishNativeCall(sp, argc, &result);
-    g_StackTraceHead = stf.previous;
-    return sp;
-}
-
-uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
-    (void)index;  // no extensions are loaded: the call gives the real 0
-    RValue result;
-    return FinishNativeCall(sp, argc, &result);
-}
-
-uint8_t* CallScriptId(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
-    return VM_CallScript(LookupScript(id - VM_FUNC_SCRIPT_BASE), argc, sp, f, nullptr, nullptr);
-}
-
-bool IsFunctionObject(const RValue& v) {
-    return (v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
-}
-
-// The elements of an Array object (its element store in slot 1, count = length); false for anything else.
-bool ArrayObjectElements(const RValue& v, QDObjectBase** store) {
-    if (v.Kind() != VALUE_OBJECT || !v.pObj || !v.pObj->className || std::strcmp(v.pObj->className, "Array") != 0)
-        return false;
-    RValue* s = v.pObj->GetSlot(1);
-    if (!s || s->Kind() != VALUE_OBJECT || !s->pObj) return false;
-    *store = s->pObj;
-    return true;
-}
-
-// The "Arguments" object of a call: "length", the arguments as elements of the store in slot 1 (declared
-// but missing ones present as undefined), "callee".
-QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* args, int32_t declared) {
-    RValue holder;
-    QDObjectBase* obj = RValue_NewObject(&holder);
-    obj->className = "Arguments";
-    obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    const int32_t count = std::max(argc, declared);
-    QDObjectBase* store = QDObjectBase_Alloc(uint32_t(count), VALUE_UNDEFINED, false);
-    GC_PushOwner(store);
-    for (int32_t i = 0; i < argc; ++i) {
-        RValue raw;
-        std::memcpy(static_cast<void*>(&raw), args + 16 * i, 16);
-        RValue* e = store->GetSlot(i);
-        *e = raw;
-        e->flags = PROPERTY_ALL;
-        raw.kind = VALUE_UNDEFINED;  // the cell keeps what it holds
-    }
-    GC_PopOwner();
-    RValue* s1 = obj->GetSlot(1);
-    s1->kind = VALUE_OBJECT;
-    s1->pObj = store;
-    s1->flags = 0;
-    GC_WriteBarrier(obj, store);
-    obj->AddObject("callee", fn, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    holder.kind = VALUE_UNDEFINED;
-    return obj;
-}
-
-// callv: the function value on top, the value to call it on below it, then the arguments.
-uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
-    RValue fn, target;
-    VMCell_LoadVar(&fn, sp);
-    if (!IsFunctionObject(fn)) {
-        const uint32_t k = fn.kind & KIND_MASK;
-        sp += 16;
-        if (k == VALUE_OBJECT) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #1");
-        else if (fn.kind == VALUE_UNSET) VM_Raise(f, VMErrorKind::ReferenceError, "Invalid callv target");
-        else if (!g_VM.badRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
-        RValue_ReleaseToUndefined(&fn);
-        return sp;
-    }
-    CScriptRef* ref = static_cast<CScriptRef*>(fn.pObj);
-    VMCell_LoadVar(&target, sp + 16);
-    QDObjectBase* self = nullptr;
-    const bool bound = (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj;
-    if (bound) {
-        self = ref->boundThis.pObj;
-    } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
-        self = static_cast<QDObjectBase*>(target.ptr);
-    } else {
-        VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
-        RValue_ReleaseToUndefined(&fn);
-        RValue_ReleaseToUndefined(&target);
-        return sp + 32;
-    }
-    // The function and target cells go; the arguments stay where they are.
-    RValue_ReleaseToUndefined(&target);
-    sp += 32;
-    // A bound function's bound arguments come first, in order, before the call's own.
-    QDObjectBase* boundArgs = nullptr;
-    if (bound) {
-        if (RValue* ba = ref->FindValue("[[BoundArgs]]")) {
-            if (!ArrayObjectElements(*ba, &boundArgs)) boundArgs = nullptr;
-        }
-    }
-    if (boundArgs && boundArgs->slotCount > 0) {
-        const int32_t k = boundArgs->slotCount;
-        if (sp - f->stackBlock < 16 * k + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * k + VM_STACK_MARGIN);
-        sp -= 16 * k;
-        for (int32_t i = 0; i < k; ++i) {
-            RValue copy(*boundArgs->GetSlot(i));
-            if (copy.kind == VALUE_UNSET) copy.kind = VALUE_UNDEFINED;  // a hole passes undefined
-            VMCell_StoreVar(sp + 16 * i, &copy);
-        }
-        argc += k;
-    }
-    CInstance* selfInst = reinterpret_cast<CInstance*>(self);
-    if (ref->script || ref->code) {
-        CCode* code = ref->code ? ref->code : (ref->script ? ref->script->GetCode() : nullptr);
-        // Declared arguments the call did not pass are there as undefined: the passed ones move down.
-        int32_t declared = 0;
-        if (RValue* len = ref->FindValue("length")) {
-            if (len->Kind() == VALUE_REAL || len->Kind() == VALUE_BOOL) declared = Double_ToInt32(len->val);
-            else if (len->Kind() == VALUE_INT32) declared = len->v32;
-            else if (len->Kind() == VALUE_INT64) declared = int32_t(len->v64);
-        }
-        if (declared > argc) {
-            const int32_t pad = declared - argc;
-            if (sp - f->stackBlock < 16 * pad + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * pad + VM_STACK_MARGIN);
-            std::memmove(sp - 16 * pad, sp, 16 * size_t(argc));
-            sp -= 16 * pad;
-            for (int32_t i = argc; i < declared; ++i) {
-                std::memset(sp + 16 * i, 0, 12);
-                VMCell_SetI32(sp + 16 * i + 12, VALUE_UNDEFINED);
-            }
-            argc = declared;
-        }
-        QDObjectBase* locals = nullptr;
-        if (code && !(code->flags & 4)) {
-            locals = VM_CreateLocals(std::max(code->locals, g_VM.localVariableCount));
-            if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
-            // The body's arguments object lives in its locals under the name `arguments`, where the
-            // argument scope of nested functions finds it.
-            if (code->flags & 1) {
-                QDObjectBase* args = MakeArgumentsObject(ref, argc, sp, declared);
-                RValue* slot = locals->FindOrAllocSlot(VARIABLE_ID_ARGUMENTS - VARIABLE_SLOT_BASE);
-                slot->kind = VALUE_OBJECT;
-                slot->pObj = args;
-                slot->flags = 0;
-                GC_WriteBarrier(locals, args);
-            }
-        }
-        if (ref->script) {
-            sp = VM_CallScript(ref->script, argc, sp, f, locals, self);
-        } else {
-            CScript tmp;
-            tmp.code = code;
-            sp = VM_CallScript(&tmp, argc, sp, f, locals, self);
-            tmp.code = nullptr;
-        }
-        if (locals) {
-            // The locals the call made go with its return unless the code keeps them (flag 2).
-            if (!(code->flags & 2) && f->callDepth > 0 && f->locals == locals) f->localsGiven = 0;
-        }
-        f->self = selfInst;
-        RValue_ReleaseToUndefined(&fn);
-        return sp;
-    }
-    RValue result;
-    if (ref->nativeHandler) {
-        RValue* args = static_cast<RValue*>(alloca(16 * size_t(argc) + 16));
-        std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
-        GC_PushOwner(nullptr);
-        f->builtinTop = sp + 16 * argc;
-        ref->nativeHandler(result, selfInst, f->other, argc, argc ? args : nullptr);
-        GC_PopOwner();
-        std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
-    }
-    RValue_ReleaseToUndefined(&fn);
-    if (g_VM.exception.unwinding) {
-        g_VM.interrupt = true;
-        return sp;
-    }
-    return FinishNativeCall(sp, argc, &result);
-}
-}  // namespace
-
-static uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    VMOpcode op{word};
-    int32_t argc = op.Imm();
-    if (op.Type1() == VMT_VAR) return CallValue(argc, sp, f);
-    if (op.Type1() != VMT_INT || !op.HasOperand()) {
-        VM_Fail(f, "DoCall :: Execution Engine type error");
-        return sp;
-    }
-    int32_t id = VM_ReadI32(operand);
-    switch (VM_ClassifyFunctionId(id)) {
-    case VMCallKind::Builtin: return CallBuiltin(id, argc, sp, f);
-    case VMCallKind::Script: return CallScriptId(id, argc, sp, f);
-    case VMCallKind::ScriptExecute: {
-        if (argc < 1) {
-            VM_Fail(f, "call to non-existent script\n");
-            return sp;
-        }
-        RValue arg0;
-        VMCell_LoadVar(&arg0, sp);
-        const int32_t index = QDGetInt32(&arg0, 0, 1);
-        RValue_ReleaseToUndefined(&arg0);
-        sp += 16;
-        return VM_CallScript(LookupScript(index), argc - 1, sp, f, nullptr, nullptr);
-    }
-    case VMCallKind::Extension: return CallExtension(id - VM_FUNC_EXTENSION_BASE, argc, sp);
-    default:
-        VM_Fail(f, "DoCall :: Execution Engine type error");
-        return sp;
-    }
-}
-
-static uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    return CallBuiltin(VM_ReadI32(operand), int32_t(word & 0xFFFF), sp, f);
-}
-
-static uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    return CallScriptId(VM_ReadI32(operand), int32_t(word & 0xFFFF), sp, f);
-}
-
-// ---------------------------------------------------------------- ret, exit
-
-static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    const int type = int((word >> 16) & 0xFF);
-    RValue value;  // the returned item as a value: the caller (or the code's result) always gets a value cell
-    value.kind = VALUE_UNDEFINED;
-    bool has = true;
-    switch (type) {
-    case VMT_DOUBLE: case VMT_LONG: case VMT_FLOAT: case VMT_INT: case VMT_BOOL: case VMT_STRING: case VMT_VAR:
-        sp = const_cast<uint8_t*>(VMCell_TakeValue(&value, type, sp));
-        break;
-    case VMT_IMM: break;  // undefined
-    default: has = false; break;
-    }
-    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
-        sp = f->callRecord;
-    if (f->callDepth > 0) {
-        sp = VM_Return(sp, f);
-        if (has) {
-            sp -= 16;
-            VMCell_StoreVar(sp, &value);
-        }
-        return sp;
-    }
-    f->pc = f->codeSize;
-    if (has) {
-        sp -= 16;
-        VMCell_StoreVar(sp, &value);
-        f->returned = true;
-    }
-    return sp;
-}
-
-static uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    // (What was let go is dropped: at the top it is no result of the code.)
-    if (__builtin_expect(sp < f->callRecord, 0) && ReleaseLeft(f->ccode, f->currentOffset, sp, f->callRecord))
-        sp = f->callRecord;
-    if (f->callDepth > 0) {
-        sp = VM_Return(f->callRecord, f);
-        sp -= 16;
-        VMCell_StoreReal(sp, 0.0);
-        return sp;
-    }
-    f->pc = f->codeSize;
-    return sp;
-}
-
-// ---------------------------------------------------------------- branches
-
-void VM_BranchTo(VMExecFrame* f, uint32_t word) {
-    const int32_t target = f->currentOffset + 4 * VMOpcode{word}.BranchOffset();
-    const int32_t idx = f->buffer->IndexAt(target);
-    if (idx < 0) {
-        VM_Fail(f, "Branch target %d is outside the code", target);
-        return;
-    }
-    f->pc = target;
-    f->nextIndex = idx;
-}
-
-static inline void CountSlowBranch() {
-    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
-}
-
-static uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountSlowBranch();
-    VM_BranchTo(f, word);
-    return sp;
-}
-
-static uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountSlowBranch();
-    const int32_t v = VMCell_I32(sp);
-    if (v != 0) VM_BranchTo(f, word);
-    return sp + 4;
-}
-
-static uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    CountSlowBranch();
-    const int32_t v = VMCell_I32(sp);
-    if (v == 0) VM_BranchTo(f, word);
-    return sp + 4;
-}
-
-// ---------------------------------------------------------------- with-environments
-// A record is kVMEnvRecordSize bytes whatever the instances, so that the items above it lie at places the
-// code alone decides (an error's unwinding finds them). Entries, top first, one native pointer each:
-//   pending: null, the marker (-1) of a list, or the second instance of two, not yet visited
-//   cursor:  a list's next instance (below it in the array, which holds null first)
-//   array:   a list's instance array (freed with the record)
-//   saved other, saved self
-
-namespace {
-constexpr size_t P = sizeof(void*);
-void* const kListMarker = reinterpret_cast<void*>(intptr_t(-1));
-static_assert(kVMEnvRecordSize == 5 * P);
-
-uint8_t* PushSingle(uint8_t* sp, VMExecFrame* f) {
-    sp -= 5 * P;
-    VMCell_SetPtr(sp, nullptr);
-    VMCell_SetPtr(sp + P, nullptr);
-    VMCell_SetPtr(sp + 2 * P, nullptr);
-    VMCell_SetPtr(sp + 3 * P, f->other);
-    VMCell_SetPtr(sp + 4 * P, f->self);
-    return sp;
-}
-
-void CollectObject(std::vector<CInstance*>& c, int32_t target) {
-    InstanceWorld* w = g_InstanceWorld;
-    auto add = [&](CInstance* i) {
-        if (std::find(c.begin(), c.end(), i) == c.end()) c.push_back(i);
-    };
-    InstanceWorld_Walk(w, InstanceListKind::Object, target, [&](CInstance* i) {
-        if (w->IsActive(i)) add(i);
-        return true;
-    });
-    for (InstanceListKind k : {InstanceListKind::PendingChange, InstanceListKind::PendingActivation})
-        InstanceWorld_Walk(w, k, target, [&](CInstance* i) {
-            if (w->IsActive(i) && w->ObjectIndex(i) == target) add(i);
-            return true;
-        });
-}
-
-// Installs the record for the collected instances; false when there are none (the caller branches).
-uint8_t* PushCollected(uint8_t* sp, VMExecFrame* f, const std::vector<CInstance*>& c, bool* none) {
-    CInstance* savedSelf = f->self;
-    const size_t n = c.size();
-    *none = n == 0;
-    sp = PushSingle(sp, f);
-    if (n == 0) return sp;
-    if (n == 2) {
-        VMCell_SetPtr(sp, c[1]);
-        f->other = savedSelf;
-        f->self = c[0];
-        return sp;
-    }
-    if (n == 1) {
-        f->other = savedSelf;
-        f->self = c[0];
-        return sp;
-    }
-    CInstance** array = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*) * n, "VM_Exec", __LINE__, true));
-    for (size_t i = 0; i + 1 < n; ++i) array[i + 1] = c[i];
-    VMCell_SetPtr(sp, kListMarker);
-    VMCell_SetPtr(sp + P, array + n);
-    VMCell_SetPtr(sp + 2 * P, array);
-    f->other = savedSelf;
-    f->self = c[n - 1];
-    return sp;
-}
-}  // namespace
-
-void VM_ReleaseEnvRecord(uint8_t* record) {
-    if (VMCell_Ptr(record) == kListMarker) MemoryManager_Free(VMCell_Ptr(record + 2 * P));
-    VMCell_SetPtr(record, nullptr);
-}
-
-static uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    if (word & VM_PUSHENV_OBJECT) {
-        RValue v;
-        VMCell_LoadVar(&v, sp);
-        sp += 16;
-        if ((v.kind & KIND_MASK) == VALUE_OBJECT && v.pObj) {
-            sp = PushSingle(sp, f);
-            f->other = f->self;
-            f->self = reinterpret_cast<CInstance*>(v.pObj);
-        } else {
-            VM_Fail(f, "FOo");
-        }
-        RValue_ReleaseToUndefined(&v);
-        return sp;
-    }
-    const int32_t target = VMCell_I32(sp);
-    sp += 4;
-    InstanceWorld* w = g_InstanceWorld;
-    bool none = false;
-    switch (target) {
-    case VM_SCOPE_SELF: case VM_SCOPE_BUILTIN:
-        sp = PushSingle(sp, f);
-        f->other = f->self;
-        return sp;
-    case VM_SCOPE_OTHER:
-        sp = PushSingle(sp, f);
-        std::swap(f->self, f->other);
-        return sp;
-    case VM_SCOPE_GLOBAL: VM_Fail(f, "Cannot use global in with statement"); return sp;
-    case VM_SCOPE_LOCAL: VM_Fail(f, "Cannot use local in with statement"); return sp;
-    case VM_SCOPE_ALL: {
-        std::vector<CInstance*> c;
-        if (w)
-            InstanceWorld_Walk(w, InstanceListKind::Room, 0, [&](CInstance* i) {
-                if (w->IsActive(i)) c.push_back(i);
-                return true;
-            });
-        sp = PushCollected(sp, f, c, &none);
-        break;
-    }
-    default:
-        if (target >= VM_FIRST_INSTANCE_ID) {
-            sp = PushSingle(sp, f);
-            CInstance* inst = Instance_Find(target);
-            if (inst && w && w->IsActive(inst)) {
-                f->other = f->self;
-                f->self = inst;
-            } else {
-                none = true;
-            }
-        } else if (target >= 0 && w) {
-            std::vector<CInstance*> c;
-            CollectObject(c, target);
-            sp = PushCollected(sp, f, c, &none);
-        } else {
-            sp = PushSingle(sp, f);
-            none = true;
-        }
-        break;
-    }
-    if (none) VM_BranchTo(f, word);
-    return sp;
-}
-
-static uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
-    if (sp + 5 * P > f->callRecord) {
-        VM_Fail(f, "Stack underflow");
-        return sp;
-    }
-    void* top = VMCell_Ptr(sp);
-    const bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
-    if (top == kListMarker) {
-        CInstance** cursor = static_cast<CInstance**>(VMCell_Ptr(sp + P));
-        CInstance** array = static_cast<CInstance**>(VMCell_Ptr(sp + 2 * P));
-        if (!leave && cursor > array) {
-            --cursor;
-            if (*cursor) {
-                VMCell_SetPtr(sp + P, cursor);
-                f->self = *cursor;
-                VM_BranchTo(f, word);
-                return sp;
-            }
-        }
-        MemoryManager_Free(array);
-    } else if (top && !leave) {
-        // the second of two instances
-        VMCell_SetPtr(sp, nullptr);
-        f->self = static_cast<CInstance*>(top);
-        VM_BranchTo(f, word);
-        return sp;
-    }
-    f->other = static_cast<CInstance*>(VMCell_Ptr(sp + 3 * P));
-    f->self = static_cast<CInstance*>(VMCell_Ptr(sp + 4 * P));
-    return sp + 5 * P;
 }
 
 // ---------------------------------------------------------------- break, popz
@@ -3063,18 +2501,18 @@ const VMHandler g_VMHandlers[VM_SLOT_FIRST_FAST] = {
     VM_DoConv,        // 7
     VM_DoMul, VM_DoDiv, VM_DoRem, VM_DoMod, VM_DoAdd, VM_DoSub, VM_DoAnd, VM_DoOr, VM_DoXor,  // 8-16
     VM_DoNeg, VM_DoNot, VM_DoShl, VM_DoShr, VM_DoSet,  // 17-21
-    DoBranch, DoBranchTrue, DoBranchFalse,  // 22-24
-    DoCall,           // 25
-    DoPushEnv,        // 26
-    DoPopEnv,         // 27
-    DoRet,            // 28
-    DoExit,           // 29
+    VM_DoBranch, VM_DoBranchTrue, VM_DoBranchFalse,  // 22-24
+    VM_DoCall,        // 25
+    VM_DoPushEnv,     // 26
+    VM_DoPopEnv,      // 27
+    VM_DoRet,         // 28
+    VM_DoExit,        // 29
     VM_DoPopNull,     // 30
     DoBreakSlot,      // 31: break
     VM_PopLocal,      // 32
     VM_ConvIntToVar,  // 33
-    DoCallBuiltin,    // 34
-    DoCallScript,     // 35
+    VM_DoCallBuiltin, // 34
+    VM_DoCallScript,  // 35
 };
 
 // ---------------------------------------------------------------- installation

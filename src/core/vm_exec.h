@@ -87,7 +87,7 @@ struct VMExecFrame {
     uint8_t* builtinTop = nullptr;
 };
 
-// What the interpreter asks of the program around it.
+// The interpreter calls back to its host, the shell above core: messages, strings, dialogs, scripts.
 #define QD_VM_HOOKS(X)                                                                                   \
     /* called every 4096 branches: drains the window's message queue when it is due */                  \
     X(required, void, processMessages, ())                                                              \
@@ -175,10 +175,14 @@ extern VMState g_VM;
 void VM_ResetState();
 
 // For the other libraries.
-inline auto& VM_CompareEpsilon() { return g_VM.compareEpsilon; }
-inline auto& VM_ScriptTrace() { return g_VM.scriptTrace; }
-inline auto& VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
-inline auto& VM_LocalVariableCount() { return g_VM.localVariableCount; }
+inline double VM_CompareEpsilon() { return g_VM.compareEpsilon; }
+inline void VM_SetCompareEpsilon(double value) { g_VM.compareEpsilon = value; }
+inline bool VM_ScriptTrace() { return g_VM.scriptTrace; }
+inline void VM_SetScriptTrace(bool value) { g_VM.scriptTrace = value; }
+inline bool VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
+inline void VM_SetBadRefsIgnore(bool value) { g_VM.badRefsIgnore = value; }
+inline int32_t VM_LocalVariableCount() { return g_VM.localVariableCount; }
+inline void VM_SetLocalVariableCount(int32_t value) { g_VM.localVariableCount = value; }
 // The try protocol on the running call of the current frame (nothing outside bytecode).
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset);
 void VM_TryUnhook();
@@ -209,6 +213,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
                        QDObjectBase* thisObject);
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* frame);
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* frame, int32_t need = 1024);
+// The end of a run whose VM stack or native stack overflowed: "Stack overflow..." and a fatal exit.
+[[noreturn]] void VM_StopOnStackOverflow(const char* name);
+// The script of an index, through the host's look-up when it has one.
+CScript* VM_LookupScript(int32_t index);
 CInstance* Instance_Find(int32_t id);
 // Reports through VM_Error and stops the frame (the loop unwinds it at its next check).
 void VM_Fail(VMExecFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -259,3 +267,14 @@ void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExec
 uint8_t* VM_PopLocal(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
 uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+// Calls, returns and exit (vm_exec_calls.cpp); branches and with-environments (vm_exec_flow.cpp).
+uint8_t* VM_DoCall(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoCallScript(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoRet(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoBranch(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoBranchTrue(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoBranchFalse(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);
+uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMExecFrame*);

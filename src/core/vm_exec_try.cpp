@@ -109,17 +109,17 @@ int32_t ArgInt(int argc, RValue* args, int i) {
     }
 }
 
-void TryHookBuiltin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(TryHookBuiltin) {
     VM_TryHook(ArgInt(argc, args, 0), ArgInt(argc, args, 1));
 }
-void TryUnhookBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) { VM_TryUnhook(); }
-void ThrowBuiltin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(TryUnhookBuiltin) { VM_TryUnhook(); }
+QD_BUILTIN(ThrowBuiltin) {
     RValue undefined;
     undefined.kind = VALUE_UNDEFINED;
     VM_Throw(argc > 0 ? &args[0] : &undefined);
 }
-void FinishCatchBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) { VM_FinishCatch(); }
-void FinishFinallyBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) { VM_FinishFinally(&result); }
+QD_BUILTIN(FinishCatchBuiltin) { VM_FinishCatch(); }
+QD_BUILTIN(FinishFinallyBuiltin) { VM_FinishFinally(&result); }
 }  // namespace
 
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
@@ -174,9 +174,12 @@ bool VM_FinishFinally(RValue* out) {
 }
 
 void VM_RegisterTryBuiltins() {
-    Function_Add("@@try_hook@@", TryHookBuiltin, 2, 1);
-    Function_Add("@@try_unhook@@", TryUnhookBuiltin, 0, 1);
-    Function_Add("@@throw@@", ThrowBuiltin, 1, 1);
-    Function_Add("@@finish_catch@@", FinishCatchBuiltin, 0, 1);
-    Function_Add("@@finish_finally@@", FinishFinallyBuiltin, 0, 1);
+    static const BuiltinRow kTryRows[] = {
+        {"@@try_hook@@", TryHookBuiltin, 2, 1},
+        {"@@try_unhook@@", TryUnhookBuiltin, 0, 1},
+        {"@@throw@@", ThrowBuiltin, 1, 1},
+        {"@@finish_catch@@", FinishCatchBuiltin, 0, 1},
+        {"@@finish_finally@@", FinishFinallyBuiltin, 0, 1},
+    };
+    Function_AddRows(kTryRows);
 }

@@ -127,7 +127,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
     switch (a.scope) {
     case VM_SCOPE_SELF: return Variable_GetValue_Direct(f->self, id, a.index, out);
     case VM_SCOPE_OTHER: return Variable_GetValue_Direct(f->other, id, a.index, out);
-    case VM_SCOPE_NOONE: Variable_NotFound() = true; return false;
+    case VM_SCOPE_NOONE: Variable_SetNotFound(true); return false;
     case VM_SCOPE_GLOBAL: return Variable_GetGlobal(id, a.index, out);
     case VM_SCOPE_BUILTIN:
         return Variable_IsMarkedGlobal(id) ? Variable_GetGlobal(id, a.index, out)
@@ -218,7 +218,7 @@ void ReportReadFailure(VMExecFrame* f, const Access& a) {
                 ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
                 a.scope, name, a.id, a.index);
     } else if (Variable_NotFound()) {
-        Variable_NotFound() = false;
+        Variable_SetNotFound(false);
         const char* obj = Variable_GetTargetObjectName(a.scope);
         VM_Fail(f, "Unable to find any instance for object index '%d' name '%s'", a.scope, obj ? obj : "<undefined>");
     } else {
@@ -233,7 +233,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     v.kind = VALUE_UNSET;
     bool checkUnset = true;
     ArrayRangeError.flag = 0;
-    Variable_NotFound() = false;
+    Variable_SetNotFound(false);
     const bool ok = ReadVariable(f, a, &v, sp, &checkUnset);
     if (!ok) {
         ReportReadFailure(f, a);

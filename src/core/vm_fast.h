@@ -60,7 +60,7 @@ inline const uint8_t* ArgumentSlot(uint32_t ref) {
 // What a whole-variable read of scope -7 or -13 does to the shared error state before reading.
 inline void ClearReadErrors() {
     ArrayRangeError.flag = 0;
-    Variable_NotFound() = false;
+    Variable_SetNotFound(false);
 }
 
 // A plain or object value of a push.v operand (local or argument), as 16 bytes; false for any other.

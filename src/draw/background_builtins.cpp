@@ -43,36 +43,36 @@ bool Preload(const RValue* args, int argc, int at) {
 }  // namespace
 
 // ---- getters -------------------------------------------------------------------------------------------------
-void F_BackgroundExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundExists) {
     RValue_SetReal(&result, BackgroundArg(args, argc, 0) ? 1 : 0);
 }
-void F_BackgroundGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundGetName) {
     RValue_SetString(&result, Background_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
 }
-void F_BackgroundGetWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CBackground* b) { return b->GetWidth(); });
+QD_BUILTIN(F_BackgroundGetWidth) {
+    Getter(result, argc, args, [](const CBackground* b) { return b->GetWidth(); });
 }
-void F_BackgroundGetHeight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CBackground* b) { return b->GetHeight(); });
+QD_BUILTIN(F_BackgroundGetHeight) {
+    Getter(result, argc, args, [](const CBackground* b) { return b->GetHeight(); });
 }
-void F_BackgroundGetTransparent(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CBackground* b) { return b->GetTransparent() ? 1 : 0; });
+QD_BUILTIN(F_BackgroundGetTransparent) {
+    Getter(result, argc, args, [](const CBackground* b) { return b->GetTransparent() ? 1 : 0; });
 }
-void F_BackgroundGetSmooth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CBackground* b) { return b->GetSmooth() ? 1 : 0; });
+QD_BUILTIN(F_BackgroundGetSmooth) {
+    Getter(result, argc, args, [](const CBackground* b) { return b->GetSmooth() ? 1 : 0; });
 }
-void F_BackgroundGetPreload(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CBackground* b) { return b->GetPreload() ? 1 : 0; });
+QD_BUILTIN(F_BackgroundGetPreload) {
+    Getter(result, argc, args, [](const CBackground* b) { return b->GetPreload() ? 1 : 0; });
 }
 
 // ---- creation, loading and replacing ----------------------------------------------------------------------------
-void F_BackgroundCreateColour(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundCreateColour) {
     const int32_t index = Background_CreateEmpty();
     Background_Get(index)->CreateColour(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
                                         uint32_t(BuiltinArgs{args, argc, 2}.Int(0)), Preload(args, argc, 3));
     RValue_SetReal(&result, index);
 }
-void F_BackgroundCreateGradient(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundCreateGradient) {
     const int32_t index = Background_CreateEmpty();
     Background_Get(index)->CreateGradient(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
                                           uint32_t(BuiltinArgs{args, argc, 2}.Int(0)),
@@ -80,7 +80,7 @@ void F_BackgroundCreateGradient(RValue& result, CInstance*, CInstance*, int argc
                                           BuiltinArgs{args, argc, 4}.Int(0), Preload(args, argc, 5));
     RValue_SetReal(&result, index);
 }
-void F_BackgroundCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundCreateFromScreen) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
     TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
@@ -94,7 +94,7 @@ void F_BackgroundCreateFromScreen(RValue& result, CInstance*, CInstance*, int ar
         Background_Get(index)->CreateFromBitmap(grab, removeBack, smooth, false, !removeBack);
     delete grab;
 }
-void F_BackgroundCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundCreateFromSurface) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
     TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
@@ -106,7 +106,7 @@ void F_BackgroundCreateFromSurface(RValue& result, CInstance*, CInstance*, int a
                                             Preload(args, argc, 7), !removeBack);
     delete grab;
 }
-void F_BackgroundAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundAdd) {
     RValue_SetReal(&result,
                    Background_Add(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false),
                                   BuiltinArgs{args, argc, 2}.Bool(false), Preload(args, argc, 3)));
@@ -115,7 +115,7 @@ QD_BUILTIN(F_BackgroundAddAlpha) {
     RValue_SetReal(
         &result, Background_AddAlpha(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false)));
 }
-void F_BackgroundReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundReplace) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to replace non-existing background.", false);
@@ -139,17 +139,17 @@ QD_BUILTIN(F_BackgroundReplaceAlpha) {
                                 ? 1
                                 : 0);
 }
-void F_BackgroundAddBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_BackgroundAddBackground) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
-void F_BackgroundReplaceBackground(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_BackgroundReplaceBackground) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
 
 // ---- copying, deleting and saving ---------------------------------------------------------------------------
-void F_BackgroundDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundDelete) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to delete non-existing background.", false);
@@ -159,7 +159,7 @@ void F_BackgroundDelete(RValue& result, CInstance*, CInstance*, int argc, RValue
     Background_Delete(id);
     RValue_SetReal(&result, 1);
 }
-void F_BackgroundDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundDuplicate) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Background_Exists(id)) {
         Error_Report("Trying to duplicate non-existing background.", false);
@@ -168,16 +168,16 @@ void F_BackgroundDuplicate(RValue& result, CInstance*, CInstance*, int argc, RVa
     }
     RValue_SetReal(&result, Background_Duplicate(id));
 }
-void F_BackgroundAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundAssign) {
     if (!Background_Assign(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0)))
         Error_Report("Error assigning a background.", false);
 }
-void F_BackgroundSetAlphaFromBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundSetAlphaFromBackground) {
     CBackground* b = BackgroundArg(args, argc, 0);
     const CBackground* src = BackgroundArg(args, argc, 1);
     if (b && src) b->SetAlphaFromBackground(src);
 }
-void F_BackgroundSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundSave) {
     const CBackground* b = BackgroundArg(args, argc, 0);
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     if (!b || !file || !*file) {
@@ -233,18 +233,18 @@ int32_t PageMany(bool prefetch, const RValue* arg, const char* prefix) {
 }
 }  // namespace
 
-void F_BackgroundPrefetch(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundPrefetch) {
     PageOne(true, BuiltinArgs{args, argc, 0}.Int(0), "background_prefetch");
     RValue_SetReal(&result, 0);
 }
-void F_BackgroundFlush(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundFlush) {
     GR_Batch_Flush();
     PageOne(false, BuiltinArgs{args, argc, 0}.Int(0), "background_flush");
     RValue_SetReal(&result, 0);
 }
-void F_BackgroundPrefetchMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundPrefetchMulti) {
     RValue_SetReal(&result, PageMany(true, argc > 0 ? &args[0] : nullptr, "background_prefetch_multi"));
 }
-void F_BackgroundFlushMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_BackgroundFlushMulti) {
     RValue_SetReal(&result, PageMany(false, argc > 0 ? &args[0] : nullptr, "background_flush_multi"));
 }

@@ -1,9 +1,7 @@
 // What the draw road reads of the world (the instance being drawn and its fields, the running room's size),
-// and the text module (fonts, glyphs, line layout), which plugs in at start-up; without it no text is drawn.
+// and the text module (fonts, glyphs, line layout) behind the text built-ins.
 #pragma once
 #include <cstdint>
-
-#include "core/hook_slots.h"
 
 class CInstance;
 
@@ -23,17 +21,6 @@ bool Draw_InstanceFields(CInstance* inst, DrawInstanceFields* out);
 // The running room's size; 0 x 0 when no room runs.
 void Draw_RoomSize(int32_t* width, int32_t* height);
 
-// The mouse, which the input services know: input sits beside drawing, not below it, so start-up hands
-// the positions over.
-#define QD_DRAW_INPUT_HOOKS(X)                                                                                  \
-    /* The frame's pointer in window pixels, where the cursor sprite is drawn; empty: the window's corner. */  \
-    X(optional, void, cursorPosition, (int32_t * x, int32_t * y))                                               \
-    /* The window position of mouse device 0..9; empty: the main window's last mouse message. */               \
-    X(optional, void, deviceWindowPosition, (int device, int32_t* x, int32_t* y))
-struct DrawInputHooks {
-    QD_HOOK_SLOTS(DrawInputHooks, QD_DRAW_INPUT_HOOKS)
-};
-DrawInputHooks& Draw_InputHooks();
 
 // The text module: fonts and text layout and drawing, in the current font and alignment of the draw state.
 // Texts handed over are private copies the module may rewrite (line splitting does).
@@ -55,8 +42,8 @@ public:
                                        float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                        float alpha) = 0;
 };
+// The text module from the start (draw/text_draw.h); a test may put a recorder in its place (null: no text).
 extern TextDrawer* g_TextDrawer;
-// Start-up installs the text module (null: none).
 inline void Draw_SetTextDrawer(TextDrawer* drawer) { g_TextDrawer = drawer; }
 
 

@@ -1,5 +1,7 @@
 #include "draw/draw_primitives.h"
 
+#include "core/fresh_state.h"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -361,3 +363,5 @@ void GR_Draw_PrimitiveEnd() {
 
 int GR_Draw_PrimitiveCount() { return g_Prim.count; }
 int GR_Draw_PrimitiveTexture() { return g_Prim.texture; }
+
+void DrawPrimitive_ResetState() { State_MakeFresh(&g_Prim); }

@@ -9,6 +9,9 @@
 
 #include "gfx/batcher.h"
 
+// The primitive batch back to its start: a primitive a game left open is dropped.
+void DrawPrimitive_ResetState();
+
 void GR_Draw_Clear(uint32_t colour);  // colour with its alpha byte
 void GR_Draw_ClearAlpha(uint32_t colour, float alpha);
 uint32_t Colour_MakeRGB(uint8_t r, uint8_t g, uint8_t b);

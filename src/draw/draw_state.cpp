@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "core/fresh_state.h"
 #include "draw/draw_direct.h"
+#include "draw/draw_primitives.h"
 #include "draw/font.h"
+#include "draw/font_freetype.h"
 #include "draw/particles.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
+#include "draw/text_draw.h"
 #include "draw/window_ops.h"
 #include "gfx/colour.h"
 #include "gfx/quads.h"
@@ -59,9 +63,12 @@ void GR_Text_ResetDrawState() {
 }
 
 void Draw_ResetState() {
-    g_DrawState = DrawState{};
-    g_WindowOps = WindowOpsState{};
     DrawRoom_Reset();
+    TextDraw_ResetState();
     Font_ResetState();
+    FreeType_Shutdown();
+    DrawPrimitive_ResetState();
     Particle_StartUp();
+    State_MakeFresh(&g_DrawState);
+    State_MakeFresh(&g_WindowOps);
 }

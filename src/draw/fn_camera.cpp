@@ -10,6 +10,7 @@
 #include "core/value_convert.h"
 #include "core/variable_registry.h"
 #include "draw/fn_camera.h"
+#include "draw/room_views.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "gfx/cameras.h"
@@ -29,7 +30,7 @@ bool CountIs(RValue& r, int argc, int want, const char* name) {
 // The camera named by argument 0, after the count check; null (result -1) when none.
 CCamera* CameraArg(RValue& r, int argc, RValue* args, int want, const char* name) {
     if (!CountIs(r, argc, want, name)) return nullptr;
-    CCamera* c = GR_Cameras().Find(QDGetInt32(args, 0, argc));
+    CCamera* c = GR_Cameras().Find(BuiltinArgs{args, argc}.Int());
     Real(r, -1);
     return c;
 }
@@ -48,7 +49,7 @@ bool MatrixArg(const RValue& v, float out[16], const char* name) {
         Error_Report(text, false);
         return false;
     }
-    for (int i = 0; i < 16; ++i) out[i] = QDGetFloat(a->rows[0].cells, i, 16);
+    for (int i = 0; i < 16; ++i) out[i] = BuiltinArgs{a->rows[0].cells, 16}.At(i).Float();
     return true;
 }
 
@@ -59,37 +60,37 @@ void MatrixResult(RValue& r, const SMatrix& m) {
 }
 
 #define CAMERA_GETTER(fn, name, expr)                                   \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { \
-        if (CCamera* c = CameraArg(r, argc, args, 1, name)) Real(r, (expr)); \
+    QD_BUILTIN(fn) { \
+        if (CCamera* c = CameraArg(result, argc, args, 1, name)) Real(result, (expr)); \
     }
 #define CAMERA_SETTER2(fn, name, stmt)                                    \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {   \
-        if (CCamera* c = CameraArg(r, argc, args, 2, name)) {              \
-            const double v = QDGetReal(args, 1, argc);                     \
+    QD_BUILTIN(fn) {   \
+        if (CCamera* c = CameraArg(result, argc, args, 2, name)) {              \
+            const double v = BuiltinArgs{args, argc}.At(1).Real();                     \
             stmt;                                                          \
         }                                                                  \
     }
 #define CAMERA_SETTER3(fn, name, stmt)                                    \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {   \
-        if (CCamera* c = CameraArg(r, argc, args, 3, name)) {              \
-            const float a = QDGetFloat(args, 1, argc), b = QDGetFloat(args, 2, argc); \
+    QD_BUILTIN(fn) {   \
+        if (CCamera* c = CameraArg(result, argc, args, 3, name)) {              \
+            const float a = BuiltinArgs{args, argc}.At(1).Float(), b = BuiltinArgs{args, argc}.At(2).Float(); \
             stmt;                                                          \
         }                                                                  \
     }
 
-void F_CameraCreate(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
+QD_BUILTIN(F_CameraCreate) {
     if (argc != 0) {
         Error_Show("camera_create() - doesn't take any arguments", false);
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
-    Real(r, GR_Cameras().Create()->id);
+    Real(result, GR_Cameras().Create()->id);
 }
 
-void F_CameraCreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CameraCreateView) {
     if (argc < 4) {
         Error_Show("camera_create_view() - must have at least 4 arguments", false);
-        Real(r, -1);
+        Real(result, -1);
         return;
     }
     BuiltinArgs a{args, argc};
@@ -101,44 +102,44 @@ void F_CameraCreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* arg
     CCamera* c = GR_Cameras().CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
     c->angle = angle;
     c->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);
-    Real(r, c->id);
+    Real(result, c->id);
 }
 
-void F_CameraDestroy(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CountIs(r, argc, 1, "camera_destroy")) GR_Cameras().Destroy(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_CameraDestroy) {
+    if (CountIs(result, argc, 1, "camera_destroy")) GR_Cameras().Destroy(BuiltinArgs{args, argc}.Int());
 }
 
-void F_CameraApply(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CCamera* c = CameraArg(r, argc, args, 1, "camera_apply")) c->Apply();
+QD_BUILTIN(F_CameraApply) {
+    if (CCamera* c = CameraArg(result, argc, args, 1, "camera_apply")) Camera_Apply(*c);
 }
 
-void F_CameraGetActive(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
-    if (!CountIs(r, argc, 0, "camera_get_active")) return;
+QD_BUILTIN(F_CameraGetActive) {
+    if (!CountIs(result, argc, 0, "camera_get_active")) return;
     const CCamera* c = GR_Cameras().GetActive();
-    Real(r, c ? c->id : -1);
+    Real(result, c ? c->id : -1);
 }
 
-void F_CameraGetDefault(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
-    if (!CountIs(r, argc, 0, "camera_get_default")) return;
+QD_BUILTIN(F_CameraGetDefault) {
+    if (!CountIs(result, argc, 0, "camera_get_default")) return;
     const int32_t id = GR_Cameras().DefaultCamera();
-    Real(r, GR_Cameras().Find(id) ? id : -1);
+    Real(result, GR_Cameras().Find(id) ? id : -1);
 }
 
-void F_CameraSetDefault(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (!CountIs(r, argc, 1, "camera_set_default")) return;
-    const int32_t id = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_CameraSetDefault) {
+    if (!CountIs(result, argc, 1, "camera_set_default")) return;
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     if (GR_Cameras().Find(id)) GR_Cameras().SetDefaultCamera(id);
 }
 
-void F_CameraSetViewMat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CameraSetViewMat) {
     float m[16];
-    if (CCamera* c = CameraArg(r, argc, args, 2, "camera_set_view_mat"))
+    if (CCamera* c = CameraArg(result, argc, args, 2, "camera_set_view_mat"))
         if (MatrixArg(args[1], m, "camera_set_view_mat")) c->SetViewMatrix(m);
 }
 
-void F_CameraSetProjMat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CameraSetProjMat) {
     float m[16];
-    if (CCamera* c = CameraArg(r, argc, args, 2, "camera_set_proj_mat"))
+    if (CCamera* c = CameraArg(result, argc, args, 2, "camera_set_proj_mat"))
         if (MatrixArg(args[1], m, "camera_set_proj_mat")) c->SetProjMatrix(m);
 }
 
@@ -152,11 +153,11 @@ CAMERA_SETTER3(F_CameraSetViewBorder, "camera_set_view_border", (c->borderX = a,
 CAMERA_SETTER2(F_CameraSetViewAngle, "camera_set_view_angle", (c->angle = float(v), c->dirty = 1))
 CAMERA_SETTER2(F_CameraSetViewTarget, "camera_set_view_target", c->target = int32_t(v))
 
-void F_CameraGetViewMat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CCamera* c = CameraArg(r, argc, args, 1, "camera_get_view_mat")) MatrixResult(r, c->view);
+QD_BUILTIN(F_CameraGetViewMat) {
+    if (CCamera* c = CameraArg(result, argc, args, 1, "camera_get_view_mat")) MatrixResult(result, c->view);
 }
-void F_CameraGetProjMat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CCamera* c = CameraArg(r, argc, args, 1, "camera_get_proj_mat")) MatrixResult(r, c->projection);
+QD_BUILTIN(F_CameraGetProjMat) {
+    if (CCamera* c = CameraArg(result, argc, args, 1, "camera_get_proj_mat")) MatrixResult(result, c->projection);
 }
 
 CAMERA_GETTER(F_CameraGetUpdateScript, "camera_get_update_script", c->updateScript)
@@ -178,21 +179,19 @@ void ViewGet(RValue& r, CInstance* self, int argc, RValue* args, const char* nam
     if (!CountIs(r, argc, 1, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
     if (id < 0 || !BuiltinVariable_Records()[id].getter) return;
-    BuiltinVariable_Records()[id].getter(self, QDGetInt32(args, 0, argc), &r);
+    BuiltinVariable_Records()[id].getter(self, BuiltinArgs{args, argc}.Int(), &r);
 }
 void ViewSet(RValue& r, CInstance* self, int argc, RValue* args, const char* name, const char* variable) {
     if (!CountIs(r, argc, 2, name)) return;
     const int32_t id = BuiltinVariable_Find(variable);
     if (id < 0 || !BuiltinVariable_Records()[id].setter) return;
-    BuiltinVariable_Records()[id].setter(self, QDGetInt32(args, 0, argc), &args[1]);
+    BuiltinVariable_Records()[id].setter(self, BuiltinArgs{args, argc}.Int(), &args[1]);
 }
 
 #define VIEW_PAIR(suffix, variable)                                                                   \
-    void F_ViewGet_##suffix(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {          \
-        ViewGet(r, self, argc, args, "view_get_" #suffix, variable);                                   \
-    }                                                                                                  \
-    void F_ViewSet_##suffix(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {          \
-        ViewSet(r, self, argc, args, "view_set_" #suffix, variable);                                   \
+    QD_BUILTIN(F_ViewGet_##suffix) { ViewGet(result, self, argc, args, "view_get_" #suffix, variable); } \
+    QD_BUILTIN(F_ViewSet_##suffix) {                                                                   \
+        ViewSet(result, self, argc, args, "view_set_" #suffix, variable);                              \
     }
 VIEW_PAIR(camera, "view_camera")
 VIEW_PAIR(visible, "view_visible")
@@ -202,12 +201,7 @@ VIEW_PAIR(wport, "view_wport")
 VIEW_PAIR(hport, "view_hport")
 VIEW_PAIR(surface_id, "view_surface_id")
 
-struct CameraRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-const CameraRow kCameraFunctions[] = {
+const BuiltinRow kCameraFunctions[] = {
     {"camera_create", F_CameraCreate, 0},
     {"camera_create_view", F_CameraCreateView, 4},
     {"camera_destroy", F_CameraDestroy, 1},
@@ -259,6 +253,4 @@ const CameraRow kCameraFunctions[] = {
 static_assert(sizeof kCameraFunctions / sizeof kCameraFunctions[0] == kCameraFunctionCount);
 }  // namespace
 
-void CameraFunctions_Register() {
-    for (const CameraRow& row : kCameraFunctions) Function_Add(row.name, row.handler, row.argc, 0);
-}
+void CameraFunctions_Register() { Function_AddRows(kCameraFunctions); }

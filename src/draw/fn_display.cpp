@@ -12,20 +12,18 @@
 #include "core/builtin_handler.h"
 #include "draw/window_ops.h"
 #include "gfx/device.h"
+#include "input/io_state.h"
 #include "gfx/frame.h"
 #include "gfx/view_mapping.h"
 #include "platform/window/platform_window.h"
 #include "runner/window.h"
+#include "world/room.h"
 
 WindowOpsState g_WindowOps;
 
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
-    if (const auto position = Draw_InputHooks().deviceWindowPosition) {
-        position(device, x, y);
-        return;
-    }
-    *x = Runner_MainWindow().mouseX;
-    *y = Runner_MainWindow().mouseY;
+    *x = IO_GetDeviceWindowX(device);
+    *y = IO_GetDeviceWindowY(device);
 }
 
 namespace {
@@ -53,7 +51,7 @@ int CursorSlot(int32_t c) {
     }
 }
 
-void ArmDisplayReset() { Runner_MainWindow().displayResetCountdown = 1; }
+void ArmDisplayReset() { GR_Display_SetResetCountdown(1); }
 }  // namespace
 
 // Window operations.
@@ -145,46 +143,48 @@ void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
     GR_Window_GetMousePos(device, &wx, &wy);
     *x = wx;
     *y = wy;
-    GR_Window_MouseToRoom(wx, wy, x, y);
+    const CRoom* room = Room_Running();
+    const ViewRoomSize size = room ? ViewRoomSize{room->width, room->height} : ViewRoomSize{};
+    GR_Window_MouseToRoom(wx, wy, room ? &size : nullptr, x, y);
 }
 
 // Display.
-void F_DisplayGetWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetWidth()); }
-void F_DisplayGetHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetHeight()); }
-void F_DisplayGetColordepth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetColourDepth()); }
-void F_DisplayGetFrequency(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetFrequency()); }
-void F_DisplayGetOrientation(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
+QD_BUILTIN(F_DisplayGetWidth) { Real(result, GR_Display_GetWidth()); }
+QD_BUILTIN(F_DisplayGetHeight) { Real(result, GR_Display_GetHeight()); }
+QD_BUILTIN(F_DisplayGetColordepth) { Real(result, GR_Display_GetColourDepth()); }
+QD_BUILTIN(F_DisplayGetFrequency) { Real(result, GR_Display_GetFrequency()); }
+QD_BUILTIN(F_DisplayGetOrientation) { Real(result, 0); }
 
-void F_DisplaySetSize(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DisplaySetSize) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int();
     const bool ok = GR_Display_SetSize(w, h);
     GR_D3D_ResetDisplay();
-    Real(r, ok ? 1 : 0);
+    Real(result, ok ? 1 : 0);
 }
-void F_DisplaySetColordepth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    const bool ok = GR_Display_SetColourDepth(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DisplaySetColordepth) {
+    const bool ok = GR_Display_SetColourDepth(BuiltinArgs{args, argc}.Int());
     GR_D3D_ResetDisplay();
-    Real(r, ok ? 1 : 0);
+    Real(result, ok ? 1 : 0);
 }
-void F_DisplaySetFrequency(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    const bool ok = GR_Display_SetFrequency(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DisplaySetFrequency) {
+    const bool ok = GR_Display_SetFrequency(BuiltinArgs{args, argc}.Int());
     GR_D3D_ResetDisplay();
-    Real(r, ok ? 1 : 0);
+    Real(result, ok ? 1 : 0);
 }
-void F_DisplaySetAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DisplaySetAll) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int(), hz = a.Int(), bits = a.Int();
     const bool ok = GR_Display_SetAll(w, h, hz, bits);
     GR_D3D_ResetDisplay();
-    Real(r, ok ? 1 : 0);
+    Real(result, ok ? 1 : 0);
 }
-void F_DisplayTestAll(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DisplayTestAll) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int(), hz = a.Int(), bits = a.Int();
-    Real(r, GR_Display_TestAll(w, h, hz, bits) ? 1 : 0);
+    Real(result, GR_Display_TestAll(w, h, hz, bits) ? 1 : 0);
 }
-void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DisplayReset) {
     BuiltinArgs a{args, argc};
     const int32_t aa = a.Int();
     const bool vsync = a.Has() ? a.Bool() : false;
@@ -192,113 +192,113 @@ void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     GR_Display_SetVSync(vsync);
     ArmDisplayReset();
 }
-void F_DisplayMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseX()); }
-void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Display_GetMouseY()); }
-void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DisplayMouseGetX) { Real(result, GR_Display_GetMouseX()); }
+QD_BUILTIN(F_DisplayMouseGetY) { Real(result, GR_Display_GetMouseY()); }
+QD_BUILTIN(F_DisplayMouseSet) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int();
     if (Runner_MainWindow().windowActive) GR_Display_SetMousePos(x, y);
 }
-void F_DisplayReturnsZero(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 0); }
-void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t m = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_DisplayReturnsZero) { Real(result, 0); }
+QD_BUILTIN(F_DisplaySetTimingMethod) {
+    const int32_t m = BuiltinArgs{args, argc}.Int();
     if (m == 0) GR_Display_SetSleepTiming(true);
     else if (m == 1) GR_Display_SetSleepTiming(false);
 }
-void F_DisplayGetTimingMethod(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Real(r, GR_Display().sleepTimingMethod ? 1 : 0);
+QD_BUILTIN(F_DisplayGetTimingMethod) {
+    Real(result, GR_Display().sleepTimingMethod ? 1 : 0);
 }
-void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Timing_SetSleepMargin(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DisplaySetSleepMargin) {
+    Timing_SetSleepMargin(BuiltinArgs{args, argc}.Int());
 }
-void F_DisplayGetSleepMargin(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Real(r, double(uint32_t(Timing_GetSleepMargin())));
+QD_BUILTIN(F_DisplayGetSleepMargin) {
+    Real(result, double(uint32_t(Timing_GetSleepMargin())));
 }
 
 // Window.
-void F_WindowNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_WindowGetVisible(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, 1); }
-void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Window_SetFullscreen(QDGetBool(args, 0, argc));
+QD_BUILTIN(F_WindowNothing) {}
+QD_BUILTIN(F_WindowGetVisible) { Real(result, 1); }
+QD_BUILTIN(F_WindowSetFullscreen) {
+    GR_Window_SetFullscreen(BuiltinArgs{args, argc}.Bool());
 }
-void F_WindowGetFullscreen(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetFullscreen() ? 1 : 0); }
-void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Window_SetCaption(QDGetString(args, 0, argc));
+QD_BUILTIN(F_WindowGetFullscreen) { Real(result, GR_Window_GetFullscreen() ? 1 : 0); }
+QD_BUILTIN(F_WindowSetCaption) {
+    GR_Window_SetCaption(BuiltinArgs{args, argc}.Text());
 }
-void F_WindowGetCaption(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&r, GR_Window_GetCaption()); }
-void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Window_SetCursor(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_WindowGetCaption) { RValue_SetString(&result, GR_Window_GetCaption()); }
+QD_BUILTIN(F_WindowSetCursor) {
+    GR_Window_SetCursor(BuiltinArgs{args, argc}.Int());
 }
-void F_WindowGetCursor(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetCursor()); }
-void F_WindowSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Window_SetColour(uint32_t(QDGetInt32(args, 0, argc)));
+QD_BUILTIN(F_WindowGetCursor) { Real(result, GR_Window_GetCursor()); }
+QD_BUILTIN(F_WindowSetColour) {
+    GR_Window_SetColour(uint32_t(BuiltinArgs{args, argc}.Int()));
 }
-void F_WindowGetColour(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetColour()); }
-void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(0, QDGetInt32(args, 0, argc)); }
-void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(1, QDGetInt32(args, 0, argc)); }
-void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(2, QDGetInt32(args, 0, argc)); }
-void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) { GR_Window_SetMinMax(3, QDGetInt32(args, 0, argc)); }
-void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowGetColour) { Real(result, GR_Window_GetColour()); }
+QD_BUILTIN(F_WindowSetMinWidth) { GR_Window_SetMinMax(0, BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_WindowSetMinHeight) { GR_Window_SetMinMax(1, BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_WindowSetMaxWidth) { GR_Window_SetMinMax(2, BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_WindowSetMaxHeight) { GR_Window_SetMinMax(3, BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_WindowSetPosition) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int();
     GR_Window_SetPosition(x, y);
 }
-void F_WindowSetSize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowSetSize) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int();
     GR_Window_SetSize(w, h);
 }
-void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowSetRectangle) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
     GR_Window_SetRectangle(x, y, w, h);
 }
-void F_WindowCenter(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Window_Center(); }
-void F_WindowGetX(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetX()); }
-void F_WindowGetY(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetY()); }
-void F_WindowGetWidth(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetWidth()); }
-void F_WindowGetHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, GR_Window_GetHeight()); }
-void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowCenter) { GR_Window_Center(); }
+QD_BUILTIN(F_WindowGetX) { Real(result, GR_Window_GetX()); }
+QD_BUILTIN(F_WindowGetY) { Real(result, GR_Window_GetY()); }
+QD_BUILTIN(F_WindowGetWidth) { Real(result, GR_Window_GetWidth()); }
+QD_BUILTIN(F_WindowGetHeight) { Real(result, GR_Window_GetHeight()); }
+QD_BUILTIN(F_WindowGetVisibleRects) {
     BuiltinArgs a{args, argc};
     const double x1 = a.Real(), y1 = a.Real(), x2 = a.Real(), y2 = a.Real();
     std::vector<double> values;
     GR_Window_GetVisibleRects(x1, y1, x2, y2, values);
-    MakeRealArrayResult(r, int(values.size()), values.data());
+    MakeRealArrayResult(result, int(values.size()), values.data());
 }
-void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_WindowMouseGetX) {
     int32_t x, y;
     GR_Window_GetMousePos(0, &x, &y);
-    Real(r, x);
+    Real(result, x);
 }
-void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_WindowMouseGetY) {
     int32_t x, y;
     GR_Window_GetMousePos(0, &x, &y);
-    Real(r, y);
+    Real(result, y);
 }
-void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowMouseSet) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int();
     GR_Window_SetMousePos(x, y);
 }
-void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowViewMouseGetX) {
     int32_t wx, wy, x = 0, y = 0;
     GR_Window_GetMousePos(0, &wx, &wy);
-    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), wx, wy, &x, &y);
-    Real(r, x);
+    GR_View_WindowToRoom(BuiltinArgs{args, argc}.Int(), wx, wy, &x, &y);
+    Real(result, x);
 }
-void F_WindowViewMouseGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_WindowViewMouseGetY) {
     int32_t wx, wy, x = 0, y = 0;
     GR_Window_GetMousePos(0, &wx, &wy);
-    GR_View_WindowToRoom(QDGetInt32(args, 0, argc), wx, wy, &x, &y);
-    Real(r, y);
+    GR_View_WindowToRoom(BuiltinArgs{args, argc}.Int(), wx, wy, &x, &y);
+    Real(result, y);
 }
-void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_WindowViewsMouseGetX) {
     int32_t x, y;
     GR_Window_DeviceMouseToRoom(0, &x, &y);
-    Real(r, x);
+    Real(result, x);
 }
-void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_WindowViewsMouseGetY) {
     int32_t x, y;
     GR_Window_DeviceMouseToRoom(0, &x, &y);
-    Real(r, y);
+    Real(result, y);
 }

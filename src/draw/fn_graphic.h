@@ -1,27 +1,22 @@
 // The graphic built-ins: the table of the family's 271 names (its 35 legacy tile names follow from
 // world/tile_builtins.h) with their registered argument counts and flags, the registration, the
 // helpers the handlers share, and the handlers of the shape, sprite, text, colour and texture-handle
-// groups. Handlers read their arguments with the typed getters, never more than
+// groups. Handlers read their arguments through BuiltinArgs, never more than
 // they were given (a handler that reads more than its registered count treats the missing ones as absent),
 // and write a real, a string, a pointer or a one-row array, or leave the caller's prepared result.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "core/builtin_handler.h"
+#include "core/function_registry.h"
 
 struct RValue;
 class CInstance;
 
-struct GraphicFunctionRow {
-    const char* name;
-    int32_t argc;             // registered count: what the registry and `length` report
-    uint8_t flag;
-    BuiltinHandler handler;   // null while the group that handles the name is not built: not registered
-    int32_t reads;            // arguments the handler reads when that differs from argc, else -1
-};
+// A row's comment "reads n" gives the arguments its handler reads when that differs from the registered
+// count; a row without a handler names a group not built yet.
 constexpr int kGraphicFunctionCount = 271;
-extern const GraphicFunctionRow g_GraphicFunctions[kGraphicFunctionCount];
+extern const BuiltinRow g_GraphicFunctions[kGraphicFunctionCount];
 
 // Registers every name of the table whose handler exists, in the table's order.
 void GraphicFunctions_Register();

@@ -7,19 +7,13 @@
 #include "core/value.h"
 #include "core/value_text.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
 #include "world/instance.h"
 #include "world/room.h"
 
-TextDrawer* g_TextDrawer = nullptr;
-
-namespace {
-DrawInputHooks g_DrawInputHooks;
-QD_HOOKS_TABLE(g_DrawInputHooks);
-}  // namespace
-
-DrawInputHooks& Draw_InputHooks() { return g_DrawInputHooks; }
+TextDrawer* g_TextDrawer = TextModule_Get();
 
 bool Draw_InstanceFields(CInstance* p, DrawInstanceFields* out) {
     CInstance* inst = Instance_Of(p);

@@ -89,17 +89,17 @@ CSprite* TextureSprite(CInstance* self, int argc, RValue* args, int32_t* frame) 
 }  // namespace
 
 bool GetSpriteAndFrameArgs(CInstance* self, int argc, RValue* args, int32_t* sprite, int32_t* frame) {
-    *frame = QDGetInt32(args, 1, argc);
+    *frame = BuiltinArgs{args, argc}.At(1).Int();
     if (*frame < 0) *frame = Instance_FloorImageIndex(self);
-    *sprite = QDGetInt32(args, 0, argc);
+    *sprite = BuiltinArgs{args, argc}.Int();
     if (Sprite_Exists(*sprite)) return true;
     Error_Report("Trying to draw non-existing sprite.", false);
     return false;
 }
 
-void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) { Instance_DrawSelf(self); }
+QD_BUILTIN(F_DrawSelf) { Instance_DrawSelf(self); }
 
-void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSprite) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -108,7 +108,7 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) 
     s->SpriteDrawSimple(frame, x, y);
 }
 
-void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteExt) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -119,7 +119,7 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg
     s->SpriteDraw(frame, x, y, xs, ys, rot, colour, alpha);
 }
 
-void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteStretched) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -128,7 +128,7 @@ void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValu
     s->SpriteDrawStretched(frame, x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteStretchedExt) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -139,7 +139,7 @@ void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RV
     s->SpriteDrawStretched(frame, x, y, w, h, colour, alpha);
 }
 
-void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpritePart) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -148,7 +148,7 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* ar
     s->SpriteDrawPart(frame, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpritePartExt) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -159,7 +159,7 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue*
     s->SpriteDrawPart(frame, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
-void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteGeneral) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -171,7 +171,7 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue*
     s->SpriteDrawGeneral(frame, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteTiled) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -182,7 +182,7 @@ void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* a
     s->SpriteDrawTiled(frame, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpriteTiledExt) {
     BuiltinArgs a{args, argc};
     int32_t frame = 0;
     CSprite* s = SpriteArgs(self, a, &frame);
@@ -196,7 +196,7 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
 }
 
 // The sub-image is passed on as given: the sprite wraps a negative one to its last frames.
-void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSpritePos) {
     BuiltinArgs a{args, argc};
     const int32_t sprite = a.Int(), sub = a.Int();
     CSprite* s = Sprite_Get(sprite);
@@ -210,7 +210,7 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     s->SpriteDrawPos(sub, x1, y1, x2, y2, x3, y3, x4, y4, 0xFFFFFFFF, alpha);
 }
 
-void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackground) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -219,7 +219,7 @@ void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     else t.background->DrawSimple(x, y);
 }
 
-void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundExt) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -230,7 +230,7 @@ void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int argc, RValue* args
     else t.background->Draw(x, y, xs, ys, rot, colour, alpha);
 }
 
-void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundStretched) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -239,7 +239,7 @@ void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue
     else t.background->DrawStretched(x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundStretchedExt) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -250,7 +250,7 @@ void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RVa
     else t.background->DrawStretched(x, y, w, h, colour, alpha);
 }
 
-void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundPart) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -259,7 +259,7 @@ void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     else t.background->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundPartExt) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -270,7 +270,7 @@ void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* 
     else t.background->DrawPart(left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
-void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundGeneral) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -282,7 +282,7 @@ void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* 
     else t.background->DrawGeneral(left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundTiled) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -293,7 +293,7 @@ void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     else t.background->DrawTiled(x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawBackgroundTiledExt) {
     BuiltinArgs a{args, argc};
     BackgroundTarget t;
     if (!BackgroundArg(a, &t)) return;
@@ -307,12 +307,12 @@ void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue*
 }
 
 // Vector shapes have no drawer: only the sprite is checked.
-void F_DrawShape(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (!Sprite_Exists(QDGetInt32(args, 0, argc))) Error_Report("Trying to draw non-existing sprite.", false);
+QD_BUILTIN(F_DrawShape) {
+    if (!Sprite_Exists(BuiltinArgs{args, argc}.Int())) Error_Report("Trying to draw non-existing sprite.", false);
 }
 
 // Registered with 10 arguments but reads 11; the text shapes draw nothing, so only the given ones are checked.
-void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawShapeString) {
     BuiltinArgs a{args, argc};
     if (!Sprite_Exists(a.Int())) {
         Error_Report("Trying to draw non-existing sprite.", false);
@@ -327,15 +327,15 @@ void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 }
 
 // Vector shapes have no collision test: no shape holds a point.
-void F_CollisionShape(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (!Sprite_Exists(QDGetInt32(args, 0, argc))) {
+QD_BUILTIN(F_CollisionShape) {
+    if (!Sprite_Exists(BuiltinArgs{args, argc}.Int())) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
     RValue_SetReal(&result, 0.0);
 }
 
-void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteGetTexture) {
     int32_t frame = 0;
     CSprite* s = TextureSprite(self, argc, args, &frame);
     if (!s) return;
@@ -349,7 +349,7 @@ void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, R
     SetHandle(result, HandleOf(s->GetFrameTexture(frame)));
 }
 
-void F_SpriteGetUvs(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteGetUvs) {
     int32_t frame = 0;
     CSprite* s = TextureSprite(self, argc, args, &frame);
     if (!s) return;
@@ -362,8 +362,8 @@ void F_SpriteGetUvs(RValue& result, CInstance* self, CInstance*, int argc, RValu
     MakeRealArrayResult(result, 8, uv);
 }
 
-void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CBackground* b = Background_Get(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_BackgroundGetTexture) {
+    CBackground* b = Background_Get(BuiltinArgs{args, argc}.Int());
     if (!b) {
         Error_Report("Trying to get texture from non-existing background.", false);
         return;
@@ -371,8 +371,8 @@ void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int argc, RV
     SetHandle(result, HandleOf(b->GetTexture()));
 }
 
-void F_BackgroundGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CBackground* b = Background_Get(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_BackgroundGetUvs) {
+    CBackground* b = Background_Get(BuiltinArgs{args, argc}.Int());
     if (!b) {
         Error_Report("Trying to get texture from non-existing background.", false);
         return;

@@ -35,37 +35,37 @@ double Measure(bool height, int argc, RValue* args, bool ext) {
 }
 }  // namespace
 
-void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Text_SetFont(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DrawSetFont) {
+    GR_Text_SetFont(BuiltinArgs{args, argc}.Int());
 }
-void F_DrawSetHalign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Text_SetHAlign(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DrawSetHalign) {
+    GR_Text_SetHAlign(BuiltinArgs{args, argc}.Int());
 }
-void F_DrawSetValign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Text_SetVAlign(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_DrawSetValign) {
+    GR_Text_SetVAlign(BuiltinArgs{args, argc}.Int());
 }
 
-void F_StringWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringWidth) {
     RValue_SetReal(&result, Measure(false, argc, args, false));
 }
-void F_StringHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringHeight) {
     RValue_SetReal(&result, Measure(true, argc, args, false));
 }
-void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringWidthExt) {
     RValue_SetReal(&result, Measure(false, argc, args, true));
 }
-void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringHeightExt) {
     RValue_SetReal(&result, Measure(true, argc, args, true));
 }
 
-void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawText) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, -1, -1);
 }
 
-void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextExt) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -74,7 +74,7 @@ void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, sep, w);
 }
 
-void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextColour) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -84,7 +84,7 @@ void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextExtColour) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -95,7 +95,7 @@ void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* args
     if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextTransformed) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -104,7 +104,7 @@ void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
 }
 
-void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextExtTransformed) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -114,7 +114,7 @@ void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue*
     if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
 }
 
-void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextTransformedColour) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
@@ -125,7 +125,7 @@ void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RVal
     if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawTextExtTransformedColour) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();

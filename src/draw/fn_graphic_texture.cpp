@@ -43,8 +43,8 @@ void SetHandle(RValue& result, int64_t handle) {
 }
 }  // namespace
 
-void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t font = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_FontGetTexture) {
+    const int32_t font = BuiltinArgs{args, argc}.Int();
     int64_t handle = -1;
     if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
         Error_Report("trying to get texture from non-existing font", false);
@@ -53,8 +53,8 @@ void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     SetHandle(result, handle);
 }
 
-void F_FontGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t font = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_FontGetUvs) {
+    const int32_t font = BuiltinArgs{args, argc}.Int();
     int64_t handle = -1;
     if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
         Error_Report("trying to get texture from non-existing font", false);
@@ -65,56 +65,56 @@ void F_FontGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     MakeRealArrayResult(result, 4, uv);
 }
 
-void F_TextureGetUvs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_TextureGetUvs) {
     double uv[8];
-    TextureHandle_UVs(int64_t(QDGetPtrOrInt(args, 0, argc)), uv);
+    TextureHandle_UVs(int64_t(BuiltinArgs{args, argc}.Ptr()), uv);
     MakeRealArrayResult(result, 8, uv);
 }
 
-void F_TextureExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t index = IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)));
+QD_BUILTIN(F_TextureExists) {
+    const int32_t index = IndexOf(int64_t(BuiltinArgs{args, argc}.Ptr()));
     RValue_SetReal(&result, GR_Texture_Exists(index) ? 1.0 : 0.0);
 }
 
-void F_TextureGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Texture_GetWidth(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)))));
+QD_BUILTIN(F_TextureGetWidth) {
+    RValue_SetReal(&result, GR_Texture_GetWidth(IndexOf(int64_t(BuiltinArgs{args, argc}.Ptr()))));
 }
 
-void F_TextureGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Texture_GetHeight(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc)))));
+QD_BUILTIN(F_TextureGetHeight) {
+    RValue_SetReal(&result, GR_Texture_GetHeight(IndexOf(int64_t(BuiltinArgs{args, argc}.Ptr()))));
 }
 
-void F_TexturePreload(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Texture_Preload(IndexOf(int64_t(QDGetPtrOrInt(args, 0, argc))));
+QD_BUILTIN(F_TexturePreload) {
+    GR_Texture_Preload(IndexOf(int64_t(BuiltinArgs{args, argc}.Ptr())));
 }
 
 // Priorities mean nothing to this back end; the arguments are still checked.
-void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_TextureSetPriority) {
     BuiltinArgs a{args, argc};
     a.Ptr();
     a.Int();
 }
 
-void F_TextureSetInterpolation(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_D3D_SetTextureInterpolation(QDGetBool(args, 0, argc));
+QD_BUILTIN(F_TextureSetInterpolation) {
+    GR_D3D_SetTextureInterpolation(BuiltinArgs{args, argc}.Bool());
 }
 
-void F_TextureSetInterpolationExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_TextureSetInterpolationExt) {
     BuiltinArgs a{args, argc};
     const int32_t stage = a.Int();
     const bool on = a.Bool();
     if (stage >= 0 && stage < 8) GR_D3D_SetTextureInterpolationExt(stage, on);
 }
 
-void F_TextureSetBlending(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_D3D_SetTextureBlending(QDGetBool(args, 0, argc));
+QD_BUILTIN(F_TextureSetBlending) {
+    GR_D3D_SetTextureBlending(BuiltinArgs{args, argc}.Bool());
 }
 
-void F_TextureSetRepeat(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_D3D_SetTextureRepeat(QDGetBool(args, 0, argc));
+QD_BUILTIN(F_TextureSetRepeat) {
+    GR_D3D_SetTextureRepeat(BuiltinArgs{args, argc}.Bool());
 }
 
-void F_TextureSetRepeatExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_TextureSetRepeatExt) {
     BuiltinArgs a{args, argc};
     const int32_t stage = a.Int();
     const bool on = a.Bool();
@@ -123,8 +123,8 @@ void F_TextureSetRepeatExt(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 
 // A refused scale is not stored: the size read from an image header and the size of the decoded image
 // would disagree for a factor that is not a power of two.
-void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t scale = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_TextureGlobalScale) {
+    const int32_t scale = BuiltinArgs{args, argc}.Int();
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         Error_Fatal("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;

@@ -1,17 +1,15 @@
 // The GUI-space and application-surface built-ins of the platform family: the GUI size and maximise
 // settings that the GUI pass applies, and the application surface's two switches.
 #pragma once
-#include "core/value.h"
+#include "core/builtin_handler.h"
 
-class CInstance;
-
-void F_DisplaySetGuiSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DisplayGetGuiWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DisplayGetGuiHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DisplaySetGuiMaximise(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ApplicationSurfaceDrawEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ApplicationSurfaceEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_DisplaySetGuiSize);
+QD_BUILTIN(F_DisplayGetGuiWidth);
+QD_BUILTIN(F_DisplayGetGuiHeight);
+QD_BUILTIN(F_DisplaySetGuiMaximise);
+QD_BUILTIN(F_ApplicationSurfaceDrawEnable);
+QD_BUILTIN(F_ApplicationSurfaceEnable);
+QD_BUILTIN(F_ApplicationSurfaceIsEnabled);
 
 // Registers the rows of the platform family that are built, in the family's table order (the display
 // group, then the application-surface group).

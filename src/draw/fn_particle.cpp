@@ -356,13 +356,7 @@ QD_BUILTIN(F_EffectClear) {
     Effect_ClearAll();
 }
 
-struct Row {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const Row kTypeRows[] = {
+const BuiltinRow kTypeRows[] = {
     {"part_type_create", F_PartTypeCreate, 0},
     {"part_type_destroy", F_PartTypeDestroy, 1},
     {"part_type_exists", F_PartTypeExists, 1},
@@ -409,12 +403,12 @@ const Row kTypeRows[] = {
     {"part_system_update", F_PartSystemUpdate, 1},
     {"part_system_drawit", F_PartSystemDrawit, 1},
 };
-const Row kLayerRows[] = {
+const BuiltinRow kLayerRows[] = {
     {"part_system_create_layer", F_PartSystemCreateLayer, -1},
     {"part_system_get_layer", F_PartSystemGetLayer, 1},
     {"part_system_layer", F_PartSystemLayer, 2},
 };
-const Row kParticleRows[] = {
+const BuiltinRow kParticleRows[] = {
     {"part_particles_create", F_PartParticlesCreate, 5},
     {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
     {"part_particles_create_color", F_PartParticlesCreateColour, 6},
@@ -432,14 +426,10 @@ const Row kParticleRows[] = {
     {"effect_create_above", F_EffectCreateAbove, 5},
     {"effect_clear", F_EffectClear, 0},
 };
-
-template <size_t N> void AddRows(const Row (&rows)[N]) {
-    for (const Row& r : rows) Function_Add(r.name, r.handler, r.argc, 0);
-}
 }  // namespace
 
 void ParticleFunctions_Register() {
-    AddRows(kTypeRows);
-    if (Runner_NewerMode()) AddRows(kLayerRows);
-    AddRows(kParticleRows);
+    Function_AddRows(kTypeRows);
+    if (Runner_NewerMode()) Function_AddRows(kLayerRows);
+    Function_AddRows(kParticleRows);
 }

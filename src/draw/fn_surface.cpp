@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "draw/room_views.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
@@ -23,6 +24,7 @@
 #include "runner/gen8_header.h"
 #include "runner/save_area.h"
 #include "runner/shell_state.h"
+#include "world/run_values.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -90,24 +92,24 @@ void Command_Snapshot(const char* name) {
     }
 }
 
-void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceCreate) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int();
     RValue_SetReal(&result, CreateChecked(w, h, 0, false));
 }
 
-void F_SurfaceCreateSpecial(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceCreateSpecial) {
     BuiltinArgs a{args, argc};
     const int32_t w = a.Int(), h = a.Int(), format = a.Int();
     RValue_SetReal(&result, CreateChecked(w, h, format, true));
 }
 
-void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_SurfaceCreateExt) {
     Error_Report("surface_create_ext() not supported", false);
     RValue_SetReal(&result, -1);
 }
 
-void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceResize) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int(), w = a.Int(), h = a.Int();
     if (w < 1 || h < 1 || w > 8192 || h > 8192) {
@@ -129,61 +131,61 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, 1);
 }
 
-void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_SurfaceFree) {
+    const int32_t id = BuiltinArgs{args, argc}.Int();
     GR_Surface_Free(id, false);
 }
 
-void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Surface_Exists(QDGetInt32(args, 0, argc)) ? 1 : 0);
+QD_BUILTIN(F_SurfaceExists) {
+    RValue_SetReal(&result, GR_Surface_Exists(BuiltinArgs{args, argc}.Int()) ? 1 : 0);
 }
 
-void F_SurfaceGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Surface_GetWidth(QDGetInt32(args, 0, argc)));
+QD_BUILTIN(F_SurfaceGetWidth) {
+    RValue_SetReal(&result, GR_Surface_GetWidth(BuiltinArgs{args, argc}.Int()));
 }
 
-void F_SurfaceGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Surface_GetHeight(QDGetInt32(args, 0, argc)));
+QD_BUILTIN(F_SurfaceGetHeight) {
+    RValue_SetReal(&result, GR_Surface_GetHeight(BuiltinArgs{args, argc}.Int()));
 }
 
-void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t texture = GR_Surface_GetTexture(QDGetInt32(args, 0, argc));
+QD_BUILTIN(F_SurfaceGetTexture) {
+    const int32_t texture = GR_Surface_GetTexture(BuiltinArgs{args, argc}.Int());
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_PTR;
     result.flags = 0;
     result.ptr = reinterpret_cast<void*>(intptr_t(texture));
 }
 
-void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, GR_Surface_SetTarget(0, QDGetInt32(args, 0, argc)) ? 1 : 0);
+QD_BUILTIN(F_SurfaceSetTarget) {
+    RValue_SetReal(&result, DrawRoom_SetSurfaceTarget(0, BuiltinArgs{args, argc}.Int()) ? 1 : 0);
 }
 
-void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceSetTargetExt) {
     BuiltinArgs a{args, argc};
     const int32_t slot = a.Int(), id = a.Int();
-    RValue_SetReal(&result, GR_Surface_SetTarget(slot, id) ? 1 : 0);
+    RValue_SetReal(&result, DrawRoom_SetSurfaceTarget(slot, id) ? 1 : 0);
 }
 
-void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&result, GR_Surface_ResetTarget() ? 1 : 0);
+QD_BUILTIN(F_SurfaceResetTarget) {
+    RValue_SetReal(&result, DrawRoom_ResetSurfaceTarget() ? 1 : 0);
 }
 
-void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    GR_Surface_SetDepthEnabled(!QDGetBool(args, 0, argc));
+QD_BUILTIN(F_SurfaceDepthDisable) {
+    GR_Surface_SetDepthEnabled(!BuiltinArgs{args, argc}.Bool());
 }
 
-void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_SurfaceGetDepthDisable) {
     RValue_SetReal(&result, GR_Surface_DepthEnabled() ? 0 : 1);
 }
 
-void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurface) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float();
     if (Guard(id)) GR_Surface_Draw(id, x, y);
 }
 
-void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceExt) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
@@ -192,14 +194,14 @@ void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (Guard(id)) GR_Surface_DrawExt(id, x, y, xs, ys, rot, colour, alpha);
 }
 
-void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceStretched) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
     if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceStretchedExt) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
@@ -208,14 +210,14 @@ void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue
     if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, colour, alpha);
 }
 
-void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfacePart) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
     GR_Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfacePartExt) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
@@ -224,7 +226,7 @@ void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     GR_Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
-void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceGeneral) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
@@ -234,7 +236,7 @@ void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     if (Guard(id)) GR_Surface_DrawGeneral(id, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
-void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceTiled) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float();
@@ -244,7 +246,7 @@ void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Surface_DrawTiled(id, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawSurfaceTiledExt) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
@@ -256,19 +258,19 @@ void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
 }
 
-void F_SurfaceGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceGetpixel) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int(), x = a.Int(), y = a.Int();
     RValue_SetReal(&result, double(SurfacePixel(id, x, y) & 0xFFFFFF));
 }
 
-void F_SurfaceGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceGetpixelExt) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int(), x = a.Int(), y = a.Int();
     RValue_SetReal(&result, double(SurfacePixel(id, x, y)));
 }
 
-void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceSave) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const char* name = a.Text();
@@ -280,7 +282,7 @@ void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceSavePart) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const char* name = a.Text();
@@ -300,37 +302,37 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t s
         w = GR_Surface_GetWidth(src);
         h = GR_Surface_GetHeight(src);
     }
-    GR_Surface_SetTarget(0, dest);
+    DrawRoom_SetSurfaceTarget(0, dest);
     GR_RenderStates().PushState();
     GR_RenderStates().SetRenderState(RS_ZTESTENABLE, 0);
     // A copy replaces the destination's pixels, alpha included: it never blends.
     GR_RenderStates().SetRenderState(RS_BLENDENABLE, 0);
     GR_Surface_CopyRegion(GR_Surface_GetTexture(dest), x, y, GR_Surface_GetTexture(src), sx, sy, w, h);
     GR_RenderStates().PopState();
-    GR_Surface_ResetTarget();
+    DrawRoom_ResetSurfaceTarget();
 }
 }  // namespace
 
-void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceCopy) {
     BuiltinArgs a{args, argc};
     const int32_t dest = a.Int(), x = a.Int(), y = a.Int(), src = a.Int();
     Copy(dest, x, y, src, 0, 0, 0, 0, true);
 }
 
-void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SurfaceCopyPart) {
     BuiltinArgs a{args, argc};
     const int32_t dest = a.Int(), x = a.Int(), y = a.Int(), src = a.Int(), sx = a.Int(), sy = a.Int(), w = a.Int(), h = a.Int();
     Copy(dest, x, y, src, sx, sy, w, h, false);
 }
 
-void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* name = QDGetString(args, 0, argc);
+QD_BUILTIN(F_ScreenSave) {
+    const char* name = BuiltinArgs{args, argc}.Text();
     int32_t l, t, r, b;
     GR_D3D_GetAppSurfaceRect(&l, &t, &r, &b);
     ScreenSave(name, l, t, r - l, b - t);
 }
 
-void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ScreenSavePart) {
     BuiltinArgs a{args, argc};
     const char* name = a.Text();
     int64_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
@@ -341,18 +343,18 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (w > 0 && h > 0) ScreenSave(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
 }
 
-void F_DrawGetpixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawGetpixel) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_ViewCurrent(), x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy) & 0xFFFFFF));
 }
 
-void F_DrawGetpixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DrawGetpixelExt) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     int32_t wx, wy;
-    GR_View_RoomToWindow(Run_State().viewCurrent, x, y, &wx, &wy);
+    GR_View_RoomToWindow(Run_ViewCurrent(), x, y, &wx, &wy);
     RValue_SetReal(&result, double(GR_Screen_GetPixel(wx, wy)));
 }

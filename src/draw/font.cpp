@@ -1,4 +1,5 @@
 #include "draw/font.h"
+#include "core/fresh_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -284,7 +285,7 @@ void Font_FreeAll() { FreeTable(); }
 
 void Font_ResetState() {
     FreeTable();
-    g_FontTable = FontTableState{};
+    State_MakeFresh(&g_FontTable);
 }
 
 void Font_InitTextures() {
@@ -387,55 +388,55 @@ int32_t Font_FindByName(const char* name) {
 // ---- built-ins ----
 namespace {
 const CFontTK* FontArg(int argc, RValue* args) {
-    return argc >= 1 ? Font_Get(QDGetInt32(args, 0, argc)) : nullptr;
+    return argc >= 1 ? Font_Get(BuiltinArgs{args, argc}.Int()) : nullptr;
 }
 }  // namespace
 
-void F_FontExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetReal(&r, FontArg(argc, a) ? 1.0 : 0.0);
+QD_BUILTIN(F_FontExists) {
+    RValue_SetReal(&result, FontArg(argc, args) ? 1.0 : 0.0);
 }
-void F_FontGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetString(&r, argc >= 1 ? Font_GetName(QDGetInt32(a, 0, argc)) : "<undefined>");
+QD_BUILTIN(F_FontGetName) {
+    RValue_SetString(&result, argc >= 1 ? Font_GetName(BuiltinArgs{args, argc}.Int()) : "<undefined>");
 }
-void F_FontGetFontname(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetString(&r, f && f->fontName ? f->fontName : "");
+QD_BUILTIN(F_FontGetFontname) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetString(&result, f && f->fontName ? f->fontName : "");
 }
-void F_FontGetSize(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetReal(&r, f ? f->size : 0);
+QD_BUILTIN(F_FontGetSize) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetReal(&result, f ? f->size : 0);
 }
-void F_FontGetBold(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetReal(&r, f ? f->bold : 0);
+QD_BUILTIN(F_FontGetBold) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetReal(&result, f ? f->bold : 0);
 }
-void F_FontGetItalic(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetReal(&r, f ? f->italic : 0);
+QD_BUILTIN(F_FontGetItalic) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetReal(&result, f ? f->italic : 0);
 }
-void F_FontGetFirst(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetReal(&r, f ? f->first : -1);
+QD_BUILTIN(F_FontGetFirst) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetReal(&result, f ? f->first : -1);
 }
-void F_FontGetLast(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CFontTK* f = FontArg(argc, a);
-    RValue_SetReal(&r, f ? f->last : -1);
+QD_BUILTIN(F_FontGetLast) {
+    const CFontTK* f = FontArg(argc, args);
+    RValue_SetReal(&result, f ? f->last : -1);
 }
 
-void F_FontAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const char* name = argc >= 1 ? QDGetString(a, 0, argc) : nullptr;
-    const int32_t size = argc >= 2 ? QDGetInt32(a, 1, argc) : 0;
-    const bool bold = argc >= 3 && QDGetBool(a, 2, argc);
-    const bool italic = argc >= 4 && QDGetBool(a, 3, argc);
-    const int32_t first = argc >= 5 ? QDGetInt32(a, 4, argc) : 0;
-    const int32_t last = argc >= 6 ? QDGetInt32(a, 5, argc) : 0;
-    RValue_SetReal(&r, Font_AddFreeType(name ? name : "", size, bold, italic, first, last));
+QD_BUILTIN(F_FontAdd) {
+    const char* name = argc >= 1 ? BuiltinArgs{args, argc}.Text() : nullptr;
+    const int32_t size = argc >= 2 ? BuiltinArgs{args, argc}.At(1).Int() : 0;
+    const bool bold = argc >= 3 && BuiltinArgs{args, argc}.At(2).Bool();
+    const bool italic = argc >= 4 && BuiltinArgs{args, argc}.At(3).Bool();
+    const int32_t first = argc >= 5 ? BuiltinArgs{args, argc}.At(4).Int() : 0;
+    const int32_t last = argc >= 6 ? BuiltinArgs{args, argc}.At(5).Int() : 0;
+    RValue_SetReal(&result, Font_AddFreeType(name ? name : "", size, bold, italic, first, last));
 }
-void F_FontAddEnableAA(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (argc >= 1) Font_SetAntialiasing(QDGetBool(a, 0, argc));
+QD_BUILTIN(F_FontAddEnableAA) {
+    if (argc >= 1) Font_SetAntialiasing(BuiltinArgs{args, argc}.Bool());
 }
-void F_FontAddGetEnableAA(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&r, Font_GetAntialiasing() ? 1.0 : 0.0);
+QD_BUILTIN(F_FontAddGetEnableAA) {
+    RValue_SetReal(&result, Font_GetAntialiasing() ? 1.0 : 0.0);
 }
 
 namespace {
@@ -448,11 +449,11 @@ struct SpriteFontArgs {
 // (sprite, first or map, proportional, separation) from argument `at` on.
 SpriteFontArgs ReadSpriteFontArgs(int argc, RValue* a, int at, bool withMap) {
     SpriteFontArgs s{};
-    s.sprite = argc > at ? QDGetInt32(a, at, argc) : -1;
-    if (withMap) s.map = argc > at + 1 ? QDGetString(a, at + 1, argc) : nullptr;
-    else s.first = argc > at + 1 ? QDGetInt32(a, at + 1, argc) : 0;
-    s.proportional = argc > at + 2 && QDGetBool(a, at + 2, argc);
-    s.separation = argc > at + 3 ? QDGetInt32(a, at + 3, argc) : 0;
+    s.sprite = argc > at ? BuiltinArgs{a, argc}.At(at).Int() : -1;
+    if (withMap) s.map = argc > at + 1 ? BuiltinArgs{a, argc}.At(at + 1).Text() : nullptr;
+    else s.first = argc > at + 1 ? BuiltinArgs{a, argc}.At(at + 1).Int() : 0;
+    s.proportional = argc > at + 2 && BuiltinArgs{a, argc}.At(at + 2).Bool();
+    s.separation = argc > at + 3 ? BuiltinArgs{a, argc}.At(at + 3).Int() : 0;
     return s;
 }
 
@@ -468,7 +469,7 @@ void AddSprite(RValue& r, int argc, RValue* a, bool withMap) {
 }
 
 void ReplaceSprite(RValue& r, int argc, RValue* a, bool withMap) {
-    const int32_t font = argc >= 1 ? QDGetInt32(a, 0, argc) : -1;
+    const int32_t font = argc >= 1 ? BuiltinArgs{a, argc}.Int() : -1;
     if (!Font_Exists(font)) Error_Report("Trying to replace non-existing font.", false);
     const SpriteFontArgs s = ReadSpriteFontArgs(argc, a, 1, withMap);
     if (!Sprite_Exists(s.sprite)) {
@@ -482,26 +483,26 @@ void ReplaceSprite(RValue& r, int argc, RValue* a, bool withMap) {
 }
 }  // namespace
 
-void F_FontAddSprite(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { AddSprite(r, argc, a, false); }
-void F_FontAddSpriteExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { AddSprite(r, argc, a, true); }
-void F_FontReplaceSprite(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { ReplaceSprite(r, argc, a, false); }
-void F_FontReplaceSpriteExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    ReplaceSprite(r, argc, a, true);
+QD_BUILTIN(F_FontAddSprite) { AddSprite(result, argc, args, false); }
+QD_BUILTIN(F_FontAddSpriteExt) { AddSprite(result, argc, args, true); }
+QD_BUILTIN(F_FontReplaceSprite) { ReplaceSprite(result, argc, args, false); }
+QD_BUILTIN(F_FontReplaceSpriteExt) {
+    ReplaceSprite(result, argc, args, true);
 }
-void F_FontDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const int32_t font = argc >= 1 ? QDGetInt32(a, 0, argc) : -1;
+QD_BUILTIN(F_FontDelete) {
+    const int32_t font = argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1;
     if (!Font_Exists(font)) {
         Error_Report("Trying to delete non-existing font.", false);
-        RValue_SetReal(&r, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
     Font_Delete(font);
-    RValue_SetReal(&r, 1.0);
+    RValue_SetReal(&result, 1.0);
 }
-void F_FontSetCacheSize(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 0.0); }
-void F_FontSetDynamicTextureSize(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (argc >= 1) Font_SetDynamicTextureSize(QDGetInt32(a, 0, argc));
+QD_BUILTIN(F_FontSetCacheSize) { RValue_SetReal(&result, 0.0); }
+QD_BUILTIN(F_FontSetDynamicTextureSize) {
+    if (argc >= 1) Font_SetDynamicTextureSize(BuiltinArgs{args, argc}.Int());
 }
-void F_FontGetDynamicTextureSize(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(&r, Font_GetDynamicTextureSize());
+QD_BUILTIN(F_FontGetDynamicTextureSize) {
+    RValue_SetReal(&result, Font_GetDynamicTextureSize());
 }

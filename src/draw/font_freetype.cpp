@@ -51,6 +51,11 @@ bool FreeType_Init() {
     return true;
 }
 
+void FreeType_Shutdown() {
+    if (g_Library) FT_Done_FreeType(g_Library);
+    g_Library = nullptr;
+}
+
 void CFontTK::InitFreeType(const char* fileName, int32_t sizeArg, bool boldArg, bool italicArg, int32_t firstArg,
                            int32_t lastArg) {
     Clear();

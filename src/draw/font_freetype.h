@@ -29,6 +29,8 @@ struct GlyphCache {
 // Starts the library once (a failure prints "Error while initialising FreeType %d\n"); false when it is
 // not available.
 bool FreeType_Init();
+// Closes the FreeType library (FreeType_Init opens it again); every font made with it is gone by then.
+void FreeType_Shutdown();
 // The cache texture (W x H, every pixel 0x00FFFFFF) with min(wanted, cells that fit) slots, at least 1.
 GlyphCache* GlyphCache_Init(int32_t width, int32_t height, void* face, int32_t wanted);
 // Renders the glyph into the slot rendered longest ago (flushing the batch when that slot was used in

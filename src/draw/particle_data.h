@@ -74,7 +74,7 @@ inline int32_t Particle_Trunc(float f) {
 // tri(h): a triangle wave in [-1, 1] over h in [0, 4).
 inline float Particle_Tri(float h) { return (h > 2.0f ? 4.0f - h : h) - 1.0f; }
 
-class CTexture;
+struct CTexture;
 struct STexturePageItem;
 constexpr int kParticleShapes = 14;
 constexpr int kEffectTypes = 35;

@@ -19,6 +19,7 @@
 #include "draw/layer_draw.h"
 #include "draw/particles.h"
 #include "draw/room_views.h"
+#include "input/io_state.h"
 #include "gfx/batcher.h"
 #include "gfx/cameras.h"
 #include "gfx/colour.h"
@@ -40,6 +41,7 @@
 #include "world/layers.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "world/run_values.h"
 
 namespace {
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
@@ -171,14 +173,14 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
 }
 
 void DrawCursor() {
-    CSprite* s = Sprite_Get(Run_State().cursorSprite);
+    CSprite* s = Sprite_Get(Run_CursorSprite());
     if (!s) return;
     SMatrix t;
     Matrix_BuildTranslation(&t, -float(WindowW()) / 2, -float(WindowH()) / 2, 16000.0f);
     GR_D3D_SetMatrix(MATRIX_VIEW, t);
     GR_D3D_InvalidateCullBounds();
     int32_t mx = 0, my = 0;
-    if (Draw_InputHooks().cursorPosition) Draw_InputHooks().cursorPosition(&mx, &my);
+    IO_PointerFramePosition(0, &mx, &my);
     const int64_t steps = Run_StepCount();
     const uint8_t noCull = GR_D3D_NoCull();
     GR_D3D_SetNoCull(1);
@@ -190,14 +192,14 @@ void DrawCursor() {
 bool BeginCamera(int32_t id) {
     CCamera* c = GR_Cameras().SetActive(id);
     if (!c) return false;
-    c->RunBeginScript();
-    c->Apply();
+    Camera_RunBeginScript(*c);
+    Camera_Apply(*c);
     return true;
 }
 
 // The end script of the active camera; then no camera is active.
 void EndCamera() {
-    if (CCamera* c = GR_Cameras().GetActive()) c->RunEndScript();
+    if (CCamera* c = GR_Cameras().GetActive()) Camera_RunEndScript(*c);
     GR_Cameras().SetActive(-1);
 }
 
@@ -207,7 +209,7 @@ void DrawView(const RoomView& v) {
     bool viewSurface = false;
     if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
-        viewSurface = GR_Surface_SetTarget(0, v.surfaceId);
+        viewSurface = DrawRoom_SetSurfaceTarget(0, v.surfaceId);
         GR_D3D_SetViewport(0, 0, GR_Surface_GetWidth(v.surfaceId), GR_Surface_GetHeight(v.surfaceId));
     }
     if (!viewSurface)
@@ -224,7 +226,7 @@ void DrawView(const RoomView& v) {
     int32_t rect[4];
     CurrentRect(rect);
     DrawTheRoom(rect);
-    if (viewSurface) GR_Surface_ResetTarget();
+    if (viewSurface) DrawRoom_ResetSurfaceTarget();
     g_RoomDraw.portScaleX = sx;
     g_RoomDraw.portScaleY = sy;
     if (camera) EndCamera();
@@ -259,16 +261,11 @@ void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int3
     if (script == -1) return;
     CInstance* self = ScriptObjectsOn() ? reinterpret_cast<CInstance*>(Variable_GlobalObject()) : Layer_State().scriptInstance;
     if (!self) return;
-    const ErrorEventContext saved = Error_Context();
-    Error_Context().objectIndex = layerId;
-    Error_Context().eventType = type;
-    Error_Context().eventSubtype = subtype;
+    const ErrorEventContext saved = Error_EnterContext({layerId, type, subtype});
     RValue result;
     Script_Perform(script, self, self, 0, &result, nullptr);
     RValue_ReleaseToUndefined(&result);
-    Error_Context().objectIndex = saved.objectIndex;
-    Error_Context().eventType = saved.eventType;
-    Error_Context().eventSubtype = saved.eventSubtype;
+    Error_LeaveContext(saved);
 }
 
 void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -375,7 +372,7 @@ void DrawRoom() {
     GR_D3D_Set3D(saved3D);
     const bool clearAfter = clear && !cleared;
 
-    if (app.active) GR_Surface_SetTarget(0, app.id);
+    if (app.active) DrawRoom_SetSurfaceTarget(0, app.id);
     DrawRoom_UpdateViews();
     // Legacy tiles are drawn largest depth first.
     if (room && !hasLayers) {
@@ -387,20 +384,20 @@ void DrawRoom() {
     if (room && viewsEnabled) {
         if (clearBeforeViews) GR_Draw_Clear(WindowColour());
         for (int32_t i = 0; i < 8; ++i) {
-            Run_State().viewCurrent = i;
+            Run_SetViewCurrent(i);
             const RoomView v = room->views[i];
             if (v.visible) DrawView(v);
         }
         GR_Batch_Flush();
     } else if (room) {
-        Run_State().viewCurrent = 0;
+        Run_SetViewCurrent(0);
         GR_Batch_Flush();
         GR_D3D_SetViewport(0, 0, app.width, app.height);
         ShowRoomArea(0, 0, float(room->width), float(room->height));
         CurrentRect(rect);
         DrawTheRoom(rect);
     }
-    if (app.active) GR_Surface_ResetTarget();
+    if (app.active) DrawRoom_ResetSurfaceTarget();
 
     // The window pass: post-draw.
     const bool window3D = GR_D3D_Is3D();
@@ -420,9 +417,9 @@ void DrawRoom() {
     if (GR_Surface_StackDepth() > 0) {
         Error_Show(kUnbalancedStack, false);
         // The stack goes back to the window so that the next frame starts clean.
-        for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) GR_Surface_ResetTarget();
+        for (int32_t guard = 0; guard < 64 && GR_Surface_StackDepth() > 0; ++guard) DrawRoom_ResetSurfaceTarget();
         GR_D3D_Set3D(window3D);
-        Run_State().viewCurrent = 0;
+        Run_SetViewCurrent(0);
         return;
     }
     g_RoomDraw.portScaleX = psx;
@@ -433,16 +430,16 @@ void DrawRoom() {
     // The GUI pass, in window space.
     GR_D3D_Set3D(false);
     if (!Runner_NewerMode()) GR_Quad_SetDepth(0);
-    g_RoomDraw.gui.inGuiPass = true;
+    GUI_SetInPass(true);
     DrawRoom_SetGUIView();
     CurrentRect(rect);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_BEGIN);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI);
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_GUI_END);
-    g_RoomDraw.gui.inGuiPass = false;
+    GUI_SetInPass(false);
     DrawCursor();
     GR_D3D_Set3D(window3D);
-    Run_State().viewCurrent = 0;
+    Run_SetViewCurrent(0);
 }
 
 void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }

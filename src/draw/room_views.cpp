@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/error_report.h"
+#include "core/script.h"
+#include "core/value.h"
 #include "draw/room_draw.h"
 #include "gfx/batcher.h"
 #include "gfx/cameras.h"
@@ -17,8 +20,77 @@
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/room.h"
+#include "world/run_values.h"
 
 RoomDrawState g_RoomDraw;
+
+// ---------------------------------------------------------------- cameras' steps and scripts
+
+namespace {
+// The hidden instance camera scripts run as (self and other), alive from room start to room end.
+struct CameraScriptState {
+    CInstance* instance = nullptr;
+};
+CameraScriptState g_CameraScripts;
+
+// The instance a camera follows: an instance id, or the first live instance of an object (with its
+// descendants).
+bool CameraTargetPosition(int32_t target, float* x, float* y) {
+    if (target < 0) return false;
+    InstanceIterator it(target, nullptr, nullptr);
+    while (CInstance* inst = it.Get()) {
+        it.Next();
+        if (!inst->Live()) continue;
+        *x = inst->x;
+        *y = inst->y;
+        return true;
+    }
+    return false;
+}
+
+void RunCameraScript(const CCamera& c, int32_t script) {
+    CInstance* self = g_CameraScripts.instance;
+    if (script < 0 || !self) return;
+    const ErrorEventContext& now = Error_EventContext();
+    const ErrorEventContext saved = Error_EnterContext({c.id, now.eventType, now.eventSubtype});
+    RValue result;
+    Script_Perform(script, self, self, 0, &result, nullptr);
+    RValue_ReleaseToUndefined(&result);
+    Error_LeaveContext(saved);
+}
+}  // namespace
+
+void Camera_Update(CCamera& c) {
+    float x, y;
+    if (c.updateScript >= 0) {
+        RunCameraScript(c, c.updateScript);
+    } else if (c.target >= 0 && CameraTargetPosition(c.target, &x, &y)) {
+        const CRoom* room = Room_Running();
+        c.Follow(x, y, room ? room->width : 1, room ? room->height : 1);
+    }
+    if (c.dirty) c.Rebuild();
+}
+
+void Camera_Apply(CCamera& c) {
+    const CRoom* room = Room_Running();
+    c.Apply(room ? room->width : 1, room ? room->height : 1);
+}
+
+void Camera_RunBeginScript(const CCamera& c) { RunCameraScript(c, c.beginScript); }
+void Camera_RunEndScript(const CCamera& c) { RunCameraScript(c, c.endScript); }
+
+void Cameras_RoomStart() {
+    if (!g_CameraScripts.instance) g_CameraScripts.instance = new CInstance(0, 0, 0, -1, false);
+    int32_t ids[8];
+    const CRoom* room = Room_Running();
+    for (int i = 0; i < 8; ++i) ids[i] = room ? room->views[i].cameraId : -1;
+    GR_Cameras().SetViewCameras(ids);
+}
+
+void Cameras_RoomEnd() {
+    delete g_CameraScripts.instance;
+    g_CameraScripts = CameraScriptState{};
+}
 
 // ---------------------------------------------------------------- the view update
 
@@ -80,7 +152,7 @@ bool FollowTarget(int32_t object, float* x, float* y) {
 
 // The camera of a view brought up to date; nothing when there is no such camera.
 void UpdateCamera(int32_t id) {
-    if (CCamera* c = GR_Cameras().Find(id)) c->Update();
+    if (CCamera* c = GR_Cameras().Find(id)) Camera_Update(*c);
 }
 }  // namespace
 
@@ -94,9 +166,9 @@ void DrawRoom_UpdateViews() {
         RoomView& v = views[i];
         if (!v.visible) continue;
         if (Runner_NewerMode()) {
-            Run_State().viewCurrent = i;
+            Run_SetViewCurrent(i);
             if (v.cameraId != -1) UpdateCamera(v.cameraId);
-            Run_State().viewCurrent = 0;
+            Run_SetViewCurrent(0);
             continue;
         }
         float px, py;
@@ -320,8 +392,8 @@ void GUI_ApplyTransform() {
     GR_D3D_GetAppSurfaceRect(&l, &t0, &rr, &b);
     const float r[4] = {float(l), float(t0), float(rr), float(b)};
     const GUITransform t =
-        GUI_ComputeTransform(g_RoomDraw.gui, W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
-    g_RoomDraw.guiInverse = t.inverse;
+        GUI_ComputeTransform(GR_View_Gui(), W, H, r, hasApp ? app.width : -1, hasApp ? app.height : -1);
+    GR_View_SetWindowToGui(t.inverse);
     GR_D3D_SetMatrix(MATRIX_VIEW, t.matrix);
     const float sx = t.sx != 0 ? t.sx : 1.0f, sy = t.sy != 0 ? t.sy : 1.0f;
     DrawRoom_SetVisibleRect(int32_t(std::floor((-float(W) / 2 - t.ox) / sx)),
@@ -340,8 +412,45 @@ void DrawRoom_SetGUIView() {
     GUI_ApplyTransform();
 }
 
+namespace {
+void ShowSurfaceView(const float v[5]) {
+    if (Runner_NewerMode()) View_SetProjection(v[0], v[1], v[2], v[3], v[4]);
+    else GR_D3D_SetViewArea(v[0], v[1], v[2], v[3], v[4]);
+}
+}  // namespace
+
+void GUI_SetInPass(bool on) {
+    GUISettings s = GR_View_Gui();
+    s.inGuiPass = on;
+    GR_View_SetGui(s);
+}
+
+bool DrawRoom_SetSurfaceTarget(int slot, int32_t id) {
+    SurfaceViewRequest r;
+    const bool ok = GR_Surface_SetTarget(slot, id, &r);
+    if (r.show) {
+        ShowSurfaceView(r.view);
+        GR_D3D_InvalidateCullBounds();
+    }
+    return ok;
+}
+
+bool DrawRoom_ResetSurfaceTarget() {
+    SurfaceViewRequest r;
+    const bool ok = GR_Surface_ResetTarget(&r);
+    if (r.stackEmptied && GUI_InPass()) {
+        DrawRoom_SetGUIView();
+        if (r.changed) GR_D3D_InvalidateCullBounds();
+    } else if (r.show) {
+        GR_D3D_SetViewport(r.viewport[0], r.viewport[1], r.viewport[2], r.viewport[3]);
+        ShowSurfaceView(r.view);
+        GR_D3D_InvalidateCullBounds();
+    }
+    return ok;
+}
+
 void GUI_WindowToGUI(float wx, float wy, float* gx, float* gy) {
-    const SMatrix& m = g_RoomDraw.guiInverse;
+    const SMatrix& m = GR_View_WindowToGui();
     *gx = wx * m.m[0][0] + wy * m.m[1][0] + m.m[3][0];
     *gy = wx * m.m[0][1] + wy * m.m[1][1] + m.m[3][1];
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/matrix.h"
+#include "gfx/view_mapping.h"
 
 struct RoomView;
 
@@ -21,6 +22,21 @@ void DrawRoom_UpdateViews();
 // The port scale factors for a set of views: application surface size over the visible ports' extent.
 void View_PortScale(const RoomView* views, int32_t count, int32_t surfaceW, int32_t surfaceH, float* sx,
                     float* sy);
+
+class CCamera;
+// A camera's step: its update script when it has one (which replaces following), else one step towards
+// the first live instance of its target (an instance id, or an object with its descendants) inside the
+// running room (1 x 1 without one); a changed camera is rebuilt.
+void Camera_Update(CCamera& camera);
+// A camera shown in the running room (1 x 1 without one).
+void Camera_Apply(CCamera& camera);
+// A camera's begin or end script, run with the camera as the error context's object.
+void Camera_RunBeginScript(const CCamera& camera);
+void Camera_RunEndScript(const CCamera& camera);
+// Room start: the hidden instance the camera scripts run as (self and other) is made, and the cameras of
+// the running room's views are found first. Room end: the instance goes.
+void Cameras_RoomStart();
+void Cameras_RoomEnd();
 
 // A two-dimensional camera state.
 struct CameraState {
@@ -48,18 +64,11 @@ void Room_UpdateScreenSize();
 void View_AppSurfaceRect(int32_t sw, int32_t sh, float x, float y, float w, float h, bool keepAspect, float out[4]);
 void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool reset);
 
-struct GUISettings {
-    int32_t width = -1, height = -1;
-    bool maximise = false;
-    float xscale = 1, yscale = 1;
-    float xoffset = 2147483648.0f, yoffset = 2147483648.0f;  // 2147483648: not given
-    bool inGuiPass = false;
-};
 
 class CInstance;
 struct CRoomLayer;
 // The room drawer's state from frame to frame: the port scale of the views drawn, the lists the walks
-// reuse, the camera cache with the frame count it ages by, and GUI space with its inverse. The view being
+// reuse, the camera cache with the frame count it ages by. The view being
 // drawn is the run state's (view_current reads it).
 struct RoomDrawState {
     float portScaleX = 1.0f, portScaleY = 1.0f;
@@ -67,15 +76,14 @@ struct RoomDrawState {
     std::vector<CRoomLayer*> eventLayers, drawLayers;
     CameraCacheEntry cameraCache[kCameraCacheSize];
     int64_t frameNumber = 0;  // advanced once per DrawRoom
-    GUISettings gui;
-    SMatrix guiInverse = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 };
 extern RoomDrawState g_RoomDraw;
-// What other libraries read of GUI space: the display_set_gui_size settings, whether the GUI pass is
-// drawing, and the inverse of the GUI transform (window pixels to GUI positions).
-inline const GUISettings& GUI_Settings() { return g_RoomDraw.gui; }
-inline bool GUI_InPass() { return g_RoomDraw.gui.inGuiPass; }
-inline const SMatrix& GUI_InverseMatrix() { return g_RoomDraw.guiInverse; }
+// GUI space (kept with the window-view table, gfx/view_mapping.h): the display_set_gui_size settings,
+// whether the GUI pass is drawing, and the inverse of the GUI transform (window pixels to GUI positions).
+inline const GUISettings& GUI_Settings() { return GR_View_Gui(); }
+inline bool GUI_InPass() { return GR_View_Gui().inGuiPass; }
+inline const SMatrix& GUI_InverseMatrix() { return GR_View_WindowToGui(); }
+void GUI_SetInPass(bool on);
 
 struct GUITransform {
     SMatrix matrix, inverse;
@@ -87,5 +95,9 @@ GUITransform GUI_ComputeTransform(const GUISettings& s, int32_t windowW, int32_t
                                   int32_t appW, int32_t appH);
 void GUI_ApplyTransform();
 void DrawRoom_SetGUIView();
+// The surface target stack (gfx/surfaces.h) with the room drawer's view rule: a newer game's view goes
+// through the camera cache, and a reset that empties the stack during the GUI pass goes back to GUI space.
+bool DrawRoom_SetSurfaceTarget(int slot, int32_t id);
+bool DrawRoom_ResetSurfaceTarget();
 // A window position in GUI coordinates through the GUI inverse.
 void GUI_WindowToGUI(float wx, float wy, float* gx, float* gy);

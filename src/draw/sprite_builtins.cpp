@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "world/room.h"
 #include "draw/asset_builtins.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
@@ -27,7 +28,7 @@ CSprite* SpriteArg(const RValue* args, int argc, int i) { return Sprite_Get(Buil
 
 bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
 
-void MarkDirty(const CSprite* s) { Sprite_MarkInstanceBoxesDirty(s->index); }
+void MarkDirty(const CSprite* s) { Room_MarkSpriteBoxesDirty(s->index); }
 
 // A getter of one sprite field: -1 when the sprite is missing.
 template <typename Fn>
@@ -61,61 +62,61 @@ void Unsupported(RValue& result) {
 }  // namespace
 
 // ---- getters ----------------------------------------------------------------------------------------------
-void F_SpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteExists) {
     RValue_SetReal(&result, SpriteArg(args, argc, 0) ? 1 : 0);
 }
-void F_SpriteGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteGetName) {
     RValue_SetString(&result, Sprite_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
 }
-void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->frameCount; });
+QD_BUILTIN(F_SpriteGetNumber) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->frameCount; });
 }
-void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->width; });
+QD_BUILTIN(F_SpriteGetWidth) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->width; });
 }
-void F_SpriteGetHeight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->height; });
+QD_BUILTIN(F_SpriteGetHeight) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->height; });
 }
-void F_SpriteGetXOffset(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->xOrigin; });
+QD_BUILTIN(F_SpriteGetXOffset) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->xOrigin; });
 }
-void F_SpriteGetYOffset(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->yOrigin; });
+QD_BUILTIN(F_SpriteGetYOffset) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->yOrigin; });
 }
-void F_SpriteGetBBoxMode(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->bboxMode; });
+QD_BUILTIN(F_SpriteGetBBoxMode) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->bboxMode; });
 }
-void F_SpriteGetBBoxLeft(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->bboxLeft; });
+QD_BUILTIN(F_SpriteGetBBoxLeft) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->bboxLeft; });
 }
-void F_SpriteGetBBoxRight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->bboxRight; });
+QD_BUILTIN(F_SpriteGetBBoxRight) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->bboxRight; });
 }
-void F_SpriteGetBBoxTop(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->bboxTop; });
+QD_BUILTIN(F_SpriteGetBBoxTop) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->bboxTop; });
 }
-void F_SpriteGetBBoxBottom(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->bboxBottom; });
+QD_BUILTIN(F_SpriteGetBBoxBottom) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->bboxBottom; });
 }
-void F_SpriteGetTransparent(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->transparent ? 1 : 0; });
+QD_BUILTIN(F_SpriteGetTransparent) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->transparent ? 1 : 0; });
 }
-void F_SpriteGetSmooth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->smooth ? 1 : 0; });
+QD_BUILTIN(F_SpriteGetSmooth) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->smooth ? 1 : 0; });
 }
-void F_SpriteGetPreload(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->preload ? 1 : 0; });
+QD_BUILTIN(F_SpriteGetPreload) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->preload ? 1 : 0; });
 }
-void F_SpriteGetPrecise(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    Getter(r, argc, a, [](const CSprite* s) { return s->precise ? 1 : 0; });
+QD_BUILTIN(F_SpriteGetPrecise) {
+    Getter(result, argc, args, [](const CSprite* s) { return s->precise ? 1 : 0; });
 }
-void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteGetSpeed) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) MainConsole()->Output("Sprite id %d not found\n", id);
     RValue_SetReal(&result, s ? double(s->playbackSpeed) : -1.0);
 }
-void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteGetSpeedType) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) MainConsole()->Output("Sprite id %d not found\n", id);
@@ -123,27 +124,27 @@ void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int argc, RVal
 }
 
 // ---- setters ---------------------------------------------------------------------------------------------
-void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetOffset) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     s->xOrigin = BuiltinArgs{args, argc, 1}.Int(0);
     s->yOrigin = BuiltinArgs{args, argc, 2}.Int(0);
     MarkDirty(s);
 }
-void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetBBoxMode) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     s->SetBoundingBoxMode(BuiltinArgs{args, argc, 1}.Int(0));
     MarkDirty(s);
 }
-void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetBBox) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     s->SetBoundingBox(BuiltinArgs{args, argc, 1}.Int(0), BuiltinArgs{args, argc, 2}.Int(0),
                       BuiltinArgs{args, argc, 3}.Int(0), BuiltinArgs{args, argc, 4}.Int(0));
     MarkDirty(s);
 }
-void F_SpriteSetPrecise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetPrecise) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     const bool on = (BuiltinArgs{args, argc, 1}.Int(0) > 0);
@@ -155,7 +156,7 @@ void F_SpriteSetPrecise(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     s->SetPrecise(on);
     MarkDirty(s);
 }
-void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetSpeed) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     CSprite* s = Sprite_Get(id);
     if (!s) {
@@ -165,7 +166,7 @@ void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     s->playbackSpeed = BuiltinArgs{args, argc, 1}.Float(0.0f);
     s->speedType = BuiltinArgs{args, argc, 2}.Int(0);
 }
-void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteCollisionMask) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s || s->frameCount <= 0) return;
     if (!IsBitmap(s)) {
@@ -179,7 +180,7 @@ void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* ar
                            BuiltinArgs{args, argc, 7}.Int(0), BuiltinArgs{args, argc, 8}.Int(0));
     MarkDirty(s);
 }
-void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSetAlphaFromSprite) {
     CSprite* s = SpriteArg(args, argc, 0);
     CSprite* src = SpriteArg(args, argc, 1);
     if (!s || !src) return;
@@ -196,12 +197,12 @@ void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValu
     }
     s->SetAlphaFromSprite(src);
 }
-void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
-void F_SpriteSetCacheSizeExt(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
-void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 0); }
+QD_BUILTIN(F_SpriteSetCacheSize) { RValue_SetReal(&result, 0); }
+QD_BUILTIN(F_SpriteSetCacheSizeExt) { RValue_SetReal(&result, 0); }
+QD_BUILTIN(F_SpriteGetTpe) { RValue_SetReal(&result, 0); }
 
 // ---- creation and loading ------------------------------------------------------------------------------------
-void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteAdd) {
     const char* file = BuiltinArgs{args, argc, 0}.Text(nullptr);
     const int32_t frames = BuiltinArgs{args, argc, 1}.Int(0);
     int32_t index;
@@ -222,7 +223,7 @@ QD_BUILTIN(F_SpriteAddAlpha) {
                                    (BuiltinArgs{args, argc, 2}.Int(0) > 0), BuiltinArgs{args, argc, 3}.Bool(false),
                                    BuiltinArgs{args, argc, 4}.Int(0), BuiltinArgs{args, argc, 5}.Int(0)));
 }
-void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteReplace) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Sprite_Exists(id)) {
         RValue_SetReal(&result, -1);
@@ -240,6 +241,8 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         ok = Sprite_Replace(id, file, frames, true, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
                             (BuiltinArgs{args, argc, 4}.Int(0) > 0), true, BuiltinArgs{args, argc, 5}.Int(0),
                             BuiltinArgs{args, argc, 6}.Int(0));
+    // The replaced sprite's boxes and masks are new.
+    Room_MarkSpriteBoxesDirty(id);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 QD_BUILTIN(F_SpriteReplaceAlpha) {
@@ -251,7 +254,7 @@ QD_BUILTIN(F_SpriteReplaceAlpha) {
     RValue_SetReal(&result, -1);
 }
 
-void F_SpriteCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteCreateFromScreen) {
     const int32_t index = Sprite_CreateEmpty();
     RValue_SetReal(&result, index);
     TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
@@ -270,7 +273,7 @@ void F_SpriteCreateFromScreen(RValue& result, CInstance*, CInstance*, int argc, 
     delete grab;
 }
 
-void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteCreateFromSurface) {
     const int32_t index = Sprite_CreateEmpty();
     RValue_SetReal(&result, index);
     TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
@@ -314,7 +317,7 @@ void AddGrabbedFrame(const char* builtin, CSprite* s, int argc, RValue* args, in
 }
 }  // namespace
 
-void F_SpriteAddFromScreen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteAddFromScreen) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     AddGrabbedFrame("sprite_add_from_screen", s, argc, args, 1, [](const RValue* a, int n, int i) {
@@ -323,7 +326,7 @@ void F_SpriteAddFromScreen(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     });
 }
 
-void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteAddFromSurface) {
     CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     AddGrabbedFrame("sprite_add_from_surface", s, argc, args, 2, [](const RValue* a, int n, int i) -> TBitmap* {
@@ -333,11 +336,11 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* a
     });
 }
 
-void F_SpriteAddSprite(RValue& result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
-void F_SpriteReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
+QD_BUILTIN(F_SpriteAddSprite) { Unsupported(result); }
+QD_BUILTIN(F_SpriteReplaceSprite) { Unsupported(result); }
 
 // ---- copying and deleting ---------------------------------------------------------------------------------------
-void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteDelete) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     if (!Sprite_Exists(id)) {
         RValue_SetReal(&result, -1);
@@ -347,7 +350,7 @@ void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     RValue_SetReal(&result, 1);
 }
 
-void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteDuplicate) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
     const CSprite* s = Sprite_Get(id);
     if (!s) {
@@ -389,7 +392,7 @@ bool BothBitmaps(const char* builtin, const CSprite* d, const CSprite* s) {
 }
 }  // namespace
 
-void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteAssign) {
     const int32_t dest = BuiltinArgs{args, argc, 0}.Int(0), source = BuiltinArgs{args, argc, 1}.Int(0);
     const CSprite* d = Sprite_Get(dest);
     const CSprite* s = Sprite_Get(source);
@@ -401,7 +404,7 @@ void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (!Sprite_Assign(dest, source)) Error_Report("Error assigning a sprite.", false);
 }
 
-void F_SpriteMerge(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteMerge) {
     CSprite* d = SpriteArg(args, argc, 0);
     const CSprite* s = SpriteArg(args, argc, 1);
     if (!d || !s) {
@@ -413,7 +416,7 @@ void F_SpriteMerge(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 // ---- saving ---------------------------------------------------------------------------------------------------------
-void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSave) {
     const CSprite* s = SpriteArg(args, argc, 0);
     if (!s) return;
     if (!IsBitmap(s)) {
@@ -431,7 +434,7 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (!file || !WritePng(file, *s->bitmaps[frame])) MainConsole()->Output("sprite_save() failed - cannot write the file\n");
 }
 
-void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteSaveStrip) {
     const CSprite* s = SpriteArg(args, argc, 0);
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     if (!s || !file || !*file) return;
@@ -511,16 +514,16 @@ int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
 }
 }  // namespace
 
-void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpritePrefetch) {
     RValue_SetReal(&result, PageOne(Paging::Prefetch, BuiltinArgs{args, argc, 0}.Int(0), "sprite_prefetch"));
 }
-void F_SpriteFlush(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteFlush) {
     GR_Batch_Flush();
     RValue_SetReal(&result, PageOne(Paging::Flush, BuiltinArgs{args, argc, 0}.Int(0), "sprite_flush"));
 }
-void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpritePrefetchMulti) {
     RValue_SetReal(&result, PageMany(Paging::Prefetch, argc > 0 ? &args[0] : nullptr, "sprite_prefetch_multi"));
 }
-void F_SpriteFlushMulti(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_SpriteFlushMulti) {
     RValue_SetReal(&result, PageMany(Paging::Flush, argc > 0 ? &args[0] : nullptr, "sprite_flush_multi"));
 }

@@ -5,6 +5,7 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "draw/default_font.h"
+#include "core/fresh_state.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
@@ -321,6 +322,11 @@ void GR_Text_Shutdown() {
     delete g_TextDraw.defaultFont;
     g_TextDraw.defaultFont = nullptr;
     GR_Text_ResetDrawState();
+}
+
+void TextDraw_ResetState() {
+    delete g_TextDraw.defaultFont;
+    State_MakeFresh(&g_TextDraw);
 }
 
 void Font_DrawLine(CFontTK* f, float x, float y, const uint16_t* text, uint32_t colour, float alpha) {

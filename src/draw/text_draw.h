@@ -29,6 +29,8 @@ CFontTK* GR_Text_CurrentFont();
 CFontTK* GR_Text_MakeDefaultFont();
 // Deletes the default font and resets the text settings (font -1, alignments 0, colour and alpha).
 void GR_Text_Shutdown();
+// The runner's own font freed and the line buffers given back, as at process start.
+void TextDraw_ResetState();
 
 // One line of glyphs from (x, y): colour 0xBBGGRR, alpha 0..1; wide texts are zero-terminated.
 void Font_DrawLine(CFontTK* font, float x, float y, const uint16_t* text, uint32_t colour, float alpha);

@@ -13,7 +13,7 @@ struct WindowOpsState {
 };
 extern WindowOpsState g_WindowOps;
 
-// The window position of mouse device 0..9 (Draw_InputHooks).
+// The window position of mouse device 0..9, as the input state has it (recordings included).
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y);
 
 void GR_Window_SetCaption(const char* text);

@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "draw/font.h"
 #include "engine/game_step.h"
+#include "engine/overlay_frame.h"
 #include "engine/test_clock.h"
 #include "engine/test_screenshot.h"
 #include "gfx/device.h"
@@ -16,6 +17,7 @@
 #include "input/virtual_keys.h"
 #include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 #include "world/room.h"
@@ -34,9 +36,22 @@ void FrameStep() {
     TestClock_Stepped();
 }
 
+// The frame's begin: the debug overlay begins with a frame that begins drawing.
+void FrameBegin() {
+    const bool begins = GR_D3D_Device() && !GR_D3D_DrawingBegun();
+    Start_Frame();
+    if (begins) DebugOverlay_BeginFrame();
+}
+
+// The debug overlay is drawn over a frame that has begun drawing, before it is shown.
+void FrameDrawOverlay() {
+    if (GR_D3D_Device() && GR_D3D_DrawingBegun()) Engine_DrawDebugOverlay();
+}
+
 // The frame's end. A screenshot asked for by the environment is read before the picture is shown; the
 // test clock moves to the display's next refresh after a presenting frame.
 void FrameEnd(bool present) {
+    FrameDrawOverlay();
     if (TestScreenshot_Wanted()) {
         End_Frame(false);
         TestClock_FrameEnded(false);
@@ -217,17 +232,19 @@ int64_t Run_Frame() {
     }
     ++t.framesThisSecond;
 
-    MainWindowState& w = Runner_MainWindow();
-    if (w.displayResetCountdown > 1) {
-        GR_D3D_ResizeStep();
-        --w.displayResetCountdown;
-    } else if (w.displayResetCountdown == 1) {
+    const int32_t countdown = GR_Display_ResetCountdown();
+    if (countdown > 1) {
+        int32_t w = -1, h = -1;
+        Window_TakeUserSize(&w, &h);
+        GR_D3D_ResizeStep(w, h);
+        GR_Display_SetResetCountdown(countdown - 1);
+    } else if (countdown == 1) {
         GR_D3D_ResetDisplay();
-        w.displayResetCountdown = 0;
+        GR_Display_SetResetCountdown(0);
     }
 
     // Glyph-cache slots are stamped with the frame they were last drawn in.
-    Start_Frame();
+    FrameBegin();
     Font_NextFrame();
     FrameStep();
     IO_DrawVirtualKeys();

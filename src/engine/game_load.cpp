@@ -18,6 +18,8 @@
 #include "gfx/cameras.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_file.h"
+#include "runner/asset_format.h"
+#include "runner/language.h"
 #include "runner/constants.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -58,12 +60,64 @@ void BeforePass2() {
 }
 }  // namespace
 
+namespace {
+// A version the reader does not know leaves the table empty; the load goes on either way.
+bool ReadEMBI(const ChunkContext& c) {
+    EmbeddedImage_Load(c.body, c.length, c.file, c.fileSize);
+    return true;
+}
+
+// Every chunk of the format with its reader, in the chunk order (a null reader: known, passed over).
+const ChunkReaderEntry kChunkReaders[] = {
+    {asset::kTagGEN8, ApplyGeneralHeader},
+    {asset::kTagGEN7, ApplyLegacyGeneralHeader},
+    {asset::kTagGENL, ApplyLegacyGeneralHeader},
+    {asset::kTagOPTN, AssetFile_ReadOPTN},
+    {asset::kTagLANG, Language_Load},
+    {asset::kTagEXTN, nullptr},
+    {asset::kTagSOND, Sounds_ReadChunk},
+    {asset::kTagAGRP, nullptr},
+    {asset::kTagAUDO, nullptr},
+    {asset::kTagSPRT, Sprite_Load},
+    {asset::kTagBGND, Background_Load},
+    {asset::kTagFONT, Font_Load},
+    {asset::kTagPATH, Path_Load},
+    {asset::kTagSCPT, LoadGame_ReadSCPT},
+    {asset::kTagGLOB, AssetFile_ReadGLOB},
+    {asset::kTagSHDR, nullptr},
+    {asset::kTagTMLN, TimeLine_Load},
+    {asset::kTagOBJT, Object_Load},
+    {asset::kTagROOM, Room_Load},
+    {asset::kTagTPAG, AssetFile_ReadTPAG},
+    {asset::kTagTXTR, AssetFile_ReadTXTR},
+    {asset::kTagCODE, AssetFile_ReadCODE},
+    {asset::kTagFUNC, AssetFile_ReadFUNC},
+    {asset::kTagEMBI, ReadEMBI},
+    // Read by pass 1 (STRG, VARI) or not at all.
+    {asset::kTagSTRG, AssetFile_PassOver},
+    {asset::kTagVARI, AssetFile_PassOver},
+    {asset::kTagDAFL, AssetFile_PassOver},
+    {asset::kTagHELP, AssetFile_PassOver},
+    {asset::kTagRASP, AssetFile_PassOver},
+    {asset::kTagPSPS, AssetFile_PassOver},
+    {asset::kTagSTAT, AssetFile_PassOver},
+};
+}  // namespace
+
+ChunkReaderTable Engine_ChunkReaders() { return {kChunkReaders, sizeof kChunkReaders / sizeof kChunkReaders[0]}; }
+
+ChunkReader Engine_ChunkReader(uint32_t tag) {
+    for (const ChunkReaderEntry& e : kChunkReaders)
+        if (e.tag == tag) return e.reader;
+    return nullptr;
+}
+
 bool LoadGameData() {
     QuietConsole()->Output("LoadGameData()\n");
     AssetFile_BeginPass2();
     BeforePass2();
     bool walked = false;
-    bool ok = AssetFile_ReadPass2(GameData_Data(), GameData_Size(), &walked);
+    bool ok = AssetFile_ReadPass2(GameData_Data(), GameData_Size(), Engine_ChunkReaders(), &walked);
     if (!walked) return false;
     // The pages TXTR listed become textures, and the page items name them.
     std::vector<int> textures(TexturePage_Count());

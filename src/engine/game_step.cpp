@@ -36,6 +36,7 @@
 #include "world/builtin_variables.h"
 #include "world/collision_pass.h"
 #include "world/collision_tree.h"
+#include "families/saved_game.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
 #include "world/event.h"
@@ -49,6 +50,7 @@
 #include "draw/room_draw.h"
 #include "core/gc.h"
 #include "input/input_events.h"
+#include "world/run_values.h"
 
 namespace {
 // A room's start (or a loaded game) sizes the screen, then makes the application surface at that size,
@@ -198,7 +200,7 @@ void DoAStep() {
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
-    if (Run_State().drawEventsEnabled) {
+    if (Run_DrawEventsEnabled()) {
         DrawRoom();
         UpdateActiveLists();
     }
@@ -217,10 +219,10 @@ void DoAStep() {
 void Run_StartGame() {
     if (Runner_NewerMode()) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     ObjectLists_Rebuild();
-    Run_State().score = 0;
-    Run_State().lives = -1;
-    Run_State().cursorSprite = -1;
-    Run_State().transitionKind = 0;
+    Run_SetScore(0);
+    Run_SetLives(-1);
+    Run_SetCursorSprite(-1);
+    Run_SetTransitionKind(0);
     Run_SetStepCount(0);
     Step_State().previousStepTime = Timing_Time();
     RoomCopies_FreeAll();
@@ -271,7 +273,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     }
     Room_SetRunning(room);
 
-    if (Runner_NewerMode()) GR_Cameras().RoomStart();
+    if (Runner_NewerMode()) Cameras_RoomStart();
     Layer_StartRoom(room);
     ParticleSystem_RoomStart();
     SizeScreenToRoom();
@@ -343,7 +345,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
 }
 
 void Run_EndRoom(bool gameEnding) {
-    if (Runner_NewerMode()) GR_Cameras().RoomEnd();
+    if (Runner_NewerMode()) Cameras_RoomEnd();
     CRoom* room = Room_Running();
     if (!room) return;
     room->RemoveDestroyedInstances();

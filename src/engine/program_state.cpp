@@ -10,6 +10,7 @@
 #include "input/input_state.h"
 #include "io/io_lib_state.h"
 #include "lib/lib_state.h"
+#include "runner/load_game.h"
 #include "runner/runner_state.h"
 #include "world/world_state.h"
 
@@ -20,6 +21,9 @@ void Program_ResetState() {
     Input_ResetState();
     Draw_ResetState();
     World_ResetState();
+    // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
+    // before the libraries whose values its scratch values may hold.
+    if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
     FileIO_ResetState();
     Lib_ResetState();
     Assets_ResetState();

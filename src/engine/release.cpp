@@ -32,6 +32,7 @@
 #include "world/room.h"
 #include "world/step.h"
 #include "world/timeline.h"
+#include "world/run_values.h"
 
 // The order is fixed: the collector's last pass runs while the data structures it may reach still
 // exist; the rooms and instances go before the objects and sprites they name; the textures after
@@ -52,6 +53,7 @@ void ReleaseAllSubsystems() {
     // rooms
     RoomCopies_FreeAll();
     Room_FreeAll();
+    RunValues_ResetState();  // the captions
     Code_FreeTable();
     // the instance table
     CInstance_DeleteAll();

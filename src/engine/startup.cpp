@@ -32,6 +32,7 @@
 #include "draw/font.h"
 #include "draw/particles.h"
 #include "draw/window_ops.h"
+#include "engine/builtin_families.h"
 #include "engine/frame_loop.h"
 #include "engine/game_load.h"
 #include "engine/game_step.h"
@@ -45,12 +46,14 @@
 #include "input/virtual_keys.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/options.h"
 #include "core/timing.h"
 #include "runner/window.h"
 #include "world/builtin_variables.h"
 #include "families/variable_accessors.h"
+#include "world/run_values.h"
 
 namespace {
 bool WindowWanted() { return !Runner_Headless() && PlatformWindow_HasDisplay(); }
@@ -74,6 +77,7 @@ bool Runner_InitRuntime() {
     IO_ClearPointerEvents();
     Code_Constant_Init();
     Run_InitState();
+    RunValues_Start();
     Variable_BuiltIn_Init();
     Families_SetVariableAccessors();
     CameraFunctions_Register();
@@ -87,6 +91,7 @@ bool Runner_InitGraphics() {
     if (!GR_D3D_Init(PlatformWindow_Native(), Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight,
                      Runner_GeneralHeader().infoFlags))
         return false;
+    DebugOverlay_Init();
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
     g_FrameTiming.vsyncPacing = GR_Display().kind == GpuDeviceKind::Null ? 0 : 1;
@@ -110,15 +115,15 @@ bool Runner_StartUp() {
                         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerRevision);
     // Strings and arrays count their references atomically once a second thread exists, so there is
     // no global lock of them to create here.
-    Runner_MarkMainThread();
-    LoadGame_InstallReaders();
+    MessagePump_SetMainThread();
     if (!RunnerLoadGame()) return false;
     // The virtual keys options.ini gives join the table before the game starts.
     if (IniFile* ini = LoadGame_OptionsIni()) IO_LoadVirtualKeys(ini);
-    Run_State().startTime = int64_t(time(nullptr));
 
     QuietConsole()->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
+    QuietConsole()->Output("InitTKLFunctions\n");
+    InitTKLFunctions();
     // The header decides how console lines are printed; where each console goes stays as it is.
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = Runner_NewerMode();
@@ -182,7 +187,6 @@ void Run_Start() {
         Run_StartGame();
     }
     Run_SetRunningState(1);
-    Run_State().pausedByDebugger = false;
     Run_ResetFrameTimers();
 }
 

@@ -19,8 +19,10 @@
 #include "runner/command_line.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "engine/program_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/runner_globals.h"
 #include "engine/startup.h"
@@ -133,13 +135,21 @@ int WinMain(int argc, char** argv) {
         const bool fatalShown = Error_FatalShown();
         std::vector<std::string> next;
         const bool relaunch = BuildRelaunchCommandLine(&next);
-        if (relaunch && !Runner_LaunchedByPlayer()) Error_FatalShown() = false;  // returning through -exit
+        if (relaunch && !Runner_LaunchedByPlayer()) Error_ClearFatalShown();  // returning through -exit
         Run_FreeState();
         if (!relaunch) {
             // A game that could not be started is a failure of the process, not a success.
             exitStatus = !started ? kExitLoadFailure : fatalShown ? kExitFatalError : 0;
             break;
         }
+        // The next game starts in a fresh program: nothing the last one set or made is left but what the
+        // process itself keeps (the command line's options, who launched the game, the window).
+        const CommandLineState commandLine = CommandLine_Copy();
+        const bool launchedByPlayer = Runner_LaunchedByPlayer();
+        Program_ResetState();
+        CommandLine_Restore(commandLine);
+        Runner_SetLaunchedByPlayer(launchedByPlayer);
+        MessagePump_SetMainThread();
         args = std::move(next);
     }
     if (videoStarted) PlatformWindow_Shutdown();

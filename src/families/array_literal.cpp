@@ -5,7 +5,7 @@
 #include "core/ref_array.h"
 #include "core/value.h"
 
-void F_NewTKLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_NewTKLArray) {
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_ARRAY;
     result.pRefArray = RefArray_New(&result);
@@ -14,4 +14,7 @@ void F_NewTKLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     GC_PopOwner();
 }
 
-void ScriptObject_RegisterSpecials() { Function_Add("@@NewTKLArray@@", F_NewTKLArray, 0, 1); }
+void ScriptObject_RegisterSpecials() {
+    static const BuiltinRow kSpecials[] = {{"@@NewTKLArray@@", F_NewTKLArray, 0, 1}};
+    Function_AddRows(kSpecials);
+}

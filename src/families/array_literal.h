@@ -1,13 +1,11 @@
 // Special built-ins of compiled code that every game needs, whether or not the script-object runtime is
 // built: the array literal "@@NewTKLArray@@".
 #pragma once
-
-struct RValue;
-class CInstance;
+#include "core/builtin_handler.h"
 
 // Registers the special built-ins with the built-in registry (at start-up, among the families).
 void ScriptObject_RegisterSpecials();
 
 // "@@NewTKLArray@@"(e0, ..., en-1): a new one-row array of counted copies of the arguments in order; no
 // arguments give an array with no rows. Reads exactly argc arguments, whatever the registered count.
-void F_NewTKLArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_NewTKLArray);

@@ -77,12 +77,7 @@ QD_BUILTIN(F_BufferCopyFromVertexBuffer) {
 }
 
 namespace {
-struct BufferRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-const BufferRow kBufferRows[] = {
+const BuiltinRow kBufferRows[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
     {"buffer_write", F_BufferWrite, 3},
@@ -127,5 +122,5 @@ static_assert(std::size(kBufferRows) == 39);
 }  // namespace
 
 void FunctionBuffer_Register() {
-    for (const BufferRow& r : kBufferRows) Function_Add(r.name, r.handler, r.argc, 0);
+    Function_AddRows(kBufferRows);
 }

@@ -1,9 +1,10 @@
 #include "families/families_state.h"
 
+#include "core/fresh_state.h"
 #include "families/highscore.h"
 #include "families/interaction.h"
 
 void Families_ResetState() {
     HighScore_ResetState();
-    g_Interaction = InteractionState{};
+    State_MakeFresh(&g_Interaction);
 }

@@ -1,4 +1,5 @@
 #include "families/highscore.h"
+#include "core/fresh_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@ void HighScore_Clear() {
     for (Entry& e : g_HighScores.places) e = Entry{nobody, 0};
 }
 
-void HighScore_ResetState() { g_HighScores = HighScoreTable{}; }
+void HighScore_ResetState() { State_MakeFresh(&g_HighScores); }
 
 void HighScore_Add(const char* name, int32_t score) {
     int place = 0;

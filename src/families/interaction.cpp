@@ -21,9 +21,11 @@
 #include "platform/dialogs/file_dialogs.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/shell_state.h"
 #include "runner/line_breaks.h"
+#include "world/run_values.h"
 
 InteractionState g_Interaction;
 
@@ -36,10 +38,6 @@ const char* Caption() { return Runner_GeneralHeader().displayName ? Runner_Gener
 std::string ArgText(RValue* args, int index, int argc) {
     if (index >= argc) return "";
     return Interaction_DialogText(args[index], Runner_NewerMode());
-}
-std::string ArgString(RValue* args, int index, int argc) {
-    const char* s = QDGetString(args, index, argc);
-    return s ? s : "";
 }
 
 bool AnyKey(bool (*flag)(int)) {
@@ -57,19 +55,19 @@ double KeyQuery(int key, bool (*flag)(int)) {
 }
 
 // ---- keyboard and mouse ----
-QD_BUILTIN(F_KeyboardCheck) { RValue_SetReal(&result, Keyboard_Check(QDGetInt32(args, 0, argc)) ? 1.0 : 0.0); }
-QD_BUILTIN(F_KeyboardCheckPressed) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyPressed)); }
-QD_BUILTIN(F_KeyboardCheckReleased) { RValue_SetReal(&result, KeyQuery(QDGetInt32(args, 0, argc), IO_KeyReleased)); }
+QD_BUILTIN(F_KeyboardCheck) { RValue_SetReal(&result, Keyboard_Check(BuiltinArgs{args, argc}.Int()) ? 1.0 : 0.0); }
+QD_BUILTIN(F_KeyboardCheckPressed) { RValue_SetReal(&result, KeyQuery(BuiltinArgs{args, argc}.Int(), IO_KeyPressed)); }
+QD_BUILTIN(F_KeyboardCheckReleased) { RValue_SetReal(&result, KeyQuery(BuiltinArgs{args, argc}.Int(), IO_KeyReleased)); }
 QD_BUILTIN(F_KeyboardClear) {
-    const int key = QDGetInt32(args, 0, argc);
+    const int key = BuiltinArgs{args, argc}.Int();
     Win32_ProcessMessages();
     IO_ClearKey(key);
 }
-QD_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_GetKeyMap(QDGetInt32(args, 0, argc))); }
-QD_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc)); }
+QD_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_GetKeyMap(BuiltinArgs{args, argc}.Int())); }
+QD_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int()); }
 QD_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 QD_BUILTIN(F_MouseClear) {
-    const int button = QDGetInt32(args, 0, argc);
+    const int button = BuiltinArgs{args, argc}.Int();
     Win32_ProcessMessages();
     if (button == kMouseAny) {
         for (int b = 1; b <= 3; ++b) IO_ClearMouseButton(b, 0);
@@ -84,7 +82,7 @@ QD_BUILTIN(F_IoClear) {
     IO_Clear();
 }
 QD_BUILTIN(F_IoHandle) { Win32_ProcessMessages(); }
-QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_Interaction.mouseDoubleClickEnabled = argc > 0 && QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_Interaction.mouseDoubleClickEnabled = argc > 0 && BuiltinArgs{args, argc}.Bool(); }
 
 // ---- dialogs ----
 QD_BUILTIN(F_ShowMessage) {
@@ -103,8 +101,8 @@ QD_BUILTIN(F_ShowQuestion) {
     IO_Clear();
 }
 QD_BUILTIN(F_ShowError) {
-    const std::string message = ArgString(args, 0, argc);
-    Error_Report(message.c_str(), QDGetBool(args, 1, argc));
+    const std::string message = BuiltinArgs{args, argc}.TextOrEmpty();
+    Error_Report(message.c_str(), BuiltinArgs{args, argc}.At(1).Bool());
 }
 QD_BUILTIN(F_ShowMessageAsync) {
     const std::string text = ArgText(args, 0, argc);
@@ -118,7 +116,7 @@ QD_BUILTIN(F_ShowQuestionAsync) {
 }
 // get_integer: on Cancel the result stays undefined.
 QD_BUILTIN(F_GetInteger) {
-    const std::string prompt = ArgString(args, 0, argc);
+    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
     if (InputQuery_GetString(Caption(), prompt.c_str(), def.c_str(), &answer) && answer)
@@ -127,7 +125,7 @@ QD_BUILTIN(F_GetInteger) {
     IO_Clear();
 }
 QD_BUILTIN(F_GetString) {
-    const std::string prompt = ArgString(args, 0, argc);
+    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
     const bool ok = InputQuery_GetString(Caption(), prompt.c_str(), def.c_str(), &answer);
@@ -136,21 +134,21 @@ QD_BUILTIN(F_GetString) {
     IO_Clear();
 }
 QD_BUILTIN(F_GetStringAsync) {
-    const std::string prompt = ArgString(args, 0, argc);
+    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
     RValue_SetReal(&result, InputQuery_GetStringAsync(Caption(), prompt.c_str(), def.c_str()));
 }
 QD_BUILTIN(F_GetLoginAsync) {
-    const std::string user = ArgString(args, 0, argc);
-    const std::string password = ArgString(args, 1, argc);
+    const std::string user = BuiltinArgs{args, argc}.TextOrEmpty();
+    const std::string password = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
     RValue_SetReal(&result, InputQuery_GetLoginAsync(user.c_str(), password.c_str()));
 }
 
 // File dialogs: the chosen path, or "" when cancelled or when no dialog can be shown (-headless).
 using FileDialog = bool (*)(const char*, const char*, const char*, const char*, std::string*);
 void FileDialogCall(RValue& result, int argc, RValue* args, FileDialog dialog, bool ext) {
-    const std::string filter = ArgString(args, 0, argc), name = ArgString(args, 1, argc);
-    const std::string dir = ext ? ArgString(args, 2, argc) : "", title = ext ? ArgString(args, 3, argc) : "";
+    const std::string filter = BuiltinArgs{args, argc}.TextOrEmpty(), name = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
+    const std::string dir = ext ? BuiltinArgs{args, argc}.At(2).TextOrEmpty() : "", title = ext ? BuiltinArgs{args, argc}.At(3).TextOrEmpty() : "";
     std::string path;
     if (Runner_Headless() || !dialog(filter.c_str(), name.c_str(), ext ? dir.c_str() : nullptr,
                               ext ? title.c_str() : nullptr, &path))
@@ -164,9 +162,9 @@ QD_BUILTIN(F_GetSaveFilename) { FileDialogCall(result, argc, args, Dialog_GetSav
 QD_BUILTIN(F_GetSaveFilenameExt) { FileDialogCall(result, argc, args, Dialog_GetSaveFileName, true); }
 
 // ---- splash settings and displays (the displays show nothing and succeed) ----
-QD_BUILTIN(F_SplashSetCaption) { g_Interaction.splash.caption = ArgString(args, 0, argc); }
+QD_BUILTIN(F_SplashSetCaption) { g_Interaction.splash.caption = BuiltinArgs{args, argc}.TextOrEmpty(); }
 #define SPLASH_FLAG(fn, field) \
-    QD_BUILTIN(fn) { g_Interaction.splash.field = QDGetBool(args, 0, argc); }
+    QD_BUILTIN(fn) { g_Interaction.splash.field = BuiltinArgs{args, argc}.Bool(); }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -177,14 +175,14 @@ SPLASH_FLAG(F_SplashSetInterrupt, interrupt)
 SPLASH_FLAG(F_SplashSetStopKey, stopKey)
 SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
 QD_BUILTIN(F_SplashSetSize) {
-    g_Interaction.splash.width = QDGetInt32(args, 0, argc);
-    g_Interaction.splash.height = QDGetInt32(args, 1, argc);
+    g_Interaction.splash.width = BuiltinArgs{args, argc}.Int();
+    g_Interaction.splash.height = BuiltinArgs{args, argc}.At(1).Int();
 }
-QD_BUILTIN(F_SplashSetColor) { g_Interaction.splash.colour = QDGetInt32(args, 0, argc); }
-QD_BUILTIN(F_SplashSetScale) { g_Interaction.splash.scale = QDGetReal(args, 0, argc); }
+QD_BUILTIN(F_SplashSetColor) { g_Interaction.splash.colour = BuiltinArgs{args, argc}.Int(); }
+QD_BUILTIN(F_SplashSetScale) { g_Interaction.splash.scale = BuiltinArgs{args, argc}.Real(); }
 QD_BUILTIN(F_SplashShow) { IO_Clear(); }
 void ShowSettings(RValue* args, int argc) {
-    g_Interaction.splash.fullscreen = QDGetBool(args, 1, argc);
+    g_Interaction.splash.fullscreen = BuiltinArgs{args, argc}.At(1).Bool();
     g_Interaction.splash.main = !g_Interaction.splash.fullscreen;
 }
 QD_BUILTIN(F_ShowImage) {
@@ -193,60 +191,60 @@ QD_BUILTIN(F_ShowImage) {
 }
 QD_BUILTIN(F_ShowText) {
     ShowSettings(args, argc);
-    g_Interaction.splash.colour = QDGetInt32(args, 2, argc);
+    g_Interaction.splash.colour = BuiltinArgs{args, argc}.At(2).Int();
     IO_Clear();
 }
 
 // ---- high-score display settings ----
 QD_BUILTIN(F_HighscoreShow) { IO_Clear(); }
 QD_BUILTIN(F_HighscoreShowExt) {
-    g_Interaction.highScore.background = QDGetInt32(args, 1, argc);
-    g_Interaction.highScore.border = QDGetBool(args, 2, argc);
-    g_Interaction.highScore.colourNew = QDGetInt32(args, 3, argc);
-    g_Interaction.highScore.colourOther = QDGetInt32(args, 4, argc);
-    g_Interaction.highScore.font = ArgString(args, 5, argc);
-    g_Interaction.highScore.fontSize = QDGetInt32(args, 6, argc);
+    g_Interaction.highScore.background = BuiltinArgs{args, argc}.At(1).Int();
+    g_Interaction.highScore.border = BuiltinArgs{args, argc}.At(2).Bool();
+    g_Interaction.highScore.colourNew = BuiltinArgs{args, argc}.At(3).Int();
+    g_Interaction.highScore.colourOther = BuiltinArgs{args, argc}.At(4).Int();
+    g_Interaction.highScore.font = BuiltinArgs{args, argc}.At(5).TextOrEmpty();
+    g_Interaction.highScore.fontSize = BuiltinArgs{args, argc}.At(6).Int();
     IO_Clear();
 }
-QD_BUILTIN(F_HighscoreSetBackground) { g_Interaction.highScore.background = QDGetInt32(args, 0, argc); }
-QD_BUILTIN(F_HighscoreSetBorder) { g_Interaction.highScore.border = QDGetBool(args, 0, argc); }
+QD_BUILTIN(F_HighscoreSetBackground) { g_Interaction.highScore.background = BuiltinArgs{args, argc}.Int(); }
+QD_BUILTIN(F_HighscoreSetBorder) { g_Interaction.highScore.border = BuiltinArgs{args, argc}.Bool(); }
 QD_BUILTIN(F_HighscoreSetColors) {
-    g_Interaction.highScore.colourBack = QDGetInt32(args, 0, argc);
-    g_Interaction.highScore.colourNew = QDGetInt32(args, 1, argc);
-    g_Interaction.highScore.colourOther = QDGetInt32(args, 2, argc);
+    g_Interaction.highScore.colourBack = BuiltinArgs{args, argc}.Int();
+    g_Interaction.highScore.colourNew = BuiltinArgs{args, argc}.At(1).Int();
+    g_Interaction.highScore.colourOther = BuiltinArgs{args, argc}.At(2).Int();
 }
 QD_BUILTIN(F_HighscoreSetFont) {
-    const std::string name = ArgString(args, 0, argc);
+    const std::string name = BuiltinArgs{args, argc}.TextOrEmpty();
     if (name.empty()) return;
     g_Interaction.highScore.font = name;
-    g_Interaction.highScore.fontSize = QDGetInt32(args, 1, argc);
+    g_Interaction.highScore.fontSize = BuiltinArgs{args, argc}.At(1).Int();
 }
 QD_BUILTIN(F_HighscoreSetStrings) {
-    g_Interaction.highScore.caption = ArgString(args, 0, argc);
-    g_Interaction.highScore.nobody = ArgString(args, 1, argc);
-    g_Interaction.highScore.escape = ArgString(args, 2, argc);
+    g_Interaction.highScore.caption = BuiltinArgs{args, argc}.TextOrEmpty();
+    g_Interaction.highScore.nobody = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
+    g_Interaction.highScore.escape = BuiltinArgs{args, argc}.At(2).TextOrEmpty();
 }
 
 // ---- the high-score table ----
 QD_BUILTIN(F_HighscoreAdd) {
-    const std::string name = ArgString(args, 0, argc);
-    HighScore_Add(name.c_str(), QDGetInt32(args, 1, argc));
+    const std::string name = BuiltinArgs{args, argc}.TextOrEmpty();
+    HighScore_Add(name.c_str(), BuiltinArgs{args, argc}.At(1).Int());
 }
 QD_BUILTIN(F_HighscoreAddCurrent) {
-    HighScore_Add("DEFAULT", Run_State().score);
+    HighScore_Add("DEFAULT", Run_Score());
     IO_Clear();
 }
 QD_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
 QD_BUILTIN(F_HighscoreName) {
-    const char* name = HighScore_GetName(QDGetInt32(args, 0, argc));
+    const char* name = HighScore_GetName(BuiltinArgs{args, argc}.Int());
     RValue_SetString(&result, name ? name : "");
 }
-QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(QDGetInt32(args, 0, argc))); }
+QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(BuiltinArgs{args, argc}.Int())); }
 // Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
 // font, colour and alignment.
 QD_BUILTIN(F_DrawHighscore) {
-    const int32_t x1 = QDGetInt32(args, 0, argc), y1 = QDGetInt32(args, 1, argc);
-    const int32_t x2 = QDGetInt32(args, 2, argc), y2 = QDGetInt32(args, 3, argc);
+    const int32_t x1 = BuiltinArgs{args, argc}.Int(), y1 = BuiltinArgs{args, argc}.At(1).Int();
+    const int32_t x2 = BuiltinArgs{args, argc}.At(2).Int(), y2 = BuiltinArgs{args, argc}.At(3).Int();
     const int32_t step = (y2 - y1) / 10;
     int32_t y = y1;
     for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
@@ -304,7 +302,152 @@ PRINT_STUB(F_MessageTextFont, "message_text_font(name,size,color,style) not impl
 // Silent stubs: nothing happens and the result stays undefined.
 QD_BUILTIN(F_Silent) {}
 
-inline void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
+const BuiltinRow kDialogsAndInput[] = {
+    {"splash_set_caption", F_SplashSetCaption, 1},
+    {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
+    {"splash_set_border", F_SplashSetBorder, 1},
+    {"splash_set_size", F_SplashSetSize, 2},
+    {"splash_set_adapt", F_SplashSetAdapt, 1},
+    {"splash_set_top", F_SplashSetTop, 1},
+    {"splash_set_color", F_SplashSetColor, 1},
+    {"splash_set_main", F_SplashSetMain, 1},
+    {"splash_set_scale", F_SplashSetScale, 1},
+    {"splash_set_cursor", F_SplashSetCursor, 1},
+    {"splash_set_interrupt", F_SplashSetInterrupt, 1},
+    {"splash_set_stop_key", F_SplashSetStopKey, 1},
+    {"splash_set_stop_mouse", F_SplashSetStopMouse, 1},
+    {"splash_show_video", F_SplashShow, 2},
+    {"splash_show_image", F_SplashShow, 2},
+    {"splash_show_text", F_SplashShow, 2},
+    {"show_image", F_ShowImage, 3},
+    {"show_video", F_ShowImage, 3},
+    {"show_text", F_ShowText, 4},
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_add_current", F_HighscoreAddCurrent, 0},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_name", F_HighscoreName, 1},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_show", F_HighscoreShow, 1},
+    {"highscore_set_background", F_HighscoreSetBackground, 1},
+    {"highscore_set_border", F_HighscoreSetBorder, 1},
+    {"highscore_set_font", F_HighscoreSetFont, 3},
+    {"highscore_set_strings", F_HighscoreSetStrings, 3},
+    {"highscore_set_colors", F_HighscoreSetColors, 3},
+    {"highscore_show_ext", F_HighscoreShowExt, 7},
+    {"draw_highscore", F_DrawHighscore, 4},
+    {"show_message_ext", F_ShowMessageExt, 4},
+    {"message_background", F_MessageBackground, 1},
+    {"message_button", F_MessageButton, 1},
+    {"message_alpha", F_MessageAlpha, 1},
+    {"message_text_font", F_MessageTextFont, 4},
+    {"message_button_font", F_MessageButtonFont, 4},
+    {"message_input_font", F_MessageInputFont, 4},
+    {"message_mouse_color", F_MessageMouseColor, 1},
+    {"message_input_color", F_MessageInputColor, 1},
+    {"message_position", F_MessagePosition, 2},
+    {"message_size", F_MessageSize, 2},
+    {"message_caption", F_MessageCaption, 2},
+    {"show_menu", F_ShowMenu, 2},
+    {"show_menu_pos", F_ShowMenuPos, 4},
+    {"get_integer", F_GetInteger, 2},
+    {"get_string", F_GetString, 2},
+    {"get_integer_async", F_GetStringAsync, 2},
+    {"get_string_async", F_GetStringAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+    {"get_color", F_GetColor, 1},
+    {"get_open_filename", F_GetOpenFilename, 2},
+    {"get_open_filename_ext", F_GetOpenFilenameExt, 4},
+    {"get_save_filename", F_GetSaveFilename, 2},
+    {"get_save_filename_ext", F_GetSaveFilenameExt, 4},
+    {"get_directory", F_GetDirectory, 1},
+    {"get_directory_alt", F_GetDirectoryAlt, 2},
+    {"keyboard_get_numlock", F_keyboard_get_numlock, 0},
+    {"keyboard_set_numlock", F_keyboard_set_numlock, 1},
+    {"keyboard_key_press", F_keyboard_key_press, 1},
+    {"keyboard_key_release", F_keyboard_key_release, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_check", F_KeyboardCheck, 1},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_keyboard_check_direct, 1},
+    {"mouse_check_button", F_mouse_check_button, 1},
+    {"mouse_check_button_pressed", F_mouse_check_button_pressed, 1},
+    {"mouse_check_button_released", F_mouse_check_button_released, 1},
+    {"mouse_wheel_up", F_MouseWheelUp, 0},
+    {"mouse_wheel_down", F_MouseWheelDown, 0},
+};
+// Newer games' on-screen keyboard, where older games have the joystick built-ins.
+const BuiltinRow kVirtualKeyboard[] = {
+    {"keyboard_virtual_show", F_keyboard_virtual_show, 4},
+    {"keyboard_virtual_hide", F_keyboard_virtual_hide, 0},
+    {"keyboard_virtual_status", F_keyboard_virtual_status, 0},
+    {"keyboard_virtual_height", F_keyboard_virtual_height, 0},
+};
+// Older games' joysticks, where newer games have the on-screen keyboard.
+const BuiltinRow kLegacyJoystick[] = {
+    {"joystick_exists", F_JoystickExists, 1},
+    {"joystick_direction", F_JoystickDirection, 1},
+    {"joystick_name", F_JoystickName, 1},
+    {"joystick_axes", F_JoystickAxes, 1},
+    {"joystick_buttons", F_JoystickButtons, 1},
+    {"joystick_has_pov", F_JoystickHasPov, 1},
+    {"joystick_check_button", F_JoystickCheckButton, 2},
+    {"joystick_xpos", F_JoystickXpos, 1},
+    {"joystick_ypos", F_JoystickYpos, 1},
+    {"joystick_zpos", F_JoystickZpos, 1},
+    {"joystick_rpos", F_JoystickRpos, 1},
+    {"joystick_upos", F_JoystickUpos, 1},
+    {"joystick_vpos", F_JoystickVpos, 1},
+    {"joystick_pov", F_JoystickPov, 1},
+};
+const BuiltinRow kClearsWaitsAndPins[] = {
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"mouse_clear", F_MouseClear, 1},
+    {"io_clear", F_IoClear, 0},
+    {"io_handle", F_IoHandle, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+    {"keyboard_wait", F_keyboard_wait, 0},
+    {"mouse_wait", F_mouse_wait, 0},
+    {"browser_input_capture", F_Silent, 1},
+    {"gpio_set", F_Silent, 2},
+    {"gpio_clear", F_Silent, 1},
+    {"gpio_get", F_Silent, 1},
+    {"gpio_set_mode", F_Silent, 2},
+    {"F_GPIO_Set_Function", F_Silent, 2},
+};
+const BuiltinRow kGestures[] = {
+    {"gesture_drag_time", F_gesture_drag_time, 1},
+    {"gesture_drag_distance", F_gesture_drag_distance, 1},
+    {"gesture_flick_speed", F_gesture_flick_speed, 1},
+    {"gesture_double_tap_time", F_gesture_double_tap_time, 1},
+    {"gesture_double_tap_distance", F_gesture_double_tap_distance, 1},
+    {"gesture_pinch_distance", F_gesture_pinch_distance, 1},
+    {"gesture_pinch_angle_towards", F_gesture_pinch_angle_towards, 1},
+    {"gesture_pinch_angle_away", F_gesture_pinch_angle_away, 1},
+    {"gesture_rotate_time", F_gesture_rotate_time, 1},
+    {"gesture_rotate_angle", F_gesture_rotate_angle, 1},
+    {"gesture_tap_count", F_gesture_tap_count, 1},
+    {"gesture_get_drag_time", F_gesture_get_drag_time, 0},
+    {"gesture_get_drag_distance", F_gesture_get_drag_distance, 0},
+    {"gesture_get_flick_speed", F_gesture_get_flick_speed, 0},
+    {"gesture_get_double_tap_time", F_gesture_get_double_tap_time, 0},
+    {"gesture_get_double_tap_distance", F_gesture_get_double_tap_distance, 0},
+    {"gesture_get_pinch_distance", F_gesture_get_pinch_distance, 0},
+    {"gesture_get_pinch_angle_towards", F_gesture_get_pinch_angle_towards, 0},
+    {"gesture_get_pinch_angle_away", F_gesture_get_pinch_angle_away, 0},
+    {"gesture_get_rotate_time", F_gesture_get_rotate_time, 0},
+    {"gesture_get_rotate_angle", F_gesture_get_rotate_angle, 0},
+    {"gesture_get_tap_count", F_gesture_get_tap_count, 0},
+};
 }  // namespace
 
 bool Keyboard_Check(int key) { return KeyQuery(key, IO_KeyDown) != 0.0; }
@@ -324,142 +467,11 @@ HighScoreDisplay& Interaction_HighScore() { return g_Interaction.highScore; }
 void InteractionFunctions_Register() { InteractionFunctions_RegisterFor(Runner_NewerMode()); }
 
 void InteractionFunctions_RegisterFor(bool newerMode) {
-    Add("splash_set_caption", F_SplashSetCaption, 1);
-    Add("splash_set_fullscreen", F_SplashSetFullscreen, 1);
-    Add("splash_set_border", F_SplashSetBorder, 1);
-    Add("splash_set_size", F_SplashSetSize, 2);
-    Add("splash_set_adapt", F_SplashSetAdapt, 1);
-    Add("splash_set_top", F_SplashSetTop, 1);
-    Add("splash_set_color", F_SplashSetColor, 1);
-    Add("splash_set_main", F_SplashSetMain, 1);
-    Add("splash_set_scale", F_SplashSetScale, 1);
-    Add("splash_set_cursor", F_SplashSetCursor, 1);
-    Add("splash_set_interrupt", F_SplashSetInterrupt, 1);
-    Add("splash_set_stop_key", F_SplashSetStopKey, 1);
-    Add("splash_set_stop_mouse", F_SplashSetStopMouse, 1);
-    Add("splash_show_video", F_SplashShow, 2);
-    Add("splash_show_image", F_SplashShow, 2);
-    Add("splash_show_text", F_SplashShow, 2);
-    Add("show_image", F_ShowImage, 3);
-    Add("show_video", F_ShowImage, 3);
-    Add("show_text", F_ShowText, 4);
-    Add("show_message", F_ShowMessage, 1);
-    Add("show_question", F_ShowQuestion, 1);
-    Add("show_message_async", F_ShowMessageAsync, 1);
-    Add("show_question_async", F_ShowQuestionAsync, 1);
-    Add("show_error", F_ShowError, 2);
-    Add("show_info", F_ShowInfo, 0);
-    Add("load_info", F_LoadInfo, 1);
-    Add("highscore_add", F_HighscoreAdd, 2);
-    Add("highscore_add_current", F_HighscoreAddCurrent, 0);
-    Add("highscore_clear", F_HighscoreClear, 0);
-    Add("highscore_name", F_HighscoreName, 1);
-    Add("highscore_value", F_HighscoreValue, 1);
-    Add("highscore_show", F_HighscoreShow, 1);
-    Add("highscore_set_background", F_HighscoreSetBackground, 1);
-    Add("highscore_set_border", F_HighscoreSetBorder, 1);
-    Add("highscore_set_font", F_HighscoreSetFont, 3);
-    Add("highscore_set_strings", F_HighscoreSetStrings, 3);
-    Add("highscore_set_colors", F_HighscoreSetColors, 3);
-    Add("highscore_show_ext", F_HighscoreShowExt, 7);
-    Add("draw_highscore", F_DrawHighscore, 4);
-    Add("show_message_ext", F_ShowMessageExt, 4);
-    Add("message_background", F_MessageBackground, 1);
-    Add("message_button", F_MessageButton, 1);
-    Add("message_alpha", F_MessageAlpha, 1);
-    Add("message_text_font", F_MessageTextFont, 4);
-    Add("message_button_font", F_MessageButtonFont, 4);
-    Add("message_input_font", F_MessageInputFont, 4);
-    Add("message_mouse_color", F_MessageMouseColor, 1);
-    Add("message_input_color", F_MessageInputColor, 1);
-    Add("message_position", F_MessagePosition, 2);
-    Add("message_size", F_MessageSize, 2);
-    Add("message_caption", F_MessageCaption, 2);
-    Add("show_menu", F_ShowMenu, 2);
-    Add("show_menu_pos", F_ShowMenuPos, 4);
-    Add("get_integer", F_GetInteger, 2);
-    Add("get_string", F_GetString, 2);
-    Add("get_integer_async", F_GetStringAsync, 2);
-    Add("get_string_async", F_GetStringAsync, 2);
-    Add("get_login_async", F_GetLoginAsync, 2);
-    Add("get_color", F_GetColor, 1);
-    Add("get_open_filename", F_GetOpenFilename, 2);
-    Add("get_open_filename_ext", F_GetOpenFilenameExt, 4);
-    Add("get_save_filename", F_GetSaveFilename, 2);
-    Add("get_save_filename_ext", F_GetSaveFilenameExt, 4);
-    Add("get_directory", F_GetDirectory, 1);
-    Add("get_directory_alt", F_GetDirectoryAlt, 2);
-    Add("keyboard_get_numlock", F_keyboard_get_numlock, 0);
-    Add("keyboard_set_numlock", F_keyboard_set_numlock, 1);
-    Add("keyboard_key_press", F_keyboard_key_press, 1);
-    Add("keyboard_key_release", F_keyboard_key_release, 1);
-    Add("keyboard_set_map", F_KeyboardSetMap, 2);
-    Add("keyboard_get_map", F_KeyboardGetMap, 1);
-    Add("keyboard_unset_map", F_KeyboardUnsetMap, 0);
-    Add("keyboard_check", F_KeyboardCheck, 1);
-    Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1);
-    Add("keyboard_check_released", F_KeyboardCheckReleased, 1);
-    Add("keyboard_check_direct", F_keyboard_check_direct, 1);
-    Add("mouse_check_button", F_mouse_check_button, 1);
-    Add("mouse_check_button_pressed", F_mouse_check_button_pressed, 1);
-    Add("mouse_check_button_released", F_mouse_check_button_released, 1);
-    Add("mouse_wheel_up", F_MouseWheelUp, 0);
-    Add("mouse_wheel_down", F_MouseWheelDown, 0);
-    if (newerMode) {
-        Add("keyboard_virtual_show", F_keyboard_virtual_show, 4);
-        Add("keyboard_virtual_hide", F_keyboard_virtual_hide, 0);
-        Add("keyboard_virtual_status", F_keyboard_virtual_status, 0);
-        Add("keyboard_virtual_height", F_keyboard_virtual_height, 0);
-    } else {
-        Add("joystick_exists", F_JoystickExists, 1);
-        Add("joystick_direction", F_JoystickDirection, 1);
-        Add("joystick_name", F_JoystickName, 1);
-        Add("joystick_axes", F_JoystickAxes, 1);
-        Add("joystick_buttons", F_JoystickButtons, 1);
-        Add("joystick_has_pov", F_JoystickHasPov, 1);
-        Add("joystick_check_button", F_JoystickCheckButton, 2);
-        Add("joystick_xpos", F_JoystickXpos, 1);
-        Add("joystick_ypos", F_JoystickYpos, 1);
-        Add("joystick_zpos", F_JoystickZpos, 1);
-        Add("joystick_rpos", F_JoystickRpos, 1);
-        Add("joystick_upos", F_JoystickUpos, 1);
-        Add("joystick_vpos", F_JoystickVpos, 1);
-        Add("joystick_pov", F_JoystickPov, 1);
-    }
-    Add("keyboard_clear", F_KeyboardClear, 1);
-    Add("mouse_clear", F_MouseClear, 1);
-    Add("io_clear", F_IoClear, 0);
-    Add("io_handle", F_IoHandle, 0);
-    Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0);
-    Add("keyboard_wait", F_keyboard_wait, 0);
-    Add("mouse_wait", F_mouse_wait, 0);
-    Add("browser_input_capture", F_Silent, 1);
-    Add("gpio_set", F_Silent, 2);
-    Add("gpio_clear", F_Silent, 1);
-    Add("gpio_get", F_Silent, 1);
-    Add("gpio_set_mode", F_Silent, 2);
-    Add("F_GPIO_Set_Function", F_Silent, 2);
-    if (!newerMode) return;
-    Add("gesture_drag_time", F_gesture_drag_time, 1);
-    Add("gesture_drag_distance", F_gesture_drag_distance, 1);
-    Add("gesture_flick_speed", F_gesture_flick_speed, 1);
-    Add("gesture_double_tap_time", F_gesture_double_tap_time, 1);
-    Add("gesture_double_tap_distance", F_gesture_double_tap_distance, 1);
-    Add("gesture_pinch_distance", F_gesture_pinch_distance, 1);
-    Add("gesture_pinch_angle_towards", F_gesture_pinch_angle_towards, 1);
-    Add("gesture_pinch_angle_away", F_gesture_pinch_angle_away, 1);
-    Add("gesture_rotate_time", F_gesture_rotate_time, 1);
-    Add("gesture_rotate_angle", F_gesture_rotate_angle, 1);
-    Add("gesture_tap_count", F_gesture_tap_count, 1);
-    Add("gesture_get_drag_time", F_gesture_get_drag_time, 0);
-    Add("gesture_get_drag_distance", F_gesture_get_drag_distance, 0);
-    Add("gesture_get_flick_speed", F_gesture_get_flick_speed, 0);
-    Add("gesture_get_double_tap_time", F_gesture_get_double_tap_time, 0);
-    Add("gesture_get_double_tap_distance", F_gesture_get_double_tap_distance, 0);
-    Add("gesture_get_pinch_distance", F_gesture_get_pinch_distance, 0);
-    Add("gesture_get_pinch_angle_towards", F_gesture_get_pinch_angle_towards, 0);
-    Add("gesture_get_pinch_angle_away", F_gesture_get_pinch_angle_away, 0);
-    Add("gesture_get_rotate_time", F_gesture_get_rotate_time, 0);
-    Add("gesture_get_rotate_angle", F_gesture_get_rotate_angle, 0);
-    Add("gesture_get_tap_count", F_gesture_get_tap_count, 0);
+    Function_AddRows(kDialogsAndInput);
+    if (newerMode)
+        Function_AddRows(kVirtualKeyboard);
+    else
+        Function_AddRows(kLegacyJoystick);
+    Function_AddRows(kClearsWaitsAndPins);
+    if (newerMode) Function_AddRows(kGestures);
 }

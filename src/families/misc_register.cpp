@@ -10,27 +10,39 @@
 #include "lib/fn_debug.h"
 #include "world/misc_builtins.h"
 
+namespace {
+const BuiltinRow kEvents[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+const BuiltinRow kAlarmsAndVariables[] = {
+    {"alarm_set", F_AlarmSet, 2},
+    {"alarm_get", F_AlarmGet, 1},
+    {"variable_global_exists", F_VariableGlobalExists, 1},
+    {"variable_global_get", F_VariableGlobalGet, 1},
+    {"variable_global_set", F_VariableGlobalSet, 2},
+    {"variable_instance_exists", F_VariableInstanceExists, 2},
+    {"variable_instance_get", F_VariableInstanceGet, 2},
+    {"variable_instance_set", F_VariableInstanceSet, 3},
+    {"variable_instance_get_names", F_VariableInstanceGetNames, 1},
+};
+const BuiltinRow kGameSpeed[] = {
+    {"game_set_speed", F_GameSetSpeed, 2},
+    {"game_get_speed", F_GameGetSpeed, 2},
+};
+}  // namespace
+
 void MiscFunctions_Register() {
-    Function_Add("event_inherited", F_EventInherited, 0, 0);
-    Function_Add("event_perform", F_EventPerform, 2, 0);
-    Function_Add("event_user", F_EventUser, 1, 0);
-    Function_Add("event_perform_object", F_EventPerformObject, 3, 0);
+    Function_AddRows(kEvents);
     // (DLL rows while Steam mode is off, then window_handle and window_device: not built yet.)
     DebugFunctions_Register();
     // (set_program_priority, set_application_title: not built yet.)
-    Function_Add("alarm_set", F_AlarmSet, 2, 0);
-    Function_Add("alarm_get", F_AlarmGet, 1, 0);
-    Function_Add("variable_global_exists", F_VariableGlobalExists, 1, 0);
-    Function_Add("variable_global_get", F_VariableGlobalGet, 1, 0);
-    Function_Add("variable_global_set", F_VariableGlobalSet, 2, 0);
-    Function_Add("variable_instance_exists", F_VariableInstanceExists, 2, 0);
-    Function_Add("variable_instance_get", F_VariableInstanceGet, 2, 0);
-    Function_Add("variable_instance_set", F_VariableInstanceSet, 3, 0);
-    Function_Add("variable_instance_get_names", F_VariableInstanceGetNames, 1, 0);
+    Function_AddRows(kAlarmsAndVariables);
     // (clipboard rows: not built yet.)
     DateFunctions_Register();
-    Function_Add("game_set_speed", F_GameSetSpeed, 2, 0);
-    Function_Add("game_get_speed", F_GameGetSpeed, 2, 0);
+    Function_AddRows(kGameSpeed);
     // The interpreter's try protocol rides with this family.
     VM_RegisterTryBuiltins();
 }

@@ -31,15 +31,15 @@ constexpr int kScriptExecuteMaxArgs = 15;
 
 // ---- scripts ----
 
-void F_ScriptExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ScriptExists) {
     RValue_SetReal(&result, argc >= 1 && Script_Exists(BuiltinArgs{args, argc, 0}.Int(-1)) ? 1.0 : 0.0);
 }
 
-void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ScriptGetName) {
     RValue_SetString(&result, argc >= 1 ? Script_GetName(BuiltinArgs{args, argc, 0}.Int(-1)) : "<undefined>");
 }
 
-void F_ScriptGetText(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ScriptGetText) {
     CScript* s = argc >= 1 ? Script_Get(BuiltinArgs{args, argc, 0}.Int(-1)) : nullptr;
     if (!s) {
         RValue_SetString(&result, "");
@@ -53,8 +53,8 @@ void F_ScriptGetText(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 // Runs the script named by the first argument with copies of up to 15 following arguments; the
 // script's return value is the result. Without any argument there is no script to name: it reports
 // like a missing script and reads nothing.
-void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const int32_t index = argc >= 1 && args[0].Kind() != VALUE_OBJECT ? QDGetInt32(args, 0, argc) : -1;
+QD_BUILTIN(F_ScriptExecute) {
+    const int32_t index = argc >= 1 && args[0].Kind() != VALUE_OBJECT ? BuiltinArgs{args, argc}.Int() : -1;
     if (!Script_Exists(index)) {
         Error_Report("Trying to execute non-existing script.", false);
         return;
@@ -93,13 +93,13 @@ bool Asset_GetIndexByName(const char* name, RValue* result) {
     return false;
 }
 
-void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_AssetGetIndex) {
     Asset_GetIndexByName(BuiltinArgs{args, argc, 0}.Text(nullptr), &result);
 }
 
 // The kind of the first asset with the name, searched in an order of its own (objects before sprites,
 // scripts before rooms), which differs from asset_get_index's.
-void F_AssetGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_AssetGetType) {
     RValue_SetReal(&result, -1.0);
     const char* name = BuiltinArgs{args, argc, 0}.Text(nullptr);
     if (!name) return;
@@ -119,22 +119,22 @@ void F_AssetGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 // ---- objects ----
 
-void F_ObjectExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectExists) {
     RValue_SetReal(&result, ObjectArg(args, argc) ? 1.0 : 0.0);
 }
-void F_ObjectGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetName) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetString(&result, t && t->name ? t->name : "<undefined>");
 }
-void F_ObjectGetSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetSprite) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->sprite : -1);
 }
-void F_ObjectGetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetMask) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->mask : -1);
 }
-void F_ObjectGetParent(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetParent) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->parentIndex : -1);
 }
@@ -146,21 +146,21 @@ static void FlagResult(RValue& result, int argc, RValue* args, uint32_t bit) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t && (t->flags & bit) ? 1.0 : 0.0);
 }
-void F_ObjectGetSolid(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { FlagResult(r, argc, a, OBJECT_FLAG_SOLID); }
-void F_ObjectGetVisible(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    FlagResult(r, argc, a, OBJECT_FLAG_VISIBLE);
+QD_BUILTIN(F_ObjectGetSolid) { FlagResult(result, argc, args, OBJECT_FLAG_SOLID); }
+QD_BUILTIN(F_ObjectGetVisible) {
+    FlagResult(result, argc, args, OBJECT_FLAG_VISIBLE);
 }
-void F_ObjectGetPersistent(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    FlagResult(r, argc, a, OBJECT_FLAG_PERSISTENT);
+QD_BUILTIN(F_ObjectGetPersistent) {
+    FlagResult(result, argc, args, OBJECT_FLAG_PERSISTENT);
 }
-void F_ObjectGetPhysics(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectGetPhysics) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t ? t->usesPhysics : 0);
 }
 
 // The parent index is compared before it is looked up, so -1 is every parentless object's ancestor.
 // The walk is bounded by the table's size so that a parent chain that loops ends.
-void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectIsAncestor) {
     RValue_SetReal(&result, 0.0);
     const CObjectType* t = ObjectArg(args, argc);
     const int32_t ancestor = BuiltinArgs{args, argc, 1}.Int(-1);
@@ -174,10 +174,10 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int argc, RValue
     }
 }
 
-void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectSetSprite) {
     if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->sprite = BuiltinArgs{args, argc, 1}.Int(-1);
 }
-void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectSetMask) {
     if (CObjectType* t = ObjectArg(args, argc); t && argc >= 2) t->mask = BuiltinArgs{args, argc, 1}.Int(-1);
 }
 QD_BUILTIN(F_ObjectSetDepth) {
@@ -191,28 +191,28 @@ static void SetFlag(int argc, RValue* args, uint32_t bit) {
     else
         t->flags &= ~bit;
 }
-void F_ObjectSetSolid(RValue&, CInstance*, CInstance*, int argc, RValue* a) { SetFlag(argc, a, OBJECT_FLAG_SOLID); }
-void F_ObjectSetVisible(RValue&, CInstance*, CInstance*, int argc, RValue* a) { SetFlag(argc, a, OBJECT_FLAG_VISIBLE); }
-void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    SetFlag(argc, a, OBJECT_FLAG_PERSISTENT);
+QD_BUILTIN(F_ObjectSetSolid) { SetFlag(argc, args, OBJECT_FLAG_SOLID); }
+QD_BUILTIN(F_ObjectSetVisible) { SetFlag(argc, args, OBJECT_FLAG_VISIBLE); }
+QD_BUILTIN(F_ObjectSetPersistent) {
+    SetFlag(argc, args, OBJECT_FLAG_PERSISTENT);
 }
-void F_ObjectSetCollisions(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    SetFlag(argc, a, OBJECT_FLAG_IN_TREE);
+QD_BUILTIN(F_ObjectSetCollisions) {
+    SetFlag(argc, args, OBJECT_FLAG_IN_TREE);
 }
-void F_ObjectAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Object_Add()); }
-void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_ObjectAdd) { RValue_SetReal(&result, Object_Add()); }
+QD_BUILTIN(F_ObjectEventAdd) {
     MainConsole()->Output("object_event_add :: deprecated function\n");
 }
 
 // ---- rooms ----
 
-void F_RoomExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomExists) {
     RValue_SetReal(&result, argc >= 1 && Room_Exists(BuiltinArgs{args, argc, 0}.Int(-1)) ? 1.0 : 0.0);
 }
-void F_RoomGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomGetName) {
     RValue_SetString(&result, argc >= 1 ? Room_GetName(BuiltinArgs{args, argc, 0}.Int(-1)) : "<undefined>");
 }
-void F_RoomAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Room_Add()); }
+QD_BUILTIN(F_RoomAdd) { RValue_SetReal(&result, Room_Add()); }
 
 namespace {
 CRoom* RoomArg(const RValue* a, int argc) { return argc >= 1 ? Room_Get(BuiltinArgs{a, argc, 0}.Int(-1)) : nullptr; }
@@ -224,28 +224,28 @@ RoomView* ViewArg(const RValue* a, int argc) {
 }
 }  // namespace
 
-void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetWidth) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->width = BuiltinArgs{args, argc, 1}.Int(-1);
 }
-void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetHeight) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->height = BuiltinArgs{args, argc, 1}.Int(-1);
 }
-void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetPersistent) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->persistent = BuiltinArgs{args, argc, 1}.Bool(false);
 }
-void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetBackgroundColour) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 3) {
         r->colour = uint32_t(BuiltinArgs{args, argc, 1}.Int(-1));
         r->showColour = BuiltinArgs{args, argc, 2}.Bool(false);
     }
 }
-void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetViewEnabled) {
     if (CRoom* r = RoomArg(args, argc); r && argc >= 2) r->enableViews = BuiltinArgs{args, argc, 1}.Bool(false);
 }
-void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomGetCamera) {
     const RoomView* v = ViewArg(args, argc);
     RValue_SetReal(&result, v ? v->cameraId : -1);
 }
-void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RoomSetCamera) {
     if (RoomView* v = ViewArg(args, argc); v && argc >= 3) v->cameraId = BuiltinArgs{args, argc, 2}.Int(-1);
 }

@@ -5,24 +5,9 @@
 
 #include "core/builtin_handler.h"
 
-// Which games register a row: every game, by the game file's format version (800 and later, or below
-// 800), or by new-version mode.
-enum class ResourceRowWhen : uint8_t { Always, Format800, FormatBelow800, NewVersionOnly, LegacyOnly };
-
-struct ResourceFunctionRow {
-    const char* name;
-    int32_t argc;  // -1: any count
-    BuiltinHandler handler;  // null: not built yet, not registered
-    ResourceRowWhen when;
-};
-extern const ResourceFunctionRow g_ResourceFunctions[];
-extern const int32_t kResourceFunctionCount;
-
 // Registers the rows that apply to the loaded game (format version and new-version mode as the general
 // header set them), in table order. Runs after the first pass over the chunks.
 void ResourceFunctions_Register();
-// The same choice for given settings (the registration and its tests).
-bool ResourceRow_Applies(const ResourceFunctionRow& row, int formatVersion, bool newVersionMode);
 
 // The body of asset_get_index: the first asset of the name, the kinds tried in the order sprites,
 // sounds, objects, audio, backgrounds, fonts, time lines, scripts, rooms; else the latest constant of

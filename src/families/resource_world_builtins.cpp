@@ -28,7 +28,7 @@ CTimeLine* TimeLineArg(const RValue* a, int argc) {
 
 // Clearing the parent (a negative index) also drops the cached parent and rebuilds the event lists, so
 // that the object stops inheriting its old parent's events at once.
-void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectSetParent) {
     const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1), parent = BuiltinArgs{args, argc, 1}.Int(-1);
     if (object == parent) return;
     CObjectType* t = Object_Get(object);
@@ -55,7 +55,7 @@ void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 
 // An object whose instances still live is kept (they would lose their type); the children of a deleted
 // object lose their parent.
-void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectDelete) {
     const int32_t object = BuiltinArgs{args, argc, 0}.Int(-1);
     CObjectType* t = argc >= 1 ? Object_Get(object) : nullptr;
     if (!t) {
@@ -80,7 +80,7 @@ void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 // The object's own event loses its code (the event entry stays, absent), so nothing runs for it.
-void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ObjectEventClear) {
     CObjectType* t = Object_Get(BuiltinArgs{args, argc, 0}.Int(-1));
     if (!t) return;
     const int32_t type = BuiltinArgs{args, argc, 1}.Int(-1), number = BuiltinArgs{args, argc, 2}.Int(-1);
@@ -88,8 +88,7 @@ void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         Error_Report("Invalid event argument", true);
         return;
     }
-    if (number >= t->events[type].count) return;
-    CEvent* e = t->events[type].events[number];
+    CEvent* e = t->events[type].Find(number);
     if (!e || !e->Present()) return;
     e->code = nullptr;
     ObjectLists_Rebuild();
@@ -97,31 +96,31 @@ void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 // ---- paths ----
 
-void F_PathExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { RValue_SetReal(&r, PathArg(a, argc) ? 1 : 0); }
-void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetString(&r, argc >= 1 && Path_Exists(BuiltinArgs{a, argc, 0}.Int(-1))
-                             ? Path_GetName(BuiltinArgs{a, argc, 0}.Int(-1))
+QD_BUILTIN(F_PathExists) { RValue_SetReal(&result, PathArg(args, argc) ? 1 : 0); }
+QD_BUILTIN(F_PathGetName) {
+    RValue_SetString(&result, argc >= 1 && Path_Exists(BuiltinArgs{args, argc, 0}.Int(-1))
+                             ? Path_GetName(BuiltinArgs{args, argc, 0}.Int(-1))
                              : "<undefined>");
 }
-void F_PathGetLength(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? p->length : -1);
+QD_BUILTIN(F_PathGetLength) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p ? p->length : -1);
 }
-void F_PathGetKind(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? p->kind : -1);
+QD_BUILTIN(F_PathGetKind) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p ? p->kind : -1);
 }
-void F_PathGetClosed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p && p->closed ? 1 : 0);
+QD_BUILTIN(F_PathGetClosed) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p && p->closed ? 1 : 0);
 }
-void F_PathGetPrecision(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? p->precision : -1);
+QD_BUILTIN(F_PathGetPrecision) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p ? p->precision : -1);
 }
-void F_PathGetNumber(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? double(p->control.size()) : -1);
+QD_BUILTIN(F_PathGetNumber) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p ? double(p->control.size()) : -1);
 }
 
 namespace {
@@ -153,144 +152,144 @@ void PositionField(RValue& r, int argc, RValue* a, int field) {
 }
 }  // namespace
 
-void F_PathGetPointX(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 0); }
-void F_PathGetPointY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 1); }
-void F_PathGetPointSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PointField(r, argc, a, 2); }
-void F_PathGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 0); }
-void F_PathGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 1); }
-void F_PathGetSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { PositionField(r, argc, a, 2); }
-void F_PathGetTime(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CPath* p = PathArg(a, argc);
-    RValue_SetReal(&r, p ? double(p->time) * BuiltinArgs{a, argc, 1}.Real(0.0) : -1);
+QD_BUILTIN(F_PathGetPointX) { PointField(result, argc, args, 0); }
+QD_BUILTIN(F_PathGetPointY) { PointField(result, argc, args, 1); }
+QD_BUILTIN(F_PathGetPointSpeed) { PointField(result, argc, args, 2); }
+QD_BUILTIN(F_PathGetX) { PositionField(result, argc, args, 0); }
+QD_BUILTIN(F_PathGetY) { PositionField(result, argc, args, 1); }
+QD_BUILTIN(F_PathGetSpeed) { PositionField(result, argc, args, 2); }
+QD_BUILTIN(F_PathGetTime) {
+    const CPath* p = PathArg(args, argc);
+    RValue_SetReal(&result, p ? double(p->time) * BuiltinArgs{args, argc, 1}.Real(0.0) : -1);
 }
 
-void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetKind(BuiltinArgs{a, argc, 1}.Int(-1));
+QD_BUILTIN(F_PathSetKind) {
+    if (CPath* p = PathArg(args, argc)) p->SetKind(BuiltinArgs{args, argc, 1}.Int(-1));
 }
-void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetClosed(BuiltinArgs{a, argc, 1}.Bool(false));
+QD_BUILTIN(F_PathSetClosed) {
+    if (CPath* p = PathArg(args, argc)) p->SetClosed(BuiltinArgs{args, argc, 1}.Bool(false));
 }
-void F_PathSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->SetPrecision(BuiltinArgs{a, argc, 1}.Int(-1));
+QD_BUILTIN(F_PathSetPrecision) {
+    if (CPath* p = PathArg(args, argc)) p->SetPrecision(BuiltinArgs{args, argc, 1}.Int(-1));
 }
-void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, Path_Add()); }
-void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!PathArg(a, argc)) {
+QD_BUILTIN(F_PathAdd) { RValue_SetReal(&result, Path_Add()); }
+QD_BUILTIN(F_PathDuplicate) {
+    if (!PathArg(args, argc)) {
         Error_Report("Trying to duplicate non-existing path.", false);
-        RValue_SetReal(&r, -1);
+        RValue_SetReal(&result, -1);
         return;
     }
-    RValue_SetReal(&r, Path_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)));
+    RValue_SetReal(&result, Path_Duplicate(BuiltinArgs{args, argc, 0}.Int(-1)));
 }
-void F_PathAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!Path_Assign(BuiltinArgs{a, argc, 0}.Int(-1), BuiltinArgs{a, argc, 1}.Int(-1)))
+QD_BUILTIN(F_PathAssign) {
+    if (!Path_Assign(BuiltinArgs{args, argc, 0}.Int(-1), BuiltinArgs{args, argc, 1}.Int(-1)))
         Error_Report("Error assigning a path.", false);
 }
-void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CPath* p = PathArg(a, argc);
+QD_BUILTIN(F_PathAppend) {
+    CPath* p = PathArg(args, argc);
     if (!p) {
         Error_Report("Appending to non-existing path.", false);
         return;
     }
-    const CPath* q = Path_Get(BuiltinArgs{a, argc, 1}.Int(-1));
+    const CPath* q = Path_Get(BuiltinArgs{args, argc, 1}.Int(-1));
     if (!q) {
         Error_Report("Appending a non-existing path.", false);
         return;
     }
     if (!q->control.empty()) p->Append(*q);
 }
-void F_PathDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!PathArg(a, argc)) {
+QD_BUILTIN(F_PathDelete) {
+    if (!PathArg(args, argc)) {
         Error_Report("Trying to delete non-existing path.", false);
-        RValue_SetReal(&r, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
-    Path_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
-    RValue_SetReal(&r, 1);
+    Path_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
+    RValue_SetReal(&result, 1);
 }
-void F_PathAddPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc))
-        p->AddPoint(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
-                    float(BuiltinArgs{a, argc, 3}.Real(0.0)));
+QD_BUILTIN(F_PathAddPoint) {
+    if (CPath* p = PathArg(args, argc))
+        p->AddPoint(float(BuiltinArgs{args, argc, 1}.Real(0.0)), float(BuiltinArgs{args, argc, 2}.Real(0.0)),
+                    float(BuiltinArgs{args, argc, 3}.Real(0.0)));
 }
-void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc))
-        p->InsertPoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
-                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
+QD_BUILTIN(F_PathInsertPoint) {
+    if (CPath* p = PathArg(args, argc))
+        p->InsertPoint(BuiltinArgs{args, argc, 1}.Int(-1), float(BuiltinArgs{args, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{args, argc, 3}.Real(0.0)), float(BuiltinArgs{args, argc, 4}.Real(0.0)));
 }
-void F_PathChangePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc))
-        p->ChangePoint(BuiltinArgs{a, argc, 1}.Int(-1), float(BuiltinArgs{a, argc, 2}.Real(0.0)),
-                       float(BuiltinArgs{a, argc, 3}.Real(0.0)), float(BuiltinArgs{a, argc, 4}.Real(0.0)));
+QD_BUILTIN(F_PathChangePoint) {
+    if (CPath* p = PathArg(args, argc))
+        p->ChangePoint(BuiltinArgs{args, argc, 1}.Int(-1), float(BuiltinArgs{args, argc, 2}.Real(0.0)),
+                       float(BuiltinArgs{args, argc, 3}.Real(0.0)), float(BuiltinArgs{args, argc, 4}.Real(0.0)));
 }
-void F_PathDeletePoint(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->DeletePoint(BuiltinArgs{a, argc, 1}.Int(-1));
+QD_BUILTIN(F_PathDeletePoint) {
+    if (CPath* p = PathArg(args, argc)) p->DeletePoint(BuiltinArgs{args, argc, 1}.Int(-1));
 }
-void F_PathClearPoints(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Clear();
+QD_BUILTIN(F_PathClearPoints) {
+    if (CPath* p = PathArg(args, argc)) p->Clear();
 }
-void F_PathReverse(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Reverse();
+QD_BUILTIN(F_PathReverse) {
+    if (CPath* p = PathArg(args, argc)) p->Reverse();
 }
-void F_PathMirror(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Mirror();
+QD_BUILTIN(F_PathMirror) {
+    if (CPath* p = PathArg(args, argc)) p->Mirror();
 }
-void F_PathFlip(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Flip();
+QD_BUILTIN(F_PathFlip) {
+    if (CPath* p = PathArg(args, argc)) p->Flip();
 }
-void F_PathRotate(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc)) p->Rotate(float(BuiltinArgs{a, argc, 1}.Real(0.0)));
+QD_BUILTIN(F_PathRotate) {
+    if (CPath* p = PathArg(args, argc)) p->Rotate(float(BuiltinArgs{args, argc, 1}.Real(0.0)));
 }
-void F_PathRescale(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc))
-        p->Rescale(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
+QD_BUILTIN(F_PathRescale) {
+    if (CPath* p = PathArg(args, argc))
+        p->Rescale(float(BuiltinArgs{args, argc, 1}.Real(0.0)), float(BuiltinArgs{args, argc, 2}.Real(0.0)));
 }
-void F_PathShift(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CPath* p = PathArg(a, argc))
-        p->Shift(float(BuiltinArgs{a, argc, 1}.Real(0.0)), float(BuiltinArgs{a, argc, 2}.Real(0.0)));
+QD_BUILTIN(F_PathShift) {
+    if (CPath* p = PathArg(args, argc))
+        p->Shift(float(BuiltinArgs{args, argc, 1}.Real(0.0)), float(BuiltinArgs{args, argc, 2}.Real(0.0)));
 }
 
 // ---- time lines ----
 
-void F_TimelineExists(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetReal(&r, TimeLineArg(a, argc) ? 1 : 0);
+QD_BUILTIN(F_TimelineExists) {
+    RValue_SetReal(&result, TimeLineArg(args, argc) ? 1 : 0);
 }
-void F_TimelineGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetString(&r, argc >= 1 ? TimeLine_GetName(BuiltinArgs{a, argc, 0}.Int(-1)) : "<undefined>");
+QD_BUILTIN(F_TimelineGetName) {
+    RValue_SetString(&result, argc >= 1 ? TimeLine_GetName(BuiltinArgs{args, argc, 0}.Int(-1)) : "<undefined>");
 }
-void F_TimelineSize(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CTimeLine* t = TimeLineArg(a, argc);
-    RValue_SetReal(&r, t ? t->GetCount() : -1);
+QD_BUILTIN(F_TimelineSize) {
+    const CTimeLine* t = TimeLineArg(args, argc);
+    RValue_SetReal(&result, t ? t->GetCount() : -1);
 }
-void F_TimelineMaxMoment(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    const CTimeLine* t = TimeLineArg(a, argc);
-    RValue_SetReal(&r, !t ? -1 : t->GetCount() > 0 ? t->GetMomentTime(t->GetCount() - 1) : 0);
+QD_BUILTIN(F_TimelineMaxMoment) {
+    const CTimeLine* t = TimeLineArg(args, argc);
+    RValue_SetReal(&result, !t ? -1 : t->GetCount() > 0 ? t->GetMomentTime(t->GetCount() - 1) : 0);
 }
-void F_TimelineAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, TimeLine_Add()); }
-void F_TimelineDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
-    if (!TimeLineArg(a, argc)) {
+QD_BUILTIN(F_TimelineAdd) { RValue_SetReal(&result, TimeLine_Add()); }
+QD_BUILTIN(F_TimelineDelete) {
+    if (!TimeLineArg(args, argc)) {
         Error_Report("Trying to delete non-existing timeline.", false);
-        RValue_SetReal(&r, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
-    TimeLine_Delete(BuiltinArgs{a, argc, 0}.Int(-1));
-    RValue_SetReal(&r, 1);
+    TimeLine_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
+    RValue_SetReal(&result, 1);
 }
-void F_TimelineClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CTimeLine* t = TimeLineArg(a, argc)) t->Clear();
+QD_BUILTIN(F_TimelineClear) {
+    if (CTimeLine* t = TimeLineArg(args, argc)) t->Clear();
 }
-void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CTimeLine* t = TimeLineArg(a, argc)) t->DeleteMoment(BuiltinArgs{a, argc, 1}.Int(-1));
+QD_BUILTIN(F_TimelineMomentClear) {
+    if (CTimeLine* t = TimeLineArg(args, argc)) t->DeleteMoment(BuiltinArgs{args, argc, 1}.Int(-1));
 }
 // A moment that already exists at the step gets the script in place of its entry.
-void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CTimeLine* t = TimeLineArg(a, argc);
+QD_BUILTIN(F_TimelineMomentAddScript) {
+    CTimeLine* t = TimeLineArg(args, argc);
     if (!t) return;
-    const int32_t step = BuiltinArgs{a, argc, 1}.Int(-1), script = BuiltinArgs{a, argc, 2}.Int(-1);
+    const int32_t step = BuiltinArgs{args, argc, 1}.Int(-1), script = BuiltinArgs{args, argc, 2}.Int(-1);
     t->DeleteMoment(step);
     t->AddMomentScript(step, script);
 }
-void F_TimelineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_TimelineMomentAdd) {
     MainConsole()->Output("timeline_moment_add :: deprecated function\n");
 }
 
@@ -305,37 +304,37 @@ int32_t Slot(const RValue* a, int argc) {
 }
 }  // namespace
 
-void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
+QD_BUILTIN(F_RoomSetCaption) {
+    CRoom* r = RoomOfArg(args, argc);
     if (!r || argc < 2) return;
-    const char* text = QDGetString(a, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     MemoryManager_Free(r->caption);
     r->caption = String_Duplicate(text ? text : "");
 }
 
-void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
+QD_BUILTIN(F_RoomSetCode) {
+    CRoom* r = RoomOfArg(args, argc);
     if (!r || argc < 2) return;
-    const char* text = QDGetString(a, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     MemoryManager_Free(r->codeText);
     r->codeText = String_Duplicate(text ? text : "");
 }
 
-void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
-    const int32_t s = Slot(a, argc);
+QD_BUILTIN(F_RoomSetBackground) {
+    CRoom* r = RoomOfArg(args, argc);
+    const int32_t s = Slot(args, argc);
     if (!r || s < 0) return;
     RoomBackground& b = r->backgrounds[s];
-    b.visible = BuiltinArgs{a, argc, 2}.Bool(false);
-    b.foreground = BuiltinArgs{a, argc, 3}.Bool(false);
-    b.index = BuiltinArgs{a, argc, 4}.Int(-1);
-    b.x = float(BuiltinArgs{a, argc, 5}.Real(0.0));
-    b.y = float(BuiltinArgs{a, argc, 6}.Real(0.0));
-    b.htiled = BuiltinArgs{a, argc, 7}.Bool(false);
-    b.vtiled = BuiltinArgs{a, argc, 8}.Bool(false);
-    b.hspeed = float(BuiltinArgs{a, argc, 9}.Real(0.0));
-    b.vspeed = float(BuiltinArgs{a, argc, 10}.Real(0.0));
-    b.alpha = float(BuiltinArgs{a, argc, 11}.Real(0.0));
+    b.visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    b.foreground = BuiltinArgs{args, argc, 3}.Bool(false);
+    b.index = BuiltinArgs{args, argc, 4}.Int(-1);
+    b.x = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    b.y = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    b.htiled = BuiltinArgs{args, argc, 7}.Bool(false);
+    b.vtiled = BuiltinArgs{args, argc, 8}.Bool(false);
+    b.hspeed = float(BuiltinArgs{args, argc, 9}.Real(0.0));
+    b.vspeed = float(BuiltinArgs{args, argc, 10}.Real(0.0));
+    b.alpha = float(BuiltinArgs{args, argc, 11}.Real(0.0));
     b.xscale = b.yscale = 1.0f;
 }
 
@@ -360,22 +359,22 @@ QD_BUILTIN(F_RoomSetView) {
     v.object = BuiltinArgs{args, argc, 15}.Int(-1);
 }
 
-void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
-    const int32_t s = Slot(a, argc);
+QD_BUILTIN(F_RoomSetViewport) {
+    CRoom* r = RoomOfArg(args, argc);
+    const int32_t s = Slot(args, argc);
     if (!r || s < 0) return;
     RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{a, argc, 2}.Bool(false);
-    v.xport = BuiltinArgs{a, argc, 3}.Int(-1);
-    v.yport = BuiltinArgs{a, argc, 4}.Int(-1);
-    v.wport = BuiltinArgs{a, argc, 5}.Int(-1);
-    v.hport = BuiltinArgs{a, argc, 6}.Int(-1);
+    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    v.xport = BuiltinArgs{args, argc, 3}.Int(-1);
+    v.yport = BuiltinArgs{args, argc, 4}.Int(-1);
+    v.wport = BuiltinArgs{args, argc, 5}.Int(-1);
+    v.hport = BuiltinArgs{args, argc, 6}.Int(-1);
 }
 
-void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
+QD_BUILTIN(F_RoomGetViewport) {
     double out[5] = {0, 0, 0, 0, 0};
-    const CRoom* r = RoomOfArg(a, argc);
-    const int32_t s = Slot(a, argc);
+    const CRoom* r = RoomOfArg(args, argc);
+    const int32_t s = Slot(args, argc);
     if (r && s >= 0) {
         const RoomView& v = r->views[s];
         out[0] = v.visible;
@@ -387,14 +386,14 @@ void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int argc, RValue*
     MakeRealArrayResult(result, 5, out);
 }
 
-void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int argc, RValue* a) {
-    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(BuiltinArgs{a, argc, 0}.Int(-1)) : -1);
+QD_BUILTIN(F_RoomDuplicate) {
+    RValue_SetReal(&result, argc >= 1 ? Room_Duplicate(BuiltinArgs{args, argc, 0}.Int(-1)) : -1);
 }
 
 // The target gets definitions of its own: editing the source's instances or tiles later must not change it.
-void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    const int32_t target = BuiltinArgs{a, argc, 0}.Int(-1);
-    if (argc < 2 || !Room_Assign(target, BuiltinArgs{a, argc, 1}.Int(-1))) {
+QD_BUILTIN(F_RoomAssign) {
+    const int32_t target = BuiltinArgs{args, argc, 0}.Int(-1);
+    if (argc < 2 || !Room_Assign(target, BuiltinArgs{args, argc, 1}.Int(-1))) {
         Error_Report("Error assigning a room.", false);
         return;
     }
@@ -431,14 +430,14 @@ void TileAdd(RValue& result, int argc, RValue* a, bool ext) {
 }
 }  // namespace
 
-void F_RoomTileAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, false); }
-void F_RoomTileAddExt(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { TileAdd(r, argc, a, true); }
-void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    if (CRoom* r = RoomOfArg(a, argc)) r->ClearTileDefinitions();
+QD_BUILTIN(F_RoomTileAdd) { TileAdd(result, argc, args, false); }
+QD_BUILTIN(F_RoomTileAddExt) { TileAdd(result, argc, args, true); }
+QD_BUILTIN(F_RoomTileClear) {
+    if (CRoom* r = RoomOfArg(args, argc)) r->ClearTileDefinitions();
 }
 // The room's instance definitions are removed: the room starts without them next time.
-void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    CRoom* r = RoomOfArg(a, argc);
+QD_BUILTIN(F_RoomInstanceClear) {
+    CRoom* r = RoomOfArg(args, argc);
     if (!r || !r->definition) return;
     if (!r->ownsDefinitions) {
         // Shared with the rooms it was copied from or to: this room gets its own, emptied.

@@ -571,7 +571,7 @@ void DrawSprite(CInstance* self, CInstance* other, double sprite, double frame, 
 void FreeList(const RValue& v) {
     if (v.Kind() != VALUE_REAL) return;
     const int32_t index = RValue_ToInt32(&v);
-    if (!Ds_ListTable().Get(index)) return;
+    if (!DS_List(index)) return;
     RValue arg(static_cast<double>(index)), r;
     F_ds_list_destroy(r, nullptr, nullptr, 1, &arg);
 }
@@ -592,7 +592,7 @@ void Companion_InstanceFreed(CInstance* inst) {
     const RValue* table = slot(gamevar::pathsGrid);
     if (table->Kind() != VALUE_REAL) return;
     const int32_t grid = RValue_ToInt32(table);
-    if (!Ds_GridTable().Get(grid)) return;
+    if (!DS_Grid(grid)) return;
     for (int row = 0; row < kRows; ++row) FreePath(*DsGrid_GetDirect(grid, 2, row));
     RValue arg(static_cast<double>(grid)), r;
     F_ds_grid_destroy(r, nullptr, nullptr, 1, &arg);

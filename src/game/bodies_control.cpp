@@ -166,7 +166,7 @@ void Ctrl_InstanceFreed(CInstance* inst) {
     if (grid->Kind() == VALUE_REAL) MotionGrid_Destroy(RValue_ToInt32(grid));
     RValue_ReleaseToUndefined(grid);
     RValue* list = Game_GlobalVar(gamevar::collList);
-    if (list->Kind() == VALUE_REAL && Ds_ListTable().Get(RValue_ToInt32(list))) {
+    if (list->Kind() == VALUE_REAL && DS_List(RValue_ToInt32(list))) {
         RValue arg(static_cast<double>(RValue_ToInt32(list))), r;
         F_ds_list_destroy(r, nullptr, nullptr, 1, &arg);
     }

@@ -20,7 +20,11 @@ RValue g_Scratch[kGameEntryCount];
 RValue& Game_Scratch(int entry) { return g_Scratch[entry]; }
 
 void Game_ResetScratch() {
-    for (RValue& v : g_Scratch) RValue_ReleaseToUndefined(&v);
+    // Released, then the number 0 each, as at process start.
+    for (RValue& v : g_Scratch) {
+        RValue_ReleaseToUndefined(&v);
+        v = RValue();
+    }
 }
 
 int32_t Game_VarSlot(int var) {
@@ -64,9 +68,9 @@ RValue& Game_CallDirect(BuiltinHandler handler, const char* name, CInstance* sel
     for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args.begin()[i], sizeof(RValue));
     const char* saved = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
-    Builtin_CurrentName() = name;
+    Builtin_SetCurrentName(name);
     handler(result, self, other, argc, argv);
-    Builtin_CurrentName() = saved;
+    Builtin_SetCurrentName(saved);
     QDGetString_ReleaseScratchTo(scratch);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "game/game_names.h"
+#include "core/fresh_state.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const char* const kFunctionNames[gamefn::kCount] = {
 }  // namespace
 
 GameNameTables g_GameNames;
+
+void GameNames_Clear() { State_MakeFresh(&g_GameNames); }
 
 void GameNames_Reset() {
     for (int i = 0; i < gamevar::kCount; ++i) g_GameNames.variableNames[i] = &g_GameNames.variableRecords[i];

@@ -103,3 +103,5 @@ inline int32_t GameFn_Index(int position) { return g_GameNames.functionNames[pos
 // Puts every record back to its load-time value (ids -1 for names the runner resolves); a new run
 // resolves them again.
 void GameNames_Reset();
+// Every record and list back to its value at process start (empty); the link fills them again.
+void GameNames_Clear();

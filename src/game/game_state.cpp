@@ -5,5 +5,5 @@
 
 void Game_ResetState() {
     Game_ResetScratch();
-    GameNames_Reset();
+    GameNames_Clear();
 }

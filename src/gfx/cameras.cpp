@@ -4,27 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/error_report.h"
 #include "core/stream.h"
 #include "gfx/batcher.h"
 #include "gfx/frame.h"
 
-namespace {
-CameraHooks g_CameraHooks;
-QD_HOOKS_TABLE(g_CameraHooks);
-}  // namespace
-CameraHooks& Camera_Hooks() { return g_CameraHooks; }
 CCameraManager g_CameraManager;
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
 
 void Zero(SMatrix* m) { std::memset(m, 0, sizeof *m); }
-
-bool RoomSize(int32_t* w, int32_t* h) {
-    *w = *h = 1;
-    return g_CameraHooks.roomSize && g_CameraHooks.roomSize(w, h);
-}
 
 // Row vector (x, y, 0, 1) times m, divided by w.
 void Transform(const SMatrix& m, float x, float y, float* ox, float* oy) {
@@ -95,12 +84,10 @@ void CCamera::Rebuild() {
     else BuildOrthographic(cx, cy);
 }
 
-void CCamera::Apply() {
+void CCamera::Apply(int32_t rw, int32_t rh) {
     if (dirty) Rebuild();
     float x, y, w, h, a = 0;
     if (IsPerspective()) {
-        int32_t rw, rh;
-        RoomSize(&rw, &rh);
         x = y = 0;
         w = float(rw);
         h = float(rh);
@@ -129,51 +116,30 @@ void CCamera::Apply() {
     GR_D3D_SetMatrices(nullptr, &view, &proj);
 }
 
-void CCamera::Update() {
-    if (updateScript >= 0) {
-        RunScript(updateScript);
-    } else if (target >= 0) {
-        float ix, iy;
-        if (g_CameraHooks.targetPosition && g_CameraHooks.targetPosition(target, &ix, &iy)) {
-            const float tx = floorf(ix), ty = floorf(iy);
-            auto follow = [](float vx, float w, float b, float t) {
-                if (w <= 2 * b) return t - w / 2;
-                if (vx > t - b) return t - b;
-                if (t + b > vx + w) return t + b - w;
-                return vx;
-            };
-            float nx = follow(viewX, viewW, borderX, tx);
-            float ny = follow(viewY, viewH, borderY, ty);
-            int32_t rw, rh;
-            RoomSize(&rw, &rh);
-            nx = std::max(0.0f, nx);
-            if (nx + viewW > float(rw)) nx = float(rw) - viewW;
-            ny = std::max(0.0f, ny);
-            if (ny + viewH > float(rh)) ny = float(rh) - viewH;
-            auto limit = [](float from, float to, float speed) {
-                if (speed < 0) return to;
-                if (to > from + speed) return from + speed;
-                if (to < from - speed) return from - speed;
-                return to;
-            };
-            viewX = limit(viewX, nx, speedX);
-            viewY = limit(viewY, ny, speedY);
-            Rebuild();
-        }
-    }
-    if (dirty) Rebuild();
+void CCamera::Follow(float targetX, float targetY, int32_t rw, int32_t rh) {
+    const float tx = floorf(targetX), ty = floorf(targetY);
+    auto follow = [](float vx, float w, float b, float t) {
+        if (w <= 2 * b) return t - w / 2;
+        if (vx > t - b) return t - b;
+        if (t + b > vx + w) return t + b - w;
+        return vx;
+    };
+    float nx = follow(viewX, viewW, borderX, tx);
+    float ny = follow(viewY, viewH, borderY, ty);
+    nx = std::max(0.0f, nx);
+    if (nx + viewW > float(rw)) nx = float(rw) - viewW;
+    ny = std::max(0.0f, ny);
+    if (ny + viewH > float(rh)) ny = float(rh) - viewH;
+    auto limit = [](float from, float to, float speed) {
+        if (speed < 0) return to;
+        if (to > from + speed) return from + speed;
+        if (to < from - speed) return from - speed;
+        return to;
+    };
+    viewX = limit(viewX, nx, speedX);
+    viewY = limit(viewY, ny, speedY);
+    Rebuild();
 }
-
-void CCamera::RunScript(int32_t script) const {
-    if (script < 0 || !g_CameraHooks.runScript) return;
-    const int32_t saved = Error_Context().objectIndex;
-    Error_Context().objectIndex = id;
-    g_CameraHooks.runScript(script);
-    Error_Context().objectIndex = saved;
-}
-
-void CCamera::RunBeginScript() { RunScript(beginScript); }
-void CCamera::RunEndScript() { RunScript(endScript); }
 
 void CCamera::CopyFrom(const CCamera& o) {
     projection = o.projection; view = o.view; viewProj = o.viewProj;
@@ -297,18 +263,14 @@ void CCameraManager::RefreshViewSlots() {
     for (CCamera*& s : m_slots) s = nullptr;
     m_slots[0] = m_default >= 0 ? Find(m_default) : nullptr;
     for (int i = 0; i < 8; ++i) {
-        const int32_t id = g_CameraHooks.viewCamera ? g_CameraHooks.viewCamera(i) : -1;
+        const int32_t id = m_viewCameras[i];
         m_slots[1 + i] = id >= 0 ? Find(id) : nullptr;
     }
 }
 
-void CCameraManager::RoomStart() {
-    if (g_CameraHooks.roomStart) g_CameraHooks.roomStart();
+void CCameraManager::SetViewCameras(const int32_t ids[8]) {
+    for (int i = 0; i < 8; ++i) m_viewCameras[i] = ids[i];
     RefreshViewSlots();
-}
-
-void CCameraManager::RoomEnd() {
-    if (g_CameraHooks.roomEnd) g_CameraHooks.roomEnd();
 }
 
 void CCameraManager::Clear() {

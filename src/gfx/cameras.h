@@ -4,8 +4,8 @@
 // (0: the default camera, 1..8: the cameras of the current room's eight views) so the lookups room
 // drawing makes are constant-time.
 //
-// What cameras need of the world (instances to follow, the room's size and views, running scripts) comes
-// through CameraHooks, filled at start-up.
+// What a camera does with the world (following an instance, running its scripts, taking the room's view
+// cameras at room start) is the room drawer's (draw/camera_update.h); this unit keeps the maths.
 //
 // Camera stream (saved games): typed values through a CameraBuffer; s32 and f32 are the buffer types 6
 // and 8 and every value passes through a real.
@@ -13,28 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/hook_slots.h"
 #include "gfx/matrix.h"
 
-// Start-up fills them; a test that leaves one empty gets no target, no room, no view cameras, no
-// scripts run.
-#define QD_CAMERA_HOOKS(X)                                                                                  \
-    /* Position (x, y) of the instance (id >= 100000) or the first live instance of the object (and its    \
-       descendants) a camera follows; false when there is none. */                                         \
-    X(required, bool, targetPosition, (int32_t target, float* x, float* y))                                 \
-    /* The running room's size; false without a room. */                                                    \
-    X(required, bool, roomSize, (int32_t* w, int32_t* h))                                                   \
-    /* The camera id of view i (0..7) of the current room; -1 when none. */                                 \
-    X(required, int32_t, viewCamera, (int view))                                                            \
-    /* Runs a script with no arguments for a camera (self and other as the camera scripts run them). */     \
-    X(required, void, runScript, (int32_t script))                                                          \
-    /* The scripts' instance is made at room start and dropped at room end. */                              \
-    X(required, void, roomStart, ())                                                                        \
-    X(required, void, roomEnd, ())
-struct CameraHooks {
-    QD_HOOK_SLOTS(CameraHooks, QD_CAMERA_HOOKS)
-};
-CameraHooks& Camera_Hooks();
 
 enum : int { CAMERA_BUFFER_S32 = 6, CAMERA_BUFFER_F32 = 8 };
 
@@ -69,10 +49,12 @@ public:
     void SetProjMatrix(const float m[16]);
     void BuildOrthographic(float cx, float cy);
     void BuildPerspective(float cx, float cy);
-    void Apply();
-    void Update();
-    void RunBeginScript();
-    void RunEndScript();
+    // Shows the camera: its matrices, and the visible rectangle (a perspective camera's: the whole room of
+    // roomW x roomH).
+    void Apply(int32_t roomW, int32_t roomH);
+    // One step of following a target at room position (targetX, targetY) in a room of roomW x roomH:
+    // inside the borders, at most the speed, kept inside the room; then rebuilt.
+    void Follow(float targetX, float targetY, int32_t roomW, int32_t roomH);
     void CopyFrom(const CCamera& other);
     void WriteToBuffer(CameraBuffer& b) const;
     void ReadFromBuffer(CameraBuffer& b);
@@ -94,7 +76,6 @@ public:
 
 private:
     void Recompute();
-    void RunScript(int32_t script) const;
 };
 
 // A room view's camera description.
@@ -118,9 +99,9 @@ public:
     void Destroy(int32_t id);
     CCamera* SetActive(int32_t id);
     CCamera* GetActive() const { return m_active; }
+    // The cameras of the running room's eight views (-1: none), which lookups find first.
+    void SetViewCameras(const int32_t ids[8]);
     void RefreshViewSlots();
-    void RoomStart();
-    void RoomEnd();
     void Clear();
     void WriteToBuffer(CameraBuffer& b) const;
     bool ReadFromBuffer(CameraBuffer& b);
@@ -139,6 +120,7 @@ private:
     CCamera* m_active = nullptr;
     std::vector<CCamera*> m_cameras;  // ordered by id
     CCamera* m_slots[9] = {};
+    int32_t m_viewCameras[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int m_lastHit = -1;
     int32_t m_default = -1;
 };

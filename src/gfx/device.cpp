@@ -15,11 +15,9 @@
 #include <cmath>
 
 DisplayState g_Display;
-namespace {
-DisplayHooks g_DisplayHooks;
-QD_HOOKS_TABLE(g_DisplayHooks);
-}  // namespace
-DisplayHooks& Display_Hooks() { return g_DisplayHooks; }
+
+int32_t GR_Display_ResetCountdown() { return g_Display.resetCountdown; }
+void GR_Display_SetResetCountdown(int32_t count) { g_Display.resetCountdown = count; }
 
 int32_t GR_D3D_CreateDevice() {
     const bool gl = g_Display.window != nullptr;
@@ -263,7 +261,7 @@ void GR_D3D_HandlePresentResult(int32_t result) {
 
 void GR_D3D_Present() {
     g_Display.pacingWait = 0;
-    if (g_DisplayHooks.displayResetCountdown && g_DisplayHooks.displayResetCountdown() == 1) return;
+    if (g_Display.resetCountdown == 1) return;
     uint32_t interval;
     if (!g_Display.sleepTimingMethod) {
         const int64_t t0 = Timing_Time();
@@ -412,7 +410,7 @@ void GR_Window_SetFullscreen(bool on) {
         d.savedWindowedHeight = d.clientHeight;
     }
     d.fullScreenWanted = on;
-    if (g_DisplayHooks.setDisplayResetCountdown) g_DisplayHooks.setDisplayResetCountdown(1);
+    g_Display.resetCountdown = 1;
 }
 
 void GR_Window_SetSize(int32_t w, int32_t h) {
@@ -421,8 +419,8 @@ void GR_Window_SetSize(int32_t w, int32_t h) {
     d.requestedWidth = w;
     d.requestedHeight = h;
     if ((w == d.clientWidth && h == d.clientHeight) || d.fullScreenWanted) return;
-    const int c = g_DisplayHooks.displayResetCountdown ? g_DisplayHooks.displayResetCountdown() : 0;
-    if (c != 1 && c <= 10 && g_DisplayHooks.setDisplayResetCountdown) g_DisplayHooks.setDisplayResetCountdown(10);
+    const int c = g_Display.resetCountdown;
+    if (c != 1 && c <= 10) g_Display.resetCountdown = 10;
 }
 
 int32_t GR_D3D_GetBackBufferWidth() { return g_Display.clientWidth; }

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/hook_slots.h"
 #include "platform/gpu/gpu_device.h"
 
 struct CTexture;
@@ -46,6 +45,7 @@ struct DisplayState {
     GpuTexture* deferredCopyDst = nullptr;
     CTexture* deferredCopyFrom = nullptr;  // the textures holding them
     CTexture* deferredCopyTo = nullptr;
+    int32_t resetCountdown = 0;  // see GR_Display_ResetCountdown
 };
 extern DisplayState g_Display;
 inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
@@ -57,22 +57,11 @@ inline void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = o
 inline bool GR_Display_FullScreenAchieved() { return g_Display.fullScreenAchieved; }
 inline bool GR_Display_Resizing() { return g_Display.resizing; }
 
-// What the back end asks of the window's state and the debug overlay, which the shell keeps above it;
-// start-up fills them (a test that leaves one empty gets 0 / nothing done).
-#define QD_DISPLAY_HOOKS(X)                                                                                  \
-    /* The display-reset countdown that window requests start, and its setter. */                           \
-    X(required, int, displayResetCountdown, ())                                                              \
-    X(required, void, setDisplayResetCountdown, (int count))                                                 \
-    /* A size the user gave the window since the last call (the mark is cleared); false when none. */        \
-    X(required, bool, takeUserWindowSize, (int32_t* width, int32_t* height))                                 \
-    /* The debug overlay: set up with the device, begun with each frame, drawn over it before the present. */ \
-    X(required, void, overlayInit, ())                                                                       \
-    X(required, void, overlayBeginFrame, ())                                                                 \
-    X(required, void, overlayDraw, ())
-struct DisplayHooks {
-    QD_HOOK_SLOTS(DisplayHooks, QD_DISPLAY_HOOKS)
-};
-DisplayHooks& Display_Hooks();
+// The display-reset countdown: window requests and the window's own size and activation messages start
+// it (10 frames), the frame loop counts it down and resets the display when it reaches 1, and the present
+// skips the frame that waits for that reset.
+int32_t GR_Display_ResetCountdown();
+void GR_Display_SetResetCountdown(int32_t count);
 
 // A surface copied 1:1 over the whole screen texture need not be copied at all when nothing touches the
 // screen texture before the present: the copy is recorded instead, and the present shows its source

@@ -51,7 +51,6 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (GR_D3D_Device()) GR_Batch_Flush();
     GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
-    if (Display_Hooks().overlayInit) Display_Hooks().overlayInit();
     if (g_GfxFrame.textureWhite < 0) {
         const uint32_t white = 0xFFFFFFFFu;
         g_GfxFrame.textureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
@@ -73,7 +72,6 @@ bool Start_Frame() {
         GR_D3D_UnbindAllTextures();
         GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
         g_GfxFrame.drawingBegun = 1;
-        if (Display_Hooks().overlayBeginFrame) Display_Hooks().overlayBeginFrame();
     }
     return true;
 }
@@ -81,7 +79,6 @@ bool Start_Frame() {
 bool End_Frame(bool present) {
     if (!GR_D3D_Device()) return false;
     if (g_GfxFrame.drawingBegun) {
-        if (Display_Hooks().overlayDraw) Display_Hooks().overlayDraw();
         GR_Batch_Flush();
         GR_Batch_Reset();
         g_GfxFrame.drawingBegun = 0;
@@ -101,10 +98,9 @@ bool GR_D3D_ResetDisplay() {
     return true;
 }
 
-void GR_D3D_ResizeStep() {
-    int32_t w = -1, h = -1;
+void GR_D3D_ResizeStep(int32_t w, int32_t h) {
     // The user placed and sized the window: the reset keeps it where it is.
-    if (Display_Hooks().takeUserWindowSize && Display_Hooks().takeUserWindowSize(&w, &h) && w > 0 && h > 0) {
+    if (w > 0 && h > 0) {
         g_Display.requestedWidth = w;
         g_Display.requestedHeight = h;
         g_Display.keepPlacement = true;

@@ -47,12 +47,15 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 // The render states a game starts with: the defaults with the game's own options applied (texture
 // interpolation from the start-up flags). Start-up and the end of a game, before a restart, both set them.
 void GR_D3D_StartRenderStates();
+// The frame's begin and end; the engine draws the debug overlay between them (see GR_D3D_DrawingBegun).
 bool Start_Frame();
 bool End_Frame(bool present);
+// Between a frame's begin and its end.
+inline bool GR_D3D_DrawingBegun() { return g_GfxFrame.drawingBegun != 0; }
 bool GR_D3D_ResetDisplay();
-// One step of the display-reset countdown: a size the user gave the window becomes the requested size,
-// and the window is brought to the requested size.
-void GR_D3D_ResizeStep();
+// One step of the display-reset countdown: a size the user gave the window (w x h; -1 x -1 when none)
+// becomes the requested size, and the window is brought to the requested size.
+void GR_D3D_ResizeStep(int32_t w, int32_t h);
 void GR_D3D_Close();
 void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle);
 // The view area with its view and projection matrices already built (a cached camera's).

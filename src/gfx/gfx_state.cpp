@@ -1,5 +1,6 @@
 #include "gfx/gfx_state.h"
 
+#include "core/fresh_state.h"
 #include "gfx/batcher.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
@@ -11,6 +12,7 @@
 #include "gfx/surfaces.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
+#include "gfx/textures.h"
 #include "gfx/view_mapping.h"
 
 void Gfx_ResetState() {
@@ -19,14 +21,14 @@ void Gfx_ResetState() {
     if (GR_D3D_Device()) GR_D3D_Close();
     GR_Frame_ResetState();
     GR_Quad_ResetState();
-    GR_Surface_FreeAll();
-    GR_AppSurface_Reset();
-    GR_Surface_SetDepthEnabled(true);
+    GR_Surface_ResetState();
+    GR_Texture_ResetState();
     GR_Batch_ResetState();
-    g_Display = DisplayState{};
+    State_MakeFresh(&g_Display);
     GR_View_InitTable();
     g_CameraManager.Clear();
-    g_RenderStateCache.settings = RenderSettings{};
-    for (uint8_t& on : g_RenderStateCache.settings.textureInterpolation) on = 1;
+    State_MakeFresh(&g_CameraManager);
+    State_MakeFresh(&g_StateManager);
+    State_MakeFresh(&g_RenderStateCache);
     GR_SetTextureGlobalScale(1);
 }

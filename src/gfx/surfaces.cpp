@@ -1,5 +1,6 @@
 #include "gfx/surfaces.h"
 
+#include "core/fresh_state.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,12 +19,6 @@
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
-
-namespace {
-SurfaceHooks g_SurfaceHooks;
-QD_HOOKS_TABLE(g_SurfaceHooks);
-}  // namespace
-SurfaceHooks& Surface_Hooks() { return g_SurfaceHooks; }
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -46,10 +41,6 @@ struct SurfaceTable {
 };
 SurfaceTable g_SurfaceTable;
 
-void SetView(float x, float y, float w, float h, float angle) {
-    if (g_SurfaceHooks.setView) g_SurfaceHooks.setView(x, y, w, h, angle);
-    else GR_D3D_SetViewArea(x, y, w, h, angle);
-}
 
 // Whether the surface is a current target or saved as one on any level of the stack.
 bool StillTargeted(int32_t id) {
@@ -160,6 +151,11 @@ void GR_Surface_FreeAll() {
     for (int32_t& t : g_SurfaceTable.targets) t = -1;
     g_SurfaceTable.stack.clear();
     g_SurfaceTable.app.id = kNoAppSurface;
+}
+
+void GR_Surface_ResetState() {
+    GR_Surface_FreeAll();
+    State_MakeFresh(&g_SurfaceTable);
 }
 
 SSurface* GR_Surface_Find(int32_t id) {
@@ -318,7 +314,7 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool
     if (s) GR_Texture_DrawTiled(s->texture, 0, 0, x, y, xs, ys, htile, vtile, rx, ry, rw, rh, colour, alpha);
 }
 
-bool GR_Surface_SetTarget(int slot, int32_t id) {
+bool GR_Surface_SetTarget(int slot, int32_t id, SurfaceViewRequest* request) {
     if (slot < 0 || slot > 3) return false;
     if (id != g_SurfaceTable.targets[slot]) {
         if (!GR_D3D_Device()) return false;
@@ -348,13 +344,20 @@ bool GR_Surface_SetTarget(int slot, int32_t id) {
     }
     if (!GR_D3D_SetRenderTarget(0, tex)) return false;
     GR_D3D_SetViewport(0, 0, s->width, s->height);
-    SetView(0, 0, float(s->width), float(s->height), 0);
+    if (request) {
+        *request = SurfaceViewRequest{};
+        request->show = true;
+        const float view[5] = {0, 0, float(s->width), float(s->height), 0};
+        std::memcpy(request->view, view, sizeof view);
+    } else {
+        GR_D3D_SetViewArea(0, 0, float(s->width), float(s->height), 0);
+    }
     g_SurfaceTable.targets[0] = id;
     GR_D3D_InvalidateCullBounds();
     return true;
 }
 
-bool GR_Surface_ResetTarget() {
+bool GR_Surface_ResetTarget(SurfaceViewRequest* request) {
     if (g_SurfaceTable.stack.empty()) {
         g_SurfaceTable.targets[0] = -1;
         return false;
@@ -369,14 +372,17 @@ bool GR_Surface_ResetTarget() {
     g_SurfaceTable.stack.pop_back();
     g_GfxFrame.noCull = e.noCull;
     std::memcpy(g_SurfaceTable.targets, e.targets, sizeof g_SurfaceTable.targets);
-    if (g_SurfaceTable.stack.empty() && g_SurfaceHooks.drawingGui && g_SurfaceHooks.drawingGui()) {
-        if (g_SurfaceHooks.setGuiView) g_SurfaceHooks.setGuiView();
-        if (changed) GR_D3D_InvalidateCullBounds();
+    if (request) {
+        *request = SurfaceViewRequest{};
+        request->stackEmptied = g_SurfaceTable.stack.empty();
+        request->changed = request->show = changed;
+        std::memcpy(request->viewport, e.viewport, sizeof request->viewport);
+        std::memcpy(request->view, e.view, sizeof request->view);
         return true;
     }
     if (changed) {
         GR_D3D_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
-        SetView(e.view[0], e.view[1], e.view[2], e.view[3], e.view[4]);
+        GR_D3D_SetViewArea(e.view[0], e.view[1], e.view[2], e.view[3], e.view[4]);
         GR_D3D_InvalidateCullBounds();
     }
     return true;

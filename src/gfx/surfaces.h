@@ -11,7 +11,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/hook_slots.h"
 
 class TBitmap;
 struct CTexture;
@@ -26,18 +25,6 @@ constexpr int32_t kNoAppSurface = int32_t(0xFEEEDEAD);
 constexpr int kSurfaceStackWords = 14;
 constexpr int kSurfaceStackMaxEntries = 36;
 
-// What the target stack asks of the room drawer (the layer above); start-up fills them, and a test that
-// leaves one empty gets the fallback noted.
-#define QD_SURFACE_HOOKS(X)                                                                                 \
-    /* The view set-up (a newer game's goes through its default camera); empty: GR_D3D_SetViewArea. */      \
-    X(required, void, setView, (float x, float y, float w, float h, float angle))                           \
-    /* Whether the GUI layer is being drawn, and its view; empty: never. */                                 \
-    X(required, bool, drawingGui, ())                                                                       \
-    X(required, void, setGuiView, ())
-struct SurfaceHooks {
-    QD_HOOK_SLOTS(SurfaceHooks, QD_SURFACE_HOOKS)
-};
-SurfaceHooks& Surface_Hooks();
 
 // The application surface, the one the room is drawn into: its one record, kept with the surface table
 // because the table's own rules use it (a plain free refuses it, its recorded size answers for it, the
@@ -74,6 +61,8 @@ int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t forma
 bool GR_Surface_Free(int32_t id, bool force);
 bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h);
 void GR_Surface_FreeAll();
+// Every surface freed and the table back to its start (ids from 0, depth buffers on, no application surface).
+void GR_Surface_ResetState();
 bool GR_Surface_Exists(int32_t id);
 SSurface* GR_Surface_Find(int32_t id);
 int32_t GR_Surface_GetWidth(int32_t id);
@@ -101,8 +90,17 @@ void GR_Surface_DrawGeneral(int32_t id, float left, float top, float w, float h,
 void GR_Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool htile, bool vtile, float rx, float ry,
                           float rw, float rh, uint32_t colour, float alpha);
 
-bool GR_Surface_SetTarget(int slot, int32_t id);
-bool GR_Surface_ResetTarget();
+// The view a change of target leaves to its caller. Without one the change shows the view itself with
+// GR_D3D_SetViewArea; the room drawer takes it instead (draw/room_views.h: its view rule and GUI space).
+struct SurfaceViewRequest {
+    bool show = false;          // set view[] (and viewport[], on a reset) and mark the cull bounds stale
+    bool stackEmptied = false;  // a reset emptied the stack: back on the frame's own target
+    bool changed = false;       // a reset changed the targets
+    int32_t viewport[4] = {};
+    float view[5] = {};  // x, y, w, h, angle
+};
+bool GR_Surface_SetTarget(int slot, int32_t id, SurfaceViewRequest* request = nullptr);
+bool GR_Surface_ResetTarget(SurfaceViewRequest* request = nullptr);
 int32_t GR_Surface_CurrentTarget(int slot);
 int GR_Surface_StackDepth();
 

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
+#include "core/fresh_state.h"
 #include "gfx/texture_pages.h"
 
 namespace {
@@ -15,9 +17,13 @@ struct HandleTable {
     std::deque<Entry> entries;  // id - base -> entry; a deque keeps the copies where they are
     std::unordered_map<const STexturePageItem*, int64_t> ids;
 };
+// Made at the first handle (an empty deque holds storage already): a fresh program has none.
+struct HandleState {
+    std::unique_ptr<HandleTable> table;
+} g_Handles;
 HandleTable& Table() {
-    static HandleTable t;
-    return t;
+    if (!g_Handles.table) g_Handles.table = std::make_unique<HandleTable>();
+    return *g_Handles.table;
 }
 }  // namespace
 
@@ -54,9 +60,7 @@ void TextureHandle_ForgetItem(const STexturePageItem* item) {
 }
 
 void TextureHandle_Reset() {
-    HandleTable& t = Table();
-    t.entries.clear();
-    t.ids.clear();
+    State_MakeFresh(&g_Handles);
 }
 
-int32_t TextureHandle_Count() { return int32_t(Table().ids.size()); }
+int32_t TextureHandle_Count() { return g_Handles.table ? int32_t(g_Handles.table->ids.size()) : 0; }

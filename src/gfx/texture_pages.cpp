@@ -1,5 +1,6 @@
 #include "gfx/texture_pages.h"
 
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "gfx/textures.h"
 
@@ -144,8 +145,8 @@ void GR_Texture_FreeAll() {
         QD_FREE(g_TexturePages.entries[i]);
     }
     QD_FREE(g_TexturePages.entries);
-    g_TexturePages.entries = nullptr;
-    g_TexturePages.count = 0;
+    QD_FREE(g_TexturePages.embedded);
+    State_MakeFresh(&g_TexturePages);
 }
 
 void GR_Texture_ResetTable() {

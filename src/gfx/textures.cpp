@@ -1,4 +1,5 @@
 #include "gfx/textures.h"
+#include "core/fresh_state.h"
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -541,3 +542,5 @@ void GR_D3D_CreateScreenTextures() {
 }
 
 CTexture* GR_D3D_ScreenTexture() { return g_TextureState.screen; }
+
+void GR_Texture_ResetState() { State_MakeFresh(&g_TextureState); }

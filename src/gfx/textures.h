@@ -86,3 +86,7 @@ void GR_D3D_RecreateScreenTexture();
 void GR_D3D_FreeScreenTextures();
 // Forget all device objects without releasing them (the device that owned them is gone).
 void GR_D3D_ForgetAllDeviceTextures();
+
+// The texture list, the bound stages and the target stack back to their start; the device is closed and
+// every texture freed by then.
+void GR_Texture_ResetState();

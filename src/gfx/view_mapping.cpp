@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/fresh_state.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/surfaces.h"
 
-ViewMappingState g_ViewMapping;
+// As GR_View_InitTable leaves it: the application surface in use and letterboxed, scale 1.
+ViewMappingState g_ViewMapping = {{}, 0, true, true, 1.0f, 1.0f, false};
 
 namespace {
 bool UsesCameras() { return g_ViewMapping.cameras; }
@@ -51,11 +53,6 @@ Frame WindowFrame() {
     return f;
 }
 
-bool HasRoom(int32_t* w, int32_t* h) {
-    *w = *h = 1;
-    return Camera_Hooks().roomSize && Camera_Hooks().roomSize(w, h);
-}
-
 bool Qualifies(int slot) {
     const SWindowView& v = g_ViewMapping.slots[slot];
     return v.active && v.surfaceId == -1;
@@ -86,7 +83,21 @@ int Walk(int32_t x, int32_t y, int32_t* outX, int32_t* outY, bool* any) {
 }
 }  // namespace
 
+namespace {
+struct GuiSpace {
+    GUISettings settings;
+    SMatrix windowToGui = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+};
+GuiSpace g_GuiSpace;
+}  // namespace
+
+const GUISettings& GR_View_Gui() { return g_GuiSpace.settings; }
+void GR_View_SetGui(const GUISettings& settings) { g_GuiSpace.settings = settings; }
+const SMatrix& GR_View_WindowToGui() { return g_GuiSpace.windowToGui; }
+void GR_View_SetWindowToGui(const SMatrix& inverse) { g_GuiSpace.windowToGui = inverse; }
+
 void GR_View_InitTable() {
+    State_MakeFresh(&g_GuiSpace);
     std::memset(&g_ViewMapping, 0, sizeof g_ViewMapping);
     g_ViewMapping.appSurfaceEnabled = true;
     g_ViewMapping.letterbox = true;
@@ -191,9 +202,8 @@ void GR_View_RoomToWindow(int slot, float x, float y, int32_t* outX, int32_t* ou
     *outY = Nearest(v->portH / 2.0 + v->portY - std::sin(r) * dx + std::cos(r) * dy);
 }
 
-void GR_Window_MouseToRoom(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
-    int32_t rw, rh;
-    const bool room = HasRoom(&rw, &rh);
+void GR_Window_MouseToRoom(int32_t x, int32_t y, const ViewRoomSize* room, int32_t* outX, int32_t* outY) {
+    const int32_t rw = room ? room->width : 1, rh = room ? room->height : 1;
     if (room) {
         bool any;
         Walk(x, y, outX, outY, &any);
@@ -206,9 +216,8 @@ void GR_Window_MouseToRoom(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
     *outY = Trunc((y - f.T) * (room ? rh / dy : 1.0));
 }
 
-int GR_View_FindAtPoint(int32_t x, int32_t y) {
-    int32_t rw, rh;
-    if (!HasRoom(&rw, &rh)) return -1;
+int GR_View_FindAtPoint(int32_t x, int32_t y, const ViewRoomSize* room) {
+    if (!room) return -1;
     int32_t ox = 0, oy = 0;
     bool any;
     return Walk(x, y, &ox, &oy, &any);

@@ -346,8 +346,7 @@ int Gamepad_MapAxis(int pad, int axis) {
 
 namespace {
 
-CGamepad* PadArg(RValue* args, int argc) { return Gamepad_Get(QDGetInt32(args, 0, argc)); }
-int PadNumber(RValue* args, int argc) { return QDGetInt32(args, 0, argc); }
+CGamepad* PadArg(RValue* args, int argc) { return Gamepad_Get(BuiltinArgs{args, argc}.Int()); }
 
 QD_BUILTIN(F_GamepadIsSupported) { RValue_SetReal(&result, 1); }
 QD_BUILTIN(F_GamepadGetDeviceCount) { RValue_SetReal(&result, Gamepad_Count()); }
@@ -366,7 +365,7 @@ QD_BUILTIN(F_GamepadGetButtonThreshold) {
 QD_BUILTIN(F_GamepadSetButtonThreshold) {
     CGamepad* p = PadArg(args, argc);
     if (!p) return;
-    const double t = QDGetReal(args, 1, argc);
+    const double t = BuiltinArgs{args, argc}.At(1).Real();
     if (t < 0 || t > 1) {
         Error_Show("Button threshold is outside the accepted range", false);
         return;
@@ -380,7 +379,7 @@ QD_BUILTIN(F_GamepadGetAxisDeadzone) {
 QD_BUILTIN(F_GamepadSetAxisDeadzone) {
     CGamepad* p = PadArg(args, argc);
     if (!p) return;
-    const double d = QDGetReal(args, 1, argc);
+    const double d = BuiltinArgs{args, argc}.At(1).Real();
     if (d < 0 || d > 1) {
         Error_Show("Axis dead zone is outside the accepted range", false);
         return;
@@ -396,70 +395,72 @@ QD_BUILTIN(F_GamepadAxisCount) {
     RValue_SetReal(&result, p ? p->GetAxisCount() : 0);
 }
 template <bool (CGamepad::*Test)(int) const>
-void ButtonTest(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(ButtonTest) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, 0);
     if (!p) return;
-    const int b = Gamepad_MapButton(PadNumber(args, argc), QDGetInt32(args, 1, argc));
+    const int b = Gamepad_MapButton(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int());
     RValue_SetReal(&result, (p->*Test)(b) ? 1 : 0);
 }
 QD_BUILTIN(F_GamepadButtonValue) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, 0);
-    if (p) RValue_SetReal(&result, p->ButtonValue(Gamepad_MapButton(PadNumber(args, argc), QDGetInt32(args, 1, argc))));
+    if (p) RValue_SetReal(&result, p->ButtonValue(Gamepad_MapButton(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int())));
 }
 QD_BUILTIN(F_GamepadAxisValue) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, 0);
-    if (p) RValue_SetReal(&result, p->AxisValue(Gamepad_MapAxis(PadNumber(args, argc), QDGetInt32(args, 1, argc))));
+    if (p) RValue_SetReal(&result, p->AxisValue(Gamepad_MapAxis(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int())));
 }
 QD_BUILTIN(F_GamepadSetVibration) {
-    if (CGamepad* p = PadArg(args, argc)) p->SetVibration(QDGetReal(args, 1, argc), QDGetReal(args, 2, argc));
+    if (CGamepad* p = PadArg(args, argc)) p->SetVibration(BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real());
 }
 QD_BUILTIN(F_GamepadSetColour) {
     if (!PadArg(args, argc)) return;
-    const uint32_t colour = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t colour = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     DebugConsole()->Output("setting pad color to 0x%x\n", (colour & 0xffffffu) | 0x1000000u);
 }
 QD_BUILTIN(F_GamepadAddMappingFromString) {
-    const char* line = QDGetString(args, 0, argc);
+    const char* line = BuiltinArgs{args, argc}.Text();
     ReadMappings();
     if (!Mapping_ParseString(line)) MainConsole()->Output("Unable to parse mapping string - %s\n", line ? line : "");
 }
 QD_BUILTIN(F_GamepadAddMappingFromFile) {
     ReadMappings();
-    RValue_SetReal(&result, Mapping_LoadFile(QDGetString(args, 0, argc)));
+    RValue_SetReal(&result, Mapping_LoadFile(BuiltinArgs{args, argc}.Text()));
 }
 QD_BUILTIN(F_GamepadGetHardwareMappings) {
     ReadMappings();
     RValue_SetString(&result, Mapping_List().c_str());
 }
 
-void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 1); }
+const BuiltinRow kGamepadFunctions[] = {
+    {"gamepad_is_supported", F_GamepadIsSupported, 0, 1},
+    {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0, 1},
+    {"gamepad_is_connected", F_GamepadIsConnected, 1, 1},
+    {"gamepad_get_description", F_GamepadGetDescription, 1, 1},
+    {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1, 1},
+    {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2, 1},
+    {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1, 1},
+    {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2, 1},
+    {"gamepad_button_count", F_GamepadButtonCount, 1, 1},
+    {"gamepad_button_check", ButtonTest<&CGamepad::ButtonDown>, 2, 1},
+    {"gamepad_button_check_pressed", ButtonTest<&CGamepad::ButtonPressed>, 2, 1},
+    {"gamepad_button_check_released", ButtonTest<&CGamepad::ButtonReleased>, 2, 1},
+    {"gamepad_button_value", F_GamepadButtonValue, 2, 1},
+    {"gamepad_axis_count", F_GamepadAxisCount, 1, 1},
+    {"gamepad_axis_value", F_GamepadAxisValue, 2, 1},
+    {"gamepad_set_vibration", F_GamepadSetVibration, 3, 1},
+    {"gamepad_add_hardware_mapping_from_string", F_GamepadAddMappingFromString, 1, 1},
+    {"gamepad_add_hardware_mapping_from_file", F_GamepadAddMappingFromFile, 1, 1},
+    {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0, 1},
+    {"gamepad_set_color", F_GamepadSetColour, 2, 1},
+    {"gamepad_set_colour", F_GamepadSetColour, 2, 1},
+};
 }  // namespace
 
 void GamepadFunctions_Register() {
-    Add("gamepad_is_supported", F_GamepadIsSupported, 0);
-    Add("gamepad_get_device_count", F_GamepadGetDeviceCount, 0);
-    Add("gamepad_is_connected", F_GamepadIsConnected, 1);
-    Add("gamepad_get_description", F_GamepadGetDescription, 1);
-    Add("gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1);
-    Add("gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2);
-    Add("gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1);
-    Add("gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2);
-    Add("gamepad_button_count", F_GamepadButtonCount, 1);
-    Add("gamepad_button_check", ButtonTest<&CGamepad::ButtonDown>, 2);
-    Add("gamepad_button_check_pressed", ButtonTest<&CGamepad::ButtonPressed>, 2);
-    Add("gamepad_button_check_released", ButtonTest<&CGamepad::ButtonReleased>, 2);
-    Add("gamepad_button_value", F_GamepadButtonValue, 2);
-    Add("gamepad_axis_count", F_GamepadAxisCount, 1);
-    Add("gamepad_axis_value", F_GamepadAxisValue, 2);
-    Add("gamepad_set_vibration", F_GamepadSetVibration, 3);
-    Add("gamepad_add_hardware_mapping_from_string", F_GamepadAddMappingFromString, 1);
-    Add("gamepad_add_hardware_mapping_from_file", F_GamepadAddMappingFromFile, 1);
-    Add("gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0);
-    Add("gamepad_set_color", F_GamepadSetColour, 2);
-    Add("gamepad_set_colour", F_GamepadSetColour, 2);
+    Function_AddRows(kGamepadFunctions);
     // A new registration (a new run) reads the database again at its first need.
     g_Pads.mappings = MappingState::Unread;
 }

@@ -5,7 +5,6 @@
 
 #include "gfx/view_mapping.h"
 #include "input/gesture_classes.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "lib/ds_map.h"
 #include "lib/ds_tables.h"
@@ -16,6 +15,7 @@
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "world/room.h"
 
 GestureState g_GestureState;
 
@@ -67,26 +67,38 @@ float DistanceInInches(float dx, float dy) {
     return std::sqrt(ix * ix + iy * iy);
 }
 
-int Gesture_ViewAt(int32_t x, int32_t y) { return GR_View_FindAtPoint(x, y); }
+// The running room's size for the view mapping; false when no room runs.
+static bool RunningRoomSize(ViewRoomSize* size) {
+    const CRoom* room = Room_Running();
+    if (!room) return false;
+    *size = ViewRoomSize{room->width, room->height};
+    return true;
+}
+
+int Gesture_ViewAt(int32_t x, int32_t y) {
+    ViewRoomSize size;
+    return GR_View_FindAtPoint(x, y, RunningRoomSize(&size) ? &size : nullptr);
+}
 
 // A window point in the room: through the view slot, or (-1) the way mouse_x and mouse_y are found.
 void WindowToRoom(int view, int32_t x, int32_t y, int32_t* rx, int32_t* ry) {
     *rx = x;
     *ry = y;
     if (view >= 0) GR_View_WindowToRoom(view, x, y, rx, ry);
-    else GR_Window_MouseToRoom(x, y, rx, ry);
+    else {
+        ViewRoomSize size;
+        GR_Window_MouseToRoom(x, y, RunningRoomSize(&size) ? &size : nullptr, rx, ry);
+    }
 }
 
 void PointToRoomAndGui(int32_t x, int32_t y, int view, float* roomX, float* roomY, float* guiX, float* guiY) {
-    const InputHooks& h = Input_Hooks();
     int32_t rx, ry;
     WindowToRoom(view, x, y, &rx, &ry);
     *roomX = float(rx);
     *roomY = float(ry);
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (h.windowToGuiMatrix) h.windowToGuiMatrix(m);
-    *guiX = m[0] * float(x) + m[4] * float(y) + m[12];
-    *guiY = m[1] * float(x) + m[5] * float(y) + m[13];
+    const SMatrix& m = GR_View_WindowToGui();
+    *guiX = m.m[0][0] * float(x) + m.m[1][0] * float(y) + m.m[3][0];
+    *guiY = m.m[0][1] * float(x) + m.m[1][1] * float(y) + m.m[3][1];
 }
 
 namespace {
@@ -162,9 +174,7 @@ void EmptyQueue() {
     if (!g_GestureState.lists.queue.empty()) {
         DsMutexHold hold;
         for (const GestureEventRecord& r : g_GestureState.lists.queue) {
-            if (r.map < 0 || !r.mapObject || DS_MapTable().Get(r.map) != r.mapObject) continue;
-            DS_MapTable().slots[r.map] = nullptr;
-            delete r.mapObject;
+            DS_DestroyMapIfStill(r.map, r.mapObject);
         }
     }
     g_GestureState.lists.queue.clear();

@@ -8,6 +8,7 @@
 #include "input/gestures.h"
 #include "input/io_state.h"
 #include "platform/window/platform_window.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "core/timing.h"
 
@@ -44,25 +45,25 @@ void WaitFor(Done done) {
 }  // namespace
 
 QD_BUILTIN(F_mouse_check_button) {
-    RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonDown));
+    RValue_SetReal(&result, CheckButton(BuiltinArgs{args, argc}.Int(), IO_MouseButtonDown));
 }
 QD_BUILTIN(F_mouse_check_button_pressed) {
-    RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonPressed));
+    RValue_SetReal(&result, CheckButton(BuiltinArgs{args, argc}.Int(), IO_MouseButtonPressed));
 }
 QD_BUILTIN(F_mouse_check_button_released) {
-    RValue_SetReal(&result, CheckButton(QDGetInt32(args, 0, argc), IO_MouseButtonReleased));
+    RValue_SetReal(&result, CheckButton(BuiltinArgs{args, argc}.Int(), IO_MouseButtonReleased));
 }
 
 QD_BUILTIN(F_keyboard_check_direct) {
-    RValue_SetReal(&result, PlatformWindow_IsVirtualKeyDown(QDGetInt32(args, 0, argc)) ? 1.0 : 0.0);
+    RValue_SetReal(&result, PlatformWindow_IsVirtualKeyDown(BuiltinArgs{args, argc}.Int()) ? 1.0 : 0.0);
 }
 
-QD_BUILTIN(F_keyboard_key_press) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), true); }
-QD_BUILTIN(F_keyboard_key_release) { PlatformWindow_SendSyntheticKey(QDGetInt32(args, 0, argc), false); }
+QD_BUILTIN(F_keyboard_key_press) { PlatformWindow_SendSyntheticKey(BuiltinArgs{args, argc}.Int(), true); }
+QD_BUILTIN(F_keyboard_key_release) { PlatformWindow_SendSyntheticKey(BuiltinArgs{args, argc}.Int(), false); }
 
 QD_BUILTIN(F_keyboard_get_numlock) { RValue_SetReal(&result, PlatformWindow_NumLockOn() ? 1.0 : 0.0); }
 QD_BUILTIN(F_keyboard_set_numlock) {
-    if (PlatformWindow_NumLockOn() == QDGetBool(args, 0, argc)) return;
+    if (PlatformWindow_NumLockOn() == BuiltinArgs{args, argc}.Bool()) return;
     PlatformWindow_SendSyntheticKey(kVkNumLock, true);
     PlatformWindow_SendSyntheticKey(kVkNumLock, false);
 }
@@ -87,11 +88,11 @@ QD_BUILTIN(F_keyboard_virtual_height) {}
 
 #define GESTURE_SET_TIME(name, field)                                                   \
     QD_BUILTIN(F_##name) {                                                               \
-        if (argc >= 1) g_GestureState.settings.field = Microseconds(QDGetReal(args, 0, argc)); \
+        if (argc >= 1) g_GestureState.settings.field = Microseconds(BuiltinArgs{args, argc}.Real()); \
     }
 #define GESTURE_SET_FLOAT(name, field)                                        \
     QD_BUILTIN(F_##name) {                                                    \
-        if (argc >= 1) g_GestureState.settings.field = QDGetFloat(args, 0, argc);   \
+        if (argc >= 1) g_GestureState.settings.field = BuiltinArgs{args, argc}.Float();   \
     }
 #define GESTURE_GET_TIME(name, field) \
     QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(g_GestureState.settings.field)); }
@@ -109,7 +110,7 @@ GESTURE_SET_FLOAT(gesture_pinch_angle_towards, pinchAngleTowards)
 GESTURE_SET_FLOAT(gesture_pinch_angle_away, pinchAngleAway)
 GESTURE_SET_FLOAT(gesture_rotate_angle, rotateAngle)
 QD_BUILTIN(F_gesture_tap_count) {
-    if (argc >= 1) g_GestureState.settings.tapCount = QDGetBool(args, 0, argc);
+    if (argc >= 1) g_GestureState.settings.tapCount = BuiltinArgs{args, argc}.Bool();
 }
 
 GESTURE_GET_TIME(gesture_get_drag_time, dragTime)

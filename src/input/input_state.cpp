@@ -13,7 +13,7 @@ void Input_ResetState() {
     Gamepad_ResetState();
     Joystick_ResetState();
     Mapping_FreeAll();
-    IO_CloseRecording();
+    IO_ResetRecording();
     IO_FreeVirtualKeys();
     IO_ResetState();
 }

@@ -1,4 +1,5 @@
 #include "input/io_recording.h"
+#include "core/fresh_state.h"
 
 #include <bit>
 #include <cerrno>
@@ -132,6 +133,11 @@ void IO_CloseRecording() {
     if (g_Recording.file) std::fclose(g_Recording.file);
     g_Recording.file = nullptr;
     g_Recording.out.Close();
+}
+
+void IO_ResetRecording() {
+    IO_CloseRecording();
+    State_MakeFresh(&g_Recording);
 }
 
 bool IO_IsRecording() { return g_Recording.recording; }

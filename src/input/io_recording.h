@@ -16,6 +16,8 @@ constexpr size_t kIOSnapshotSize = 3034;
 // the result is false (the game must not start on input other than the one asked for).
 bool IO_OpenRecording();
 void IO_CloseRecording();
+// The file closed and neither recording nor playing back, as at process start.
+void IO_ResetRecording();
 bool IO_IsRecording();
 bool IO_IsPlayingBack();
 

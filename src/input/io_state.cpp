@@ -1,10 +1,10 @@
 #include "input/io_state.h"
+#include "core/fresh_state.h"
 
 #include <cstring>
 #include <string>
 
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
 #include "input/io_recording.h"
 #include "input/virtual_keys.h"
 #include "lib/utf8.h"
@@ -18,9 +18,6 @@ constexpr int kLeftShift = 160, kRightShift = 161;
 // keyboard_string holds at most 1023 units before the next character cuts it back to one.
 constexpr int kStringCutLength = 1023;
 constexpr int kStringMaxText = 1024;
-
-InputHooks g_hooks;
-QD_HOOKS_TABLE(g_hooks);
 
 inline bool KeyInRange(int key) { return key >= 0 && key < kIOKeyCount; }
 inline bool ButtonInRange(int button) { return button >= 1 && button <= 3; }
@@ -74,8 +71,6 @@ void ClearFrameTransitions() {
     std::memset(s.wheelDown, 0, sizeof s.wheelDown);
 }
 }  // namespace
-
-InputHooks& Input_Hooks() { return g_hooks; }
 
 // ---- window messages ----
 
@@ -163,12 +158,9 @@ void IO_OnWheelDown(uint32_t, int, int, bool* handled) {
 // ---- life cycle ----
 
 void IO_ResetState() {
-    std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
-    std::memset(g_IO.pointersFrame, 0, sizeof g_IO.pointersFrame);
-    std::memset(&g_IO.state, 0, sizeof g_IO.state);
-    std::memset(&g_IO.pending, 0, sizeof g_IO.pending);
+    State_MakeFresh(&g_IO);
+    // As IO_Init leaves them: the next merge adopts the frame side, and every key maps to itself.
     g_IO.pending.firstUpdate = true;
-    g_IO.stringLength = 0;
     IO_ResetKeyMap();
 }
 

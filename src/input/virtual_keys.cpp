@@ -11,7 +11,6 @@
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/view_mapping.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "lib/utf8.h"
 #include "runner/constants.h"
@@ -55,10 +54,9 @@ void ApplyHit(uint8_t* down, uint8_t* pressed, uint8_t* released, bool now, bool
 }
 
 void WindowToGui(float x, float y, float* gx, float* gy) {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (Input_Hooks().windowToGuiMatrix) Input_Hooks().windowToGuiMatrix(m);
-    *gx = m[0] * x + m[4] * y + m[12];
-    *gy = m[1] * x + m[5] * y + m[13];
+    const SMatrix& m = GR_View_WindowToGui();
+    *gx = m.m[0][0] * x + m.m[1][0] * y + m.m[3][0];
+    *gy = m.m[0][1] * x + m.m[1][1] * y + m.m[3][1];
 }
 
 bool SlotInTable(int index) { return index >= 0 && index < g_VirtualKeyTable.count; }
@@ -161,13 +159,11 @@ void IO_DrawVirtualKeys() {
     IOverlayBatch* overlay = DebugOverlay_Batch();
     if (!overlay) return;
 
-    const InputHooks& h = Input_Hooks();
     int winW = GR_Display().clientWidth, winH = GR_Display().clientHeight;
-    int guiW = winW, guiH = winH;
-    if (h.guiSize && !h.guiSize(&guiW, &guiH)) {
-        guiW = winW;
-        guiH = winH;
-    }
+    // The keys are placed in the GUI space that display_set_gui_size sets (the window's while unset).
+    const GUISettings& gui = GR_View_Gui();
+    const bool guiSet = gui.width >= 0 && gui.height >= 0;
+    const int guiW = guiSet ? gui.width : winW, guiH = guiSet ? gui.height : winH;
     if (guiW <= 0 || guiH <= 0) return;
     // The keys are placed over the application surface's letterbox.
     int32_t left = 0, top = 0, right, bottom;

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/run_state.h"
+#include "core/runner_flags.h"
 #include "gfx/device.h"
 #include "input/input_events.h"
 #include "input/io_state.h"
@@ -35,7 +36,7 @@ bool HandleKey(uint32_t msg, uint64_t wp, int64_t lp) {
         } else if (vk == VK_SHIFT) {
             IO_OnKeyDown(VK_SHIFT, repeat);
         } else if (msg == WM_SYSKEYDOWN && vk == VK_F4) {
-            if (!Run_LaunchedByPlayer()) return true;
+            if (!Runner_LaunchedByPlayer()) return true;
             Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
             IO_OnKeyDown(VK_F4, repeat);
         } else {
@@ -86,7 +87,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
                     s.sizeChanged = 1;
                     if (cw == 0 || ch == 0) { s.pendingWidth = -1; s.pendingHeight = -1; }
                     else { s.pendingWidth = cw; s.pendingHeight = ch; }
-                    s.displayResetCountdown = 10;
+                    GR_Display_SetResetCountdown(10);
                 }
             }
             return Default(msg, wp, lp);
@@ -113,7 +114,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
             if (s.windowActive == 0 && wp == 1) s.windowActive = 1;
             if (GR_Window_GetFullscreen() && !FullScreenOn()) {
                 DebugConsole()->Output("Trying to reset display as we're not in fullscreen\n");
-                s.displayResetCountdown = 10;
+                GR_Display_SetResetCountdown(10);
             }
             return Default(msg, wp, lp);
         case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_KEYUP: case WM_SYSKEYUP:
@@ -166,10 +167,16 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
                 PlatformWindow_GetClientSize(&cw, &ch);
                 s.pendingWidth = cw < 1 ? 1 : cw;
                 s.pendingHeight = ch < 1 ? 1 : ch;
-                s.displayResetCountdown = 10;
+                GR_Display_SetResetCountdown(10);
             }
             return 0;
         default:
             return Default(msg, wp, lp);
     }
+}
+
+void Win32_ProcessMessages() {
+    if (!MessagePump_BeginDrain()) return;
+    WindowMessage m;
+    while (MessagePump_Next(&m)) Win32_MainWindowProc(m.message, m.wparam, m.lparam);
 }

@@ -127,9 +127,9 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
 
 // zip_unzip (archive, destination): the archive from the save area when it is there, else beside the
 // game; the entries are written under the destination in the save area.
-void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* archive = QDGetString(args, 0, argc);
-    const char* destination = QDGetString(args, 1, argc);
+QD_BUILTIN(F_ZipUnzip) {
+    const char* archive = BuiltinArgs{args, argc}.Text();
+    const char* destination = BuiltinArgs{args, argc}.At(1).Text();
     // Else the save path even when nothing is there (the open then fails): a name the areas refuse is
     // never opened as it stands.
     char path[4096] = "";

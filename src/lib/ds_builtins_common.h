@@ -10,7 +10,7 @@ namespace ds_builtin {
 // The structure an index argument names, or null after the shared report.
 template <typename T>
 inline T* Get(DsIndexTable<T>& table, const RValue* args, int index, int argc) {
-    T* p = table.Get(QDGetInt32(args, index, argc));
+    T* p = table.Get(BuiltinArgs{args, argc}.At(index).Int());
     if (!p) Ds_ReportBadIndex();
     return p;
 }
@@ -34,7 +34,7 @@ inline void ResultText(RValue& result, char* text) {
     MemoryManager_Free(text);
 }
 // The legacy flag of the text readers: only with exactly three arguments.
-inline bool LegacyFlag(const RValue* args, int argc) { return argc == 3 && QDGetInt32(args, 2, argc) > 0; }
+inline bool LegacyFlag(const RValue* args, int argc) { return argc == 3 && BuiltinArgs{args, argc}.At(2).Int() > 0; }
 inline const RValue& Arg(const RValue* args, int index, int argc) {
     static const RValue kUnset = [] { RValue v; v.kind = VALUE_UNSET; return v; }();
     return (args && index >= 0 && index < argc) ? args[index] : kUnset;

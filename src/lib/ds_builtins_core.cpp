@@ -9,10 +9,10 @@
 using namespace ds_builtin;
 
 
-QD_BUILTIN(F_ds_set_precision) { DS_SetPrecision(QDGetReal(args, 0, argc)); }
+QD_BUILTIN(F_ds_set_precision) { DS_SetPrecision(BuiltinArgs{args, argc}.Real()); }
 
 QD_BUILTIN(F_ds_exists) {
-    RValue_SetReal(&result, Ds_Exists(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc)) ? 1.0 : 0.0);
+    RValue_SetReal(&result, Ds_Exists(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int()) ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -38,7 +38,7 @@ int32_t DsList_Create() {
 
 QD_BUILTIN(F_ds_map_create) {
     // A bucket count of 0 or less falls back to the default 256.
-    CDS_Map* map = argc == 1 ? new CDS_Map(QDGetInt32(args, 0, argc)) : new CDS_Map();
+    CDS_Map* map = argc == 1 ? new CDS_Map(BuiltinArgs{args, argc}.Int()) : new CDS_Map();
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
     DS_MapTable().slots[index] = map;
@@ -47,7 +47,7 @@ QD_BUILTIN(F_ds_map_create) {
 
 QD_BUILTIN(F_ds_list_create) { RValue_SetReal(&result, DsList_Create()); }
 QD_BUILTIN(F_ds_stack_create) { RValue_SetReal(&result, DsStack_Create()); }
-QD_BUILTIN(F_ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc))); }
+QD_BUILTIN(F_ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int())); }
 
 QD_BUILTIN(F_ds_queue_create) {
     const int32_t index = DS_QueueTable().Reserve();
@@ -67,7 +67,7 @@ QD_BUILTIN(F_ds_priority_create) {
 
 QD_BUILTIN(F_ds_map_destroy) {
     DsMutexHold hold;
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     if (!DS_MapTable().InRange(index)) {
         Ds_ReportBadIndex();
         return;
@@ -79,7 +79,7 @@ QD_BUILTIN(F_ds_map_destroy) {
 }
 
 QD_BUILTIN(F_ds_list_destroy) {
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     if (!DS_ListTable().InRange(index)) {
         Ds_ReportBadIndex();
         return;
@@ -92,7 +92,7 @@ QD_BUILTIN(F_ds_list_destroy) {
 
 template <typename T>
 static void DestroyStrict(DsIndexTable<T>& table, int argc, RValue* args) {
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     T* p = table.Get(index);
     if (!p) {
         Ds_ReportBadIndex();
@@ -111,7 +111,7 @@ QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict(DS_PriorityTable(), argc, args
 // Teardown
 
 namespace {
-void CallWithIndex(void (*handler)(RValue&, CInstance*, CInstance*, int, RValue*), int32_t index) {
+void CallWithIndex(BuiltinHandler handler, int32_t index) {
     RValue result;
     RValue arg(static_cast<double>(index));
     handler(result, nullptr, nullptr, 1, &arg);
@@ -168,7 +168,7 @@ void DsList_Clear(int32_t listIndex) {
 }
 
 namespace {
-void RunMapHandler(void (*handler)(RValue&, CInstance*, CInstance*, int, RValue*), int32_t mapIndex, const char* key,
+void RunMapHandler(BuiltinHandler handler, int32_t mapIndex, const char* key,
                    const RValue& value) {
     RValue args[3];
     args[0] = RValue(static_cast<double>(mapIndex));

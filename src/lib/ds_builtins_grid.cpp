@@ -7,8 +7,6 @@
 using namespace ds_builtin;
 
 namespace {
-inline int32_t I(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
-inline double R(const RValue* args, int i, int argc) { return QDGetReal(args, i, argc); }
 
 void OutOfBounds(const char* what, int32_t grid, int32_t x, int32_t y, const CDS_Grid* g) {
     MainConsole()->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", grid, what, x, y, g->Width(),
@@ -17,13 +15,13 @@ void OutOfBounds(const char* what, int32_t grid, int32_t x, int32_t y, const CDS
 
 // Checking set of ds_grid_set, _pre and _post: pre 1 returns the value, pre -1 the old cell.
 void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
-    const int32_t index = I(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (!g->Inside(x, y)) {
         OutOfBounds("writing", index, x, y, g);
         return;
@@ -44,7 +42,7 @@ QD_BUILTIN(F_ds_grid_copy) {
 }
 
 QD_BUILTIN(F_ds_grid_resize) {
-    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Resize(I(args, 1, argc), I(args, 2, argc));
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Resize(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
 }
 
 QD_BUILTIN(F_ds_grid_width) {
@@ -62,13 +60,13 @@ QD_BUILTIN(F_ds_grid_clear) {
 }
 
 QD_BUILTIN(F_ds_grid_get) {
-    const int32_t index = I(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (!g->Inside(x, y)) {
         OutOfBounds("reading", index, x, y, g);
         RValue_SetUndefined(&result);
@@ -84,8 +82,8 @@ QD_BUILTIN(F_ds_grid_set_post) { CheckedSet(result, argc, args, -1); }
 // The direct forms skip the reports; a grid or cell that does not exist takes the checking path
 // rather than touching memory outside the grid.
 QD_BUILTIN(F_ds_grid_get_unchecked) {
-    CDS_Grid* g = DS_GridTable().Get(I(args, 0, argc));
-    const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
+    CDS_Grid* g = DS_GridTable().Get(BuiltinArgs{args, argc}.Int());
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (!g || !g->Inside(x, y)) {
         F_ds_grid_get(result, self, other, argc, args);
         return;
@@ -94,8 +92,8 @@ QD_BUILTIN(F_ds_grid_get_unchecked) {
 }
 
 QD_BUILTIN(F_ds_grid_set_unchecked) {
-    CDS_Grid* g = DS_GridTable().Get(I(args, 0, argc));
-    const int32_t x = I(args, 1, argc), y = I(args, 2, argc);
+    CDS_Grid* g = DS_GridTable().Get(BuiltinArgs{args, argc}.Int());
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (!g || !g->Inside(x, y)) {
         CheckedSet(result, argc, args, 0);
         return;
@@ -104,29 +102,29 @@ QD_BUILTIN(F_ds_grid_set_unchecked) {
 }
 
 QD_BUILTIN(F_ds_grid_add) {
-    const int32_t index = I(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
     }
-    g->OpCell(index, DS_GRID_ADD, I(args, 1, argc), I(args, 2, argc), Arg(args, 3, argc));
+    g->OpCell(index, DS_GRID_ADD, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), Arg(args, 3, argc));
 }
 
 QD_BUILTIN(F_ds_grid_multiply) {
-    const int32_t index = I(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     CDS_Grid* g = DS_GridTable().Get(index);
     if (!g) {
         Ds_ReportBadIndex();
         return;
     }
-    g->OpCell(index, DS_GRID_MULTIPLY, I(args, 1, argc), I(args, 2, argc), Arg(args, 3, argc));
+    g->OpCell(index, DS_GRID_MULTIPLY, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), Arg(args, 3, argc));
 }
 
 #define DS_GRID_REGION(name, op)                                                                                \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->OpRegion(op, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),             \
+            g->OpRegion(op, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),             \
                         Arg(args, 5, argc));                                                                    \
     }
 DS_GRID_REGION(ds_grid_set_region, DS_GRID_SET)
@@ -136,7 +134,7 @@ DS_GRID_REGION(ds_grid_multiply_region, DS_GRID_MULTIPLY)
 #define DS_GRID_DISK(name, op)                                                                                  \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->OpDisk(op, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));          \
+            g->OpDisk(op, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real(), Arg(args, 4, argc));          \
     }
 DS_GRID_DISK(ds_grid_set_disk, DS_GRID_SET)
 DS_GRID_DISK(ds_grid_add_disk, DS_GRID_ADD)
@@ -148,8 +146,8 @@ DS_GRID_DISK(ds_grid_multiply_disk, DS_GRID_MULTIPLY)
         if (!g) return;                                                                                         \
         CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);                                                      \
         if (!src) return;                                                                                       \
-        g->OpGridRegion(op, src, I(args, 2, argc), I(args, 3, argc), I(args, 4, argc), I(args, 5, argc),        \
-                        I(args, 6, argc), I(args, 7, argc));                                                    \
+        g->OpGridRegion(op, src, BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(), BuiltinArgs{args, argc}.At(5).Int(),        \
+                        BuiltinArgs{args, argc}.At(6).Int(), BuiltinArgs{args, argc}.At(7).Int());                                                    \
     }
 DS_GRID_GRID_REGION(ds_grid_set_grid_region, DS_GRID_SET)
 DS_GRID_GRID_REGION(ds_grid_add_grid_region, DS_GRID_ADD)
@@ -158,7 +156,7 @@ DS_GRID_GRID_REGION(ds_grid_multiply_grid_region, DS_GRID_MULTIPLY)
 #define DS_GRID_RECT_STAT(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc));         \
+            g->method(&result, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int());         \
     }
 DS_GRID_RECT_STAT(ds_grid_get_sum, GetSum)
 DS_GRID_RECT_STAT(ds_grid_get_max, GetMax)
@@ -168,7 +166,7 @@ DS_GRID_RECT_STAT(ds_grid_get_mean, GetMean)
 #define DS_GRID_DISK_STAT(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc));                           \
+            g->method(&result, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real());                           \
     }
 DS_GRID_DISK_STAT(ds_grid_get_disk_sum, GetDiskSum)
 DS_GRID_DISK_STAT(ds_grid_get_disk_max, GetDiskMax)
@@ -178,7 +176,7 @@ DS_GRID_DISK_STAT(ds_grid_get_disk_mean, GetDiskMean)
 #define DS_GRID_RECT_FIND(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, I(args, 1, argc), I(args, 2, argc), I(args, 3, argc), I(args, 4, argc),         \
+            g->method(&result, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),         \
                       Arg(args, 5, argc));                                                                      \
     }
 DS_GRID_RECT_FIND(ds_grid_value_exists, ValueExists)
@@ -188,7 +186,7 @@ DS_GRID_RECT_FIND(ds_grid_value_y, ValueY)
 #define DS_GRID_DISK_FIND(name, method)                                                                         \
     QD_BUILTIN(F_##name) {                                                                                      \
         if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, R(args, 1, argc), R(args, 2, argc), R(args, 3, argc), Arg(args, 4, argc));      \
+            g->method(&result, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real(), Arg(args, 4, argc));      \
     }
 DS_GRID_DISK_FIND(ds_grid_value_disk_exists, ValueDiskExists)
 DS_GRID_DISK_FIND(ds_grid_value_disk_x, ValueDiskX)
@@ -199,7 +197,7 @@ QD_BUILTIN(F_ds_grid_shuffle) {
 }
 
 QD_BUILTIN(F_ds_grid_sort) {
-    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Sort(I(args, 1, argc), QDGetBool(args, 2, argc) ? 1 : -1);
+    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Sort(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Bool() ? 1 : -1);
 }
 
 QD_BUILTIN(F_ds_grid_write) {
@@ -209,7 +207,7 @@ QD_BUILTIN(F_ds_grid_write) {
 QD_BUILTIN(F_ds_grid_read) {
     CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
     if (!g) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
     g->Read(text, LegacyFlag(args, argc));
 }

@@ -36,7 +36,7 @@ QD_BUILTIN(F_ds_list_add) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     for (int i = 1; i < argc; ++i) {
         CDS_List* l = DS_ListTable().Get(index);
         if (!l) {
@@ -48,15 +48,15 @@ QD_BUILTIN(F_ds_list_add) {
 }
 
 QD_BUILTIN(F_ds_list_insert) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Insert(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Insert(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc));
 }
 
 QD_BUILTIN(F_ds_list_replace) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Replace(QDGetInt32(args, 1, argc), Arg(args, 2, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Replace(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc));
 }
 
 QD_BUILTIN(F_ds_list_delete) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Delete(QDGetInt32(args, 1, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Delete(BuiltinArgs{args, argc}.At(1).Int());
 }
 
 QD_BUILTIN(F_ds_list_find_index) {
@@ -64,13 +64,13 @@ QD_BUILTIN(F_ds_list_find_index) {
 }
 
 QD_BUILTIN(F_ds_list_find_value) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) ResultNoMarks(result, l->GetItem(QDGetInt32(args, 1, argc)));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) ResultNoMarks(result, l->GetItem(BuiltinArgs{args, argc}.At(1).Int()));
 }
 
 static void MarkItem(RValue& result, int argc, RValue* args, uint32_t mark) {
     CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
-    RValue* item = l->GetItem(QDGetInt32(args, 1, argc));
+    RValue* item = l->GetItem(BuiltinArgs{args, argc}.At(1).Int());
     if (item) item->kind |= mark;
     ResultNoMarks(result, item);
 }
@@ -79,7 +79,7 @@ QD_BUILTIN(F_ds_list_mark_as_list) { MarkItem(result, argc, args, KIND_MARK_LIST
 QD_BUILTIN(F_ds_list_mark_as_map) { MarkItem(result, argc, args, KIND_MARK_MAP); }
 
 QD_BUILTIN(F_ds_list_sort) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Sort(QDGetBool(args, 1, argc));
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Sort(BuiltinArgs{args, argc}.At(1).Bool());
 }
 
 QD_BUILTIN(F_ds_list_shuffle) {
@@ -93,23 +93,23 @@ QD_BUILTIN(F_ds_list_write) {
 QD_BUILTIN(F_ds_list_read) {
     CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
     l->Read(text, LegacyFlag(args, argc));
 }
 
 QD_BUILTIN(F_ds_list_set) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc), nullptr);
 }
 
 QD_BUILTIN(F_ds_list_set_post) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), &result);
+    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc), &result);
 }
 
 QD_BUILTIN(F_ds_list_set_pre) {
     CDS_List* l = Get(DS_ListTable(), args, 0, argc);
     if (!l) return;
-    l->Set(QDGetInt32(args, 1, argc), Arg(args, 2, argc), nullptr);
+    l->Set(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc), nullptr);
     result = Arg(args, 2, argc);
 }
 
@@ -196,13 +196,13 @@ static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T
                           const char* message, bool refuseSelf) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
-    const int32_t mapIndex = QDGetInt32(args, 0, argc);
+    const int32_t mapIndex = BuiltinArgs{args, argc}.Int();
     CDS_Map* m = DS_MapTable().Get(mapIndex);
     if (!m) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t nested = QDGetInt32(args, 2, argc);
+    const int32_t nested = BuiltinArgs{args, argc}.At(2).Int();
     if (refuseSelf && nested == mapIndex) {
         Error_Report("Unable to use same map for replace", false);
         return;
@@ -270,7 +270,7 @@ QD_BUILTIN(F_ds_map_read) {
     DsMutexHold hold;
     CDS_Map* m = Get(DS_MapTable(), args, 0, argc);
     if (!m) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
     m->Read(text, LegacyFlag(args, argc));
 }

@@ -32,7 +32,7 @@ QD_BUILTIN(F_ds_stack_push) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     for (int i = 1; i < argc; ++i) {
         CDS_Stack* s = DS_StackTable().Get(index);
         if (!s) {
@@ -58,7 +58,7 @@ QD_BUILTIN(F_ds_stack_write) {
 QD_BUILTIN(F_ds_stack_read) {
     CDS_Stack* s = Get(DS_StackTable(), args, 0, argc);
     if (!s) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
     s->Read(text, LegacyFlag(args, argc));
 }
@@ -88,7 +88,7 @@ QD_BUILTIN(F_ds_queue_empty) {
 
 QD_BUILTIN(F_ds_queue_enqueue) {
     if (argc < 2) return;
-    const int32_t index = QDGetInt32(args, 0, argc);
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     for (int i = 1; i < argc; ++i) {
         CDS_Queue* q = DS_QueueTable().Get(index);
         if (!q) {
@@ -118,7 +118,7 @@ QD_BUILTIN(F_ds_queue_write) {
 QD_BUILTIN(F_ds_queue_read) {
     CDS_Queue* q = Get(DS_QueueTable(), args, 0, argc);
     if (!q) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
     q->Read(text, LegacyFlag(args, argc));
 }
@@ -185,7 +185,7 @@ QD_BUILTIN(F_ds_priority_write) {
 QD_BUILTIN(F_ds_priority_read) {
     CDS_Priority* p = Get(DS_PriorityTable(), args, 0, argc);
     if (!p) return;
-    const char* text = QDGetString(args, 1, argc);
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
     if (!text) return;
-    p->Read(text, argc == 3 && QDGetBool(args, 2, argc));
+    p->Read(text, argc == 3 && BuiltinArgs{args, argc}.At(2).Bool());
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/value_convert.h"
@@ -244,7 +245,7 @@ struct NumberMean {
 double SumCell(const RValue* c) {
     switch (c->kind & KIND_MASK) {
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_STRING: case VALUE_OBJECT:
-        return QDGetReal(c, 0, 1);
+        return BuiltinArgs{c, 1}.Real();
     default: {
         char msg[256];
         snprintf(msg, sizeof msg, "%s argument %d incorrect type (%s) expecting a Number (QDGR)",

@@ -5,14 +5,9 @@
 #include "lib/ds_tables.h"
 
 namespace {
-struct Entry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
+// Each handler is named after its built-in.
 #define E(name, n) {#name, F_##name, n}
-const Entry kBuiltins[] = {
+const BuiltinRow kBuiltins[] = {
     E(ds_set_precision, 1), E(ds_exists, 2),
 
     E(ds_stack_create, 0), E(ds_stack_destroy, 1), E(ds_stack_clear, 1), E(ds_stack_copy, 2), E(ds_stack_size, 1),
@@ -59,9 +54,7 @@ static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == 130, "130 data-structu
 }  // namespace
 
 void DSFunctions_Register() {
-    for (const Entry& e : kBuiltins)
-        // The secure map files come with their own unit; until it is linked their names stay free.
-        if (e.handler) Function_Add(e.name, e.handler, e.argc, 0);
+    Function_AddRows(kBuiltins);
     DS_SelectGridHandlers(true);
 }
 

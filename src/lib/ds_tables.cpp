@@ -53,6 +53,30 @@ CDS_Priority** DsPriority_GetTable(int32_t* count) {
     return DS_PriorityTable().slots;
 }
 
+namespace {
+template <typename T>
+void VisitTable(const DsIndexTable<T>& table, DsValueVisitor visit, void* ctx) {
+    for (int32_t i = 0; i < table.count; ++i)
+        if (T* ds = table.slots[i]) ds->VisitValues(visit, ctx);
+}
+}  // namespace
+
+void DS_VisitAllValues(DsValueVisitor visit, void* ctx) {
+    VisitTable(g_DsTables.maps, visit, ctx);
+    VisitTable(g_DsTables.lists, visit, ctx);
+    VisitTable(g_DsTables.stacks, visit, ctx);
+    VisitTable(g_DsTables.queues, visit, ctx);
+    VisitTable(g_DsTables.grids, visit, ctx);
+    VisitTable(g_DsTables.priorities, visit, ctx);
+}
+
+bool DS_DestroyMapIfStill(int32_t id, const CDS_Map* map) {
+    if (!map || g_DsTables.maps.Get(id) != map) return false;
+    g_DsTables.maps.slots[id] = nullptr;
+    delete map;
+    return true;
+}
+
 void Ds_ReportBadIndex() { Error_Report("Data structure with index does not exist.", false); }
 
 bool Ds_Exists(int32_t index, int32_t kind) {

@@ -75,8 +75,15 @@ inline auto& DS_QueueTable() { return g_DsTables.queues; }
 inline auto& DS_GridTable() { return g_DsTables.grids; }
 inline auto& DS_PriorityTable() { return g_DsTables.priorities; }
 inline auto& DS_ChecksEnabled() { return g_DsTables.checksEnabled; }
-inline DsIndexTable<CDS_List>& Ds_ListTable() { return DS_ListTable(); }
-inline DsIndexTable<CDS_Grid>& Ds_GridTable() { return DS_GridTable(); }
+
+// What other libraries use: the structure a handle names (null when none), every value the structures
+// hold (the collector's roots; under DsMutexHold), and the end of a map handed to a script that the
+// script may have destroyed itself (destroyed only while its handle still names `map`).
+inline CDS_Map* DS_Map(int32_t id) { return g_DsTables.maps.Get(id); }
+inline CDS_List* DS_List(int32_t id) { return g_DsTables.lists.Get(id); }
+inline CDS_Grid* DS_Grid(int32_t id) { return g_DsTables.grids.Get(id); }
+void DS_VisitAllValues(void (*visit)(RValue* value, void* context), void* context);
+bool DS_DestroyMapIfStill(int32_t id, const CDS_Map* map);
 
 // Recursive lock over the map table and the contents of maps. Lock order: HttpMutex, then DsMutex.
 void DsMutex_Lock();

@@ -8,7 +8,16 @@
 #include "core/value_convert.h"
 #include "platform/os/os_clock.h"
 
-bool Date_UseLocalTime = true;
+namespace {
+struct DateState {
+    bool useLocalTime = true;
+};
+DateState g_date;
+}  // namespace
+
+bool Date_UseLocalTime() { return g_date.useLocalTime; }
+void Date_SetUseLocalTime(bool local) { g_date.useLocalTime = local; }
+void Date_ResetState() { g_date = DateState{}; }
 
 namespace {
 constexpr int64_t kMaxTime = 32536799999;      // 3001-01-19 07:59:59 UTC
@@ -99,8 +108,6 @@ bool FieldsToSeconds(int64_t year1900, int64_t month0, int64_t mday, int64_t hou
     return true;
 }
 
-inline double Real(const RValue* args, int i, int argc) { return QDGetReal(args, i, argc); }
-inline int32_t Int(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
 inline void SetReal(RValue& r, double d) { RValue_SetReal(&r, d); }
 
 bool DecomposeValue(double value, bool local, std::tm* out) {
@@ -110,7 +117,7 @@ bool DecomposeValue(double value, bool local, std::tm* out) {
 
 void Create(RValue& result, int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
     int64_t s;
-    if (!FieldsToSeconds(year - 1900, month - 1, day, hour, minute, second, Date_UseLocalTime, &s)) {
+    if (!FieldsToSeconds(year - 1900, month - 1, day, hour, minute, second, Date_UseLocalTime(), &s)) {
         // Reported, and the game goes on: a date outside the supported range must not end the process.
         Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect", false);
         s = -1;
@@ -122,11 +129,11 @@ enum class Field { Year, Month, Day, Hour, Minute, Second };
 
 void Increment(RValue& result, int argc, RValue* args, Field field, int64_t factor) {
     std::tm t;
-    if (!DecomposeValue(Real(args, 0, argc), false, &t)) {
+    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), false, &t)) {
         SetReal(result, -1.0);
         return;
     }
-    const int64_t amount = static_cast<int64_t>(Int(args, 1, argc)) * factor;
+    const int64_t amount = static_cast<int64_t>(BuiltinArgs{args, argc}.At(1).Int()) * factor;
     int64_t y = t.tm_year, mo = t.tm_mon, d = t.tm_mday, h = t.tm_hour, mi = t.tm_min, s = t.tm_sec;
     switch (field) {
     case Field::Year: y += amount; break;
@@ -145,7 +152,7 @@ void Increment(RValue& result, int argc, RValue* args, Field field, int64_t fact
 template <typename F>
 void Getter(RValue& result, int argc, RValue* args, double preset, F get) {
     std::tm t;
-    if (!DecomposeValue(Real(args, 0, argc), Date_UseLocalTime, &t)) {
+    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime(), &t)) {
         SetReal(result, preset);
         return;
     }
@@ -157,8 +164,8 @@ int32_t SecondsOfYear(const std::tm& t, int dayOffset) {
 }
 
 void Span(RValue& result, int argc, RValue* args, double factor) {
-    const double a = Real(args, 0, argc);
-    const double b = Real(args, 1, argc);
+    const double a = BuiltinArgs{args, argc}.Real();
+    const double b = BuiltinArgs{args, argc}.At(1).Real();
     SetReal(result, std::fabs(a - b) * factor);
 }
 
@@ -167,7 +174,7 @@ inline double Fraction(double v) { return v - std::trunc(v); }
 
 void DateText(RValue& result, int argc, RValue* args, const char* format) {
     std::tm t;
-    if (!DecomposeValue(Real(args, 0, argc), Date_UseLocalTime, &t)) {
+    if (!DecomposeValue(BuiltinArgs{args, argc}.Real(), Date_UseLocalTime(), &t)) {
         RValue_SetString(&result, "invalid time");
         return;
     }
@@ -229,32 +236,32 @@ bool Date_Decompose(int64_t seconds, bool local, std::tm* out) {
 const std::tm* Date_GetNow() {
     thread_local std::tm now;
     const time_t t = time(nullptr);
-    if (Date_UseLocalTime) OS_LocalTime(static_cast<int64_t>(t), &now);
+    if (Date_UseLocalTime()) OS_LocalTime(static_cast<int64_t>(t), &now);
     else UtcFields(static_cast<int64_t>(t), &now);
     return &now;
 }
 
 // ---- built-ins ----
 
-void F_DateCurrentDateTime(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, DateTime_FromSeconds(static_cast<int64_t>(time(nullptr))));
+QD_BUILTIN(F_DateCurrentDateTime) {
+    SetReal(result, DateTime_FromSeconds(static_cast<int64_t>(time(nullptr))));
 }
-void F_DateCurrentDate(RValue& r, CInstance* s, CInstance* o, int argc, RValue* args) { F_DateCurrentDateTime(r, s, o, argc, args); }
-void F_DateCurrentTime(RValue& r, CInstance* s, CInstance* o, int argc, RValue* args) { F_DateCurrentDateTime(r, s, o, argc, args); }
+QD_BUILTIN(F_DateCurrentDate) { F_DateCurrentDateTime(result, self, other, argc, args); }
+QD_BUILTIN(F_DateCurrentTime) { F_DateCurrentDateTime(result, self, other, argc, args); }
 
-void F_DateCreateDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Create(r, Int(args, 0, argc), Int(args, 1, argc), Int(args, 2, argc), Int(args, 3, argc), Int(args, 4, argc),
-           Int(args, 5, argc));
+QD_BUILTIN(F_DateCreateDateTime) {
+    Create(result, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),
+           BuiltinArgs{args, argc}.At(5).Int());
 }
 
-void F_DateCreateDate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Create(r, Int(args, 0, argc), Int(args, 1, argc), Int(args, 2, argc), 0, 0, 0);
+QD_BUILTIN(F_DateCreateDate) {
+    Create(result, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), 0, 0, 0);
 }
 
 // A time of day alone is placed on 2 January 1970, the first day on which every zone's local times all
 // lie inside the supported range, so that it can be decomposed and compared by its time of day.
-void F_DateCreateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Create(r, 1970, 1, 2, Int(args, 0, argc), Int(args, 1, argc), Int(args, 2, argc));
+QD_BUILTIN(F_DateCreateTime) {
+    Create(result, 1970, 1, 2, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
 }
 
 namespace {
@@ -263,105 +270,105 @@ inline bool ValidTime(int32_t h, int32_t m, int32_t s) {
 }
 }  // namespace
 
-void F_DateValidDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    const bool ok = Date_IsValid(Int(args, 2, argc), Int(args, 1, argc), Int(args, 0, argc)) &&
-                    ValidTime(Int(args, 3, argc), Int(args, 4, argc), Int(args, 5, argc));
-    SetReal(r, ok ? 1.0 : 0.0);
+QD_BUILTIN(F_DateValidDateTime) {
+    const bool ok = Date_IsValid(BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.Int()) &&
+                    ValidTime(BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(), BuiltinArgs{args, argc}.At(5).Int());
+    SetReal(result, ok ? 1.0 : 0.0);
 }
-void F_DateValidDate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, Date_IsValid(Int(args, 2, argc), Int(args, 1, argc), Int(args, 0, argc)) ? 1.0 : 0.0);
+QD_BUILTIN(F_DateValidDate) {
+    SetReal(result, Date_IsValid(BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.Int()) ? 1.0 : 0.0);
 }
-void F_DateValidTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, ValidTime(Int(args, 0, argc), Int(args, 1, argc), Int(args, 2, argc)) ? 1.0 : 0.0);
-}
-
-void F_DateIncYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Year, 1); }
-void F_DateIncMonth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Month, 1); }
-void F_DateIncWeek(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Day, 7); }
-void F_DateIncDay(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Day, 1); }
-void F_DateIncHour(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Hour, 1); }
-void F_DateIncMinute(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Minute, 1); }
-void F_DateIncSecond(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Increment(r, argc, args, Field::Second, 1); }
-
-void F_DateGetYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_year + 1900; });
-}
-void F_DateGetMonth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_mon + 1; });
-}
-void F_DateGetWeek(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return (SecondsOfYear(t, 1) / 86400) / 7; });
-}
-void F_DateGetDay(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_mday; });
-}
-void F_DateGetHour(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_hour; });
-}
-void F_DateGetMinute(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_min; });
-}
-void F_DateGetSecond(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_sec; });
-}
-void F_DateGetWeekday(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, -1, [](const std::tm& t) { return t.tm_wday; });
-}
-void F_DateGetDayOfYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 1) / 86400; });
-}
-void F_DateGetHourOfYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0) / 3600; });
-}
-void F_DateGetMinuteOfYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0) / 60; });
-}
-void F_DateGetSecondOfYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0); });
+QD_BUILTIN(F_DateValidTime) {
+    SetReal(result, ValidTime(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int()) ? 1.0 : 0.0);
 }
 
-void F_DateYearSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 0.0027378507871321013); }
-void F_DateMonthSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 0.03285420944558522); }
-void F_DateWeekSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 1.0 / 7.0); }
-void F_DateDaySpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 1.0); }
-void F_DateHourSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 24.0); }
-void F_DateMinuteSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 1440.0); }
-void F_DateSecondSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Span(r, argc, args, 86400.0); }
+QD_BUILTIN(F_DateIncYear) { Increment(result, argc, args, Field::Year, 1); }
+QD_BUILTIN(F_DateIncMonth) { Increment(result, argc, args, Field::Month, 1); }
+QD_BUILTIN(F_DateIncWeek) { Increment(result, argc, args, Field::Day, 7); }
+QD_BUILTIN(F_DateIncDay) { Increment(result, argc, args, Field::Day, 1); }
+QD_BUILTIN(F_DateIncHour) { Increment(result, argc, args, Field::Hour, 1); }
+QD_BUILTIN(F_DateIncMinute) { Increment(result, argc, args, Field::Minute, 1); }
+QD_BUILTIN(F_DateIncSecond) { Increment(result, argc, args, Field::Second, 1); }
 
-void F_DateCompareDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, ThreeWay(Real(args, 0, argc), Real(args, 1, argc)));
+QD_BUILTIN(F_DateGetYear) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_year + 1900; });
 }
-void F_DateCompareDate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, ThreeWay(std::trunc(Real(args, 0, argc)), std::trunc(Real(args, 1, argc))));
+QD_BUILTIN(F_DateGetMonth) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_mon + 1; });
 }
-void F_DateCompareTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, ThreeWay(Fraction(Real(args, 0, argc)), Fraction(Real(args, 1, argc))));
+QD_BUILTIN(F_DateGetWeek) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return (SecondsOfYear(t, 1) / 86400) / 7; });
 }
-void F_DateDateOf(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { SetReal(r, std::trunc(Real(args, 0, argc))); }
-void F_DateTimeOf(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { SetReal(r, Fraction(Real(args, 0, argc))); }
+QD_BUILTIN(F_DateGetDay) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_mday; });
+}
+QD_BUILTIN(F_DateGetHour) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_hour; });
+}
+QD_BUILTIN(F_DateGetMinute) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_min; });
+}
+QD_BUILTIN(F_DateGetSecond) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_sec; });
+}
+QD_BUILTIN(F_DateGetWeekday) {
+    Getter(result, argc, args, -1, [](const std::tm& t) { return t.tm_wday; });
+}
+QD_BUILTIN(F_DateGetDayOfYear) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 1) / 86400; });
+}
+QD_BUILTIN(F_DateGetHourOfYear) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0) / 3600; });
+}
+QD_BUILTIN(F_DateGetMinuteOfYear) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0) / 60; });
+}
+QD_BUILTIN(F_DateGetSecondOfYear) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return SecondsOfYear(t, 0); });
+}
 
-void F_DateDateTimeString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { DateText(r, argc, args, "%c"); }
-void F_DateDateString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { DateText(r, argc, args, "%x"); }
-void F_DateTimeString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { DateText(r, argc, args, "%X"); }
+QD_BUILTIN(F_DateYearSpan) { Span(result, argc, args, 0.0027378507871321013); }
+QD_BUILTIN(F_DateMonthSpan) { Span(result, argc, args, 0.03285420944558522); }
+QD_BUILTIN(F_DateWeekSpan) { Span(result, argc, args, 1.0 / 7.0); }
+QD_BUILTIN(F_DateDaySpan) { Span(result, argc, args, 1.0); }
+QD_BUILTIN(F_DateHourSpan) { Span(result, argc, args, 24.0); }
+QD_BUILTIN(F_DateMinuteSpan) { Span(result, argc, args, 1440.0); }
+QD_BUILTIN(F_DateSecondSpan) { Span(result, argc, args, 86400.0); }
 
-void F_DateDaysInMonth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return MonthLength(t.tm_mon + 1, t.tm_year + 1900); });
+QD_BUILTIN(F_DateCompareDateTime) {
+    SetReal(result, ThreeWay(BuiltinArgs{args, argc}.Real(), BuiltinArgs{args, argc}.At(1).Real()));
 }
-void F_DateDaysInYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 365, [](const std::tm& t) { return Date_IsLeapYear(t.tm_year + 1900) ? 366 : 365; });
+QD_BUILTIN(F_DateCompareDate) {
+    SetReal(result, ThreeWay(std::trunc(BuiltinArgs{args, argc}.Real()), std::trunc(BuiltinArgs{args, argc}.At(1).Real())));
 }
-void F_DateLeapYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) { return Date_IsLeapYear(t.tm_year + 1900) ? 1 : 0; });
+QD_BUILTIN(F_DateCompareTime) {
+    SetReal(result, ThreeWay(Fraction(BuiltinArgs{args, argc}.Real()), Fraction(BuiltinArgs{args, argc}.At(1).Real())));
 }
-void F_DateIsToday(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Getter(r, argc, args, 0, [](const std::tm& t) {
+QD_BUILTIN(F_DateDateOf) { SetReal(result, std::trunc(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_DateTimeOf) { SetReal(result, Fraction(BuiltinArgs{args, argc}.Real())); }
+
+QD_BUILTIN(F_DateDateTimeString) { DateText(result, argc, args, "%c"); }
+QD_BUILTIN(F_DateDateString) { DateText(result, argc, args, "%x"); }
+QD_BUILTIN(F_DateTimeString) { DateText(result, argc, args, "%X"); }
+
+QD_BUILTIN(F_DateDaysInMonth) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return MonthLength(t.tm_mon + 1, t.tm_year + 1900); });
+}
+QD_BUILTIN(F_DateDaysInYear) {
+    Getter(result, argc, args, 365, [](const std::tm& t) { return Date_IsLeapYear(t.tm_year + 1900) ? 366 : 365; });
+}
+QD_BUILTIN(F_DateLeapYear) {
+    Getter(result, argc, args, 0, [](const std::tm& t) { return Date_IsLeapYear(t.tm_year + 1900) ? 1 : 0; });
+}
+QD_BUILTIN(F_DateIsToday) {
+    Getter(result, argc, args, 0, [](const std::tm& t) {
         const std::tm now = *Date_GetNow();
         return (t.tm_year == now.tm_year && t.tm_mon == now.tm_mon && t.tm_yday == now.tm_yday) ? 1 : 0;
     });
 }
 
-void F_DateSetTimezone(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    Date_UseLocalTime = Int(args, 0, argc) == 0;
-    SetReal(r, 0.0);
+QD_BUILTIN(F_DateSetTimezone) {
+    Date_SetUseLocalTime(BuiltinArgs{args, argc}.Int() == 0);
+    SetReal(result, 0.0);
 }
-void F_DateGetTimezone(RValue& r, CInstance*, CInstance*, int, RValue*) { SetReal(r, Date_UseLocalTime ? 0.0 : 1.0); }
+QD_BUILTIN(F_DateGetTimezone) { SetReal(result, Date_UseLocalTime() ? 0.0 : 1.0); }

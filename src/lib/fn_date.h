@@ -9,7 +9,10 @@
 #include "lib/fn_math.h"
 
 // True while calendar fields are local time (the start value); false for UTC.
-extern bool Date_UseLocalTime;
+bool Date_UseLocalTime();
+void Date_SetUseLocalTime(bool local);
+// Back to local time.
+void Date_ResetState();
 
 double DateTime_FromSeconds(int64_t seconds);
 // Seconds since 1970 of a value, truncated toward zero; false when the value names no 64-bit count.

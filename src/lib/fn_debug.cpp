@@ -39,7 +39,7 @@ void ShowDebugMessage(const RValue* value) {
     if (converted) QD_FREE(converted);
 }
 
-void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ShowDebugMessage) {
     if (argc < 1) {
         RValue unset;
         unset.kind = VALUE_UNSET;
@@ -49,12 +49,12 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     ShowDebugMessage(&args[0]);
 }
 
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    DebugOverlay_SetFlag(OVERLAY_FPS, QDGetBool(args, 0, argc));
+QD_BUILTIN(F_ShowDebugOverlay) {
+    DebugOverlay_SetFlag(OVERLAY_FPS, BuiltinArgs{args, argc}.Bool());
 }
 
-void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* text = QDGetString(args, 0, argc);
+QD_BUILTIN(F_DebugEvent) {
+    const char* text = BuiltinArgs{args, argc}.Text();
     if (!text) text = "";
     EventLog_Write("%s", text);
     struct Word {
@@ -74,10 +74,10 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
     switch (match) {
     case 0: MemoryManager_DumpMemory(); break;
-    case 1: VM_TraceObjects() = true; break;
-    case 2: VM_TraceObjects() = false; break;
-    case 3: VM_BadRefsIgnore() = true; break;
-    case 4: VM_BadRefsIgnore() = false; break;
+    case 1: VM_SetTraceObjects(true); break;
+    case 2: VM_SetTraceObjects(false); break;
+    case 3: VM_SetBadRefsIgnore(true); break;
+    case 4: VM_SetBadRefsIgnore(false); break;
     case 5: GC_SetBackground(true); break;
     case 6: GC_SetBackground(false); break;
     default: break;  // SaveGif and any other text: nothing here

@@ -15,8 +15,6 @@ namespace {
 constexpr float kTrigSnap = 0.00001f;
 
 inline void SetRealResult(RValue& r, double d) { RValue_SetReal(&r, d); }
-inline double ArgReal(const RValue* args, int i, int argc) { return QDGetReal(args, i, argc); }
-inline float Single(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
 
 // Rounds a double result to single precision and flushes tiny magnitudes to zero.
 inline double SnapTrig(double d) {
@@ -35,27 +33,27 @@ inline float RadiansToDegreesF(double r) { return (static_cast<float>(r) * 180.0
 
 // ---- rounding, powers, logarithms ----
 
-void F_Abs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, Math_Abs(ArgReal(args, 0, argc))); }
+QD_BUILTIN(F_Abs) { SetRealResult(result, Math_Abs(BuiltinArgs{args, argc}.Real())); }
 
-void F_Round(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
+QD_BUILTIN(F_Round) {
+    const double x = BuiltinArgs{args, argc}.Real();
     double r = 0.0;
     // Beyond the 64-bit range (and NaN, infinities) there is no integer to give: 0.
     if (std::fabs(x) < 9223372036854775808.0) r = static_cast<double>(static_cast<int64_t>(std::nearbyint(x)));
     SetRealResult(result, r);
 }
 
-void F_Floor(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, std::floor(ArgReal(args, 0, argc))); }
-void F_Ceil(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, std::ceil(ArgReal(args, 0, argc))); }
-void F_Sign(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, Math_Sign(ArgReal(args, 0, argc))); }
+QD_BUILTIN(F_Floor) { SetRealResult(result, std::floor(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_Ceil) { SetRealResult(result, std::ceil(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_Sign) { SetRealResult(result, Math_Sign(BuiltinArgs{args, argc}.Real())); }
 
-void F_Frac(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
+QD_BUILTIN(F_Frac) {
+    const double x = BuiltinArgs{args, argc}.Real();
     SetRealResult(result, x - std::trunc(x));
 }
 
-void F_Sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
+QD_BUILTIN(F_Sqrt) {
+    const double x = BuiltinArgs{args, argc}.Real();
     if (x < 0.0 || std::isnan(x)) {
         Error_Report("Cannot apply sqrt to negative number.", false);
         SetRealResult(result, 0.0);
@@ -64,37 +62,37 @@ void F_Sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, std::sqrt(x));
 }
 
-void F_Sqr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
+QD_BUILTIN(F_Sqr) {
+    const double x = BuiltinArgs{args, argc}.Real();
     SetRealResult(result, x * x);
 }
 
-void F_Power(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
-    const double n = ArgReal(args, 1, argc);
+QD_BUILTIN(F_Power) {
+    const double x = BuiltinArgs{args, argc}.Real();
+    const double n = BuiltinArgs{args, argc}.At(1).Real();
     SetRealResult(result, std::pow(x, n));
 }
 
-void F_Exp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, std::exp(ArgReal(args, 0, argc))); }
-void F_Ln(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, std::log(ArgReal(args, 0, argc))); }
-void F_Log10(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, std::log10(ArgReal(args, 0, argc))); }
-void F_Log2(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetRealResult(result, std::log(ArgReal(args, 0, argc)) / std::log(2.0));
+QD_BUILTIN(F_Exp) { SetRealResult(result, std::exp(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_Ln) { SetRealResult(result, std::log(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_Log10) { SetRealResult(result, std::log10(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_Log2) {
+    SetRealResult(result, std::log(BuiltinArgs{args, argc}.Real()) / std::log(2.0));
 }
-void F_LogN(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double n = ArgReal(args, 0, argc);
-    const double x = ArgReal(args, 1, argc);
+QD_BUILTIN(F_LogN) {
+    const double n = BuiltinArgs{args, argc}.Real();
+    const double x = BuiltinArgs{args, argc}.At(1).Real();
     SetRealResult(result, std::log(x) / std::log(n));
 }
 
 // ---- trigonometry ----
 
-void F_Sin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::sin(static_cast<double>(Single(args, 0, argc))))); }
-void F_Cos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::cos(static_cast<double>(Single(args, 0, argc))))); }
-void F_Tan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::tan(static_cast<double>(Single(args, 0, argc))))); }
+QD_BUILTIN(F_Sin) { SetRealResult(result, SnapTrig(std::sin(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
+QD_BUILTIN(F_Cos) { SetRealResult(result, SnapTrig(std::cos(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
+QD_BUILTIN(F_Tan) { SetRealResult(result, SnapTrig(std::tan(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
 
-void F_ArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = Single(args, 0, argc);
+QD_BUILTIN(F_ArcSin) {
+    const float x = BuiltinArgs{args, argc}.Float();
     if (!InUnitRange(x)) {
         Error_Report("Error in function arcsin().", false);
         SetRealResult(result, 0.0);
@@ -103,8 +101,8 @@ void F_ArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, SnapTrig(std::asin(static_cast<double>(x))));
 }
 
-void F_ArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = Single(args, 0, argc);
+QD_BUILTIN(F_ArcCos) {
+    const float x = BuiltinArgs{args, argc}.Float();
     if (!InUnitRange(x)) {
         Error_Report("Error in function arccos().", false);
         SetRealResult(result, 0.0);
@@ -113,20 +111,20 @@ void F_ArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, SnapTrig(std::acos(static_cast<double>(x))));
 }
 
-void F_ArcTan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::atan(static_cast<double>(Single(args, 0, argc))))); }
+QD_BUILTIN(F_ArcTan) { SetRealResult(result, SnapTrig(std::atan(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
 
-void F_ArcTan2(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float y = Single(args, 0, argc);
-    const float x = Single(args, 1, argc);
+QD_BUILTIN(F_ArcTan2) {
+    const float y = BuiltinArgs{args, argc}.Float();
+    const float x = BuiltinArgs{args, argc}.At(1).Float();
     SetRealResult(result, SnapTrig(std::atan2(static_cast<double>(y), static_cast<double>(x))));
 }
 
-void F_DSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::sin(DegreesToRadiansF(Single(args, 0, argc))))); }
-void F_DCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::cos(DegreesToRadiansF(Single(args, 0, argc))))); }
-void F_DTan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, SnapTrig(std::tan(DegreesToRadiansF(Single(args, 0, argc))))); }
+QD_BUILTIN(F_DSin) { SetRealResult(result, SnapTrig(std::sin(DegreesToRadiansF(BuiltinArgs{args, argc}.Float())))); }
+QD_BUILTIN(F_DCos) { SetRealResult(result, SnapTrig(std::cos(DegreesToRadiansF(BuiltinArgs{args, argc}.Float())))); }
+QD_BUILTIN(F_DTan) { SetRealResult(result, SnapTrig(std::tan(DegreesToRadiansF(BuiltinArgs{args, argc}.Float())))); }
 
-void F_DArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = Single(args, 0, argc);
+QD_BUILTIN(F_DArcSin) {
+    const float x = BuiltinArgs{args, argc}.Float();
     if (!InUnitRange(x)) {
         Error_Report("Error in function arcsin().", false);
         SetRealResult(result, 0.0);
@@ -135,8 +133,8 @@ void F_DArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::asin(static_cast<double>(x)))));
 }
 
-void F_DArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = Single(args, 0, argc);
+QD_BUILTIN(F_DArcCos) {
+    const float x = BuiltinArgs{args, argc}.Float();
     if (!InUnitRange(x)) {
         Error_Report("Error in function arccos().", false);
         SetRealResult(result, 0.0);
@@ -145,19 +143,19 @@ void F_DArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::acos(static_cast<double>(x)))));
 }
 
-void F_DArcTan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::atan(static_cast<double>(Single(args, 0, argc))))));
+QD_BUILTIN(F_DArcTan) {
+    SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::atan(static_cast<double>(BuiltinArgs{args, argc}.Float())))));
 }
 
-void F_DArcTan2(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float y = Single(args, 0, argc);
-    const float x = Single(args, 1, argc);
+QD_BUILTIN(F_DArcTan2) {
+    const float y = BuiltinArgs{args, argc}.Float();
+    const float x = BuiltinArgs{args, argc}.At(1).Float();
     SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::atan2(static_cast<double>(y), static_cast<double>(x)))));
 }
 
-void F_DegToRad(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { SetRealResult(result, Math_DegToRad(ArgReal(args, 0, argc))); }
-void F_RadToDeg(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetRealResult(result, ArgReal(args, 0, argc) * 180.0 / kPiSingleAsDouble);
+QD_BUILTIN(F_DegToRad) { SetRealResult(result, Math_DegToRad(BuiltinArgs{args, argc}.Real())); }
+QD_BUILTIN(F_RadToDeg) {
+    SetRealResult(result, BuiltinArgs{args, argc}.Real() * 180.0 / kPiSingleAsDouble);
 }
 
 // ---- aggregates ----
@@ -170,9 +168,9 @@ void PickExtreme(RValue& result, int argc, RValue* args) {
         return;
     }
     int best = 0;
-    double bestNum = ArgReal(args, 0, argc);
+    double bestNum = BuiltinArgs{args, argc}.Real();
     for (int i = 1; i < argc; ++i) {
-        const double v = ArgReal(args, i, argc);
+        const double v = BuiltinArgs{args, argc}.At(i).Real();
         if (kMax ? (bestNum < v) : (bestNum > v)) {
             best = i;
             bestNum = v;
@@ -182,26 +180,26 @@ void PickExtreme(RValue& result, int argc, RValue* args) {
 }
 }  // namespace
 
-void F_Min(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { PickExtreme<false>(result, argc, args); }
-void F_Max(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { PickExtreme<true>(result, argc, args); }
+QD_BUILTIN(F_Min) { PickExtreme<false>(result, argc, args); }
+QD_BUILTIN(F_Max) { PickExtreme<true>(result, argc, args); }
 
-void F_Mean(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Mean) {
     if (argc <= 0) {
         SetRealResult(result, 0.0);
         return;
     }
     double sum = 0.0;
-    for (int i = 0; i < argc; ++i) sum += ArgReal(args, i, argc);
+    for (int i = 0; i < argc; ++i) sum += BuiltinArgs{args, argc}.At(i).Real();
     SetRealResult(result, sum / argc);
 }
 
-void F_Median(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Median) {
     if (argc <= 0) {
         SetRealResult(result, 0.0);
         return;
     }
     double* values = static_cast<double*>(QD_ALLOC(sizeof(double) * static_cast<size_t>(argc), false));
-    for (int i = 0; i < argc; ++i) values[i] = ArgReal(args, i, argc);
+    for (int i = 0; i < argc; ++i) values[i] = BuiltinArgs{args, argc}.At(i).Real();
     // Ascending; a NaN compares as greater than everything, so NaNs gather at the top and the order
     // stays a valid one for the sort.
     std::stable_sort(values, values + argc, [](double a, double b) {
@@ -214,53 +212,53 @@ void F_Median(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetRealResult(result, m);
 }
 
-void F_Clamp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = ArgReal(args, 0, argc);
-    const double lo = ArgReal(args, 1, argc);
-    const double hi = ArgReal(args, 2, argc);
+QD_BUILTIN(F_Clamp) {
+    const double x = BuiltinArgs{args, argc}.Real();
+    const double lo = BuiltinArgs{args, argc}.At(1).Real();
+    const double hi = BuiltinArgs{args, argc}.At(2).Real();
     const double m = lo > x ? lo : x;
     SetRealResult(result, hi < m ? hi : m);
 }
 
-void F_Lerp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double a = ArgReal(args, 0, argc);
-    const double b = ArgReal(args, 1, argc);
-    const double t = ArgReal(args, 2, argc);
+QD_BUILTIN(F_Lerp) {
+    const double a = BuiltinArgs{args, argc}.Real();
+    const double b = BuiltinArgs{args, argc}.At(1).Real();
+    const double t = BuiltinArgs{args, argc}.At(2).Real();
     SetRealResult(result, a + (b - a) * t);
 }
 
 // ---- geometry ----
 
-void F_PointDistance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = Single(args, 0, argc), y1 = Single(args, 1, argc);
-    const float x2 = Single(args, 2, argc), y2 = Single(args, 3, argc);
+QD_BUILTIN(F_PointDistance) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float();
+    const float x2 = BuiltinArgs{args, argc}.At(2).Float(), y2 = BuiltinArgs{args, argc}.At(3).Float();
     SetRealResult(result, Math_PointDistance(x1, y1, x2, y2));
 }
 
-void F_PointDistance3D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = Single(args, 0, argc), y1 = Single(args, 1, argc), z1 = Single(args, 2, argc);
-    const float x2 = Single(args, 3, argc), y2 = Single(args, 4, argc), z2 = Single(args, 5, argc);
+QD_BUILTIN(F_PointDistance3D) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float(), z1 = BuiltinArgs{args, argc}.At(2).Float();
+    const float x2 = BuiltinArgs{args, argc}.At(3).Float(), y2 = BuiltinArgs{args, argc}.At(4).Float(), z2 = BuiltinArgs{args, argc}.At(5).Float();
     SetRealResult(result, Math_PointDistance3D(x1, y1, z1, x2, y2, z2));
 }
 
-void F_PointDirection(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = Single(args, 0, argc), y1 = Single(args, 1, argc);
-    const float x2 = Single(args, 2, argc), y2 = Single(args, 3, argc);
+QD_BUILTIN(F_PointDirection) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float();
+    const float x2 = BuiltinArgs{args, argc}.At(2).Float(), y2 = BuiltinArgs{args, argc}.At(3).Float();
     SetRealResult(result, Math_PointDirection(x1, y1, x2, y2));
 }
 
-void F_LengthDirX(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float len = Single(args, 0, argc), dir = Single(args, 1, argc);
+QD_BUILTIN(F_LengthDirX) {
+    const float len = BuiltinArgs{args, argc}.Float(), dir = BuiltinArgs{args, argc}.At(1).Float();
     SetRealResult(result, Math_LengthDirX(len, dir));
 }
 
-void F_LengthDirY(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float len = Single(args, 0, argc), dir = Single(args, 1, argc);
+QD_BUILTIN(F_LengthDirY) {
+    const float len = BuiltinArgs{args, argc}.Float(), dir = BuiltinArgs{args, argc}.At(1).Float();
     SetRealResult(result, Math_LengthDirY(len, dir));
 }
 
-void F_AngleDifference(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float a = Single(args, 0, argc), b = Single(args, 1, argc);
+QD_BUILTIN(F_AngleDifference) {
+    const float a = BuiltinArgs{args, argc}.Float(), b = BuiltinArgs{args, argc}.At(1).Float();
     const float d = a - b;
     const double m = std::fmod(static_cast<double>(d), 360.0);
     const float shifted = static_cast<float>(m) + 540.0f;
@@ -268,15 +266,15 @@ void F_AngleDifference(RValue& result, CInstance*, CInstance*, int argc, RValue*
     SetRealResult(result, static_cast<float>(m2) - 180.0f);
 }
 
-void F_DotProduct(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x1 = ArgReal(args, 0, argc), y1 = ArgReal(args, 1, argc);
-    const double x2 = ArgReal(args, 2, argc), y2 = ArgReal(args, 3, argc);
+QD_BUILTIN(F_DotProduct) {
+    const double x1 = BuiltinArgs{args, argc}.Real(), y1 = BuiltinArgs{args, argc}.At(1).Real();
+    const double x2 = BuiltinArgs{args, argc}.At(2).Real(), y2 = BuiltinArgs{args, argc}.At(3).Real();
     SetRealResult(result, x1 * x2 + y1 * y2);
 }
 
-void F_DotProduct3D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x1 = ArgReal(args, 0, argc), y1 = ArgReal(args, 1, argc), z1 = ArgReal(args, 2, argc);
-    const double x2 = ArgReal(args, 3, argc), y2 = ArgReal(args, 4, argc), z2 = ArgReal(args, 5, argc);
+QD_BUILTIN(F_DotProduct3D) {
+    const double x1 = BuiltinArgs{args, argc}.Real(), y1 = BuiltinArgs{args, argc}.At(1).Real(), z1 = BuiltinArgs{args, argc}.At(2).Real();
+    const double x2 = BuiltinArgs{args, argc}.At(3).Real(), y2 = BuiltinArgs{args, argc}.At(4).Real(), z2 = BuiltinArgs{args, argc}.At(5).Real();
     SetRealResult(result, x1 * x2 + y1 * y2 + z1 * z2);
 }
 
@@ -284,18 +282,18 @@ namespace {
 inline float SqrtF(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 }  // namespace
 
-void F_DotProductNormalised(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = Single(args, 0, argc), y1 = Single(args, 1, argc);
-    const float x2 = Single(args, 2, argc), y2 = Single(args, 3, argc);
+QD_BUILTIN(F_DotProductNormalised) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float();
+    const float x2 = BuiltinArgs{args, argc}.At(2).Float(), y2 = BuiltinArgs{args, argc}.At(3).Float();
     const float dot = x2 * x1 + y2 * y1;
     const float l2 = SqrtF(x2 * x2 + y2 * y2);
     const float l1 = SqrtF(x1 * x1 + y1 * y1);
     SetRealResult(result, dot / (l2 * l1));
 }
 
-void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = Single(args, 0, argc), y1 = Single(args, 1, argc), z1 = Single(args, 2, argc);
-    const float x2 = Single(args, 3, argc), y2 = Single(args, 4, argc), z2 = Single(args, 5, argc);
+QD_BUILTIN(F_DotProduct3DNormalised) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float(), z1 = BuiltinArgs{args, argc}.At(2).Float();
+    const float x2 = BuiltinArgs{args, argc}.At(3).Float(), y2 = BuiltinArgs{args, argc}.At(4).Float(), z2 = BuiltinArgs{args, argc}.At(5).Float();
     const float dot = x2 * x1 + y2 * y1 + z2 * z1;
     const float l2 = SqrtF(x2 * x2 + y2 * y2 + z2 * z2);
     const float l1 = SqrtF(x1 * x1 + y1 * y1 + z1 * z1);
@@ -304,10 +302,10 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, 
 
 // ---- tolerance ----
 
-void F_MathSetEpsilon(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double e = ArgReal(args, 0, argc);
-    if (e >= 0.0 && e < 1.0) VM_CompareEpsilon() = (e == 0.0) ? 0.00000000001 : e;
+QD_BUILTIN(F_MathSetEpsilon) {
+    const double e = BuiltinArgs{args, argc}.Real();
+    if (e >= 0.0 && e < 1.0) VM_SetCompareEpsilon((e == 0.0) ? 0.00000000001 : e);
     SetRealResult(result, 0.0);
 }
 
-void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { SetRealResult(result, VM_CompareEpsilon()); }
+QD_BUILTIN(F_MathGetEpsilon) { SetRealResult(result, VM_CompareEpsilon()); }

@@ -34,29 +34,29 @@ int64_t Random_Int64(int64_t m) {
     return DrawBelow(magnitude, negative);
 }
 
-void F_Random(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double x = QDGetReal(args, 0, argc);
+QD_BUILTIN(F_Random) {
+    const double x = BuiltinArgs{args, argc}.Real();
     const uint32_t u = Random_Next();
     RValue_SetReal(&result, (static_cast<double>(u) * (1.0 / 4294967296.0)) * x);
 }
 
-void F_RandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const double a = QDGetReal(args, 0, argc);
-    const double b = QDGetReal(args, 1, argc);
+QD_BUILTIN(F_RandomRange) {
+    const double a = BuiltinArgs{args, argc}.Real();
+    const double b = BuiltinArgs{args, argc}.At(1).Real();
     RValue_SetReal(&result, Math_RandomRange(a, b));
 }
 
-void F_IRandom(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int64_t n = QDGetInt64(args, 0, argc);
+QD_BUILTIN(F_IRandom) {
+    const int64_t n = BuiltinArgs{args, argc}.Int64();
     // n + 1 (or n - 1) as a magnitude: |n| + 1 always fits in 64 unsigned bits.
     const bool negative = n < 0;
     const uint64_t magnitude = (negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n)) + 1;
     RValue_SetReal(&result, static_cast<double>(DrawBelow(magnitude, negative)));
 }
 
-void F_IRandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int64_t a = QDGetInt64(args, 0, argc);
-    const int64_t b = QDGetInt64(args, 1, argc);
+QD_BUILTIN(F_IRandomRange) {
+    const int64_t a = BuiltinArgs{args, argc}.Int64();
+    const int64_t b = BuiltinArgs{args, argc}.At(1).Int64();
     int64_t low;
     uint64_t range;
     if (a >= b) {
@@ -70,7 +70,7 @@ void F_IRandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     RValue_SetReal(&result, static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(low) + k)));
 }
 
-void F_Choose(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Choose) {
     if (argc <= 0) {
         RValue_SetReal(&result, 0.0);
         return;
@@ -80,16 +80,16 @@ void F_Choose(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = args[k];
 }
 
-void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Random_SetSeed(QDGetUint32(args, 0, argc));
+QD_BUILTIN(F_RandomSetSeed) {
+    Random_SetSeed(BuiltinArgs{args, argc}.Uint());
     RValue_SetReal(&result, 0.0);
 }
 
-void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_RandomGetSeed) {
     RValue_SetReal(&result, static_cast<double>(Random_GetSeed()));
 }
 
-void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_Randomize) {
     const uint64_t t = static_cast<uint64_t>(Random_Clock());
     const uint32_t lo = static_cast<uint32_t>(t);
     const uint32_t hi = static_cast<uint32_t>(t >> 32);
@@ -98,7 +98,7 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
     RValue_SetReal(&result, static_cast<double>(Random_GetSeed()));
 }
 
-void F_RandomUseOldVersion(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Random_UseOldVersion(QDGetInt32(args, 0, argc) > 0);
+QD_BUILTIN(F_RandomUseOldVersion) {
+    Random_UseOldVersion(BuiltinArgs{args, argc}.Int() > 0);
     RValue_SetReal(&result, 0.0);
 }

@@ -1,5 +1,5 @@
 // Registration of the maths family and of the date and debug runs of the misc group. The order of the
-// calls fixes the built-ins' registry indices.
+// rows fixes the built-ins' registry indices.
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "lib/fn_date.h"
@@ -10,193 +10,201 @@
 #include "lib/fn_types.h"
 
 namespace {
-inline void Add(const char* name, BuiltinHandler h, int32_t argc) { Function_Add(name, h, argc, 0); }
+const BuiltinRow kMathFunctions[] = {
+    // Type tests and typeof.
+    {"is_real", F_IsReal, 1},
+    {"is_string", F_IsString, 1},
+    {"is_array", F_IsArray, 1},
+    {"is_ptr", F_IsPtr, 1},
+    {"is_vec3", F_IsVec3, 1},
+    {"is_undefined", F_IsUndefined, 1},
+    {"is_int32", F_IsInt32, 1},
+    {"is_vec4", F_IsVec4, 1},
+    {"is_matrix", F_IsMatrix, 1},
+    {"is_int64", F_IsInt64, 1},
+    {"is_bool", F_IsBool, 1},
+    {"typeof", F_TypeOf, 1},
+    // Arrays.
+    {"array_create", F_ArrayCreate, -1},
+    {"array_length_1d", F_ArrayLength1D, 1},
+    {"array_length_2d", F_ArrayLength2D, 2},
+    {"array_height_2d", F_ArrayHeight2D, 1},
+    {"array_get", F_ArrayGet, 2},
+    {"array_get_2D", F_ArrayGet2D, 3},
+    {"array_set", F_ArraySet, 3},
+    {"array_set_pre", F_ArraySetPre, 3},
+    {"array_set_post", F_ArraySetPost, 3},
+    {"array_set_2D", F_ArraySet2D, 4},
+    {"array_set_2D_pre", F_ArraySet2DPre, 4},
+    {"array_set_2D_post", F_ArraySet2DPost, 4},
+    {"array_equals", F_ArrayEquals, 2},
+    {"array_copy", F_ArrayCopy, 5},
+    // Random numbers.
+    {"random", F_Random, 1},
+    {"random_range", F_RandomRange, 2},
+    {"irandom", F_IRandom, 1},
+    {"irandom_range", F_IRandomRange, 2},
+    {"random_set_seed", F_RandomSetSeed, 1},
+    {"random_get_seed", F_RandomGetSeed, 0},
+    {"randomize", F_Randomize, 0},
+    {"randomise", F_Randomize, 0},
+    {"random_use_old_version", F_RandomUseOldVersion, 1},
+    // Rounding, powers, logarithms and trigonometry.
+    {"abs", F_Abs, 1},
+    {"round", F_Round, 1},
+    {"floor", F_Floor, 1},
+    {"ceil", F_Ceil, 1},
+    {"sign", F_Sign, 1},
+    {"frac", F_Frac, 1},
+    {"sqrt", F_Sqrt, 1},
+    {"sqr", F_Sqr, 1},
+    {"power", F_Power, 2},
+    {"exp", F_Exp, 1},
+    {"ln", F_Ln, 1},
+    {"log10", F_Log10, 1},
+    {"log2", F_Log2, 1},
+    {"logn", F_LogN, 2},
+    {"sin", F_Sin, 1},
+    {"cos", F_Cos, 1},
+    {"tan", F_Tan, 1},
+    {"arcsin", F_ArcSin, 1},
+    {"arccos", F_ArcCos, 1},
+    {"arctan", F_ArcTan, 1},
+    {"arctan2", F_ArcTan2, 2},
+    {"dsin", F_DSin, 1},
+    {"dcos", F_DCos, 1},
+    {"dtan", F_DTan, 1},
+    {"darcsin", F_DArcSin, 1},
+    {"darccos", F_DArcCos, 1},
+    {"darctan", F_DArcTan, 1},
+    {"darctan2", F_DArcTan2, 2},
+    {"degtorad", F_DegToRad, 1},
+    {"radtodeg", F_RadToDeg, 1},
+    // Aggregates, clamping and interpolation.
+    {"min", F_Min, -1},
+    {"max", F_Max, -1},
+    {"min3", F_Min, 3},
+    {"max3", F_Max, 3},
+    {"mean", F_Mean, -1},
+    {"median", F_Median, -1},
+    {"choose", F_Choose, -1},
+    {"clamp", F_Clamp, 3},
+    {"lerp", F_Lerp, 3},
+    // Conversions.
+    {"real", F_Real, 1},
+    {"bool", F_Bool, 1},
+    {"string", F_String, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
+    // Strings.
+    {"string_format", F_StringFormat, 3},
+    {"string_length", F_StringLength, 1},
+    {"string_byte_length", F_StringByteLength, 1},
+    {"string_char_at", F_StringCharAt, 2},
+    {"string_ord_at", F_StringOrdAt, 2},
+    {"string_byte_at", F_StringByteAt, 2},
+    {"string_set_byte_at", F_StringSetByteAt, 3},
+    {"string_copy", F_StringCopy, 3},
+    {"string_delete", F_StringDelete, 3},
+    {"string_insert", F_StringInsert, 3},
+    {"string_pos", F_StringPos, 2},
+    {"string_count", F_StringCount, 2},
+    {"string_replace", F_StringReplace, 3},
+    {"string_replace_all", F_StringReplaceAll, 3},
+    {"string_repeat", F_StringRepeat, 2},
+    {"string_lower", F_StringLower, 1},
+    {"string_upper", F_StringUpper, 1},
+    {"string_letters", F_StringLetters, 1},
+    {"string_digits", F_StringDigits, 1},
+    {"string_lettersdigits", F_StringLettersDigits, 1},
+    {"chr", F_Chr, 1},
+    {"ansi_char", F_AnsiChar, 1},
+    {"ord", F_Ord, 1},
+    {"string_hash_to_newline", F_StringHashToNewline, 1},
+    // Geometry.
+    {"point_distance", F_PointDistance, 4},
+    {"point_distance_3d", F_PointDistance3D, 6},
+    {"point_direction", F_PointDirection, 4},
+    {"lengthdir_x", F_LengthDirX, 2},
+    {"lengthdir_y", F_LengthDirY, 2},
+    {"dot_product", F_DotProduct, 4},
+    {"dot_product_3d", F_DotProduct3D, 6},
+    {"dot_product_normalised", F_DotProductNormalised, 4},
+    {"dot_product_normalized", F_DotProductNormalised, 4},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+    {"dot_product_3d_normalized", F_DotProduct3DNormalised, 6},
+    // Tolerance.
+    {"math_set_epsilon", F_MathSetEpsilon, 1},
+    {"math_get_epsilon", F_MathGetEpsilon, 0},
+    {"angle_difference", F_AngleDifference, 2},
+};
 }  // namespace
 
-void MathFunctions_Register() {
-    // Type tests and typeof.
-    Add("is_real", F_IsReal, 1);
-    Add("is_string", F_IsString, 1);
-    Add("is_array", F_IsArray, 1);
-    Add("is_ptr", F_IsPtr, 1);
-    Add("is_vec3", F_IsVec3, 1);
-    Add("is_undefined", F_IsUndefined, 1);
-    Add("is_int32", F_IsInt32, 1);
-    Add("is_vec4", F_IsVec4, 1);
-    Add("is_matrix", F_IsMatrix, 1);
-    Add("is_int64", F_IsInt64, 1);
-    Add("is_bool", F_IsBool, 1);
-    Add("typeof", F_TypeOf, 1);
-    // Arrays.
-    Add("array_create", F_ArrayCreate, -1);
-    Add("array_length_1d", F_ArrayLength1D, 1);
-    Add("array_length_2d", F_ArrayLength2D, 2);
-    Add("array_height_2d", F_ArrayHeight2D, 1);
-    Add("array_get", F_ArrayGet, 2);
-    Add("array_get_2D", F_ArrayGet2D, 3);
-    Add("array_set", F_ArraySet, 3);
-    Add("array_set_pre", F_ArraySetPre, 3);
-    Add("array_set_post", F_ArraySetPost, 3);
-    Add("array_set_2D", F_ArraySet2D, 4);
-    Add("array_set_2D_pre", F_ArraySet2DPre, 4);
-    Add("array_set_2D_post", F_ArraySet2DPost, 4);
-    Add("array_equals", F_ArrayEquals, 2);
-    Add("array_copy", F_ArrayCopy, 5);
-    // Random numbers.
-    Add("random", F_Random, 1);
-    Add("random_range", F_RandomRange, 2);
-    Add("irandom", F_IRandom, 1);
-    Add("irandom_range", F_IRandomRange, 2);
-    Add("random_set_seed", F_RandomSetSeed, 1);
-    Add("random_get_seed", F_RandomGetSeed, 0);
-    Add("randomize", F_Randomize, 0);
-    Add("randomise", F_Randomize, 0);
-    Add("random_use_old_version", F_RandomUseOldVersion, 1);
-    // Rounding, powers, logarithms and trigonometry.
-    Add("abs", F_Abs, 1);
-    Add("round", F_Round, 1);
-    Add("floor", F_Floor, 1);
-    Add("ceil", F_Ceil, 1);
-    Add("sign", F_Sign, 1);
-    Add("frac", F_Frac, 1);
-    Add("sqrt", F_Sqrt, 1);
-    Add("sqr", F_Sqr, 1);
-    Add("power", F_Power, 2);
-    Add("exp", F_Exp, 1);
-    Add("ln", F_Ln, 1);
-    Add("log10", F_Log10, 1);
-    Add("log2", F_Log2, 1);
-    Add("logn", F_LogN, 2);
-    Add("sin", F_Sin, 1);
-    Add("cos", F_Cos, 1);
-    Add("tan", F_Tan, 1);
-    Add("arcsin", F_ArcSin, 1);
-    Add("arccos", F_ArcCos, 1);
-    Add("arctan", F_ArcTan, 1);
-    Add("arctan2", F_ArcTan2, 2);
-    Add("dsin", F_DSin, 1);
-    Add("dcos", F_DCos, 1);
-    Add("dtan", F_DTan, 1);
-    Add("darcsin", F_DArcSin, 1);
-    Add("darccos", F_DArcCos, 1);
-    Add("darctan", F_DArcTan, 1);
-    Add("darctan2", F_DArcTan2, 2);
-    Add("degtorad", F_DegToRad, 1);
-    Add("radtodeg", F_RadToDeg, 1);
-    // Aggregates, clamping and interpolation.
-    Add("min", F_Min, -1);
-    Add("max", F_Max, -1);
-    Add("min3", F_Min, 3);
-    Add("max3", F_Max, 3);
-    Add("mean", F_Mean, -1);
-    Add("median", F_Median, -1);
-    Add("choose", F_Choose, -1);
-    Add("clamp", F_Clamp, 3);
-    Add("lerp", F_Lerp, 3);
-    // Conversions.
-    Add("real", F_Real, 1);
-    Add("bool", F_Bool, 1);
-    Add("string", F_String, 1);
-    Add("int64", F_Int64, 1);
-    Add("ptr", F_Ptr, 1);
-    // Strings.
-    Add("string_format", F_StringFormat, 3);
-    Add("string_length", F_StringLength, 1);
-    Add("string_byte_length", F_StringByteLength, 1);
-    Add("string_char_at", F_StringCharAt, 2);
-    Add("string_ord_at", F_StringOrdAt, 2);
-    Add("string_byte_at", F_StringByteAt, 2);
-    Add("string_set_byte_at", F_StringSetByteAt, 3);
-    Add("string_copy", F_StringCopy, 3);
-    Add("string_delete", F_StringDelete, 3);
-    Add("string_insert", F_StringInsert, 3);
-    Add("string_pos", F_StringPos, 2);
-    Add("string_count", F_StringCount, 2);
-    Add("string_replace", F_StringReplace, 3);
-    Add("string_replace_all", F_StringReplaceAll, 3);
-    Add("string_repeat", F_StringRepeat, 2);
-    Add("string_lower", F_StringLower, 1);
-    Add("string_upper", F_StringUpper, 1);
-    Add("string_letters", F_StringLetters, 1);
-    Add("string_digits", F_StringDigits, 1);
-    Add("string_lettersdigits", F_StringLettersDigits, 1);
-    Add("chr", F_Chr, 1);
-    Add("ansi_char", F_AnsiChar, 1);
-    Add("ord", F_Ord, 1);
-    Add("string_hash_to_newline", F_StringHashToNewline, 1);
-    // Geometry.
-    Add("point_distance", F_PointDistance, 4);
-    Add("point_distance_3d", F_PointDistance3D, 6);
-    Add("point_direction", F_PointDirection, 4);
-    Add("lengthdir_x", F_LengthDirX, 2);
-    Add("lengthdir_y", F_LengthDirY, 2);
-    Add("dot_product", F_DotProduct, 4);
-    Add("dot_product_3d", F_DotProduct3D, 6);
-    Add("dot_product_normalised", F_DotProductNormalised, 4);
-    Add("dot_product_normalized", F_DotProductNormalised, 4);
-    Add("dot_product_3d_normalised", F_DotProduct3DNormalised, 6);
-    Add("dot_product_3d_normalized", F_DotProduct3DNormalised, 6);
-    // Tolerance.
-    Add("math_set_epsilon", F_MathSetEpsilon, 1);
-    Add("math_get_epsilon", F_MathGetEpsilon, 0);
-    Add("angle_difference", F_AngleDifference, 2);
-}
+void MathFunctions_Register() { Function_AddRows(kMathFunctions); }
 
-void DebugFunctions_Register() {
-    Add("show_debug_message", F_ShowDebugMessage, 1);
-    Add("show_debug_overlay", F_ShowDebugOverlay, 1);
-    Add("debug_event", F_DebugEvent, 1);
-    Add("debug_get_callstack", F_DebugGetCallstack, 0);
-}
+namespace {
+const BuiltinRow kDebugFunctions[] = {
+    {"show_debug_message", F_ShowDebugMessage, 1},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1},
+    {"debug_event", F_DebugEvent, 1},
+    {"debug_get_callstack", F_DebugGetCallstack, 0},
+};
+}  // namespace
 
-void DateFunctions_Register() {
-    Add("date_current_datetime", F_DateCurrentDateTime, 0);
-    Add("date_current_date", F_DateCurrentDate, 0);
-    Add("date_current_time", F_DateCurrentTime, 0);
-    Add("date_create_datetime", F_DateCreateDateTime, 6);
-    Add("date_create_date", F_DateCreateDate, 3);
-    Add("date_create_time", F_DateCreateTime, 3);
-    Add("date_valid_datetime", F_DateValidDateTime, 6);
-    Add("date_valid_date", F_DateValidDate, 3);
-    Add("date_valid_time", F_DateValidTime, 3);
-    Add("date_inc_year", F_DateIncYear, 2);
-    Add("date_inc_month", F_DateIncMonth, 2);
-    Add("date_inc_week", F_DateIncWeek, 2);
-    Add("date_inc_day", F_DateIncDay, 2);
-    Add("date_inc_hour", F_DateIncHour, 2);
-    Add("date_inc_minute", F_DateIncMinute, 2);
-    Add("date_inc_second", F_DateIncSecond, 2);
-    Add("date_get_year", F_DateGetYear, 1);
-    Add("date_get_month", F_DateGetMonth, 1);
-    Add("date_get_week", F_DateGetWeek, 1);
-    Add("date_get_day", F_DateGetDay, 1);
-    Add("date_get_hour", F_DateGetHour, 1);
-    Add("date_get_minute", F_DateGetMinute, 1);
-    Add("date_get_second", F_DateGetSecond, 1);
-    Add("date_get_weekday", F_DateGetWeekday, 1);
-    Add("date_get_day_of_year", F_DateGetDayOfYear, 1);
-    Add("date_get_hour_of_year", F_DateGetHourOfYear, 1);
-    Add("date_get_minute_of_year", F_DateGetMinuteOfYear, 1);
-    Add("date_get_second_of_year", F_DateGetSecondOfYear, 1);
-    Add("date_year_span", F_DateYearSpan, 2);
-    Add("date_month_span", F_DateMonthSpan, 2);
-    Add("date_week_span", F_DateWeekSpan, 2);
-    Add("date_day_span", F_DateDaySpan, 2);
-    Add("date_hour_span", F_DateHourSpan, 2);
-    Add("date_minute_span", F_DateMinuteSpan, 2);
-    Add("date_second_span", F_DateSecondSpan, 2);
-    Add("date_compare_datetime", F_DateCompareDateTime, 2);
-    Add("date_compare_date", F_DateCompareDate, 2);
-    Add("date_compare_time", F_DateCompareTime, 2);
-    Add("date_date_of", F_DateDateOf, 1);
-    Add("date_time_of", F_DateTimeOf, 1);
-    Add("date_datetime_string", F_DateDateTimeString, 1);
-    Add("date_date_string", F_DateDateString, 1);
-    Add("date_time_string", F_DateTimeString, 1);
-    Add("date_days_in_month", F_DateDaysInMonth, 1);
-    Add("date_days_in_year", F_DateDaysInYear, 1);
-    Add("date_leap_year", F_DateLeapYear, 1);
-    Add("date_is_today", F_DateIsToday, 1);
-    Add("date_set_timezone", F_DateSetTimezone, 1);
-    Add("date_get_timezone", F_DateGetTimezone, 0);
-}
+void DebugFunctions_Register() { Function_AddRows(kDebugFunctions); }
+
+namespace {
+const BuiltinRow kDateFunctions[] = {
+    {"date_current_datetime", F_DateCurrentDateTime, 0},
+    {"date_current_date", F_DateCurrentDate, 0},
+    {"date_current_time", F_DateCurrentTime, 0},
+    {"date_create_datetime", F_DateCreateDateTime, 6},
+    {"date_create_date", F_DateCreateDate, 3},
+    {"date_create_time", F_DateCreateTime, 3},
+    {"date_valid_datetime", F_DateValidDateTime, 6},
+    {"date_valid_date", F_DateValidDate, 3},
+    {"date_valid_time", F_DateValidTime, 3},
+    {"date_inc_year", F_DateIncYear, 2},
+    {"date_inc_month", F_DateIncMonth, 2},
+    {"date_inc_week", F_DateIncWeek, 2},
+    {"date_inc_day", F_DateIncDay, 2},
+    {"date_inc_hour", F_DateIncHour, 2},
+    {"date_inc_minute", F_DateIncMinute, 2},
+    {"date_inc_second", F_DateIncSecond, 2},
+    {"date_get_year", F_DateGetYear, 1},
+    {"date_get_month", F_DateGetMonth, 1},
+    {"date_get_week", F_DateGetWeek, 1},
+    {"date_get_day", F_DateGetDay, 1},
+    {"date_get_hour", F_DateGetHour, 1},
+    {"date_get_minute", F_DateGetMinute, 1},
+    {"date_get_second", F_DateGetSecond, 1},
+    {"date_get_weekday", F_DateGetWeekday, 1},
+    {"date_get_day_of_year", F_DateGetDayOfYear, 1},
+    {"date_get_hour_of_year", F_DateGetHourOfYear, 1},
+    {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1},
+    {"date_get_second_of_year", F_DateGetSecondOfYear, 1},
+    {"date_year_span", F_DateYearSpan, 2},
+    {"date_month_span", F_DateMonthSpan, 2},
+    {"date_week_span", F_DateWeekSpan, 2},
+    {"date_day_span", F_DateDaySpan, 2},
+    {"date_hour_span", F_DateHourSpan, 2},
+    {"date_minute_span", F_DateMinuteSpan, 2},
+    {"date_second_span", F_DateSecondSpan, 2},
+    {"date_compare_datetime", F_DateCompareDateTime, 2},
+    {"date_compare_date", F_DateCompareDate, 2},
+    {"date_compare_time", F_DateCompareTime, 2},
+    {"date_date_of", F_DateDateOf, 1},
+    {"date_time_of", F_DateTimeOf, 1},
+    {"date_datetime_string", F_DateDateTimeString, 1},
+    {"date_date_string", F_DateDateString, 1},
+    {"date_time_string", F_DateTimeString, 1},
+    {"date_days_in_month", F_DateDaysInMonth, 1},
+    {"date_days_in_year", F_DateDaysInYear, 1},
+    {"date_leap_year", F_DateLeapYear, 1},
+    {"date_is_today", F_DateIsToday, 1},
+    {"date_set_timezone", F_DateSetTimezone, 1},
+    {"date_get_timezone", F_DateGetTimezone, 0},
+};
+}  // namespace
+
+void DateFunctions_Register() { Function_AddRows(kDateFunctions); }

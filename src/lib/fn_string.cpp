@@ -12,10 +12,6 @@
 #include "platform/os/os_locale.h"
 
 namespace {
-inline const char* Text(const RValue* args, int i, int argc) {
-    const char* t = QDGetString(args, i, argc);
-    return t ? t : "";
-}
 
 // The result string takes the bytes [p, p + n).
 void SetStringBytes(RValue& result, const char* p, size_t n) {
@@ -144,17 +140,17 @@ void String_DeleteChars(char* text, int32_t pos, int32_t count) {
 
 // ---- built-ins ----
 
-void F_StringLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, UTF8_Length(Text(args, 0, argc)));
+QD_BUILTIN(F_StringLength) {
+    RValue_SetReal(&result, UTF8_Length(BuiltinArgs{args, argc}.TextOrEmpty()));
 }
 
-void F_StringByteLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, static_cast<double>(strlen(Text(args, 0, argc))));
+QD_BUILTIN(F_StringByteLength) {
+    RValue_SetReal(&result, static_cast<double>(strlen(BuiltinArgs{args, argc}.TextOrEmpty())));
 }
 
-void F_StringCharAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    int32_t pos = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_StringCharAt) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     if (pos < 1) pos = 1;
     const char* at = UTF8_Advance(s, pos - 1);
     const char* end = at;
@@ -162,17 +158,17 @@ void F_StringCharAt(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     SetStringBytes(result, at, static_cast<size_t>(end - at));
 }
 
-void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    int32_t pos = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_StringOrdAt) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     if (pos < 1) pos = 1;
     const char* at = UTF8_Advance(s, pos - 1);
     RValue_SetReal(&result, *at ? static_cast<double>(UTF8_DecodeChar(&at)) : -1.0);
 }
 
-void F_StringByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    int32_t pos = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_StringByteAt) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     const size_t len = strlen(s);
     double byte = 0.0;
     if (len > 0) {
@@ -183,10 +179,10 @@ void F_StringByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     RValue_SetReal(&result, byte);
 }
 
-void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    const int32_t pos = QDGetInt32(args, 1, argc);
-    const int32_t byte = QDGetInt32(args, 2, argc);
+QD_BUILTIN(F_StringSetByteAt) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
+    const int32_t byte = BuiltinArgs{args, argc}.At(2).Int();
     char* copy = String_Duplicate(s);
     const size_t len = strlen(copy);
     if (pos >= 1 && static_cast<size_t>(pos) <= len) copy[pos - 1] = static_cast<char>(byte & 0xFF);
@@ -195,10 +191,10 @@ void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue*
     QD_FREE(copy);
 }
 
-void F_StringCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    const int32_t pos = QDGetInt32(args, 1, argc);
-    int32_t count = QDGetInt32(args, 2, argc);
+QD_BUILTIN(F_StringCopy) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
+    int32_t count = BuiltinArgs{args, argc}.At(2).Int();
     if (count < 0) count = 0;
     const char* from = UTF8_Advance(s, (pos < 1 ? 1 : pos) - 1);
     const char* to = from;
@@ -206,17 +202,17 @@ void F_StringCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     SetStringBytes(result, from, static_cast<size_t>(to - from));
 }
 
-void F_StringDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    char* copy = String_Duplicate(Text(args, 0, argc));
-    String_DeleteChars(copy, QDGetInt32(args, 1, argc), QDGetInt32(args, 2, argc));
+QD_BUILTIN(F_StringDelete) {
+    char* copy = String_Duplicate(BuiltinArgs{args, argc}.TextOrEmpty());
+    String_DeleteChars(copy, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
     RValue_SetString(&result, copy);
     QD_FREE(copy);
 }
 
-void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* sub = Text(args, 0, argc);
-    const char* s = Text(args, 1, argc);
-    int64_t k = int64_t(QDGetInt32(args, 2, argc)) - 1;  // a position of INT32_MIN stays far below 0, clamped
+QD_BUILTIN(F_StringInsert) {
+    const char* sub = BuiltinArgs{args, argc}.TextOrEmpty();
+    const char* s = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
+    int64_t k = int64_t(BuiltinArgs{args, argc}.At(2).Int()) - 1;  // a position of INT32_MIN stays far below 0, clamped
     const int32_t n = UTF8_Length(s);
     if (k < 0) k = 0;
     if (k > n) k = n;
@@ -229,15 +225,15 @@ void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     b.Free();
 }
 
-void F_StringPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* sub = QDGetString(args, 0, argc);
-    const char* s = QDGetString(args, 1, argc);
+QD_BUILTIN(F_StringPos) {
+    const char* sub = BuiltinArgs{args, argc}.Text();
+    const char* s = BuiltinArgs{args, argc}.At(1).Text();
     RValue_SetReal(&result, (sub && s) ? UTF8_IndexOf(sub, s) + 1 : 0);
 }
 
-void F_StringCount(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* sub = Text(args, 0, argc);
-    const char* s = Text(args, 1, argc);
+QD_BUILTIN(F_StringCount) {
+    const char* sub = BuiltinArgs{args, argc}.TextOrEmpty();
+    const char* s = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
     double count = 0;
     if (!*sub) {
         count = UTF8_Length(s);  // the empty text matches at every character
@@ -255,18 +251,18 @@ void F_StringCount(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 namespace {
 void Replace(RValue& result, int argc, RValue* args, bool all) {
     char* out = nullptr;
-    String_ReplaceText(&out, Text(args, 0, argc), QDGetString(args, 1, argc), Text(args, 2, argc), all);
+    String_ReplaceText(&out, BuiltinArgs{args, argc}.TextOrEmpty(), BuiltinArgs{args, argc}.At(1).Text(), BuiltinArgs{args, argc}.At(2).TextOrEmpty(), all);
     RValue_SetString(&result, out ? out : "");
     QD_FREE(out);
 }
 }  // namespace
 
-void F_StringReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Replace(result, argc, args, false); }
-void F_StringReplaceAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Replace(result, argc, args, true); }
+QD_BUILTIN(F_StringReplace) { Replace(result, argc, args, false); }
+QD_BUILTIN(F_StringReplaceAll) { Replace(result, argc, args, true); }
 
-void F_StringRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
-    const int32_t count = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_StringRepeat) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const int32_t count = BuiltinArgs{args, argc}.At(1).Int();
     const size_t len = strlen(s);
     if (count <= 0 || len == 0) {
         RValue_SetString(&result, "");
@@ -280,27 +276,27 @@ void F_StringRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     QD_FREE(t);
 }
 
-void F_StringLower(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { ChangeCase<false>(result, Text(args, 0, argc)); }
-void F_StringUpper(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { ChangeCase<true>(result, Text(args, 0, argc)); }
+QD_BUILTIN(F_StringLower) { ChangeCase<false>(result, BuiltinArgs{args, argc}.TextOrEmpty()); }
+QD_BUILTIN(F_StringUpper) { ChangeCase<true>(result, BuiltinArgs{args, argc}.TextOrEmpty()); }
 
-void F_StringLetters(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsLetter(c); });
+QD_BUILTIN(F_StringLetters) {
+    Filter(result, BuiltinArgs{args, argc}.TextOrEmpty(), [](unsigned char c) { return IsLetter(c); });
 }
-void F_StringDigits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsDigit(c); });
+QD_BUILTIN(F_StringDigits) {
+    Filter(result, BuiltinArgs{args, argc}.TextOrEmpty(), [](unsigned char c) { return IsDigit(c); });
 }
-void F_StringLettersDigits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Filter(result, Text(args, 0, argc), [](unsigned char c) { return IsLetter(c) || IsDigit(c); });
+QD_BUILTIN(F_StringLettersDigits) {
+    Filter(result, BuiltinArgs{args, argc}.TextOrEmpty(), [](unsigned char c) { return IsLetter(c) || IsDigit(c); });
 }
 
-void F_StringFormat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringFormat) {
     if (argc > 0 && args[0].kind == VALUE_STRING) {
         result = args[0];
         return;
     }
-    const double x = QDGetReal(args, 0, argc);
-    int64_t total = QDGetInt32(args, 1, argc);
-    int64_t decimals = QDGetInt32(args, 2, argc);
+    const double x = BuiltinArgs{args, argc}.Real();
+    int64_t total = BuiltinArgs{args, argc}.At(1).Int();
+    int64_t decimals = BuiltinArgs{args, argc}.At(2).Int();
     if (total < 0) total = 0;
     if (decimals < 0) decimals = 0;
     // Formatted into a buffer of the size the text needs; width and precision are kept to sizes a
@@ -317,7 +313,7 @@ void F_StringFormat(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     QD_FREE(t);
 }
 
-void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_StringHashToNewline) {
     char* converted = nullptr;
     const char* s;
     if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING) {
@@ -351,8 +347,8 @@ void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int argc, RVa
     if (converted) QD_FREE(converted);
 }
 
-void F_Chr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t code = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_Chr) {
+    const int32_t code = BuiltinArgs{args, argc}.Int();
     char buf[4] = {0, 0, 0, 0};
     if (code <= 127) {
         buf[0] = static_cast<char>(code & 0x7F);
@@ -368,13 +364,13 @@ void F_Chr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetString(&result, buf);
 }
 
-void F_AnsiChar(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t code = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_AnsiChar) {
+    const int32_t code = BuiltinArgs{args, argc}.Int();
     const char buf[2] = {static_cast<char>(code & 0xFF), 0};
     RValue_SetString(&result, buf);
 }
 
-void F_Ord(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* s = Text(args, 0, argc);
+QD_BUILTIN(F_Ord) {
+    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
     RValue_SetReal(&result, *s ? static_cast<double>(UTF8_DecodeChar(&s)) : 0.0);
 }

@@ -30,19 +30,19 @@ inline const RValue& ArgOrUnset(int argc, const RValue* args, int i) {
 }
 }  // namespace
 
-void F_IsReal(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_REAL); }
-void F_IsString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_STRING); }
-void F_IsArray(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_ARRAY); }
-void F_IsPtr(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_PTR); }
-void F_IsVec3(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC3); }
-void F_IsUndefined(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_UNDEFINED); }
-void F_IsInt32(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_INT32); }
-void F_IsVec4(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC4); }
-void F_IsMatrix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_VEC44); }
-void F_IsInt64(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_INT64); }
-void F_IsBool(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { KindTest(r, argc, args, VALUE_BOOL); }
+QD_BUILTIN(F_IsReal) { KindTest(result, argc, args, VALUE_REAL); }
+QD_BUILTIN(F_IsString) { KindTest(result, argc, args, VALUE_STRING); }
+QD_BUILTIN(F_IsArray) { KindTest(result, argc, args, VALUE_ARRAY); }
+QD_BUILTIN(F_IsPtr) { KindTest(result, argc, args, VALUE_PTR); }
+QD_BUILTIN(F_IsVec3) { KindTest(result, argc, args, VALUE_VEC3); }
+QD_BUILTIN(F_IsUndefined) { KindTest(result, argc, args, VALUE_UNDEFINED); }
+QD_BUILTIN(F_IsInt32) { KindTest(result, argc, args, VALUE_INT32); }
+QD_BUILTIN(F_IsVec4) { KindTest(result, argc, args, VALUE_VEC4); }
+QD_BUILTIN(F_IsMatrix) { KindTest(result, argc, args, VALUE_VEC44); }
+QD_BUILTIN(F_IsInt64) { KindTest(result, argc, args, VALUE_INT64); }
+QD_BUILTIN(F_IsBool) { KindTest(result, argc, args, VALUE_BOOL); }
 
-void F_TypeOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_TypeOf) {
     const RValue& v = ArgOrUnset(argc, args, 0);
     // Marks in the upper bits make a kind word that names no kind.
     const char* name = (v.kind & ~KIND_MASK) ? "unknown" : RValue_KindName(&v);
@@ -60,7 +60,7 @@ char* Value_ToNewText(const RValue* v) {
     return start;
 }
 
-void F_Real(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Real) {
     const RValue& v = ArgOrUnset(argc, args, 0);
     if ((v.kind & KIND_MASK) == VALUE_REAL) {
         result = v;
@@ -69,22 +69,22 @@ void F_Real(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(&result, RValue_ToReal(&v));
 }
 
-void F_Bool(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Bool) {
     RValue_SetBool(&result, RValue_ToBool(&ArgOrUnset(argc, args, 0)));
 }
 
-void F_Int64(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Int64) {
     RValue_SetInt64(&result, RValue_ToInt64(&ArgOrUnset(argc, args, 0)));
 }
 
-void F_Ptr(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Ptr) {
     const intptr_t p = RValue_ToPtr(&ArgOrUnset(argc, args, 0));
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_PTR;
     result.ptr = reinterpret_cast<void*>(p);
 }
 
-void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_String) {
     char* text = Value_ToNewText(&ArgOrUnset(argc, args, 0));
     RValue_SetString(&result, text);
     QD_FREE(text);
@@ -92,8 +92,8 @@ void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 
 // ---- arrays ----
 
-void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t n = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_ArrayCreate) {
+    const int32_t n = BuiltinArgs{args, argc}.Int();
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_ARRAY;
     result.pRefArray = RefArray_New(&result);
@@ -106,7 +106,7 @@ void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     for (int32_t i = n - 1; i >= 0; --i) Array_SetElement(&result, &args[1], i);
 }
 
-void F_ArrayLength1D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayLength1D) {
     double n = 0.0;
     if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) {
         const RefArray* a = args[0].pRefArray;
@@ -115,9 +115,9 @@ void F_ArrayLength1D(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, n);
 }
 
-void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayLength2D) {
     double n = 0.0;
-    const int32_t i = QDGetInt32(args, 1, argc);
+    const int32_t i = BuiltinArgs{args, argc}.At(1).Int();
     if (argc > 0 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) {
         const RefArray* a = args[0].pRefArray;
         if (i >= 0 && i < a->rowCount) n = a->rows[i].length;
@@ -125,31 +125,31 @@ void F_ArrayLength2D(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, n);
 }
 
-void F_ArrayHeight2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayHeight2D) {
     double n = 0.0;
     if (argc == 1 && (args[0].kind & KIND_MASK) == VALUE_ARRAY && args[0].pRefArray) n = args[0].pRefArray->rowCount;
     RValue_SetReal(&result, n);
 }
 
-void F_ArrayGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t index = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_ArrayGet) {
+    const int32_t index = BuiltinArgs{args, argc}.At(1).Int();
     if (argc < 1 || !HoldsArray(args[0])) {
         RValue_SetUndefined(&result);
         return;
     }
-    Array_RangeError().flag = 0;
+    Array_ClearRangeError();
     if (!Array_GetElement(&result, &args[0], index) || Array_RangeError().flag) {
         const ArrayRangeErrorRecord& e = Array_RangeError();
         Error_Fatal("array_get :: Index [%d,%d] out of range [%d,%d]", e.row, e.column, e.rowCount, e.rowLength);
     }
 }
 
-void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayGet2D) {
     if (argc != 3 || !HoldsArray(args[0])) return;
-    const int32_t i = QDGetInt32(args, 1, argc);
-    const int32_t j = QDGetInt32(args, 2, argc);
+    const int32_t i = BuiltinArgs{args, argc}.At(1).Int();
+    const int32_t j = BuiltinArgs{args, argc}.At(2).Int();
     Array_GetElement(&result, &args[0], Combine(i, j));
-    Array_RangeError().flag = 0;  // an element outside reads as 0 and is not reported here
+    Array_ClearRangeError();  // an element outside reads as 0 and is not reported here
 }
 
 namespace {
@@ -168,26 +168,26 @@ void ArrayStore(RValue& result, int argc, RValue* args, bool twoD, SetMode mode)
         return;
     }
     int32_t index;
-    if (twoD) index = Combine(QDGetInt32(args, 1, argc), QDGetInt32(args, 2, argc));
-    else index = QDGetInt32(args, 1, argc);
+    if (twoD) index = Combine(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
+    else index = BuiltinArgs{args, argc}.At(1).Int();
     const RValue& value = args[wanted - 1];
     if (mode == SetMode::Post) {
         Array_GetElement(&result, &args[0], index);
-        Array_RangeError().flag = 0;
+        Array_ClearRangeError();
     }
     Array_SetElement(&args[0], &value, index);
     if (mode == SetMode::Pre) result = value;
 }
 }  // namespace
 
-void F_ArraySet(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Plain); }
-void F_ArraySetPre(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Pre); }
-void F_ArraySetPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, false, SetMode::Post); }
-void F_ArraySet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Plain); }
-void F_ArraySet2DPre(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Pre); }
-void F_ArraySet2DPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { ArrayStore(r, argc, args, true, SetMode::Post); }
+QD_BUILTIN(F_ArraySet) { ArrayStore(result, argc, args, false, SetMode::Plain); }
+QD_BUILTIN(F_ArraySetPre) { ArrayStore(result, argc, args, false, SetMode::Pre); }
+QD_BUILTIN(F_ArraySetPost) { ArrayStore(result, argc, args, false, SetMode::Post); }
+QD_BUILTIN(F_ArraySet2D) { ArrayStore(result, argc, args, true, SetMode::Plain); }
+QD_BUILTIN(F_ArraySet2DPre) { ArrayStore(result, argc, args, true, SetMode::Pre); }
+QD_BUILTIN(F_ArraySet2DPost) { ArrayStore(result, argc, args, true, SetMode::Post); }
 
-void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayCopy) {
     if (argc != 5) {
         Error_Fatal("array_copy :: takes 5 arguments");
         return;
@@ -200,9 +200,9 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         Error_Fatal("array_copy :: argument 2 is not an array");
         return;
     }
-    const int32_t destIndex = QDGetInt32(args, 1, argc);
-    const int32_t srcIndex = QDGetInt32(args, 3, argc);
-    const int32_t length = QDGetInt32(args, 4, argc);
+    const int32_t destIndex = BuiltinArgs{args, argc}.At(1).Int();
+    const int32_t srcIndex = BuiltinArgs{args, argc}.At(3).Int();
+    const int32_t length = BuiltinArgs{args, argc}.At(4).Int();
     for (int32_t k = length - 1; k >= 0; --k) {
         const int64_t from = static_cast<int64_t>(srcIndex) + k;
         const int64_t to = static_cast<int64_t>(destIndex) + k;
@@ -215,7 +215,7 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 #include "lib/ds_compare.h"
 
-void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_ArrayEquals) {
     RValue_SetBool(&result, false);
     if (argc != 2) {
         Error_Fatal("array_equals :: takes 2 arguments");

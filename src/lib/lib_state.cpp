@@ -4,6 +4,7 @@
 #include "lib/ds_compare.h"
 #include "lib/ds_tables.h"
 #include "lib/fn_date.h"
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 
 namespace {
@@ -23,7 +24,6 @@ void Lib_ResetState() {
     ForgetSlots(DS_QueueTable());
     ForgetSlots(DS_GridTable());
     ForgetSlots(DS_PriorityTable());
-    DS_ChecksEnabled() = true;
-    DS_SetPrecision(1e-8);
-    Date_UseLocalTime = true;
+    State_MakeFresh(&g_DsTables);
+    Date_ResetState();
 }

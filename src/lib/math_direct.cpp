@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/builtin_handler.h"
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/game_random.h"
@@ -80,9 +81,9 @@ RValue& PickExtreme(RValue& result, int n, RValue** values) {
         return result;
     }
     int best = 0;
-    double bestNum = QDGetReal(values[0], 0, 1);
+    double bestNum = BuiltinArgs{values[0], 1}.Real();
     for (int i = 1; i < n; ++i) {
-        const double v = QDGetReal(values[i], 0, 1);
+        const double v = BuiltinArgs{values[i], 1}.Real();
         if (kMax ? (bestNum < v) : (bestNum > v)) {
             best = i;
             bestNum = v;

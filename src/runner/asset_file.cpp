@@ -1,4 +1,5 @@
 #include "runner/asset_file.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,34 +46,22 @@ bool AssetView::String(uint32_t offset, const char** out, uint32_t* length) cons
 
 // ---- state of the run -----------------------------------------------------------------------------
 namespace {
-struct SlotEntry {
-    uint32_t tag;
-    ChunkReader reader;
-};
-
-bool ReadGLOB(const ChunkContext& c);
-bool ReadTPAG(const ChunkContext& c);
-bool ReadTXTR(const ChunkContext& c) { return TXTR_Load(c.body, c.length, c.file, c.fileSize); }
-bool ReadCODE(const ChunkContext& c) { return PatchBytecode(c.body, c.length, c.file, c.fileSize); }
-bool ReadFUNC(const ChunkContext& c) { return FUNC_Load(c.body, c.length, c.file, c.fileSize); }
-bool ReadOPTN(const ChunkContext& c) { return GameOptions_Read(c, nullptr); }
 bool PassOver(const ChunkContext&) { return true; }
 
-// The chunk-tag table of pass 2. A null reader is a known tag whose owner has not put its reader in.
-const SlotEntry kBuiltinSlots[] = {
+// The shell's own readers in the chunk order; the other tags of the format are known and passed over.
+const ChunkReaderEntry kShellReaders[] = {
     {kTagGEN8, ApplyGeneralHeader}, {kTagGEN7, ApplyLegacyGeneralHeader}, {kTagGENL, ApplyLegacyGeneralHeader},
-    {kTagOPTN, ReadOPTN}, {kTagLANG, Language_Load},
+    {kTagOPTN, AssetFile_ReadOPTN}, {kTagLANG, Language_Load},
     {kTagEXTN, nullptr}, {kTagSOND, nullptr}, {kTagAGRP, nullptr}, {kTagAUDO, nullptr},
     {kTagSPRT, nullptr}, {kTagBGND, nullptr}, {kTagFONT, nullptr}, {kTagPATH, nullptr},
-    {kTagSCPT, nullptr}, {kTagGLOB, ReadGLOB}, {kTagSHDR, nullptr}, {kTagTMLN, nullptr},
-    {kTagOBJT, nullptr}, {kTagROOM, nullptr}, {kTagTPAG, ReadTPAG}, {kTagTXTR, ReadTXTR},
-    {kTagCODE, ReadCODE}, {kTagFUNC, ReadFUNC}, {kTagEMBI, nullptr},
+    {kTagSCPT, nullptr}, {kTagGLOB, AssetFile_ReadGLOB}, {kTagSHDR, nullptr}, {kTagTMLN, nullptr},
+    {kTagOBJT, nullptr}, {kTagROOM, nullptr}, {kTagTPAG, AssetFile_ReadTPAG}, {kTagTXTR, AssetFile_ReadTXTR},
+    {kTagCODE, AssetFile_ReadCODE}, {kTagFUNC, AssetFile_ReadFUNC}, {kTagEMBI, nullptr},
     {kTagSTRG, PassOver}, {kTagVARI, PassOver},
     {kTagDAFL, PassOver}, {kTagHELP, PassOver}, {kTagRASP, PassOver}, {kTagPSPS, PassOver}, {kTagSTAT, PassOver},
 };
-constexpr size_t kSlotCount = sizeof(kBuiltinSlots) / sizeof(kBuiltinSlots[0]);
 
-// What the reader keeps of the loaded file, and the reader slots of pass 2.
+// What the reader keeps of the loaded file.
 struct AssetFileState {
     uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -85,20 +74,12 @@ struct AssetFileState {
     bool pass1Failed = false;
     char lastFatal[512] = "";
     DebugInfo debug;
-    SlotEntry slots[kSlotCount] = {};
-    bool slotsReady = false;
 };
 AssetFileState g_Asset;
 
-void EnsureSlots() {
-    if (g_Asset.slotsReady) return;
-    for (size_t i = 0; i < kSlotCount; ++i) g_Asset.slots[i] = kBuiltinSlots[i];
-    g_Asset.slotsReady = true;
-}
-SlotEntry* FindSlot(uint32_t tag) {
-    EnsureSlots();
-    for (auto& s : g_Asset.slots)
-        if (s.tag == tag) return &s;
+const ChunkReaderEntry* FindReader(ChunkReaderTable readers, uint32_t tag) {
+    for (size_t i = 0; i < readers.count; ++i)
+        if (readers.entries[i].tag == tag) return &readers.entries[i];
     return nullptr;
 }
 
@@ -329,16 +310,15 @@ bool AssetFile_ContainerHolds(const uint8_t* data, size_t size) {
     return true;
 }
 
-// ---- reader slots ------------------------------------------------------------------------------------
-void ChunkReader_Set(uint32_t tag, ChunkReader reader) {
-    if (SlotEntry* s = FindSlot(tag)) s->reader = reader;
-}
-ChunkReader ChunkReader_Get(uint32_t tag) {
-    const SlotEntry* s = FindSlot(tag);
-    return s ? s->reader : nullptr;
-}
-bool ChunkReader_IsKnown(uint32_t tag) { return FindSlot(tag) != nullptr; }
-void ChunkReader_ResetAll() { g_Asset.slotsReady = false; }
+// ---- the readers ---------------------------------------------------------------------------------------
+ChunkReaderTable AssetFile_ShellReaders() { return {kShellReaders, sizeof kShellReaders / sizeof kShellReaders[0]}; }
+bool AssetFile_PassOver(const ChunkContext& c) { return PassOver(c); }
+bool AssetFile_ReadTXTR(const ChunkContext& c) { return TXTR_Load(c.body, c.length, c.file, c.fileSize); }
+bool AssetFile_ReadCODE(const ChunkContext& c) { return PatchBytecode(c.body, c.length, c.file, c.fileSize); }
+bool AssetFile_ReadFUNC(const ChunkContext& c) { return FUNC_Load(c.body, c.length, c.file, c.fileSize); }
+bool AssetFile_ReadOPTN(const ChunkContext& c) { return GameOptions_Read(c, nullptr); }
+bool AssetFile_ReadGLOB(const ChunkContext& c) { return ReadGLOB(c); }
+bool AssetFile_ReadTPAG(const ChunkContext& c) { return ReadTPAG(c); }
 
 // ---- pass 1 ---------------------------------------------------------------------------------------
 bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
@@ -353,10 +333,7 @@ bool ScanHeaderChunks(uint8_t* data, uint32_t size) {
         switch (c.tag) {
             case kTagGEN7: case kTagGEN8: case kTagGENL:
                 QuietConsole()->Output("Get Header Information\n");
-                if (!ScanGeneralHeader(c)) return false;
-                QuietConsole()->Output("InitTKLFunctions\n");
-                InitTKLFunctions();
-                return true;
+                return ScanGeneralHeader(c);
             case kTagCODE:
                 QuietConsole()->Output("Code_Load()\n");
                 return ReadCodeTable(c);
@@ -387,17 +364,17 @@ void AssetFile_BeginPass2() {
     g_Asset.pageItems = nullptr;
 }
 
-bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
+bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, ChunkReaderTable readers, bool* walked) {
     if (walked) *walked = false;
     if (!data || size == 0) return false;
     // A container that does not hold is a load failure, never a start without assets.
     if (g_Asset.pass1Failed || !AssetFile_ContainerHolds(data, size)) return false;
     if (walked) *walked = true;
     bool result = true;
-    ForEachChunk(data, size, [&result](const ChunkContext& c) {
+    ForEachChunk(data, size, [&result, readers](const ChunkContext& c) {
         const TagText name = TagToText(c.tag);
         QuietConsole()->Output("Process Chunk: %s   %d\n", name.text, int(c.length));
-        const SlotEntry* slot = FindSlot(c.tag);
+        const ChunkReaderEntry* slot = FindReader(readers, c.tag);
         if (!slot) {
             DebugConsole()->Output("unknown Chunk %s:%d\n", name.text, int(c.tag));
             result = false;
@@ -416,9 +393,9 @@ bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked) {
     return result;
 }
 
-bool ProcessDataChunks(uint8_t* data, uint32_t size) {
+bool ProcessDataChunks(uint8_t* data, uint32_t size, ChunkReaderTable readers) {
     AssetFile_BeginPass2();
-    return AssetFile_ReadPass2(data, size, nullptr);
+    return AssetFile_ReadPass2(data, size, readers, nullptr);
 }
 
 // ---- VARI -----------------------------------------------------------------------------------------
@@ -677,12 +654,7 @@ const DebugInfo& DebugInfo_Get() { return g_Asset.debug; }
 
 void AssetFile_ResetState() {
     GameData_Free();
-    SlotEntry slots[kSlotCount];
-    std::copy(std::begin(g_Asset.slots), std::end(g_Asset.slots), slots);
-    const bool slotsReady = g_Asset.slotsReady;
-    g_Asset = AssetFileState{};
-    std::copy(std::begin(slots), std::end(slots), g_Asset.slots);
-    g_Asset.slotsReady = slotsReady;
+    State_MakeFresh(&g_Asset);
 }
 
 void UnloadGameData() {

@@ -19,6 +19,16 @@ struct ChunkContext {
 
 // A chunk reader returns false when the body is malformed; the load then fails.
 using ChunkReader = bool (*)(const ChunkContext& chunk);
+// The readers of pass 2: every tag of the format with its reader, in the chunk order (a null reader: the
+// chunk is known and passed over). The engine's game load names each reader (engine/game_load.h).
+struct ChunkReaderEntry {
+    uint32_t tag;
+    ChunkReader reader;
+};
+struct ChunkReaderTable {
+    const ChunkReaderEntry* entries;
+    size_t count;
+};
 
 // Bounds-checked access to the loaded file. Every offset read from the file goes through here.
 class AssetView {
@@ -72,23 +82,28 @@ bool AssetFile_HasMagic(const uint8_t* data, size_t size);
 bool AssetFile_ContainerHolds(const uint8_t* data, size_t size);
 
 // ---- chunk passes ------------------------------------------------------------------------------
+// This layer's own readers, every other tag known with no reader (what its tests read with).
+ChunkReaderTable AssetFile_ShellReaders();
 // Pass 1 over GEN8/GEN7/GENL, CODE, STRG, VARI. False when the container does not hold or a body is
-// malformed (the failure is kept, and pass 2 then fails too).
+// malformed (the failure is kept, and pass 2 then fails too). The engine registers the built-ins after it,
+// for the header it read and before pass 2 binds the names.
 bool ScanHeaderChunks(uint8_t* data, uint32_t size);
-// Pass 2 with the dispatch table; false with no data, a broken container, an unknown tag, a malformed
-// body or a failure kept from pass 1. The game's load (engine) runs its two halves with its own set-up
-// between them: the options and language reset, then the walk over the chunks (`walked` says whether
-// the file held and the walk ran).
-bool ProcessDataChunks(uint8_t* data, uint32_t size);
+// Pass 2 with a reader table; false with no data, a broken container, a tag the table does not know, a
+// malformed body or a failure kept from pass 1. The game's load (engine) runs its two halves with its own
+// set-up between them: the options and language reset, then the walk over the chunks (`walked` says
+// whether the file held and the walk ran).
+bool ProcessDataChunks(uint8_t* data, uint32_t size, ChunkReaderTable readers = AssetFile_ShellReaders());
 void AssetFile_BeginPass2();
-bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, bool* walked);
+bool AssetFile_ReadPass2(uint8_t* data, uint32_t size, ChunkReaderTable readers, bool* walked);
 
-// Reader slots of pass 2. Every tag of the table is known; a slot without a reader passes its chunk
-// over. Subsystems put their reader here when they start.
-void ChunkReader_Set(uint32_t tag, ChunkReader reader);
-ChunkReader ChunkReader_Get(uint32_t tag);
-bool ChunkReader_IsKnown(uint32_t tag);
-void ChunkReader_ResetAll();  // back to the built-in readers (tests)
+// The readers of this layer's chunks, for the engine's table.
+bool AssetFile_ReadOPTN(const ChunkContext& c);
+bool AssetFile_ReadGLOB(const ChunkContext& c);
+bool AssetFile_ReadTPAG(const ChunkContext& c);
+bool AssetFile_ReadTXTR(const ChunkContext& c);
+bool AssetFile_ReadCODE(const ChunkContext& c);
+bool AssetFile_ReadFUNC(const ChunkContext& c);
+bool AssetFile_PassOver(const ChunkContext& c);  // a chunk read elsewhere (pass 1) or not at all
 
 // ---- values kept for the run ------------------------------------------------------------------
 struct CodeTables {
@@ -157,6 +172,5 @@ const DebugInfo& DebugInfo_Get();
 
 // Forgets every table of the run and frees the loaded file.
 void UnloadGameData();
-// The reader back to its start: no file, no tables. The chunk readers stay as the start-up put them
-// (ChunkReader_ResetAll puts back the built-in ones).
+// The reader back to its start: no file, no tables.
 void AssetFile_ResetState();

@@ -1,4 +1,5 @@
 #include "runner/command_line.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,9 @@
 
 CommandLineState g_CommandLine;
 
-void CommandLine_ResetState() { g_CommandLine = CommandLineState{}; }
+void CommandLine_ResetState() { State_MakeFresh(&g_CommandLine); }
+CommandLineState CommandLine_Copy() { return g_CommandLine; }
+void CommandLine_Restore(const CommandLineState& state) { g_CommandLine = state; }
 
 namespace {
 
@@ -74,15 +77,15 @@ void ResetSettings() {
     s.extTrace = false;
     s.recordFile.clear();
     s.playbackFile.clear();
-    Code_ExecutionEnabled() = true;
+    Code_SetExecutionEnabled(true);
     s.audio = true;
     s.inAWindow = false;
 }
 
 // The switches other subsystems read through core/runner_flags.h.
 void PublishFlags() {
-    Runner_Headless() = g_CommandLine.settings.headless;
-    Runner_NoErrors() = g_CommandLine.settings.noErrors;
+    Runner_SetHeadless(g_CommandLine.settings.headless);
+    Runner_SetNoErrors(g_CommandLine.settings.noErrors);
 }
 
 void ApplyOptions(TokenSource& src) {
@@ -99,11 +102,11 @@ void ApplyOptions(TokenSource& src) {
                 DebugOverlay_SetFlags(OVERLAY_FPS);
                 s.physicsAssertErrors = true;
             }
-        } else if (tok == "-trace") VM_ScriptTrace() = true;
-        else if (tok == "-vmtrace") VM_TraceObjects() = true;
+        } else if (tok == "-trace") VM_SetScriptTrace(true);
+        else if (tok == "-vmtrace") VM_SetTraceObjects(true);
         else if (tok == "-ext") s.extTrace = true;
         else if (tok == "-noerrors") s.noErrors = true;
-        else if (tok == "-oldexec") Code_ExecutionEnabled() = false;
+        else if (tok == "-oldexec") Code_SetExecutionEnabled(false);
         else if (tok == "-noaudio") s.audio = false;
         else if (tok == "-inawindow") s.inAWindow = true;
         else if (tok == "-game") g_CommandLine.gameFilePath = arg();
@@ -206,14 +209,14 @@ bool BuildRelaunchCommandLine(std::vector<std::string>* next) {
             printf("-game \"%s\" -exit \"%s\"\n", g_CommandLine.relaunch.playerTarget.c_str(),
                    g_CommandLine.relaunch.playerReturnGame.c_str());
         }
-        Runner_LaunchedByPlayer() = true;
+        Runner_SetLaunchedByPlayer(true);
         g_CommandLine.savePrePend = g_CommandLine.relaunch.launchedSaveFolder;
         g_CommandLine.relaunch = RelaunchRequest{};
         return true;
     }
     if (g_CommandLine.settings.hasExitGame) {
         *next = {"-game", g_CommandLine.settings.exitGame};
-        Runner_LaunchedByPlayer() = false;
+        Runner_SetLaunchedByPlayer(false);
         g_CommandLine.relaunch.launchedSaveFolder.clear();
         g_CommandLine.settings.exitGame.clear();
         g_CommandLine.settings.hasExitGame = false;

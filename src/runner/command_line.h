@@ -66,6 +66,9 @@ inline const StartupSettings& Runner_StartupSettings() { return g_CommandLine.se
 // The state itself, for this layer's start-up and for tests that set a command line up.
 inline CommandLineState& CommandLine_State() { return g_CommandLine; }
 void CommandLine_ResetState();
+// The whole state as it is, and that state put back: what a relaunch keeps across the program's reset.
+CommandLineState CommandLine_Copy();
+void CommandLine_Restore(const CommandLineState& state);
 
 // Every token of the current command line, options included (read by parameter_count/_string).
 int ParameterList_Count();

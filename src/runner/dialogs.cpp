@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
+#include "core/timing.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "platform/dialogs/zenity.h"
 #include "runner/async_queue.h"
@@ -249,7 +250,7 @@ void InputQuery_ShowNext() {
     g_dialogs.query.requestId = req->id;
     g_dialogs.query.caption = req->caption;
     g_dialogs.query.prompt = req->prompt;
-    if (req->kind == 1) Win32_ProcessMessages();
+    if (req->kind == 1) Timing_Pump();
     DialogText d;
     d.kind = KindOf(req->kind);
     d.caption = req->caption;

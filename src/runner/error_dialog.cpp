@@ -6,7 +6,11 @@
 #include "runner/message_pump.h"
 #include <cstdio>
 
+namespace {
 ErrorForm g_ErrorForm;
+}  // namespace
+
+const ErrorForm& ErrorForm_Current() { return g_ErrorForm; }
 
 void ErrorForm_ResetState() { g_ErrorForm = ErrorForm(); }
 
@@ -40,7 +44,7 @@ std::string ErrorDialog_FormatText(const char* text) {
 int ErrorForm_ShowDialog() {
     for (int i = 0; i < 2; ++i) {
         Timing_SleepFor(kSettleWaitUs);
-        Win32_ProcessMessages();
+        Timing_Pump();
     }
 
     const int defaultAnswer = g_ErrorForm.canContinue ? 0 : 1;

@@ -18,9 +18,10 @@ struct ErrorForm {
     const char* text = nullptr;  // owned by the caller; null after Clear
     bool canContinue = false;
 };
-extern ErrorForm g_ErrorForm;
+// The dialog's data as it stands (what ErrorDialog_Show put there, or what Clear left).
+const ErrorForm& ErrorForm_Current();
 void ErrorForm_ResetState();
-// Runs the dialog on g_ErrorForm: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
+// Runs the dialog on the current form: 1 Abort, 0 Ignore. Copy and Clear keep it open. Without a display
 // (or when the box cannot open) it takes the default answer: Ignore when allowed, else Abort.
 // Before the box the window's messages are pumped twice, 100 ms apart.
 int ErrorForm_ShowDialog();

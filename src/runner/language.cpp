@@ -1,4 +1,5 @@
 #include "runner/language.h"
+#include "core/fresh_state.h"
 
 #include "core/memory_manager.h"
 #include "runner/asset_file.h"
@@ -6,14 +7,18 @@
 
 using namespace asset;
 
+namespace {
 LanguageTables g_Languages;
+}  // namespace
+
+const LanguageTables& Language_Tables() { return g_Languages; }
 
 void Language_Free() {
     QD_FREE(g_Languages.entryNames);
     QD_FREE(g_Languages.languageNames);
     QD_FREE(g_Languages.regions);
     QD_FREE(g_Languages.texts);
-    g_Languages = LanguageTables{};
+    State_MakeFresh(&g_Languages);
 }
 
 bool Language_Load(const ChunkContext& c) {

@@ -13,7 +13,8 @@ struct LanguageTables {
     const char** regions = nullptr;        // languageCount
     const char** texts = nullptr;          // languageCount x entryCount
 };
-extern LanguageTables g_Languages;
+// The loaded tables (empty before a load and after Language_Free).
+const LanguageTables& Language_Tables();
 
 bool Language_Load(const ChunkContext& chunk);
 const char* Language_Text(int language, int entry);

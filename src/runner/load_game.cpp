@@ -1,4 +1,5 @@
 #include "runner/load_game.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,11 +89,10 @@ void EndRunWithoutGame() {
     g_Load.exitCode = 1;
 }
 
-bool ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 void FreeGlobalObject() {
     if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
 }
 }  // namespace
 
@@ -100,12 +100,12 @@ void FreeGlobalObject() {
 // their CCode records from them).
 void LoadGame_RegisterCodeEntries() {
     const CodeTables& t = AssetFile_Tables();
-    Variable_BytecodeVersion() = Runner_GeneralHeader().bytecodeVersion;
+    Variable_SetBytecodeVersion(Runner_GeneralHeader().bytecodeVersion);
     // Every call's locals object gets the game's local count. Older files record none: their locals
     // are numbered with every other variable name, so the locals object covers all those numbers.
-    VM_LocalVariableCount() = Runner_NewBytecode() ? t.localCount : Variable_LegacyNameCount();
+    VM_SetLocalVariableCount(Runner_NewBytecode() ? t.localCount : Variable_LegacyNameCount());
     if (!t.codePresent || !GameData_Data()) {
-        Code_Chunk() = nullptr;
+        Code_SetChunk(nullptr);
         return;
     }
     g_Load.codeInfo = CodeChunkInfo{};
@@ -114,13 +114,13 @@ void LoadGame_RegisterCodeEntries() {
     g_Load.codeInfo.entryOffsets = t.codeOffsets;
     g_Load.codeInfo.entryCount = int32_t(t.codeCount);
     g_Load.codeInfo.bytecodeVersion = Runner_GeneralHeader().bytecodeVersion;
-    Code_Chunk() = &g_Load.codeInfo;
+    Code_SetChunk(&g_Load.codeInfo);
 }
 
 void LoadGame_NewGlobalObject() {
     FreeGlobalObject();
     const int32_t slots = std::max(Variable_GlobalCount(), Variable_InstanceCount());
-    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(uint32_t(std::max(slots, 0)), VALUE_UNSET, true));
     Variable_GlobalObject()->generation = 3;
 }
 
@@ -153,7 +153,7 @@ void Runner_MessageBox(const char* text) {
         MainConsole()->Output("%s\n", text);
 }
 
-void LoadGame_InstallReaders() { ChunkReader_Set(asset::kTagSCPT, ReadSCPT); }
+bool LoadGame_ReadSCPT(const ChunkContext& c) { return Script_Load(c.body, c.length, c.file, c.fileSize); }
 
 bool RunnerLoadGame() {
     QuietConsole()->Output("RunnerLoadGame: %s\n", Runner_GameFilePath().c_str());
@@ -260,7 +260,7 @@ void LoadGame_FreeRun() {
         g_Load.optionsIni = nullptr;
     }
     g_Load.workingFolder.clear();
-    Code_Chunk() = nullptr;
+    Code_SetChunk(nullptr);
     g_Load.codeInfo = CodeChunkInfo{};
     FreeGlobalObject();
 }
@@ -268,7 +268,7 @@ void LoadGame_FreeRun() {
 void LoadGame_ResetState() {
     LoadGame_FreeRun();
     delete g_Load.optionsIni;
-    g_Load = LoadGameState{};
+    State_MakeFresh(&g_Load);
 }
 
 void LoadGame_ResetProcess() {

@@ -12,7 +12,8 @@ class QDObjectBase;
 // What loading calls in the compiled game, which sits above everything the loader can reach.
 #define QD_LOAD_GAME_HOOKS(X)                                                                                \
     X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */ \
-    X(required, void, compiledStartCallback, (QDObjectBase * global))
+    X(required, void, compiledStartCallback, (QDObjectBase * global))                                     \
+    X(required, void, compiledReset, ()) /* the compiled game's own state back to its start */
 struct LoadGameHooks {
     QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };
@@ -21,8 +22,9 @@ LoadGameHooks& LoadGame_Hooks();
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);
 
-// Puts the SCPT reader in its slot of pass 2.
-void LoadGame_InstallReaders();
+// The reader of SCPT (the scripts, bound to their code entries) for pass 2.
+struct ChunkContext;
+bool LoadGame_ReadSCPT(const ChunkContext& c);
 
 // Finds and reads the game file, options.ini and the debug file. False when there is no game to
 // run; the run then ends (see LoadGame_ExitRequested).

@@ -12,47 +12,43 @@ namespace {
 struct MessagePumpState {
     int running = 0;
     bool quitRequested = false;
-    bool launchedByPlayer = false;
     std::thread::id mainThread = std::this_thread::get_id();
     int64_t lastDrainNanos = 0;  // monotonic clock at the last drain on the main thread
 };
 MessagePumpState g_pump;
-MessagePumpHooks g_hooks;
-QD_HOOKS_TABLE(g_hooks);
 }  // namespace
 
-MessagePumpHooks& MessagePump_Hooks() { return g_hooks; }
 void MessagePump_ResetState() { g_pump = MessagePumpState(); }
 
 int Run_GetRunningState() { return g_pump.running; }
 void Run_SetRunningState(int running) { g_pump.running = running; }
 bool Run_GetQuitRequested() { return g_pump.quitRequested; }
 void Run_SetQuitRequested(bool q) { g_pump.quitRequested = q; }
-bool Run_LaunchedByPlayer() { return g_pump.launchedByPlayer; }
-void Run_SetLaunchedByPlayer(bool on) { g_pump.launchedByPlayer = on; }
 
 void MessagePump_SetMainThread() { g_pump.mainThread = std::this_thread::get_id(); }
 bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_pump.mainThread; }
 
 int64_t MessagePump_LastDrainNanos() { return g_pump.lastDrainNanos; }
 
-void Win32_ProcessMessages() {
-    if (!MessagePump_IsMainThread()) return;
+bool MessagePump_BeginDrain() {
+    if (!MessagePump_IsMainThread()) return false;
     g_pump.lastDrainNanos = OS_MonotonicNanos();
     // Ctrl-C or SIGTERM: the run ends as on WM_QUIT.
     if (OS_TerminationSignal()) {
         Run_SetRunningState(0);
         Run_SetQuitRequested(true);
-        return;
+        return false;
     }
     InputQuery_Poll();  // an open get_string_async dialog may have been answered
-    WindowMessage m;
-    while (PlatformWindow_PeekMessage(&m)) {
-        if (m.message == WM_QUIT) {
-            Run_SetRunningState(0);
-            Run_SetQuitRequested(true);
-            return;
-        }
-        if (g_hooks.windowProc) g_hooks.windowProc(m.message, m.wparam, m.lparam);
+    return true;
+}
+
+bool MessagePump_Next(WindowMessage* m) {
+    if (!PlatformWindow_PeekMessage(m)) return false;
+    if (m->message == WM_QUIT) {
+        Run_SetRunningState(0);
+        Run_SetQuitRequested(true);
+        return false;
     }
+    return true;
 }

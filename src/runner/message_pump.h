@@ -2,36 +2,31 @@
 #pragma once
 #include <cstdint>
 
-#include "core/hook_slots.h"
+#include "platform/window/platform_window.h"
 
-struct WindowMessage;
 
-// The window procedure the pump hands every message it drains. It turns messages into calls of the input
-// state and the display above this layer, while the pump is called from this layer and below it too (the
-// dialogs, the error dialog, and through their hooks the interpreter and the frame loop's sleep).
-#define QD_MESSAGE_PUMP_HOOKS(X) \
-    X(required, int64_t, windowProc, (uint32_t message, uint64_t wparam, int64_t lparam))
-struct MessagePumpHooks {
-    QD_HOOK_SLOTS(MessagePumpHooks, QD_MESSAGE_PUMP_HOOKS)
-};
-MessagePumpHooks& MessagePump_Hooks();
-
-// The running state, quit request and player-launch flag: the pump keeps them, the process entry and
-// the frame loop read and change them through these functions.
+// The running state and quit request: the pump keeps them, the process entry and the frame loop read and
+// change them through these functions. (Whether another game launched this one is Runner_LaunchedByPlayer
+// of core/runner_flags.h.)
 int Run_GetRunningState();
 void Run_SetRunningState(int running);
 bool Run_GetQuitRequested();
 void Run_SetQuitRequested(bool q);
-bool Run_LaunchedByPlayer();
-void Run_SetLaunchedByPlayer(bool on);
 
 // Back to the state of a new process: not running, no quit asked, the calling thread the main thread.
 void MessagePump_ResetState();
 
-// The thread that called this last is the main thread; the pump does nothing on any other.
+// The thread that called this last is the main thread (the one that runs the game); the pump does nothing
+// on any other.
 void MessagePump_SetMainThread();
 bool MessagePump_IsMainThread();
 
-void Win32_ProcessMessages();
+// Draining the main thread's window messages, in two steps so that the caller hands each message to the
+// window procedure itself (Win32_ProcessMessages, input/window_proc.h, is the whole drain):
+// MessagePump_BeginDrain is false on any other thread and when Ctrl-C or SIGTERM ended the run (as WM_QUIT
+// does); MessagePump_Next gives the next message, false when none is left or WM_QUIT ended the run.
+// Code below the window procedure drains through the host's pump (Timing_Pump, core/timing.h).
+bool MessagePump_BeginDrain();
+bool MessagePump_Next(WindowMessage* message);
 // The monotonic clock (OS_MonotonicNanos) when the main thread last drained its messages; 0 before that.
 int64_t MessagePump_LastDrainNanos();

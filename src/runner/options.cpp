@@ -130,7 +130,7 @@ void ResetGameOptions() {
     // Error dialogs are on by default; a -noerrors of the command line still wins (Runner_NoErrors() is
     // left as the command line set it).
     o.errorDialogs = true;
-    Runner_ErrorsAlwaysFatal() = false;
+    Runner_SetErrorsAlwaysFatal(false);
     g_Options.sleepMarginFromGame = false;
     o.versionMajor = o.versionMinor = 0;
 }
@@ -176,7 +176,7 @@ bool GameOptions_Read(const ChunkContext& c, bool* result) {
         if (!ReadConstants(v, c, optn::kOldConstantCount, optn::kOldConstants)) return false;
     }
     if (Runner_StartupSettings().inAWindow) o.SetBit(optn::kBitFullScreen, false);
-    Runner_ErrorsAlwaysFatal() = o.Bit(optn::kBitErrorsFatal);
+    Runner_SetErrorsAlwaysFatal(o.Bit(optn::kBitErrorsFatal));
     return true;
 }
 
@@ -241,7 +241,7 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
         DebugOverlay_SetFlags(OVERLAY_FPS);
         CommandLine_State().settings.physicsAssertErrors = true;
     }
-    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_ScriptTrace() = true;
+    if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_SetScriptTrace(true);
 }
 
 char* OptionsIni_PathFor(const char* gamePath) {

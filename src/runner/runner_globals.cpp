@@ -21,8 +21,7 @@ const char* const kNames[GLOBAL_COUNT] = {
 
 void ExitObjectTable() {
     QDObjectBase_DeleteFreeList();
-    QD_FREE(Object_Table().items);
-    Object_Table() = {nullptr, 0, 0, 0};
+    QDObjectTable::Release();
 }
 // Consoles become the bare silent interface: nothing prints through them after this point.
 void ExitConsoles() { Console_ResetAtExit(); }

@@ -1,5 +1,6 @@
 #include "runner/runner_state.h"
 
+#include "core/fresh_state.h"
 #include "runner/asset_file.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
@@ -18,7 +19,6 @@
 
 void Runner_ResetState() {
     Run_FreeState();
-    g_RunState = RunState{};
     Run_SetCurrentRoom(nullptr);
     LoadGame_ResetState();
     LoadGame_ResetProcess();

@@ -1,7 +1,7 @@
 // The runner shell's state as a whole: one reset for every unit of it.
 #pragma once
 
-// Every shell unit back to its state at process start: the run values and captions, the loaded asset
+// Every shell unit back to its state at process start: the running room, the loaded asset
 // file and what the load kept of it (constants, languages, options, the general header, the loader's
 // run files and first game file), the command line's settings and parameters, the dialogs' requests,
 // the debug overlay's figures, the message pump's flags and the exit pass. The installed wiring (hook

@@ -18,74 +18,23 @@
 #include "runner/message_pump.h"
 #include "runner/window.h"
 
-RunState g_RunState;
-
 namespace {
 
-// The registries of the shell: the built-in families' slots and the running room.
+// The registry of the shell: the running room.
 struct ShellState {
-    void (*families[TKL_FAMILY_COUNT])() = {};
     void* currentRoom = nullptr;
 };
 ShellState g_shell;
 }  // namespace
 
-void TKLFamily_Set(TKLFamily family, void (*fn)()) {
-    if (family >= 0 && family < TKL_FAMILY_COUNT) g_shell.families[family] = fn;
-}
-void (*TKLFamily_Get(TKLFamily family))() {
-    return family >= 0 && family < TKL_FAMILY_COUNT ? g_shell.families[family] : nullptr;
-}
-void TKLFamily_ResetAll() {
-    for (auto& f : g_shell.families) f = nullptr;
-}
-
-void InitTKLFunctions() {
-    struct Label {
-        const char* text;
-        TKLFamily first, last;
-    };
-    static const Label kLabels[] = {
-        {"HighScore..", TKL_HIGHSCORE, TKL_HIGHSCORE}, {"Game..", TKL_GAME, TKL_GAME},
-        {"Math..", TKL_MATH, TKL_MATH},                {"Graphic..", TKL_GRAPHIC, TKL_GRAPHIC},
-        {"Action..", TKL_ACTION, TKL_ACTION},          {"File..", TKL_FILE, TKL_FILE},
-        {"Resource..", TKL_RESOURCE, TKL_RESOURCE},    {"Interaction..", TKL_INTERACTION, TKL_INTERACTION},
-        {"3D..", TKL_3D, TKL_3D},                      {"Particle..", TKL_PARTICLE, TKL_PARTICLE},
-        {"Misc..", TKL_MISC, TKL_MISC},                {"DS..", TKL_DS, TKL_DS},
-        {"Sound..", TKL_SOUND, TKL_SOUND},             {"Physics..", TKL_PHYSICS, TKL_PHYSICS},
-        {"Gamepad..", TKL_GAMEPAD, TKL_GAMEPAD},       {"Buffers..", TKL_BUFFERS, TKL_VERTEX},
-        {"Networking..", TKL_NETWORKING, TKL_NETWORKING}, {"Shaders..", TKL_SHADERS, TKL_PUSH},
-        {"Quendar..", TKL_QUENDAR, TKL_LAYERS},
-    };
-    for (const Label& l : kLabels) {
-        QuietConsole()->Output("%s", l.text);
-        for (int f = l.first; f <= l.last; ++f)
-            // Steam mode leaves out the Steam family's own table; the DLL-call built-ins are the
-            // misc family's business (it reads the same flag).
-            if (g_shell.families[f]) g_shell.families[f]();
-    }
-    QuietConsole()->Output("Fini\n");
-}
-
 void Run_InitState() {
     Run_SetRunningState(0);
     Run_SetQuitRequested(false);
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s = RunState{};
-    s.captionHealth = String_Duplicate("Health: ");
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
     GeneralHeader_State().header.gameId = 0;
 }
 
 void Run_FreeState() {
-    RunState& s = g_RunState;
-    QD_FREE(s.captionHealth);
-    QD_FREE(s.captionScore);
-    QD_FREE(s.captionLives);
-    s.captionHealth = s.captionScore = s.captionLives = nullptr;
     Runner_SetGameFilePath("");
     LoadGame_FreeRun();
     GeneralHeader_State().header.gameId = 0;
@@ -97,6 +46,3 @@ void Matrix_BuildIdentity(float m[16]) {
 
 void Run_SetCurrentRoom(void* room) { g_shell.currentRoom = room; }
 void* Run_GetCurrentRoom() { return g_shell.currentRoom; }
-// One marker with the message pump's: the thread the pump works on.
-bool Runner_IsMainThread() { return MessagePump_IsMainThread(); }
-void Runner_MarkMainThread() { MessagePump_SetMainThread(); }

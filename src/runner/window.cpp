@@ -129,3 +129,12 @@ void Window_SetCursorSlot(int slot) {
     g_MainWindow.currentCursor = SystemCursor(slot);
     Window_ApplyCursor();
 }
+
+bool Window_TakeUserSize(int32_t* w, int32_t* h) {
+    MainWindowState& s = g_MainWindow;
+    if (!s.sizeChanged) return false;
+    s.sizeChanged = 0;
+    *w = s.pendingWidth;
+    *h = s.pendingHeight;
+    return true;
+}

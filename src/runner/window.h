@@ -25,7 +25,6 @@ struct MainWindowState {
     uint8_t skipFirstSize = 1;  // once per process
     uint8_t sizeChanged = 0;
     int32_t pendingWidth = -1, pendingHeight = -1;
-    int32_t displayResetCountdown = 0;
     uint32_t windowedStyle = 0;
     uint32_t fullScreenStyle = 0;
     uint32_t creationStyle = 0;
@@ -41,6 +40,9 @@ struct MainWindowState {
 extern MainWindowState g_MainWindow;
 // The window's state as other libraries read and change it.
 inline MainWindowState& Runner_MainWindow() { return g_MainWindow; }
+// A size the user gave the window since the last call (the mark is cleared); false, with *w and *h
+// unchanged, when none.
+bool Window_TakeUserSize(int32_t* w, int32_t* h);
 
 void Window_SetConfig(const WindowConfig& config);
 const WindowConfig& Window_GetConfig();

@@ -41,6 +41,8 @@ struct GlobalVariableState {
     int32_t globalStart = 0;  // the first id after the instance variables
 };
 extern GlobalVariableState g_GlobalVariableState;
+// The values above back to their start (font_texture_page_size 1024, no event running).
+void Variable_ResetGlobalState();
 // event_data while a gesture event runs (-1 after it).
 inline void Variable_SetEventData(int32_t map) { g_GlobalVariableState.eventData = map; }
 

@@ -8,7 +8,10 @@
 #include <ctime>
 #include <string>
 
+#include "core/builtin_handler.h"
 #include "core/code.h"
+
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -28,6 +31,7 @@
 #include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "world/run_values.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/step.h"
@@ -38,6 +42,7 @@
 #include "lib/fn_date.h"
 
 GlobalVariableState g_GlobalVariableState;
+void Variable_ResetGlobalState() { State_MakeFresh(&g_GlobalVariableState); }
 
 namespace {
 bool SetReal(RValue* out, double d) {
@@ -104,17 +109,17 @@ bool GetRoom(CInstance*, int32_t, RValue* out) { return SetReal(out, Step_State(
 // Meant for numbers: another kind gives its number (a string is parsed, never read as a double's bits).
 bool SetRoom(CInstance*, int32_t, RValue* v) {
     Command_RoomGoto(Variable_RoundToInt(Variable_Number(v)));
-    Run_State().transitionKind = 0;
+    Run_SetTransitionKind(0);
     return true;
 }
 bool GetRoomFirst(CInstance*, int32_t, RValue* out) { return SetReal(out, Room_First()); }
 bool GetRoomLast(CInstance*, int32_t, RValue* out) { return SetReal(out, Room_Last()); }
-bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().transitionKind); }
+bool GetTransitionKind(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_TransitionKind()); }
 bool SetTransitionKind(CInstance*, int32_t, RValue* v) {
-    Run_State().transitionKind = Variable_RoundToInt(Variable_Number(v));
+    Run_SetTransitionKind(Variable_RoundToInt(Variable_Number(v)));
     DebugConsole()->Output(
         "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-    Run_State().transitionKind = 0;
+    Run_SetTransitionKind(0);
     return true;
 }
 bool SetIgnore(CInstance*, int32_t, RValue*) { return true; }
@@ -234,53 +239,51 @@ bool GetBackgroundSize(CInstance*, int32_t i, RValue* out) {
     }
     return SetReal(out, Height ? h : w);
 }
-bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().viewCurrent); }
+bool GetViewCurrent(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_ViewCurrent()); }
 
 // ---- score, lives, health, captions ----
-bool GetScore(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().score); }
+bool GetScore(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Score()); }
 bool SetScore(CInstance*, int32_t, RValue* v) {
-    Run_State().score = Variable_RoundToInt(Variable_Number(v));
+    Run_SetScore(Variable_RoundToInt(Variable_Number(v)));
     return true;
 }
-bool GetLives(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().lives); }
+bool GetLives(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Lives()); }
 bool SetLives(CInstance*, int32_t, RValue* v) {
-    const double old = Run_State().lives;
-    Run_State().lives = Variable_RoundToInt(Variable_Number(v));
-    if (old > 0 && Run_State().lives < 1) Event_PerformAll(7, 6);
+    const double old = Run_Lives();
+    Run_SetLives(Variable_RoundToInt(Variable_Number(v)));
+    if (old > 0 && Run_Lives() < 1) Event_PerformAll(7, 6);
     return true;
 }
-bool GetHealth(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().health); }
+bool GetHealth(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Health()); }
 bool SetHealth(CInstance*, int32_t, RValue* v) {
-    const double old = Run_State().health;
-    Run_State().health = Variable_Number(v);
-    if (old > 0 && Run_State().health <= 0) Event_PerformAll(7, 9);
+    const double old = Run_Health();
+    Run_SetHealth(Variable_Number(v));
+    if (old > 0 && Run_Health() <= 0) Event_PerformAll(7, 9);
     return true;
 }
-template <bool RunState::*F>
-bool GetShow(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().*F ? 1 : 0); }
-template <bool RunState::*F>
+template <RunPanel P>
+bool GetShow(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Shown(P) ? 1 : 0); }
+template <RunPanel P>
 bool SetShow(CInstance*, int32_t, RValue* v) {
-    Run_State().*F = Variable_RoundedFlag(Variable_Number(v));
-    if (F == &RunState::showScore) Run_State().showScoreSetByScript = true;
+    Run_SetShown(P, Variable_RoundedFlag(Variable_Number(v)));
+    if (P == RunPanel::Score) Run_SetShowScoreSetByScript(true);
     return true;
 }
 // Captions: unset captions read as empty text; a value that is not a string leaves the caption as it is.
-template <char* RunState::*F>
+template <RunPanel P>
 bool GetCaption(CInstance*, int32_t, RValue* out) {
-    RValue_SetString(out, Run_State().*F ? Run_State().*F : "");
+    RValue_SetString(out, Run_Caption(P) ? Run_Caption(P) : "");
     return true;
 }
-template <char* RunState::*F>
+template <RunPanel P>
 bool SetCaption(CInstance*, int32_t, RValue* v) {
     if (v->Kind() != VALUE_STRING) return true;
-    char* old = Run_State().*F;
-    Run_State().*F = String_Duplicate(RValue_GetText(v));
-    MemoryManager_Free(old);
+    Run_SetCaption(P, RValue_GetText(v));
     return true;
 }
-bool GetCursorSprite(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_State().cursorSprite); }
+bool GetCursorSprite(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_CursorSprite()); }
 bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
-    Run_State().cursorSprite = Variable_RoundToInt(Variable_Number(v));
+    Run_SetCursorSprite(Variable_RoundToInt(Variable_Number(v)));
     return true;
 }
 
@@ -310,14 +313,14 @@ bool GetDate(CInstance*, int32_t, RValue* out) {
 }
 
 // ---- events and errors ----
-bool GetEventType(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().eventType); }
-bool GetEventNumber(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().eventSubtype); }
-bool GetEventObject(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Context().objectIndex); }
+bool GetEventType(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_EventContext().eventType); }
+bool GetEventNumber(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_EventContext().eventSubtype); }
+bool GetEventObject(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_EventContext().objectIndex); }
 bool GetEventAction(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.eventAction); }
 bool GetErrorOccurred(CInstance*, int32_t, RValue* out) { return SetReal(out, Error_Occurred() ? 1 : 0); }
 // Meant for numbers: another kind gives its number.
 bool SetErrorOccurred(CInstance*, int32_t, RValue* v) {
-    Error_Occurred() = Variable_Number(v) >= 0.5;
+    Error_SetOccurred(Variable_Number(v) >= 0.5);
     return true;
 }
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
@@ -368,7 +371,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
 bool GetAppSurface(CInstance*, int32_t, RValue* out) { return SetReal(out, GR_AppSurface().id); }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) { return SetReal(out, g_GlobalVariableState.fontTexturePageSize); }
 bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
-    g_GlobalVariableState.fontTexturePageSize = QDGetInt32(v, 0, 1);
+    g_GlobalVariableState.fontTexturePageSize = BuiltinArgs{v, 1}.Int();
     return true;
 }
 
@@ -508,12 +511,12 @@ void Variable_BuiltIn_RegisterGlobal() {
     add("keyboard_lastchar", ReadsEmptyText, WritesNothing);
     add("keyboard_string", ReadsEmptyText, WritesNothing);
     add("cursor_sprite", GetCursorSprite, SetCursorSprite);
-    add("show_score", GetShow<&RunState::showScore>, SetShow<&RunState::showScore>);
-    add("show_lives", GetShow<&RunState::showLives>, SetShow<&RunState::showLives>);
-    add("show_health", GetShow<&RunState::showHealth>, SetShow<&RunState::showHealth>);
-    add("caption_score", GetCaption<&RunState::captionScore>, SetCaption<&RunState::captionScore>);
-    add("caption_lives", GetCaption<&RunState::captionLives>, SetCaption<&RunState::captionLives>);
-    add("caption_health", GetCaption<&RunState::captionHealth>, SetCaption<&RunState::captionHealth>);
+    add("show_score", GetShow<RunPanel::Score>, SetShow<RunPanel::Score>);
+    add("show_lives", GetShow<RunPanel::Lives>, SetShow<RunPanel::Lives>);
+    add("show_health", GetShow<RunPanel::Health>, SetShow<RunPanel::Health>);
+    add("caption_score", GetCaption<RunPanel::Score>, SetCaption<RunPanel::Score>);
+    add("caption_lives", GetCaption<RunPanel::Lives>, SetCaption<RunPanel::Lives>);
+    add("caption_health", GetCaption<RunPanel::Health>, SetCaption<RunPanel::Health>);
     add("fps", GetFps, nullptr);
     add("fps_real", ReadsZero, nullptr);
     add("current_time", GetCurrentTime, nullptr);

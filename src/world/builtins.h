@@ -21,52 +21,48 @@ bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y,
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool perf);
 
 // ---- handlers ----
-void F_InstanceCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceCreateDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceCreateLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceChange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceNearest(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceFurthest(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceIdGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceDeactivateAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceDeactivateObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceDeactivateRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceDeactivateRegionSpecial(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceActivateAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceActivateObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_InstanceActivateRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_InstanceCreate);
+QD_BUILTIN(F_InstanceCreateDepth);
+QD_BUILTIN(F_InstanceCreateLayer);
+QD_BUILTIN(F_InstanceCopy);
+QD_BUILTIN(F_InstanceChange);
+QD_BUILTIN(F_InstanceDestroy);
+QD_BUILTIN(F_InstanceExists);
+QD_BUILTIN(F_InstanceNumber);
+QD_BUILTIN(F_InstanceFind);
+QD_BUILTIN(F_InstanceNearest);
+QD_BUILTIN(F_InstanceFurthest);
+QD_BUILTIN(F_InstanceIdGet);
+QD_BUILTIN(F_InstanceSprite);
+QD_BUILTIN(F_InstanceDeactivateAll);
+QD_BUILTIN(F_InstanceDeactivateObject);
+QD_BUILTIN(F_InstanceDeactivateRegion);
+QD_BUILTIN(F_InstanceDeactivateRegionSpecial);
+QD_BUILTIN(F_InstanceActivateAll);
+QD_BUILTIN(F_InstanceActivateObject);
+QD_BUILTIN(F_InstanceActivateRegion);
 
 // room_instance_add (room, x, y, object): a definition the room makes at its next start; its instance
 // id, -1 when the room is missing.
-void F_RoomInstanceAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomGoto(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomGotoPrevious(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomGotoNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomPrevious(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_RoomRestart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameRestart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameLoad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameLoadBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_TransitionDefine(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_TransitionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_Sleep(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_RoomInstanceAdd);
+QD_BUILTIN(F_RoomGoto);
+QD_BUILTIN(F_RoomGotoPrevious);
+QD_BUILTIN(F_RoomGotoNext);
+QD_BUILTIN(F_RoomPrevious);
+QD_BUILTIN(F_RoomNext);
+QD_BUILTIN(F_RoomRestart);
+QD_BUILTIN(F_GameEnd);
+QD_BUILTIN(F_GameRestart);
+QD_BUILTIN(F_TransitionDefine);
+QD_BUILTIN(F_TransitionExists);
+QD_BUILTIN(F_Sleep);
 
 // ---- motion (motion_builtins.cpp) ----
-void F_MotionSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_MotionAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_MoveWrap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_PathStart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_PathEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+QD_BUILTIN(F_MotionSet);
+QD_BUILTIN(F_MotionAdd);
+QD_BUILTIN(F_MoveWrap);
+QD_BUILTIN(F_PathStart);
+QD_BUILTIN(F_PathEnd);
 
 // ---- movement (movement.cpp) ----
 QD_BUILTIN(F_MoveRandom);
@@ -100,7 +96,6 @@ QD_BUILTIN(F_MpGridGetCell);
 QD_BUILTIN(F_MpGridAddRectangle);
 QD_BUILTIN(F_MpGridAddInstances);
 QD_BUILTIN(F_MpGridPath);
-QD_BUILTIN(F_MpGridDraw);
 QD_BUILTIN(F_MpGridToDsGrid);
 
 // ---- collision, position, distance and containment (place_builtins.cpp) ----
@@ -135,6 +130,5 @@ QD_BUILTIN(F_RectangleInRectangle);
 QD_BUILTIN(F_RectangleInTriangle);
 QD_BUILTIN(F_RectangleInCircle);
 
-// The game family: the 102 built-ins of instances, collisions, motion, rooms and the game in their
-// registration order, then room_instance_add.
-void GameFunctions_Register();
+// The game family's registration is families/game_register.h (its rows include the drawing's and the
+// saved game's).

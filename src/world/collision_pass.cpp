@@ -1,5 +1,7 @@
 #include "world/collision_pass.h"
 
+#include "core/fresh_state.h"
+
 #include <vector>
 
 #include "world/collision_tree.h"
@@ -148,3 +150,5 @@ void HandleCollision() {
 }
 
 const CollisionPassStats& CollisionPass_Stats() { return g_Pass.stats; }
+
+void CollisionPass_ResetState() { State_MakeFresh(&g_Pass); }

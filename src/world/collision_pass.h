@@ -13,3 +13,5 @@ struct CollisionPassStats {
     int32_t collisions;  // pairs found colliding in the last pass
 };
 const CollisionPassStats& CollisionPass_Stats();
+// The pass's scratch list given back and its counts zeroed.
+void CollisionPass_ResetState();

@@ -115,7 +115,7 @@ RTreeNode* RTreeNodePool::Take() {
     RTreeNode* n;
     if (free_) {
         n = free_;
-        std::memcpy(&free_, n, sizeof(free_));
+        std::memcpy(&free_, static_cast<const void*>(n), sizeof(free_));  // a free node holds the next one
     } else {
         if (usedInNewest_ == perBlock_) {
             blocks_ = static_cast<RTreeNode**>(
@@ -131,7 +131,7 @@ RTreeNode* RTreeNodePool::Take() {
 }
 
 void RTreeNodePool::Give(RTreeNode* node) {
-    std::memcpy(node, &free_, sizeof(free_));
+    std::memcpy(static_cast<void*>(node), &free_, sizeof(free_));
     free_ = node;
 }
 

@@ -24,6 +24,7 @@
 #include "world/game_save.h"
 #include "world/world_hooks.h"
 #include "assets/sprite_table.h"
+#include "world/run_values.h"
 
 
 namespace {
@@ -42,15 +43,9 @@ bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* o
         --g_EventState.eventDepth;
         return false;
     }
-    const int32_t savedObject = Error_Context().objectIndex, savedType = Error_Context().eventType,
-                  savedSubtype = Error_Context().eventSubtype;
-    Error_Context().objectIndex = owner->index;
-    Error_Context().eventType = type;
-    Error_Context().eventSubtype = subtype;
+    const ErrorEventContext saved = Error_EnterContext({owner->index, type, subtype});
     const bool result = e->Execute(self, other);
-    Error_Context().objectIndex = savedObject;
-    Error_Context().eventType = savedType;
-    Error_Context().eventSubtype = savedSubtype;
+    Error_LeaveContext(saved);
     --g_EventState.eventDepth;
     return result;
 }
@@ -273,7 +268,7 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 // ---- rooms ----
 void Command_RoomGoto(int32_t room) {
     Run_RequestRoomChange(room);
-    Run_State().transitionKind = 0;
+    Run_SetTransitionKind(0);
     if (!Room_Exists(room)) {
         Error_Report(AppendNumber("Unexisting room number: ", room).c_str(), true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);

@@ -51,11 +51,9 @@ void Command_RoomGoto(int32_t room);
 void Command_RoomGotoNext();
 void Command_RoomGotoPrevious();
 void Command_RoomRestart();
-void Command_GameSave(const char* name);
+// Queue a saved game's load (done by the step: families/saved_game.h); saving is families/saved_game.h's.
 void Command_GameLoad(const char* name);
-bool Command_GameSaveBuffer(int32_t buffer);
 bool Command_GameLoadBuffer(int32_t buffer);
-bool Game_DoQueuedLoad();
 
 // ---- collision and placement queries (hits: the list every hit is appended to, or null for the first
 // hit only) ----

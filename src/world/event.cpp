@@ -1,6 +1,10 @@
 #include "world/event.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "core/code.h"
 #include "core/memory_manager.h"
@@ -87,19 +91,88 @@ void Build(int type, int lastSubtype) {
 }
 
 void AddPair(int32_t i, int32_t j, CObjectType* a, CObjectType* b) {
-    const int32_t lo = i < j ? i : j, hi = i < j ? j : i;
-    for (int32_t k = 0; k < g_EventState.objectLists.pairCount; ++k) {
-        const CollisionPair& p = g_EventState.objectLists.pairs[k];
-        if ((p.a < p.b ? p.a : p.b) == lo && (p.a < p.b ? p.b : p.a) == hi) return;
-    }
     if (g_EventState.objectLists.pairCount >= g_EventState.objectLists.pairCapacity) {
-        g_EventState.objectLists.pairCapacity += 5;
+        // Doubling: every type of a long chain under one colliding root makes a pair with every other.
+        int32_t& capacity = g_EventState.objectLists.pairCapacity;
+        capacity = capacity < 5 ? 5 : capacity * 2;
         g_EventState.objectLists.pairs = static_cast<CollisionPair*>(MemoryManager_Realloc(
             g_EventState.objectLists.pairs, sizeof(CollisionPair) * size_t(g_EventState.objectLists.pairCapacity),
             "Files\\Object\\Object_Lists.cpp", __LINE__));
     }
     g_EventState.objectLists.pairs[g_EventState.objectLists.pairCount++] = CollisionPair{i, j, a, b, 1};
 }
+
+// Which types j a type's collision events reach: j when its chain (the type, then its parents) holds an
+// event against j or against one of j's ancestors (Object_GetEvent's rule). `target` marks the indices its
+// chain holds events against; each type's answer follows from its parent's, so a long parent chain costs
+// one step per type rather than a walk of both chains for every pair.
+class CollisionReach {
+public:
+    explicit CollisionReach(int32_t n) : n_(n), target_(size_t(n)), state_(size_t(n)) {}
+
+    // Marks the targets of `a`'s chain; false when it has none.
+    bool Aim(const CObjectType* a) {
+        std::fill(target_.begin(), target_.end(), uint8_t(0));
+        std::fill(state_.begin(), state_.end(), uint8_t(kUnknown));
+        bool any = false;
+        int32_t guard = 0;
+        for (const CObjectType* p = a; p && guard <= n_; ++guard) {
+            p->events[4].ForEach([&](int32_t s, CEvent* e) {
+                if (s < n_ && e->Present()) target_[size_t(s)] = 1, any = true;
+            });
+            p = p->parentIndex >= 0 ? Object_Get(p->parentIndex) : nullptr;
+        }
+        return any;
+    }
+
+    bool Reaches(int32_t j) {
+        if (target_[size_t(j)]) return true;
+        return Object_Get(j) && Walk(j);
+    }
+
+private:
+    enum : uint8_t { kUnknown, kNo, kYes, kOnPath };
+    // j exists: whether j or an ancestor is a target. The walk follows parents until a known answer, a
+    // missing parent or a type met again (a parent loop, whose every member the lookup would visit).
+    bool Walk(int32_t j) {
+        path_.clear();
+        bool tail = false;   // the answer past the path's end
+        size_t loopAt = SIZE_MAX;
+        for (int32_t x = j;;) {
+            state_[size_t(x)] = kOnPath;
+            path_.push_back(x);
+            const int32_t up = Object_Get(x)->parentIndex;
+            if (up < 0 || up >= n_ || !Object_Get(up)) break;
+            const uint8_t st = state_[size_t(up)];
+            if (st == kYes || st == kNo) {
+                tail = st == kYes;
+                break;
+            }
+            if (st == kOnPath) {
+                loopAt = size_t(std::find(path_.begin(), path_.end(), up) - path_.begin());
+                break;
+            }
+            x = up;
+        }
+        size_t end = path_.size();
+        if (loopAt != SIZE_MAX) {
+            bool loop = false;
+            for (size_t k = loopAt; k < end; ++k) loop = loop || target_[size_t(path_[k])];
+            for (size_t k = loopAt; k < end; ++k) state_[size_t(path_[k])] = loop ? kYes : kNo;
+            tail = loop;
+            end = loopAt;
+        }
+        for (size_t k = end; k-- > 0;) {
+            tail = tail || target_[size_t(path_[k])];
+            state_[size_t(path_[k])] = tail ? kYes : kNo;
+        }
+        return state_[size_t(j)] == kYes;
+    }
+
+    int32_t n_;
+    std::vector<uint8_t> target_, state_;
+    std::vector<int32_t> path_;
+};
 }  // namespace
 
 void ObjectLists_RebuildWith(bool buildPairTable) {
@@ -118,18 +191,22 @@ void ObjectLists_RebuildWith(bool buildPairTable) {
     Build(13, 128);
     Build(14, 0);
 
-    // The pair table keeps its storage; its entries start again.
+    // The pair table keeps its storage; its entries start again. A pair is listed once, in the order of
+    // its first (i, j).
     g_EventState.objectLists.pairCount = 0;
     const int32_t n = Object_Count();
+    CollisionReach reach(n);
+    std::unordered_set<uint64_t> listed;
     for (int32_t i = 0; i < n; ++i) {
         CObjectType* a = Object_Get(i);
-        if (!a) continue;
+        if (!a || !reach.Aim(a)) continue;
         for (int32_t j = 0; j < n; ++j) {
-            if (!Object_GetEvent(a, 4, j)) continue;
+            if (!reach.Reaches(j)) continue;
             CObjectType* b = Object_Get(j);
             a->flags |= OBJECT_FLAG_COLLISION_PAIR;
             if (b) b->flags |= OBJECT_FLAG_COLLISION_PAIR;
-            if (buildPairTable) AddPair(i, j, a, b);
+            const uint64_t key = (uint64_t(uint32_t(std::min(i, j))) << 32) | uint32_t(std::max(i, j));
+            if (buildPairTable && listed.insert(key).second) AddPair(i, j, a, b);
         }
     }
 }

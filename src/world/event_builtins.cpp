@@ -14,7 +14,7 @@
 namespace {
 // The parent object of the current event's object, -1 when there is none (or no event runs).
 int32_t CurrentEventParent() {
-    const CObjectType* type = Object_Exists(Error_Context().objectIndex) ? Object_Get(Error_Context().objectIndex) : nullptr;
+    const CObjectType* type = Object_Exists(Error_EventContext().objectIndex) ? Object_Get(Error_EventContext().objectIndex) : nullptr;
     return type ? type->parentIndex : -1;
 }
 }  // namespace
@@ -22,43 +22,43 @@ int32_t CurrentEventParent() {
 bool Direct_EventInherited(CInstance* self, CInstance* other) {
     const int32_t parent = CurrentEventParent();
     if (parent < 0) return false;
-    return Event_PerformForObject(self, other, parent, Error_Context().eventType, Error_Context().eventSubtype);
+    return Event_PerformForObject(self, other, parent, Error_EventContext().eventType, Error_EventContext().eventSubtype);
 }
 
-void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) {
+QD_BUILTIN(F_EventInherited) {
     const int32_t parent = CurrentEventParent();
     if (!Object_Exists(parent)) return;
-    Event_PerformForObject(self, other, parent, Error_Context().eventType, Error_Context().eventSubtype);
+    Event_PerformForObject(self, other, parent, Error_EventContext().eventType, Error_EventContext().eventSubtype);
 }
 
-void F_EventPerform(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    Event_Perform(Instance_Of(self), other, QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc));
+QD_BUILTIN(F_EventPerform) {
+    Event_Perform(Instance_Of(self), other, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int());
 }
 
-void F_EventUser(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    Event_Perform(Instance_Of(self), other, 7, QDGetInt32(args, 0, argc) + 10);
+QD_BUILTIN(F_EventUser) {
+    Event_Perform(Instance_Of(self), other, 7, BuiltinArgs{args, argc}.Int() + 10);
 }
 
-void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    Event_PerformForObject(Instance_Of(self), other, QDGetInt32(args, 0, argc), QDGetInt32(args, 1, argc),
-                           QDGetInt32(args, 2, argc));
+QD_BUILTIN(F_EventPerformObject) {
+    Event_PerformForObject(Instance_Of(self), other, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(),
+                           BuiltinArgs{args, argc}.At(2).Int());
 }
 
-void F_AlarmSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    const int32_t index = QDGetInt32(args, 0, argc);
-    const int32_t value = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_AlarmSet) {
+    const int32_t index = BuiltinArgs{args, argc}.Int();
+    const int32_t value = BuiltinArgs{args, argc}.At(1).Int();
     if (CInstance* inst = Instance_Of(self)) inst->SetAlarm(index, value);
 }
 
-void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const int32_t index = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_AlarmGet) {
+    const int32_t index = BuiltinArgs{args, argc}.Int();
     const CInstance* inst = Instance_Of(self);
     RValue_SetReal(&result, inst ? inst->GetAlarm(index) : -1);
 }
 
-void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const double speed = QDGetReal(args, 0, argc);
-    const int32_t unit = QDGetInt32(args, 1, argc);
+QD_BUILTIN(F_GameSetSpeed) {
+    const double speed = BuiltinArgs{args, argc}.Real();
+    const int32_t unit = BuiltinArgs{args, argc}.At(1).Int();
     if (speed < 0) {
         Error_Show("game_set_speed() - game time can't run backwards", false);
         return;
@@ -72,8 +72,8 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
 }
 
-void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t unit = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_GameGetSpeed) {
+    const int32_t unit = BuiltinArgs{args, argc}.Int();
     double r = 0;
     if (Run_GameSpeedSet()) r = unit == 0 ? Run_GameSpeed() : 1000000.0 / Run_GameSpeed();
     RValue_SetReal(&result, r);

@@ -15,43 +15,35 @@ void Direct_GameRestart() {
     Run_RequestRoomChange(ROOM_CHANGE_RESTART);
 }
 
-void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CRoom* room = Room_Get(QDGetInt32(args, 0, argc));
-    const float x = float(QDGetReal(args, 1, argc)), y = float(QDGetReal(args, 2, argc));
-    const int32_t object = QDGetInt32(args, 3, argc);
+QD_BUILTIN(F_RoomInstanceAdd) {
+    CRoom* room = Room_Get(BuiltinArgs{args, argc}.Int());
+    const float x = float(BuiltinArgs{args, argc}.At(1).Real()), y = float(BuiltinArgs{args, argc}.At(2).Real());
+    const int32_t object = BuiltinArgs{args, argc}.At(3).Int();
     RValue_SetReal(&result, room ? room->AddInstanceDefinition(x, y, object) : -1);
 }
 
-void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_RoomGoto(QDGetInt32(args, 0, argc)); }
-void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoPrevious(); }
-void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }
-void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomRestart(); }
+QD_BUILTIN(F_RoomGoto) { Command_RoomGoto(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
+QD_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+QD_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
 
-void F_RoomNext(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t room = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_RoomNext) {
+    const int32_t room = BuiltinArgs{args, argc}.Int();
     RValue_SetReal(&result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
-void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t room = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_RoomPrevious) {
+    const int32_t room = BuiltinArgs{args, argc}.Int();
     RValue_SetReal(&result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
 
-void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Direct_GameEnd(); }
-void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Direct_GameRestart(); }
-void F_GameSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_GameSave(QDGetString(args, 0, argc)); }
-void F_GameLoad(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Command_GameLoad(QDGetString(args, 0, argc)); }
-void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, Command_GameSaveBuffer(QDGetInt32(args, 0, argc)) ? 1 : 0);
-}
-void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, Command_GameLoadBuffer(QDGetInt32(args, 0, argc)) ? 1 : 0);
-}
-void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, -1); }
-void F_TransitionExists(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, -1); }
+QD_BUILTIN(F_GameEnd) { Direct_GameEnd(); }
+QD_BUILTIN(F_GameRestart) { Direct_GameRestart(); }
+QD_BUILTIN(F_TransitionDefine) { RValue_SetReal(&result, -1); }
+QD_BUILTIN(F_TransitionExists) { RValue_SetReal(&result, -1); }
 
-void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_Sleep) {
     // The product is formed in 32 bits; the sleep itself stops at 3 seconds.
-    const int32_t ms = QDGetInt32(args, 0, argc);
+    const int32_t ms = BuiltinArgs{args, argc}.Int();
     Timing_SleepFor(int64_t(int32_t(uint32_t(ms) * 1000u)));
 }

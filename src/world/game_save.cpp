@@ -21,8 +21,8 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/room_tiles.h"
+#include "world/run_values.h"
 #include "world/step.h"
-#include "world/world_hooks.h"
 #include "lib/fn_debug.h"
 #include "io/buffer.h"
 #include "gfx/cameras.h"
@@ -346,30 +346,25 @@ bool ReadAll(SaveBuffer& in, StagedGame& g) {
     return CheckInput(in);
 }
 
-char* OwnedText(const std::string& s) { return String_Duplicate(s.c_str()); }
 
 // Replaces the running game by the staged one. Nothing here can fail.
 void Commit(StagedGame& g, SaveBuffer& in) {
     // Header values.
-    RunState& rs = Run_State();
     Run_RequestRoomChange(g.roomChangeCode);
-    rs.transitionKind = g.transitionKind;
-    rs.score = g.score;
-    rs.showScore = g.showScore != 0;
-    rs.showScoreSetByScript = g.captionSet != 0;
-    MemoryManager_Free(rs.captionScore);
-    rs.captionScore = OwnedText(g.captionScore);
-    rs.lives = g.lives;
-    rs.showLives = g.showLives != 0;
-    MemoryManager_Free(rs.captionLives);
-    rs.captionLives = OwnedText(g.captionLives);
-    rs.health = g.health;
-    rs.showHealth = g.showHealth != 0;
-    MemoryManager_Free(rs.captionHealth);
-    rs.captionHealth = OwnedText(g.captionHealth);
-    rs.cursorSprite = g.cursorSprite;
+    Run_SetTransitionKind(g.transitionKind);
+    Run_SetScore(g.score);
+    Run_SetShown(RunPanel::Score, g.showScore != 0);
+    Run_SetShowScoreSetByScript(g.captionSet != 0);
+    Run_SetCaption(RunPanel::Score, g.captionScore.c_str());
+    Run_SetLives(g.lives);
+    Run_SetShown(RunPanel::Lives, g.showLives != 0);
+    Run_SetCaption(RunPanel::Lives, g.captionLives.c_str());
+    Run_SetHealth(g.health);
+    Run_SetShown(RunPanel::Health, g.showHealth != 0);
+    Run_SetCaption(RunPanel::Health, g.captionHealth.c_str());
+    Run_SetCursorSprite(g.cursorSprite);
     Run_SetStepCount(g.cursorStep);
-    rs.drawEventsEnabled = g.drawEvents != 0;
+    Run_SetDrawEventsEnabled(g.drawEvents != 0);
 
     Variable_CommitGlobals(g.globals);
     g.globals = nullptr;
@@ -418,7 +413,6 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     RTree_Rebuild();
 
     in.position = g.inputAt;
-    if (World_Hooks().readInput) World_Hooks().readInput(in);
 }
 
 }  // namespace
@@ -463,25 +457,24 @@ bool SaveBuffer::Skip(uint64_t n) {
 
 // ---- the blocks ----
 void GameSave_Write(SaveBuffer& out) {
-    const RunState& rs = Run_State();
     out.WriteS32(kSaveGameMark);
     out.WriteS32(int32_t(Runner_GeneralHeader().gameId));
     out.WriteS32(Step_State().currentRoom);
     out.WriteS32(Run_RoomChangeRequest());
-    out.WriteS32(rs.transitionKind);
-    out.WriteS32(int32_t(rs.score));
-    out.WriteS32(rs.showScore ? 1 : 0);
-    out.WriteS32(rs.showScoreSetByScript ? 1 : 0);
-    out.WriteString(rs.captionScore);
-    out.WriteS32(int32_t(rs.lives));
-    out.WriteS32(rs.showLives ? 1 : 0);
-    out.WriteString(rs.captionLives);
-    out.WriteF64(rs.health);
-    out.WriteS32(rs.showHealth ? 1 : 0);
-    out.WriteString(rs.captionHealth);
-    out.WriteS32(rs.cursorSprite);
+    out.WriteS32(Run_TransitionKind());
+    out.WriteS32(int32_t(Run_Score()));
+    out.WriteS32(Run_Shown(RunPanel::Score) ? 1 : 0);
+    out.WriteS32(Run_ShowScoreSetByScript() ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Score));
+    out.WriteS32(int32_t(Run_Lives()));
+    out.WriteS32(Run_Shown(RunPanel::Lives) ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Lives));
+    out.WriteF64(Run_Health());
+    out.WriteS32(Run_Shown(RunPanel::Health) ? 1 : 0);
+    out.WriteString(Run_Caption(RunPanel::Health));
+    out.WriteS32(Run_CursorSprite());
     out.WriteS32(int32_t(Run_StepCount()));
-    out.WriteS32(rs.drawEventsEnabled ? 1 : 0);
+    out.WriteS32(Run_DrawEventsEnabled() ? 1 : 0);
 
     Variable_SaveGlobals(&out);
     WriteCameras(out);
@@ -498,15 +491,9 @@ void GameSave_Write(SaveBuffer& out) {
         WriteRoom(room, out);
     }
 
-    if (World_Hooks().writeInput) {
-        World_Hooks().writeInput(out);
-    } else {
-        out.WriteS32(kSaveGameMark);
-        out.WriteS32(0);
-    }
 }
 
-bool GameSave_Apply(const uint8_t* data, size_t size) {
+bool GameSave_Apply(const uint8_t* data, size_t size, size_t* inputAt) {
     SaveBuffer in(data, size);
     if (in.ReadS32() != kSaveGameMark) return false;
     // Staged tiles take ids from the running counter; the running game keeps its own value.
@@ -519,27 +506,11 @@ bool GameSave_Apply(const uint8_t* data, size_t size) {
         return false;
     }
     Commit(*staged, in);
+    if (inputAt) *inputAt = in.position;
     return true;
 }
 
 // ---- the commands ----
-void Command_GameSave(const char* name) {
-    SaveBuffer out;
-    out.bytes.reserve(131072);
-    GameSave_Write(out);
-    if (!LoadSave_WriteSaveFile(name, out.bytes.data(), out.bytes.size()))
-        DebugConsole()->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
-}
-
-bool Command_GameSaveBuffer(int32_t buffer) {
-    // A save goes in at the buffer's position.
-    if (!Buffer_Get(buffer)) return false;
-    SaveBuffer out;
-    GameSave_Write(out);
-    Buffer_Get(buffer)->WriteBytes(out.bytes.data(), 1, int64_t(out.bytes.size()));
-    return true;
-}
-
 bool Command_GameLoadBuffer(int32_t buffer) {
     if (g_Queue.queued && g_Queue.fromFile) {
         DebugConsole()->Output("WARNING: Load game being ignored due to load game already queued\n");
@@ -581,11 +552,14 @@ void Command_GameLoad(const char* name) {
     MemoryManager_Free(data);
 }
 
-bool Game_DoQueuedLoad() {
+bool GameSave_TakeQueuedLoad(std::vector<uint8_t>* bytes) {
     if (!g_Queue.queued) return false;
     LoadQueue q = std::move(g_Queue);
     g_Queue = LoadQueue{};
-    if (q.fromFile) return GameSave_Apply(q.fileBytes.data(), q.fileBytes.size());
+    if (q.fromFile) {
+        *bytes = std::move(q.fileBytes);
+        return true;
+    }
     // A load reads from the buffer's position.
     const IBuffer* b = Buffer_Get(q.buffer);
     if (!b) {
@@ -593,8 +567,8 @@ bool Game_DoQueuedLoad() {
         return false;
     }
     const int64_t from = std::clamp<int64_t>(b->Position(), 0, b->UsedSize());
-    const std::vector<uint8_t> bytes(b->Data() + from, b->Data() + b->UsedSize());
-    return GameSave_Apply(bytes.data(), bytes.size());
+    bytes->assign(b->Data() + from, b->Data() + b->UsedSize());
+    return true;
 }
 
 void GameSave_ClearQueue() { g_Queue = LoadQueue{}; }

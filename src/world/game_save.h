@@ -71,10 +71,16 @@ private:
 };
 
 
-// The five blocks into a buffer.
+// The world's blocks into a buffer; the input section that closes a saved game is written after them by
+// the layer above both (families/saved_game.h).
 void GameSave_Write(SaveBuffer& out);
-// Reads a whole saved game and, when it reads whole, commits it; false (nothing changed) otherwise.
-bool GameSave_Apply(const uint8_t* data, size_t size);
+// Reads a whole saved game (the input section's shape included) and, when it reads whole, commits the
+// world's part, with *inputAt (when given) the offset of the input section; false (nothing changed)
+// otherwise.
+bool GameSave_Apply(const uint8_t* data, size_t size, size_t* inputAt = nullptr);
+// The bytes of the queued load (a file's, or the buffer's from its position), the queue emptied; false
+// when nothing is queued or the buffer is gone (reported).
+bool GameSave_TakeQueuedLoad(std::vector<uint8_t>* bytes);
 
 // The game commands themselves are declared with the other run commands (world/commands.h).
 // Forgets a queued load (the end of a run).

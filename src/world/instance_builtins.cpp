@@ -57,8 +57,8 @@ struct ActivationRegion {
 };
 
 ActivationRegion ReadRegion(int argc, RValue* args, bool inside) {
-    const float l = QDGetFloat(args, 0, argc), t = QDGetFloat(args, 1, argc);
-    const float w = QDGetFloat(args, 2, argc), h = QDGetFloat(args, 3, argc);
+    const float l = BuiltinArgs{args, argc}.Float(), t = BuiltinArgs{args, argc}.At(1).Float();
+    const float w = BuiltinArgs{args, argc}.At(2).Float(), h = BuiltinArgs{args, argc}.At(3).Float();
     return ActivationRegion{l, t, l + w, t + h, inside};
 }
 
@@ -156,31 +156,31 @@ int32_t Direct_InstanceNumber(CInstance* self, CInstance* other, int32_t target)
 
 // ---------------------------------------------------------------- handlers
 
-void F_InstanceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = float(QDGetReal(args, 0, argc)), y = float(QDGetReal(args, 1, argc));
-    SetInstanceResult(result, Command_InstanceCreate(QDGetInt32(args, 2, argc), x, y), -1);
+QD_BUILTIN(F_InstanceCreate) {
+    const float x = float(BuiltinArgs{args, argc}.Real()), y = float(BuiltinArgs{args, argc}.At(1).Real());
+    SetInstanceResult(result, Command_InstanceCreate(BuiltinArgs{args, argc}.At(2).Int(), x, y), -1);
 }
 
-void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = float(QDGetReal(args, 0, argc)), y = float(QDGetReal(args, 1, argc));
-    const int32_t depth = QDGetInt32(args, 2, argc);
-    SetInstanceResult(result, Command_InstanceCreateDepth(QDGetInt32(args, 3, argc), x, y, depth), -1);
+QD_BUILTIN(F_InstanceCreateDepth) {
+    const float x = float(BuiltinArgs{args, argc}.Real()), y = float(BuiltinArgs{args, argc}.At(1).Real());
+    const int32_t depth = BuiltinArgs{args, argc}.At(2).Int();
+    SetInstanceResult(result, Command_InstanceCreateDepth(BuiltinArgs{args, argc}.At(3).Int(), x, y, depth), -1);
 }
 
-void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = float(QDGetReal(args, 0, argc)), y = float(QDGetReal(args, 1, argc));
-    const int32_t obj = QDGetInt32(args, 3, argc);
+QD_BUILTIN(F_InstanceCreateLayer) {
+    const float x = float(BuiltinArgs{args, argc}.Real()), y = float(BuiltinArgs{args, argc}.At(1).Real());
+    const int32_t obj = BuiltinArgs{args, argc}.At(3).Int();
     CInstance* inst;
     if (argc > 2 && args[2].Kind() == VALUE_STRING)
-        inst = Command_InstanceCreateLayerNamed(obj, x, y, QDGetString(args, 2, argc));
+        inst = Command_InstanceCreateLayerNamed(obj, x, y, BuiltinArgs{args, argc}.At(2).Text());
     else
-        inst = Command_InstanceCreateLayer(obj, x, y, QDGetInt32(args, 2, argc));
+        inst = Command_InstanceCreateLayer(obj, x, y, BuiltinArgs{args, argc}.At(2).Int());
     SetInstanceResult(result, inst, -4);
 }
 
-void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceCopy) {
     self = Instance_Of(self);
-    const bool perf = QDGetBool(args, 0, argc);
+    const bool perf = BuiltinArgs{args, argc}.Bool();
     CRoom* room = Room_Running();
     if (!room || !self) {
         RValue_SetReal(&result, -4);
@@ -200,36 +200,36 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValu
     RValue_SetReal(&result, double(id));
 }
 
-void F_InstanceChange(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceChange) {
     self = Instance_Of(self);
-    const int32_t obj = QDGetInt32(args, 0, argc);
-    Command_InstanceChange(self, obj, QDGetBool(args, 1, argc));
+    const int32_t obj = BuiltinArgs{args, argc}.Int();
+    Command_InstanceChange(self, obj, BuiltinArgs{args, argc}.At(1).Bool());
 }
 
-void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceDestroy) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    const int32_t target = argc >= 1 ? QDGetInt32(args, 0, argc) : -1;
-    const bool perf = argc >= 2 ? QDGetBool(args, 1, argc) : true;
+    const int32_t target = argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1;
+    const bool perf = argc >= 2 ? BuiltinArgs{args, argc}.At(1).Bool() : true;
     Instance_DestroyTarget(self, other, target, perf);
 }
 
-void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceExists) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    RValue_SetReal(&result, Direct_InstanceExists(self, other, QDGetInt32(args, 0, argc)) ? 1 : 0);
+    RValue_SetReal(&result, Direct_InstanceExists(self, other, BuiltinArgs{args, argc}.Int()) ? 1 : 0);
 }
 
-void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceNumber) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    RValue_SetReal(&result, Direct_InstanceNumber(self, other, QDGetInt32(args, 0, argc)));
+    RValue_SetReal(&result, Direct_InstanceNumber(self, other, BuiltinArgs{args, argc}.Int()));
 }
 
-void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceFind) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    const int32_t obj = QDGetInt32(args, 0, argc), n = QDGetInt32(args, 1, argc);
+    const int32_t obj = BuiltinArgs{args, argc}.Int(), n = BuiltinArgs{args, argc}.At(1).Int();
     InstanceIterator it(obj, self, other);
     int32_t counter = -1;
     CInstance* found = nullptr;
@@ -244,20 +244,20 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int argc,
     SetInstanceResult(result, found, -4);
 }
 
-void F_InstanceNearest(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CInstance* inst = Command_InstanceNearest(QDGetFloat(args, 0, argc), QDGetFloat(args, 1, argc),
-                                              QDGetInt32(args, 2, argc));
+QD_BUILTIN(F_InstanceNearest) {
+    CInstance* inst = Command_InstanceNearest(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(),
+                                              BuiltinArgs{args, argc}.At(2).Int());
     RValue_SetReal(&result, inst ? double(inst->id) : -4);
 }
 
-void F_InstanceFurthest(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CInstance* inst = Command_InstanceFurthest(QDGetFloat(args, 0, argc), QDGetFloat(args, 1, argc),
-                                               QDGetInt32(args, 2, argc));
+QD_BUILTIN(F_InstanceFurthest) {
+    CInstance* inst = Command_InstanceFurthest(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(),
+                                               BuiltinArgs{args, argc}.At(2).Int());
     RValue_SetReal(&result, inst ? double(inst->id) : -4);
 }
 
-void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t n = QDGetInt32(args, 0, argc);
+QD_BUILTIN(F_InstanceIdGet) {
+    const int32_t n = BuiltinArgs{args, argc}.Int();
     CRoom* room = Room_Running();
     double id = -4;
     if (room && n >= 0 && n < room->activeInstances.count) {
@@ -268,22 +268,22 @@ void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, id);
 }
 
-void F_InstanceSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceSprite) {
     self = Instance_Of(self);
-    Command_SetSprite(self, QDGetInt32(args, 0, argc));
+    Command_SetSprite(self, BuiltinArgs{args, argc}.Int());
 }
 
-void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceDeactivateAll) {
     self = Instance_Of(self);
-    const bool notme = QDGetBool(args, 0, argc);
+    const bool notme = BuiltinArgs{args, argc}.Bool();
     for (CInstance* inst : Collect(false)) Deactivate(inst);
     if (notme && self && !self->marked) Activate(self);
 }
 
-void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceDeactivateObject) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    InstanceIterator it(QDGetInt32(args, 0, argc), self, other);
+    InstanceIterator it(BuiltinArgs{args, argc}.Int(), self, other);
     std::vector<CInstance*> hit;
     while (CInstance* inst = it.Get()) {
         it.Next();
@@ -294,20 +294,20 @@ void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int 
     for (CInstance* inst : hit) Step_PendingLists().activation.Add(inst);
 }
 
-void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceDeactivateRegion) {
     self = Instance_Of(self);
-    const ActivationRegion r = ReadRegion(argc, args, QDGetBool(args, 4, argc));
-    const bool notme = QDGetBool(args, 5, argc);
+    const ActivationRegion r = ReadRegion(argc, args, BuiltinArgs{args, argc}.At(4).Bool());
+    const bool notme = BuiltinArgs{args, argc}.At(5).Bool();
     DeactivateRegion(r, [](CInstance*) { return -1; });
     NotMe(self, notme);
 }
 
 // Registered with 5 arguments, it reads inside, notme, keep and always only when they were given:
 // missing ones read as false and as empty match lists.
-void F_InstanceDeactivateRegionSpecial(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceDeactivateRegionSpecial) {
     self = Instance_Of(self);
-    const bool inside = argc > 4 && QDGetBool(args, 4, argc);
-    const bool notme = argc > 5 && QDGetBool(args, 5, argc);
+    const bool inside = argc > 4 && BuiltinArgs{args, argc}.At(4).Bool();
+    const bool notme = argc > 5 && BuiltinArgs{args, argc}.At(5).Bool();
     const ActivationRegion r = ReadRegion(argc, args, inside);
     const InstanceMatchArray keep(args, 6, argc), always(args, 7, argc);
     DeactivateRegion(r, [&](CInstance* inst) {
@@ -318,14 +318,14 @@ void F_InstanceDeactivateRegionSpecial(RValue&, CInstance* self, CInstance*, int
     NotMe(self, notme);
 }
 
-void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(F_InstanceActivateAll) {
     for (CInstance* inst : Collect(true)) Activate(inst);
 }
 
-void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_InstanceActivateObject) {
     self = Instance_Of(self);
     other = Instance_Of(other);
-    const int32_t target = QDGetInt32(args, 0, argc);
+    const int32_t target = BuiltinArgs{args, argc}.Int();
     if (target == -1 || target == -2) {
         CInstance* inst = target == -1 ? self : other;
         if (inst && !inst->marked) Activate(inst);
@@ -340,8 +340,8 @@ void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int ar
     }
 }
 
-void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const ActivationRegion r = ReadRegion(argc, args, QDGetBool(args, 4, argc));
+QD_BUILTIN(F_InstanceActivateRegion) {
+    const ActivationRegion r = ReadRegion(argc, args, BuiltinArgs{args, argc}.At(4).Bool());
     for (CInstance* inst : Collect(true)) {
         const bool shape = Sprite_Exists(inst->sprite_index) || Sprite_Exists(inst->mask_index);
         bool outside;

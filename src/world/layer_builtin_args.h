@@ -26,8 +26,8 @@ inline bool Layer_CountIs(int argc, int count, const char* message) {
 // A layer argument: by name for a string, else by id.
 inline CRoomLayer* Layer_Arg(CRoom* room, const RValue* args, int index, int argc) {
     if (!room || index >= argc) return nullptr;
-    if (args[index].Kind() == VALUE_STRING) return Layer_GetByName(room, QDGetString(args, index, argc));
-    return Layer_GetById(room, QDGetInt32(args, index, argc));
+    if (args[index].Kind() == VALUE_STRING) return Layer_GetByName(room, BuiltinArgs{args, argc}.At(index).Text());
+    return Layer_GetById(room, BuiltinArgs{args, argc}.At(index).Int());
 }
 
 // An element argument of one kind (0: any kind); null when missing or of another kind.
@@ -35,7 +35,7 @@ template <typename T = CRoomLayerElement>
 T* Layer_ElementArg(CRoom* room, const RValue* args, int index, int argc, int32_t kind,
                     CRoomLayer** outLayer = nullptr) {
     if (!room) return nullptr;
-    CRoomLayerElement* e = Layer_GetElementById(room, QDGetInt32(args, index, argc), outLayer);
+    CRoomLayerElement* e = Layer_GetElementById(room, BuiltinArgs{args, argc}.At(index).Int(), outLayer);
     if (!e || (kind != 0 && e->kind != kind)) return nullptr;
     return static_cast<T*>(e);
 }

@@ -38,8 +38,8 @@ QD_BUILTIN(F_LayerCreate) {
         Error_Show("layer_create() - can't create layer", false);
         return;
     }
-    const int32_t depth = QDGetInt32(args, 0, argc);
-    const char* name = argc >= 2 ? QDGetString(args, 1, argc) : nullptr;
+    const int32_t depth = BuiltinArgs{args, argc}.Int();
+    const char* name = argc >= 2 ? BuiltinArgs{args, argc}.At(1).Text() : nullptr;
     if (CRoomLayer* l = Layer_Create(room, depth, name)) Layer_SetResult(result, l->id);
 }
 
@@ -66,7 +66,7 @@ QD_BUILTIN(F_LayerGetId) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_get_id() - wrong number of arguments");
     // By name only: a number is looked up as its text.
-    if (CRoomLayer* l = Layer_GetByName(Layer_GetTargetRoom(), QDGetString(args, 0, argc))) Layer_SetResult(result, l->id);
+    if (CRoomLayer* l = Layer_GetByName(Layer_GetTargetRoom(), BuiltinArgs{args, argc}.Text())) Layer_SetResult(result, l->id);
 }
 
 QD_BUILTIN(F_LayerGetIdAtDepth) {
@@ -80,7 +80,7 @@ QD_BUILTIN(F_LayerGetIdAtDepth) {
         Layer_ArrayResult(result, {-1.0});
         return;
     }
-    const int32_t depth = QDGetInt32(args, 0, argc);
+    const int32_t depth = BuiltinArgs{args, argc}.Int();
     std::vector<double> ids;
     if (room->layers)
         for (CRoomLayer* l = room->layers->first; l; l = l->next)
@@ -108,7 +108,7 @@ QD_BUILTIN(F_LayerDepth) {
         DebugConsole()->Output("layer_depth() - can't find specified layer\n");
         return;
     }
-    const int32_t depth = QDGetInt32(args, 1, argc);
+    const int32_t depth = BuiltinArgs{args, argc}.At(1).Int();
     if (depth == l->depth) return;
     Layer_SetDepth(room, l, depth);
     // Its instances take the depth and stay on this layer.
@@ -126,7 +126,7 @@ QD_BUILTIN(F_LayerDepth) {
     QD_BUILTIN(setter) {                                                     \
         Layer_SetResult(result, -1);                                            \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
-        if (CRoomLayer* l = FoundLayer(args, argc)) l->field = QDGetFloat(args, 1, argc); \
+        if (CRoomLayer* l = FoundLayer(args, argc)) l->field = BuiltinArgs{args, argc}.At(1).Float(); \
     }                                                                           \
     QD_BUILTIN(getter) {                                                     \
         Layer_SetResult(result, 0);                                             \
@@ -143,7 +143,7 @@ QD_BUILTIN(F_LayerSetVisible) {
     COUNT_OR_RETURN(2, "layer_set_visible() - wrong number of arguments");
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
-    if (CRoomLayer* l = Layer_Arg(room, args, 0, argc)) l->visible = QDGetBool(args, 1, argc);
+    if (CRoomLayer* l = Layer_Arg(room, args, 0, argc)) l->visible = BuiltinArgs{args, argc}.At(1).Bool();
     else DebugConsole()->Output("layer_set_visible() - could not find specified layer in current room\n");
 }
 
@@ -161,7 +161,7 @@ QD_BUILTIN(F_LayerGetVisible) {
         Layer_SetResult(result, -1);                                                             \
         COUNT_OR_RETURN(2, sname "() - wrong number of arguments");                              \
         if (CRoomLayer* l = FoundLayer(args, argc)) {                                            \
-            l->field = QDGetInt32(args, 1, argc);                                                \
+            l->field = BuiltinArgs{args, argc}.At(1).Int();                                                \
             if (scripted && l->field != -1) Layer_EnsureScriptInstance();                        \
         }                                                                                        \
     }                                                                                            \
@@ -193,14 +193,14 @@ QD_BUILTIN(F_LayerGetAll) {
     Layer_ArrayResult(result, ids);
 }
 
-QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerState.targetRoom = QDGetInt32(args, 0, argc); }
+QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerState.targetRoom = BuiltinArgs{args, argc}.Int(); }
 QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerState.targetRoom); }
 QD_BUILTIN(F_LayerResetTargetRoom) { g_LayerState.targetRoom = -1; }
 
 QD_BUILTIN(F_LayerForceDrawDepth) {
     COUNT_OR_RETURN(2, "layer_force_draw_depth() - takes two parameters");
-    g_LayerState.forceDrawDepth = QDGetBool(args, 0, argc) ? 1 : 0;
-    g_LayerState.forcedDepth = QDGetInt32(args, 1, argc);
+    g_LayerState.forceDrawDepth = BuiltinArgs{args, argc}.Bool() ? 1 : 0;
+    g_LayerState.forcedDepth = BuiltinArgs{args, argc}.At(1).Int();
 }
 QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerState.forceDrawDepth ? 1 : 0); }
 QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerState.forcedDepth); }
@@ -260,7 +260,7 @@ QD_BUILTIN(F_LayerElementMove) {
         DebugConsole()->Output("layer_element_move() - can't find specified element\n");
         return;
     }
-    CRoomLayer* target = Layer_GetById(room, QDGetInt32(args, 1, argc));
+    CRoomLayer* target = Layer_GetById(room, BuiltinArgs{args, argc}.At(1).Int());
     if (!target) {
         DebugConsole()->Output("layer_element_move() - can't find target layer\n");
         return;
@@ -278,7 +278,7 @@ QD_BUILTIN(F_LayerAddInstance) {
         Error_Show("layer_add_instance() - could not find specified layer in current room", false);
         return;
     }
-    const int32_t id = QDGetInt32(args, 1, argc);
+    const int32_t id = BuiltinArgs{args, argc}.At(1).Int();
     if (Layer_IsRunning(room)) {
         CInstance* inst = InstanceMap_Find(id);
         if (!inst) {
@@ -306,7 +306,7 @@ QD_BUILTIN(F_LayerHasInstance) {
         DebugConsole()->Output("layer_has_instance() - could not find specified layer in current room\n");
         return;
     }
-    const int32_t what = QDGetInt32(args, 1, argc);
+    const int32_t what = BuiltinArgs{args, argc}.At(1).Int();
     if (what >= 100000) {
         CInstance* inst = InstanceMap_Find(what);
         if (!inst) {
@@ -393,49 +393,49 @@ QD_BUILTIN(F_InstanceActivateLayer) {
     }
 }
 
-const LayerBuiltinEntry kLayers[] = {
-    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
-    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
-    {"layer_get_all", F_LayerGetAll, 0},
-    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
-    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
-    {"layer_get_id", F_LayerGetId, 1},
-    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
-    {"layer_get_depth", F_LayerGetDepth, 1},
-    {"layer_destroy", F_LayerDestroy, 1},
-    {"layer_destroy_instances", F_LayerDestroyInstances, 1},
-    {"layer_get_visible", F_LayerGetVisible, 1},
-    {"layer_exists", F_LayerExists, 1},
-    {"layer_get_x", F_LayerGetX, 1},
-    {"layer_get_y", F_LayerGetY, 1},
-    {"layer_get_hspeed", F_LayerGetHspeed, 1},
-    {"layer_get_vspeed", F_LayerGetVspeed, 1},
-    {"layer_get_script_begin", F_LayerGetScriptBegin, 1},
-    {"layer_get_script_end", F_LayerGetScriptEnd, 1},
-    {"layer_get_shader", F_LayerGetShader, 1},
-    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
-    {"layer_get_all_elements", F_LayerGetAllElements, 1},
-    {"layer_get_name", F_LayerGetName, 1},
-    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
-    {"layer_get_element_type", F_LayerGetElementType, 1},
-    {"instance_activate_layer", F_InstanceActivateLayer, 1},
-    {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1},
-    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
-    {"layer_create", F_LayerCreate, 2},
-    {"layer_add_instance", F_LayerAddInstance, 2},
-    {"layer_has_instance", F_LayerHasInstance, 2},
-    {"layer_set_visible", F_LayerSetVisible, 2},
-    {"layer_x", F_LayerX, 2},
-    {"layer_y", F_LayerY, 2},
-    {"layer_hspeed", F_LayerHspeed, 2},
-    {"layer_vspeed", F_LayerVspeed, 2},
-    {"layer_script_begin", F_LayerScriptBegin, 2},
-    {"layer_script_end", F_LayerScriptEnd, 2},
-    {"layer_shader", F_LayerShader, 2},
-    {"layer_depth", F_LayerDepth, 2},
-    {"layer_element_move", F_LayerElementMove, 2},
-    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+const BuiltinRow kLayers[] = {
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0, 1},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0, 1},
+    {"layer_get_all", F_LayerGetAll, 0, 1},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0, 1},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0, 1},
+    {"layer_get_id", F_LayerGetId, 1, 1},
+    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, 1},
+    {"layer_get_depth", F_LayerGetDepth, 1, 1},
+    {"layer_destroy", F_LayerDestroy, 1, 1},
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1, 1},
+    {"layer_get_visible", F_LayerGetVisible, 1, 1},
+    {"layer_exists", F_LayerExists, 1, 1},
+    {"layer_get_x", F_LayerGetX, 1, 1},
+    {"layer_get_y", F_LayerGetY, 1, 1},
+    {"layer_get_hspeed", F_LayerGetHspeed, 1, 1},
+    {"layer_get_vspeed", F_LayerGetVspeed, 1, 1},
+    {"layer_get_script_begin", F_LayerGetScriptBegin, 1, 1},
+    {"layer_get_script_end", F_LayerGetScriptEnd, 1, 1},
+    {"layer_get_shader", F_LayerGetShader, 1, 1},
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1, 1},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1, 1},
+    {"layer_get_name", F_LayerGetName, 1, 1},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1, 1},
+    {"instance_activate_layer", F_InstanceActivateLayer, 1, 1},
+    {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1, 1},
+    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1, 1},
+    {"layer_create", F_LayerCreate, 2, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2, 1},
+    {"layer_has_instance", F_LayerHasInstance, 2, 1},
+    {"layer_set_visible", F_LayerSetVisible, 2, 1},
+    {"layer_x", F_LayerX, 2, 1},
+    {"layer_y", F_LayerY, 2, 1},
+    {"layer_hspeed", F_LayerHspeed, 2, 1},
+    {"layer_vspeed", F_LayerVspeed, 2, 1},
+    {"layer_script_begin", F_LayerScriptBegin, 2, 1},
+    {"layer_script_end", F_LayerScriptEnd, 2, 1},
+    {"layer_shader", F_LayerShader, 2, 1},
+    {"layer_depth", F_LayerDepth, 2, 1},
+    {"layer_element_move", F_LayerElementMove, 2, 1},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2, 1},
 };
 }  // namespace
 
-LayerBuiltinTable LayerBuiltins_Layers() { return {kLayers, int(sizeof kLayers / sizeof kLayers[0])}; }
+std::span<const BuiltinRow> LayerBuiltins_Layers() { return kLayers; }

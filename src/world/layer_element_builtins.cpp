@@ -27,7 +27,7 @@ void ElementExists(RValue& result, const RValue* args, int argc, int32_t kind) {
     CRoom* room = Layer_GetTargetRoom();
     CRoomLayer* l = Layer_Arg(room, args, 0, argc);
     if (!l) return;
-    CRoomLayerElement* e = Layer_FindElementInLayer(l, QDGetInt32(args, 1, argc));
+    CRoomLayerElement* e = Layer_FindElementInLayer(l, BuiltinArgs{args, argc}.At(1).Int());
     if (e && e->kind == kind) Layer_SetResult(result, 1);
 }
 
@@ -67,7 +67,7 @@ QD_BUILTIN(F_LayerBackgroundCreate) {
     CRoomLayerBackground* e = Layer_NewBackground();
     LayerBackgroundSettings* s = e->settings;
     s->visible = 1;
-    s->sprite = QDGetInt32(args, 1, argc);
+    s->sprite = BuiltinArgs{args, argc}.At(1).Int();
     s->xscale = s->yscale = 1.0f;
     s->blend = int32_t(0xFFFFFFFF);
     s->alpha = 1.0f;
@@ -108,27 +108,27 @@ QD_BUILTIN(F_LayerBackgroundGetId) {
         if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) Layer_SetResult(result, read); \
     }
 BG_FIELD(F_LayerBackgroundVisible, F_LayerBackgroundGetVisible, "layer_background_visible",
-         "layer_background_get_visible", s->visible = QDGetBool(args, 1, argc), s->visible ? 1 : 0)
+         "layer_background_get_visible", s->visible = (BuiltinArgs{args, argc}.At(1).Bool()), s->visible ? 1 : 0)
 BG_FIELD(F_LayerBackgroundSprite, F_LayerBackgroundGetSprite, "layer_background_sprite", "layer_background_get_sprite",
-         s->sprite = QDGetInt32(args, 1, argc), s->sprite)
+         s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
 BG_FIELD(F_LayerBackgroundHtiled, F_LayerBackgroundGetHtiled, "layer_background_htiled", "layer_background_get_htiled",
-         s->htiled = QDGetBool(args, 1, argc), s->htiled ? 1 : 0)
+         s->htiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->htiled ? 1 : 0)
 BG_FIELD(F_LayerBackgroundVtiled, F_LayerBackgroundGetVtiled, "layer_background_vtiled", "layer_background_get_vtiled",
-         s->vtiled = QDGetBool(args, 1, argc), s->vtiled ? 1 : 0)
+         s->vtiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->vtiled ? 1 : 0)
 BG_FIELD(F_LayerBackgroundStretch, F_LayerBackgroundGetStretch, "layer_background_stretch",
-         "layer_background_get_stretch", s->stretch = QDGetBool(args, 1, argc), s->stretch ? 1 : 0)
+         "layer_background_get_stretch", s->stretch = (BuiltinArgs{args, argc}.At(1).Bool()), s->stretch ? 1 : 0)
 BG_FIELD(F_LayerBackgroundXscale, F_LayerBackgroundGetXscale, "layer_background_xscale", "layer_background_get_xscale",
-         s->xscale = QDGetFloat(args, 1, argc), s->xscale)
+         s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
 BG_FIELD(F_LayerBackgroundYscale, F_LayerBackgroundGetYscale, "layer_background_yscale", "layer_background_get_yscale",
-         s->yscale = QDGetFloat(args, 1, argc), s->yscale)
+         s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
 BG_FIELD(F_LayerBackgroundBlend, F_LayerBackgroundGetBlend, "layer_background_blend", "layer_background_get_blend",
-         s->blend = QDGetInt32(args, 1, argc), s->blend)
+         s->blend = (BuiltinArgs{args, argc}.At(1).Int()), s->blend)
 BG_FIELD(F_LayerBackgroundAlpha, F_LayerBackgroundGetAlpha, "layer_background_alpha", "layer_background_get_alpha",
-         s->alpha = QDGetFloat(args, 1, argc), s->alpha)
+         s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
 BG_FIELD(F_LayerBackgroundIndex, F_LayerBackgroundGetIndex, "layer_background_index", "layer_background_get_index",
-         s->imageIndex = QDGetFloat(args, 1, argc), s->imageIndex)
+         s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
 BG_FIELD(F_LayerBackgroundSpeed, F_LayerBackgroundGetSpeed, "layer_background_speed", "layer_background_get_speed",
-         s->imageSpeed = QDGetFloat(args, 1, argc), s->imageSpeed)
+         s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
 
 // ---- sprites ----
 QD_BUILTIN(F_LayerSpriteCreate) {
@@ -142,9 +142,9 @@ QD_BUILTIN(F_LayerSpriteCreate) {
         return;
     }
     CRoomLayerSprite* e = Layer_NewSprite();
-    e->sprite = QDGetInt32(args, 3, argc);
-    e->x = QDGetFloat(args, 1, argc);
-    e->y = QDGetFloat(args, 2, argc);
+    e->sprite = BuiltinArgs{args, argc}.At(3).Int();
+    e->x = BuiltinArgs{args, argc}.At(1).Float();
+    e->y = BuiltinArgs{args, argc}.At(2).Float();
     Layer_SetResult(result, AddToRoom(room, l, e));
 }
 
@@ -165,7 +165,7 @@ QD_BUILTIN(F_LayerSpriteGetId) {
     COUNT_OR_RETURN(2, "layer_sprite_get_id() - wrong number of arguments");
     CRoomLayer* l = Layer_Arg(Layer_GetTargetRoom(), args, 0, argc);
     if (!l) return;
-    CRoomLayerElement* e = Layer_FindElementByName(l, QDGetString(args, 1, argc));
+    CRoomLayerElement* e = Layer_FindElementByName(l, BuiltinArgs{args, argc}.At(1).Text());
     if (e && e->kind == LAYER_ELEMENT_SPRITE) Layer_SetResult(result, e->id);
 }
 
@@ -181,24 +181,24 @@ QD_BUILTIN(F_LayerSpriteGetId) {
         if (CRoomLayerSprite* s = SpriteArg(args, argc)) Layer_SetResult(result, read); \
     }
 SPRITE_FIELD(F_LayerSpriteChange, F_LayerSpriteGetSprite, "layer_sprite_change", "layer_sprite_get_sprite",
-             s->sprite = QDGetInt32(args, 1, argc), s->sprite)
+             s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
 SPRITE_FIELD(F_LayerSpriteIndex, F_LayerSpriteGetIndex, "layer_sprite_index", "layer_sprite_get_index",
-             s->imageIndex = QDGetFloat(args, 1, argc), s->imageIndex)
+             s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
 SPRITE_FIELD(F_LayerSpriteSpeed, F_LayerSpriteGetSpeed, "layer_sprite_speed", "layer_sprite_get_speed",
-             s->imageSpeed = QDGetFloat(args, 1, argc), s->imageSpeed)
+             s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
 SPRITE_FIELD(F_LayerSpriteXscale, F_LayerSpriteGetXscale, "layer_sprite_xscale", "layer_sprite_get_xscale",
-             s->xscale = QDGetFloat(args, 1, argc), s->xscale)
+             s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
 SPRITE_FIELD(F_LayerSpriteYscale, F_LayerSpriteGetYscale, "layer_sprite_yscale", "layer_sprite_get_yscale",
-             s->yscale = QDGetFloat(args, 1, argc), s->yscale)
+             s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
 SPRITE_FIELD(F_LayerSpriteAngle, F_LayerSpriteGetAngle, "layer_sprite_angle", "layer_sprite_get_angle",
-             s->angle = QDGetFloat(args, 1, argc), s->angle)
+             s->angle = (BuiltinArgs{args, argc}.At(1).Float()), s->angle)
 SPRITE_FIELD(F_LayerSpriteBlend, F_LayerSpriteGetBlend, "layer_sprite_blend", "layer_sprite_get_blend",
-             s->blend = uint32_t(QDGetInt32(args, 1, argc)), Layer_Unsigned(s->blend))
+             s->blend = uint32_t((BuiltinArgs{args, argc}.At(1).Int())), Layer_Unsigned(s->blend))
 SPRITE_FIELD(F_LayerSpriteAlpha, F_LayerSpriteGetAlpha, "layer_sprite_alpha", "layer_sprite_get_alpha",
-             s->alpha = QDGetFloat(args, 1, argc), s->alpha)
-SPRITE_FIELD(F_LayerSpriteX, F_LayerSpriteGetX, "layer_sprite_x", "layer_sprite_get_x", s->x = QDGetFloat(args, 1, argc),
+             s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
+SPRITE_FIELD(F_LayerSpriteX, F_LayerSpriteGetX, "layer_sprite_x", "layer_sprite_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()),
              s->x)
-SPRITE_FIELD(F_LayerSpriteY, F_LayerSpriteGetY, "layer_sprite_y", "layer_sprite_get_y", s->y = QDGetFloat(args, 1, argc),
+SPRITE_FIELD(F_LayerSpriteY, F_LayerSpriteGetY, "layer_sprite_y", "layer_sprite_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()),
              s->y)
 
 // ---- tiles ----
@@ -213,13 +213,13 @@ QD_BUILTIN(F_LayerTileCreate) {
         return;
     }
     CRoomLayerTile* e = Layer_NewTile();
-    e->sprite = QDGetInt32(args, 3, argc);
-    e->x = QDGetFloat(args, 1, argc);
-    e->y = QDGetFloat(args, 2, argc);
-    e->left = QDGetInt32(args, 4, argc);
-    e->top = QDGetInt32(args, 5, argc);
-    e->width = QDGetInt32(args, 6, argc);
-    e->height = QDGetInt32(args, 7, argc);
+    e->sprite = BuiltinArgs{args, argc}.At(3).Int();
+    e->x = BuiltinArgs{args, argc}.At(1).Float();
+    e->y = BuiltinArgs{args, argc}.At(2).Float();
+    e->left = BuiltinArgs{args, argc}.At(4).Int();
+    e->top = BuiltinArgs{args, argc}.At(5).Int();
+    e->width = BuiltinArgs{args, argc}.At(6).Int();
+    e->height = BuiltinArgs{args, argc}.At(7).Int();
     e->visible = 1;
     Layer_SetResult(result, AddToRoom(room, l, e));
 }
@@ -255,28 +255,28 @@ QD_BUILTIN(F_LayerTileExists) {
         if (CRoomLayerTile* s = TileArg(args, argc)) Layer_SetResult(result, read); \
     }
 TILE_FIELD(F_LayerTileChange, F_LayerTileGetSprite, "layer_tile_change", "layer_tile_get_sprite",
-           s->sprite = QDGetInt32(args, 1, argc), s->sprite)
+           s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
 TILE_FIELD(F_LayerTileVisible, F_LayerTileGetVisible, "layer_tile_visible", "layer_tile_get_visible",
-           s->visible = QDGetFloat(args, 1, argc) != 0.0f, s->visible ? 1 : 0)
-TILE_FIELD(F_LayerTileX, F_LayerTileGetX, "layer_tile_x", "layer_tile_get_x", s->x = QDGetFloat(args, 1, argc), s->x)
-TILE_FIELD(F_LayerTileY, F_LayerTileGetY, "layer_tile_y", "layer_tile_get_y", s->y = QDGetFloat(args, 1, argc), s->y)
+           s->visible = (BuiltinArgs{args, argc}.At(1).Float()) != 0.0f, s->visible ? 1 : 0)
+TILE_FIELD(F_LayerTileX, F_LayerTileGetX, "layer_tile_x", "layer_tile_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()), s->x)
+TILE_FIELD(F_LayerTileY, F_LayerTileGetY, "layer_tile_y", "layer_tile_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()), s->y)
 TILE_FIELD(F_LayerTileXscale, F_LayerTileGetXscale, "layer_tile_xscale", "layer_tile_get_xscale",
-           s->xscale = QDGetFloat(args, 1, argc), s->xscale)
+           s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
 TILE_FIELD(F_LayerTileYscale, F_LayerTileGetYscale, "layer_tile_yscale", "layer_tile_get_yscale",
-           s->yscale = QDGetFloat(args, 1, argc), s->yscale)
+           s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
 TILE_FIELD(F_LayerTileBlend, F_LayerTileGetBlend, "layer_tile_blend", "layer_tile_get_blend",
-           s->blend = LowBitsOfTruncated(QDGetReal(args, 1, argc)), Layer_Unsigned(s->blend))
+           s->blend = LowBitsOfTruncated((BuiltinArgs{args, argc}.At(1).Real())), Layer_Unsigned(s->blend))
 TILE_FIELD(F_LayerTileAlpha, F_LayerTileGetAlpha, "layer_tile_alpha", "layer_tile_get_alpha",
-           s->alpha = QDGetFloat(args, 1, argc), s->alpha)
+           s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
 
 QD_BUILTIN(F_LayerTileRegion) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(5, "layer_tile_region() - wrong number of arguments");
     if (CRoomLayerTile* s = TileArg(args, argc)) {
-        s->left = QDGetInt32(args, 1, argc);
-        s->top = QDGetInt32(args, 2, argc);
-        s->width = QDGetInt32(args, 3, argc);
-        s->height = QDGetInt32(args, 4, argc);
+        s->left = BuiltinArgs{args, argc}.At(1).Int();
+        s->top = BuiltinArgs{args, argc}.At(2).Int();
+        s->width = BuiltinArgs{args, argc}.At(3).Int();
+        s->height = BuiltinArgs{args, argc}.At(4).Int();
     }
 }
 
@@ -287,80 +287,80 @@ QD_BUILTIN(F_LayerTileGetRegion) {
         Layer_ArrayResult(result, {double(s->left), double(s->top), double(s->width), double(s->height)});
 }
 
-const LayerBuiltinEntry kElements[] = {
-    {"layer_background_get_id", F_LayerBackgroundGetId, 1},
-    {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
-    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1},
-    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1},
-    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1},
-    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1},
-    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1},
-    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1},
-    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1},
-    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1},
-    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
-    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
-    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
-    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
-    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1},
-    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1},
-    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1},
-    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1},
-    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1},
-    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1},
-    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1},
-    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
-    {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
-    {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
-    {"layer_tile_destroy", F_LayerTileDestroy, 1},
-    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1},
-    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1},
-    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1},
-    {"layer_tile_get_blend", F_LayerTileGetBlend, 1},
-    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1},
-    {"layer_tile_get_x", F_LayerTileGetX, 1},
-    {"layer_tile_get_y", F_LayerTileGetY, 1},
-    {"layer_tile_get_region", F_LayerTileGetRegion, 1},
-    {"layer_tile_get_visible", F_LayerTileGetVisible, 1},
-    {"layer_background_exists", F_LayerBackgroundExists, 2},
-    {"layer_background_create", F_LayerBackgroundCreate, 2},
-    {"layer_background_visible", F_LayerBackgroundVisible, 2},
-    {"layer_background_htiled", F_LayerBackgroundHtiled, 2},
-    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2},
-    {"layer_background_xscale", F_LayerBackgroundXscale, 2},
-    {"layer_background_yscale", F_LayerBackgroundYscale, 2},
-    {"layer_background_stretch", F_LayerBackgroundStretch, 2},
-    {"layer_background_blend", F_LayerBackgroundBlend, 2},
-    {"layer_background_alpha", F_LayerBackgroundAlpha, 2},
-    {"layer_background_index", F_LayerBackgroundIndex, 2},
-    {"layer_background_speed", F_LayerBackgroundSpeed, 2},
-    {"layer_background_sprite", F_LayerBackgroundSprite, 2},
-    {"layer_background_change", F_LayerBackgroundSprite, 2},  // one handler under two names
-    {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
-    {"layer_sprite_exists", F_LayerSpriteExists, 2},
-    {"layer_sprite_change", F_LayerSpriteChange, 2},
-    {"layer_sprite_index", F_LayerSpriteIndex, 2},
-    {"layer_sprite_speed", F_LayerSpriteSpeed, 2},
-    {"layer_sprite_xscale", F_LayerSpriteXscale, 2},
-    {"layer_sprite_yscale", F_LayerSpriteYscale, 2},
-    {"layer_sprite_angle", F_LayerSpriteAngle, 2},
-    {"layer_sprite_blend", F_LayerSpriteBlend, 2},
-    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2},
-    {"layer_sprite_x", F_LayerSpriteX, 2},
-    {"layer_sprite_y", F_LayerSpriteY, 2},
-    {"layer_tile_exists", F_LayerTileExists, 2},
-    {"layer_tile_change", F_LayerTileChange, 2},
-    {"layer_tile_xscale", F_LayerTileXscale, 2},
-    {"layer_tile_yscale", F_LayerTileYscale, 2},
-    {"layer_tile_blend", F_LayerTileBlend, 2},
-    {"layer_tile_alpha", F_LayerTileAlpha, 2},
-    {"layer_tile_x", F_LayerTileX, 2},
-    {"layer_tile_y", F_LayerTileY, 2},
-    {"layer_tile_visible", F_LayerTileVisible, 2},
-    {"layer_sprite_create", F_LayerSpriteCreate, 4},
-    {"layer_tile_region", F_LayerTileRegion, 5},
-    {"layer_tile_create", F_LayerTileCreate, 8},
+const BuiltinRow kElements[] = {
+    {"layer_background_get_id", F_LayerBackgroundGetId, 1, 1},
+    {"layer_background_destroy", F_LayerBackgroundDestroy, 1, 1},
+    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1, 1},
+    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1, 1},
+    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1, 1},
+    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1, 1},
+    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1, 1},
+    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1, 1},
+    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1, 1},
+    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1, 1},
+    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1, 1},
+    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1, 1},
+    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1, 1},
+    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1, 1},
+    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1, 1},
+    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1, 1},
+    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1, 1},
+    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1, 1},
+    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1, 1},
+    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1, 1},
+    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1, 1},
+    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1, 1},
+    {"layer_sprite_get_x", F_LayerSpriteGetX, 1, 1},
+    {"layer_sprite_get_y", F_LayerSpriteGetY, 1, 1},
+    {"layer_tile_destroy", F_LayerTileDestroy, 1, 1},
+    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1, 1},
+    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1, 1},
+    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1, 1},
+    {"layer_tile_get_blend", F_LayerTileGetBlend, 1, 1},
+    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1, 1},
+    {"layer_tile_get_x", F_LayerTileGetX, 1, 1},
+    {"layer_tile_get_y", F_LayerTileGetY, 1, 1},
+    {"layer_tile_get_region", F_LayerTileGetRegion, 1, 1},
+    {"layer_tile_get_visible", F_LayerTileGetVisible, 1, 1},
+    {"layer_background_exists", F_LayerBackgroundExists, 2, 1},
+    {"layer_background_create", F_LayerBackgroundCreate, 2, 1},
+    {"layer_background_visible", F_LayerBackgroundVisible, 2, 1},
+    {"layer_background_htiled", F_LayerBackgroundHtiled, 2, 1},
+    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2, 1},
+    {"layer_background_xscale", F_LayerBackgroundXscale, 2, 1},
+    {"layer_background_yscale", F_LayerBackgroundYscale, 2, 1},
+    {"layer_background_stretch", F_LayerBackgroundStretch, 2, 1},
+    {"layer_background_blend", F_LayerBackgroundBlend, 2, 1},
+    {"layer_background_alpha", F_LayerBackgroundAlpha, 2, 1},
+    {"layer_background_index", F_LayerBackgroundIndex, 2, 1},
+    {"layer_background_speed", F_LayerBackgroundSpeed, 2, 1},
+    {"layer_background_sprite", F_LayerBackgroundSprite, 2, 1},
+    {"layer_background_change", F_LayerBackgroundSprite, 2, 1},  // one handler under two names
+    {"layer_sprite_get_id", F_LayerSpriteGetId, 2, 1},
+    {"layer_sprite_exists", F_LayerSpriteExists, 2, 1},
+    {"layer_sprite_change", F_LayerSpriteChange, 2, 1},
+    {"layer_sprite_index", F_LayerSpriteIndex, 2, 1},
+    {"layer_sprite_speed", F_LayerSpriteSpeed, 2, 1},
+    {"layer_sprite_xscale", F_LayerSpriteXscale, 2, 1},
+    {"layer_sprite_yscale", F_LayerSpriteYscale, 2, 1},
+    {"layer_sprite_angle", F_LayerSpriteAngle, 2, 1},
+    {"layer_sprite_blend", F_LayerSpriteBlend, 2, 1},
+    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2, 1},
+    {"layer_sprite_x", F_LayerSpriteX, 2, 1},
+    {"layer_sprite_y", F_LayerSpriteY, 2, 1},
+    {"layer_tile_exists", F_LayerTileExists, 2, 1},
+    {"layer_tile_change", F_LayerTileChange, 2, 1},
+    {"layer_tile_xscale", F_LayerTileXscale, 2, 1},
+    {"layer_tile_yscale", F_LayerTileYscale, 2, 1},
+    {"layer_tile_blend", F_LayerTileBlend, 2, 1},
+    {"layer_tile_alpha", F_LayerTileAlpha, 2, 1},
+    {"layer_tile_x", F_LayerTileX, 2, 1},
+    {"layer_tile_y", F_LayerTileY, 2, 1},
+    {"layer_tile_visible", F_LayerTileVisible, 2, 1},
+    {"layer_sprite_create", F_LayerSpriteCreate, 4, 1},
+    {"layer_tile_region", F_LayerTileRegion, 5, 1},
+    {"layer_tile_create", F_LayerTileCreate, 8, 1},
 };
 }  // namespace
 
-LayerBuiltinTable LayerBuiltins_Elements() { return {kElements, int(sizeof kElements / sizeof kElements[0])}; }
+std::span<const BuiltinRow> LayerBuiltins_Elements() { return kElements; }

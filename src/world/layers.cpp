@@ -3,6 +3,8 @@
 // layer_rooms.cpp and layer_state.cpp.
 #include "world/layers.h"
 
+#include "core/fresh_state.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -178,9 +180,8 @@ void BindInstanceElement(CRoom* room, CRoomLayer* layer, CRoomLayerInstance* el)
 // ---- pools ----
 void Layer_ResetState() {
     delete g_LayerState.scriptInstance;
-    LayerPools* pools = g_LayerState.pools;
-    g_LayerState = LayerState{};
-    g_LayerState.pools = pools;
+    delete g_LayerState.pools;
+    State_MakeFresh(&g_LayerState);
 }
 
 void Layer_InitPools() {

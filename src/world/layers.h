@@ -140,13 +140,12 @@ struct LayerState {
     CInstance* scriptInstance = nullptr;
     uint32_t tilemapGlobalMask = 0x7FFFFFFF;
     uint8_t poolsReady = 0;
-    // Made once per run and kept to the process end (items are never returned to the memory manager):
-    // a reset keeps them.
+    // Made at a run's first layer; their items go back to the memory manager only at the reset.
     LayerPools* pools = nullptr;
 };
 extern LayerState g_LayerState;
 inline LayerState& Layer_State() { return g_LayerState; }
-// Every value back to its start (the pools stay; the layer-script instance is freed).
+// Every value back to its start (the pools and the layer-script instance freed; every room is gone).
 void Layer_ResetState();
 
 // A tile set: a background with a tile size.
@@ -244,5 +243,4 @@ void Layer_UpdateRoom(CRoom* room);
 // Puts the layer operations into the world's command table.
 // A new instance of that object at (x, y) on that layer of the room, at the layer's depth (no events run).
 CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t objectIndex);
-// The 153 layer, tilemap and tile built-ins.
-void LayerFunctions_Register();
+// The layer family's registration (its 153 rows with the drawing's two) is draw/world_draw_builtins.h.

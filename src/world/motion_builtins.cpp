@@ -11,23 +11,23 @@
 #include "world/path_follow.h"
 #include "world/room.h"
 
-void F_MotionSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_MotionSet) {
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
-    inst->SetDirection(QDGetFloat(args, 0, argc));
-    inst->SetSpeed(QDGetFloat(args, 1, argc));
+    inst->SetDirection(BuiltinArgs{args, argc}.Float());
+    inst->SetSpeed(BuiltinArgs{args, argc}.At(1).Float());
 }
 
-void F_MotionAdd(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    if (CInstance* inst = Instance_Of(self)) inst->AddMotion(QDGetFloat(args, 0, argc), QDGetFloat(args, 1, argc));
+QD_BUILTIN(F_MotionAdd) {
+    if (CInstance* inst = Instance_Of(self)) inst->AddMotion(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float());
 }
 
-void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_MoveWrap) {
     CInstance* inst = Instance_Of(self);
     const CRoom* room = Room_Running();
     if (!inst || !room) return;
-    const bool hor = QDGetBool(args, 0, argc), vert = QDGetBool(args, 1, argc);
-    const float margin = QDGetFloat(args, 2, argc);
+    const bool hor = BuiltinArgs{args, argc}.Bool(), vert = BuiltinArgs{args, argc}.At(1).Bool();
+    const float margin = BuiltinArgs{args, argc}.At(2).Float();
     auto wrap = [margin](float v, float size) {
         if (v < -margin) v = size + v + 2 * margin;
         if (v > size + margin) v = v - size - 2 * margin;
@@ -38,13 +38,13 @@ void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     if (x != inst->x || y != inst->y) inst->SetPosition(x, y);
 }
 
-void F_PathStart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_PathStart) {
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
-    Instance_StartPath(inst, QDGetInt32(args, 0, argc), QDGetFloat(args, 1, argc), 1.0f, 0.0f,
-                       !QDGetBool(args, 3, argc), QDGetInt32(args, 2, argc));
+    Instance_StartPath(inst, BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Float(), 1.0f, 0.0f,
+                       !BuiltinArgs{args, argc}.At(3).Bool(), BuiltinArgs{args, argc}.At(2).Int());
 }
 
-void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(F_PathEnd) {
     if (CInstance* inst = Instance_Of(self)) Instance_StartPath(inst, -1, 0, 1, 0, false, 0);
 }

@@ -1,5 +1,7 @@
 #include "world/motion_planning.h"
 
+#include "core/fresh_state.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -54,6 +56,7 @@ bool Usable(float v) { return std::isfinite(v); }
 }  // namespace
 
 const PotentialSettings& Motion_GetPotentialSettings() { return g_Potential; }
+void Motion_ResetState() { State_MakeFresh(&g_Potential); }
 
 float Motion_PointDirection(float x1, float y1, float x2, float y2) {
     const float dx = x2 - x1, dy = y2 - y1;
@@ -168,13 +171,12 @@ void Motion_PotentialSettings(float maxTurn, float turnStep, float lookAhead, bo
 
 // ---------------------------------------------------------------- built-ins
 namespace {
-float Arg(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
 
 void Step(RValue& result, CInstance* self, int argc, RValue* args, bool potential, bool object) {
     CInstance* inst = Instance_Of(self);
-    const float x = Arg(args, 0, argc), y = Arg(args, 1, argc), step = Arg(args, 2, argc);
-    const int32_t target = object ? QDGetInt32(args, 3, argc) : -3;
-    const bool flag = object ? true : QDGetBool(args, 3, argc);
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float(), step = BuiltinArgs{args, argc}.At(2).Float();
+    const int32_t target = object ? BuiltinArgs{args, argc}.At(3).Int() : -3;
+    const bool flag = object ? true : BuiltinArgs{args, argc}.At(3).Bool();
     bool reached = false;
     if (inst)
         reached = potential ? Motion_PotentialStep(inst, x, y, step, target, flag)
@@ -190,48 +192,48 @@ bool PathChecked(int32_t path) {
 }
 
 void LinearPath(RValue& result, CInstance* self, int argc, RValue* args, bool object) {
-    const int32_t path = QDGetInt32(args, 0, argc);
+    const int32_t path = BuiltinArgs{args, argc}.Int();
     if (!PathChecked(path)) return;
     CInstance* inst = Instance_Of(self);
-    const int32_t target = object ? QDGetInt32(args, 4, argc) : -3;
-    const bool flag = object ? true : QDGetBool(args, 4, argc);
-    const bool ok = inst && Motion_LinearPath(inst, path, Arg(args, 1, argc), Arg(args, 2, argc), Arg(args, 3, argc),
+    const int32_t target = object ? BuiltinArgs{args, argc}.At(4).Int() : -3;
+    const bool flag = object ? true : BuiltinArgs{args, argc}.At(4).Bool();
+    const bool ok = inst && Motion_LinearPath(inst, path, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(), BuiltinArgs{args, argc}.At(3).Float(),
                                               target, flag);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 
 void PotentialPath(RValue& result, CInstance* self, int argc, RValue* args, bool object) {
-    const int32_t path = QDGetInt32(args, 0, argc);
+    const int32_t path = BuiltinArgs{args, argc}.Int();
     if (!PathChecked(path)) return;
     CInstance* inst = Instance_Of(self);
-    const int32_t target = object ? QDGetInt32(args, 5, argc) : -3;
-    const bool flag = object ? true : QDGetBool(args, 5, argc);
-    const bool ok = inst && Motion_PotentialPath(inst, path, Arg(args, 1, argc), Arg(args, 2, argc),
-                                                 Arg(args, 3, argc), Arg(args, 4, argc), target, flag);
+    const int32_t target = object ? BuiltinArgs{args, argc}.At(5).Int() : -3;
+    const bool flag = object ? true : BuiltinArgs{args, argc}.At(5).Bool();
+    const bool ok = inst && Motion_PotentialPath(inst, path, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(),
+                                                 BuiltinArgs{args, argc}.At(3).Float(), BuiltinArgs{args, argc}.At(4).Float(), target, flag);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 }  // namespace
 
-void F_MpLinearStep(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) { Step(r, self, argc, args, false, false); }
-void F_MpLinearStepObject(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    Step(r, self, argc, args, false, true);
+QD_BUILTIN(F_MpLinearStep) { Step(result, self, argc, args, false, false); }
+QD_BUILTIN(F_MpLinearStepObject) {
+    Step(result, self, argc, args, false, true);
 }
-void F_MpPotentialStep(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    Step(r, self, argc, args, true, false);
+QD_BUILTIN(F_MpPotentialStep) {
+    Step(result, self, argc, args, true, false);
 }
-void F_MpPotentialStepObject(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    Step(r, self, argc, args, true, true);
+QD_BUILTIN(F_MpPotentialStepObject) {
+    Step(result, self, argc, args, true, true);
 }
-void F_MpLinearPath(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) { LinearPath(r, self, argc, args, false); }
-void F_MpLinearPathObject(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    LinearPath(r, self, argc, args, true);
+QD_BUILTIN(F_MpLinearPath) { LinearPath(result, self, argc, args, false); }
+QD_BUILTIN(F_MpLinearPathObject) {
+    LinearPath(result, self, argc, args, true);
 }
-void F_MpPotentialPath(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    PotentialPath(r, self, argc, args, false);
+QD_BUILTIN(F_MpPotentialPath) {
+    PotentialPath(result, self, argc, args, false);
 }
-void F_MpPotentialPathObject(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
-    PotentialPath(r, self, argc, args, true);
+QD_BUILTIN(F_MpPotentialPathObject) {
+    PotentialPath(result, self, argc, args, true);
 }
-void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Motion_PotentialSettings(Arg(args, 0, argc), Arg(args, 1, argc), Arg(args, 2, argc), QDGetBool(args, 3, argc));
+QD_BUILTIN(F_MpPotentialSettings) {
+    Motion_PotentialSettings(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(), BuiltinArgs{args, argc}.At(3).Bool());
 }

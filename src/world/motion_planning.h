@@ -24,4 +24,6 @@ bool Motion_LinearPath(CInstance* inst, int32_t path, float x, float y, float st
 bool Motion_PotentialPath(CInstance* inst, int32_t path, float x, float y, float step, float factor, int32_t target,
                           bool flag);
 void Motion_PotentialSettings(float maxTurn, float turnStep, float lookAhead, bool turnOnSpot);
+// The potential-field settings back to their start values.
+void Motion_ResetState();
 

@@ -155,48 +155,47 @@ void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed) { 
 
 // ---------------------------------------------------------------- built-ins
 namespace {
-float FloatArg(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
 }  // namespace
 
-void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveTowardsPoint(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), FloatArg(args, 2, argc));
+QD_BUILTIN(F_MoveTowardsPoint) {
+    Command_MoveTowardsPoint(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float());
 }
-void F_MoveSnap(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveSnap(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc));
+QD_BUILTIN(F_MoveSnap) {
+    Command_MoveSnap(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float());
 }
-void F_MoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_MoveContact) {
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
-    const float dir = FloatArg(args, 0, argc);
+    const float dir = BuiltinArgs{args, argc}.Float();
     if (Command_PlaceFree(inst, inst->x, inst->y))
         Command_MoveContact(inst, dir, -1, false);
     else
         Command_MoveOutside(inst, dir, -1, false);
 }
-void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveContact(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), false);
+QD_BUILTIN(F_MoveContactSolid) {
+    Command_MoveContact(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), false);
 }
-void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveContact(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), true);
+QD_BUILTIN(F_MoveContactAll) {
+    Command_MoveContact(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), true);
 }
-void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveOutside(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), false);
+QD_BUILTIN(F_MoveOutsideSolid) {
+    Command_MoveOutside(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), false);
 }
-void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveOutside(Instance_Of(self), FloatArg(args, 0, argc), FloatArg(args, 1, argc), true);
+QD_BUILTIN(F_MoveOutsideAll) {
+    Command_MoveOutside(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), true);
 }
-void F_MoveBounceSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveBounce(Instance_Of(self), QDGetBool(args, 0, argc), false);
+QD_BUILTIN(F_MoveBounceSolid) {
+    Command_MoveBounce(Instance_Of(self), BuiltinArgs{args, argc}.Bool(), false);
 }
-void F_MoveBounceAll(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    Command_MoveBounce(Instance_Of(self), QDGetBool(args, 0, argc), true);
+QD_BUILTIN(F_MoveBounceAll) {
+    Command_MoveBounce(Instance_Of(self), BuiltinArgs{args, argc}.Bool(), true);
 }
 
-void F_MoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_MoveRandom) {
     CInstance* inst = Instance_Of(self);
     const CRoom* room = Room_Running();
     if (!inst || !room) return;
-    const int32_t hsnap = QDGetInt32(args, 0, argc), vsnap = QDGetInt32(args, 1, argc);
+    const int32_t hsnap = BuiltinArgs{args, argc}.Int(), vsnap = BuiltinArgs{args, argc}.At(1).Int();
     auto near = [](float v) { return int32_t(std::lrint(double(v))); };
     int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
     if (inst->sprite_index >= 0 || inst->mask_index >= 0) {

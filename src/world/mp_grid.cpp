@@ -1,5 +1,7 @@
 #include "world/mp_grid.h"
 
+#include "core/fresh_state.h"
+
 #include <algorithm>
 
 #include "core/error_report.h"
@@ -12,7 +14,6 @@
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/path.h"
-#include "world/world_hooks.h"
 
 namespace {
 // The shared FIFO of cell indices: a ring whose capacity is a power of two.
@@ -183,17 +184,6 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     return found;
 }
 
-void CGrid::Draw() const {
-    if (!World_Hooks().drawFilledRectangle) return;
-    for (int32_t h = 0; h < hcells; ++h)
-        for (int32_t v = 0; v < vcells; ++v) {
-            const float x1 = float(int64_t(left) + int64_t(h) * cellWidth);
-            const float y1 = float(int64_t(top) + int64_t(v) * cellHeight);
-            const uint32_t colour = cells[size_t(h) * size_t(vcells) + size_t(v)] < 0 ? 0x0000FFu : 0x008000u;
-            World_Hooks().drawFilledRectangle(x1, y1, x1 + float(cellWidth), y1 + float(cellHeight), colour);
-        }
-}
-
 int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cw, int32_t ch) {
     if (hcells < 1 || vcells < 1 || cw < 1 || ch < 1) {
         Error_Report("mp_grid_create :: cell counts and cell sizes must be at least 1", false);
@@ -226,8 +216,7 @@ void MotionGrid_Destroy(int32_t id) {
 
 void MotionGrid_FreeAll() {
     for (CGrid* g : g_GridState.grids) delete g;
-    g_GridState.grids.clear();
-    g_GridState.grids.shrink_to_fit();
+    State_MakeFresh(&g_GridState);
 }
 
 int32_t MotionGrid_GetCell(int32_t id, int32_t h, int32_t v) {
@@ -242,42 +231,41 @@ bool MotionGrid_Path(int32_t id, CPath* path, int32_t xs, int32_t ys, int32_t xg
 
 // ---------------------------------------------------------------- built-ins
 namespace {
-int32_t IntArg(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
 }  // namespace
 
-void F_MpGridCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, MotionGrid_Create(IntArg(args, 0, argc), IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc),
-                                              IntArg(args, 4, argc), IntArg(args, 5, argc)));
+QD_BUILTIN(F_MpGridCreate) {
+    RValue_SetReal(&result, MotionGrid_Create(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(),
+                                              BuiltinArgs{args, argc}.At(4).Int(), BuiltinArgs{args, argc}.At(5).Int()));
 }
-void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) { MotionGrid_Destroy(IntArg(args, 0, argc)); }
-void F_MpGridClearAll(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc))) std::fill(g->cells.begin(), g->cells.end(), 0);
+QD_BUILTIN(F_MpGridDestroy) { MotionGrid_Destroy(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_MpGridClearAll) {
+    if (CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int())) std::fill(g->cells.begin(), g->cells.end(), 0);
 }
-void F_MpGridClearCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
-    const int32_t h = IntArg(args, 1, argc), v = IntArg(args, 2, argc);
+QD_BUILTIN(F_MpGridClearCell) {
+    CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int());
+    const int32_t h = BuiltinArgs{args, argc}.At(1).Int(), v = BuiltinArgs{args, argc}.At(2).Int();
     if (g && g->Inside(h, v)) g->At(h, v) = 0;
 }
-void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
-    const int32_t h = IntArg(args, 1, argc), v = IntArg(args, 2, argc);
+QD_BUILTIN(F_MpGridAddCell) {
+    CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int());
+    const int32_t h = BuiltinArgs{args, argc}.At(1).Int(), v = BuiltinArgs{args, argc}.At(2).Int();
     if (g && g->Inside(h, v)) g->At(h, v) = -1;
 }
-void F_MpGridGetCell(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&result, MotionGrid_GetCell(IntArg(args, 0, argc), IntArg(args, 1, argc), IntArg(args, 2, argc)));
+QD_BUILTIN(F_MpGridGetCell) {
+    RValue_SetReal(&result, MotionGrid_GetCell(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int()));
 }
-void F_MpGridClearRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc)))
-        g->SetRectangle(IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc), 0);
+QD_BUILTIN(F_MpGridClearRectangle) {
+    if (CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int()))
+        g->SetRectangle(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(), 0);
 }
-void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (CGrid* g = MotionGrid_Get(IntArg(args, 0, argc)))
-        g->SetRectangle(IntArg(args, 1, argc), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc), -1);
+QD_BUILTIN(F_MpGridAddRectangle) {
+    if (CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int()))
+        g->SetRectangle(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(), -1);
 }
-void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
-    const int32_t target = IntArg(args, 1, argc);
-    const bool precise = QDGetBool(args, 2, argc);
+QD_BUILTIN(F_MpGridAddInstances) {
+    CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int());
+    const int32_t target = BuiltinArgs{args, argc}.At(1).Int();
+    const bool precise = BuiltinArgs{args, argc}.At(2).Bool();
     if (!g) return;
     InstanceIterator it(target, Instance_Of(self), Instance_Of(other));
     while (CInstance* inst = it.Get()) {
@@ -285,23 +273,20 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, 
         if (inst->Live()) g->AddInstance(inst, precise);
     }
 }
-void F_MpGridPath(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const int32_t id = IntArg(args, 0, argc), path = IntArg(args, 1, argc);
+QD_BUILTIN(F_MpGridPath) {
+    const int32_t id = BuiltinArgs{args, argc}.Int(), path = BuiltinArgs{args, argc}.At(1).Int();
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.", false);
         return;
     }
-    const bool ok = MotionGrid_Path(id, Path_Get(path), IntArg(args, 2, argc), IntArg(args, 3, argc), IntArg(args, 4, argc),
-                                    IntArg(args, 5, argc), QDGetBool(args, 6, argc));
+    const bool ok = MotionGrid_Path(id, Path_Get(path), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),
+                                    BuiltinArgs{args, argc}.At(5).Int(), BuiltinArgs{args, argc}.At(6).Bool());
     RValue_SetReal(&result, ok ? 1 : 0);
 }
-void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (const CGrid* g = MotionGrid_Get(IntArg(args, 0, argc))) g->Draw();
-}
-void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_MpGridToDsGrid) {
     // Registered with one argument: the ds grid is read only when the call gives it.
-    CGrid* g = MotionGrid_Get(IntArg(args, 0, argc));
-    const int32_t ds = argc > 1 ? IntArg(args, 1, argc) : -1;
+    CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int());
+    const int32_t ds = argc > 1 ? BuiltinArgs{args, argc}.At(1).Int() : -1;
     int32_t gridCount = 0;
     CDS_Grid** grids = DsGrid_GetTable(&gridCount);
     CDS_Grid* out = ds >= 0 && ds < gridCount ? grids[ds] : nullptr;

@@ -25,7 +25,6 @@ public:
     void SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value);
     void AddInstance(CInstance* inst, bool precise);
     bool FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool diagonal);
-    void Draw() const;
 };
 
 // The most cells one grid may have.

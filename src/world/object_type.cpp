@@ -1,5 +1,7 @@
 #include "world/object_type.h"
 
+#include "core/fresh_state.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -79,17 +81,6 @@ void RemoveFirst(SLinkedList<CInstance>& list, CInstance* inst) {
         }
 }
 
-bool GrowTable(ObjectEventTable& table, int32_t subtype) {
-    if (subtype < table.count) return true;
-    const int32_t n = subtype + 1;
-    auto* grown = static_cast<CEvent**>(MemoryManager_Realloc(table.events, sizeof(CEvent*) * size_t(n),
-                                                              "Files\\Object\\Object_Class.cpp", __LINE__));
-    for (int32_t i = table.count; i < n; ++i) grown[i] = nullptr;
-    table.events = grown;
-    table.count = n;
-    return true;
-}
-
 // The event list at `at`: T types, each {M, M entry offsets}, each entry {subtype, event body}.
 bool LoadEventList(CObjectType* t, const ObjectChunkView& v, uint32_t at) {
     uint32_t typeCount = 0;
@@ -110,11 +101,10 @@ bool LoadEventList(CObjectType* t, const ObjectChunkView& v, uint32_t at) {
             int32_t subtype = 0;
             if (!v.I32(entry, &subtype) || subtype < 0 || subtype >= OBJECT_SUBTYPE_LIMIT || !v.Claim(1, 4))
                 return false;
-            ObjectEventTable& table = t->events[type];
-            GrowTable(table, subtype);
-            if (!table.events[subtype]) table.events[subtype] = new CEvent();
+            CEvent*& slot = t->events[type].Slot(subtype);
+            if (!slot) slot = new CEvent();
             // A repeated subtype loads into the same event again.
-            if (!table.events[subtype]->Load(v, entry + 4)) return false;
+            if (!slot->Load(v, entry + 4)) return false;
         }
     }
     return true;
@@ -198,6 +188,72 @@ bool LoadRecord(CObjectType* t, const ObjectChunkView& v, const AssetView& file,
 }
 }  // namespace
 
+// ---------------------------------------------------------------- ObjectEventTable
+
+namespace {
+// The index array reaches at most this many slots past twice the events its table holds; a subtype
+// further out goes to the far list.
+constexpr int32_t kIndexedSlack = 16;
+constexpr const char* kTableFile = "Files\\Object\\Object_Class.cpp";
+
+int32_t FarLowerBound(const ObjectFarEvent* far, int32_t n, int32_t subtype) {
+    int32_t lo = 0, hi = n;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (far[mid].subtype < subtype) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+}  // namespace
+
+CEvent* ObjectEventTable::FindFar(int32_t subtype) const {
+    const int32_t i = FarLowerBound(far, farCount, subtype);
+    return i < farCount && far[i].subtype == subtype ? far[i].event : nullptr;
+}
+
+CEvent*& ObjectEventTable::Slot(int32_t subtype) {
+    if (subtype < count) {
+        if (!events[subtype]) ++filled;
+        return events[subtype];
+    }
+    const int32_t at = FarLowerBound(far, farCount, subtype);
+    if (at < farCount && far[at].subtype == subtype) {
+        if (!far[at].event) ++filled;
+        return far[at].event;
+    }
+    ++filled;
+    if (int64_t(subtype) + 1 <= kIndexedSlack + 2 * int64_t(filled)) {
+        const int32_t n = subtype + 1;
+        events = static_cast<CEvent**>(MemoryManager_Realloc(events, sizeof(CEvent*) * size_t(n), kTableFile, __LINE__));
+        for (int32_t i = count; i < n; ++i) events[i] = nullptr;
+        count = n;
+        // The far events the index array now covers move into it.
+        int32_t moved = 0;
+        for (; moved < farCount && far[moved].subtype < n; ++moved) events[far[moved].subtype] = far[moved].event;
+        if (moved > 0) {
+            std::memmove(far, far + moved, sizeof(ObjectFarEvent) * size_t(farCount - moved));
+            farCount -= moved;
+        }
+        return events[subtype];
+    }
+    // The far list doubles its room as it fills (its capacity is the power of two at or above its count).
+    if (farCount == 0 || (farCount & (farCount - 1)) == 0) {
+        const size_t room = farCount < 4 ? 4 : size_t(farCount) * 2;
+        far = static_cast<ObjectFarEvent*>(MemoryManager_Realloc(far, sizeof(ObjectFarEvent) * room, kTableFile, __LINE__));
+    }
+    std::memmove(far + at + 1, far + at, sizeof(ObjectFarEvent) * size_t(farCount - at));
+    far[at] = ObjectFarEvent{subtype, nullptr};
+    ++farCount;
+    return far[at].event;
+}
+
+void ObjectEventTable::Free() {
+    ForEach([](int32_t, CEvent* e) { delete e; });
+    MemoryManager_Free(events);
+    MemoryManager_Free(far);
+    *this = ObjectEventTable();
+}
+
 // ---------------------------------------------------------------- CObjectType
 
 void* CObjectType::operator new(size_t size) { return MemoryManager_Alloc(size, "Files\\Object\\Object_Class.cpp", __LINE__, true); }
@@ -207,12 +263,7 @@ CObjectType::CObjectType() = default;
 CObjectType::~CObjectType() { Clear(); }
 
 void CObjectType::Clear() {
-    for (ObjectEventTable& table : events) {
-        for (int32_t s = 0; s < table.count; ++s) delete table.events[s];
-        MemoryManager_Free(table.events);
-        table.events = nullptr;
-        table.count = 0;
-    }
+    for (ObjectEventTable& table : events) table.Free();
     MemoryManager_Free(name);
     name = nullptr;
     MemoryManager_Free(shapePoints);
@@ -246,9 +297,7 @@ CEvent* CObjectType::FindOwnEvent(int32_t type, int32_t subtype) const {
         Error_Report("Invalid event argument", false);
         return nullptr;
     }
-    const ObjectEventTable& table = events[type];
-    if (subtype >= table.count) return nullptr;
-    CEvent* e = table.events[subtype];
+    CEvent* e = events[type].Find(subtype);
     return e && e->Present() ? e : nullptr;
 }
 
@@ -263,10 +312,10 @@ bool CObjectType::IsDescendantOf(int32_t objectIndex) const {
 }
 
 bool CObjectType::CompileEvents() {
-    for (ObjectEventTable& table : events)
-        for (int32_t s = 0; s < table.count; ++s)
-            if (table.events[s] && table.events[s]->Present() && !table.events[s]->Compile()) return false;
-    return true;
+    bool ok = true;
+    for (const ObjectEventTable& table : events)
+        table.ForEach([&](int32_t, CEvent* e) { ok = ok && (!e->Present() || e->Compile()); });
+    return ok;
 }
 
 // ---------------------------------------------------------------- the table
@@ -399,12 +448,10 @@ CEvent* Object_GetEventWithOwner(const CObjectType* type, int32_t eventType, int
             if (!ancestor) break;
             guard = 0;
             for (const CObjectType* p = type; p && guard < limit; ++guard) {
-                if (a < p->events[4].count) {
-                    CEvent* e = p->events[4].events[a];
-                    if (e && e->Present()) {
-                        if (owner) *owner = p;
-                        return e;
-                    }
+                CEvent* e = p->events[4].Find(a);
+                if (e && e->Present()) {
+                    if (owner) *owner = p;
+                    return e;
                 }
                 p = p->parentIndex >= 0 ? Object_Get(p->parentIndex) : nullptr;
             }
@@ -422,8 +469,8 @@ bool Object_HasEvent(const CObjectType* type, int32_t eventType, int32_t subtype
     if (eventType < 0 || eventType >= OBJECT_EVENT_TYPES || subtype < 0) return false;
     int32_t guard = 0;
     for (const CObjectType* p = type; p && guard <= g_Objects.count; ++guard) {
-        const ObjectEventTable& t = p->events[eventType];
-        if (subtype < t.count && t.events[subtype] && t.events[subtype]->Present()) return true;
+        const CEvent* e = p->events[eventType].Find(subtype);
+        if (e && e->Present()) return true;
         p = p->parentIndex >= 0 ? Object_Get(p->parentIndex) : nullptr;
     }
     return false;
@@ -481,6 +528,11 @@ void Object_FreeAll() {
     g_Objects.table->DeleteAll(1);
     delete g_Objects.table;
     g_Objects.table = nullptr;
+}
+
+void Object_ResetState() {
+    Object_FreeAll();
+    State_MakeFresh(&g_Objects);
 }
 
 bool Object_MarkerFlag() { return g_Objects.marker; }

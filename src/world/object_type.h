@@ -29,10 +29,42 @@ constexpr int OBJECT_EVENT_TYPES = 15;
 constexpr int32_t OBJECT_SUBTYPE_LIMIT = 100000;
 
 // One event type's table: events by subtype (for Collision the subtype is the other object's index);
-// a slot may be null.
+// a slot may be null. Subtypes below `count` are found by index in `events`. A subtype far past the
+// table's other events (a collision against a high object index, a file giving one event the subtype
+// 99,999) is kept in `far` instead, in ascending order, so a table takes room for the events it holds
+// and not for its largest subtype: a few bytes of file never make a table of 800 KB.
+struct ObjectFarEvent {
+    int32_t subtype;
+    CEvent* event;
+};
 struct ObjectEventTable {
-    int32_t count = 0;
+    int32_t count = 0;  // slots of `events`
     CEvent** events = nullptr;
+    int32_t farCount = 0;
+    ObjectFarEvent* far = nullptr;  // subtypes at or above count, ascending
+    int32_t filled = 0;             // slots handed out empty to be filled: the events held
+
+    // The slot's event or null; a negative subtype finds nothing.
+    CEvent* Find(int32_t subtype) const {
+        if (static_cast<uint32_t>(subtype) < static_cast<uint32_t>(count)) return events[subtype];
+        return farCount != 0 && subtype >= 0 ? FindFar(subtype) : nullptr;
+    }
+    // The slot of a subtype (0 or more), made empty when the table has none yet; the caller puts an
+    // event in an empty one.
+    CEvent*& Slot(int32_t subtype);
+    // Every filled slot, ascending by subtype: f(subtype, event).
+    template <typename F>
+    void ForEach(F f) const {
+        for (int32_t s = 0; s < count; ++s)
+            if (events[s]) f(s, events[s]);
+        for (int32_t i = 0; i < farCount; ++i)
+            if (far[i].event) f(far[i].subtype, far[i].event);
+    }
+    // Deletes every event and frees both arrays.
+    void Free();
+
+private:
+    CEvent* FindFar(int32_t subtype) const;
 };
 
 struct ObjectShapePoint {
@@ -82,6 +114,8 @@ public:
 };
 
 // ---- the table ----
+// Every object type freed and the tables back to their start (the marker flag too).
+void Object_ResetState();
 void Object_Init();
 // The OBJT chunk reader (registered with the chunk dispatcher by the world's start-up). False when a
 // record, list, event entry or action record lies outside the chunk, a name is broken, an event list

@@ -1,5 +1,7 @@
 #include "world/path.h"
 
+#include "core/fresh_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -255,8 +257,7 @@ int32_t NewSlot(CPath* path) {
 void Path_FreeAll() {
     for (CPath* p : g_PathTable.paths) delete p;
     for (std::string* s : g_PathTable.names) delete s;
-    g_PathTable.paths.clear();
-    g_PathTable.names.clear();
+    State_MakeFresh(&g_PathTable);
 }
 
 bool Path_Load(const ChunkContext& chunk) {

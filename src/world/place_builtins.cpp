@@ -21,7 +21,6 @@ constexpr double kNoone = -4;
 
 void SetInstance(RValue& result, const CInstance* inst) { RValue_SetReal(&result, inst ? double(inst->id) : kNoone); }
 void SetFlag(RValue& result, bool b) { RValue_SetReal(&result, b ? 1.0 : 0.0); }
-bool ArgBool(const RValue* args, int index, int argc) { return index < argc && QDGetBool(args, index, argc); }
 
 // -1 and -2 name the calling and the other instance by id where a built-in accepts them.
 int32_t ResolveSelfOther(int32_t target, CInstance* self, CInstance* other) {
@@ -35,12 +34,12 @@ int32_t ResolveSelfOther(int32_t target, CInstance* self, CInstance* other) {
 // data-structure layer and the built-in gives no result.
 template <typename Run>
 void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, float ry, Run run) {
-    const int32_t list = QDGetInt32(args, listIndex, argc);
+    const int32_t list = BuiltinArgs{args, argc}.At(listIndex).Int();
     CDS_List* out = DsList_Lookup(list);
     if (!out) return;
     InstanceHits hits;
     run(&hits);
-    if (ArgBool(args, listIndex + 1, argc)) {
+    if (BuiltinArgs{args, argc}.At(listIndex + 1).Bool(false)) {
         auto d2 = [rx, ry](const CInstance* i) {
             const float dx = i->x - rx, dy = i->y - ry;
             return dx * dx + dy * dy;
@@ -52,8 +51,6 @@ void ListForm(RValue& result, int listIndex, int argc, RValue* args, float rx, f
     RValue_SetReal(&result, double(hits.items.size()));
 }
 
-float PlaceFloat(const RValue* args, int i, int argc) { return QDGetFloat(args, i, argc); }
-int32_t PlaceInt(const RValue* args, int i, int argc) { return QDGetInt32(args, i, argc); }
 
 // The barycentric rule: edges A-B and A-C count as inside, B-C does not; a degenerate triangle holds
 // nothing.
@@ -75,36 +72,36 @@ bool Direct_PositionMeeting(CInstance* self, CInstance* other, float x, float y,
 }
 
 // ---- placement ----
-void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_PlaceFree) {
     CInstance* inst = Instance_Of(self);
-    SetFlag(result, inst && Command_PlaceFree(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc)));
+    SetFlag(result, inst && Command_PlaceFree(inst, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float()));
 }
-void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_PlaceEmpty) {
     CInstance* inst = Instance_Of(self);
-    SetFlag(result, inst && Command_PlaceEmpty(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc)));
+    SetFlag(result, inst && Command_PlaceEmpty(inst, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float()));
 }
-void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
-    const int32_t target = ResolveSelfOther(PlaceInt(args, 2, argc), self, other);
+QD_BUILTIN(F_PlaceMeeting) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float();
+    const int32_t target = ResolveSelfOther(BuiltinArgs{args, argc}.At(2).Int(), self, other);
     CInstance* inst = Instance_Of(self);
     SetFlag(result, target != -4 && inst && Command_PlaceMeeting(inst, target, x, y));
 }
-void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_PlaceSnapped) {
     CInstance* inst = Instance_Of(self);
-    const double hs = QDGetReal(args, 0, argc), vs = QDGetReal(args, 1, argc);
+    const double hs = BuiltinArgs{args, argc}.Real(), vs = BuiltinArgs{args, argc}.At(1).Real();
     auto on = [](double v, double snap) {
         return snap <= 0 || std::fabs(v - snap * std::nearbyint(v / snap)) < 0.001;
     };
     SetFlag(result, inst && on(inst->x, hs) && on(inst->y, vs));
 }
-void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_InstancePlace) {
     CInstance* inst = Instance_Of(self);
-    SetInstance(result, inst ? Command_InstancePlace(inst, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), nullptr)
+    SetInstance(result, inst ? Command_InstancePlace(inst, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Int(), nullptr)
                              : nullptr);
 }
-void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
-    const int32_t target = PlaceInt(args, 2, argc);
+QD_BUILTIN(F_InstancePlaceList) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float();
+    const int32_t target = BuiltinArgs{args, argc}.At(2).Int();
     CInstance* inst = Instance_Of(self);
     ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) {
         if (inst) Command_InstancePlace(inst, x, y, target, hits);
@@ -112,36 +109,36 @@ void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, 
 }
 
 // ---- positions ----
-void F_InstancePosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetInstance(result, Command_InstancePosition(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), nullptr));
+QD_BUILTIN(F_InstancePosition) {
+    SetInstance(result, Command_InstancePosition(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Int(), nullptr));
 }
-void F_InstancePositionList(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
-    const int32_t target = PlaceInt(args, 2, argc);
+QD_BUILTIN(F_InstancePositionList) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float();
+    const int32_t target = BuiltinArgs{args, argc}.At(2).Int();
     ListForm(result, 3, argc, args, x, y, [&](InstanceHits* hits) { Command_InstancePosition(x, y, target, hits); });
 }
-void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetFlag(result, !Command_PositionOccupied(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), -3));
+QD_BUILTIN(F_PositionEmpty) {
+    SetFlag(result, !Command_PositionOccupied(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), -3));
 }
-void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    RValue_SetBool(&result, Direct_PositionMeeting(self, other, PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc)));
+QD_BUILTIN(F_PositionMeeting) {
+    RValue_SetBool(&result, Direct_PositionMeeting(self, other, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Int()));
 }
-void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Command_PositionDestroy(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc));
+QD_BUILTIN(F_PositionDestroy) {
+    Command_PositionDestroy(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float());
 }
-void F_PositionChange(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Command_PositionChange(PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc), QDGetBool(args, 3, argc));
+QD_BUILTIN(F_PositionChange) {
+    Command_PositionChange(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Bool());
 }
 
 // ---- shapes ----
-void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    SetInstance(result, Command_CollisionPoint(Instance_Of(self), PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceInt(args, 2, argc),
-                                               QDGetBool(args, 3, argc), QDGetBool(args, 4, argc), nullptr));
+QD_BUILTIN(F_CollisionPoint) {
+    SetInstance(result, Command_CollisionPoint(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Int(),
+                                               BuiltinArgs{args, argc}.At(3).Bool(), BuiltinArgs{args, argc}.At(4).Bool(), nullptr));
 }
-void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc);
-    const int32_t target = PlaceInt(args, 2, argc);
-    const bool prec = QDGetBool(args, 3, argc), notme = QDGetBool(args, 4, argc);
+QD_BUILTIN(F_CollisionPointList) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float();
+    const int32_t target = BuiltinArgs{args, argc}.At(2).Int();
+    const bool prec = BuiltinArgs{args, argc}.At(3).Bool(), notme = BuiltinArgs{args, argc}.At(4).Bool();
     ListForm(result, 5, argc, args, x, y, [&](InstanceHits* hits) {
         Command_CollisionPoint(Instance_Of(self), x, y, target, prec, notme, hits);
     });
@@ -151,14 +148,14 @@ namespace {
 using BoxQuery = CInstance* (*)(CInstance*, float, float, float, float, int32_t, bool, bool, InstanceHits*);
 
 void BoxShape(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query) {
-    SetInstance(result, query(Instance_Of(self), PlaceFloat(args, 0, argc), PlaceFloat(args, 1, argc), PlaceFloat(args, 2, argc), PlaceFloat(args, 3, argc),
-                              PlaceInt(args, 4, argc), QDGetBool(args, 5, argc), QDGetBool(args, 6, argc), nullptr));
+    SetInstance(result, query(Instance_Of(self), BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(), BuiltinArgs{args, argc}.At(3).Float(),
+                              BuiltinArgs{args, argc}.At(4).Int(), BuiltinArgs{args, argc}.At(5).Bool(), BuiltinArgs{args, argc}.At(6).Bool(), nullptr));
 }
 // The list form of a two-corner shape; the reference point is the box centre, or the first corner.
 void BoxShapeList(RValue& result, CInstance* self, int argc, RValue* args, BoxQuery query, bool fromFirstCorner) {
-    const float x1 = PlaceFloat(args, 0, argc), y1 = PlaceFloat(args, 1, argc), x2 = PlaceFloat(args, 2, argc), y2 = PlaceFloat(args, 3, argc);
-    const int32_t target = PlaceInt(args, 4, argc);
-    const bool prec = QDGetBool(args, 5, argc), notme = QDGetBool(args, 6, argc);
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float(), x2 = BuiltinArgs{args, argc}.At(2).Float(), y2 = BuiltinArgs{args, argc}.At(3).Float();
+    const int32_t target = BuiltinArgs{args, argc}.At(4).Int();
+    const bool prec = BuiltinArgs{args, argc}.At(5).Bool(), notme = BuiltinArgs{args, argc}.At(6).Bool();
     const float rx = fromFirstCorner ? x1 : (x1 + x2) * 0.5f, ry = fromFirstCorner ? y1 : (y1 + y2) * 0.5f;
     ListForm(result, 7, argc, args, rx, ry, [&](InstanceHits* hits) {
         query(Instance_Of(self), x1, y1, x2, y2, target, prec, notme, hits);
@@ -177,42 +174,42 @@ CInstance* LineQuery(CInstance* s, float x1, float y1, float x2, float y2, int32
 }
 }  // namespace
 
-void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionRectangle) {
     BoxShape(result, self, argc, args, RectangleQuery);
 }
-void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionRectangleList) {
     BoxShapeList(result, self, argc, args, RectangleQuery, false);
 }
-void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionEllipse) {
     BoxShape(result, self, argc, args, EllipseQuery);
 }
-void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionEllipseList) {
     BoxShapeList(result, self, argc, args, EllipseQuery, false);
 }
-void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionLine) {
     BoxShape(result, self, argc, args, LineQuery);
 }
-void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_CollisionLineList) {
     BoxShapeList(result, self, argc, args, LineQuery, true);
 }
-void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc), r = PlaceFloat(args, 2, argc);
-    SetInstance(result, Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, PlaceInt(args, 3, argc),
-                                                 QDGetBool(args, 4, argc), QDGetBool(args, 5, argc), nullptr));
+QD_BUILTIN(F_CollisionCircle) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float(), r = BuiltinArgs{args, argc}.At(2).Float();
+    SetInstance(result, Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, BuiltinArgs{args, argc}.At(3).Int(),
+                                                 BuiltinArgs{args, argc}.At(4).Bool(), BuiltinArgs{args, argc}.At(5).Bool(), nullptr));
 }
-void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const float x = PlaceFloat(args, 0, argc), y = PlaceFloat(args, 1, argc), r = PlaceFloat(args, 2, argc);
-    const int32_t target = PlaceInt(args, 3, argc);
-    const bool prec = QDGetBool(args, 4, argc), notme = QDGetBool(args, 5, argc);
+QD_BUILTIN(F_CollisionCircleList) {
+    const float x = BuiltinArgs{args, argc}.Float(), y = BuiltinArgs{args, argc}.At(1).Float(), r = BuiltinArgs{args, argc}.At(2).Float();
+    const int32_t target = BuiltinArgs{args, argc}.At(3).Int();
+    const bool prec = BuiltinArgs{args, argc}.At(4).Bool(), notme = BuiltinArgs{args, argc}.At(5).Bool();
     ListForm(result, 6, argc, args, x, y, [&](InstanceHits* hits) {
         Command_CollisionEllipse(Instance_Of(self), x - r, y - r, x + r, y + r, target, prec, notme, hits);
     });
 }
 
 // ---- distances ----
-void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_DistanceToPoint) {
     CInstance* inst = Instance_Of(self);
-    const double x = QDGetReal(args, 0, argc), y = QDGetReal(args, 1, argc);
+    const double x = BuiltinArgs{args, argc}.Real(), y = BuiltinArgs{args, argc}.At(1).Real();
     if (!inst) {
         RValue_SetReal(&result, 0);
         return;
@@ -223,11 +220,11 @@ void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int argc, RV
     RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
-void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(F_DistanceToObject) {
     CInstance* me = Instance_Of(self);
     float best = 1000000.0f;
     if (me) {
-        InstanceIterator it(PlaceInt(args, 0, argc), me, Instance_Of(other));
+        InstanceIterator it(BuiltinArgs{args, argc}.Int(), me, Instance_Of(other));
         while (CInstance* j = it.Get()) {
             it.Next();
             if (j == me || !j->Live()) continue;
@@ -245,23 +242,23 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int a
 }
 
 // ---- containment ----
-void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float px = PlaceFloat(args, 0, argc), py = PlaceFloat(args, 1, argc);
-    SetFlag(result, px >= PlaceFloat(args, 2, argc) && px <= PlaceFloat(args, 4, argc) && py >= PlaceFloat(args, 3, argc) &&
-                        py <= PlaceFloat(args, 5, argc));
+QD_BUILTIN(F_PointInRectangle) {
+    const float px = BuiltinArgs{args, argc}.Float(), py = BuiltinArgs{args, argc}.At(1).Float();
+    SetFlag(result, px >= BuiltinArgs{args, argc}.At(2).Float() && px <= BuiltinArgs{args, argc}.At(4).Float() && py >= BuiltinArgs{args, argc}.At(3).Float() &&
+                        py <= BuiltinArgs{args, argc}.At(5).Float());
 }
-void F_PointInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float dx = PlaceFloat(args, 0, argc) - PlaceFloat(args, 2, argc), dy = PlaceFloat(args, 1, argc) - PlaceFloat(args, 3, argc);
-    SetFlag(result, std::sqrt(dx * dx + dy * dy) <= PlaceFloat(args, 4, argc));
+QD_BUILTIN(F_PointInCircle) {
+    const float dx = BuiltinArgs{args, argc}.Float() - BuiltinArgs{args, argc}.At(2).Float(), dy = BuiltinArgs{args, argc}.At(1).Float() - BuiltinArgs{args, argc}.At(3).Float();
+    SetFlag(result, std::sqrt(dx * dx + dy * dy) <= BuiltinArgs{args, argc}.At(4).Float());
 }
-void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_PointInTriangle) {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = PlaceFloat(args, i, argc);
+    for (int i = 0; i < 8; ++i) v[i] = BuiltinArgs{args, argc}.At(i).Float();
     SetFlag(result, InTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
 }
-void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RectangleInRectangle) {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = PlaceFloat(args, i, argc);
+    for (int i = 0; i < 8; ++i) v[i] = BuiltinArgs{args, argc}.At(i).Float();
     const float sl = std::min(v[0], v[2]), sr = std::max(v[0], v[2]), st = std::min(v[1], v[3]), sb = std::max(v[1], v[3]);
     const float dl = std::min(v[4], v[6]), dr = std::max(v[4], v[6]), dt = std::min(v[5], v[7]), db = std::max(v[5], v[7]);
     double r = 2;
@@ -269,9 +266,9 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int argc, RV
     else if (sl >= dl && sr <= dr && st >= dt && sb <= db) r = 1;
     RValue_SetReal(&result, r);
 }
-void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const float x1 = PlaceFloat(args, 0, argc), y1 = PlaceFloat(args, 1, argc), x2 = PlaceFloat(args, 2, argc), y2 = PlaceFloat(args, 3, argc);
-    const float cx = PlaceFloat(args, 4, argc), cy = PlaceFloat(args, 5, argc), r = PlaceFloat(args, 6, argc);
+QD_BUILTIN(F_RectangleInCircle) {
+    const float x1 = BuiltinArgs{args, argc}.Float(), y1 = BuiltinArgs{args, argc}.At(1).Float(), x2 = BuiltinArgs{args, argc}.At(2).Float(), y2 = BuiltinArgs{args, argc}.At(3).Float();
+    const float cx = BuiltinArgs{args, argc}.At(4).Float(), cy = BuiltinArgs{args, argc}.At(5).Float(), r = BuiltinArgs{args, argc}.At(6).Float();
     auto within = [&](float x, float y) {
         const float dx = x - cx, dy = y - cy;
         return std::sqrt(dx * dx + dy * dy) <= r;
@@ -284,9 +281,9 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int argc, RValu
     else if (within(x1, y1) && within(x2, y1) && within(x2, y2) && within(x1, y2)) res = 1;
     RValue_SetReal(&result, res);
 }
-void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_RectangleInTriangle) {
     float v[10];
-    for (int i = 0; i < 10; ++i) v[i] = PlaceFloat(args, i, argc);
+    for (int i = 0; i < 10; ++i) v[i] = BuiltinArgs{args, argc}.At(i).Float();
     const float cx[4] = {v[0], v[2], v[2], v[0]}, cy[4] = {v[1], v[1], v[3], v[3]};
     int inside = 0;
     for (int i = 0; i < 4; ++i) inside += InTriangle(cx[i], cy[i], v[4], v[5], v[6], v[7], v[8], v[9]);

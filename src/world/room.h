@@ -190,6 +190,8 @@ bool Room_Assign(int32_t index, int32_t source);
 // A new room "__newroom<index>" with its own copy of the source's definitions; its index, or -1.
 int32_t Room_Duplicate(int32_t source);
 void Room_ResetTables();
+// The rooms freed and the table back to its start, the id counters with it.
+void Room_ResetState();
 // The ROOM chunk reader. False (the load fails) when a record, a list, a string or a list entry lies
 // outside the chunk.
 bool Room_Load(const ChunkContext& chunk);
@@ -208,4 +210,7 @@ int32_t Room_TileIdCounter();
 
 // The running room (the runner keeps the pointer); null before the first room.
 CRoom* Room_Running();
+// A sprite whose box or masks changed: the boxes of the running room's instances (active or not) that
+// collide with it are out of date.
+void Room_MarkSpriteBoxesDirty(int32_t sprite);
 void Room_SetRunning(CRoom* room);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/code.h"
+
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -275,6 +277,11 @@ int32_t Room_Duplicate(int32_t source) {
     return int32_t(index);
 }
 
+void Room_ResetState() {
+    Room_ResetTables();
+    State_MakeFresh(&g_RoomTable);
+}
+
 void Room_ResetTables() {
     for (CRoom* r : g_RoomTable.rooms) delete r;
     g_RoomTable.rooms.clear();
@@ -344,3 +351,17 @@ int32_t Room_TileIdCounter() { return g_RoomTable.tileIdCounter; }
 
 CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }
+
+namespace {
+void MarkBoxesDirty(InstanceList& list, int32_t sprite) {
+    for (CInstance* inst = list.first; inst; inst = inst->listNext)
+        if (inst->sprite_index == sprite || inst->mask_index == sprite) inst->MarkBoxDirty();
+}
+}  // namespace
+
+void Room_MarkSpriteBoxesDirty(int32_t sprite) {
+    CRoom* room = Room_Running();
+    if (!room) return;
+    MarkBoxesDirty(room->activeInstances, sprite);
+    MarkBoxesDirty(room->deactivatedInstances, sprite);
+}

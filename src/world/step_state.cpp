@@ -1,5 +1,7 @@
 #include "world/step.h"
 
+#include "core/fresh_state.h"
+
 #include <vector>
 
 #include "core/memory_manager.h"
@@ -115,5 +117,5 @@ void Step_ResetState() {
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
     PendingLists_Free();
-    g_WorldStep.step = StepState{};
+    State_MakeFresh(&g_WorldStep);
 }

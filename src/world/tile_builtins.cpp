@@ -18,13 +18,11 @@
 #include "assets/background.h"
 
 namespace {
-int32_t TileInt(const RValue* a, int argc, int i) { return QDGetInt32(a, i, argc); }
-float TileFloat(const RValue* a, int argc, int i) { return QDGetFloat(a, i, argc); }
 
 // The tile named by argument 0 of the running room; reported when there is none.
 RoomTile* Found(const RValue* args, int argc) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_Find(room, TileInt(args, argc, 0)) : -1;
+    const int32_t at = room ? RoomTiles_Find(room, BuiltinArgs{args, argc}.Int()) : -1;
     if (at < 0) {
         Error_Show("Tile does not exist.", false);
         return nullptr;
@@ -55,15 +53,15 @@ TILE_GET(F_TileGetBackground, t->background)
     QD_BUILTIN(fn) {                                       \
         if (RoomTile* t = Found(args, argc)) { body; }       \
     }
-TILE_SET(F_TileSetVisible, t->visible = QDGetBool(args, 1, argc) ? 1 : 0)
-TILE_SET(F_TileSetBackground, t->background = TileInt(args, argc, 1))
-TILE_SET(F_TileSetRegion, t->left = TileInt(args, argc, 1); t->top = TileInt(args, argc, 2); t->width = TileInt(args, argc, 3);
-         t->height = TileInt(args, argc, 4))
-TILE_SET(F_TileSetPosition, t->x = TileFloat(args, argc, 1); t->y = TileFloat(args, argc, 2))
-TILE_SET(F_TileSetDepth, t->depth = TileFloat(args, argc, 1))
-TILE_SET(F_TileSetScale, t->xscale = TileFloat(args, argc, 1); t->yscale = TileFloat(args, argc, 2))
-TILE_SET(F_TileSetBlend, t->blend = TileInt(args, argc, 1))
-TILE_SET(F_TileSetAlpha, t->alpha = TileFloat(args, argc, 1))
+TILE_SET(F_TileSetVisible, t->visible = (BuiltinArgs{args, argc}.At(1).Bool()) ? 1 : 0)
+TILE_SET(F_TileSetBackground, t->background = (BuiltinArgs{args, argc}.At(1).Int()))
+TILE_SET(F_TileSetRegion, t->left = (BuiltinArgs{args, argc}.At(1).Int()); t->top = (BuiltinArgs{args, argc}.At(2).Int()); t->width = (BuiltinArgs{args, argc}.At(3).Int());
+         t->height = (BuiltinArgs{args, argc}.At(4).Int()))
+TILE_SET(F_TileSetPosition, t->x = (BuiltinArgs{args, argc}.At(1).Float()); t->y = (BuiltinArgs{args, argc}.At(2).Float()))
+TILE_SET(F_TileSetDepth, t->depth = (BuiltinArgs{args, argc}.At(1).Float()))
+TILE_SET(F_TileSetScale, t->xscale = (BuiltinArgs{args, argc}.At(1).Float()); t->yscale = (BuiltinArgs{args, argc}.At(2).Float()))
+TILE_SET(F_TileSetBlend, t->blend = (BuiltinArgs{args, argc}.At(1).Int()))
+TILE_SET(F_TileSetAlpha, t->alpha = (BuiltinArgs{args, argc}.At(1).Float()))
 
 QD_BUILTIN(F_TileGetCount) {
     const CRoom* room = Room_Running();
@@ -72,7 +70,7 @@ QD_BUILTIN(F_TileGetCount) {
 
 QD_BUILTIN(F_TileGetId) {
     const CRoom* room = Room_Running();
-    const int32_t i = TileInt(args, argc, 0);
+    const int32_t i = BuiltinArgs{args, argc}.Int();
     RValue_SetReal(&result, room && i >= 0 && i < room->tileCount ? room->tiles[size_t(i)].id : -1);
 }
 
@@ -91,7 +89,7 @@ QD_BUILTIN(F_TileGetIds) {
 QD_BUILTIN(F_TileGetIdsAtDepth) {
     const CRoom* room = Room_Running();
     if (!room || room->tileCount == 0) return;
-    const float depth = TileFloat(args, argc, 0);
+    const float depth = BuiltinArgs{args, argc}.Float();
     std::vector<double> ids;
     for (int32_t i = 0; i < room->tileCount; ++i)
         if (room->tiles[size_t(i)].depth == depth) ids.push_back(room->tiles[size_t(i)].id);
@@ -101,7 +99,7 @@ QD_BUILTIN(F_TileGetIdsAtDepth) {
 
 QD_BUILTIN(F_TileAdd) {
     RValue_SetReal(&result, -1);
-    const CBackground* bg = Background_Get(TileInt(args, argc, 0));
+    const CBackground* bg = Background_Get(BuiltinArgs{args, argc}.Int());
     if (!bg) {
         Error_Show("Background does not exist.", false);
         return;
@@ -109,26 +107,26 @@ QD_BUILTIN(F_TileAdd) {
     CRoom* room = Room_Running();
     if (!room) return;
     RoomTile t;
-    t.background = TileInt(args, argc, 0);
-    t.left = TileInt(args, argc, 1);
-    t.top = TileInt(args, argc, 2);
-    t.width = TileInt(args, argc, 3);
-    t.height = TileInt(args, argc, 4);
-    t.x = TileFloat(args, argc, 5);
-    t.y = TileFloat(args, argc, 6);
-    t.depth = TileFloat(args, argc, 7);
+    t.background = BuiltinArgs{args, argc}.Int();
+    t.left = BuiltinArgs{args, argc}.At(1).Int();
+    t.top = BuiltinArgs{args, argc}.At(2).Int();
+    t.width = BuiltinArgs{args, argc}.At(3).Int();
+    t.height = BuiltinArgs{args, argc}.At(4).Int();
+    t.x = BuiltinArgs{args, argc}.At(5).Float();
+    t.y = BuiltinArgs{args, argc}.At(6).Float();
+    t.depth = BuiltinArgs{args, argc}.At(7).Float();
     const int32_t at = RoomTiles_Add(room, t);
     if (at >= 0) RValue_SetReal(&result, room->tiles[size_t(at)].id);
 }
 
 QD_BUILTIN(F_TileExists) {
     CRoom* room = Room_Running();
-    RValue_SetReal(&result, room && RoomTiles_Find(room, TileInt(args, argc, 0)) >= 0 ? 1 : 0);
+    RValue_SetReal(&result, room && RoomTiles_Find(room, BuiltinArgs{args, argc}.Int()) >= 0 ? 1 : 0);
 }
 
 QD_BUILTIN(F_TileDelete) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_Find(room, TileInt(args, argc, 0)) : -1;
+    const int32_t at = room ? RoomTiles_Find(room, BuiltinArgs{args, argc}.Int()) : -1;
     if (at < 0) {
         Error_Show("Tile does not exist.", false);
         return;
@@ -137,77 +135,69 @@ QD_BUILTIN(F_TileDelete) {
 }
 
 QD_BUILTIN(F_TileLayerHide) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, TileFloat(args, argc, 0), false);
+    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, BuiltinArgs{args, argc}.Float(), false);
 }
 QD_BUILTIN(F_TileLayerShow) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, TileFloat(args, argc, 0), true);
+    if (CRoom* room = Room_Running()) RoomTiles_ShowLayer(room, BuiltinArgs{args, argc}.Float(), true);
 }
 QD_BUILTIN(F_TileLayerDelete) {
-    if (CRoom* room = Room_Running()) RoomTiles_DeleteLayer(room, TileFloat(args, argc, 0));
+    if (CRoom* room = Room_Running()) RoomTiles_DeleteLayer(room, BuiltinArgs{args, argc}.Float());
 }
 QD_BUILTIN(F_TileLayerShift) {
-    if (CRoom* room = Room_Running()) RoomTiles_ShiftLayer(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2));
+    if (CRoom* room = Room_Running()) RoomTiles_ShiftLayer(room, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float());
 }
 QD_BUILTIN(F_TileLayerFind) {
     CRoom* room = Room_Running();
-    const int32_t at = room ? RoomTiles_FindAt(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2)) : -1;
+    const int32_t at = room ? RoomTiles_FindAt(room, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float()) : -1;
     RValue_SetReal(&result, at >= 0 ? room->tiles[size_t(at)].id : -1);
 }
 QD_BUILTIN(F_TileLayerDeleteAt) {
-    if (CRoom* room = Room_Running()) RoomTiles_DeleteAt(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1), TileFloat(args, argc, 2));
+    if (CRoom* room = Room_Running()) RoomTiles_DeleteAt(room, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float());
 }
 QD_BUILTIN(F_TileLayerDepth) {
-    if (CRoom* room = Room_Running()) RoomTiles_SetLayerDepth(room, TileFloat(args, argc, 0), TileFloat(args, argc, 1));
+    if (CRoom* room = Room_Running()) RoomTiles_SetLayerDepth(room, BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float());
 }
 
-struct TileFunction {
-    const char* name;
-    int argc;
-    uint8_t flag;
-    BuiltinHandler handler;
-};
 // In the graphic family's order, after its other groups.
-const TileFunction kTileFunctions[] = {
-    {"tile_get_x", 1, 0, F_TileGetX},
-    {"tile_get_y", 1, 0, F_TileGetY},
-    {"tile_get_left", 1, 0, F_TileGetLeft},
-    {"tile_get_top", 1, 0, F_TileGetTop},
-    {"tile_get_width", 1, 0, F_TileGetWidth},
-    {"tile_get_height", 1, 0, F_TileGetHeight},
-    {"tile_get_depth", 1, 0, F_TileGetDepth},
-    {"tile_get_visible", 1, 0, F_TileGetVisible},
-    {"tile_get_xscale", 1, 0, F_TileGetXscale},
-    {"tile_get_yscale", 1, 0, F_TileGetYscale},
-    {"tile_get_blend", 1, 0, F_TileGetBlend},
-    {"tile_get_alpha", 1, 0, F_TileGetAlpha},
-    {"tile_get_background", 1, 0, F_TileGetBackground},
-    {"tile_set_visible", 2, 0, F_TileSetVisible},
-    {"tile_set_background", 2, 0, F_TileSetBackground},
-    {"tile_set_region", 5, 0, F_TileSetRegion},
-    {"tile_set_position", 3, 0, F_TileSetPosition},
-    {"tile_set_depth", 2, 0, F_TileSetDepth},
-    {"tile_set_scale", 3, 0, F_TileSetScale},
-    {"tile_set_blend", 2, 1, F_TileSetBlend},
-    {"tile_set_alpha", 2, 0, F_TileSetAlpha},
-    {"tile_get_count", 0, 0, F_TileGetCount},
-    {"tile_get_id", 1, 0, F_TileGetId},
-    {"tile_get_ids", 0, 0, F_TileGetIds},
-    {"tile_get_ids_at_depth", 1, 0, F_TileGetIdsAtDepth},
-    {"tile_add", 8, 0, F_TileAdd},
-    {"tile_exists", 1, 0, F_TileExists},
-    {"tile_delete", 1, 0, F_TileDelete},
-    {"tile_layer_hide", 1, 0, F_TileLayerHide},
-    {"tile_layer_show", 1, 0, F_TileLayerShow},
-    {"tile_layer_delete", 1, 0, F_TileLayerDelete},
-    {"tile_layer_shift", 3, 0, F_TileLayerShift},
-    {"tile_layer_find", 3, 0, F_TileLayerFind},
-    {"tile_layer_delete_at", 3, 0, F_TileLayerDeleteAt},
-    {"tile_layer_depth", 2, 0, F_TileLayerDepth},
+const BuiltinRow kTileFunctions[] = {
+    {"tile_get_x", F_TileGetX, 1},
+    {"tile_get_y", F_TileGetY, 1},
+    {"tile_get_left", F_TileGetLeft, 1},
+    {"tile_get_top", F_TileGetTop, 1},
+    {"tile_get_width", F_TileGetWidth, 1},
+    {"tile_get_height", F_TileGetHeight, 1},
+    {"tile_get_depth", F_TileGetDepth, 1},
+    {"tile_get_visible", F_TileGetVisible, 1},
+    {"tile_get_xscale", F_TileGetXscale, 1},
+    {"tile_get_yscale", F_TileGetYscale, 1},
+    {"tile_get_blend", F_TileGetBlend, 1},
+    {"tile_get_alpha", F_TileGetAlpha, 1},
+    {"tile_get_background", F_TileGetBackground, 1},
+    {"tile_set_visible", F_TileSetVisible, 2},
+    {"tile_set_background", F_TileSetBackground, 2},
+    {"tile_set_region", F_TileSetRegion, 5},
+    {"tile_set_position", F_TileSetPosition, 3},
+    {"tile_set_depth", F_TileSetDepth, 2},
+    {"tile_set_scale", F_TileSetScale, 3},
+    {"tile_set_blend", F_TileSetBlend, 2, 1},
+    {"tile_set_alpha", F_TileSetAlpha, 2},
+    {"tile_get_count", F_TileGetCount, 0},
+    {"tile_get_id", F_TileGetId, 1},
+    {"tile_get_ids", F_TileGetIds, 0},
+    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
+    {"tile_add", F_TileAdd, 8},
+    {"tile_exists", F_TileExists, 1},
+    {"tile_delete", F_TileDelete, 1},
+    {"tile_layer_hide", F_TileLayerHide, 1},
+    {"tile_layer_show", F_TileLayerShow, 1},
+    {"tile_layer_delete", F_TileLayerDelete, 1},
+    {"tile_layer_shift", F_TileLayerShift, 3},
+    {"tile_layer_find", F_TileLayerFind, 3},
+    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
+    {"tile_layer_depth", F_TileLayerDepth, 2},
 };
 }  // namespace
 
-void TileFunctions_Register() {
-    for (const TileFunction& f : kTileFunctions) Function_Add(f.name, f.handler, f.argc, f.flag);
-}
+void TileFunctions_Register() { Function_AddRows(kTileFunctions); }
 
 int TileFunctions_Count() { return int(sizeof kTileFunctions / sizeof kTileFunctions[0]); }

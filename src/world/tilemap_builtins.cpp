@@ -1,5 +1,5 @@
-// Tilemap element built-ins (make, find, destroy, draw) and the tilemap cell built-ins (cells, sizes,
-// masks, positions) with the cell-word built-ins. Cell word: bits 0-18 tile index (0 = empty), bit 28
+// Tilemap element built-ins (make, find, destroy; their drawing is draw/world_draw_builtins.cpp) and the
+// tilemap cell built-ins (cells, sizes, masks, positions) with the cell-word built-ins. Cell word: bits 0-18 tile index (0 = empty), bit 28
 // mirror, 29 flip, 30 rotate. Cells are stored as given; only the tile-count checks mask them.
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include "world/instance.h"
 #include "world/layer_builtin_args.h"
 #include "world/layer_builtins.h"
-#include "world/world_hooks.h"
 
 namespace {
 #define COUNT_OR_RETURN(n, text) \
@@ -31,11 +30,6 @@ CRoomLayerTilemap* TilemapArg(const RValue* args, int argc, const char* name, CR
     auto* tm = Layer_ElementArg<CRoomLayerTilemap>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILEMAP, outLayer);
     if (!tm && name) DebugConsole()->Output("%s() - couldn't find specified tilemap\n", name);
     return tm;
-}
-
-double InstanceDepth(CInstance* self) {
-    CInstance* inst = Instance_Of(self);
-    return inst ? inst->depth : 0.0;
 }
 
 // Pixel to cell: false when the tilemap is missing, corrupted or has no tile set (each reported), or
@@ -58,8 +52,8 @@ bool PixelToCell(const RValue* args, int argc, int xArg, const char* name, const
         return false;
     }
     const float lx = layer ? layer->x : 0.0f, ly = layer ? layer->y : 0.0f;
-    const float px = QDGetFloat(args, xArg, argc) - (tm->x + lx);
-    const float py = QDGetFloat(args, xArg + 1, argc) - (tm->y + ly);
+    const float px = BuiltinArgs{args, argc}.At(xArg).Float() - (tm->x + lx);
+    const float py = BuiltinArgs{args, argc}.At(xArg + 1).Float() - (tm->y + ly);
     if (!(px >= 0) || !(py >= 0) || px >= float(ts.tileWidth) * float(tm->width) ||
         py >= float(ts.tileHeight) * float(tm->height))
         return false;
@@ -92,13 +86,13 @@ QD_BUILTIN(F_LayerTilemapCreate) {
         DebugConsole()->Output("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
-    int32_t w = QDGetInt32(args, 4, argc), h = QDGetInt32(args, 5, argc);
+    int32_t w = BuiltinArgs{args, argc}.At(4).Int(), h = BuiltinArgs{args, argc}.At(5).Int();
     // A non-positive size, or one beyond the cell limit, makes an empty map.
     if (w <= 0 || h <= 0 || int64_t(w) * int64_t(h) > LAYER_TILEMAP_MAX_CELLS) w = h = 0;
     CRoomLayerTilemap* tm = Layer_NewTilemap();
-    tm->tileset = QDGetInt32(args, 3, argc);
-    tm->x = QDGetFloat(args, 1, argc);
-    tm->y = QDGetFloat(args, 2, argc);
+    tm->tileset = BuiltinArgs{args, argc}.At(3).Int();
+    tm->x = BuiltinArgs{args, argc}.At(1).Float();
+    tm->y = BuiltinArgs{args, argc}.At(2).Float();
     if (w > 0) {
         tm->cells = static_cast<uint32_t*>(
             MemoryManager_Alloc(size_t(int64_t(w) * h) * 4, "Files\\Room\\Room_Layers", __LINE__, true));
@@ -130,7 +124,7 @@ QD_BUILTIN(F_LayerTilemapExists) {
         DebugConsole()->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    CRoomLayerElement* e = Layer_FindElementInLayer(l, QDGetInt32(args, 1, argc));
+    CRoomLayerElement* e = Layer_FindElementInLayer(l, BuiltinArgs{args, argc}.At(1).Int());
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, 1);
 }
 
@@ -148,39 +142,6 @@ QD_BUILTIN(F_LayerTilemapGetId) {
     if (e && e->kind == LAYER_ELEMENT_TILEMAP) Layer_SetResult(result, e->id);
 }
 
-QD_BUILTIN(F_DrawTile) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(5, "draw_tile() - wrong number of arguments");
-    const int32_t tileset = QDGetInt32(args, 0, argc);
-    LayerTilesetInfo ts;
-    if (!Tileset(tileset, &ts)) {
-        DebugConsole()->Output("draw_tile() - couldn't find specified tilemap\n");
-        return;
-    }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
-    if ((data & kIndexMask) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
-        DebugConsole()->Output("draw_tile() - tile index outside tile set count\n");
-        return;
-    }
-    if (World_Hooks().drawTile)
-        World_Hooks().drawTile(tileset, data, QDGetInt32(args, 2, argc), QDGetFloat(args, 3, argc),
-                                  QDGetFloat(args, 4, argc), float(InstanceDepth(self)));
-}
-
-QD_BUILTIN(F_DrawTilemap) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(3, "draw_tilemap() - wrong number of arguments");
-    CRoomLayerTilemap* tm = TilemapArg(args, argc, "draw_tilemap");
-    if (!tm) return;
-    if (!tm->cells) {
-        Error_Show("draw_tilemap() - tilemap element corrupted", false);
-        return;
-    }
-    if (World_Hooks().drawTilemap)
-        World_Hooks().drawTilemap(tm, QDGetFloat(args, 1, argc), QDGetFloat(args, 2, argc),
-                                     float(InstanceDepth(self)));
-}
-
 // ---- cells ----
 QD_BUILTIN(F_TilemapGet) {
     Layer_SetResult(result, -1);
@@ -191,7 +152,7 @@ QD_BUILTIN(F_TilemapGet) {
         Error_Show("tilemap_get() - tilemap element corrupted", false);
         return;
     }
-    const int32_t x = QDGetInt32(args, 1, argc), y = QDGetInt32(args, 2, argc);
+    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
     if (CellInside(tm, x, y)) Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
 }
 
@@ -204,8 +165,8 @@ QD_BUILTIN(F_TilemapSet) {
         DebugConsole()->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
     }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
-    const int32_t x = QDGetInt32(args, 2, argc), y = QDGetInt32(args, 3, argc);
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
+    const int32_t x = BuiltinArgs{args, argc}.At(2).Int(), y = BuiltinArgs{args, argc}.At(3).Int();
     if (!CellInside(tm, x, y)) return;
     LayerTilesetInfo ts;
     if (Tileset(tm->tileset, &ts) && EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
@@ -231,7 +192,7 @@ QD_BUILTIN(F_TilemapSetAtPixel) {
     CRoomLayerTilemap* tm;
     int32_t x, y;
     if (!PixelToCell(args, argc, 2, "tilemap_set_at_pixel", "\n", true, &tm, &x, &y)) return;
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     LayerTilesetInfo ts;
     Tileset(tm->tileset, &ts);
     if (EffectiveIndex(tm, data) >= uint32_t(ts.tileCount > 0 ? ts.tileCount : 0)) {
@@ -267,7 +228,7 @@ QD_BUILTIN(F_TilemapClear) {
         Error_Show("tilemap_clear() - tilemap element corrupted", false);
         return;
     }
-    const uint32_t data = uint32_t(QDGetInt32(args, 1, argc));
+    const uint32_t data = uint32_t(BuiltinArgs{args, argc}.At(1).Int());
     uint32_t* cells = Layer_WritableCells(tm);
     const int64_t n = int64_t(tm->width) * tm->height;
     for (int64_t i = 0; i < n; ++i) cells[i] = data;
@@ -289,7 +250,7 @@ QD_BUILTIN(F_TilemapGetMask) {
 QD_BUILTIN(F_TilemapSetMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_mask() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = QDGetUint32(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = BuiltinArgs{args, argc}.At(1).Uint();
 }
 
 QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_LayerState.tilemapGlobalMask)); }
@@ -297,7 +258,7 @@ QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_La
 QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
-    g_LayerState.tilemapGlobalMask = QDGetUint32(args, 0, argc);
+    g_LayerState.tilemapGlobalMask = BuiltinArgs{args, argc}.Uint();
 }
 
 QD_BUILTIN(F_TilemapGetTileset) {
@@ -309,7 +270,7 @@ QD_BUILTIN(F_TilemapGetTileset) {
 QD_BUILTIN(F_TilemapTileset) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_tileset() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = QDGetInt32(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = BuiltinArgs{args, argc}.At(1).Int();
 }
 
 QD_BUILTIN(F_TilemapGetTileWidth) {
@@ -347,23 +308,23 @@ QD_BUILTIN(F_TilemapSetWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_width() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
-        Layer_ResizeTilemap(tm, QDGetInt32(args, 1, argc), tm->height);
+        Layer_ResizeTilemap(tm, BuiltinArgs{args, argc}.At(1).Int(), tm->height);
 }
 QD_BUILTIN(F_TilemapSetHeight) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_height() - wrong number of arguments");
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
-        Layer_ResizeTilemap(tm, tm->width, QDGetInt32(args, 1, argc));
+        Layer_ResizeTilemap(tm, tm->width, BuiltinArgs{args, argc}.At(1).Int());
 }
 QD_BUILTIN(F_TilemapX) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_x() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = QDGetFloat(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = BuiltinArgs{args, argc}.At(1).Float();
 }
 QD_BUILTIN(F_TilemapY) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_y() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = QDGetFloat(args, 1, argc);
+    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = BuiltinArgs{args, argc}.At(1).Float();
 }
 
 // ---- cell words ----
@@ -371,13 +332,13 @@ QD_BUILTIN(F_TilemapY) {
     QD_BUILTIN(fn) {                                     \
         Layer_SetResult(result, -1);                        \
         COUNT_OR_RETURN(count, text);                       \
-        const uint32_t data = uint32_t(QDGetInt32(args, 0, argc)); \
+        const uint32_t data = uint32_t(BuiltinArgs{args, argc}.Int()); \
         Layer_SetResult(result, double(int32_t(expr)));     \
     }
-#define BIT_SET(bit) (QDGetReal(args, 1, argc) > 0.5 ? (data | (1u << bit)) : (data & ~(1u << bit)))
+#define BIT_SET(bit) (BuiltinArgs{args, argc}.At(1).Real() > 0.5 ? (data | (1u << bit)) : (data & ~(1u << bit)))
 TILE_WORD(F_TileSetEmpty, 1, "tile_set_empty() - wrong number of arguments", data & ~kIndexMask)
 TILE_WORD(F_TileSetIndex, 2, "tile_set_index() - wrong number of arguments",
-          (data & ~kIndexMask) | uint32_t(QDGetInt32(args, 1, argc)))
+          (data & ~kIndexMask) | uint32_t((BuiltinArgs{args, argc}.At(1).Int())))
 TILE_WORD(F_TileSetMirror, 2, "tile_set_mirror() - wrong number of arguments", BIT_SET(28))
 TILE_WORD(F_TileSetFlip, 2, "tile_set_flip() - wrong number of arguments", BIT_SET(29))
 TILE_WORD(F_TileSetRotate, 2, "tile_set_rotate() - wrong number of arguments", BIT_SET(30))
@@ -387,53 +348,47 @@ TILE_WORD(F_TileGetMirror, 1, "tilemap_tile_get_mirror() - wrong number of argum
 TILE_WORD(F_TileGetFlip, 1, "tilemap_tile_get_flip() - wrong number of arguments", (data >> 29) & 1)
 TILE_WORD(F_TileGetRotate, 1, "tilemap_tile_get_rotate() - wrong number of arguments", (data >> 30) & 1)
 
-const LayerBuiltinEntry kTilemaps[] = {
-    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
-    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
-    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
-    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
-    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
-    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
-    {"tilemap_get_width", F_TilemapGetWidth, 1},
-    {"tilemap_get_height", F_TilemapGetHeight, 1},
-    {"tilemap_set_width", F_TilemapSetWidth, 1},  // registered with 1; the handler takes the id and the size
-    {"tilemap_set_height", F_TilemapSetHeight, 1},
-    {"tilemap_get_x", F_TilemapGetX, 1},
-    {"tilemap_get_y", F_TilemapGetY, 1},
-    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
-    {"tilemap_get_mask", F_TilemapGetMask, 1},
-    {"tilemap_get_frame", F_TilemapGetFrame, 1},
-    {"tile_set_empty", F_TileSetEmpty, 1},
-    {"tile_get_empty", F_TileGetEmpty, 1},
-    {"tile_get_index", F_TileGetIndex, 1},
-    {"tile_get_flip", F_TileGetFlip, 1},
-    {"tile_get_mirror", F_TileGetMirror, 1},
-    {"tile_get_rotate", F_TileGetRotate, 1},
-    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
-    {"tilemap_tileset", F_TilemapTileset, 2},
-    {"tilemap_x", F_TilemapX, 2},
-    {"tilemap_y", F_TilemapY, 2},
-    {"tilemap_clear", F_TilemapClear, 2},
-    {"tilemap_set_mask", F_TilemapSetMask, 2},
-    {"tile_set_index", F_TileSetIndex, 2},
-    {"tile_set_flip", F_TileSetFlip, 2},
-    {"tile_set_mirror", F_TileSetMirror, 2},
-    {"tile_set_rotate", F_TileSetRotate, 2},
-    {"tilemap_get", F_TilemapGet, 3},
-    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
-    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
-    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
-    {"draw_tilemap", F_DrawTilemap, 3},
-    {"tilemap_set", F_TilemapSet, 4},
-    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
-    {"draw_tile", F_DrawTile, 5},
-    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+const BuiltinRow kTilemaps[] = {
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0, 1},
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1, 1},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1, 1},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1, 1},
+    {"tilemap_set_width", F_TilemapSetWidth, 1, 1},  // registered with 1; the handler takes the id and the size
+    {"tilemap_set_height", F_TilemapSetHeight, 1, 1},
+    {"tilemap_get_x", F_TilemapGetX, 1, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1, 1},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1, 1},
+    {"tilemap_get_mask", F_TilemapGetMask, 1, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1, 1},
+    {"tile_get_empty", F_TileGetEmpty, 1, 1},
+    {"tile_get_index", F_TileGetIndex, 1, 1},
+    {"tile_get_flip", F_TileGetFlip, 1, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2, 1},
+    {"tilemap_tileset", F_TilemapTileset, 2, 1},
+    {"tilemap_x", F_TilemapX, 2, 1},
+    {"tilemap_y", F_TilemapY, 2, 1},
+    {"tilemap_clear", F_TilemapClear, 2, 1},
+    {"tilemap_set_mask", F_TilemapSetMask, 2, 1},
+    {"tile_set_index", F_TileSetIndex, 2, 1},
+    {"tile_set_flip", F_TileSetFlip, 2, 1},
+    {"tile_set_mirror", F_TileSetMirror, 2, 1},
+    {"tile_set_rotate", F_TileSetRotate, 2, 1},
+    {"tilemap_get", F_TilemapGet, 3, 1},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3, 1},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3, 1},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3, 1},
+    {"tilemap_set", F_TilemapSet, 4, 1},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4, 1},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6, 1},
 };
 }  // namespace
 
-LayerBuiltinTable LayerBuiltins_Tilemaps() { return {kTilemaps, int(sizeof kTilemaps / sizeof kTilemaps[0])}; }
+std::span<const BuiltinRow> LayerBuiltins_Tilemaps() { return kTilemaps; }
 
-void LayerFunctions_Register() {
-    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
-        for (int i = 0; i < t.count; ++i) Function_Add(t.entries[i].name, t.entries[i].handler, t.entries[i].argc, 1);
-}

@@ -97,9 +97,10 @@ void CTimeLine::DeleteMoment(int32_t t) {
 }
 
 bool CTimeLine::Prepare() {
-    Error_Context().eventType = 100000;
+    // A moment that does not compile is reported as the time line's moment (the context stays as the
+    // last compiled moment's).
     for (size_t i = 0; i < times_.size(); ++i) {
-        Error_Context().eventSubtype = times_[i];
+        Error_EnterContext({Error_EventContext().objectIndex, 100000, times_[i]});
         if (auto* e = std::get_if<TimeLineEvent>(&events_[i]); e && *e && !(*e)->Compile()) return false;
     }
     return true;
@@ -140,7 +141,7 @@ bool TimeLine_Load(const ChunkContext& chunk) {
 bool TimeLine_Prepare() {
     for (size_t i = 0; i < g_Slots.size(); ++i) {
         if (!g_Slots[i].timeline) continue;
-        Error_Context().objectIndex = int32_t(i);
+        Error_EnterContext({int32_t(i), Error_EventContext().eventType, Error_EventContext().eventSubtype});
         if (!g_Slots[i].timeline->Prepare()) return false;
     }
     return true;
@@ -192,10 +193,7 @@ void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline,
     const CTimeLine* tl = TimeLine_Get(timeline);
     const TimeLineEntry* entry = tl ? tl->GetEvent(moment) : nullptr;
     if (!entry || std::holds_alternative<std::monostate>(*entry)) return;
-    const ErrorEventContext saved = Error_Context();
-    Error_Context().objectIndex = timeline;
-    Error_Context().eventType = 100000;
-    Error_Context().eventSubtype = tl->GetMomentTime(moment);
+    const ErrorEventContext saved = Error_EnterContext({timeline, 100000, tl->GetMomentTime(moment)});
     if (const auto* s = std::get_if<TimeLineScript>(entry)) {
         RValue result;
         Script_Perform(s->index, inst, other, 0, &result, nullptr);
@@ -203,8 +201,6 @@ void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline,
     } else if (const auto* e = std::get_if<TimeLineEvent>(entry); e && *e) {
         (*e)->Execute(inst, other);
     }
-    Error_Context().objectIndex = saved.objectIndex;
-    Error_Context().eventType = saved.eventType;
-    Error_Context().eventSubtype = saved.eventSubtype;
+    Error_LeaveContext(saved);
 }
 

@@ -65,26 +65,26 @@ CInstance* FindInstance(int32_t id) {
 }
 }  // namespace
 
-void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* name = QDGetString(args, 0, argc);
+QD_BUILTIN(F_VariableGlobalExists) {
+    const char* name = BuiltinArgs{args, argc}.Text();
     RValue_SetBool(&result, Variable_GlobalObject() && name && Exists(GlobalSelf(), name, true));
 }
 
-void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* name = QDGetString(args, 0, argc);
+QD_BUILTIN(F_VariableGlobalGet) {
+    const char* name = BuiltinArgs{args, argc}.Text();
     if (!Variable_GlobalObject() || !name || !ReadByName(GlobalSelf(), name, true, &result) || result.Kind() == VALUE_UNSET)
         RValue_SetUndefined(&result);
 }
 
-void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    const char* name = QDGetString(args, 0, argc);
+QD_BUILTIN(F_VariableGlobalSet) {
+    const char* name = BuiltinArgs{args, argc}.Text();
     if (!Variable_GlobalObject() || !name || argc < 2) return;
     WriteByName(GlobalSelf(), name, true, &args[1]);
 }
 
-void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const int32_t target = QDGetInt32(args, 0, argc);
-    const char* name = QDGetString(args, 1, argc);
+QD_BUILTIN(F_VariableInstanceExists) {
+    const int32_t target = BuiltinArgs{args, argc}.Int();
+    const char* name = BuiltinArgs{args, argc}.At(1).Text();
     bool found = false;
     if (name) {
         InstanceIterator it(target, self, other);
@@ -100,25 +100,25 @@ void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other,
     RValue_SetBool(&result, found);
 }
 
-void F_VariableInstanceGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
-    const char* name = QDGetString(args, 1, argc);
+QD_BUILTIN(F_VariableInstanceGet) {
+    CInstance* inst = FindInstance(BuiltinArgs{args, argc}.Int());
+    const char* name = BuiltinArgs{args, argc}.At(1).Text();
     if (!inst || !name || !ReadByName(inst, name, false, &result) || result.Kind() == VALUE_UNSET)
         RValue_SetUndefined(&result);
 }
 
-void F_VariableInstanceSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
-    const char* name = QDGetString(args, 1, argc);
+QD_BUILTIN(F_VariableInstanceSet) {
+    CInstance* inst = FindInstance(BuiltinArgs{args, argc}.Int());
+    const char* name = BuiltinArgs{args, argc}.At(1).Text();
     if (!inst || !name || argc < 3) return;
     WriteByName(inst, name, false, &args[2]);
 }
 
-void F_VariableInstanceGetNames(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(F_VariableInstanceGetNames) {
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_ARRAY;
     result.pRefArray = RefArray_New(&result);
-    CInstance* inst = FindInstance(QDGetInt32(args, 0, argc));
+    CInstance* inst = FindInstance(BuiltinArgs{args, argc}.Int());
     if (!inst) return;
     int32_t next = 0;
     auto add = [&](int32_t slot, const RValue* v) {

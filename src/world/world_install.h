@@ -1,7 +1,5 @@
-// The world's start-up wiring, called once per process by the composition root: the loader's OBJT and
-// ROOM readers and
-// preparation steps, the release steps, the instance world the interpreter walks, the error texts'
-// object names and the world's built-in family.
+// The world's start-up wiring, called once per process by the composition root: the instance world the
+// interpreter walks.
 #pragma once
 
 void World_Install();

@@ -22,13 +22,11 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-#include "draw/draw_hooks.h"
 #include "draw/room_draw.h"
 #include "draw/window_ops.h"
 #include "gfx/cameras.h"
 #include "gfx/device.h"
 #include "gfx/view_mapping.h"
-#include "input/input_hooks.h"
 #include "packer/lib/asset_text.h"
 #include "platform/os/os_log.h"
 #include "runner/asset_file.h"
@@ -38,7 +36,9 @@
 #include "engine/frame_loop.h"
 #include "engine/overlay_frame.h"
 #include "runner/load_game.h"
+#include "engine/game_load.h"
 #include "engine/startup.h"
+#include "core/timing.h"
 #include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/game_save.h"
@@ -103,37 +103,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"error time line name", g_ErrorHooks.timelineName != nullptr},
         {"error input cleared", g_ErrorHooks.clearInput != nullptr},
         {"error quit", g_ErrorHooks.postQuit != nullptr},
-        // frames and graphics
-        {"cursor position", Draw_InputHooks().cursorPosition != nullptr},
-        {"tile and tilemap drawing", World_Hooks().drawTile && World_Hooks().drawTilemap},
-        // built-in families
-        {"family Math", TKLFamily_Get(TKL_MATH) != nullptr},
-        {"family Misc", TKLFamily_Get(TKL_MISC) != nullptr},
-        {"family DS", TKLFamily_Get(TKL_DS) != nullptr},
-        {"family Resource", TKLFamily_Get(TKL_RESOURCE) != nullptr},
-        {"family Layers", TKLFamily_Get(TKL_LAYERS) != nullptr},
-        {"family Particle", TKLFamily_Get(TKL_PARTICLE) != nullptr},
-        {"font chunk", ChunkReader_Get(asset::kTagFONT) != nullptr},
-        {"sound chunk", ChunkReader_Get(asset::kTagSOND) != nullptr},
-        {"sprite changes mark instance boxes", Sprite_Hooks().markInstanceBoxesDirty != nullptr},
-        {"virtual keys in the GUI space", Input_Hooks().guiSize && Input_Hooks().windowToGuiMatrix},
-        {"overlay laid out in the window", Display_Hooks().overlayDraw == &Engine_DrawDebugOverlay},
-        {"family Game", TKLFamily_Get(TKL_GAME) != nullptr},
-        {"motion grids' drawing", World_Hooks().drawFilledRectangle != nullptr},
-        // calls upward that lower layers declare
         {"error dialog", g_ErrorHooks.showDialog != nullptr},
-        {"display reset countdown", Display_Hooks().displayResetCountdown && Display_Hooks().setDisplayResetCountdown},
-        {"display user window size", Display_Hooks().takeUserWindowSize != nullptr},
-        {"display overlay", Display_Hooks().overlayInit && Display_Hooks().overlayBeginFrame && Display_Hooks().overlayDraw},
         {"platform log", OS_GetLogSink() != nullptr},
-        // built-in variables and saved games
-        {"saved games' input", World_Hooks().writeInput && World_Hooks().readInput},
-        // surfaces, cameras and the window-view table
-        {"cameras follow in the room", Camera_Hooks().roomSize && Camera_Hooks().targetPosition &&
-                                           Camera_Hooks().viewCamera && Camera_Hooks().runScript},
+        // the compiled game
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
-        {"mouse in the window", Draw_InputHooks().deviceWindowPosition != nullptr},
-        {"the pump reaches the window procedure", MessagePump_Hooks().windowProc == &Win32_MainWindowProc},
+        // what the engine names directly: the chunk readers
+        {"font chunk", Engine_ChunkReader(asset::kTagFONT) != nullptr},
+        {"sound chunk", Engine_ChunkReader(asset::kTagSOND) != nullptr},
     };
     for (const auto& [what, set] : installed) EXPECT_TRUE(set) << what << " is not installed";
 
@@ -145,8 +121,7 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         if (tables.empty() || tables.back() != s.table) tables.push_back(s.table);
         EXPECT_TRUE(s.filled || s.need == HookNeed::optional) << s.table << "." << s.name << " is empty";
     }
-    for (const char* t : {"LoadGameHooks", "MessagePumpHooks", "VMHooks", "ErrorHooks", "TimingHooks",
-                          "InputHooks", "DisplayHooks", "CameraHooks", "SurfaceHooks"})
+    for (const char* t : {"LoadGameHooks", "VMHooks", "ErrorHooks", "TimingHooks", "WorldHooks"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t << " is not listed";
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
     fs::remove_all(dir);
@@ -180,20 +155,22 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
+    const TimingHooks savedTiming = Timing_Hooks();
     LoadGame_Hooks().compiledStartCallback = nullptr;
-    MessagePump_Hooks().windowProc = nullptr;
+    Timing_Hooks().pump = nullptr;
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
     for (const std::string& line : lines) report += line;
     EXPECT_NE(report.find("LoadGameHooks.compiledStartCallback"), std::string::npos) << report;
-    EXPECT_NE(report.find("MessagePumpHooks.windowProc"), std::string::npos) << report;
+    EXPECT_NE(report.find("TimingHooks.pump"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
     LoadGame_Hooks() = saved;
+    Timing_Hooks() = savedTiming;
     App_Install();
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
 }

@@ -68,7 +68,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     delete room;
     GC_FinalPass();
     GC_Init(0);
-    GC_Roots() = nullptr;
+    GC_SetRoots(nullptr);
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game_load.h"
 #include "app/app.h"
 #include "audio/sound_table.h"
 #include "runner/asset_file.h"
@@ -177,8 +178,8 @@ TEST_P(HostileCounts, RefusedWithoutALargeAllocation) {
     asset::StoreU32(file.data() + asset::kFormHeaderSize, MakeTag(row.tag));
     asset::StoreU32(file.data() + asset::kFormHeaderSize + 4, length);
     for (size_t i = 0; i < body.words.size(); ++i) asset::StoreU32(file.data() + Body::At(i), body.words[i]);
-    const ChunkReader reader = ChunkReader_Get(MakeTag(row.tag));
-    ASSERT_NE(reader, nullptr) << row.tag << " has no reader after the start-up's installation";
+    const ChunkReader reader = Engine_ChunkReader(MakeTag(row.tag));
+    ASSERT_NE(reader, nullptr) << row.tag << " has no reader in the game load's table";
     const uint32_t bodyOffset = asset::kFormHeaderSize + asset::kChunkHeaderSize;
     const ChunkContext c{file.data(), uint32_t(file.size()), file.data() + bodyOffset, length, bodyOffset,
                          MakeTag(row.tag)};

@@ -64,12 +64,12 @@ struct Chunk {
 class CodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Code_Chunk() = &chunk.info;
+        Code_SetChunk(&chunk.info);
     }
     void TearDown() override {
         Code_FreeTable();
-        Code_Chunk() = nullptr;
-        Code_ExecutionEnabled() = true;
+        Code_SetChunk(nullptr);
+        Code_SetExecutionEnabled(true);
     }
     Chunk chunk;
 };
@@ -101,13 +101,13 @@ TEST_F(CodeTest, ExecutionRules) {
     EXPECT_TRUE(Runs(Code_ExecuteChecked, &full));
     EXPECT_FALSE(Runs(Code_Execute, &empty));  // zero-length code runs nothing
     // Every execution starts with the error flag clear.
-    Error_Flag() = true;
+    Error_SetFlag(true);
     EXPECT_TRUE(Runs(Code_Execute, &full));
     EXPECT_FALSE(Error_Flag());
-    Code_ExecutionEnabled() = false;  // -oldexec
+    Code_SetExecutionEnabled(false);  // -oldexec
     EXPECT_FALSE(Runs(Code_ExecuteChecked, &full));
     EXPECT_FALSE(Runs(Code_ExecuteOrError, &full));
-    Code_ExecutionEnabled() = true;
+    Code_SetExecutionEnabled(true);
     full.kind = 0;
     EXPECT_FALSE(Runs(Code_Execute, &full));
 }

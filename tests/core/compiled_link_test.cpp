@@ -19,7 +19,7 @@ int g_seenArgc = -1;
 double g_seenSum = 0;
 const char* g_seenBuiltin = nullptr;
 
-void FakeAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(FakeAdd) {
     g_seenResult = result;  // what the handler found on entry
     g_seenArgc = argc;
     g_seenBuiltin = Builtin_CurrentName();
@@ -207,7 +207,7 @@ TEST(WithIteratorTest, VisitOrderTargetsAndRestore) {
     FakeWorld empty;
     EXPECT_TRUE(visit(-3, &n).empty());
     EXPECT_EQ(n, 0);
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
 }
 
 namespace {
@@ -217,12 +217,12 @@ int32_t IndexOf(const char* name) {
     return index;
 }
 const char* g_innerText = nullptr;
-void TakesString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(TakesString) {
     g_innerText = QDGetString(args, 0, argc);
 }
 // A handler that calls another built-in (as a script call inside a handler would) and then reads its own
 // argument text again: the inner call must not free the outer handler's texts.
-void OuterTakesString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+QD_BUILTIN(OuterTakesString) {
     const char* mine = QDGetString(args, 0, argc);
     RValue inner;
     RValue_SetReal(&inner, 7);
@@ -249,11 +249,11 @@ TEST_F(CompiledLinkTest, NestedCallsKeepOuterArgumentTextsAndReleaseTheirOwn) {
 TEST_F(CompiledLinkTest, CallThroughAnIndexOutsideTheRegistryReportsInsteadOfCrashing) {
     RValue result;
     RValue_SetReal(&result, 3);
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // a fatal report ends the run through the room-change code, not the process
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // a fatal report ends the run through the room-change code, not the process
     Function_CallByIndex(nullptr, nullptr, result, 0, 100000, nullptr);
     EXPECT_EQ(result.kind & KIND_MASK, VALUE_UNDEFINED);
     EXPECT_NE(std::string(Error_LastMessage()).find("index 100000"), std::string::npos);
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
     Error_ResetState();
 }

@@ -110,7 +110,7 @@ protected:
     void SetUp() override {
         VM_ClearBreakpoints();
         VM_Step() = VMStepState{};
-        Error_Flag() = false;
+        Error_SetFlag(false);
         BuildProgram();
     }
     void TearDown() override {
@@ -227,8 +227,8 @@ TEST_F(DebuggerHooksTest, StepAndPauseRequestsChangeNeitherTheRunNorTheCode) {
 }
 
 TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // the error ends the game, not the test process
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // the error ends the game, not the test process
     struct Case {
         int32_t index;
         const char* message;  // null: no error
@@ -239,7 +239,7 @@ TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     const uint32_t word = VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 0xFFFF);
     for (const Case& c : cases) {
         Error_ResetState();
-        Error_Flag() = false;
+        Error_SetFlag(false);
         alignas(4) uint8_t cell[4];
         memcpy(cell, &c.index, 4);
         EXPECT_EQ(VM_DoBreak(vm, word, cell, nullptr), cell);
@@ -255,5 +255,5 @@ TEST_F(DebuggerHooksTest, ArrayIndexCheckReportsOutOfRangeIndices) {
     EXPECT_EQ(VM_DoBreak(vm, VM_MakeWord(VMOP_BREAK, VMT_IMM, 0, 5), cell, nullptr), cell);
     EXPECT_TRUE(vm.log.empty());
     Error_ResetState();
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
 }

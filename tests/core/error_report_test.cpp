@@ -40,10 +40,10 @@ struct ErrorTest : ::testing::Test {
         MessageBox_SetScript(&boxes);
         saved = MainConsole();
         MainConsole() = &console;
-        Runner_Headless() = true;
-        Runner_NoErrors() = false;
-        Runner_LaunchedByPlayer() = true;
-        Runner_ErrorsAlwaysFatal() = false;
+        Runner_SetHeadless(true);
+        Runner_SetNoErrors(false);
+        Runner_SetLaunchedByPlayer(true);
+        Runner_SetErrorsAlwaysFatal(false);
         Error_ResetState();
         g_ErrorHooks = {};
         g_ErrorHooks.showDialog = ErrorDialog_Show;
@@ -51,14 +51,14 @@ struct ErrorTest : ::testing::Test {
         g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_quitPosts = 0;
-        Error_Context() = {};
+        Error_EnterContext({});
         g_StackTraceHead = nullptr;
     }
     void TearDown() override {
         MessageBox_SetScript(nullptr);
         MainConsole() = saved;
         g_ErrorHooks = {};
-        Error_Context() = {};
+        Error_EnterContext({});
         Error_ResetState();
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
@@ -66,13 +66,11 @@ struct ErrorTest : ::testing::Test {
 }  // namespace
 
 TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
-    Error_Context().objectIndex = 4;
-    Error_Context().eventType = 3;
-    Error_Context().eventSubtype = 0;
+    Error_EnterContext({4, 3, 0});
     StackTraceFrame outer{nullptr, "tkl_Object_obj_player_Step_0", 12};
     StackTraceFrame inner{&outer, "tkl_Script_scr_100%_move", 3};
     g_StackTraceHead = &inner;
-    Runner_LaunchedByPlayer() = false;  // a non-fatal error never ends anything
+    Runner_SetLaunchedByPlayer(false);  // a non-fatal error never ends anything
     Error_Report("variable not set", false);
     const std::string hashes(92, '#'), dashes(92, '-');
     const std::string expected = hashes + "\n" +
@@ -98,8 +96,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     frame.currentOffset = 12;
     g_VM.currentFrame = &frame;
     g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
-    Error_Context().eventType = 100000;
-    Error_Context().eventSubtype = 30;
+    Error_EnterContext({Error_EventContext().objectIndex, 100000, 30});
     Error_Report("bad", false);
     const std::string hashes(92, '#'), dashes(92, '-');
     EXPECT_EQ(std::string(Error_LastText()),
@@ -110,9 +107,11 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     VM_DeleteBuffer(frame.lineTable);
     frame.lineTable = nullptr;
     frame.name = "tkl_Script_s";
-    Error_Context().eventType = -1;
-    Error_Context().shaderKind = 1;
-    Error_Context().shaderName = "sh_blur";
+    ErrorEventContext shader = Error_EventContext();
+    shader.eventType = -1;
+    shader.shaderKind = 1;
+    shader.shaderName = "sh_blur";
+    Error_EnterContext(shader);
     Error_Report("line 3: syntax", false);
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
@@ -138,8 +137,8 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
 }
 
 TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
-    Runner_Headless() = false;
-    Runner_NoErrors() = true;
+    Runner_SetHeadless(false);
+    Runner_SetNoErrors(true);
     boxes.answers = {ERRORFORM_ABORT};
     Error_Show("soft", false);
     EXPECT_TRUE(boxes.texts.empty());
@@ -147,7 +146,7 @@ TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
     EXPECT_STREQ(Error_LastText(), "soft");
     EXPECT_FALSE(Error_FatalShown());
 
-    Error_CaptureMode() = true;
+    Error_SetCaptureMode(true);
     Error_Fatal("quiet");
     EXPECT_TRUE(Error_Flag());
     EXPECT_STREQ(Error_LastText(), "soft");
@@ -155,7 +154,7 @@ TEST_F(ErrorTest, NoErrorsOptionAndCaptureMode) {
 }
 
 TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
-    Runner_Headless() = false;
+    Runner_SetHeadless(false);
     boxes.answers = {ERRORFORM_IGNORE, ERRORFORM_ABORT};
     Error_Show("go on", false);
     EXPECT_FALSE(Error_FatalShown());
@@ -164,7 +163,7 @@ TEST_F(ErrorTest, AbortTurnsAnErrorFatal) {
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 
     Error_ResetState();
-    Runner_ErrorsAlwaysFatal() = true;
+    Runner_SetErrorsAlwaysFatal(true);
     // Ignore is not offered for a fatal error: the dialog waits for Abort.
     boxes = MessageBoxScript();
     boxes.answers = {ERRORFORM_IGNORE, ERRORFORM_IGNORE, ERRORFORM_ABORT};
@@ -178,8 +177,8 @@ TEST(ErrorExit, FatalErrorEndsTheProcessWith255) {
         {
             static StderrConsole err;
             MainConsole() = &err;
-            Runner_Headless() = true;
-            Runner_LaunchedByPlayer() = false;
+            Runner_SetHeadless(true);
+            Runner_SetLaunchedByPlayer(false);
             Error_Fatal("out of %s", "cheese");
         },
         ::testing::ExitedWithCode(255), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
@@ -191,8 +190,8 @@ TEST(ErrorExit, LoadFatalEndsTheProcessWith1) {
         {
             static StderrConsole err;
             MainConsole() = &err;
-            Runner_Headless() = true;
-            Runner_LaunchedByPlayer() = false;
+            Runner_SetHeadless(true);
+            Runner_SetLaunchedByPlayer(false);
             Error_LoadFatal("Error on load\nUnable to find function nope\n");
         },
         ::testing::ExitedWithCode(1), "Unable to find function nope");
@@ -203,16 +202,16 @@ TEST(ErrorExit, VMErrorEndsTheProcessWith255) {
         {
             static StderrConsole err;
             MainConsole() = &err;
-            Runner_Headless() = true;
-            Runner_LaunchedByPlayer() = false;
+            Runner_SetHeadless(true);
+            Runner_SetLaunchedByPlayer(false);
             VM_Error(nullptr, "DoAdd :: Execution Error");
         },
         ::testing::ExitedWithCode(255), "DoAdd :: Execution Error");
 }
 
 TEST(ErrorExit, LongMessagesAreCut) {
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);
     Error_ResetState();
     std::string big(5000, 'x');
     Error_Fatal("%s", big.c_str());

@@ -10,8 +10,8 @@
 #include "core/script.h"
 
 namespace {
-void H1(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void H2(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QD_BUILTIN(H1) {}
+QD_BUILTIN(H2) {}
 
 // SCPT body + file in one block: scripts "both" and "dup", "dup" (the later wins).
 struct ScriptFile {
@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         Function_FreeAll();
         Script_FreeAll();
-        CompiledLink_Mode() = false;
+        CompiledLink_SetMode(false);
     }
 };
 }  // namespace
@@ -46,10 +46,10 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
     // script_execute: the interpreter's id, but its registry index in compiled mode.
     EXPECT_TRUE(Function_Find("script_execute", &id));
     EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);
-    CompiledLink_Mode() = true;
+    CompiledLink_SetMode(true);
     EXPECT_TRUE(Function_Find("script_execute", &id));
     EXPECT_EQ(id, 1);
-    CompiledLink_Mode() = false;
+    CompiledLink_SetMode(false);
 
     // No extensions are loaded: a built-in's name finds the built-in.
     EXPECT_TRUE(Function_Find("both", &id));
@@ -61,7 +61,7 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
     f.U32(0, 3);
     size_t names[3] = {f.Put("both"), f.Put("dup"), f.Put("dup")};
     CodeChunkInfo chunk;  // a CODE chunk is present: the entries hold code indices
-    Code_Chunk() = &chunk;
+    Code_SetChunk(&chunk);
     for (int i = 0; i < 3; ++i) {
         size_t entry = 16 + 8 * i;
         f.U32(4 + 4 * i, static_cast<uint32_t>(entry));
@@ -69,7 +69,7 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
         f.U32(entry + 4, static_cast<uint32_t>(i));
     }
     ASSERT_TRUE(Script_Load(f.bytes.data(), 16, f.bytes.data(), f.bytes.size()));
-    Code_Chunk() = nullptr;
+    Code_SetChunk(nullptr);
     EXPECT_TRUE(Function_Find("both", &id));
     EXPECT_EQ(id, FUNCTION_ID_SCRIPT_BASE + 0);
     EXPECT_TRUE(Function_Find("dup", &id));

@@ -47,7 +47,7 @@ public:
 
 int g_disposeCalls = 0;
 QDObjectBase* g_disposeSelf = nullptr;
-void DisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(DisposeHandler) {
     ++g_disposeCalls;
     g_disposeSelf = reinterpret_cast<QDObjectBase*>(self);
 }
@@ -66,12 +66,12 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         g_disposeCalls = 0;
         g_disposeSelf = nullptr;
         GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
         GC_SetBackground(false);
-        GC_Roots() = &roots;
+        GC_SetRoots(&roots);
     }
     void TearDown() override {
         GC_StopThread();
@@ -87,15 +87,15 @@ protected:
             }
         }
         GC_Init(0);
-        GC_Roots() = nullptr;
-        Variable_GlobalObject() = nullptr;
+        GC_SetRoots(nullptr);
+        Variable_SetGlobalObject(nullptr);
         QDObjectBase_DeleteFreeList();
         Variable_FreeTables();
     }
 
     static QDObjectBase* New() { return QDObjectBase_Alloc(0, VALUE_UNSET, false); }
     QDObjectBase* MakeGlobal() {
-        Variable_GlobalObject() = New();
+        Variable_SetGlobalObject(New());
         GC_AdoptGlobalObject(Variable_GlobalObject());
         return Variable_GlobalObject();
     }

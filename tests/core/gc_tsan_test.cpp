@@ -45,7 +45,7 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
     QDObjectBase_DeleteFreeList();
     Variable_InitTables(4, 4);
     HeldValues roots;
-    GC_Roots() = &roots;
+    GC_SetRoots(&roots);
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
     GC_SetBackground(true);
     ASSERT_TRUE(GC_StartThread());
@@ -87,7 +87,7 @@ TEST(GCBackground, CollectorThreadReleasesSlotsWhileTheMainThreadAllocates) {
 
     GC_StopThread();
     GC_Init(0);
-    GC_Roots() = nullptr;
+    GC_SetRoots(nullptr);
     RValue_ReleaseToUndefined(&shared);
     QDObjectBase_DeleteFreeList();
     Variable_FreeTables();

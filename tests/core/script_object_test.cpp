@@ -18,7 +18,7 @@ protected:
         QDObjectTable::Reset();
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         g_ObjectPools.disposeEnabled = true;
     }
     void TearDown() override {
@@ -28,7 +28,7 @@ protected:
 
 int g_objectDisposeCalls = 0;
 CInstance* g_objectDisposeSelf = nullptr;
-void ObjectDisposeHandler(RValue&, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(ObjectDisposeHandler) {
     ++g_objectDisposeCalls;
     g_objectDisposeSelf = self;
 }

@@ -20,7 +20,7 @@ TEST(JSToNumber, StringGrammar) {
     };
     for (const auto& c : numbers) EXPECT_EQ(JS_StringToNumber(c.text), c.want) << "[" << c.text << "]";
     EXPECT_EQ(JS_StringToNumber(nullptr), 0.0);
-    const char* nans[] = {"12px", "0x", "0xG", "1X2", "infinity", "abc", "1 2", "-", ".", "\xC2\x85" "1", "0x1g"};
+    const char* nans[] = {"12px", "0x", "0xG", "1X2", "infinity", "abc", "1 2", "-", ".", "\xC2\x85\x31", "0x1g"};
     for (const char* t : nans) EXPECT_TRUE(IsRuntimeNaN(JS_StringToNumber(t))) << "[" << t << "]";
 }
 

@@ -12,7 +12,7 @@ constexpr int32_t Idx(int32_t row, int32_t col) { return row * ARRAY_INDEX_STRID
 
 // Fatal errors end the game, not the test process, and their message is kept for checking.
 struct ArrayTest : ::testing::Test {
-    void SetUp() override { Runner_Headless() = true; Runner_LaunchedByPlayer() = true; Error_ResetState(); Array_RangeError() = {}; }
+    void SetUp() override { Runner_SetHeadless(true); Runner_SetLaunchedByPlayer(true); Error_ResetState(); Array_ClearRangeError(); }
     void TearDown() override { Error_ResetState(); }
     static std::string TakeError() {
         std::string s = Error_LastMessage();
@@ -102,7 +102,7 @@ TEST_F(ArrayTest, NegativeIndicesStoreNothing) {
     EXPECT_EQ(Array_RangeError().rowCount, 1);
     EXPECT_EQ(Array_RangeError().rowLength, 0);
 
-    Array_RangeError() = {};
+    Array_ClearRangeError();
     Store(&v, -32000, 1);
     EXPECT_EQ(v.pRefArray->rowCount, 1);
     EXPECT_EQ(Array_RangeError().row, -1);

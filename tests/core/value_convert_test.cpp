@@ -17,9 +17,9 @@ using namespace testsupport;
 
 struct ConvertTest : ::testing::Test {
     void SetUp() override {
-        Runner_Headless() = true;
-        Runner_LaunchedByPlayer() = true;
-        Builtin_CurrentName() = "draw_text";
+        Runner_SetHeadless(true);
+        Runner_SetLaunchedByPlayer(true);
+        Builtin_SetCurrentName("draw_text");
         Error_ResetState();
     }
     void TearDown() override { Error_ResetState(); QDGetString_ReleaseScratch(); }

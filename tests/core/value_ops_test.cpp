@@ -18,7 +18,7 @@ namespace {
 using namespace testsupport;
 
 struct OpsTest : ::testing::Test {
-    void SetUp() override { Runner_Headless() = true; Runner_LaunchedByPlayer() = true; Error_ResetState(); }
+    void SetUp() override { Runner_SetHeadless(true); Runner_SetLaunchedByPlayer(true); Error_ResetState(); }
     void TearDown() override { Error_ResetState(); }
     static std::string TakeError() {
         std::string s = Error_LastMessage();

@@ -22,7 +22,7 @@ float g_speed = 0;
 bool GetSpeed(CInstance*, int32_t, RValue* out) { RValue_SetReal(out, g_speed); return true; }
 bool SetSpeed(CInstance*, int32_t, RValue* v) { g_speed = static_cast<float>(v->val); return true; }
 bool GetId(CInstance* self, int32_t, RValue* out) { RValue_SetReal(out, FakeInstance::Of(self)->id); return true; }
-void Abs(RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_SetReal(&r, a[0].val < 0 ? -a[0].val : a[0].val); }
+QD_BUILTIN(Abs) { RValue_SetReal(&result, args[0].val < 0 ? -args[0].val : args[0].val); }
 
 // In-memory typed buffer.
 struct MemBuffer : RValueWriter, RValueReader {
@@ -51,14 +51,14 @@ protected:
     void SetUp() override {
         Variable_InitTables(3, 4);
         Variable_InitGlobalMarks();
-        Runner_Headless() = true;
-        Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test process
+        Runner_SetHeadless(true);
+        Runner_SetLaunchedByPlayer(true);  // a fatal error ends the game, not the test process
     }
     void TearDown() override {
         if (Variable_GlobalObject()) QDObjectBase_Free(Variable_GlobalObject());
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         testsupport::ResetCoreRegistries();
-        Runner_LaunchedByPlayer() = false;
+        Runner_SetLaunchedByPlayer(false);
     }
 };
 }  // namespace
@@ -165,7 +165,7 @@ TEST_F(VariableTest, NamesAndIds) {
 }
 
 TEST_F(VariableTest, GlobalsSavedLoadedAndMismatchRefused) {
-    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(4, VALUE_UNSET, true));
     Variable_Define("gnum", -5, 0);
     Variable_Define("gstr", -5, 1);
     RValue n(42.0), s;
@@ -202,7 +202,7 @@ TEST_F(VariableTest, GlobalsSavedLoadedAndMismatchRefused) {
 
 TEST_F(VariableTest, UnsetGlobalNamedLikeABuiltinGivesAFunctionObject) {
     Function_Add("abs", Abs, 1, 0);
-    Variable_GlobalObject() = QDObjectBase_Alloc(3, VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(3, VALUE_UNSET, true));
     Variable_Define("abs", -5, 2);
     RValue out;
     ASSERT_TRUE(Variable_GetGlobal(VARIABLE_SLOT_BASE + 2, ARRAY_INDEX_WHOLE, &out));

@@ -58,24 +58,24 @@ const char* kUnhook = "call.i @@try_unhook@@ argc=0\npopz.v\n";
 TEST_F(VMCalls, PushLocalAndGlobalReadWhatStoresWrote) {
     // Dense locals (the code's count, or the game's larger count) and the sparse map behind them.
     for (int32_t gameLocals : {0, 8}) {
-        VM_LocalVariableCount() = gameLocals;
+        VM_SetLocalVariableCount(gameLocals);
         RValue r = Run(".locals 2\n" + Num(5) + "pop.v.v $a$ scope=local\n" + Num(3) +
                        "pop.v.v $b$ scope=local\npush.l.v $a$\npush.l.v $b$\nsub.v.v\nret.v");
         EXPECT_EQ(r.val, 2) << gameLocals;
     }
-    VM_LocalVariableCount() = 0;
+    VM_SetLocalVariableCount(0);
     std::string error;
     Run(".locals 2\npush.l.v $never$\nret.v", &error);
     EXPECT_EQ(error.rfind("local variable ", 0), 0u) << error;
     EXPECT_NE(error.find(", -2147483648) not set before reading it."), std::string::npos) << error;
 
-    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(4, VALUE_UNSET, true));
     RValue r = Run(Num(9) + "pop.v.v $g$ scope=global\npush.g.v $g$\nret.v");
     EXPECT_EQ(r.val, 9);
     Run("push.g.v $other$\nret.v", &error);
     EXPECT_NE(error.find("index (100001) not set before reading it."), std::string::npos) << error;
     QDObjectBase_Free(Variable_GlobalObject());
-    Variable_GlobalObject() = nullptr;
+    Variable_SetGlobalObject(nullptr);
 }
 
 // The catch block sits right after the first branch (offset 4), the try's body below it.
@@ -181,7 +181,7 @@ QDObjectBase* MakeArrayObject(std::initializer_list<double> elements) {
 }
 
 RValue g_fnValue;
-void PushFunction(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_fnValue; }
+QD_BUILTIN(PushFunction) { result = g_fnValue; }
 
 TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
     vm.AddBuiltin("fn", PushFunction);
@@ -212,7 +212,7 @@ TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
 // outer(a, b) makes a closure over its call and calls it; the closure reads and writes outer's b (scope
 // -13, one level out) through outer's arguments object.
 CScript* g_closureScript = nullptr;
-void MakeClosure(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(MakeClosure) {
     RValue_ReleaseToUndefined(&result);
     CScriptRef* fn = MakeFunction(&result, g_closureScript, 0);
     fn->scope.kind = VALUE_OBJECT;
@@ -273,11 +273,11 @@ std::array<std::string, 2> FastAndGeneral(VMHarness& vm, const std::string& src)
     return results;
 }
 
-void MakeInt32(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+QD_BUILTIN(MakeInt32) {
     result.kind = VALUE_INT32;
     result.v32 = int32_t(args[0].val);
 }
-void MakeBool(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+QD_BUILTIN(MakeBool) {
     result.kind = VALUE_BOOL;
     result.val = args[0].val != 0 ? 1.0 : 0.0;
 }

@@ -19,7 +19,7 @@ namespace {
 // The word at the watched address as a built-in called from there reads it while it runs.
 uint8_t* g_peekAt = nullptr;
 std::vector<uint32_t> g_peeked;
-void PeekWord(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(PeekWord) {
     g_peeked.push_back(VM_ReadU32(g_peekAt));
     result.val = 0;
 }
@@ -96,7 +96,7 @@ TEST_F(VMDebug, BreakpointArmedAfterTheCodeRanRunsTheInstruction) {
 // A built-in that arms a breakpoint further on in the code that calls it, as the debugger link can while
 // the game runs.
 uint8_t* g_armAt = nullptr;
-void ArmLater(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(ArmLater) {
     VM_SetBreakpoint(g_armAt, 0, nullptr);
     VM_ArmBreakpoints();
     result.val = 0;
@@ -116,7 +116,7 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsRunsTheInstruction) {
 
 // The collector on: a call's "Locals" leave its remembered sets before they are freed.
 QDObjectBase* g_seenLocals = nullptr;
-void RememberLocals(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(RememberLocals) {
     g_seenLocals = g_VM.currentFrame->locals;
     g_GC.gen[0].Remember(g_seenLocals);
     result.val = 0;

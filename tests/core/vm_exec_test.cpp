@@ -202,9 +202,9 @@ TEST_F(VMExec, Comparisons) {
         EXPECT_EQ(RunNumber(src), 0) << k;
     }
     // Epsilon 1e-11 still holds 0.1 + 0.2 == 0.3.
-    VM_CompareEpsilon() = 1e-11;
+    VM_SetCompareEpsilon(1e-11);
     EXPECT_EQ(RunNumber(cases[0].source), 1);
-    VM_CompareEpsilon() = 1e-10;
+    VM_SetCompareEpsilon(1e-10);
 }
 
 std::vector<std::string>* g_compiledTable = nullptr;
@@ -279,7 +279,7 @@ TEST_F(VMExec, StackGrowsForLargeDup) {
 // ---- calls ----
 int g_builtinCalls = 0;
 double g_builtinFirstResult = -1;
-void SumArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(SumArgs) {
     ++g_builtinCalls;
     g_builtinFirstResult = result.val + (result.kind == VALUE_REAL ? 0 : 1000);
     double s = 0;
@@ -333,14 +333,14 @@ TEST_F(VMExec, DeepRecursionAndManyArguments) {
 
 // ---- with-environments ----
 std::vector<int32_t> g_visits;
-void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(RecordSelf) {
     g_visits.push_back(self ? FakeInstance::Of(self)->id : -1);
     result.val = 0;
 }
 
 // The world of the with-environment tests: instances 100001-100004 of object 3.
 void UseFourInstances(FakeWorld& world) {
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "obj";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
 }
@@ -366,7 +366,7 @@ TEST_F(VMExec, WithEnvironments) {
                                  "done: popenv body\nout: call.i rec argc=0\nret.v";
     EXPECT_EQ(vm.Run(breakOut, nullptr, world.room[0]->Inst()), "");
     EXPECT_EQ(g_visits, (std::vector<int32_t>{100004, 100001}));
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
@@ -391,7 +391,7 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
         EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
     }
     g_VM.fastPaths = true;
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 TEST_F(VMExec, TraceSeesEveryScriptCall) {
@@ -406,9 +406,9 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
         g_VM.fastPaths = fast == 1;
         {
             testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
-            VM_ScriptTrace() = true;
+            VM_SetScriptTrace(true);
             EXPECT_EQ(RunNumber(src), 8);
-            VM_ScriptTrace() = false;
+            VM_SetScriptTrace(false);
             traces[fast] = capture.console.text;
         }
     }
@@ -461,7 +461,7 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
 
 // ---- native stack overflow ----
 CCode* g_recurse = nullptr;
-void Recurse(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(Recurse) {
     VM_Execute(g_recurse, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
 }
 
@@ -472,7 +472,7 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
         {
             static TErrStreamConsole err;
             MainConsole() = &err;
-            Runner_LaunchedByPlayer() = false;
+            Runner_SetLaunchedByPlayer(false);
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
         },
@@ -969,7 +969,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
 namespace {
 // The object that the methods below run on: slot 0 `total`, slots 1-5 function values.
 QDObjectBase* g_methodObject = nullptr;
-void TheObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(TheObject) {
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_OBJECT;
     result.pObj = g_methodObject;
@@ -1178,7 +1178,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         for (const std::string& src : programs) {
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
-            Variable_GlobalObject() = fresh(7);
+            Variable_SetGlobalObject(fresh(7));
             g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
@@ -1194,7 +1194,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             out.push_back(line);
             RValue_ReleaseToUndefined(&r);
         }
-        Variable_GlobalObject() = nullptr;
+        Variable_SetGlobalObject(nullptr);
         g_methodObject = nullptr;
         return out;
     };
@@ -1461,7 +1461,7 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
 namespace {
 // Function values of one script, each called in turn from one call.v site (PickFunction(i)).
 std::vector<RValue> g_pickedFunctions;
-void PickFunction(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(PickFunction) {
     RValue_ReleaseToUndefined(&result);
     const size_t i = argc > 0 ? size_t(args[0].val) : 0;
     if (i < g_pickedFunctions.size()) result = g_pickedFunctions[i];

@@ -12,7 +12,7 @@ namespace {
 TEST(VMSelfId, AnUnsetReadNamesSelfsObjectAndAGlobalObjectSelfNoInstance) {
     VMHarness vm;
     FakeWorld world;
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "obj_player";
     FakeInstance* player = world.Add(100005, 3);
     RValue r;
@@ -23,7 +23,7 @@ TEST(VMSelfId, AnUnsetReadNamesSelfsObjectAndAGlobalObjectSelfNoInstance) {
     QDObjectBase plain(1, VALUE_UNSET);
     CInstance* notInstance = reinterpret_cast<CInstance*>(&plain);
     EXPECT_EQ(vm.Run("push.v $hp$\nret.v", &r, notInstance, notInstance), "Variable <unknown_object>" + tail);
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ int32_t MarkOffset(const VMBuffer* b) {
 
 RefString* g_held = nullptr;
 // A string value sharing the test's holder: its count tells whether every copy was let go.
-void Held(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(Held) {
     g_held->Retain();
     result.kind = VALUE_STRING;
     result.pRefString = g_held;
 }
-void Fail(RValue&, CInstance*, CInstance*, int, RValue*) { VM_Fail(g_VM.currentFrame, "failed here"); }
+QD_BUILTIN(Fail) { VM_Fail(g_VM.currentFrame, "failed here"); }
 
 class VMUnwind : public ::testing::Test {
 protected:
@@ -177,7 +177,7 @@ std::string Caught(const std::string& call) {
 
 TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     FakeWorld world;
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "four";
     world.objectNames[4] = "two";
     for (int i = 0; i < 4; ++i) world.Add(100001 + i, 3);
@@ -233,7 +233,7 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
     }
     g_VM.fastPaths = true;
     g_VM.exception = VMExceptionState{};
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 
@@ -274,7 +274,7 @@ TEST_F(VMUnwind, ReturnsWhereAnEnvironmentMayBeOpenTakeTheirHandler) {
 }
 
 std::vector<int32_t> g_selves;
-void NoteSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(NoteSelf) {
     g_selves.push_back(self ? FakeInstance::Of(self)->id : -1);
     result.val = 0;
 }
@@ -284,7 +284,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
     // code above them held is let go (the instance list of three or more, values, strings) and the caller
     // goes on with its own self. The caller's self is instance 100009; `rec` notes self.
     FakeWorld world;
-    Instance_World() = &world;
+    Instance_SetWorld(&world);
     world.objectNames[3] = "four";
     world.objectNames[4] = "two";
     world.objectNames[5] = "runner";
@@ -348,7 +348,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
         }
     }
     g_VM.fastPaths = true;
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 
 

@@ -55,13 +55,6 @@ struct Fixture : ::testing::Test {
     NullGraphics gfx;
     Folders folders;
     ErrorsReturn errors;
-    std::vector<int32_t> dirty;
-    static inline std::vector<int32_t>* marks = nullptr;
-    void SetUp() override {
-        marks = &dirty;
-        Sprite_Hooks().markInstanceBoxesDirty = [](int32_t s) { marks->push_back(s); };
-    }
-    void TearDown() override { Sprite_Hooks() = SpriteHooks{}; }
     std::vector<std::string>& Console() { return errors.quiet.console.calls; }
 };
 using SpriteBuiltins = Fixture;
@@ -94,9 +87,8 @@ TEST_F(SpriteBuiltins, BoundingBoxSettersFollowTheMode) {
     const int s = MakeSprite(1);
     CSprite* sp = Sprite_Get(s);
     const SpriteRect before{sp->bboxLeft, sp->bboxTop, sp->bboxRight, sp->bboxBottom};
-    Call(F_SpriteSetBBox, {N(s), N(1), N(1), N(2), N(2)});  // mode 0: nothing changes, instances marked
+    Call(F_SpriteSetBBox, {N(s), N(1), N(1), N(2), N(2)});  // mode 0: nothing changes
     EXPECT_EQ(sp->bboxRight, before.right);
-    EXPECT_EQ(dirty, std::vector<int32_t>{s});
     Call(F_SpriteSetBBoxMode, {N(s), N(3)});  // not a mode: ignored
     EXPECT_EQ(sp->bboxMode, 0);
     Call(F_SpriteSetBBoxMode, {N(s), N(2)});

@@ -10,6 +10,7 @@
 #include "draw/fn_graphic.h"
 #include "gfx/textures.h"
 #include "world/path.h"
+#include "world/run_values.h"
 
 using drawtest::NullDeviceTest;
 using testsupport::Call;
@@ -328,9 +329,9 @@ TEST_F(Primitives, PathsAndRenderStateBuiltIns) {
     Call(F_DrawSetSwfAaLevel, {RValue(-1)});
     EXPECT_EQ(Call(F_DrawGetSwfAaLevel, {}).val, 0.0);
     Call(F_DrawEnableDrawevent, {RValue(0)});
-    EXPECT_FALSE(g_RunState.drawEventsEnabled);
+    EXPECT_FALSE(Run_DrawEventsEnabled());
     Call(F_DrawEnableDrawevent, {RValue(1)});
-    EXPECT_TRUE(g_RunState.drawEventsEnabled);
+    EXPECT_TRUE(Run_DrawEventsEnabled());
     Call(F_ShaderEnableCornerId, {RValue(1)});
     EXPECT_TRUE(g_QuadState.cornerIds);
 }

@@ -1,5 +1,5 @@
-// The graphic family's table as data: names, counts, flags, shared handlers, the arguments handlers read
-// beyond their registered counts, and what the registration writes into the registry.
+// The graphic family's table as data: names, counts, flags, shared handlers, and what the registration
+// writes into the registry.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,18 +66,6 @@ TEST(GraphicTable, NamesCountsAndFlags) {
                                              {"draw_primitive_end", 0}, {"texture_set_priority", 2}};
     for (const auto& row : g_GraphicFunctions)
         if (spot.count(row.name)) { EXPECT_EQ(row.argc, spot.at(row.name)) << row.name; }
-}
-
-TEST(GraphicTable, ReadVersusRegistered) {
-    const std::map<std::string, int> reads = {
-        {"display_reset", 2}, {"draw_roundrect_ext", 7}, {"draw_roundrect_colour_ext", 9},
-        {"draw_roundrect_color_ext", 9}, {"draw_shape", 12}, {"draw_shape_string", 11}, {"background_get_uvs", 1},
-        {"font_get_uvs", 1}, {"skeleton_skin_set", 1}, {"skeleton_skin_get", 0}, {"skeleton_attachment_get", 1},
-        {"skeleton_attachment_create", 8}, {"draw_skeleton_instance", 11}, {"skeleton_animation_get", 1}};
-    for (const auto& row : g_GraphicFunctions) {
-        auto it = reads.find(row.name);
-        EXPECT_EQ(row.reads, it == reads.end() ? -1 : it->second) << row.name;
-    }
 }
 
 TEST(GraphicTable, SpellingsAndMakeColourShareOneHandler) {

@@ -24,11 +24,11 @@ protected:
         NullDeviceTest::SetUp();
         Function_FreeAll();
         PlatformDisplayFunctions_Register();
-        g_RoomDraw.gui = GUISettings{};
+        GR_View_SetGui(GUISettings{});
         GR_AppSurface_Reset();
     }
     void TearDown() override {
-        g_RoomDraw.gui = GUISettings{};
+        GR_View_SetGui(GUISettings{});
         GR_AppSurface_Reset();
         Function_FreeAll();
         NullDeviceTest::TearDown();
@@ -46,9 +46,9 @@ TEST_F(GuiDisplayBuiltins, GuiSizeFollowsTheBackBufferUntilSetAndAfterMaximise) 
     EXPECT_EQ(Call("display_set_gui_size", {Num(640), Num(360)}), 0);
     EXPECT_EQ(Call("display_get_gui_width"), 640);
     EXPECT_EQ(Call("display_get_gui_height"), 360);
-    EXPECT_FALSE(g_RoomDraw.gui.maximise);
+    EXPECT_FALSE(GR_View_Gui().maximise);
     Call("display_set_gui_maximize");  // the American name shares the handler
-    EXPECT_TRUE(g_RoomDraw.gui.maximise);
+    EXPECT_TRUE(GR_View_Gui().maximise);
     EXPECT_EQ(Call("display_get_gui_width"), 64);
     EXPECT_EQ(Call("display_get_gui_height"), 48);
 }
@@ -66,7 +66,7 @@ TEST_F(GuiDisplayBuiltins, MaximiseTakesOnlyTheArgumentsGiven) {
     for (const auto& c : cases) {
         Call("display_set_gui_size", {Num(100), Num(100)});
         CallByName("display_set_gui_maximise", std::vector<RValue>(all, all + c.argc));
-        const GUISettings& s = g_RoomDraw.gui;
+        const GUISettings& s = GR_View_Gui();
         EXPECT_TRUE(s.maximise);
         EXPECT_EQ(s.width, -1);
         EXPECT_FLOAT_EQ(s.xscale, c.xscale) << c.argc;
@@ -87,7 +87,7 @@ TEST_F(GuiDisplayBuiltins, ASizeSetDuringTheGuiPassAppliesAtOnce) {
     Call("display_set_gui_size", {Num(32), Num(24)});
     GUI_WindowToGUI(32, 24, &gx, &gy);
     EXPECT_NEAR(gx, 32, 1e-3);
-    g_RoomDraw.gui.inGuiPass = true;
+    GUI_SetInPass(true);
     Call("display_set_gui_size", {Num(32), Num(24)});
     GUI_WindowToGUI(32, 24, &gx, &gy);
     EXPECT_NEAR(gx, 16, 1e-3);

@@ -47,8 +47,8 @@ constexpr int32_t kDrawSubtypes[] = {EVENT_DRAW_NORMAL, EVENT_DRAW_GUI,   EVENT_
 std::vector<std::string>* g_ScriptLog = nullptr;
 RValue& tkl_Script_layer_log(CInstance*, CInstance*, RValue& result, int, RValue**) {
     if (g_ScriptLog)
-        g_ScriptLog->push_back("layer" + std::to_string(Error_Context().objectIndex) + " Draw" +
-                               std::to_string(Error_Context().eventSubtype));
+        g_ScriptLog->push_back("layer" + std::to_string(Error_EventContext().objectIndex) + " Draw" +
+                               std::to_string(Error_EventContext().eventSubtype));
     RValue_SetReal(&result, 0);
     return result;
 }
@@ -177,7 +177,7 @@ TEST_F(RoomDrawTest, LayersWalkInOrderWithTheirScriptsAndStopAtADeactivatedInsta
     const std::string L = "layer" + std::to_string(back->id);
     EXPECT_EQ(Log(), L + ":76 a:76 b:76 " + L + ":72 a:72 b:72 " + L + ":0 a:0 b:0 " + L + ":73 a:73 b:73 " + L +
                          ":77 a:77 b:77 " + L + ":74 a:74 b:74 " + L + ":64 a:64 b:64 " + L + ":75 a:75 b:75 ");
-    EXPECT_EQ(Error_Context().objectIndex, -1);  // the layer scripts' context is put back
+    EXPECT_EQ(Error_EventContext().objectIndex, -1);  // the layer scripts' context is put back
     c->deactivated = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/device.h"
 #include "app/graphics_hooks.h"
 #include "core/function_registry.h"
 #include "core/ref_array.h"
@@ -150,14 +151,14 @@ TEST_F(SurfaceBuiltins, DisplaySettings) {
     Timing_SetSleepMargin(margin);
     // display_reset passes the low byte of the integer and arms the reset for the next frame.
     g_Display.sampleCounts = 4 | 2;
-    g_MainWindow.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     CallByName("display_reset", {Num(4.7), Num(1)});
     EXPECT_EQ(g_Display.antiAliasLevel, 4);
     EXPECT_TRUE(g_Display.verticalSync);
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 1);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 1);
     CallByName("display_reset", {Num(256 + 8), Num(0)});
     EXPECT_EQ(g_Display.antiAliasLevel, 0);  // 8 samples not supported
-    g_MainWindow.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     EXPECT_EQ(R(CallByName("display_get_orientation", {})), 0);
     // A mode change the system refuses still resets the display, which frees every surface.
     const double id = R(CallByName("surface_create", {Num(4), Num(4)}));
@@ -177,12 +178,12 @@ TEST_F(SurfaceBuiltins, WindowSettings) {
     CallByName("window_set_cursor", {Num(5)});
     EXPECT_EQ(R(CallByName("window_get_cursor", {})), 5);
     // Setting the current size does nothing; another size arms the reset.
-    g_MainWindow.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     CallByName("window_set_size", {Num(64), Num(48)});
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     CallByName("window_set_size", {Num(100), Num(80)});
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 10);
-    g_MainWindow.displayResetCountdown = 0;
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
+    GR_Display_SetResetCountdown(0);
     CallByName("window_set_min_width", {Num(50)});
     EXPECT_EQ(g_MainWindow.minWidth, 50);
     Window_SetSizeLimits(0, 0, 0, 0);

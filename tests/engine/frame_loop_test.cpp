@@ -48,7 +48,7 @@ protected:
         Timing_Hooks().pump = Pump;
         g_FrameTiming = FrameTiming();
         g_FrameTiming.vsyncPacing = 0;
-        g_MainWindow.displayResetCountdown = 0;
+        GR_Display_SetResetCountdown(0);
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
         g_Display.clientHeight = 48;
@@ -333,13 +333,13 @@ TEST_F(FrameLoopTest, StoppedRunSkipsTheStep) {
 // A display reset asked for counts down one frame at a time: the window is resized toward the size asked
 // for on each frame above one, and the display is reset once at one.
 TEST_F(FrameLoopTest, DisplayResetCountdown) {
-    g_MainWindow.displayResetCountdown = 10;
+    GR_Display_SetResetCountdown(10);
     mainTap.text.clear();
     std::vector<int> after;
     for (int i = 0; i < 12; ++i) {
         Run_Frame();
-        after.push_back(g_MainWindow.displayResetCountdown);
-        if (g_MainWindow.displayResetCountdown > 0) {
+        after.push_back(GR_Display_ResetCountdown());
+        if (GR_Display_ResetCountdown() > 0) {
             EXPECT_EQ(mainTap.text.find("Resizing swap chain"), std::string::npos);
         }
     }

@@ -283,13 +283,13 @@ TEST(FileDialogs, SaveDefaultExtensionAndFilterPairs) {
 
 TEST_F(InteractionTest, FileDialogsGiveAnEmptyTextWhenNoneCanBeShown) {
     const bool saved = Runner_Headless();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     for (const char* name : {"get_open_filename", "get_save_filename"}) {
         RValue r = CallByName(name, {testsupport::Str("Images|*.png"), testsupport::Str("a.png")});
         ASSERT_EQ(r.kind, VALUE_STRING) << name;
         EXPECT_EQ(testsupport::TextOf(r), "") << name;
     }
-    Runner_Headless() = saved;
+    Runner_SetHeadless(saved);
     // Without a display zenity cannot open either.
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");

@@ -71,10 +71,6 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
     const auto new700 = Registered(700, true);
     const auto old700 = Registered(700, false);
 
-    // The built rows of the table, every one applying to some game: no row is dropped by accident.
-    int built = 0;
-    for (int32_t i = 0; i < kResourceFunctionCount; ++i) built += g_ResourceFunctions[i].handler != nullptr;
-    EXPECT_EQ(built, 220);
     EXPECT_EQ(new800.size(), 200u);
     EXPECT_EQ(old800.size(), 196u);  // two legacy object names in, three sprite and two camera names out
     EXPECT_EQ(new700.size(), 199u);  // one fewer background name below 800

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/value.h"

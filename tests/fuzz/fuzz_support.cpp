@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,8 @@ FuzzVMState Fuzz_SaveVM() { return {g_VM.currentFrame, Code_CurrentArgs(), Code_
 void Fuzz_RestoreVM(const FuzzVMState& state) {
     g_VM.currentFrame = static_cast<VMExecFrame*>(state.frame);
     if (g_VM.currentFrame) g_VM.currentFrame->inner = nullptr;
-    Code_CurrentArgs() = static_cast<RValue*>(state.args);
-    Code_CurrentArgCount() = state.argCount;
+    Code_SetCurrentArgs(static_cast<RValue*>(state.args));
+    Code_SetCurrentArgCount(state.argCount);
 }
 
 namespace {
@@ -54,16 +55,21 @@ bool g_Started = false;
 
 // Game code may loop for ever (that is the game's own doing, not a fault): the interpreter calls the
 // message pump every 4096 branches, and past a budget of calls per input the harness stops the input
-// as it stops an exit.
+// as it stops an exit. Code whose every step is costly (a throw caught and thrown again) reaches few
+// pumps, so the input's time is bounded too.
 constexpr int kPumpBudget = 400;
+constexpr auto kTimeBudget = std::chrono::seconds(2);
 int g_Pumps = 0;
+std::chrono::steady_clock::time_point g_InputStart;
 void (*g_ProgramPump)() = nullptr;
 void BudgetedPump() {
-    if (++g_Pumps > kPumpBudget && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
+    const bool spent = ++g_Pumps > kPumpBudget || std::chrono::steady_clock::now() - g_InputStart > kTimeBudget;
+    if (spent && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
     if (g_ProgramPump) g_ProgramPump();
 }
 void InstallPump() {
     g_Pumps = 0;
+    g_InputStart = std::chrono::steady_clock::now();
     if (g_VMHooks.processMessages == BudgetedPump) return;
     g_ProgramPump = g_VMHooks.processMessages;
     g_VMHooks.processMessages = BudgetedPump;
@@ -104,10 +110,10 @@ void Fuzz_InitProgram() {
     setenv("QD_TEST_CLOCK", "1000", 1);
     App_Install();
     unsetenv("QD_TEST_CLOCK");
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     PlatformWindow_Init(true);
     Quiet();
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     // Files the code under test names live in the harness's own folder, never the user's.
     setenv("XDG_DATA_HOME", (Fuzz_TempFolder() + "save").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Fuzz_TempFolder() + "config").c_str(), 1);
@@ -120,9 +126,9 @@ bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>&
     all.insert(all.end(), args.begin(), args.end());
     CommandLine_State().gameFilePath = gameFile;
     ParseCommandLineArgs(all);
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     Quiet();
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     LoadSave_SetFolders((Fuzz_TempFolder() + "save/").c_str(), Fuzz_TempFolder().c_str());
     bool started = false;
     FUZZ_GUARDED({

@@ -16,8 +16,13 @@ run_one() {
   local name=$1
   local corpus="$build/corpus/$name" crashes="$build/crashes/$name/"
   mkdir -p "$corpus" "$crashes"
-  local seeds=()
-  for d in $(cat "$build/fuzz/$name.corpora" 2>/dev/null); do [ -d "$d" ] && seeds+=("$d"); done
+  # The harness's seed folders and kept reproducers, one folder a line (cmake/fuzz.cmake writes them).
+  local seeds=() d
+  if [ -f "$build/fuzz/$name.corpora" ]; then
+    while IFS= read -r d || [ -n "$d" ]; do
+      [ -n "$d" ] && [ -d "$d" ] && seeds+=("$d")
+    done <"$build/fuzz/$name.corpora"
+  fi
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -timeout_exitcode=70 -rss_limit_mb=3072 -detect_leaks=0 \
     -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
@@ -40,13 +45,15 @@ for name in "${names[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1)
+  # libFuzzer's count of the inputs it read before fuzzing: its own corpus, the seeds and the reproducers.
+  seeds=$(grep -o 'INFO: seed corpus: files: [0-9]*' "$log" | grep -o '[0-9]*$')
   # Crashes, leaks, time-outs and out-of-memory inputs are finds; slow units (slower than the rest, yet
   # within the time-out) are only reported.
   found=$(find "$build/crashes/$name" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) | wc -l)
   slow=$(find "$build/crashes/$name" -type f -name 'slow-unit-*' | wc -l)
-  printf '%-12s runs %s (%s/s), %s, crashes %s, slow units %s\n' "$name" "${runs:-?}" "${speed:-?}" \
-    "${cov:-no coverage line}" "$found" "$slow"
+  printf '%-12s seed files %s, runs %s (%s/s), %s, crashes %s, slow units %s\n' "$name" "${seeds:-0}" \
+    "${runs:-?}" "${speed:-?}" "${cov:-no coverage line}" "$found" "$slow"
   [ "$found" -eq 0 ] || status=1
 done
 exit $status

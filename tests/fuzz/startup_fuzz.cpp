@@ -7,9 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     const std::string path = Fuzz_WriteTemp("game.win", data, size);
     // No code runs (the global initialisation and the first room's events included).
-    Code_ExecutionEnabled() = false;
+    Code_SetExecutionEnabled(false);
     Fuzz_StartGame(path);
-    Code_ExecutionEnabled() = true;
+    Code_SetExecutionEnabled(true);
     Fuzz_StopGame();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "app/app.h"
 #include "core/function_registry.h"
 #include "game/game_names.h"
@@ -44,7 +45,6 @@ std::vector<std::string> UnregisteredNames() {
         if (!Function_Find(g_GameNames.functionNames[i]->name, &id) || id < 0) missing.push_back(g_GameNames.functionNames[i]->name);
     }
     Function_FreeAll();
-    testsupport::ResetStartupSlots();
     testsupport::ResetCoreRegistries();
     return missing;
 }

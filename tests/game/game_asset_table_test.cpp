@@ -201,7 +201,7 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
         }
         int total = 0;
         for (const ObjectEventTable& t : o->events)
-            for (int s = 0; s < t.count; ++s) total += t.events[s] && t.events[s]->Present();
+            t.ForEach([&](int32_t, CEvent* e) { total += e->Present(); });
         EXPECT_EQ(total, own) << f.name;
     }
     EXPECT_EQ(code, 104);

@@ -35,7 +35,7 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_FALSE(Game_AndOperand(Num(-3)));
 
     const double saved = VM_CompareEpsilon();
-    VM_CompareEpsilon() = 1e-10;
+    VM_SetCompareEpsilon(1e-10);
     EXPECT_TRUE(Game_Eq(1.0, 1.0 + 1e-11));
     EXPECT_FALSE(Game_Eq(1.0, 1.0 + 1e-9));
     const double n = 5, i = n - 1e-11;
@@ -44,10 +44,10 @@ TEST(GameConditions, TruthIsAboveOneHalfAndComparisonsUseTheEpsilon) {
     EXPECT_TRUE(Game_Le(n, i));
     EXPECT_EQ(Game_Compare(Num(2), Num(2 + 1e-11)), 0);
     // The epsilon is read at every comparison: math_set_epsilon changes the outcome at once.
-    VM_CompareEpsilon() = 1e-12;
+    VM_SetCompareEpsilon(1e-12);
     EXPECT_FALSE(Game_Eq(1.0, 1.0 + 1e-11));
     EXPECT_TRUE(Game_Lt(i, n));
-    VM_CompareEpsilon() = saved;
+    VM_SetCompareEpsilon(saved);
 }
 
 TEST(GameConditions, IntegerDivisionTruncatesTheLeftOperand) {
@@ -120,7 +120,7 @@ TEST_F(GameArrays, WritingAnElementGrowsTheRowAndMakesAnArray) {
 
 // ---- frames and error reports ----
 int g_errorCalls = 0;
-void ReportingBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) {
+QD_BUILTIN(ReportingBuiltin) {
     ++g_errorCalls;
     Error_Report("boom", false);
     RValue_SetReal(&result, 1);

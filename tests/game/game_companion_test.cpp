@@ -488,10 +488,10 @@ TEST_F(Companion, SearchPulsesItsSonarEvery91Steps) {
 
 // What the draw-end event asks of the colour and circle built-ins.
 std::vector<std::string> g_drawn;
-void RecordColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(RecordColour) {
     g_drawn.push_back("colour " + std::to_string(int64_t(argc > 0 ? Game_Real(args[0]) : -1)));
 }
-void RecordCircle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(RecordCircle) {
     std::string text = "circle";
     for (int i = 0; i < argc; ++i) text += " " + std::to_string(int64_t(Game_Real(args[i])));
     g_drawn.push_back(text);

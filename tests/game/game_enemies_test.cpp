@@ -689,7 +689,7 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     const fs::path out = fs::temp_directory_path() / ("qd_victory_" + std::to_string(getpid()) + ".txt");
     const std::string outPath = out.string();
     App_Install();
-    Runner_Headless() = true;
+    Runner_SetHeadless(true);
     CommandLine_State().gameFilePath.clear();  // no game named: the program's own
     ConsoleSettings cs;
     cs.headless = true;
@@ -730,8 +730,7 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     ReleaseAllSubsystems();
     Run_FreeState();
     Console_Configure(ConsoleSettings{});
-    Runner_Headless() = false;
-    testsupport::ResetStartupSlots();
+    Runner_SetHeadless(false);
     testsupport::ResetCoreRegistries();
     fs::remove(out);
 }

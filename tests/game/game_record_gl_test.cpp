@@ -19,6 +19,7 @@
 #include "input/io_recording.h"
 #include "runner/dialogs.h"
 #include "engine/frame_loop.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "support/answering_dialogs.h"
 #include "support/game_runner_start.h"

@@ -66,13 +66,13 @@ size_t CodePoints(const std::string& s) {
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
     return n;
 }
-void FakeCameraX(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camX); }
-void FakeCameraY(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, g_camY); }
-void FakeStringWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue_SetReal(&r, argc > 0 && args[0].Kind() == VALUE_STRING ? 7.0 * double(CodePoints(RValue_GetText(&args[0]))) : 0);
+QD_BUILTIN(FakeCameraX) { RValue_SetReal(&result, g_camX); }
+QD_BUILTIN(FakeCameraY) { RValue_SetReal(&result, g_camY); }
+QD_BUILTIN(FakeStringWidth) {
+    RValue_SetReal(&result, argc > 0 && args[0].Kind() == VALUE_STRING ? 7.0 * double(CodePoints(RValue_GetText(&args[0]))) : 0);
 }
-void FakeStringHeight(RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, 13); }
-void FakeDrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+QD_BUILTIN(FakeStringHeight) { RValue_SetReal(&result, 13); }
+QD_BUILTIN(FakeDrawText) {
     if (argc == 3) g_texts.push_back({Game_Real(args[0]), Game_Real(args[1]), RValue_GetText(&args[2])});
 }
 

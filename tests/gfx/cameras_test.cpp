@@ -17,23 +17,10 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_CameraManager.Clear();
-        Camera_Hooks() = CameraHooks{};
-        Camera_Hooks().targetPosition = [](int32_t target, float* x, float* y) {
-            if (target != 100001) return false;
-            *x = g_TargetX;
-            *y = g_TargetY;
-            return true;
-        };
-        Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
-            *w = g_RoomW;
-            *h = g_RoomH;
-            return true;
-        };
         g_RoomW = g_RoomH = 2000;
     }
     void TearDown() override {
         g_CameraManager.Clear();
-        Camera_Hooks() = CameraHooks{};
     }
     static CCamera* View(float x, float w, float border, float speed) {
         return g_CameraManager.CreateFromRoomView(CameraViewDesc{x, 0, w, 480, speed, speed, border, border, 100001});
@@ -61,7 +48,7 @@ TEST_F(CameraTest, FollowingTheTarget) {
         g_TargetY = 240;
         CCamera* cam = View(c.viewX, c.viewW, c.border, c.speed);
         for (float want : c.xs) {
-            cam->Update();
+            cam->Follow(g_TargetX, g_TargetY, g_RoomW, g_RoomH);
             EXPECT_FLOAT_EQ(cam->viewX, want);
         }
         g_CameraManager.Destroy(cam->id);
@@ -75,7 +62,7 @@ TEST_F(CameraTest, SizeChangeRebuildsOnApplyAndTheViewAreaMatches) {
     c->viewW = 200;
     c->viewH = 100;
     c->dirty = 1;
-    c->Apply();
+    c->Apply(g_RoomW, g_RoomH);
     EXPECT_EQ(c->dirty, 0);
     // The visible rectangle derived from the matrices is the set one.
     EXPECT_EQ(GR_D3D_VisibleRect()[0], 49);
@@ -150,19 +137,4 @@ TEST_F(CameraTest, StreamRoundTripAndIdsAfterLoad) {
     EXPECT_EQ(g_CameraManager.Count(), 0);
 }
 
-TEST_F(CameraTest, ScriptsRunWithTheCameraAsErrorContext) {
-    static int32_t ran = -1;
-    Camera_Hooks().runScript = [](int32_t script) { ran = script; };
-    CCamera* c = g_CameraManager.Create();
-    c->updateScript = 7;
-    g_TargetX = 1000;
-    c->target = 100001;
-    c->Update();
-    EXPECT_EQ(ran, 7);
-    EXPECT_EQ(c->viewX, 0);  // the update script replaces following
-    c->beginScript = -1;
-    ran = -1;
-    c->RunBeginScript();
-    EXPECT_EQ(ran, -1);
-}
 }  // namespace

@@ -1,5 +1,6 @@
 // The frame pipeline on the null device: batches as they reach the device, quad writers, textures and
 // render targets, present and device loss.
+#include "engine/game_load.h"
 #include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
@@ -605,9 +606,9 @@ TEST_F(PipelineTest, ClearOfPartOfTheTargetIsDrawn) {
     }
 }
 
-// The EMBI chunk reaches the embedded-image table through the reader slot the graphics put in place.
+// The EMBI chunk reaches the embedded-image table through the game load's reader.
 TEST_F(PipelineTest, EmbeddedImagesAreReadFromTheirChunk) {
-    ChunkReader reader = ChunkReader_Get(asset::kTagEMBI);
+    ChunkReader reader = Engine_ChunkReader(asset::kTagEMBI);
     ASSERT_NE(reader, nullptr);
     // File: [body: version, count, (name, item) x 2] [name "pt_shape_disk\0"] [item].
     std::vector<uint8_t> file(128, 0);

@@ -9,6 +9,11 @@
 
 namespace {
 bool g_Room = true;
+// The running room of 320 x 240, or null while g_Room is off.
+const ViewRoomSize* Room() {
+    static const ViewRoomSize size{320, 240};
+    return g_Room ? &size : nullptr;
+}
 
 class ViewMappingTest : public ::testing::Test {
 protected:
@@ -17,17 +22,10 @@ protected:
         g_Display = DisplayState{};
         GR_AppSurface_Reset();
         g_CameraManager.Clear();
-        Camera_Hooks() = CameraHooks{};
-        Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
-            *w = 320;
-            *h = 240;
-            return g_Room;
-        };
         g_Room = true;
         Window(640, 480, 640, 480);
     }
     void TearDown() override {
-        Camera_Hooks() = CameraHooks{};
         GR_AppSurface_Reset();
         g_CameraManager.Clear();
     }
@@ -49,10 +47,10 @@ TEST_F(ViewMappingTest, LetterboxedWindowWithoutViewsMapsToTheRoom) {
     EXPECT_EQ(r, 720);
     EXPECT_EQ(b, 480);
     int32_t x = -1, y = -1;
-    GR_Window_MouseToRoom(400, 240, &x, &y);  // the centre: room (160, 120)
+    GR_Window_MouseToRoom(400, 240, Room(), &x, &y);  // the centre: room (160, 120)
     EXPECT_EQ(x, 160);
     EXPECT_EQ(y, 120);
-    GR_Window_MouseToRoom(80, 0, &x, &y);
+    GR_Window_MouseToRoom(80, 0, Room(), &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
@@ -60,29 +58,29 @@ TEST_F(ViewMappingTest, LetterboxedWindowWithoutViewsMapsToTheRoom) {
 TEST_F(ViewMappingTest, OverlappingViewsTheHigherNumberWins) {
     GR_View_SetSlot(0, 0, 0, 640, 480, 0, 0, 320, 240, 0, -1, -1);
     GR_View_SetSlot(1, 0, 0, 320, 240, 1000, 1000, 320, 240, 0, -1, -1);
-    EXPECT_EQ(GR_View_FindAtPoint(100, 100), 1);
+    EXPECT_EQ(GR_View_FindAtPoint(100, 100, Room()), 1);
     int32_t x, y;
-    GR_Window_MouseToRoom(100, 100, &x, &y);
+    GR_Window_MouseToRoom(100, 100, Room(), &x, &y);
     EXPECT_EQ(x, 1100);
     EXPECT_EQ(y, 1100);
     // Outside view 1 only view 0 takes it.
-    EXPECT_EQ(GR_View_FindAtPoint(500, 400), 0);
-    GR_Window_MouseToRoom(500, 400, &x, &y);
+    EXPECT_EQ(GR_View_FindAtPoint(500, 400, Room()), 0);
+    GR_Window_MouseToRoom(500, 400, Room(), &x, &y);
     EXPECT_EQ(x, 250);
     EXPECT_EQ(y, 200);
     // A view drawing into its own surface does not count.
     GR_View_SetSlot(1, 0, 0, 320, 240, 1000, 1000, 320, 240, 0, 5, -1);
-    EXPECT_EQ(GR_View_FindAtPoint(100, 100), 0);
+    EXPECT_EQ(GR_View_FindAtPoint(100, 100, Room()), 0);
     g_Room = false;
-    EXPECT_EQ(GR_View_FindAtPoint(100, 100), -1);
+    EXPECT_EQ(GR_View_FindAtPoint(100, 100, Room()), -1);
 }
 
 TEST_F(ViewMappingTest, APointOutsideEveryViewMapsThroughTheLowestOne) {
     GR_View_SetSlot(2, 0, 0, 320, 240, 100, 100, 320, 240, 0, -1, -1);
     GR_View_SetSlot(5, 320, 0, 320, 240, 900, 900, 320, 240, 0, -1, -1);
     int32_t x = 0, y = 0;
-    GR_Window_MouseToRoom(100, 400, &x, &y);
-    EXPECT_EQ(GR_View_FindAtPoint(100, 400), -1);
+    GR_Window_MouseToRoom(100, 400, Room(), &x, &y);
+    EXPECT_EQ(GR_View_FindAtPoint(100, 400, Room()), -1);
     EXPECT_EQ(x, 200);  // through slot 2: 100 + 100, 100 + 400
     EXPECT_EQ(y, 500);
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/graphics_hooks.h"
-#include "app/input_install.h"
 #include "core/run_state.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
@@ -19,6 +18,7 @@
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/platform_window.h"
 #include "engine/frame_loop.h"
+#include "input/window_proc.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
 #include "support/lsan_window.h"
@@ -39,7 +39,6 @@ protected:
         QD_LSAN_ENABLE();
     }
     void SetUp() override {
-        App_InstallInput();  // the pump hands its messages to the window procedure
         Window_SetConfig(WindowConfig());
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
         MessagePump_SetMainThread();
@@ -68,7 +67,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     Win32_ProcessMessages();
     SDL_Window* win = static_cast<SDL_Window*>(PlatformWindow_Native());
     g_MainWindow.skipFirstSize = 0;
-    g_MainWindow.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;
     g_Display.clientHeight = 150;
@@ -93,11 +92,11 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     };
 
     GR_Window_SetSize(320, 240);
-    ASSERT_EQ(g_MainWindow.displayResetCountdown, 10);
+    ASSERT_EQ(GR_Display_ResetCountdown(), 10);
     frame();
     EXPECT_EQ(windowSize(), std::make_pair(320, 240));  // the window first
     EXPECT_EQ(backBuffer(), std::make_pair(200, 150));  // the display waits for the reset
-    while (g_MainWindow.displayResetCountdown > 0) frame();
+    while (GR_Display_ResetCountdown() > 0) frame();
     EXPECT_EQ(backBuffer(), std::make_pair(320, 240));
     EXPECT_EQ(GR_D3D_ScreenTexture()->width, 320);
     // The window's own size message for our resize settles without changing anything.

@@ -76,12 +76,12 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
     Init(0);
     EXPECT_FALSE(GR_Window_GetFullscreen());
     GR_Window_SetFullscreen(false);  // unchanged: nothing starts
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
 
     GR_Window_SetFullscreen(true);
     EXPECT_TRUE(GR_Window_GetFullscreen());
     EXPECT_FALSE(g_Display.fullScreenActive);  // only recorded
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 1);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 1);
     EXPECT_EQ(g_Display.savedWindowedWidth, 64);
     EXPECT_EQ(g_Display.savedWindowedHeight, 48);
     // The frame that asked presents nothing: the display is reset at the next one.
@@ -91,7 +91,7 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
     ExpectSize(64, 48);
 
     Run_Frame();
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     EXPECT_TRUE(g_Display.fullScreenActive);
     EXPECT_TRUE(g_Display.fullScreenAchieved);
     ExpectSize(1280, 1024);
@@ -100,7 +100,7 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
 
     // A size asked for while full screen is only recorded; it is taken on the way back.
     GR_Window_SetSize(300, 200);
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     GR_Window_SetFullscreen(false);
     Run_Frame();
     EXPECT_FALSE(g_Display.fullScreenActive);
@@ -141,25 +141,25 @@ TEST_F(WindowModeTest, SizeRequestWaitsForTheCountdown) {
         {100, 80, 12, 12},
     };
     for (const Case& c : cases) {
-        g_MainWindow.displayResetCountdown = c.countdownBefore;
+        GR_Display_SetResetCountdown(c.countdownBefore);
         GR_Window_SetSize(c.w, c.h);
-        EXPECT_EQ(g_MainWindow.displayResetCountdown, c.countdownAfter) << c.w << " " << c.countdownBefore;
+        EXPECT_EQ(GR_Display_ResetCountdown(), c.countdownAfter) << c.w << " " << c.countdownBefore;
     }
-    g_MainWindow.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     GR_Window_SetSize(100, 80);
     for (int i = 0; i < 9; ++i) {
         Run_Frame();
         ExpectSize(64, 48);  // no window to resize: the display waits for the reset
     }
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 1);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 1);
     Run_Frame();
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     ExpectSize(100, 80);
     EXPECT_EQ(g_Display.requestedWidth, -1);
     EXPECT_NE(console.text.find("Resizing window..."), std::string::npos);
 
     // A reset with nothing asked for keeps the window's size.
-    g_MainWindow.displayResetCountdown = 1;
+    GR_Display_SetResetCountdown(1);
     Run_Frame();
     ExpectSize(100, 80);
 }
@@ -168,7 +168,7 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     Init(0);
     // The window proc records the new client size; the resize steps hand it to the display.
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(200, 150));
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 10);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     Run_Frame();
     EXPECT_EQ(g_MainWindow.sizeChanged, 0);
     EXPECT_EQ(g_Display.requestedWidth, 200);
@@ -183,13 +183,13 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     GR_Window_SetFullscreen(true);
     Run_Frame();
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(300, 300));
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     GR_Window_SetFullscreen(false);
     Run_Frame();
     g_Display.resizing = true;
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(300, 300));
     g_Display.resizing = false;
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 0);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     // Alt+Enter, when the game allows it, asks for the opposite mode through the same path.
     WindowConfig cfg;
     cfg.optAltEnter = true;
@@ -197,13 +197,13 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     Win32_MainWindowProc(WM_SYSCOMMAND, SC_KEYMENU, 13);
     Window_SetConfig(WindowConfig());
     EXPECT_TRUE(g_Display.fullScreenWanted);
-    EXPECT_EQ(g_MainWindow.displayResetCountdown, 1);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 1);
 }
 
 TEST_F(WindowModeTest, DeviceLossKeepsTheAppliedSize) {
     Init(0);
     GR_Window_SetSize(120, 90);
-    g_MainWindow.displayResetCountdown = 1;
+    GR_Display_SetResetCountdown(1);
     Run_Frame();
     ExpectSize(120, 90);
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);

@@ -99,7 +99,7 @@ protected:
     }
     void TearDown() override {
         Gestures_Reset();
-        Input_Hooks() = InputHooks{};
+        GR_View_InitTable();
         WorldFixture::TearDown();
         GeneralHeader_State().newerMode = savedNewer;
         DS_FreeAll();
@@ -183,23 +183,14 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     // Room = window + (1000, 2000): one unscaled view from (1000, 2000) fills the 400 x 400 window;
     // GUI = window / 2.
     const DisplayState savedDisplay = g_Display;
-    const CameraHooks savedCameras = Camera_Hooks();
     g_Display.clientWidth = g_Display.clientHeight = 400;
     g_Display.targetWidth = g_Display.targetHeight = 400;
     GR_AppSurface_SetSize(400, 400);
-    Camera_Hooks().roomSize = [](int32_t* w, int32_t* h) {
-        *w = *h = 4000;
-        return true;
-    };
     GR_View_InitTable();
     g_ViewMapping.scaleX = g_ViewMapping.scaleY = 1;
     g_ViewMapping.cameras = false;
     GR_View_SetSlot(0, 0, 0, 400, 400, 1000, 2000, 400, 400, 0, -1, -1);
-    Input_Hooks().windowToGuiMatrix = [](float m[16]) {
-        for (int i = 0; i < 16; ++i) m[i] = 0;
-        m[0] = m[5] = 0.5f;
-        m[10] = m[15] = 1;
-    };
+    GR_View_SetWindowToGui(SMatrix{{{0.5f, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
     Finger(0, true, 40, 60);
     Frame();
     Finger(0, false, 40, 60);
@@ -217,7 +208,6 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     EXPECT_EQ(p.data, expected);
     EXPECT_GE(p.Get("gesture"), 0.0);
     GR_View_InitTable();
-    Camera_Hooks() = savedCameras;
     GR_AppSurface_Reset();
     g_Display = savedDisplay;
 }

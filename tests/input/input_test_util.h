@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "input/input_hooks.h"
+#include "gfx/view_mapping.h"
 #include "input/input_state.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
@@ -11,15 +11,14 @@
 #include "runner/message_pump.h"
 #include "core/timing.h"
 #include "runner/window.h"
-#include "app/input_install.h"
 
 namespace inputtest {
 
-// No recording or playback, the state of a run after its first step, an empty virtual-key table, no hooks.
+// No recording or playback, the state of a run after its first step, an empty virtual-key table, GUI space unset.
 inline void ResetInput() {
     CommandLine_State().settings.recordFile.clear();
     CommandLine_State().settings.playbackFile.clear();
-    Input_Hooks() = InputHooks{};
+    GR_View_InitTable();
     Input_ResetState();
     IO_Init();
     UpdateInputState();  // the first merge adopts the frame side; messages from here on count
@@ -44,10 +43,8 @@ struct TestClock {
     ~TestClock() { Timing_SetClock(TimingClock{}); }
 };
 
-// The window procedure, the loader and the frame wired to the input services by the runner's own set-up.
-inline void WireInputAsTheRunnerDoes() {
-    MessagePump_SetMainThread();
-    App_InstallInput();
-}
+// The calling thread drains the window's messages into the window procedure, as the runner's main
+// thread does.
+inline void WireInputAsTheRunnerDoes() { MessagePump_SetMainThread(); }
 
 }  // namespace inputtest

@@ -166,10 +166,8 @@ TEST_F(VirtualKeysTest, EdgesAndSlotsBeyondTheMaskNeverReact) {
 
 TEST_F(VirtualKeysTest, HitsAreTestedInGuiSpace) {
     // A GUI twice as large as the window: the window point (20, 20) is GUI (40, 40).
-    Input_Hooks().windowToGuiMatrix = [](float m[16]) {
-        const float s[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        std::memcpy(m, s, sizeof s);
-    };
+    SMatrix twice = {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    GR_View_SetWindowToGui(twice);
     IO_AddVirtualKey(35, 35, 10, 10, 'G');
     Pointer(true, 20, 20);
     Step();
@@ -266,12 +264,11 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     });
     // GUI 100 x 50 shown in the window with a letterbox of 10 pixels left and right: a 180 x 100
     // application surface kept in proportion in the 200 x 100 back buffer.
-    Input_Hooks().guiSize = [](int* w, int* h) {
-        *w = 100;
-        *h = 50;
-        return true;
-    };
     const ViewMappingState savedMapping = g_ViewMapping;
+    GUISettings gui;
+    gui.width = 100;
+    gui.height = 50;
+    GR_View_SetGui(gui);
     g_ViewMapping.appSurfaceEnabled = g_ViewMapping.letterbox = true;
     GR_Surface_SetAppSurface(GR_Surface_Create(180, 100, -1));
     IO_AddVirtualKey(0, 0, 10, 10, 'A');  // hidden: not drawn

@@ -19,20 +19,20 @@ RValue I(double d) { return RValue(d); }
 struct Zone {
     std::string saved;
     bool hadTz;
-    bool savedLocal = Date_UseLocalTime;
+    bool savedLocal = Date_UseLocalTime();
     explicit Zone(const char* tz, bool local) {
         const char* old = getenv("TZ");
         hadTz = old != nullptr;
         if (old) saved = old;
         setenv("TZ", tz, 1);
         tzset();
-        Date_UseLocalTime = local;
+        Date_SetUseLocalTime(local);
     }
     ~Zone() {
         if (hadTz) setenv("TZ", saved.c_str(), 1);
         else unsetenv("TZ");
         tzset();
-        Date_UseLocalTime = savedLocal;
+        Date_SetUseLocalTime(savedLocal);
     }
 };
 
@@ -141,7 +141,7 @@ TEST(DateBuiltins, LocalTimeWithDaylightSaving) {
     EXPECT_NEAR((after - before) * 86400, 86400, 1e-3);
     EXPECT_EQ(N(F_DateGetHour, {I(after)}), 13);
     // The same instant read in UTC.
-    Date_UseLocalTime = false;
+    Date_SetUseLocalTime(false);
     EXPECT_EQ(N(F_DateGetHour, {summer}), 10);
     EXPECT_EQ(N(F_DateGetTimezone, {}), 1);
     N(F_DateSetTimezone, {I(0)});

@@ -54,7 +54,7 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
     Call(F_ShowDebugOverlay, {Bool(false)});
     EXPECT_EQ(DebugOverlay_Flags(), 0xF0u);
 
-    VM_TraceObjects() = false;
+    VM_SetTraceObjects(false);
     Call(F_DebugEvent, {Str("VMTraceOf")});
     EXPECT_FALSE(VM_TraceObjects());
     Call(F_DebugEvent, {Str("VMTraceOnce")});

@@ -71,10 +71,10 @@ TEST_F(DsBuiltins, ListHandlers) {
     // Readers with a non-text argument do nothing more.
     const std::string text = TextOf(Call(F_ds_list_write, {Num(l)}));
     EXPECT_EQ(text.substr(0, 8), "2E010000");
-    Error_CaptureMode() = true;  // the getter's refusal is fatal: record it instead of ending the test
-    Error_Flag() = false;
+    Error_SetCaptureMode(true);  // the getter's refusal is fatal: record it instead of ending the test
+    Error_SetFlag(false);
     Call(F_ds_list_read, {Num(l), Undef()});
-    Error_CaptureMode() = false;
+    Error_SetCaptureMode(false);
     EXPECT_TRUE(Error_Flag());
     EXPECT_EQ(Call(F_ds_list_size, {Num(l)}).val, 3);
 }

@@ -24,7 +24,7 @@ using namespace testsupport;
 class DsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runner_Headless() = true;
+        Runner_SetHeadless(true);
         DS_FreeAll();
         DS_SetPrecision(1e-8);
         DS_ChecksEnabled() = true;
@@ -32,7 +32,7 @@ protected:
         savedDebug = DebugConsole();
         MainConsole() = &mainOut;
         DebugConsole() = &debugOut;
-        Error_Occurred() = false;
+        Error_SetOccurred(false);
     }
     void TearDown() override {
         DS_FreeAll();
@@ -42,7 +42,7 @@ protected:
     // True when the last report was the bad-index text (and clears the flag).
     bool ReportedBadIndex() {
         const bool r = Error_Occurred() && std::string(Error_LastMessage()) == "Data structure with index does not exist.";
-        Error_Occurred() = false;
+        Error_SetOccurred(false);
         return r;
     }
     CaptureConsole mainOut, debugOut;

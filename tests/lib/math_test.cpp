@@ -212,7 +212,7 @@ TEST(MathBuiltins, EpsilonSetAndGet) {
     EXPECT_EQ(VM_CompareEpsilon(), 1e-11);
     Num(F_MathSetEpsilon, {RValue(0.25)});
     EXPECT_EQ(Num(F_MathGetEpsilon, {}), 0.25);
-    VM_CompareEpsilon() = saved;
+    VM_SetCompareEpsilon(saved);
 }
 
 // ---- registry ----

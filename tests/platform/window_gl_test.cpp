@@ -2,20 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "app/input_install.h"
+#include "gfx/device.h"
 #include "platform/window/platform_window.h"
 #include "core/run_state.h"
+#include "core/runner_flags.h"
 #include "engine/frame_loop.h"
 #include "input/input_state.h"
 #include "input/io_state.h"
 #include "input/window_proc.h"
+#include "runner/command_line.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
+#include "support/process_output.h"
+
+// Last: the X headers define names (None, Bool, Status ...) that other headers may use.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 // SDL's desktop integration keeps D-Bus connection state for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -33,8 +43,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(PlatformWindow_Init(false)) << SDL_GetError(); }
     static void TearDownTestSuite() { PlatformWindow_Shutdown(); }
     void SetUp() override {
-        // The pump hands its messages to the window procedure, which feeds the input state.
-        App_InstallInput();
         Input_ResetState();
         IO_Init();
         UpdateInputState();
@@ -43,7 +51,7 @@ protected:
         MessagePump_SetMainThread();
         Run_SetRunningState(1);
         Run_SetQuitRequested(false);
-        Run_SetLaunchedByPlayer(false);
+        Runner_SetLaunchedByPlayer(false);
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
     }
     void TearDown() override {
@@ -173,13 +181,93 @@ TEST_F(WindowTest, AltF4ClosesUnlessLaunchedByThePlayer) {
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
 
     Run_SetRunningState(1);
-    Run_SetLaunchedByPlayer(true);
+    Runner_SetLaunchedByPlayer(true);
     PushKey(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
     Win32_ProcessMessages();
     Step();
     EXPECT_TRUE(IO_KeyPressed(0x73));
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
     EXPECT_EQ(Run_GetRunningState(), 1);
+}
+
+// The few Xlib calls the test makes, from the system's library (the test programs do not link it).
+struct Xlib {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    KeyCode (*keysymToKeycode)(Display*, KeySym) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    Xlib() {
+        if (!lib) return;
+        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(lib, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(lib, "XCloseDisplay"));
+        keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(dlsym(lib, "XKeysymToKeycode"));
+        sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(lib, "XSendEvent"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
+    }
+    ~Xlib() {
+        if (lib) dlclose(lib);
+    }
+    bool ok() const { return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync; }
+    // A key event as the X server delivers it to `window`, with the modifier state `state`.
+    void Key(Display* d, Window window, int type, KeySym keysym, unsigned state) const {
+        XEvent ev{};
+        ev.xkey.type = type;
+        ev.xkey.display = d;
+        ev.xkey.window = window;
+        ev.xkey.root = DefaultRootWindow(d);
+        ev.xkey.time = CurrentTime;
+        ev.xkey.same_screen = True;
+        ev.xkey.state = state;
+        ev.xkey.keycode = keysymToKeycode(d, keysym);
+        sendEvent(d, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+        sync(d, False);
+    }
+};
+
+// A game launched by another game (the run loop's relaunch for a player target, which passes -exit to
+// come back): Alt+F4 from the X server asks for the end of the game instead of closing the window.
+TEST_F(WindowTest, AltF4FromTheServerEndsAGameLaunchedByAnotherGame) {
+    const Xlib x;
+    ASSERT_TRUE(x.ok()) << "the X library is not there";
+    CommandLine_State().relaunch.playerTarget = "launched.win";
+    CommandLine_State().relaunch.playerReturnGame = "launcher.win";
+    std::vector<std::string> next;
+    ASSERT_TRUE(BuildRelaunchCommandLine(&next));
+    EXPECT_EQ(next, (std::vector<std::string>{"-game", "launched.win", "-exit", "launcher.win"}));
+    CommandLine_ResetState();
+
+    Create(320, 240, 0);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(PlatformWindow_Native()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    const Window window = info.info.x11.window;
+    Display* d = x.openDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Win32_ProcessMessages();  // the window's mapping and focus come first
+
+    x.Key(d, window, KeyPress, XK_Alt_L, 0);
+    x.Key(d, window, KeyPress, XK_F4, Mod1Mask);
+    for (int i = 0; i < 200 && Run_RoomChangeRequest() == ROOM_CHANGE_NONE; ++i) {
+        Win32_ProcessMessages();
+        Step();
+        if (Run_RoomChangeRequest() == ROOM_CHANGE_NONE) testsupport::SleepMs(10);
+    }
+    x.Key(d, window, KeyRelease, XK_F4, Mod1Mask);
+    x.Key(d, window, KeyRelease, XK_Alt_L, Mod1Mask);
+    x.closeDisplay(d);
+    Win32_ProcessMessages();
+    EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
+    EXPECT_EQ(Run_GetRunningState(), 1);  // the window stays: the launching game comes back after this one
+
+    // Back through -exit: the flag goes, and Alt+F4 closes the window again.
+    CommandLine_State().settings.exitGame = "launcher.win";
+    CommandLine_State().settings.hasExitGame = true;
+    ASSERT_TRUE(BuildRelaunchCommandLine(&next));
+    EXPECT_FALSE(Runner_LaunchedByPlayer());
+    CommandLine_ResetState();
 }
 
 TEST_F(WindowTest, QuitInTheMiddleLeavesTheRestQueued) {
@@ -207,23 +295,23 @@ TEST_F(WindowTest, PumpOnAWorkerThreadDoesNothing) {
 TEST_F(WindowTest, SizeMessagesAndWheel) {
     MainWindowState& s = g_MainWindow;
     s.skipFirstSize = 1;
-    s.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     s.sizeChanged = 0;
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(800, 600));
     EXPECT_EQ(s.sizeChanged, 0);  // the process's first size message is swallowed
     Win32_MainWindowProc(WM_SIZE, SIZE_MAXIMIZED, PackPoint(1280, 996));
     EXPECT_EQ(s.sizeChanged, 1);
     EXPECT_EQ(s.pendingWidth, 1280);
-    EXPECT_EQ(s.displayResetCountdown, 10);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, 0);
     EXPECT_EQ(s.pendingWidth, -1);
     EXPECT_EQ(s.pendingHeight, -1);
-    s.displayResetCountdown = 0;
+    GR_Display_SetResetCountdown(0);
     Win32_MainWindowProc(WM_SIZING, 0, 0);
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(700, 500));
-    EXPECT_EQ(s.displayResetCountdown, 0);  // ignored while dragging
+    EXPECT_EQ(GR_Display_ResetCountdown(), 0);  // ignored while dragging
     Win32_MainWindowProc(WM_EXITSIZEMOVE, 0, 0);
-    EXPECT_EQ(s.displayResetCountdown, 10);
+    EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     EXPECT_EQ(s.inSizeMove, 0);
 
     Step();

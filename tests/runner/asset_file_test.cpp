@@ -25,7 +25,6 @@ class AssetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoaderRegistries::Install();
-        ChunkReader_ResetAll();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
         CommandLine_State().settings = StartupSettings{};
@@ -33,8 +32,6 @@ protected:
     void TearDown() override {
         DebugConsole() = saved_;
         UnloadGameData();
-        ChunkReader_ResetAll();
-        TKLFamily_ResetAll();
         LoaderRegistries::Release();
     }
     CaptureConsole debug_;
@@ -132,14 +129,14 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
     int formatSeenByBuiltins = 0;
     static int* seen;
     seen = &formatSeenByBuiltins;
-    TKLFamily_Set(TKL_GAME, [] { *seen = Runner_HeaderFormat(); });
-    ASSERT_TRUE(LoadBoth(w.Build()));
+    void (*families)() = [] { *seen = Runner_HeaderFormat(); };
+    ASSERT_TRUE(LoadBoth(w.Build(), AssetFile_ShellReaders(), families));
     EXPECT_EQ(formatSeenByBuiltins, 700);  // the built-ins are registered for the format they run under
     EXPECT_EQ(Runner_HeaderFormat(), 700);
     EXPECT_STREQ(Runner_GeneralHeader().gameName, "Legacy");
     // A GEN8 header is the newer format from the start.
     AssetWriter n;
-    ASSERT_TRUE(LoadBoth(n.Build()));
+    ASSERT_TRUE(LoadBoth(n.Build(), AssetFile_ShellReaders(), families));
     EXPECT_EQ(formatSeenByBuiltins, 800);
     EXPECT_EQ(Runner_HeaderFormat(), 800);
 }
@@ -216,20 +213,20 @@ TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {
     w.languageEntries = {"title", "hello"};
     w.languages = {{"English", "GB", {"Title", "Hello"}}, {"Deutsch", "DE", {"Titel", "Hallo"}}};
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_EQ(g_Languages.current, 0);
-    EXPECT_EQ(g_Languages.languageCount, 2);
-    EXPECT_STREQ(g_Languages.regions[1], "DE");
+    EXPECT_EQ(Language_Tables().current, 0);
+    EXPECT_EQ(Language_Tables().languageCount, 2);
+    EXPECT_STREQ(Language_Tables().regions[1], "DE");
     EXPECT_STREQ(Language_Text(1, 1), "Hallo");
-    EXPECT_STREQ(g_Languages.entryNames[0], "title");
+    EXPECT_STREQ(Language_Tables().entryNames[0], "title");
     UnloadGameData();
 
     AssetWriter none;
     none.writeLanguages = true;
     none.languageEntries = {"title"};
     ASSERT_TRUE(LoadBoth(none.Build()));
-    EXPECT_EQ(g_Languages.current, -1);
-    EXPECT_EQ(g_Languages.languageCount, 0);
-    EXPECT_EQ(g_Languages.entryCount, 0);
+    EXPECT_EQ(Language_Tables().current, -1);
+    EXPECT_EQ(Language_Tables().languageCount, 0);
+    EXPECT_EQ(Language_Tables().entryCount, 0);
 }
 
 TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
@@ -351,22 +348,26 @@ TEST_F(AssetFileTest, UnknownChunkFailsTheLoadButTheWalkGoesOn) {
     w.SetChunkOrder({"GEN8", "ZZZZ", "LANG"});
     EXPECT_FALSE(LoadBoth(w.Build()));
     EXPECT_NE(debug_.text.find("unknown Chunk ZZZZ:1515870810\n"), std::string::npos);
-    EXPECT_EQ(g_Languages.current, 0);  // read after the unknown chunk
+    EXPECT_EQ(Language_Tables().current, 0);  // read after the unknown chunk
 }
 
 TEST_F(AssetFileTest, KnownChunksWithoutReaderPassAndSameTagRunsTwiceInOrder) {
     static std::vector<uint32_t> seen;
     seen.clear();
-    ChunkReader_Set(asset::kTagSPRT, [](const ChunkContext& c) {
-        seen.push_back(asset::LoadU32(c.body));
-        return true;
-    });
+    // This layer's table with a reader for SPRT.
+    const ChunkReaderTable shell = AssetFile_ShellReaders();
+    std::vector<ChunkReaderEntry> readers(shell.entries, shell.entries + shell.count);
+    for (ChunkReaderEntry& e : readers)
+        if (e.tag == asset::kTagSPRT) e.reader = [](const ChunkContext& c) {
+                seen.push_back(asset::LoadU32(c.body));
+                return true;
+            };
     AssetWriter w;
     w.AddChunk("SPRT").U32(1);
-    w.AddChunk("ROOM").U32(5);  // known, no reader yet
+    w.AddChunk("ROOM").U32(5);  // known, no reader in this table
     w.AddChunk("SPRT").U32(2);
     w.AddChunk("SPRT");          // empty bodies are passed over
-    ASSERT_TRUE(LoadBoth(w.Build()));
+    ASSERT_TRUE(LoadBoth(w.Build(), ChunkReaderTable{readers.data(), readers.size()}));
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
 }
 

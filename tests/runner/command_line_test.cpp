@@ -32,7 +32,7 @@ protected:
         CommandLine_State().settings = StartupSettings{};
         CommandLine_State().gameFilePath.clear();
         CommandLine_State().relaunch = RelaunchRequest{};
-        Runner_LaunchedByPlayer() = false;
+        Runner_SetLaunchedByPlayer(false);
     }
 };
 
@@ -93,7 +93,8 @@ TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
 TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     // Trace switches belong to the interpreter and keep what an earlier run gave them; code
     // execution is switched on again by every parse.
-    VM_ScriptTrace() = VM_TraceObjects() = false;
+    VM_SetScriptTrace(false);
+    VM_SetTraceObjects(false);
     ParseCommandLine("-trace -vmtrace -oldexec");
     EXPECT_TRUE(VM_ScriptTrace());
     EXPECT_TRUE(VM_TraceObjects());
@@ -101,7 +102,8 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     ParseCommandLine("-headless");
     EXPECT_TRUE(VM_ScriptTrace());
     EXPECT_TRUE(Code_ExecutionEnabled());
-    VM_ScriptTrace() = VM_TraceObjects() = false;
+    VM_SetScriptTrace(false);
+    VM_SetTraceObjects(false);
     ParseCommandLine("-sleepmargin -5");
     EXPECT_EQ(Timing_GetSleepMargin(), 0);  // a negative margin would lengthen every sleep
     Timing_SetSleepMargin(10);

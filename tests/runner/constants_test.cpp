@@ -20,13 +20,13 @@ protected:
         GeneralHeader_State().newerMode = false;
         GeneralHeader_State().steamMode = false;
         CommandLine_State().settings.steam = false;
-        Runner_Headless() = true;  // the message box's text goes to the main console
+        Runner_SetHeadless(true);  // the message box's text goes to the main console
         Code_Constant_Init();
         capture.console.Clear();
     }
     void TearDown() override {
         Code_Constant_Free();
-        Runner_Headless() = false;
+        Runner_SetHeadless(false);
         GeneralHeader_State().newerMode = false;
         GeneralHeader_State().steamMode = false;
     }

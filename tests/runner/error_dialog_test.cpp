@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 #include "core/error_report.h"
+#include "core/timing.h"
+#include "input/window_proc.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window/platform_window.h"
 #include "runner/error_dialog.h"
@@ -43,7 +45,7 @@ TEST_F(DialogTest, CopyClearThenCopyAndAbort) {
     EXPECT_EQ(script.texts[2], " ");
     const std::vector<int> all = {ERRORFORM_ABORT, ERRORFORM_IGNORE, ERRORFORM_COPY, ERRORFORM_CLEAR};
     EXPECT_EQ(script.buttons[0], all);
-    EXPECT_EQ(g_ErrorForm.text, nullptr);
+    EXPECT_EQ(ErrorForm_Current().text, nullptr);
 }
 
 TEST_F(DialogTest, FatalErrorsOfferNoIgnoreAndOnlyAbortEnds) {
@@ -64,9 +66,11 @@ TEST_F(DialogTest, IgnoreAndTheDefaultAnswerWithoutADisplay) {
     EXPECT_TRUE(ErrorDialog_Show("hard", false));
 }
 
-// Before its box the dialog waits twice 100 ms and pumps the window's messages: a quit waiting in the
-// queue is taken.
+// Before its box the dialog waits twice 100 ms and pumps the window's messages through the host's pump,
+// as the start-up installs it: a quit waiting in the queue is taken.
 TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
+    const TimingHooks saved = Timing_Hooks();
+    Timing_Hooks().pump = Win32_ProcessMessages;
     MessagePump_SetMainThread();
     Run_SetQuitRequested(false);
     PlatformWindow_ClearQueue();
@@ -78,6 +82,7 @@ TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
     EXPECT_TRUE(Run_GetQuitRequested());
     Run_SetQuitRequested(false);
     Run_SetRunningState(0);
+    Timing_Hooks() = saved;
 }
 
 TEST(EventNames, Table) {

@@ -18,7 +18,7 @@ protected:
         CommandLine_State().settings = StartupSettings{};
         Timing_SetSleepMargin(10);
         DebugOverlay_SetFlags(0);
-        VM_ScriptTrace() = false;
+        VM_SetScriptTrace(false);
         Options_State().vertexBufferMethod = 0;
         Options_State().alternateSync = false;
         for (int& o : Options_State().orientations) o = 0;
@@ -44,7 +44,7 @@ TEST_F(OptionsIniTest, WindowsAndDefaultKeys) {
     EXPECT_FALSE(VM_ScriptTrace());
     Apply("[DEFAULT]\nTrace=1\n");
     EXPECT_TRUE(VM_ScriptTrace());  // the interpreter's own switch
-    VM_ScriptTrace() = false;
+    VM_SetScriptTrace(false);
 }
 
 TEST_F(OptionsIniTest, CommandLineWinsOverItsKeys) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "bytecode/lib/bytecode_asm.h"
 #include "core/code.h"
 #include "core/console.h"
@@ -31,14 +32,14 @@
 #include "runner/load_game.h"
 #include "runner/message_pump.h"
 #include "engine/startup.h"
+#include "world/run_values.h"
 #include "support/subsystem_reset.h"
 
 namespace fs = std::filesystem;
 using asset_test::CaptureConsole;
 
 namespace {
-std::vector<std::string> g_Trace;
-void Noop(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QD_BUILTIN(Noop) {}
 
 // A game whose one script was written by the bytecode assembler: it reads x, pushes a string and
 // calls show_debug_message.
@@ -82,22 +83,17 @@ protected:
         MainConsole() = &main;
         QuietConsole() = &quiet;
         DebugConsole() = &main;
-        Runner_Headless() = true;
-        testsupport::ResetLoaderReaders();
-        testsupport::ResetStartupSlots();
-        TKLFamily_Set(TKL_MISC, [] { Function_Add("show_debug_message", Noop, 1, 0); });
+        Runner_SetHeadless(true);
     }
     void TearDown() override {
         Run_SetRunningState(0);
         ReleaseAllSubsystems();
         Run_FreeState();
         LoadGame_ResetProcess();
-        TKLFamily_ResetAll();
-        testsupport::ResetLoaderReaders();
         MainConsole() = savedMain;
         QuietConsole() = savedQuiet;
         DebugConsole() = savedDebug;
-        Runner_Headless() = false;
+        Runner_SetHeadless(false);
         fs::remove_all(dir);
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -115,7 +111,7 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     ASSERT_TRUE(Runner_StartUp()) << main.text;
     EXPECT_NE(main.text.find("Quendar Games Runner v1.0(999)[r32908]"), std::string::npos);
     EXPECT_EQ(Run_GetRunningState(), 1);
-    EXPECT_TRUE(Runner_IsMainThread());
+    EXPECT_TRUE(MessagePump_IsMainThread());
     // Registries: the built-in called by the code is known, the variable defined, the script loaded
     // through the SCPT reader and bound to its code entry.
     int32_t fn = -1;
@@ -194,13 +190,13 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     ReleaseAllSubsystems();
     Run_FreeState();
 
-    Runner_LaunchedByPlayer() = true;
+    Runner_SetLaunchedByPlayer(true);
     CommandLine_State().gameFilePath = (dir / "missing.win").string();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
 }
 
 TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
@@ -229,16 +225,20 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
     CaptureConsole quiet;
     tagIConsole* saved = QuietConsole();
     QuietConsole() = &quiet;
-    TKLFamily_ResetAll();
-    TKLFamily_Set(TKL_LAYERS, [] { g_Trace.push_back("layers"); });
-    TKLFamily_Set(TKL_HIGHSCORE, [] { g_Trace.push_back("highscore"); });
-    TKLFamily_Set(TKL_VERTEX, [] { g_Trace.push_back("vertex"); });
-    g_Trace.clear();
+    Function_FreeAll();
     InitTKLFunctions();
-    EXPECT_EQ(g_Trace, (std::vector<std::string>{"highscore", "vertex", "layers"}));
+    // The families in their order: the game's, the drawing's, the data structures', the layers' last.
+    int32_t game = -1, graphic = -1, ds = -1, layers = -1;
+    ASSERT_TRUE(Function_Find("room_goto", &game));
+    ASSERT_TRUE(Function_Find("draw_sprite", &graphic));
+    ASSERT_TRUE(Function_Find("ds_list_create", &ds));
+    ASSERT_TRUE(Function_Find("layer_create", &layers));
+    EXPECT_LT(game, graphic);
+    EXPECT_LT(graphic, ds);
+    EXPECT_LT(ds, layers);
     EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
     EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
-    TKLFamily_ResetAll();
+    Function_FreeAll();
     QuietConsole() = saved;
 
 
@@ -260,20 +260,27 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
 }
 
 TEST(StartupState, RunStateStartsAsTheRunExpects) {
-    g_RunState.score = 99;
+    Run_SetScore(99);
+    Run_SetCaption(RunPanel::Score, "Points: ");
+    Run_SetViewCurrent(3);
+    Run_SetDrawEventsEnabled(false);
     Run_RequestRoomChange(5);
     Run_InitState();
-    EXPECT_EQ(g_RunState.score, 0);
-    EXPECT_EQ(g_RunState.lives, -1);
-    EXPECT_EQ(g_RunState.health, 100.0);
-    EXPECT_TRUE(g_RunState.showScore);
-    EXPECT_FALSE(g_RunState.showLives);
-    EXPECT_STREQ(g_RunState.captionHealth, "Health: ");
-    EXPECT_EQ(g_RunState.captionScore, nullptr);
-    EXPECT_EQ(g_RunState.cursorSprite, -1);
+    RunValues_Start();
+    EXPECT_EQ(Run_Score(), 0);
+    EXPECT_EQ(Run_Lives(), -1);
+    EXPECT_EQ(Run_Health(), 100.0);
+    EXPECT_TRUE(Run_Shown(RunPanel::Score));
+    EXPECT_FALSE(Run_Shown(RunPanel::Lives));
+    EXPECT_STREQ(Run_Caption(RunPanel::Health), "Health: ");
+    EXPECT_EQ(Run_Caption(RunPanel::Score), nullptr);
+    EXPECT_EQ(Run_CursorSprite(), -1);
+    EXPECT_EQ(Run_ViewCurrent(), 0);
+    EXPECT_TRUE(Run_DrawEventsEnabled());
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_NONE);
     Run_FreeState();
-    EXPECT_EQ(g_RunState.captionHealth, nullptr);
+    RunValues_ResetState();
+    EXPECT_EQ(Run_Caption(RunPanel::Health), nullptr);
 
     float m[16];
     Matrix_BuildIdentity(m);

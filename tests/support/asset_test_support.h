@@ -27,22 +27,25 @@ struct LoaderRegistries {
     static void Install(std::initializer_list<const char*> functions = {"show_debug_message", "instance_create"}) {
         Release();
         for (const char* name : functions) Function_Add(name, [](RValue&, CInstance*, CInstance*, int, RValue*) {}, -1, 0);
-        Error_CaptureMode() = true;
+        Error_SetCaptureMode(true);
     }
     // Whether a load error was raised since Install (or since Clear).
     static bool FatalRaised() { return Error_Flag(); }
-    static void Clear() { Error_Flag() = false; }
+    static void Clear() { Error_SetFlag(false); }
     static void Release() {
         Script_FreeAll();
         Core_ResetState();
     }
 };
 
-// Copies the file into the loader's heap and runs both passes.
-inline bool LoadBoth(const std::vector<uint8_t>& file) {
+// Copies the file into the loader's heap and runs both passes: pass 2 with the given readers (by default
+// this layer's own), the families registered by `families` (none by default).
+inline bool LoadBoth(const std::vector<uint8_t>& file, ChunkReaderTable readers = AssetFile_ShellReaders(),
+                     void (*families)() = nullptr) {
     if (!GameData_SetFromMemory(file.data(), file.size())) return false;
     const bool pass1 = ScanHeaderChunks(GameData_Data(), GameData_Size());
-    const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size());
+    if (families) families();
+    const bool pass2 = ProcessDataChunks(GameData_Data(), GameData_Size(), readers);
     return pass1 && pass2;
 }
 

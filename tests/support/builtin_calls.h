@@ -45,13 +45,13 @@ struct ErrorsReturn {
     ConsoleCapture quiet;  // error reports are logged on the main console
     bool savedPlayer = Runner_LaunchedByPlayer(), savedHeadless = Runner_Headless();
     ErrorsReturn() {
-        Runner_LaunchedByPlayer() = true;
-        Runner_Headless() = true;
+        Runner_SetLaunchedByPlayer(true);
+        Runner_SetHeadless(true);
         Error_ResetState();
     }
     ~ErrorsReturn() {
-        Runner_LaunchedByPlayer() = savedPlayer;
-        Runner_Headless() = savedHeadless;
+        Runner_SetLaunchedByPlayer(savedPlayer);
+        Runner_SetHeadless(savedHeadless);
         Error_ResetState();
     }
     std::string Last() const { return Error_LastMessage(); }

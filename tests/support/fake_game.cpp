@@ -11,9 +11,9 @@ FakeInstance::FakeInstance(int32_t id_, int32_t objectIndex_)
     kind = OBJECT_KIND_INSTANCE;
 }
 
-FakeWorld::FakeWorld() { Instance_World() = this; }
+FakeWorld::FakeWorld() { Instance_SetWorld(this); }
 FakeWorld::~FakeWorld() {
-    if (Instance_World() == this) Instance_World() = nullptr;
+    if (Instance_World() == this) Instance_SetWorld(nullptr);
     for (FakeInstance* i : owned_) delete i;
 }
 

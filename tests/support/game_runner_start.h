@@ -27,17 +27,27 @@ inline std::vector<uint8_t>& GameTest_Asset() {
     return asset;
 }
 
-inline void GameTest_StartRunner(const std::vector<std::string>& args, const char* clockSeconds = "1000") {
+// What the program's main does before its first run: the wiring installed, the built-in game's asset file
+// linked in. Nothing of a run has happened yet.
+inline void GameTest_InstallProgram(const char* clockSeconds = "1000") {
     setenv("QD_TEST_CLOCK", clockSeconds, 1);
     App_Install();
     unsetenv("QD_TEST_CLOCK");
-    std::string error;
-    ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &GameTest_Asset(), &error)) << error;
+    if (GameTest_Asset().empty()) {
+        std::string error;
+        ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &GameTest_Asset(), &error))
+            << error;
+    }
     LoadGame_Hooks().compiledLinkFill = [](CompiledLinkRecord* record) {
         Game_FillLinkRecord(record);
         record->assetFile = GameTest_Asset().data();
         record->assetFileLength = uint32_t(GameTest_Asset().size());
     };
+}
+
+inline void GameTest_StartRunner(const std::vector<std::string>& args, const char* clockSeconds = "1000") {
+    GameTest_InstallProgram(clockSeconds);
+    if (::testing::Test::HasFatalFailure()) return;
     CommandLine_State().gameFilePath.clear();  // no game named: the one built into the program
     ParseCommandLineArgs(args);
     PlatformWindow_Init(Runner_Headless());  // as the program does: a window only without -headless

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/builtin_families.h"
 #include "app/app.h"
 #include "assets/sprite_table.h"
 #include "core/compiled_link.h"
@@ -20,6 +21,7 @@
 #include "game/game_code.h"
 #include "game/game_link.h"
 #include "game/game_state.h"
+#include "runner/load_game.h"
 #include "gameasset/lib/game_asset.h"
 #include "input/input_test_util.h"
 #include "runner/asset_format.h"
@@ -86,7 +88,7 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
         ASSERT_TRUE(Function_Find(g_GameNames.functionNames[i]->name, &index)) << g_GameNames.functionNames[i]->name;
         g_GameNames.functionNames[i]->index = index;
     }
-    Variable_GlobalObject() = QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true));
 }
 
 inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins) {
@@ -96,7 +98,6 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    Game_ResetState();
+    LoadGame_Hooks().compiledReset = Game_ResetState;  // as the program's wiring has it
     Program_ResetState();
-    testsupport::ResetStartupSlots();
 }

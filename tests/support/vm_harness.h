@@ -64,8 +64,8 @@ inline VMHarness::VMHarness() {
     g_harness = this;
     g_VMHooks.stringTable = StringAt;
     g_VMHooks.scriptLookup = ScriptAt;
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // the error routine returns; the interpreter stops the code
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // the error routine returns; the interpreter stops the code
     Error_ResetState();
 }
 
@@ -80,7 +80,7 @@ inline VMHarness::~VMHarness() {
     g_harness = nullptr;
     g_VMHooks.stringTable = nullptr;
     g_VMHooks.scriptLookup = nullptr;
-    Runner_LaunchedByPlayer() = false;
+    Runner_SetLaunchedByPlayer(false);
     Error_ResetState();
 }
 
@@ -122,7 +122,7 @@ inline std::string VMHarness::Run(const std::string& source, RValue* result, CIn
 
 inline std::string VMHarness::Run(CCode* code, RValue* result, CInstance* self, CInstance* other) {
     Error_ResetState();
-    Error_Flag() = false;
+    Error_SetFlag(false);
     VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
     return Error_Flag() ? Error_LastMessage() : "";
 }

@@ -64,14 +64,14 @@ void WorldFixture::SetUp() {
     savedDebug_ = DebugConsole();
     MainConsole() = &mainTap;
     DebugConsole() = &debugTap;
-    Runner_Headless() = true;
-    Runner_LaunchedByPlayer() = true;  // a fatal error ends the game, not the test program
-    Instance_World() = World_InstanceWorld();
+    Runner_SetHeadless(true);
+    Runner_SetLaunchedByPlayer(true);  // a fatal error ends the game, not the test program
+    Instance_SetWorld(World_InstanceWorld());
 }
 
 void WorldFixture::TearDown() {
     Reset();
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
     MainConsole() = savedMain_;
     DebugConsole() = savedDebug_;
     current_ = nullptr;
@@ -117,14 +117,7 @@ int32_t WorldFixture::AddObject(const char* name, int32_t parent) {
 }
 
 CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::function<void(CInstance*)> action) {
-    ObjectEventTable& table = Object_Get(object)->events[type];
-    if (subtype >= table.count) {
-        table.events = static_cast<CEvent**>(MemoryManager_Realloc(table.events, sizeof(CEvent*) * size_t(subtype + 1),
-                                                                   __FILE__, __LINE__));
-        for (int32_t i = table.count; i <= subtype; ++i) table.events[i] = nullptr;
-        table.count = subtype + 1;
-    }
-    CEvent*& e = table.events[subtype];
+    CEvent*& e = Object_Get(object)->events[type].Slot(subtype);
     if (!e) e = new CEvent();
     delete e->code;
     e->code = new CCode(-1, 0);
@@ -136,7 +129,7 @@ CEvent* WorldFixture::On(int32_t object, int32_t type, int32_t subtype, std::fun
 void WorldFixture::Body(CInstance* self, CInstance*) {
     WorldFixture* f = current_;
     if (!f) return;
-    const ErrorEventContext& c = Error_Context();
+    const ErrorEventContext& c = Error_EventContext();
     const char* name = self && self->object ? self->object->name : "?";
     f->log.push_back(std::string(name ? name : "?") + " " + EventName(c.eventType, c.eventSubtype));
     auto it = f->actions_.find({c.objectIndex, c.eventType, c.eventSubtype});

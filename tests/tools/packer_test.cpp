@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "engine/game_load.h"
 #include "support/asset_test_support.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
@@ -230,10 +231,8 @@ TEST_F(PackerAsmTest, AssemblyBuildsStringsVariableRecordsChainsAndLocals) {
     // Loaded by the runner's loader: every chain patched, the scripts and functions found by name.
     // The built-in variable the file names is registered, and the scripts' names come from SCPT.
     BuiltinVariable_Add("argument_count", nullptr, nullptr);
-    LoadGame_InstallReaders();
-    ASSERT_TRUE(LoadBoth(f));
+    ASSERT_TRUE(LoadBoth(f, Engine_ChunkReaders()));
     EXPECT_FALSE(LoaderRegistries::FatalRaised());
-    ChunkReader_ResetAll();
 }
 
 TEST_F(PackerAsmTest, AssemblyErrorsNameTheFileAndItsLine) {

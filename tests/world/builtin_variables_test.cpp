@@ -248,8 +248,8 @@ TEST_F(BuiltinVariables, ArgumentsReadAndWriteOnlyTheProvidedCells) {
     std::vector<RValue> cells = {Num(10), Num(11), Num(12), Num(-1), Num(-1), Num(-1)};
     RValue* savedArgs = Code_CurrentArgs();
     const int32_t savedCount = Code_CurrentArgCount();
-    Code_CurrentArgs() = cells.data();
-    Code_CurrentArgCount() = 3;
+    Code_SetCurrentArgs(cells.data());
+    Code_SetCurrentArgCount(3);
     EXPECT_EQ(Real("argument_count"), 3);
     EXPECT_EQ(Real("argument2"), 12);
     EXPECT_EQ(Get("argument3").Kind(), uint32_t(VALUE_UNDEFINED));
@@ -261,8 +261,8 @@ TEST_F(BuiltinVariables, ArgumentsReadAndWriteOnlyTheProvidedCells) {
     for (size_t i = 3; i < cells.size(); ++i) EXPECT_EQ(cells[i].val, -1) << i;
     Get("argument", nullptr, 3);
     EXPECT_STREQ(Error_LastMessage(), "illegal access of argument, argument is not provided to script");
-    Code_CurrentArgs() = savedArgs;
-    Code_CurrentArgCount() = savedCount;
+    Code_SetCurrentArgs(savedArgs);
+    Code_SetCurrentArgCount(savedCount);
 }
 
 TEST_F(BuiltinVariables, EventBuiltinsClimbTheParentChainAndRunUserEvents) {
@@ -322,7 +322,7 @@ TEST_F(BuiltinVariables, ApplicationSurfaceFollowsTheSurfaceTablesRecord) {
 TEST_F(BuiltinVariables, VariableAccessByName) {
     Variable_InitTables(4, 4);
     QDObjectBase* savedGlobal = Variable_GlobalObject();
-    Variable_GlobalObject() = QDObjectBase_Alloc(4, VALUE_UNSET, true);
+    Variable_SetGlobalObject(QDObjectBase_Alloc(4, VALUE_UNSET, true));
     const int32_t a = AddObject("A");
     StartGame();
     CInstance* inst = Create(a, 5, 5);
@@ -354,7 +354,7 @@ TEST_F(BuiltinVariables, VariableAccessByName) {
     EXPECT_STREQ(RValue_GetText(&names.pRefArray->rows[0].cells[0]), "hp");
 
     QDObjectBase_Free(Variable_GlobalObject());
-    Variable_GlobalObject() = savedGlobal;
+    Variable_SetGlobalObject(savedGlobal);
     Variable_FreeTables();
 }
 }  // namespace

@@ -185,7 +185,7 @@ void MomentBody(CInstance* self, CInstance*) {
         return;
     }
     int32_t m = 0;
-    while (m < 3 && kMoments[m] != float(Error_Context().eventSubtype)) ++m;  // the moment's time names it
+    while (m < 3 && kMoments[m] != float(Error_EventContext().eventSubtype)) ++m;  // the moment's time names it
     g_moments.emplace_back(self->id, m);
 }
 CompiledFunctionEntry g_MomentEntry{"dispatch_test_moment", reinterpret_cast<void (*)()>(&MomentBody)};

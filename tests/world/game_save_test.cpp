@@ -18,11 +18,13 @@
 #include "engine/startup.h"
 #include "support/world_fixture.h"
 #include "world/commands.h"
+#include "families/saved_game.h"
 #include "world/game_save.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/room_tiles.h"
 #include "engine/game_step.h"
+#include "world/run_values.h"
 
 namespace {
 // 5,000 mutations in the regular run; QD_SAVE_ROUNDS=100000 for the long one.
@@ -34,14 +36,14 @@ protected:
         WorldFixture::SetUp();
         Variable_InitTables(2, 2);
         savedGlobal_ = Variable_GlobalObject();
-        Variable_GlobalObject() = QDObjectBase_Alloc(2, VALUE_UNSET, true);
+        Variable_SetGlobalObject(QDObjectBase_Alloc(2, VALUE_UNSET, true));
         GameSave_ClearQueue();
     }
     void TearDown() override {
         GameSave_ClearQueue();
         WorldFixture::TearDown();
         QDObjectBase_Free(Variable_GlobalObject());
-        Variable_GlobalObject() = savedGlobal_;
+        Variable_SetGlobalObject(savedGlobal_);
         Variable_FreeTables();
     }
     // A game of two rooms: room 1 running with two instances and a tile; a global and the score set.
@@ -59,12 +61,12 @@ protected:
         t.depth = 100;
         RoomTiles_Add(Room_Running(), t);
         *Variable_GlobalObject()->GetSlot(0) = RValue(9.0);
-        g_RunState.score = 12;
+        Run_SetScore(12);
     }
     // What the running game looks like, to compare before and after a refused load.
     std::string Snapshot() {
         std::string s = "room " + std::to_string(Step_State().currentRoom) + " score " +
-                        std::to_string(int(g_RunState.score)) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
+                        std::to_string(int(Run_Score())) + " g " + std::to_string(Variable_GlobalObject()->GetSlot(0)->val);
         CRoom* r = Room_Running();
         s += " tiles " + std::to_string(r->tileCount) + " ids " + std::to_string(Room_TileIdCounter()) + "/" +
              std::to_string(Room_InstanceIdCounter());
@@ -79,10 +81,10 @@ protected:
 
 TEST_F(GameSave, HeaderBlockBytes) {
     BuildGame();
-    g_RunState.lives = 3;
+    Run_SetLives(3);
     GeneralHeader_State().header.gameId = 77;
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
     GeneralHeader_State().header.gameId = 0;
     const uint8_t want[] = {
         0x53, 0x03, 0, 0,  // 851
@@ -110,17 +112,17 @@ TEST_F(GameSave, RoundTripRestoresRoomsInstancesTilesAndGlobals) {
     BuildGame();
     const std::string before = Snapshot();
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
 
     // Changes after the save: all undone by the load.
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     Create(a_, 1, 1);
-    g_RunState.score = 0;
+    Run_SetScore(0);
     *Variable_GlobalObject()->GetSlot(0) = RValue(1.0);
     RoomTiles_Add(Room_Running(), RoomTile{});
     ASSERT_NE(Snapshot(), before);
 
-    ASSERT_TRUE(GameSave_Apply(out.bytes.data(), out.bytes.size()));
+    ASSERT_TRUE(SavedGame_Apply(out.bytes.data(), out.bytes.size()));
     EXPECT_EQ(Snapshot(), before);
     CInstance* first = Room_Running()->activeInstances.first;
     EXPECT_EQ(first->depth, -5);  // inserted by depth
@@ -153,10 +155,10 @@ TEST_F(GameSave, QueueAppliesAtTheNextStepAndWarnsOnASecondLoad) {
 TEST_F(GameSave, EveryCutOfASaveIsRefusedAndChangesNothing) {
     BuildGame();
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
     const std::string before = Snapshot();
     for (size_t n = 0; n < out.bytes.size(); ++n) {
-        ASSERT_FALSE(GameSave_Apply(out.bytes.data(), n)) << n;
+        ASSERT_FALSE(SavedGame_Apply(out.bytes.data(), n)) << n;
         ASSERT_EQ(Snapshot(), before) << n;
     }
 }
@@ -164,7 +166,7 @@ TEST_F(GameSave, EveryCutOfASaveIsRefusedAndChangesNothing) {
 TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
     BuildGame();
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
     const std::vector<uint8_t> good = out.bytes;
     const std::string before = Snapshot();
     std::mt19937 rng(851);
@@ -173,10 +175,10 @@ TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
         std::vector<uint8_t> bad = good;
         const int flips = 1 + int(rng() % 4);
         for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] = uint8_t(rng());
-        if (GameSave_Apply(bad.data(), bad.size())) {
+        if (SavedGame_Apply(bad.data(), bad.size())) {
             // A mutation that still reads whole is a valid game: put the saved one back.
             ++loaded;
-            ASSERT_TRUE(GameSave_Apply(good.data(), good.size()));
+            ASSERT_TRUE(SavedGame_Apply(good.data(), good.size()));
         }
         ASSERT_EQ(Snapshot(), before) << round;
     }
@@ -210,7 +212,7 @@ TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
     g_CameraManager.Destroy(0);
     const std::string before = Cameras();
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
 
     g_CameraManager.Destroy(1);
     g_CameraManager.Create()->viewX = 7;
@@ -218,10 +220,10 @@ TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
     ASSERT_NE(changed, before);
     // Cut inside the camera block and after it: cameras, like everything else, stay as they run.
     for (size_t n = 0; n < out.bytes.size(); n += 7) {
-        ASSERT_FALSE(GameSave_Apply(out.bytes.data(), n)) << n;
+        ASSERT_FALSE(SavedGame_Apply(out.bytes.data(), n)) << n;
         ASSERT_EQ(Cameras(), changed) << n;
     }
-    ASSERT_TRUE(GameSave_Apply(out.bytes.data(), out.bytes.size()));
+    ASSERT_TRUE(SavedGame_Apply(out.bytes.data(), out.bytes.size()));
     EXPECT_EQ(Cameras().substr(0, before.rfind(" next")), before.substr(0, before.rfind(" next")));
     // A camera made after the load never takes a loaded one's id.
     EXPECT_GT(g_CameraManager.Create()->id, 1);
@@ -232,7 +234,7 @@ TEST_F(GameSaveServices, MutatedSavesWithCamerasNeverChangeTheGameUnlessTheyLoad
     g_CameraManager.Create()->viewX = 16;
     g_CameraManager.Create()->viewX = 48;
     SaveBuffer out;
-    GameSave_Write(out);
+    SavedGame_Write(out);
     const std::vector<uint8_t> good = out.bytes;
     // The cameras' next id may move on with a mutated save that still loads whole; the rest may not.
     auto state = [this] {
@@ -246,8 +248,8 @@ TEST_F(GameSaveServices, MutatedSavesWithCamerasNeverChangeTheGameUnlessTheyLoad
         std::vector<uint8_t> bad = good;
         const int flips = 1 + int(rng() % 4);
         for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] = uint8_t(rng());
-        if (GameSave_Apply(bad.data(), bad.size())) {
-            ASSERT_TRUE(GameSave_Apply(good.data(), good.size()));
+        if (SavedGame_Apply(bad.data(), bad.size())) {
+            ASSERT_TRUE(SavedGame_Apply(good.data(), good.size()));
         }
         ASSERT_EQ(state(), before) << round;
     }
@@ -264,7 +266,7 @@ TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
     EXPECT_FALSE(Command_GameSaveBuffer(buf + 1));
 
     Room_Running()->activeInstances.first->SetPosition(99, 99);
-    g_RunState.score = 0;
+    Run_SetScore(0);
     Buffer_Get(buf)->Seek(0, 3);  // the save began after the three bytes already there
     ASSERT_TRUE(Command_GameLoadBuffer(buf));
     EXPECT_NE(Snapshot(), before);  // queued, not applied

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/world_draw_builtins.h"
 #include "core/function_registry.h"
 #include "core/ref_array.h"
 #include "packer/lib/asset_writer.h"
@@ -33,38 +34,19 @@ using testsupport::Num;
 using testsupport::Str;
 
 namespace {
-// The drawing side of tiles: a tile set 0 of 16x16 tiles, 10 tiles, 4 frames of 0.1 s; every draw
-// call is written down.
-struct DrawRecord {
-    std::vector<std::string> calls;
-    static DrawRecord* current;
-};
-DrawRecord* DrawRecord::current = nullptr;
-
+// A tile set 0 of 16x16 tiles, 10 tiles, 4 frames of 0.1 s.
 class Layers : public WorldFixture {
 protected:
-    DrawRecord draws;
     void SetUp() override {
         WorldFixture::SetUp();
         LayerFunctions_Register();
         GeneralHeader_State().newerMode = true;
-        DrawRecord::current = &draws;
         // Tile set 0: 16 x 16 tiles, ten of them, four frames of a tenth of a second each.
         CBackground* ts = Background_Get(Background_CreateEmpty());
         ts->tileWidth = ts->tileHeight = 16;
         ts->tileCount = 10;
         ts->framesPerTile = 4;
         ts->frameLength = 100000;
-        World_Hooks().drawTile = [](int32_t ts, uint32_t data, int32_t frame, float x, float y, float) {
-            std::ostringstream s;
-            s << "tile " << ts << " " << data << " " << frame << " " << x << " " << y;
-            DrawRecord::current->calls.push_back(s.str());
-        };
-        World_Hooks().drawTilemap = [](const CRoomLayerTilemap* tm, float x, float y, float) {
-            std::ostringstream s;
-            s << "tilemap " << tm->id << " " << x << " " << y;
-            DrawRecord::current->calls.push_back(s.str());
-        };
     }
     CRoom* Running() { return Room_Running(); }
     static std::string LastShown() { return Error_LastText() ? Error_LastText() : ""; }
@@ -519,7 +501,7 @@ TEST_F(Layers, TilemapCellsAndWords) {
     EXPECT_EQ(LastShown(), "tilemap_tile_get_rotate() - wrong number of arguments");
 }
 
-TEST_F(Layers, DrawingTilesGoesThroughTheDrawHooks) {
+TEST_F(Layers, DrawingTilesChecksItsArguments) {
     StartGame();
     const double l = Call("layer_create", {Num(0)});
     const double tm = Call("layer_tilemap_create", {Num(l), Num(0), Num(0), Num(0), Num(2), Num(2)});
@@ -530,7 +512,6 @@ TEST_F(Layers, DrawingTilesGoesThroughTheDrawHooks) {
     const double sp = Call("layer_sprite_create", {Num(l), Num(0), Num(0), Num(0)});
     Call("draw_tilemap", {Num(sp), Num(5), Num(6)});
     EXPECT_NE(debugTap.text.find("draw_tilemap() - couldn't find specified tilemap\n"), std::string::npos);
-    EXPECT_EQ(draws.calls, (std::vector<std::string>{"tile 0 536870921 1 1 2", "tilemap " + std::to_string(int(tm)) + " 5 6"}));
 }
 
 TEST_F(Layers, UpdateScrollsLayersAndAnimatesOnlyWithATimer) {
@@ -602,9 +583,9 @@ TEST_F(Layers, RegisterAddsTheFamilyNameByNameWithItsCounts) {
     EXPECT_EQ(total, 153u);
     EXPECT_EQ(all.size(), 153u);
     size_t tableTotal = 0;
-    for (LayerBuiltinTable t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
-        tableTotal += size_t(t.count);
-    EXPECT_EQ(tableTotal, 153u);
+    for (std::span<const BuiltinRow> t : {LayerBuiltins_Layers(), LayerBuiltins_Elements(), LayerBuiltins_Tilemaps()})
+        tableTotal += t.size();
+    EXPECT_EQ(tableTotal, 151u);  // and draw_tile and draw_tilemap, the drawing's
 }
 }  // namespace
 

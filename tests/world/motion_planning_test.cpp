@@ -27,14 +27,12 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         AddSprite({.right = 7, .bottom = 7, .xOrigin = 4, .yOrigin = 4});
-        World_Hooks() = WorldHooks{};
         obj = AddObject("A");
         StartGame();
     }
     void TearDown() override {
         Motion_PotentialSettings(30, 10, 3, true);
         MotionGrid_FreeAll();
-        World_Hooks() = WorldHooks{};
         WorldFixture::TearDown();
     }
     CInstance* At(float x, float y, bool solid = false) {
@@ -184,16 +182,8 @@ TEST_F(MotionPlanning, GridCreationRectanglesInstancesDrawingAndCopies) {
     EXPECT_EQ(grid->At(1, 1), -1);
     EXPECT_EQ(grid->At(0, 0) + grid->At(2, 2) + grid->At(1, 0) + grid->At(0, 1), 0);
 
-    static int drawn = 0;
-    drawn = 0;
-    World_Hooks().drawFilledRectangle = [](float, float, float, float, uint32_t c) {
-        ++drawn;
-        EXPECT_TRUE(c == 0x0000FFu || c == 0x008000u);
-    };
     const int32_t small = MotionGrid_Create(0, 0, 2, 2, 8, 8);
     RValue id = Num(small);
-    F_MpGridDraw(r, nullptr, nullptr, 1, &id);
-    EXPECT_EQ(drawn, 4);
     // mp_grid_to_ds_grid is registered with one argument: without the second there is no destination.
     Error_ResetState();
     F_MpGridToDsGrid(r, nullptr, nullptr, 1, &id);

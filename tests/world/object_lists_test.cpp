@@ -1,6 +1,10 @@
 // ObjectLists: which objects each dispatcher visits, and the collision pair table.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+
 #include "support/world_fixture.h"
 #include "core/code.h"
 #include "world/event.h"
@@ -59,5 +63,50 @@ TEST_F(ObjectLists, ThePairTableHoldsOneEntryPerPairAndBothTypesAreFlagged) {
     ObjectLists_RebuildWith(false);  // without the table the flags are still set
     EXPECT_EQ(ObjectLists_State().pairCount, 0);
     EXPECT_TRUE(Object_Get(o2)->flags & OBJECT_FLAG_COLLISION_PAIR);
+}
+// The pair table follows Object_GetEvent's rule (an event against the other type or one of its
+// ancestors, on the type or one of its parents) for random parent forests, parent loops and events
+// against missing types included: the same pairs, in the order of a walk over every (i, j).
+TEST_F(ObjectLists, ThePairTableHoldsThePairsTheEventLookupFinds) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Object_Init();
+        const int32_t n = 2 + int32_t(rng() % 30);
+        for (int32_t i = 0; i < n; ++i) AddObject(("T" + std::to_string(i)).c_str());
+        for (int32_t i = 0; i < n; ++i) {
+            // Mostly a parent below; sometimes above (loops), none, or one that names no type.
+            const uint32_t r = rng() % 10;
+            Object_Get(i)->parentIndex = r < 5 && i > 0 ? int32_t(rng() % uint32_t(i))
+                                         : r < 7      ? int32_t(rng() % uint32_t(n))
+                                         : r < 9      ? -1
+                                                      : n + 3;
+        }
+        Object_LinkParents();
+        if (n > 3) Object_Delete(int32_t(rng() % uint32_t(n)));  // an index without a type
+        const int events = int(rng() % 4);
+        for (int k = 0; k < events; ++k) {
+            const int32_t owner = int32_t(rng() % uint32_t(n));
+            if (Object_Exists(owner)) On(owner, 4, int32_t(rng() % uint32_t(n)));
+        }
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        std::set<std::pair<int32_t, int32_t>> seen;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j)
+                if (Object_Exists(i) && Object_GetEvent(Object_Get(i), 4, j) &&
+                    seen.insert({std::min(i, j), std::max(i, j)}).second)
+                    expected.push_back({i, j});
+        ObjectLists_RebuildWith(true);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (int32_t k = 0; k < ObjectLists_State().pairCount; ++k)
+            got.push_back({ObjectLists_State().pairs[k].a, ObjectLists_State().pairs[k].b});
+        EXPECT_EQ(got, expected);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!Object_Exists(i)) continue;
+            bool paired = false;
+            for (const auto& [a, b] : expected) paired = paired || a == i || b == i;
+            EXPECT_EQ((Object_Get(i)->flags & OBJECT_FLAG_COLLISION_PAIR) != 0, paired) << i;
+        }
+    }
 }
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_file.h"
 #include "runner/gen8_header.h"
@@ -187,6 +189,91 @@ TEST_F(ObjectTypes, DamagedChunksAreRefusedAndLeaveTheTableAsItWas) {
     Put(bytes, rec16 + 64, 0x10000000);
     EXPECT_FALSE(Load(bytes, 16));
     EXPECT_STREQ(Object_GetName(0), "oA");
+}
+
+// A table is as large as the events it holds, whatever their subtypes; lookups find each event at its
+// subtype in either part, and the walk gives them in ascending order.
+TEST(ObjectEventTables, SubtypesFarApartTakeRoomForTheirEventsOnly) {
+    std::vector<int32_t> descending, ascending;
+    for (int32_t s = 99999; s > 99999 - 300; --s) descending.push_back(s);
+    for (int32_t s = 0; s < 300; ++s) ascending.push_back(s);
+    const struct {
+        const char* what;
+        std::vector<int32_t> subtypes;
+    } cases[] = {
+        {"one far subtype", {99999}},
+        {"near and far", {0, 99999, 2, 64}},
+        {"far ones the index array later covers", {40, 30, 20, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12}},
+        {"descending far subtypes", descending},
+        {"ascending from 0", ascending},
+        {"a repeated subtype", {7, 99999, 7, 99999}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectEventTable table;
+        std::map<int32_t, CEvent*> made;
+        for (int32_t s : c.subtypes) {
+            CEvent*& slot = table.Slot(s);
+            if (!slot) slot = new CEvent();
+            EXPECT_TRUE(!made.count(s) || made[s] == slot) << s;
+            made[s] = slot;
+        }
+        EXPECT_EQ(table.filled, int32_t(made.size()));
+        EXPECT_LE(table.count, 16 + 2 * table.filled);  // never the largest subtype + 1
+        for (const auto& [s, e] : made) {
+            EXPECT_EQ(table.Find(s), e) << s;
+            if (!made.count(s + 1)) {
+                EXPECT_EQ(table.Find(s + 1), nullptr) << s + 1;
+            }
+        }
+        EXPECT_EQ(table.Find(-1), nullptr);
+        std::vector<int32_t> walked;
+        table.ForEach([&](int32_t s, CEvent* e) {
+            walked.push_back(s);
+            EXPECT_EQ(made[s], e);
+        });
+        std::vector<int32_t> expected;
+        for (const auto& kv : made) expected.push_back(kv.first);
+        EXPECT_EQ(walked, expected);
+        table.Free();
+        EXPECT_EQ(table.Find(c.subtypes[0]), nullptr);
+    }
+}
+
+// Objects whose 15 event types each list one event of subtype 99,999: the tables they make stay within a
+// small multiple of the chunk's bytes, when every object has its own record and when the slots name one
+// record (its bytes then are claimed once per slot, so such a chunk is refused before that multiple).
+TEST_F(ObjectTypes, EventsOfFarSubtypesMakeTablesWithinTheChunksBytes) {
+    for (const int objects : {200, 645}) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(testing::Message() << objects << (shared ? " slots naming one record" : " records"));
+            packer::AssetWriter local;
+            local.AddCode({.name = "c0", .bytecode = {0, 0, 0, 0}});
+            for (int i = 0; i < objects; ++i) {
+                packer::ObjectSpec o;
+                o.name = "o" + std::to_string(i);
+                for (int32_t type = 0; type < OBJECT_EVENT_TYPES; ++type) o.events.push_back({type, 99999, 0});
+                local.AddObject(o);
+            }
+            w = std::move(local);
+            auto bytes = Build(16);
+            const size_t body = ChunkBody(bytes, "OBJT");
+            const uint32_t chunk = U32(bytes, body - 4);
+            if (shared)
+                for (int i = 1; i < objects; ++i) Put(bytes, body + 4 + 4 * size_t(i), U32(bytes, body + 4));
+            Object_Init();
+            const int64_t before = MemoryManager_HeapBytes();
+            const bool loaded = Load(bytes, 16);
+            const int64_t taken = MemoryManager_HeapBytes() - before;
+            EXPECT_LT(taken, 8 * int64_t(chunk)) << chunk << " bytes of chunk";
+            if (!loaded) continue;
+            EXPECT_EQ(Object_Count(), objects);
+            for (int32_t type = 0; type < OBJECT_EVENT_TYPES; ++type) {
+                EXPECT_NE(Object_Get(objects - 1)->FindOwnEvent(type, 99999), nullptr) << type;
+                EXPECT_EQ(Object_Get(objects - 1)->FindOwnEvent(type, 99998), nullptr) << type;
+            }
+        }
+    }
 }
 
 TEST_F(ObjectTypes, EventLookupWalksParentsAndTheOtherObjectsAncestors) {

@@ -85,9 +85,9 @@ packer::RoomSpec FullRoom() {
 
 TEST_F(Rooms, EveryFieldOfTheRecordIsRead) {
     w.AddRoom(FullRoom());
-    CompiledLink_Mode() = true;  // code entries exist only with code to run
+    CompiledLink_SetMode(true);  // code entries exist only with code to run
     const bool loaded = BuildAndLoad();
-    CompiledLink_Mode() = false;
+    CompiledLink_SetMode(false);
     ASSERT_TRUE(loaded);
     CRoom* r = Room_Get(0);
     ASSERT_NE(r, nullptr);

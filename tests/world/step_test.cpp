@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/game_load.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "runner/dialogs.h"
@@ -26,6 +27,7 @@
 #include "world/world_hooks.h"
 #include "world/world_install.h"
 #include "draw/room_views.h"
+#include "world/run_values.h"
 
 namespace {
 class Step : public WorldFixture {
@@ -73,7 +75,7 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     inst->SetAlarm(0, 1);
     Overlap(inst, b);
     log.clear();
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     StepNotingDraw();
     // Older mode without a sprite: the animation wraps by 0 frames every step (Animation End).
     EXPECT_EQ(Joined(),
@@ -157,7 +159,7 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     log.clear();
     Options_State().game.SetBit(15, true);
     g_MainWindow.windowActive = 0;
-    g_RunState.drawEventsEnabled = true;
+    Run_SetDrawEventsEnabled(true);
     StepNotingDraw();
     EXPECT_EQ(Joined(), "");
     g_MainWindow.windowActive = 1;
@@ -189,12 +191,11 @@ TEST_F(Step, AnEmptyRoomOrderEndsTheGameAndAMissingRoomIsReported) {
     EXPECT_STREQ(Error_LastMessage(), "Unexisting room number: 4");
 }
 
-TEST(WorldInstall, TheStartUpWiresTheReadersAndFamilies) {
+TEST(WorldInstall, TheStartUpWiresTheReadersAndTheInstanceWorld) {
     World_Install();
-    EXPECT_EQ(ChunkReader_Get(asset::kTagOBJT), &Object_Load);
-    EXPECT_EQ(ChunkReader_Get(asset::kTagROOM), &Room_Load);
+    EXPECT_EQ(Engine_ChunkReader(asset::kTagOBJT), &Object_Load);
+    EXPECT_EQ(Engine_ChunkReader(asset::kTagROOM), &Room_Load);
     EXPECT_NE(Instance_World(), nullptr);
-    ChunkReader_ResetAll();
-    Instance_World() = nullptr;
+    Instance_SetWorld(nullptr);
 }
 }  // namespace

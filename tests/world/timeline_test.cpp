@@ -66,7 +66,7 @@ TEST_F(TimeLines, ReaderAndTable) {
     EXPECT_STREQ(TimeLine_GetName(3), "__newtimeline3");
     EXPECT_EQ(TimeLine_Find("__newtimeline3"), 3);
     EXPECT_TRUE(TimeLine_Prepare());
-    EXPECT_EQ(Error_Context().eventType, 100000);
+    EXPECT_EQ(Error_EventContext().eventType, 100000);
 }
 
 TEST_F(TimeLines, DeletingShiftsLaterOnesDown) {
@@ -148,16 +148,14 @@ TEST_F(TimeLines, PerformingAMomentRestoresTheEventContext) {
     CEvent* e = std::get_if<TimeLineEvent>(const_cast<TimeLineEntry*>(TimeLine_Get(0)->GetEvent(0)))->get();
     CEvent* logging = On(a, 7, 99);
     std::swap(e->code, logging->code);
-    Error_Context().objectIndex = 42;
-    Error_Context().eventType = 3;
-    Error_Context().eventSubtype = 1;
+    Error_EnterContext({42, 3, 1});
     const size_t before = log.size();
     TimeLine_PerformMoment(inst, inst, 0, 0);
     ASSERT_EQ(log.size(), before + 1);
     EXPECT_EQ(log.back(), "A " + EventName(100000, 3));
-    EXPECT_EQ(Error_Context().objectIndex, 42);
-    EXPECT_EQ(Error_Context().eventType, 3);
-    EXPECT_EQ(Error_Context().eventSubtype, 1);
+    EXPECT_EQ(Error_EventContext().objectIndex, 42);
+    EXPECT_EQ(Error_EventContext().eventType, 3);
+    EXPECT_EQ(Error_EventContext().eventSubtype, 1);
     // A pending room change runs nothing.
     Run_RequestRoomChange(0);
     TimeLine_PerformMoment(inst, inst, 0, 0);

@@ -10,7 +10,7 @@
 
 namespace {
 std::vector<int32_t> g_visits;
-void RecordSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+QD_BUILTIN(RecordSelf) {
     g_visits.push_back(self ? self->id : -1);
     result.val = 0;
 }

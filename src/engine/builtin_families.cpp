@@ -1,0 +1,67 @@
+#include "engine/builtin_families.h"
+
+#include "core/console.h"
+#include "draw/fn_graphic.h"
+#include "draw/fn_gui_display.h"
+#include "draw/particles.h"
+#include "draw/world_draw_builtins.h"
+#include "families/array_literal.h"
+#include "families/buffer_register.h"
+#include "families/highscore.h"
+#include "families/interaction.h"
+#include "families/misc_register.h"
+#include "families/resource_builtins.h"
+#include "families/game_register.h"
+#include "input/gamepad.h"
+#include "lib/ds_builtins.h"
+#include "lib/fn_math.h"
+#include "world/tile_builtins.h"
+
+namespace {
+// The high-score table: the saved one is read when the built-ins are registered (the end of a run writes
+// it when it changed); draw_highscore draws through the text drawing.
+void RegisterHighScore() {
+    HighScore_Clear();
+    HighScore_LoadDefault();
+}
+}  // namespace
+
+// Each group's label, then its families in order; a group with no family built yet logs its label alone.
+void InitTKLFunctions() {
+    auto group = [](const char* label) { QuietConsole()->Output("%s", label); };
+    group("HighScore..");
+    RegisterHighScore();
+    group("Game..");
+    GameFunctions_Register();
+    group("Math..");
+    MathFunctions_Register();
+    group("Graphic..");
+    GraphicFunctions_Register();
+    TileFunctions_Register();
+    group("Action..");
+    group("File..");
+    group("Resource..");
+    ResourceFunctions_Register();
+    group("Interaction..");
+    InteractionFunctions_Register();
+    group("3D..");
+    group("Particle..");
+    ParticleFunctions_Register();
+    group("Misc..");
+    MiscFunctions_Register();
+    group("DS..");
+    DSFunctions_Register();
+    group("Sound..");
+    group("Physics..");
+    group("Gamepad..");
+    GamepadFunctions_Register();
+    group("Buffers..");  // buffers and vertex buffers
+    FunctionBuffer_Register();
+    group("Networking..");
+    group("Shaders..");  // shaders, vertex formats, Steam, push notifications
+    group("Quendar..");  // the platform family, Windows 8, layers
+    PlatformDisplayFunctions_Register();
+    ScriptObject_RegisterSpecials();
+    LayerFunctions_Register();
+    QuietConsole()->Output("Fini\n");
+}
