@@ -20,6 +20,8 @@
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "world/path.h"
+#include "world/path_follow.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
 
@@ -156,6 +158,32 @@ TEST_F(Physics, GravityZeroKeepsSleepersAsleep) {
     EXPECT_TRUE(BodyOf(inst)->IsAwake());
 }
 
+// A paused world still moves instances along their paths, with their static or kinematic bodies, and
+// fires the end of the path; nothing is simulated and nothing is copied back.
+TEST_F(Physics, APausedWorldMovesPathFollowersOnly) {
+    const int32_t a = AddObject("A");
+    On(a, 7, 8);
+    Start();
+    const int32_t path = Path_Add();
+    Path_Get(path)->SetClosed(false);
+    Path_Get(path)->AddPoint(0, 0, 100);
+    Path_Get(path)->AddPoint(100, 0, 100);
+    CInstance* follower = Body(a, 0, 0, 4, 4, 0);
+    CInstance* faller = Body(a, 300, 0, 4, 4, 1);
+    Instance_StartPath(follower, path, 50, 1, 0, false, 0);
+    Call(F_PhysicsPauseEnable, nullptr, {Num(1)});
+    world->Update(60, true);
+    EXPECT_FLOAT_EQ(follower->x, 50);
+    EXPECT_NEAR(BodyOf(follower)->GetPosition().x, 50 * kScale, 1e-5) << "the static body follows its instance";
+    EXPECT_EQ(Joined(), "");
+    world->Update(60, true);
+    EXPECT_EQ(Joined(), "A Other8");
+    EXPECT_FLOAT_EQ(BodyOf(faller)->GetPosition().y, 0) << "nothing was simulated";
+    faller->y = 7;
+    world->Update(60, true);
+    EXPECT_FLOAT_EQ(faller->y, 7) << "nothing was copied back";
+}
+
 // ---------------------------------------------------------------- fixture definitions
 
 TEST_F(Physics, PolygonPointsAreCheckedAsTheyCome) {
@@ -277,6 +305,11 @@ protected:
             float x = 0, y = 0;
             std::string line = "points " + std::to_string(n);
             for (int32_t i = 0; i <= n; ++i) line += world->GetCollisionPoint(self, i, &x, &y) ? " p" : " -";
+            // Normals: any index below 0 reads manifold 0's, the total is past the last one.
+            line += world->GetCollisionNormal(self, -1, &x, &y) ? " n(" + std::to_string(int(std::lround(x))) + "," +
+                                                                      std::to_string(int(std::lround(y))) + ")"
+                                                                : " -";
+            line += world->GetCollisionNormal(self, n, &x, &y) ? " n" : " -";
             notes.push_back(line);
             if (released) ++late;
             if (releaseBox && !released) {
@@ -310,7 +343,8 @@ TEST_F(PhysicsContacts, ARestingBoxGivesOneEventEachPerUpdate) {
     world->Update(30, false);
     EXPECT_EQ(Joined(), "F Collision0, A Collision1") << "the floor's fixture, made first, is fixture A";
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0], "points 4 p p p p -");
+    EXPECT_EQ(notes[0], "points 4 p p p p - n(0,-1) -") << "the normal points from the floor (fixture A) to the box";
+    EXPECT_EQ(notes[1], notes[0]);
     float nx = 0, ny = 0;
     EXPECT_FALSE(world->GetCollisionNormal(box, -1, &nx, &ny)) << "outside the event";
 }
