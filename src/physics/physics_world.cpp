@@ -378,9 +378,10 @@ void PhysicsContactStack::Push(b2Contact* contact) {
     const SPhysicsContact::WorldPart part{wm.normal, {wm.points[0], wm.points[1]}};
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    for (int32_t i = 0; i < count; ++i) {
-        SPhysicsContact& r = records[size_t(i)];
-        if (!((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a))) continue;
+    // (A, B) and (B, A) are one pair: the index keys it by the lower address first.
+    const auto key = a < b ? std::pair<const b2Fixture*, const b2Fixture*>(a, b) : std::pair<const b2Fixture*, const b2Fixture*>(b, a);
+    if (auto it = index.find(key); it != index.end()) {
+        SPhysicsContact& r = records[size_t(it->second)];
         if (r.manifoldCount >= 8) {
             DebugConsole()->Output("WARNING: Too many manifolds in collision\n");
             return;
@@ -391,8 +392,9 @@ void PhysicsContactStack::Push(b2Contact* contact) {
         return;
     }
     if (count == int32_t(records.size())) records.resize(records.size() + 10);
+    index.emplace(key, count);
+    // Only the first manifoldCount manifolds of a record are read: the rest keep what a former record left.
     SPhysicsContact& r = records[size_t(count++)];
-    r = SPhysicsContact{};
     r.manifoldCount = 1;
     r.fixtureA = a;
     r.fixtureB = b;
@@ -400,12 +402,25 @@ void PhysicsContactStack::Push(b2Contact* contact) {
     r.world[0] = part;
 }
 
-SPhysicsContact* PhysicsContactStack::Pop() { return count > 0 ? &records[size_t(--count)] : nullptr; }
+SPhysicsContact* PhysicsContactStack::Pop() {
+    if (count == 0) return nullptr;
+    if (--count == 0) index.clear();
+    return &records[size_t(count)];
+}
 
 void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
     for (SPhysicsContact& r : records) {
         if (r.fixtureA == fixture) r.fixtureA = nullptr;
         if (r.fixtureB == fixture) r.fixtureB = nullptr;
+    }
+    // Records naming it no longer match any pair; the ones left are indexed again.
+    index.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const SPhysicsContact& r = records[size_t(i)];
+        if (!r.fixtureA || !r.fixtureB) continue;
+        const auto key = r.fixtureA < r.fixtureB ? std::pair<const b2Fixture*, const b2Fixture*>(r.fixtureA, r.fixtureB)
+                                                 : std::pair<const b2Fixture*, const b2Fixture*>(r.fixtureB, r.fixtureA);
+        index.emplace(key, i);
     }
 }
 

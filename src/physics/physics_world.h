@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -57,6 +58,15 @@ public:
     void ForgetFixture(const b2Fixture* fixture);
 
 private:
+    // The record of each pair of fixtures pushed in this update, found without walking the records (a
+    // resting pile reports every contact in every sub-step). Emptied when the stack is, and dropped
+    // whenever a fixture is forgotten (a fixture made later may take its address).
+    struct PairHash {
+        size_t operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const {
+            return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t, PairHash> index;
     std::vector<SPhysicsContact> records;
     int32_t count = 0;
 };
