@@ -12,10 +12,13 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
+#include "physics/physics_variables.h"
 #include "physics/physics_world.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
 #include "support/world_fixture.h"
+#include "core/variable_registry.h"
+#include "world/builtin_variables.h"
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/instance.h"
@@ -523,5 +526,35 @@ TEST_F(Physics, BuiltInsInARoomWithoutAWorldReportAndChangeNothing) {
     EXPECT_EQ(inst->physicsObject, nullptr);
     EXPECT_EQ(Room_Running()->physicsWorld, nullptr);
     EXPECT_EQ(PhysicsFixture_Find(int32_t(def))->kind, FixtureShapeKind::none);
+}
+// The phy_* variables over a body: reads in room units, writes through the body, undefined without one.
+TEST_F(Physics, PhysicsVariablesReadAndWriteTheBody) {
+    Variable_BuiltIn_Init();
+    Physics_SetVariableAccessors();
+    const int32_t a = AddObject("A");
+    Start();
+    CInstance* inst = Body(a, 100, 50, 4, 4, 0);
+    CInstance* bare = Create(a, 0, 0);
+    auto get = [](const char* name, CInstance* self) {
+        RValue out;
+        BuiltinVariable_Records()[BuiltinVariable_Find(name)].getter(self, INT32_MIN, &out);
+        return out;
+    };
+    auto set = [](const char* name, CInstance* self, double v) {
+        RValue value = Num(v);
+        return BuiltinVariable_Records()[BuiltinVariable_Find(name)].setter(self, INT32_MIN, &value);
+    };
+    EXPECT_NEAR(get("phy_position_x", inst).val, 100, 1e-3);
+    EXPECT_EQ(get("phy_dynamic", inst).val, 0);
+    EXPECT_TRUE(set("phy_linear_velocity_x", inst, 5));
+    EXPECT_EQ(get("phy_kinematic", inst).val, 1) << "a static body given a velocity turns kinematic";
+    EXPECT_NEAR(get("phy_linear_velocity_x", inst).val, 5, 1e-4);
+    EXPECT_TRUE(set("phy_rotation", inst, 90));
+    EXPECT_NEAR(BodyOf(inst)->GetAngle(), kPhysicsPi / 2, 1e-6);
+    EXPECT_EQ(get("phy_mass", bare).kind & KIND_MASK, uint32_t(VALUE_UNDEFINED));
+    testsupport::ErrorsReturn errors;
+    EXPECT_FALSE(set("phy_rotation", bare, 1));
+    EXPECT_EQ(errors.Last().find("Can not set the physics property for object \"A\""), 0u) << errors.Last();
+    BuiltinVariable_FreeAll();
 }
 }  // namespace
