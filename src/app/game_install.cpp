@@ -2,6 +2,8 @@
 
 #include "game/game_link.h"
 #include "game/game_state.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
 #include "runner/load_game.h"
 #include "world/world_hooks.h"
 
@@ -11,4 +13,6 @@ void App_InstallGame() {
     h.compiledStartCallback = Game_StartCallback;
     h.compiledReset = Game_ResetState;
     World_Hooks().instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
+    World_Hooks().physicsObjectFreed = PhysicsObject_Release;
+    World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
 }

@@ -10,6 +10,7 @@
 #include "families/highscore.h"
 #include "families/interaction.h"
 #include "families/misc_register.h"
+#include "families/physics_register.h"
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
 #include "input/gamepad.h"
@@ -53,6 +54,7 @@ void InitTKLFunctions() {
     DSFunctions_Register();
     group("Sound..");
     group("Physics..");
+    PhysicsFunctions_Register();
     group("Gamepad..");
     GamepadFunctions_Register();
     group("Buffers..");  // buffers and vertex buffers

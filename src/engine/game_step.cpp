@@ -33,6 +33,8 @@
 #include "runner/shell_state.h"
 #include "core/timing.h"
 #include "runner/window.h"
+#include "physics/physics_builtins.h"
+#include "physics/physics_world.h"
 #include "world/builtin_variables.h"
 #include "world/collision_pass.h"
 #include "world/collision_tree.h"
@@ -116,7 +118,10 @@ bool HandleInstanceMovement(bool anyOnPath) {
     CRoom* room = Room_Running();
     if (!room) return false;
     // A room with a physics world moves its instances through the physics step.
-    if (room->physicsWorld) return true;
+    if (room->physicsWorld) {
+        PhysicsWorldUpdate(Physics_StepsPerSecond(), anyOnPath);
+        return true;
+    }
     const uint64_t v = EventPass_Take();
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
@@ -264,6 +269,12 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
     if (fresh) {
         room = CRoom::CreateFromResource(resource);
         RoomCopies()[size_t(index)] = room;
+        // A room whose physics setting is on starts with its own world, stepped against the game's speed.
+        if (resource->physicsWorldEnabled) {
+            const int32_t speed = Physics_StepsPerSecondOf(room);
+            room->physicsWorld = PhysicsWorld_CreateForRoom(resource->pixelsToMetres, speed, float(resource->gravityX),
+                                                            float(resource->gravityY));
+        }
     } else {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
             Object_AddInstance(inst->object, inst);

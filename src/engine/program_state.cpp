@@ -2,6 +2,7 @@
 
 #include "assets/assets_state.h"
 #include "audio/audio_state.h"
+#include "physics/physics_state.h"
 #include "core/core_state.h"
 #include "draw/draw_state.h"
 #include "engine/engine_state.h"
@@ -20,6 +21,7 @@ void Program_ResetState() {
     Audio_ResetState();
     Input_ResetState();
     Draw_ResetState();
+    Physics_ResetState();
     World_ResetState();
     // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
     // before the libraries whose values its scratch values may hold.

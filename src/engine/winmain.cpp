@@ -19,6 +19,7 @@
 #include "runner/command_line.h"
 #include "runner/debug_overlay.h"
 #include "engine/frame_loop.h"
+#include "physics/physics_world.h"
 #include "engine/program_state.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
@@ -103,6 +104,8 @@ int WinMain(int argc, char** argv) {
 
         Runner_InitRuntime();
         const bool started = Runner_StartUp();
+        // Debug mode (-debug or the options' Debug key) reports the physics checks.
+        if (Runner_StartupSettings().physicsAssertErrors) Physics_SetAssertHandler();
         Win32_BringToFront();
         while (Run_GetRunningState() == 1 && !OS_TerminationSignal()) {
             IO_CopyPointerEvents();

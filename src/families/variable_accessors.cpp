@@ -5,6 +5,7 @@
 #include "draw/window_ops.h"
 #include "input/gestures.h"
 #include "input/io_state.h"
+#include "physics/physics_variables.h"
 #include "runner/debug_overlay.h"
 #include "world/builtin_variables.h"
 
@@ -86,6 +87,7 @@ bool GetEventData(CInstance*, int32_t, RValue* out) { return SetReal(out, Gestur
 }  // namespace
 
 void Families_SetVariableAccessors() {
+    Physics_SetVariableAccessors();
     auto set = BuiltinVariable_SetAccessors;
     set("mouse_x", GetMouse<0>, nullptr);
     set("event_data", GetEventData, nullptr);

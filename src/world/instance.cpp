@@ -158,6 +158,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance() {
     if (World_Hooks().instanceFreed) World_Hooks().instanceFreed(this);
     Run_RemovePendingInstance(this);
+    if (physicsObject && World_Hooks().physicsObjectFreed) World_Hooks().physicsObjectFreed(this);
     physicsObject = nullptr;
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
@@ -202,6 +203,8 @@ void CInstance::ChangeObject(int32_t index) {
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
     if (!Runner_NewerMode()) Step_PendingLists().depthChange.Add(this);
+    // The body belonged to the former type; it goes rather than stay behind pointing at this instance.
+    if (physicsObject && World_Hooks().physicsObjectFreed) World_Hooks().physicsObjectFreed(this);
     physicsObject = nullptr;
     MarkBoxDirty();
 }

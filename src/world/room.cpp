@@ -55,6 +55,8 @@ CRoom::~CRoom() {
     }
     DeleteList(this, activeInstances);
     DeleteList(this, deactivatedInstances);
+    if (physicsWorld && World_Hooks().physicsWorldFreed) World_Hooks().physicsWorldFreed(physicsWorld);
+    physicsWorld = nullptr;
     Layer_FreeRoomState(this);
     for (RoomView& view : views)
         if (view.cameraId >= 0) ViewCamera_Destroy(view.cameraId);

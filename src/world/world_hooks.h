@@ -9,7 +9,11 @@ class CInstance;
 #define QD_WORLD_HOOKS(X)                                                                                 \
     /* The compiled game's link: an instance is about to be freed (destroyed, or gone with its room or     \
        the game), and the game lets go of the structures it made for it. */                                \
-    X(required, void, instanceFreed, (CInstance * inst))
+    X(required, void, instanceFreed, (CInstance * inst))                                                \
+    /* The physics layer: an instance's body goes with it (also when its object changes), and a room's     \
+       physics world with its room. */                                                                     \
+    X(required, void, physicsObjectFreed, (CInstance * inst))                                             \
+    X(required, void, physicsWorldFreed, (void* world))
 struct WorldHooks {
     QD_HOOK_SLOTS(WorldHooks, QD_WORLD_HOOKS)
 };
