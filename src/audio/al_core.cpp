@@ -6,6 +6,7 @@
 #include "audio/al_devices.h"
 #include "audio/al_library.h"
 #include "core/console.h"
+#include "platform/audio/audio_sdl.h"
 
 namespace {
 struct LibraryState {
@@ -203,6 +204,10 @@ void alSetCurrentListenerMask(int mask) {
 
 void AudioLibrary_SetOutputMode(AudioOutputMode mode) { g_Library.mode = mode; }
 
+AudioOutputMode AudioLibrary_OutputModeForRun(bool headless) {
+    return headless && !AudioPlayback_DriverNamed() ? AudioOutputMode::kNull : AudioOutputMode::kSystem;
+}
+
 ALCdevice_struct* AudioLibrary_OpenOutputDevice() {
     if (g_Library.mode == AudioOutputMode::kSystem) {
         auto* out = new ALCdevice_sdl();
@@ -285,6 +290,7 @@ void AudioLibrary_ResetState() {
     g_EngineTickTime.store(0);
     g_LastMixTime.store(0);
     Capture_ResetState();
+    ALu_ResetState();
 }
 
 int AlFormatFromWaveFormat(bool isFloat, int bits, int channels) {

@@ -77,6 +77,8 @@ void ALCdevice_sdl::OpenPlayback(const char*) {
     frequency = got.frequency;
     format = AlFormatFromWaveFormat(got.isFloat, got.isFloat ? 32 : 16, got.channels);
     panningChannels = got.channels;
+    DebugConsole()->Output("Audio output: %s, %d Hz, %d channels of %s\n", AudioPlayback_DriverName(), frequency,
+                           got.channels, got.isFloat ? "float" : "16-bit");
 }
 
 void ALCdevice_sdl::ClosePlayback() {

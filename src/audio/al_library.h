@@ -277,6 +277,8 @@ int alBufferFromWave(const uint8_t* bytes, int size);
 
 // ---- the mixer ----
 void ALu_SetupSpeakers(ALCdevice_struct* device);
+// Frees the mixer's scratch buffers (the library must be closed).
+void ALu_ResetState();
 void ALu_MixBlock(ALCdevice_struct* device, void* output, int frames);
 void ALu_UpdateSources(ALCdevice_struct* device, int frames);
 void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, const ALCdevice_struct* device,
@@ -291,6 +293,9 @@ enum class AudioOutputMode { kSystem, kNull, kNullOnDemand };
 // Which output the next AudioLibrary_Open makes: the system's sound output (with the null device behind
 // it) unless told otherwise.
 void AudioLibrary_SetOutputMode(AudioOutputMode mode);
+// The output a run uses: a -headless run, which has nobody to hear it, the null device on its timer unless
+// SDL_AUDIODRIVER names a driver; every other run the system's output.
+AudioOutputMode AudioLibrary_OutputModeForRun(bool headless);
 bool AudioLibrary_Open(const char* deviceName, const int* attributes);
 bool AudioLibrary_Close();
 bool AudioLibrary_IsOpen();

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/al_library.h"
 #include "core/console.h"
@@ -60,8 +63,12 @@ float Attenuation(const ALsource& s, float d) {
 }
 
 // Sample readers: 8-bit unsigned, 16-bit signed and float data as floats.
+// The integer ones also give their raw value and scale, for the four-frame walk.
 struct U8 {
     static float At(const uint8_t* p) { return (float(*p) - 128.0f) / 128.0f; }
+    static int32_t Raw(const uint8_t* p) { return int32_t(*p) - 128; }
+    static constexpr float kScale = 1.0f / 128.0f;
+    static constexpr bool kInteger = true;
     static constexpr int kBytes = 1;
 };
 struct S16 {
@@ -70,9 +77,17 @@ struct S16 {
         memcpy(&v, p, 2);
         return float(v) / 32768.0f;
     }
+    static int32_t Raw(const uint8_t* p) {
+        int16_t v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    static constexpr float kScale = 1.0f / 32768.0f;
+    static constexpr bool kInteger = true;
     static constexpr int kBytes = 2;
 };
 struct F32 {
+    static constexpr bool kInteger = false;
     static float At(const uint8_t* p) {
         float v;
         memcpy(&v, p, 4);
@@ -105,7 +120,56 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
     uint32_t frame = s.positionFrames, fraction = s.fraction;
     const bool looping = s.looping != 0;
     if (!WrapPosition(b, frame, looping)) return 0;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames;) {
+        // The run of output frames whose next frame lies inside the buffer needs no end checks: the same
+        // arithmetic without them.
+        const uint64_t at = uint64_t(frame) << 14 | fraction, inside = (uint64_t(b->length) - 1) << 14;
+        if (at < inside) {
+            const uint64_t run = step ? (inside - 1 - at) / step + 1 : uint64_t(frames - i);
+            const int n = int(std::min<uint64_t>(run, uint64_t(frames - i)));
+            const uint8_t* data = b->data;
+            float* o = out + size_t(i) * Channels;
+            int k = 0;
+#if defined(__SSE2__)
+            // Mono integer data four frames at a time: the same products and sums in each lane (a
+            // division by a power of two is the multiplication by its inverse).
+            if constexpr (Channels == 1 && Sample::kInteger) {
+                const uint32_t first = uint32_t(at >> 14), frac0 = uint32_t(at & 0x3FFF);
+                if (uint64_t(n) * step + frac0 < (uint64_t(1) << 31)) {
+                    const __m128 inv = _mm_set1_ps(1.0f / 16384.0f), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(Sample::kScale);
+                    const __m128i mask = _mm_set1_epi32(0x3FFF);
+                    for (; k + 4 <= n; k += 4) {
+                        const uint32_t r0 = frac0 + uint32_t(k) * step, r1 = r0 + step, r2 = r1 + step, r3 = r2 + step;
+                        const uint8_t* q0 = data + size_t(first + (r0 >> 14)) * Sample::kBytes;
+                        const uint8_t* q1 = data + size_t(first + (r1 >> 14)) * Sample::kBytes;
+                        const uint8_t* q2 = data + size_t(first + (r2 >> 14)) * Sample::kBytes;
+                        const uint8_t* q3 = data + size_t(first + (r3 >> 14)) * Sample::kBytes;
+                        const __m128 s0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0), Sample::Raw(q1), Sample::Raw(q2), Sample::Raw(q3))), scale);
+                        const __m128 s1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0 + Sample::kBytes), Sample::Raw(q1 + Sample::kBytes),
+                                                                                  Sample::Raw(q2 + Sample::kBytes), Sample::Raw(q3 + Sample::kBytes))), scale);
+                        const __m128i fr = _mm_and_si128(_mm_setr_epi32(int32_t(r0), int32_t(r1), int32_t(r2), int32_t(r3)), mask);
+                        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fr), inv);
+                        _mm_storeu_ps(o + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, t), s0), _mm_mul_ps(t, s1)));
+                    }
+                }
+            }
+#endif
+            // Each frame's position straight from the start of the run, so the frames do not wait on
+            // one another; the sum is the one the step-by-step walk reaches.
+            for (; k < n; ++k) {
+                const uint64_t pos = at + uint64_t(k) * step;
+                const uint8_t* p0 = data + size_t(pos >> 14) * Channels * Sample::kBytes;
+                const float t = float(int32_t(pos & 0x3FFF)) / 16384.0f;
+                for (int ch = 0; ch < Channels; ++ch)
+                    o[k * Channels + ch] = (1.0f - t) * Sample::At(p0 + ch * Sample::kBytes) + t * Sample::At(p0 + (Channels + ch) * Sample::kBytes);
+            }
+            const uint64_t end = at + uint64_t(n) * step;
+            frame = uint32_t(end >> 14);
+            fraction = uint32_t(end & 0x3FFF);
+            i += n;
+            if (!WrapPosition(b, frame, looping)) return i - 1;
+            continue;
+        }
         const uint32_t length = uint32_t(b->length);
         uint32_t next = frame + 1;
         if (next >= length) next = looping ? next - length : frame;
@@ -119,6 +183,7 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
         fraction &= 0x3FFF;
         // The frame just written is not counted when the data ends after it.
         if (!WrapPosition(b, frame, looping)) return i;
+        ++i;
     }
     return frames;
 }
@@ -150,6 +215,8 @@ float StereoWeight(int i, int outputChannels, int j) {
     }
 }
 }  // namespace
+
+void ALu_ResetState() { g_Scratch = MixScratch{}; }
 
 void ALu_SetupSpeakers(ALCdevice_struct* device) {
     std::vector<Speaker> speakers;
@@ -279,6 +346,31 @@ void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, con
 
 void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
                  const float* targetGains, int rampLength, int frames) {
+    // A mono source on a stereo output whose gains hold still (the usual block): both channels in one
+    // walk, with the same products and sums as the general walk below.
+    if (sourceChannels == 1 && outputChannels == 2) {
+        const float g0 = previousGains[0], g1 = previousGains[1];
+        const bool still0 = rampLength <= 0 || !(std::fabs((targetGains[0] - g0) / float(rampLength)) > 1.1920929e-7f);
+        const bool still1 = rampLength <= 0 || !(std::fabs((targetGains[1] - g1) / float(rampLength)) > 1.1920929e-7f);
+        if (still0 && still1 && std::fabs(g0) > 0.001f && std::fabs(g1) > 0.001f) {
+            int f = 0;
+#if defined(__SSE2__)
+            const __m128 v0 = _mm_set1_ps(g0), v1 = _mm_set1_ps(g1);
+            for (; f + 4 <= frames; f += 4) {
+                const __m128 x = _mm_loadu_ps(in + f);
+                const __m128 l = _mm_mul_ps(x, v0), r = _mm_mul_ps(x, v1);
+                float* o = out + 2 * f;
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+                _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+            }
+#endif
+            for (; f < frames; ++f) {
+                out[2 * f] += in[f] * g0;
+                out[2 * f + 1] += in[f] * g1;
+            }
+            return;
+        }
+    }
     for (int i = 0; i < sourceChannels; ++i) {
         for (int j = 0; j < outputChannels; ++j) {
             const float w = sourceChannels == 1 ? 1.0f : StereoWeight(i, outputChannels, j);

@@ -72,6 +72,16 @@ void AudioPlayback_Resume(AudioPlayback* stream) {
     if (stream) SDL_PauseAudioDevice(stream->id, 0);
 }
 
+bool AudioPlayback_DriverNamed() {
+    const char* name = SDL_getenv("SDL_AUDIODRIVER");
+    return name && *name;
+}
+
+const char* AudioPlayback_DriverName() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "";
+}
+
 void AudioPlayback_Close(AudioPlayback* stream) {
     if (!stream) return;
     SDL_CloseAudioDevice(stream->id);

@@ -25,6 +25,10 @@ struct AudioPlayback;
 AudioPlayback* AudioPlayback_Open(const AudioStreamFormat& want, AudioPlaybackCallback callback, void* user,
                                   AudioStreamFormat* got, std::string* error);
 void AudioPlayback_Resume(AudioPlayback* stream);
+// True when SDL_AUDIODRIVER names a driver: the user chose the output.
+bool AudioPlayback_DriverNamed();
+// The name of the driver SDL chose ("pulseaudio", "alsa", "disk" ...), "" when audio is not started.
+const char* AudioPlayback_DriverName();
 // Stops the callbacks (waiting for one that runs) and closes the stream.
 void AudioPlayback_Close(AudioPlayback* stream);
 
