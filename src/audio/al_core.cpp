@@ -1,6 +1,7 @@
 // What is library-wide: formats, contexts and the listener, the error words, opening and closing the
 // output, the device queries.
 #include <atomic>
+#include <cstdlib>
 
 #include "audio/al_capture.h"
 #include "audio/al_devices.h"
@@ -240,8 +241,16 @@ void CloseDevice(ALCdevice_struct* device) {
 }
 }  // namespace
 
+namespace {
+// A process that ends without closing the library (exit() on a fatal error) must stop the mixing
+// thread before the static data it mixes with is destroyed; handlers registered now run before that.
+void CloseAtExit() { AudioLibrary_Close(); }
+}  // namespace
+
 bool AudioLibrary_Open(const char* deviceName, const int* attributes) {
     if (g_Library.open || (deviceName == nullptr) != (attributes == nullptr)) return false;
+    static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
+    (void)closesAtExit;
     ALCdevice_struct* device = AudioLibrary_OpenOutputDevice();
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
