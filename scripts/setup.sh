@@ -9,10 +9,10 @@ packages=(
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
   libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
-  clang
+  clang sox
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 luajit love)
+  packages+=(lua5.4 luajit love libopenal-dev)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-dev)

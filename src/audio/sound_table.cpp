@@ -1,6 +1,8 @@
 #include "audio/sound_table.h"
 
 #include <cstring>
+
+#include "audio/al_library.h"
 #include <vector>
 
 #include "core/console.h"
@@ -12,10 +14,13 @@
 #include "runner/save_area.h"
 
 namespace {
-// The output's slot table: used flags only, as the null output holds no sound data.
+// The output's slot table: a slot is one source of the audio library with the buffer it plays (0 when
+// the record's bytes are no WAVE file, or for MP3 and CD kinds, which the library does not play).
 struct SoundSlot {
     bool used = false;
     int32_t kind = 0;
+    int source = 0;
+    int buffer = 0;
 };
 // The sound tables: the legacy records (null: an empty slot) with their owned names, the asset sounds of
 // the newer system (1 where a record exists) with their names, and the output's slots.
@@ -27,17 +32,30 @@ struct SoundTables {
     std::vector<SoundSlot> slots;
 } g_SoundTables;
 
-int32_t Slot_Create(int32_t kind) {
+// A slot over `wave` (may be null): the library's buffer over its samples and a source to play it.
+int32_t Slot_Create(int32_t kind, const uint8_t* wave = nullptr, uint32_t size = 0) {
     size_t i = 0;
     while (i < g_SoundTables.slots.size() && g_SoundTables.slots[i].used) ++i;
     if (i == g_SoundTables.slots.size()) g_SoundTables.slots.emplace_back();
-    g_SoundTables.slots[i].used = true;
-    g_SoundTables.slots[i].kind = kind == 3 ? 1 : kind;
+    SoundSlot& slot = g_SoundTables.slots[i];
+    slot.used = true;
+    slot.kind = kind == 3 ? 1 : kind;
+    if (wave && size <= 0x7FFFFFFFu) slot.buffer = alBufferFromWave(wave, int(size));
+    alGenSources(1, &slot.source);
+    if (slot.buffer != 0) alSourcei(slot.source, AL_BUFFER, slot.buffer);
     return int32_t(i);
 }
 
 void Slot_Release(int32_t slot) {
-    if (slot >= 0 && size_t(slot) < g_SoundTables.slots.size()) g_SoundTables.slots[size_t(slot)] = SoundSlot{};
+    if (slot < 0 || size_t(slot) >= g_SoundTables.slots.size()) return;
+    SoundSlot& s = g_SoundTables.slots[size_t(slot)];
+    if (s.source != 0) {
+        alSourceStop(s.source);
+        alSourcei(s.source, AL_BUFFER, 0);
+        alDeleteSources(1, &s.source);
+    }
+    if (s.buffer != 0) alDeleteBuffers(1, &s.buffer);
+    s = SoundSlot{};
 }
 
 const char* LastSeparator(const char* path) {
@@ -79,6 +97,8 @@ bool NewAudioMode() { return Runner_GameOptions().Bit(asset::optn::kBitNewAudio)
 CSound::~CSound() { Reset(); }
 
 void CSound::Reset() {
+    // The slot's buffer reads the stream: it goes first.
+    Discard();
     MemoryManager_Free(extension);
     MemoryManager_Free(fileName);
     MemoryManager_Free(stream);
@@ -91,7 +111,6 @@ void CSound::Reset() {
     preload = 1;
     effects = 0;
     kind = -1;
-    Discard();
 }
 
 bool CSound::LoadFromFile(const char* file, int32_t kindArg, bool preloadArg) {
@@ -119,7 +138,8 @@ int32_t CSound::LoadHardware() {
     } else {
         if (kind >= 0 && kind != 3) {
             if (!stream && !sampleData) return -1;
-            slot = Slot_Create(kind);  // the null output accepts any bytes
+            // Bytes the library cannot read still get their slot: it plays nothing.
+            slot = stream ? Slot_Create(kind, stream, streamSize) : Slot_Create(kind);
         }
         if (kind == 3) slot = Slot_Create(3);
     }
@@ -267,7 +287,28 @@ void Audio_FreeAll() {
 
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
 
-void Sound_StartSystem() { g_SoundTables.slots.clear(); }
+void Sound_StartSystem() {
+    for (size_t i = 0; i < g_SoundTables.slots.size(); ++i) Slot_Release(int32_t(i));
+    g_SoundTables.slots.clear();
+    // The library opens once per process with an empty name and no attributes; a restart keeps it.
+    static const char kNoName[] = "";
+    static const int kNoAttributes = 0;
+    if (!AudioLibrary_IsOpen()) AudioLibrary_Open(kNoName, &kNoAttributes);
+}
+
+void Sound_EndSystem() {
+    for (size_t i = 0; i < g_SoundTables.slots.size(); ++i) Slot_Release(int32_t(i));
+    g_SoundTables.slots.clear();
+    AudioLibrary_Close();
+}
+
+int32_t SoundSlot_Source(int32_t slot) {
+    return slot >= 0 && size_t(slot) < g_SoundTables.slots.size() ? g_SoundTables.slots[size_t(slot)].source : 0;
+}
+
+int32_t SoundSlot_Buffer(int32_t slot) {
+    return slot >= 0 && size_t(slot) < g_SoundTables.slots.size() ? g_SoundTables.slots[size_t(slot)].buffer : 0;
+}
 
 int32_t SoundSlots_InUse() {
     int32_t n = 0;

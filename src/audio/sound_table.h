@@ -1,7 +1,7 @@
 // The sounds of a game: the legacy sound table (records made from the SOND chunk or by sound_add, with
 // a parallel name table), the asset-sound names of the newer audio system, and the hardware slots a
-// legacy record asks the output for. The output is a null one: it keeps slot numbers and plays nothing,
-// so a run needs no sound device. New-audio mode (the OPTN option) chooses which table the SOND chunk
+// legacy record asks the output for: each slot is a source of the audio library (al_library.h) with the
+// buffer over the record's WAVE bytes. Starting the system opens the library's output. New-audio mode (the OPTN option) chooses which table the SOND chunk
 // fills and which of them the sound built-ins consult.
 #pragma once
 #include <cstdint>
@@ -65,7 +65,12 @@ void Audio_FreeAll();
 bool Sounds_ReadChunk(const ChunkContext& chunk);
 
 // ---- the output ----
-// Starts the (null) output with an empty slot table.
+// Opens the audio library's output (once per process) with an empty slot table.
 void Sound_StartSystem();
+// Gives every slot back and closes the library's output.
+void Sound_EndSystem();
 // Slots in use, for tests: a discarded record gives its slot back.
 int32_t SoundSlots_InUse();
+// The library's source and buffer names of a slot (0 when none).
+int32_t SoundSlot_Source(int32_t slot);
+int32_t SoundSlot_Buffer(int32_t slot);

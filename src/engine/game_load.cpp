@@ -5,11 +5,13 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
+#include "audio/al_library.h"
 #include "audio/sound_table.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"
 #include "core/gc.h"
+#include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/timing.h"
 #include "core/variable_ids.h"
@@ -150,6 +152,7 @@ bool PrepareGame() {
     Room_Prepare();
     QuietConsole()->Output("Sound_Prepare() \n");
     // The output starts before the preloaded sounds ask it for their hardware sounds.
+    if (!AudioLibrary_IsOpen()) AudioLibrary_SetOutputMode(AudioLibrary_OutputModeForRun(Runner_Headless()));
     Sound_StartSystem();
     if (!Prepared(Sound_Prepare(), "Failed to prepare the sounds.")) return false;
     QuietConsole()->Output("InitGraphics() \n");

@@ -86,6 +86,7 @@ void ReleaseAllSubsystems() {
     // sounds
     Sound_FreeAll();
     Audio_FreeAll();
+    Sound_EndSystem();
     GR_D3D_Close();
     Win32_DestroyMainWindow();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/al_library.h"
+#include "audio/audio_state.h"
 #include "audio/sound_builtins.h"
 #include "audio/sound_table.h"
 #include "core/value.h"
@@ -105,11 +107,11 @@ protected:
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
         savedBits_ = Options_State().game.bits;
         SetNewAudio(false);
+        AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
         Sound_StartSystem();
     }
     void TearDown() override {
-        Sound_FreeAll();
-        Audio_FreeAll();
+        Audio_ResetState();
         Options_State().game.bits = savedBits_;
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
@@ -264,3 +266,43 @@ TEST_F(Sounds, BuiltinsInNewAudioMode) {
     EXPECT_EQ(errors.Last(), "");
 }
 }  // namespace
+
+namespace {
+// A RIFF WAVE file of 16-bit mono PCM.
+std::string WaveFile(const std::vector<int16_t>& samples, uint32_t rate) {
+    std::string w;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
+    auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) w.push_back(char(v >> (8 * i))); };
+    const uint32_t data = uint32_t(samples.size() * 2);
+    w += "RIFF", u32(36 + data), w += "WAVEfmt ", u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    w += "data", u32(data);
+    for (int16_t s : samples) u16(uint16_t(s));
+    return w;
+}
+}  // namespace
+
+TEST_F(Sounds, AWaveSoundPlaysThroughTheAudioLibrary) {
+    std::ofstream(dir_ / "game" / "tone.wav", std::ios::binary) << WaveFile({1000, -1000, 2000, -2000}, 8000);
+    const int32_t id = Sound_Add("tone.wav", 0, true);
+    ASSERT_GE(id, 0);
+    const int32_t slot = Sound_Get(id)->hardwareSlot;
+    const int buffer = SoundSlot_Buffer(slot), source = SoundSlot_Source(slot);
+    ASSERT_NE(buffer, 0);
+    int frequency = 0, size = 0, attached = 0;
+    alGetBufferi(buffer, AL_FREQUENCY, &frequency);
+    alGetBufferi(buffer, AL_SIZE, &size);
+    alGetSourcei(source, AL_BUFFER, &attached);
+    EXPECT_EQ(frequency, 8000);
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(attached, 1);
+    // Its source plays the file's samples on the library's output.
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    alSource3f(source, AL_POSITION, 1, 0, 0);
+    alSourcePlay(source);
+    const auto* out = reinterpret_cast<const int16_t*>(static_cast<ALCdevice_null*>(AudioLibrary_Device())->MixOnDemand(1));
+    EXPECT_EQ(out[1], 1000);
+    // Bytes that are no WAVE image still get a slot, without a buffer; discarding frees the buffer.
+    EXPECT_EQ(SoundSlot_Buffer(Sound_Get(Sound_Add("sfx/beep.wav", 0, true))->hardwareSlot), 0);
+    Sound_Get(id)->Discard();
+    EXPECT_FALSE(alIsBuffer(buffer));
+}

@@ -304,7 +304,8 @@ std::vector<std::string> RunGame(const std::vector<uint8_t>& file, const std::st
     std::string line;
     while (std::getline(out, line))
         if (!line.empty() && line[0] != '*' && line.rfind("DirectX11:", 0) != 0 &&
-            line.rfind("Attempting to set gamepadcount to ", 0) != 0)  // the gamepad slots' start-up
+            line.rfind("Attempting to set gamepadcount to ", 0) != 0 &&  // the gamepad slots' start-up
+            line.rfind("Could not initialize audio output device.", 0) != 0)  // no sound card here
             lines.push_back(line);
     fs::remove_all(dir);
     return lines;

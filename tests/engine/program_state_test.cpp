@@ -30,6 +30,8 @@ const std::vector<std::string> kKeptAcrossResets = {
     "::kUndefined", "::unset", "::kUnset", "TableLock()::lock", "DsMutexObject()::m", "HttpMutex()::m",
     "AsyncQueue_Mutex()::m",
     "OS_ProgramPath",
+    // The audio library's exit handler, registered once per process.
+    "closesAtExit",
     // The process's own services, set up again by each start-up: the memory manager's pools, the
     // consoles' routing and the platform's log sink, the gamepads the platform opened (as the window, they
     // stay with the process), the test clock the environment chooses.

@@ -118,6 +118,8 @@ bool DeviceLine(const std::string& l) {
     const std::string head = "DirectX11: Using ", tail = " device";
     if (l.rfind("Attempting to set gamepadcount to ", 0) == 0) return true;  // the gamepad slots' start-up
     if (l.rfind("OpenGL: ", 0) == 0) return true;  // the renderer a windowed run found
+    // The sound output's start-up: machines without a sound card run on the null device and say so.
+    if (l == "Could not initialize audio output device.  Falling back to use dummy output.") return true;
     return l.size() > head.size() + tail.size() && l.compare(0, head.size(), head) == 0 &&
            l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
 }

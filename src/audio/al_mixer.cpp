@@ -1,0 +1,494 @@
+// The software mixer: the speaker set-up that builds a device's panning table, the mix pass that turns the
+// playing sources into one block (linear resampling on a 14-bit fixed-point position, gains per output
+// channel ramped across the block, a sum in floats, one conversion at the end), and the position update
+// that moves the sources on by the block. Both passes hold the context's lock; the scratch buffers are
+// used only under it and only grow.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "audio/al_library.h"
+#include "core/console.h"
+#include "core/timing.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+struct MixScratch {
+    std::vector<float> block;
+    std::vector<float> source;
+    std::vector<ALsource*> playing;
+};
+MixScratch g_Scratch;
+
+struct Speaker {
+    int channel;
+    float degrees;
+};
+
+float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void Normalise(float* v) {
+    const float len = std::sqrt(Dot(v, v));
+    if (len > 0.0f)
+        for (int i = 0; i < 3; ++i) v[i] /= len;
+}
+
+void ToListenerSpace(float* v, const float* right, const float* up, const float* facing) {
+    const float x = Dot(v, right), y = Dot(v, up), z = -Dot(v, facing);
+    v[0] = x, v[1] = y, v[2] = z;
+}
+
+float Attenuation(const ALsource& s, float d) {
+    const float r = s.referenceDistance, m = s.maxDistance, k = s.rolloffFactor;
+    int model = s.distanceModel;
+    if (model == AL_INVERSE_DISTANCE_CLAMPED || model == AL_LINEAR_DISTANCE_CLAMPED || model == AL_EXPONENT_DISTANCE_CLAMPED) {
+        if (r > m) return 1.0f;
+        d = std::min(std::max(d, r), m);
+        --model;  // the unclamped rule of the same family
+    }
+    switch (model) {
+        case AL_INVERSE_DISTANCE: {
+            const float e = (d - r) * k + r;
+            return r > 0.0f && e > 0.0f ? r / e : 1.0f;
+        }
+        case AL_LINEAR_DISTANCE: return m == r ? 1.0f : 1.0f - (std::min(d, m) - r) * k / (m - r);
+        case AL_EXPONENT_DISTANCE: return d > 0.0f && r > 0.0f ? std::pow(d / r, -k) : 1.0f;
+        default: return 1.0f;
+    }
+}
+
+// Sample readers: 8-bit unsigned, 16-bit signed and float data as floats.
+// The integer ones also give their raw value and scale, for the four-frame walk.
+struct U8 {
+    static float At(const uint8_t* p) { return (float(*p) - 128.0f) / 128.0f; }
+    static int32_t Raw(const uint8_t* p) { return int32_t(*p) - 128; }
+    static constexpr float kScale = 1.0f / 128.0f;
+    static constexpr bool kInteger = true;
+    static constexpr int kBytes = 1;
+};
+struct S16 {
+    static float At(const uint8_t* p) {
+        int16_t v;
+        memcpy(&v, p, 2);
+        return float(v) / 32768.0f;
+    }
+    static int32_t Raw(const uint8_t* p) {
+        int16_t v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    static constexpr float kScale = 1.0f / 32768.0f;
+    static constexpr bool kInteger = true;
+    static constexpr int kBytes = 2;
+};
+struct F32 {
+    static constexpr bool kInteger = false;
+    static float At(const uint8_t* p) {
+        float v;
+        memcpy(&v, p, 4);
+        return v;
+    }
+    static constexpr int kBytes = 4;
+};
+
+// Moves a read position that passed its buffer's end: round a looping buffer, else into the next queued
+// buffer. False when the data ran out.
+bool WrapPosition(const ALbuffer*& b, uint32_t& frame, bool looping) {
+    while (frame >= uint32_t(b->length)) {
+        if (b->length <= 0) return false;
+        if (looping) {
+            frame -= uint32_t(b->length);
+        } else {
+            if (!b->queueNext) return false;
+            frame -= uint32_t(b->length);
+            b = b->queueNext;
+        }
+    }
+    return true;
+}
+
+// Resamples `frames` frames of the source from its position into `out`; returns the frames produced.
+template <int Channels, typename Sample>
+int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, int frames) {
+    const ALbuffer* b = s.currentBuffer;
+    const uint32_t step = uint32_t(float(b->frequency) * pitch / float(deviceFrequency) * 16384.0f);
+    uint32_t frame = s.positionFrames, fraction = s.fraction;
+    const bool looping = s.looping != 0;
+    if (!WrapPosition(b, frame, looping)) return 0;
+    for (int i = 0; i < frames;) {
+        // The run of output frames whose next frame lies inside the buffer needs no end checks: the same
+        // arithmetic without them.
+        const uint64_t at = uint64_t(frame) << 14 | fraction, inside = (uint64_t(b->length) - 1) << 14;
+        if (at < inside) {
+            const uint64_t run = step ? (inside - 1 - at) / step + 1 : uint64_t(frames - i);
+            const int n = int(std::min<uint64_t>(run, uint64_t(frames - i)));
+            const uint8_t* data = b->data;
+            float* o = out + size_t(i) * Channels;
+            int k = 0;
+#if defined(__SSE2__)
+            // Mono integer data four frames at a time: the same products and sums in each lane (a
+            // division by a power of two is the multiplication by its inverse).
+            if constexpr (Channels == 1 && Sample::kInteger) {
+                const uint32_t first = uint32_t(at >> 14), frac0 = uint32_t(at & 0x3FFF);
+                if (uint64_t(n) * step + frac0 < (uint64_t(1) << 31)) {
+                    const __m128 inv = _mm_set1_ps(1.0f / 16384.0f), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(Sample::kScale);
+                    const __m128i mask = _mm_set1_epi32(0x3FFF);
+                    for (; k + 4 <= n; k += 4) {
+                        const uint32_t r0 = frac0 + uint32_t(k) * step, r1 = r0 + step, r2 = r1 + step, r3 = r2 + step;
+                        const uint8_t* q0 = data + size_t(first + (r0 >> 14)) * Sample::kBytes;
+                        const uint8_t* q1 = data + size_t(first + (r1 >> 14)) * Sample::kBytes;
+                        const uint8_t* q2 = data + size_t(first + (r2 >> 14)) * Sample::kBytes;
+                        const uint8_t* q3 = data + size_t(first + (r3 >> 14)) * Sample::kBytes;
+                        const __m128 s0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0), Sample::Raw(q1), Sample::Raw(q2), Sample::Raw(q3))), scale);
+                        const __m128 s1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0 + Sample::kBytes), Sample::Raw(q1 + Sample::kBytes),
+                                                                                  Sample::Raw(q2 + Sample::kBytes), Sample::Raw(q3 + Sample::kBytes))), scale);
+                        const __m128i fr = _mm_and_si128(_mm_setr_epi32(int32_t(r0), int32_t(r1), int32_t(r2), int32_t(r3)), mask);
+                        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fr), inv);
+                        _mm_storeu_ps(o + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, t), s0), _mm_mul_ps(t, s1)));
+                    }
+                }
+            }
+#endif
+            // Each frame's position straight from the start of the run, so the frames do not wait on
+            // one another; the sum is the one the step-by-step walk reaches.
+            for (; k < n; ++k) {
+                const uint64_t pos = at + uint64_t(k) * step;
+                const uint8_t* p0 = data + size_t(pos >> 14) * Channels * Sample::kBytes;
+                const float t = float(int32_t(pos & 0x3FFF)) / 16384.0f;
+                for (int ch = 0; ch < Channels; ++ch)
+                    o[k * Channels + ch] = (1.0f - t) * Sample::At(p0 + ch * Sample::kBytes) + t * Sample::At(p0 + (Channels + ch) * Sample::kBytes);
+            }
+            const uint64_t end = at + uint64_t(n) * step;
+            frame = uint32_t(end >> 14);
+            fraction = uint32_t(end & 0x3FFF);
+            i += n;
+            if (!WrapPosition(b, frame, looping)) return i - 1;
+            continue;
+        }
+        const uint32_t length = uint32_t(b->length);
+        uint32_t next = frame + 1;
+        if (next >= length) next = looping ? next - length : frame;
+        const uint8_t* p0 = b->data + size_t(frame) * Channels * Sample::kBytes;
+        const uint8_t* p1 = b->data + size_t(next) * Channels * Sample::kBytes;
+        const float t = float(fraction) / 16384.0f;
+        for (int ch = 0; ch < Channels; ++ch)
+            out[i * Channels + ch] = (1.0f - t) * Sample::At(p0 + ch * Sample::kBytes) + t * Sample::At(p1 + ch * Sample::kBytes);
+        fraction += step;
+        frame += fraction >> 14;
+        fraction &= 0x3FFF;
+        // The frame just written is not counted when the data ends after it.
+        if (!WrapPosition(b, frame, looping)) return i;
+        ++i;
+    }
+    return frames;
+}
+
+using Resampler = int (*)(const ALsource&, float, int, float*, int);
+
+Resampler PickResampler(int channels, int bytes) {
+    if (channels == 1 && bytes == 1) return Resample<1, U8>;
+    if (channels == 1 && bytes == 2) return Resample<1, S16>;
+    if (channels == 1 && bytes == 4) return Resample<1, F32>;
+    if (channels == 2 && bytes == 1) return Resample<2, U8>;
+    if (channels == 2 && bytes == 2) return Resample<2, S16>;
+    if (channels == 2 && bytes == 4) return Resample<2, F32>;
+    return nullptr;
+}
+
+float StereoWeight(int i, int outputChannels, int j) {
+    switch (outputChannels) {
+        case 1: return 0.5f;
+        case 2: return i == j ? 1.0f : 0.0f;
+        case 4: return (i == 0 && (j == 0 || j == 2)) || (i == 1 && (j == 1 || j == 3)) ? 1.0f : 0.0f;
+        case 6:
+            if (j == 2 || j == 3) return 0.5f;
+            return (i == 0 && (j == 0 || j == 4)) || (i == 1 && (j == 1 || j == 5)) ? 1.0f : 0.0f;
+        case 8:
+            if (j == 2 || j == 3) return 0.5f;
+            return (i == 0 && (j == 0 || j == 4 || j == 6)) || (i == 1 && (j == 1 || j == 5 || j == 7)) ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+}  // namespace
+
+void ALu_ResetState() { g_Scratch = MixScratch{}; }
+
+void ALu_SetupSpeakers(ALCdevice_struct* device) {
+    std::vector<Speaker> speakers;
+    bool lfe = false;
+    switch (device->format) {
+        case 0x1100: case 0x1101: case 0x10010: speakers = {{kChanFrontCenter, 0}}; break;
+        case 0x1204: case 0x1205: case 0x1206:
+            speakers = {{kChanBackLeft, -135}, {kChanFrontLeft, -45}, {kChanFrontRight, 45}, {kChanBackRight, 135}};
+            break;
+        case 0x120A: case 0x120B: case 0x120C:
+            speakers = {{kChanBackLeft, -110}, {kChanFrontLeft, -30}, {kChanFrontCenter, 0}, {kChanFrontRight, 30}, {kChanBackRight, 110}};
+            break;
+        case 0x120D: case 0x120E: case 0x120F:
+            speakers = {{kChanSideLeft, -90}, {kChanFrontLeft, -30}, {kChanFrontCenter, 0}, {kChanFrontRight, 30},
+                        {kChanSideRight, 90}, {kChanBackCenter, 180}};
+            break;
+        case 0x1210: case 0x1211: case 0x1212:
+            speakers = {{kChanBackLeft, -150}, {kChanSideLeft, -90}, {kChanFrontLeft, -30}, {kChanFrontCenter, 0},
+                        {kChanFrontRight, 30}, {kChanSideRight, 90}, {kChanBackRight, 150}};
+            lfe = true;
+            break;
+        default: speakers = {{kChanFrontLeft, -90}, {kChanFrontRight, 90}}; break;
+    }
+    const int n = int(speakers.size());
+    float angle[kChanCount] = {};
+    for (int i = 0; i < kChanCount; ++i) device->speakerMap[i] = 0;
+    for (int i = 0; i < n; ++i) {
+        device->speakerMap[i] = speakers[size_t(i)].channel;
+        angle[i] = speakers[size_t(i)].degrees * kPi / 180.0f;
+    }
+    if (lfe) device->speakerMap[n] = kChanLFE;
+    device->panningChannels = n + (lfe ? 1 : 0);
+    const int* map = device->speakerMap;
+    for (int p = 0; p < kPanDirections; ++p) {
+        float* g = device->panningTable[p];
+        for (int c = 0; c < kChanCount; ++c) g[c] = 0.0f;
+        if (n == 1) {
+            g[map[0]] = 1.0f;
+            continue;
+        }
+        float a;
+        if (p < 128) a = std::atan(float(p) / float(128 - p));
+        else if (p < 256) a = std::atan(float(p - 128) / float(256 - p)) + kPi / 2;
+        else if (p < 384) a = std::atan(float(p - 256) / float(384 - p)) - kPi;
+        else a = std::atan(float(p - 384) / float(512 - p)) - kPi / 2;
+        int k = 0;
+        while (k < n - 1 && !(angle[k] <= a && a < angle[k + 1])) ++k;
+        if (k < n - 1) {
+            const float t = (a - angle[k]) * (kPi / 2) / (angle[k + 1] - angle[k]);
+            g[map[k]] = std::cos(t);
+            g[map[k + 1]] = std::sin(t);
+        } else {
+            const float wrapped = a < angle[0] ? a + 2 * kPi : a;
+            const float t = (wrapped - angle[n - 1]) * (kPi / 2) / (angle[0] + 2 * kPi - angle[n - 1]);
+            g[map[n - 1]] = std::cos(t);
+            g[map[0]] = std::sin(t);
+        }
+    }
+}
+
+void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, const ALCdevice_struct* device,
+                          float gain, float out[kChanCount + 1]) {
+    const ALsource& s = *source;
+    float p[3] = {s.position[0], s.position[1], s.position[2]};
+    float v[3] = {s.velocity[0], s.velocity[1], s.velocity[2]};
+    float dir[3] = {s.direction[0], s.direction[1], s.direction[2]};
+    float l[3] = {0, 0, 0};
+    if (!s.relative) {
+        float f[3] = {context->listenerFacing[0], context->listenerFacing[1], context->listenerFacing[2]};
+        float u[3] = {context->listenerUp[0], context->listenerUp[1], context->listenerUp[2]};
+        Normalise(f);
+        Normalise(u);
+        float r[3] = {f[1] * u[2] - f[2] * u[1], f[2] * u[0] - f[0] * u[2], f[0] * u[1] - f[1] * u[0]};
+        Normalise(r);
+        for (int i = 0; i < 3; ++i) {
+            p[i] -= context->listenerPosition[i];
+            l[i] = context->listenerVelocity[i];
+        }
+        ToListenerSpace(p, r, u, f);
+        ToListenerSpace(dir, r, u, f);
+        ToListenerSpace(v, r, u, f);
+        ToListenerSpace(l, r, u, f);
+    }
+    const float d = std::sqrt(Dot(p, p));
+    float toListener[3] = {-p[0], -p[1], -p[2]};
+    if (d != 0.0f)
+        for (float& c : toListener) c /= d;
+
+    const float attenuation = Attenuation(s, d);
+
+    Normalise(dir);
+    const float angle = std::acos(Dot(toListener, dir)) * 180.0f / kPi;
+    float cone = 1.0f;
+    if (s.coneInnerAngle <= angle && angle <= s.coneOuterAngle)
+        cone = 1.0f + (angle - s.coneInnerAngle) / (s.coneOuterAngle - s.coneInnerAngle) * (s.coneOuterGain - 1.0f);
+    else if (angle > s.coneOuterAngle)
+        cone = s.coneOuterGain;
+
+    float g = std::min(gain * attenuation * cone, s.maxGain);
+    g = std::max(g, s.minGain) * context->listenerGain;
+
+    float pitch = s.pitch;
+    const float f = s.dopplerFactor * context->dopplerFactor;
+    if (f != 0.0f) {
+        const float c = context->speedOfSound * context->dopplerVelocity;
+        const float k = c / f;
+        auto clampV = [k](float x) { return x >= k ? k - 1.0f : x <= -k ? 1.0f - k : x; };
+        const float vs = clampV(Dot(toListener, v)), vl = clampV(Dot(toListener, l));
+        pitch = s.pitch * (c - vl * f) / (c - vs * f);
+    }
+
+    const float q = std::max(d, s.referenceDistance);
+    float x = p[0], z = p[2];
+    if (q > 0.0f) x /= q, z /= q;
+    const float sum = std::fabs(x) + std::fabs(z);
+    int index = sum > 0.0f ? int(std::fabs(x) * 128.0f / sum + 0.5f) : 0;
+    if (z > 0.0f) index = 256 - index;
+    if (x < 0.0f) index = 512 - index;
+    index = ((index % kPanDirections) + kPanDirections) % kPanDirections;
+    const float w = std::sqrt(x * x + z * z);
+    const float ambient = 1.0f / std::sqrt(float(device->panningChannels));
+    for (int i = 0; i < kChanCount; ++i) out[i] = 0.0f;
+    for (int i = 0; i < device->panningChannels && i < kChanCount; ++i)
+        out[i] = (device->panningTable[index][device->speakerMap[i]] * w + ambient * (1.0f - w)) * g;
+    out[kChanCount] = pitch;
+}
+
+void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
+                 const float* targetGains, int rampLength, int frames) {
+    // A mono source on a stereo output whose gains hold still (the usual block): both channels in one
+    // walk, with the same products and sums as the general walk below.
+    if (sourceChannels == 1 && outputChannels == 2) {
+        const float g0 = previousGains[0], g1 = previousGains[1];
+        const bool still0 = rampLength <= 0 || !(std::fabs((targetGains[0] - g0) / float(rampLength)) > 1.1920929e-7f);
+        const bool still1 = rampLength <= 0 || !(std::fabs((targetGains[1] - g1) / float(rampLength)) > 1.1920929e-7f);
+        if (still0 && still1 && std::fabs(g0) > 0.001f && std::fabs(g1) > 0.001f) {
+            int f = 0;
+#if defined(__SSE2__)
+            const __m128 v0 = _mm_set1_ps(g0), v1 = _mm_set1_ps(g1);
+            for (; f + 4 <= frames; f += 4) {
+                const __m128 x = _mm_loadu_ps(in + f);
+                const __m128 l = _mm_mul_ps(x, v0), r = _mm_mul_ps(x, v1);
+                float* o = out + 2 * f;
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+                _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+            }
+#endif
+            for (; f < frames; ++f) {
+                out[2 * f] += in[f] * g0;
+                out[2 * f + 1] += in[f] * g1;
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < sourceChannels; ++i) {
+        for (int j = 0; j < outputChannels; ++j) {
+            const float w = sourceChannels == 1 ? 1.0f : StereoWeight(i, outputChannels, j);
+            float g = previousGains[j] * w;
+            const float t = targetGains[j] * w;
+            const float step = rampLength > 0 ? (t - g) / float(rampLength) : 0.0f;
+            int f = 0;
+            if (std::fabs(step) > 1.1920929e-7f) {
+                const int ramped = std::min(frames, rampLength);
+                for (; f < ramped; ++f) {
+                    out[f * outputChannels + j] += g * in[f * sourceChannels + i];
+                    g += step;
+                }
+                if (ramped == rampLength) g = t;
+            }
+            if (std::fabs(g) > 0.001f)
+                for (; f < frames; ++f) out[f * outputChannels + j] += in[f * sourceChannels + i] * g;
+        }
+    }
+}
+
+void ALu_MixBlock(ALCdevice_struct* device, void* output, int frames) {
+    ALCcontext* c = alcGetCurrentContext();
+    if (!c || frames <= 0) return;
+    MutexLock hold(c->lock);
+    MixScratch& m = g_Scratch;
+    m.playing.clear();
+    int widest = 1;
+    for (ALsource* s = c->sourcesHead; s; s = s->next)
+        if (s->state == AL_PLAYING && s->currentBuffer && (s->listenerMask & device->listenerMask)) {
+            m.playing.push_back(s);
+            widest = std::max(widest, AL_ChannelsFromFormat(s->currentBuffer->format));
+        }
+    const int outChannels = AL_ChannelsFromFormat(device->format), outBytes = AL_BytesFromFormat(device->format);
+    const size_t blockFloats = size_t(frames) * size_t(std::max(outChannels, 1));
+    if (m.block.size() < blockFloats) m.block.resize(blockFloats);
+    if (m.source.size() < size_t(frames) * size_t(widest)) m.source.resize(size_t(frames) * size_t(widest));
+    std::fill(m.block.begin(), m.block.begin() + ptrdiff_t(blockFloats), 0.0f);
+
+    const int64_t lastMix = AudioLibrary_LastMixTime();
+    for (ALsource* s : m.playing) {
+        const ALbuffer* b = s->currentBuffer;
+        int delay = 0;
+        s->startFrames = 0;
+        if (s->positionFrames == 0 && lastMix != 0) {
+            const int64_t due = (s->playTime - lastMix) * b->frequency / 1000000;
+            if (due > 0 && due < frames) {
+                delay = int(due);
+                s->startFrames = frames - delay;
+            }
+        }
+        const int mixed = frames - delay;
+        int ramp = mixed;
+        if (s->justStarted) {
+            // A source that starts does not fade in: its first gains are already the target.
+            s->appliedGain = s->gain;
+            ALu_CalcSourceParams(s, c, device, s->gain, s->previousGains);
+            s->justStarted = 0;
+            ramp = 0;
+        }
+        float target[kChanCount + 1];
+        ALu_CalcSourceParams(s, c, device, s->gain, target);
+        const int channels = AL_ChannelsFromFormat(b->format), bytes = AL_BytesFromFormat(b->format);
+        const Resampler resample = PickResampler(channels, bytes);
+        if (!resample) {
+            DebugConsole()->Output("no mixing function for %d source channels %d source bytes\n", channels, bytes);
+            continue;
+        }
+        const int produced = resample(*s, target[kChanCount], device->frequency, m.source.data(), mixed);
+        ALu_MixRamp(channels, m.source.data(), outChannels, m.block.data() + size_t(delay) * size_t(outChannels),
+                    s->previousGains, target, ramp, std::min(produced, mixed));
+        memcpy(s->previousGains, target, sizeof target);
+        s->appliedGain = s->gain;
+    }
+
+    if (outBytes == 2) {
+        auto* out = static_cast<int16_t*>(output);
+        for (size_t i = 0; i < blockFloats; ++i) {
+            const float x = m.block[i] * 32768.0f;
+            out[i] = x >= 32767.0f ? int16_t(32767) : x <= -32768.0f ? int16_t(-32768) : int16_t(x);
+        }
+    } else if (outBytes == 4) {
+        memcpy(output, m.block.data(), blockFloats * sizeof(float));
+    }
+    AudioLibrary_SetLastMixTime(Timing_Time());
+}
+
+void ALu_UpdateSources(ALCdevice_struct* device, int frames) {
+    ALCcontext* c = alcGetCurrentContext();
+    if (!c) return;
+    MutexLock hold(c->lock);
+    for (ALsource* s = c->sourcesHead; s; s = s->next) {
+        if (s->state != AL_PLAYING || !s->currentBuffer) continue;
+        const int n = s->startFrames > 0 ? s->startFrames : frames;
+        s->startFrames = 0;  // counted once: a later pass that skips the source must not reuse it
+        const ALbuffer* b = s->currentBuffer;
+        const uint64_t step = uint64_t(float(b->frequency) * s->pitch / float(device->frequency) * 16384.0f);
+        const uint64_t fraction = uint64_t(s->fraction) + step * uint64_t(n);
+        uint64_t position = uint64_t(s->positionFrames) + (fraction >> 14);
+        s->fraction = uint32_t(fraction & 0x3FFF);
+        while (s->currentBuffer && position >= uint64_t(s->currentBuffer->length)) {
+            const uint64_t length = uint64_t(s->currentBuffer->length);
+            if (s->looping && length > 0) {
+                position %= length;
+            } else if (s->queueHead && length > 0) {
+                position -= length;
+                ++s->buffersProcessed;
+                s->currentBuffer = s->currentBuffer->queueNext;
+                if (!s->currentBuffer) {
+                    position = 0;
+                    s->state = AL_STOPPED;
+                }
+            } else {
+                position = 0;
+                s->state = AL_STOPPED;
+                break;
+            }
+        }
+        s->positionFrames = uint32_t(position);
+    }
+}

@@ -1,0 +1,131 @@
+#include "platform/audio/audio_sdl.h"
+
+#include <SDL.h>
+
+namespace {
+// SDL counts its subsystem starts: each open stream holds one.
+bool StartAudio(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    if (error) *error = SDL_GetError();
+    return false;
+}
+
+SDL_AudioSpec SpecOf(const AudioStreamFormat& f) {
+    SDL_AudioSpec s{};
+    s.freq = f.frequency;
+    s.format = f.isFloat ? AUDIO_F32SYS : AUDIO_S16SYS;
+    s.channels = uint8_t(f.channels);
+    s.samples = uint16_t(f.frames);
+    return s;
+}
+
+void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes);
+}  // namespace
+
+struct AudioPlayback {
+    SDL_AudioDeviceID id = 0;
+    AudioPlaybackCallback callback = nullptr;
+    void* user = nullptr;
+};
+
+struct AudioCapture {
+    SDL_AudioDeviceID id = 0;
+};
+
+namespace {
+void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes) {
+    auto* p = static_cast<AudioPlayback*>(user);
+    p->callback(p->user, out, bytes);
+}
+}  // namespace
+
+AudioPlayback* AudioPlayback_Open(const AudioStreamFormat& want, AudioPlaybackCallback callback, void* user,
+                                  AudioStreamFormat* got, std::string* error) {
+    if (!StartAudio(error)) return nullptr;
+    auto* p = new AudioPlayback{0, callback, user};
+    SDL_AudioSpec wanted = SpecOf(want), have{};
+    wanted.callback = PlaybackEntry;
+    wanted.userdata = p;
+    // Float first, in the hardware's own sample format when it offers one; 16-bit when it offers another.
+    p->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, SDL_AUDIO_ALLOW_FORMAT_CHANGE);
+    if (p->id != 0 && have.format != AUDIO_F32SYS && have.format != AUDIO_S16SYS) {
+        SDL_CloseAudioDevice(p->id);
+        wanted.format = AUDIO_S16SYS;
+        p->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, 0);
+    }
+    if (p->id == 0) {
+        if (error) *error = SDL_GetError();
+        delete p;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    if (got) {
+        got->frequency = have.freq;
+        got->channels = have.channels;
+        got->isFloat = have.format == AUDIO_F32SYS;
+        got->frames = have.samples;
+    }
+    return p;
+}
+
+void AudioPlayback_Resume(AudioPlayback* stream) {
+    if (stream) SDL_PauseAudioDevice(stream->id, 0);
+}
+
+bool AudioPlayback_DriverNamed() {
+    const char* name = SDL_getenv("SDL_AUDIODRIVER");
+    return name && *name;
+}
+
+const char* AudioPlayback_DriverName() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "";
+}
+
+void AudioPlayback_Close(AudioPlayback* stream) {
+    if (!stream) return;
+    SDL_CloseAudioDevice(stream->id);
+    delete stream;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::vector<std::string> AudioCapture_DeviceNames() {
+    std::vector<std::string> names;
+    if (!StartAudio(nullptr)) return names;
+    const int n = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < n; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
+}
+
+AudioCapture* AudioCapture_Open(const std::string& name, const AudioStreamFormat& want, std::string* error) {
+    if (!StartAudio(error)) return nullptr;
+    SDL_AudioSpec wanted = SpecOf(want), have{};
+    // No callback: SDL queues what it records until AudioCapture_Take.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name.c_str(), 1, &wanted, &have, 0);
+    if (id == 0) {
+        if (error) *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(id, 0);
+    return new AudioCapture{id};
+}
+
+int AudioCapture_Queued(AudioCapture* stream) {
+    if (!stream || SDL_GetAudioDeviceStatus(stream->id) == SDL_AUDIO_STOPPED) return -1;
+    return int(SDL_GetQueuedAudioSize(stream->id));
+}
+
+int AudioCapture_Take(AudioCapture* stream, void* out, int bytes) {
+    if (!stream || bytes <= 0) return 0;
+    return int(SDL_DequeueAudio(stream->id, out, Uint32(bytes)));
+}
+
+void AudioCapture_Close(AudioCapture* stream) {
+    if (!stream) return;
+    SDL_CloseAudioDevice(stream->id);
+    delete stream;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

@@ -1,0 +1,1 @@
+target_link_libraries(${QD_LIB} PUBLIC SDL2::SDL2)
