@@ -22,8 +22,9 @@ int JS_RequireObject(RValue* out, const RValue* v);
 bool JS_IsPrimitive(const RValue* v);
 
 // Number text: shortest round-trip digits; exponential form only when k <= -6 or k > n + 20 (k the decimal
-// exponent of 0.d1..dn x 10^k). Writes at most 32 bytes with the terminator; returns the length.
-constexpr size_t kJSNumberTextSize = 32;
+// exponent of 0.d1..dn x 10^k). Writes at most 48 bytes with the terminator (a sign and 37 digits at
+// most); returns the length.
+constexpr size_t kJSNumberTextSize = 48;
 size_t JS_NumberToText(double d, char* buffer);
 
 // Wrapper objects of primitives (F_JS_ToObject): Boolean, Number and String objects holding
