@@ -3,13 +3,15 @@
 # Runs apt-get only when something is missing, so a prepared machine pays nothing.
 set -euo pipefail
 
+# unicode-data: the build generates its Unicode table from it; nodejs: the tests compare number text and
+# conversions with it.
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
   libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
-  clang sox
+  clang sox unicode-data nodejs
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(lua5.4 luajit love libopenal-dev)

@@ -5,6 +5,9 @@
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/js_convert.h"
+#include "core/js_errors.h"
+#include "core/js_object.h"
 #include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
@@ -23,6 +26,9 @@ void Core_ResetState() {
     Variable_FreeTables();
     Error_ResetState();
     VM_ResetState();
+    JS_ResetObjectState();
+    JS_ResetErrorState();
+    JS_ResetConvertState();
     Run_ResetRunSettings();
     RunnerFlags_ResetState();
     CRandom_Seed(1);  // the C library generator's state before any seeding

@@ -9,6 +9,9 @@
 
 #include "core/console.h"
 #include "core/function_object.h"
+#include "core/js_convert.h"
+#include "core/js_errors.h"
+#include "core/js_object.h"
 #include "core/memory_manager.h"
 #include "core/object_table.h"
 #include "core/script_object.h"
@@ -944,6 +947,10 @@ void GC_FinalPass() {
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
     Variable_SetGlobalObject(nullptr);
+    // The runtime's prototypes went with every other object.
+    JS_ResetObjectState();
+    JS_ResetErrorState();
+    JS_ResetConvertState();
     if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
     g_ObjectPools.disposeEnabled = true;

@@ -1,5 +1,7 @@
 // ToNumber: the string grammar and the primitive kinds.
 #include "core/to_number.h"
+#include "core/js_chars.h"
+#include "core/js_convert.h"
 #include "core/value.h"
 #include <bit>
 #include <cmath>
@@ -10,48 +12,12 @@ double JS_NaN() { return std::bit_cast<double>(UINT64_C(0x7FFFFFFFFFFFFFFF)); }
 
 
 namespace {
-// White space without the Unicode table: the fixed list, then the separators and format, surrogate and
-// private-use ranges that the table marks (spacing combining marks need the table).
-bool DefaultIsWhiteSpace(uint32_t c) {
-    switch (c) {
-    case 9: case 10: case 11: case 12: case 13: case 32: case 0xA0: case 0x2028: return true;
-    default: break;
-    }
-    if (c <= 0xA0) return false;
-    if (c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || c == 0x2029 || (c >= 0x202A && c <= 0x202F) ||
-        c == 0x205F || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0x3000 ||
-        c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD ||
-        c == 0x70F || c == 0x180E)
-        return true;
-    return (c >= 0xD800 && c <= 0xF8FF);  // surrogates and the private use area
-}
-
-// One code point as the runner's UTF-8 reader takes it (1, 2 or 3 bytes by the lead byte), never
-// stepping over the terminator.
-uint32_t DecodeChar(const char*& p) {
-    const auto b0 = static_cast<unsigned char>(*p);
-    if (b0 < 0x80) { ++p; return b0; }
-    if (b0 & 0x20) {
-        const auto b1 = static_cast<unsigned char>(p[1]);
-        if (!b1) { ++p; return b0; }
-        const auto b2 = static_cast<unsigned char>(p[2]);
-        if (!b2) { p += 2; return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6); }
-        p += 3;
-        return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-    }
-    const auto b1 = static_cast<unsigned char>(p[1]);
-    if (!b1) { ++p; return (b0 & 0x1Fu) << 6; }
-    p += 2;
-    return ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-}
-
-bool IsSpace(uint32_t c) { return DefaultIsWhiteSpace(c); }
-
+// White space of the string grammar: JS_IsWhiteSpace over the text's code points.
 const char* SkipSpace(const char* p) {
     while (*p) {
-        const char* q = p;
-        if (!IsSpace(DecodeChar(q))) break;
-        p = q;
+        int length = 0;
+        if (!JS_IsWhiteSpace(UTF8_DecodeAt(p, &length)) || length == 0) break;
+        p += length;
     }
     return p;
 }
@@ -104,7 +70,13 @@ int F_JS_ToNumber(RValue* out, const RValue* v) {
     case VALUE_NULL: d = 0.0; break;
     case VALUE_INT32: d = v->v32; break;
     case VALUE_INT64: d = static_cast<double>(v->v64); break;
-    case VALUE_OBJECT: return JS_FAILED;  // objects have no primitive form without the script-object runtime
+    case VALUE_OBJECT: {
+        RValue prim;
+        prim.kind = VALUE_UNDEFINED;
+        const int rc = F_JS_ToPrimitive(&prim, v, 0);
+        if (rc != JS_DONE) return rc;
+        return F_JS_ToNumber(out, &prim);
+    }
     default: return JS_DONE;  // no number form: out stays as the caller set it
     }
     RValue_ReleaseToUndefined(out);

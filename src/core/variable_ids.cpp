@@ -162,6 +162,22 @@ int32_t Variable_FindSlot(QDObjectBase* obj, const char* name) {
     return slot;
 }
 
+// Slot numbers 0 and 1 have fixed roles in script objects (a function's prototype, an accessor's getter
+// and setter, an array's element store): names that nothing else holds there are kept from them.
+void Variable_ReservePositionalSlots() {
+    static const char* const kReserved[] = {"[[slot 0]]", "[[slot 1]]"};
+    VariableNameTable& t = g_Variables.tables.instanceNames;
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        const bool taken = slot < t.count && slot < t.Capacity() && t.names[static_cast<size_t>(slot)];
+        bool mapped = false;
+        for (const auto& e : g_Variables.tables.instanceMap)
+            if (e.second == slot) mapped = true;
+        if (taken || mapped) continue;
+        t.Set(slot, kReserved[slot]);
+        MapSet(kReserved[slot], slot);
+    }
+}
+
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name) {
     if (!name) return -1;
     if (obj == Variable_GlobalObject() && obj && !Variable_GenerationalGC()) return g_Variables.tables.globalNames.Find(name);

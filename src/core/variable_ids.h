@@ -92,6 +92,8 @@ int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindSlot(QDObjectBase* obj, const char* name);
 int32_t Variable_LookupSlot(QDObjectBase* obj, const char* name);
 int32_t Variable_LookupSlotByName(const char* name);
+// Keeps slot numbers 0 and 1 from new names (script objects use them by position).
+void Variable_ReservePositionalSlots();
 // The same, looked up again only when the name map changed since the cache was filled.
 struct VariableSlotCache {
     uint64_t generation = 0;

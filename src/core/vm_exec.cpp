@@ -17,6 +17,8 @@
 #include "core/console.h"
 #include "core/debugger_hooks.h"
 #include "core/error_report.h"
+#include "core/js_errors.h"
+#include "core/js_object.h"
 #include "core/function_registry.h"
 #include "core/gc.h"
 #include "core/instance_fwd.h"
@@ -202,12 +204,18 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     VM_StopFrame(frame ? frame : g_VM.currentFrame);
 }
 
-void VM_Raise(VMExecFrame* frame, VMErrorKind, const char* format, ...) {
+// With the script-object runtime started the error is a thrown TypeError or ReferenceError object that a
+// catch can take; without it the code stops with the text as an execution error.
+void VM_Raise(VMExecFrame* frame, VMErrorKind kind, const char* format, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, format);
     vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    if (JS_RuntimeStarted()) {
+        JS_ThrowError(kind == VMErrorKind::TypeError ? JS_TYPE_ERROR : JS_REFERENCE_ERROR, buf);
+        return;
+    }
     VM_Fail(frame, "%s", buf);
 }
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/js_compare.h"
+#include "core/js_convert.h"
+#include "core/js_object.h"
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
 #include "core/value_ops.h"
@@ -596,18 +599,44 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
     const SOTexts& t = kind <= 10 ? rel : kind == 11 ? in : kind <= 13 ? eq : st;
     RValue L, R;
     if (!PopValues(word, sp, f, L, R, t)) return sp;
-    // No runtime compares or converts script values: a relation or equality is false, its negation true.
     bool result = false;
+    RValue out;
+    out.kind = VALUE_UNDEFINED;
+    int rc = JS_DONE;
     switch (kind) {
-    case 11:
-        VM_Raise(f, VMErrorKind::TypeError,
-                 R.Kind() != VALUE_OBJECT || !R.pObj ? "right-hand side of in operator must be an object"
-                                                     : "could not convert left-hand side of in operator to a string");
-        return sp;
-    case 13: case 15: result = true; break;
-    default: break;
+    case 7: case 10:  // <, >=: left first
+        rc = JS_AbstractRelational(&out, &L, &R, true);
+        result = out.Kind() == VALUE_REAL && (kind == 7 ? out.val != 0 : out.val == 0);
+        break;
+    case 8: case 9:  // >, <=: right < left, right first
+        rc = JS_AbstractRelational(&out, &R, &L, false);
+        result = out.Kind() == VALUE_REAL && (kind == 8 ? out.val != 0 : out.val == 0);
+        break;
+    case 11: {
+        if (R.Kind() != VALUE_OBJECT || !R.pObj) {
+            VM_Raise(f, VMErrorKind::TypeError, "right-hand side of in operator must be an object");
+            return sp;
+        }
+        RValue name;
+        name.kind = VALUE_UNDEFINED;
+        if (F_JS_ToString(&name, &L) != JS_DONE) {
+            if (!g_VM.exception.unwinding)
+                VM_Raise(f, VMErrorKind::TypeError, "could not convert left-hand side of in operator to a string");
+            return sp;
+        }
+        JSPropertyView found;
+        result = JS_GetProperty(R.pObj, &found.v, RValue_GetText(&name) ? RValue_GetText(&name) : "") != VALUE_UNSET;
+        break;
     }
-    if (g_VM.exception.unwinding) return sp;
+    case 12: case 13:
+        rc = JS_AbstractEquality(&out, &L, &R);
+        result = (out.Kind() == VALUE_REAL && out.val != 0) == (kind == 12);
+        break;
+    default:
+        result = JS_StrictEquality(&L, &R) == (kind == 14);
+        break;
+    }
+    if (rc != JS_DONE || g_VM.exception.unwinding) return sp;
     return PushBool(sp, result);
 }
 }  // namespace

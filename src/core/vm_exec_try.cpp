@@ -6,6 +6,8 @@
 
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/js_convert.h"
+#include "core/js_object.h"
 #include "core/memory_manager.h"
 #include "core/script_object.h"
 #include "core/value_text.h"
@@ -37,9 +39,13 @@ void SetTries(uint8_t* record, VMTryRecord* tries) {
 // The text of an uncaught value and its "callstack" property.
 void ReportUncaught(const RValue& value) {
     RValue text;
-    char* printed = RValue_ToNewText(&value);
-    RValue_SetString(&text, printed ? printed : "");
-    MemoryManager_Free(printed);
+    text.kind = VALUE_UNDEFINED;
+    // The script-object conversion (an error's toString) when it gives a text, else the value's printing.
+    if (!JS_RuntimeStarted() || F_JS_ToString(&text, &value) != JS_DONE || text.Kind() != VALUE_STRING) {
+        char* printed = RValue_ToNewText(&value);
+        RValue_SetString(&text, printed ? printed : "");
+        MemoryManager_Free(printed);
+    }
     std::string callstack = "NO CALLSTACK";
     if (value.Kind() == VALUE_OBJECT && value.pObj) {
         RValue cs;

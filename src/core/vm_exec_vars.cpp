@@ -3,6 +3,8 @@
 
 #include "core/code.h"
 #include "core/instance_fwd.h"
+#include "core/js_convert.h"
+#include "core/js_object.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
@@ -174,7 +176,17 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
             return true;
         }
         bool ok = false;
-        if (a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
+        if (JS_RuntimeStarted() && k == VALUE_OBJECT) {
+            // Script objects: the prototypes too, accessors through their getters, keys of any kind.
+            ok = true;
+            if (a.scope == VM_SCOPE_STACK_OBJECT) {
+                if (id >= VARIABLE_SLOT_BASE) JS_ReadMember(o, id - VARIABLE_SLOT_BASE, out);
+            } else if (!JS_Object_GetMember(&obj, &key, out) || out->kind == VALUE_UNSET) {
+                RValue name;
+                name.kind = VALUE_UNDEFINED;
+                if (F_JS_ToString(&name, &key) == JS_DONE) JS_Get(o, out, RValue_GetText(&name) ? RValue_GetText(&name) : "");
+            }
+        } else if (a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             RValue* s = o->GetSlot(id - VARIABLE_SLOT_BASE);
             if (s) *out = *s;
             ok = true;
@@ -384,7 +396,10 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         }
         QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         bool ok = false;
-        if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
+        if (o && JS_RuntimeStarted() && k == VALUE_OBJECT && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
+            JS_WriteMember(o, id - VARIABLE_SLOT_BASE, value);
+            ok = true;
+        } else if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             GC_PushOwner(o);
             *o->GetSlot(id - VARIABLE_SLOT_BASE) = *value;
             GC_PopOwner();

@@ -26,6 +26,7 @@
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "runner/options.h"
+#include "script/runtime_start.h"
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
@@ -56,6 +57,7 @@ void BeforePass2() {
     LoadGame_NewGlobalObject();
     if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) {
         GC_AdoptGlobalObject(Variable_GlobalObject());
+        ScriptObject_Start();
         GC_StartThread();
     }
     if (LoadGame_Hooks().compiledStartCallback) LoadGame_Hooks().compiledStartCallback(Variable_GlobalObject());

@@ -4,6 +4,8 @@
 #include "core/gc.h"
 #include "core/ref_array.h"
 #include "core/value.h"
+#include "core/vm_exec.h"
+#include "script/specials.h"
 
 QD_BUILTIN(F_NewTKLArray) {
     RValue_ReleaseToUndefined(&result);
@@ -16,5 +18,8 @@ QD_BUILTIN(F_NewTKLArray) {
 
 void ScriptObject_RegisterSpecials() {
     static const BuiltinRow kSpecials[] = {{"@@NewTKLArray@@", F_NewTKLArray, 0, 1}};
+    Function_AddRows(ScriptObject_SpecialRows());
+    // The try protocol is the interpreter's own (try records live on its call records).
+    VM_RegisterTryBuiltins();
     Function_AddRows(kSpecials);
 }

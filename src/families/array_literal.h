@@ -1,5 +1,6 @@
-// Special built-ins of compiled code that every game needs, whether or not the script-object runtime is
-// built: the array literal "@@NewTKLArray@@".
+// The special built-ins of compiled code: the array literal "@@NewTKLArray@@", which every game needs
+// whether or not the script-object runtime is started, and the script-object specials with the try
+// protocol (script/specials.h, core/vm_exec.h).
 #pragma once
 #include "core/builtin_handler.h"
 

@@ -5,7 +5,6 @@
 #include "families/misc_register.h"
 
 #include "core/function_registry.h"
-#include "core/vm_exec.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
 #include "world/misc_builtins.h"
@@ -43,6 +42,4 @@ void MiscFunctions_Register() {
     // (clipboard rows: not built yet.)
     DateFunctions_Register();
     Function_AddRows(kGameSpeed);
-    // The interpreter's try protocol rides with this family.
-    VM_RegisterTryBuiltins();
 }

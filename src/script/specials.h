@@ -1,0 +1,10 @@
+// The special built-ins of compiled code and bytecode: typeof, new, instanceof, delete, the literals
+// (objects, arrays, accessor properties), script function references, the scope values, the for-in
+// protocol and the test hooks. ScriptObject_RegisterSpecials (families/array_literal.h) registers them
+// with the try protocol and the array literal.
+#pragma once
+#include <span>
+
+#include "core/function_registry.h"
+
+std::span<const BuiltinRow> ScriptObject_SpecialRows();
