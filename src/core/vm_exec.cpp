@@ -2047,8 +2047,13 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 f->nextIndex = int32_t(idx + run->count);
                 ArrayRangeError.flag = 0;
                 {
-                    // Scoped: the dispatch below must not leave a live value behind.
-                    RValue v(run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                    // Scoped: the dispatch below must not leave a live value behind. Filled field by field:
+                    // through the constructor gcc gave the loop's registers out worse (fib's calls took 0.9%
+                    // more instructions).
+                    RValue v;
+                    v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                    v.flags = 0;
+                    v.kind = VALUE_REAL;
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
                 }
