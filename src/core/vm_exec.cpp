@@ -743,7 +743,9 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
 // An instruction that would take items the running call does not have.
 [[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
 
-void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
+// Out of line, as the loop's other exits are: inlined at the loop's end, gcc gave the loop's registers out
+// worse.
+[[gnu::noinline]] void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
     if (result && !f->stopped && !g_VM.exception.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
