@@ -131,22 +131,10 @@ void Code_FreeTable() {
     g_Code.table.count = g_Code.table.capacity = 0;
 }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
-    if (!Code_ExecutionEnabled()) return true;
-    Error_SetFlag(false);
-    if (code == nullptr || code->kind <= 0) return true;
+void Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result) {
     if (code->compiledEntry) {
         if (code->compiledEntry->function) code->compiledEntry->Event()(self, other);
-        return true;
+        return;
     }
     if (code->code && code->codeLength != 0) VM_ExecuteCode(code, self, other, result);
-    return true;
-}
-
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
-    return Code_Execute(self, other, code, result, argc);
-}
-
-bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
-    return Code_Execute(self, other, code, result, argc);
 }

@@ -1,9 +1,11 @@
 // Code entries: one piece of executable game code (an event, a script body, room creation code, a global
 // initialisation block), bound either to a compiled body of the game or to bytecode from the CODE chunk.
-// Code_Execute is the one place that decides which runs.
+// Code_Execute is the one place that decides whether an entry runs, Code_Run which body runs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "core/error_report.h"
 
 struct RValue;
 class CInstance;
@@ -91,6 +93,18 @@ int32_t Code_GetTableCount();
 int32_t Code_GetTableCapacity();
 void Code_FreeTable();
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
-bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+// Runs an entry's compiled body or its bytecode (the entry has something to run).
+void Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result);
+// Inline: every event performed comes through here, and the run itself is the one call it makes.
+inline bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
+    if (!Code_ExecutionEnabled()) return true;
+    Error_SetFlag(false);
+    if (code != nullptr && code->kind > 0) Code_Run(self, other, code, result);
+    return true;
+}
+inline bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
+    return Code_Execute(self, other, code, result, argc);
+}
+inline bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
+    return Code_Execute(self, other, code, result, argc);
+}

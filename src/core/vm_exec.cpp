@@ -751,7 +751,9 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
 // An instruction that would take items the running call does not have.
 [[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
 
-void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
+// Out of line, as the loop's other exits are: inlined at the loop's end, gcc gave the loop's registers out
+// worse.
+[[gnu::noinline]] void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
     if (result && !f->stopped && !g_VM.exception.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
@@ -2055,8 +2057,13 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 f->nextIndex = int32_t(idx + run->count);
                 ArrayRangeError.flag = 0;
                 {
-                    // Scoped: the dispatch below must not leave a live value behind.
-                    RValue v(run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
+                    // Scoped: the dispatch below must not leave a live value behind. Filled field by field:
+                    // through the constructor gcc gave the loop's registers out worse (fib's calls took 0.9%
+                    // more instructions).
+                    RValue v;
+                    v.val = run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r;
+                    v.flags = 0;
+                    v.kind = VALUE_REAL;
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
                 }

@@ -36,7 +36,8 @@ std::string AppendNumber(const char* message, int32_t n) { return std::string(me
 // ---- event performing ----
 namespace {
 // Runs a found event's code with the error context naming its owner; false past the nesting limit.
-bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
+// Inlined into its two callers: it runs once for every event performed.
+inline __attribute__((always_inline)) bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
     if (++g_EventState.eventDepth > kMaxEventDepth) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                      true);
