@@ -1,6 +1,7 @@
 #include "io/file_builtins.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/console.h"
@@ -10,7 +11,6 @@
 
 namespace {
 constexpr int kEntries = 32;        // entry 0 is the older single file
-constexpr size_t kPathSize = 2048;
 constexpr int kLegacyLimit = 1024;  // characters one older-file read keeps
 
 enum TextState { kFree = 0, kReading = 1, kWriting = 2 };
@@ -45,12 +45,12 @@ int FreeBinaryEntry() {
 // The name to read a script's file by: its save path when it is in the save area (which wins over the
 // bundle), else the name itself (the open then finds it in the bundle). The path shown goes to *shown.
 bool ReadableName(const char* name, std::string* open, std::string* shown) {
-    char path[kPathSize];
-    if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) {
+    std::string path;
+    if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(name, &path)) {
         *open = *shown = path;
         return true;
     }
-    if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)) {
+    if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(name, &path)) {
         *open = name;
         *shown = path;
         return true;
@@ -59,12 +59,7 @@ bool ReadableName(const char* name, std::string* open, std::string* shown) {
 }
 
 // The save path of a name with its folders made; false when the save area refuses the name.
-bool WritablePath(const char* name, std::string* out) {
-    char path[kPathSize];
-    if (!name || !LoadSave_PrepareSavePath(path, sizeof path, name)) return false;
-    *out = path;
-    return true;
-}
+bool WritablePath(const char* name, std::string* out) { return name && LoadSave_PrepareSavePath(name, out); }
 
 TextEntry* TextEntryFor(int handle, int state) {
     if (handle < 1 || handle >= kEntries || g_files.text[handle].state != state) return nullptr;
@@ -99,23 +94,22 @@ void CloseBinary(BinaryEntry& e) {
 }
 
 // Reads the rest of a line: bytes kept until a line end (kept when `keepEnd`, else left unread) or the
-// end of the file, at most `limit` bytes (0: no limit). A byte 0xFF is data; only the end stops.
-std::string ReadLine(BufferedFile* f, bool keepEnd, int64_t limit) {
-    std::string out;
-    while (!BufferedFile_AtEnd(f) && (limit == 0 || int64_t(out.size()) < limit)) {
-        const int c = BufferedFile_GetChar(f);
-        if (c == '\r' || c == '\n') {
-            if (keepEnd) {
-                out += char(c);
-                if (c == '\n') break;
-                continue;
-            }
-            BufferedFile_Seek(f, -1, 1);
-            break;
-        }
-        out += char(c);
+// end of the file. A byte 0xFF is data; only the end stops.
+std::string ReadLine(BufferedFile* f, bool keepEnd) {
+    const int64_t size = BufferedFile_Size(f);
+    if (f->position >= size) return {};
+    const auto* begin = reinterpret_cast<const char*>(f->bytes.data());
+    const char* p = begin + f->position;
+    const char* end = begin + size;
+    const char* stop = p;
+    if (keepEnd) {
+        const void* lf = std::memchr(p, '\n', size_t(end - p));
+        stop = lf ? static_cast<const char*>(lf) + 1 : end;
+    } else {
+        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
     }
-    return out;
+    f->position = stop - begin;
+    return std::string(p, stop);
 }
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
@@ -221,7 +215,7 @@ QD_BUILTIN(F_FileTextClose) {
 
 QD_BUILTIN(F_FileTextReadString) {
     BufferedFile* f = TextReader(BuiltinArgs{args, argc}.Int());
-    SetText(result, f ? ReadLine(f, false, 0) : std::string());
+    SetText(result, f ? ReadLine(f, false) : std::string());
 }
 
 QD_BUILTIN(F_FileTextReadReal) {
@@ -233,7 +227,7 @@ QD_BUILTIN(F_FileTextReadReal) {
 
 QD_BUILTIN(F_FileTextReadln) {
     BufferedFile* f = TextReader(BuiltinArgs{args, argc}.Int());
-    SetText(result, f ? ReadLine(f, true, 0) : std::string());
+    SetText(result, f ? ReadLine(f, true) : std::string());
 }
 
 QD_BUILTIN(F_FileTextEof) {

@@ -21,7 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr size_t kPathSize = 2048;
 constexpr int kAttrReadOnly = 1, kAttrHidden = 2, kAttrFolder = 16, kAttrArchive = 32;
 
 struct FileFindList {
@@ -32,12 +31,12 @@ struct FileFindList {
 FileFindList g_find;
 
 std::string SavePath(const char* name) {
-    char path[kPathSize];
-    return name && LoadSave_ResolveSavePath(path, sizeof path, name) ? path : "";
+    std::string path;
+    return name && LoadSave_ResolveSavePath(name, &path) ? path : "";
 }
 std::string BundlePath(const char* name) {
-    char path[kPathSize];
-    return name && LoadSave_ResolveBundlePath(path, sizeof path, name) ? path : "";
+    std::string path;
+    return name && LoadSave_ResolveBundlePath(name, &path) ? path : "";
 }
 bool InSave(const char* name) { return name && LoadSave_SaveFileExists(name); }
 bool InBundle(const char* name) { return name && LoadSave_BundleFileExists(name); }

@@ -57,8 +57,8 @@ QD_BUILTIN(F_IniOpen) {
     g_ini->OpenFromString(block ? std::string(reinterpret_cast<const char*>(block), size).c_str() : "");
     if (block) QD_FREE(block);
     // Written back to the save path only; a name the save area refuses is never written.
-    char path[2048];
-    if (LoadSave_ResolveSavePath(path, sizeof path, name)) g_ini->m_fileName = String_Duplicate(path);
+    std::string path;
+    if (LoadSave_ResolveSavePath(name, &path)) g_ini->m_fileName = String_Duplicate(path.c_str());
 }
 
 QD_BUILTIN(F_IniOpenFromString) {
