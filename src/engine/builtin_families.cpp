@@ -14,6 +14,7 @@
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
 #include "input/gamepad.h"
+#include "io/file_register.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "world/tile_builtins.h"
@@ -41,6 +42,7 @@ void InitTKLFunctions() {
     TileFunctions_Register();
     group("Action..");
     group("File..");
+    FunctionFile_Register();
     group("Resource..");
     ResourceFunctions_Register();
     group("Interaction..");

@@ -19,6 +19,7 @@
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "input/gestures.h"
+#include "io/file_builtins.h"
 #include "lib/ds_builtins.h"
 #include "runner/asset_file.h"
 #include "runner/constants.h"
@@ -47,6 +48,7 @@ void ReleaseAllSubsystems() {
     GC_Reset();
     GC_StopThread();
     HighScore_SaveIfChanged();
+    File_ReleaseAll();
     Code_Constant_Free();
     Function_FreeAll();
     MotionGrid_FreeAll();

@@ -6,7 +6,6 @@
 #include "core/function_registry.h"
 #include "draw/world_draw_builtins.h"
 #include "families/saved_game.h"
-#include "io/unzip.h"
 #include "world/builtins.h"
 
 namespace {
@@ -115,11 +114,9 @@ const BuiltinRow kGameFunctions[] = {
     {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
 };
 static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 102);
-// The resource family's room_instance_add, the way a game gives the minimal rooms their instances, and
-// archive extraction (the file layer's).
+// The resource family's room_instance_add, the way a game gives the minimal rooms their instances.
 const BuiltinRow kGameExtras[] = {
     {"room_instance_add", F_RoomInstanceAdd, 4},
-    {"zip_unzip", F_ZipUnzip, 2},
 };
 
 }  // namespace

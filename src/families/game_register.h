@@ -1,4 +1,4 @@
-// The game family's registration: its 102 rows in their order, then room_instance_add and zip_unzip.
+// The game family's registration: its 102 rows in their order, then room_instance_add.
 #pragma once
 
 void GameFunctions_Register();

@@ -2,6 +2,9 @@
 
 #include "io/buffer.h"
 #include "io/buffer_async.h"
+#include "io/file_builtins.h"
+#include "io/file_system_builtins.h"
+#include "io/ini_builtins.h"
 #include "runner/async_queue.h"
 
 void FileIO_ResetState() {
@@ -9,4 +12,7 @@ void FileIO_ResetState() {
     AsyncQueue_Clear();
     BufferAsync_ResetState();
     Buffer_DeleteAll();
+    File_ResetState();
+    FileSystem_ResetState();
+    IniBuiltins_ResetState();
 }

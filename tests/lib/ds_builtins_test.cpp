@@ -321,13 +321,13 @@ TEST_F(DsBuiltins, CsvFillsARealGrid) {
 TEST_F(DsBuiltins, RegistrationAndGridHandlerSwitch) {
     Function_FreeAll();
     DSFunctions_Register();
-    // The four secure map built-ins come with their own unit.
-    EXPECT_EQ(Function_Count(), 126);
+    // All 130, the four secure map built-ins (their own unit, linked by the file family) included.
+    EXPECT_EQ(Function_Count(), 130);
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("ds_set_precision", &id));
     EXPECT_EQ(id, 0);
     ASSERT_TRUE(Function_Find("ds_grid_read", &id));
-    EXPECT_EQ(id, 125);
+    EXPECT_EQ(id, 129);
     BuiltinHandler h = nullptr;
     ASSERT_TRUE(Function_Find("ds_grid_get", &id));
     Function_Get(id, nullptr, &h, nullptr, nullptr);
