@@ -53,17 +53,24 @@ float SkCurve_Value(const SkCurve& curve, float t) {
     case SkCurveKind::Linear: return t;
     case SkCurveKind::Bezier: break;
     }
-    // x(s) is monotone for control x in 0..1 (the reader keeps them there): find s by halving.
+    // x(s) is monotone for control x in 0..1 (the reader keeps them there): find s by Newton's method,
+    // halving the interval instead where a step would leave it.
     const double x1 = curve.cx1, x2 = curve.cx2, y1 = curve.cy1, y2 = curve.cy2;
-    double lo = 0, hi = 1, s = t;
-    for (int i = 0; i < 30; ++i) {
-        s = (lo + hi) * 0.5;
+    auto xAt = [&](double s) {
         const double u = 1 - s;
-        const double x = 3 * u * u * s * x1 + 3 * u * s * s * x2 + s * s * s;
-        if (x < t) lo = s;
+        return 3 * u * u * s * x1 + 3 * u * s * s * x2 + s * s * s;
+    };
+    double lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 60; ++i) {
+        const double f = xAt(s) - t;
+        if (std::fabs(f) < 1e-9) break;
+        if (f < 0) lo = s;
         else hi = s;
+        const double u = 1 - s;
+        const double slope = 3 * u * u * x1 + 6 * u * s * (x2 - x1) + 3 * s * s * (1 - x2);
+        const double next = slope > 0 ? s - f / slope : -1;
+        s = next > lo && next < hi ? next : (lo + hi) * 0.5;
     }
-    s = (lo + hi) * 0.5;
     const double u = 1 - s;
     return float(3 * u * u * s * y1 + 3 * u * s * s * y2 + s * s * s);
 }

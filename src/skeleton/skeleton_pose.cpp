@@ -58,9 +58,15 @@ void SkSkeleton::UpdateWorldTransform() {
     for (SkBone& bone : m_bones) {
         bone.appliedRotation = bone.rotation;
         const double rx = double(bone.rotation + bone.shearX) * kPoseDegRad;
-        const double ry = double(bone.rotation + 90.0f + bone.shearY) * kPoseDegRad;
-        const float la = float(std::cos(rx)) * bone.scaleX, lc = float(std::sin(rx)) * bone.scaleX;
-        const float lb = float(std::cos(ry)) * bone.scaleY, ld = float(std::sin(ry)) * bone.scaleY;
+        const double cx = std::cos(rx), sx = std::sin(rx);
+        float la = float(cx) * bone.scaleX, lc = float(sx) * bone.scaleX, lb, ld;
+        if (bone.shearX == bone.shearY) {
+            // The y axis is the x axis turned a quarter: no second sine and cosine.
+            lb = float(-sx) * bone.scaleY, ld = float(cx) * bone.scaleY;
+        } else {
+            const double ry = double(bone.rotation + 90.0f + bone.shearY) * kPoseDegRad;
+            lb = float(std::cos(ry)) * bone.scaleY, ld = float(std::sin(ry)) * bone.scaleY;
+        }
         const float sgnX = bone.scaleX < 0 ? -1.0f : 1.0f, sgnY = bone.scaleY < 0 ? -1.0f : 1.0f;
         if (bone.parent < 0) {
             bone.a = fx * la, bone.b = fx * lb;
