@@ -14,6 +14,7 @@
 #include "core/script.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
+#include "families/buffer_register.h"
 #include "engine/game_step.h"
 #include "core/timing.h"
 #include "gfx/device.h"

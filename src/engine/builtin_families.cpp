@@ -6,6 +6,7 @@
 #include "draw/particles.h"
 #include "draw/world_draw_builtins.h"
 #include "families/array_literal.h"
+#include "families/buffer_register.h"
 #include "families/highscore.h"
 #include "families/interaction.h"
 #include "families/misc_register.h"
@@ -55,6 +56,7 @@ void InitTKLFunctions() {
     group("Gamepad..");
     GamepadFunctions_Register();
     group("Buffers..");  // buffers and vertex buffers
+    FunctionBuffer_Register();
     group("Networking..");
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
     group("Quendar..");  // the platform family, Windows 8, layers

@@ -60,7 +60,7 @@ bool Command_GameSaveBuffer(int32_t buffer) {
     if (!Buffer_Get(buffer)) return false;
     SaveBuffer out;
     SavedGame_Write(out);
-    Buffer_Get(buffer)->Write(out.bytes.data(), out.bytes.size());
+    Buffer_Get(buffer)->WriteBytes(out.bytes.data(), 1, int64_t(out.bytes.size()));
     return true;
 }
 

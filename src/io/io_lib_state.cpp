@@ -1,5 +1,12 @@
 #include "io/io_lib_state.h"
 
 #include "io/buffer.h"
+#include "io/buffer_async.h"
+#include "runner/async_queue.h"
 
-void FileIO_ResetState() { Buffer_DeleteAll(); }
+void FileIO_ResetState() {
+    // Requests first: their cleanups and pending loads still name buffers.
+    AsyncQueue_Clear();
+    BufferAsync_ResetState();
+    Buffer_DeleteAll();
+}

@@ -10,15 +10,13 @@
 #include "core/timing.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "platform/dialogs/zenity.h"
+#include "runner/async_queue.h"
 #include "runner/message_pump.h"
 
 namespace {
 
-// The request list the dialogs share with the HTTP workers, under "HttpMutex".
-Mutex& HttpMutex() {
-    static Mutex m("HttpMutex");
-    return m;
-}
+// The dialogs' requests are guarded by the asynchronous queue's "HttpMutex".
+Mutex& HttpMutex() { return AsyncQueue_Mutex(); }
 
 // The asynchronous dialog that is open now, if any.
 struct OpenDialog {

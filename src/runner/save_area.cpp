@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -18,8 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 // The folders tests point elsewhere; empty: the defaults.
+struct WhitelistEntry {
+    std::string path;
+    bool prefix;
+};
 struct SaveAreaState {
     std::string saveFolder, bundleFolder;
+    // Paths outside both places that a file dialog or a subsystem allowed, newest first.
+    std::vector<WhitelistEntry> readList, writeList;
 };
 SaveAreaState g_saveArea;
 
@@ -101,11 +108,45 @@ bool Resolve(const std::string& folder, const char* name, std::string* out) {
     return true;
 }
 
-bool CopyOut(const std::string& path, bool ok, char* out, size_t size) {
-    if (out && size) out[0] = 0;
-    if (!ok || !out || path.size() + 1 > size) return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
+std::vector<WhitelistEntry>& List(WhitelistKind list) {
+    return list == WhitelistKind::Read ? g_saveArea.readList : g_saveArea.writeList;
+}
+
+// An absolute name with '\\' as '/' and "." and ".." taken away lexically; "" for a relative one.
+std::string AbsoluteName(const char* name) {
+    if (!name || (name[0] != '/' && name[0] != '\\')) return "";
+    std::string s(name);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return fs::path(s).lexically_normal().string();
+}
+
+// The save path of a name: a relative one inside the save area; an absolute one inside the save area
+// (links followed) or allowed by the write whitelist as it is. A refused name is reported.
+bool ResolveSave(const char* name, std::string* out) {
+    const std::string folder = LoadSave_SaveFolder();
+    if (Resolve(folder, name, out)) return true;
+    const std::string full = AbsoluteName(name);
+    if (!full.empty() && ((!folder.empty() && StaysInside(folder, full)) || Whitelist_Match(WhitelistKind::Write, full.c_str()))) {
+        *out = full;
+        return true;
+    }
+    DebugConsole()->Output("Error! not allowing save with filename '%s'.\n", full.empty() ? (name ? name : "") : full.c_str());
+    return false;
+}
+
+// The bundle path of a name: a relative one inside the bundle, or an absolute one the read whitelist allows.
+bool ResolveBundle(const char* name, std::string* out) {
+    if (Resolve(LoadSave_BundleFolder(), name, out)) return true;
+    const std::string full = AbsoluteName(name);
+    if (full.empty() || !Whitelist_Match(WhitelistKind::Read, full.c_str())) return false;
+    *out = full;
     return true;
+}
+
+bool Give(std::string&& path, bool ok, std::string* out) {
+    if (out) *out = ok ? std::move(path) : std::string();
+    return ok;
 }
 
 bool IsFile(const std::string& path) {
@@ -129,26 +170,32 @@ std::string LoadSave_BundleFolder() {
     return LoadGame_WorkingFolder();
 }
 
-bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name) {
+bool LoadSave_ResolveSavePath(const char* name, std::string* out) {
     std::string p;
-    const bool ok = Resolve(LoadSave_SaveFolder(), name, &p);
-    return CopyOut(p, ok, out, size);
+    const bool ok = ResolveSave(name, &p);
+    return Give(std::move(p), ok, out);
 }
 
-bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name) {
+bool LoadSave_ResolveBundlePath(const char* name, std::string* out) {
     std::string p;
-    const bool ok = Resolve(LoadSave_BundleFolder(), name, &p);
-    return CopyOut(p, ok, out, size);
+    const bool ok = ResolveBundle(name, &p);
+    return Give(std::move(p), ok, out);
+}
+
+bool LoadSave_FindFile(const char* name, std::string* out) {
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(name, out);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(name, out);
+    return Give(std::string(), false, out);
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
     std::string p;
-    return Resolve(LoadSave_SaveFolder(), name, &p) && IsFile(p);
+    return ResolveSave(name, &p) && IsFile(p);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
     std::string p;
-    return Resolve(LoadSave_BundleFolder(), name, &p) && IsFile(p);
+    return ResolveBundle(name, &p) && IsFile(p);
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size) {
@@ -172,26 +219,27 @@ uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size) {
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size) {
     std::string p;
     if (size) *size = 0;
-    return Resolve(LoadSave_SaveFolder(), name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
+    return ResolveSave(name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size) {
     std::string p;
     if (size) *size = 0;
-    return Resolve(LoadSave_BundleFolder(), name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
+    return ResolveBundle(name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
 }
 
-bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name) {
+bool LoadSave_PrepareSavePath(const char* name, std::string* out) {
     const std::string folder = LoadSave_SaveFolder();
     std::string p;
-    bool ok = Resolve(folder, name, &p);
+    bool ok = ResolveSave(name, &p);
     if (ok) {
         std::error_code ec;
         fs::create_directories(fs::path(p).parent_path(), ec);
-        // The folders just made (or found) must not have led out of the area.
-        ok = StaysInside(folder, p);
+        // The folders just made (or found) must not have led out of the area (a whitelisted path is
+        // used where it is).
+        ok = StaysInside(folder, p) || Whitelist_Match(WhitelistKind::Write, p.c_str());
     }
-    return CopyOut(p, ok, out, size);
+    return Give(std::move(p), ok, out);
 }
 
 bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
@@ -229,9 +277,9 @@ bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
-    char p[4096];
-    if (!LoadSave_PrepareSavePath(p, sizeof p, name)) return false;
-    return LoadSave_ReplaceFile(p, data, size);
+    std::string p;
+    if (!LoadSave_PrepareSavePath(name, &p)) return false;
+    return LoadSave_ReplaceFile(p.c_str(), data, size);
 }
 
 bool StepFile::Open(const char* path) {
@@ -259,3 +307,36 @@ bool StepFile::Close() {
 }
 
 void SaveArea_ResetState() { g_saveArea = SaveAreaState(); }
+
+void Whitelist_Add(WhitelistKind list, const char* path, bool prefix) {
+    if (!path || !*path) return;
+    auto& l = List(list);
+    l.insert(l.begin(), WhitelistEntry{path, prefix});
+}
+
+bool Whitelist_ContainsPrefix(WhitelistKind list, const char* path) {
+    if (!path) return false;
+    for (const WhitelistEntry& e : List(list))
+        if (e.prefix && std::strncmp(path, e.path.c_str(), e.path.size()) == 0) return true;
+    return false;
+}
+
+bool Whitelist_Match(WhitelistKind list, const char* path) {
+    if (!path) return false;
+    // Exact entries compare exactly: on a case-sensitive file system another case is another file.
+    for (const WhitelistEntry& e : List(list))
+        if (e.prefix ? std::strncmp(path, e.path.c_str(), e.path.size()) == 0 : e.path == path) return true;
+    return false;
+}
+
+bool LoadSave_WhitelistTemporaryFolder(const char* folder) {
+    const std::string full = AbsoluteName(folder);
+    if (full.empty()) return false;
+    std::error_code ec;
+    const fs::path temporary = fs::temp_directory_path(ec);
+    const std::string save = LoadSave_SaveFolder();
+    const bool inside = (!save.empty() && StaysInside(save, full)) || (!ec && StaysInside(temporary, full));
+    if (!inside) return false;
+    Whitelist_Add(WhitelistKind::Write, (full.back() == '/' ? full : full + "/").c_str(), true);
+    return true;
+}

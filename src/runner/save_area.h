@@ -1,7 +1,9 @@
 // Files of the save area ($XDG_DATA_HOME/<game name>/, roaming: $XDG_CONFIG_HOME) and of the program's
 // folder (the folder of the game file). Names accept '\' and '/'; a name that is empty, absolute, holds
 // a ".." component or a drive prefix, or that reaches through a symbolic link out of its folder, is
-// refused: it resolves to nothing and reads and writes nothing.
+// refused: it resolves to nothing and reads and writes nothing; a refused save name is reported on the
+// debug console ("Error! not allowing save with filename '%s'."). An absolute name inside the save area
+// resolves to itself; one outside both places only through the whitelists below.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +19,19 @@ std::string LoadSave_BundleFolder();
 // Back to the default folders.
 void SaveArea_ResetState();
 
-// The full path of a name inside the folder; false (out = "") when the name is refused or there is no
-// folder. `out` receives at most size - 1 characters; a path that does not fit is refused.
-bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
-bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name);
+// The full path of a name inside the folder, of any length; false (out = "") when the name is refused or
+// there is no folder.
+bool LoadSave_ResolveSavePath(const char* name, std::string* out);
+bool LoadSave_ResolveBundlePath(const char* name, std::string* out);
+// The path of an existing file: in the save area, else in the bundle; false (out = "") when neither has it.
+bool LoadSave_FindFile(const char* name, std::string* out);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 // The whole file in a new block (QD_FREE) with its size; null when refused, missing or unreadable.
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size);
 // Resolves a name for writing and makes its missing folders; false when refused.
-bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name);
+bool LoadSave_PrepareSavePath(const char* name, std::string* out);
 // Every file the runner writes for a game goes through LoadSave_ReplaceFile (or, written step by step,
 // through a StepFile): the bytes go to a new file beside the old one, are flushed to the disk, and the
 // new file is renamed over the old one, so that an end of the process at any moment leaves the old file
@@ -61,3 +65,15 @@ private:
 };
 // A file read whole by its full path (QD_FREE); null when it cannot be read or exceeds 2 GiB.
 uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size);
+
+// Paths outside the save area and the bundle that the user picked in a file dialog (exact entries) or a
+// subsystem allowed (prefix entries, every path that begins with them). The read list is consulted for
+// the bundle, the write list for the save area. Exact entries compare exactly (another case is another
+// file here); prefix entries keep case too. Added on the main thread only.
+enum class WhitelistKind { Read, Write };
+void Whitelist_Add(WhitelistKind list, const char* path, bool prefix);
+bool Whitelist_ContainsPrefix(WhitelistKind list, const char* path);
+bool Whitelist_Match(WhitelistKind list, const char* path);
+// A folder a script names for temporary saves, whitelisted for writing when it lies inside the save area
+// or the system's temporary folder; false (nothing added) otherwise.
+bool LoadSave_WhitelistTemporaryFolder(const char* folder);

@@ -1,5 +1,6 @@
 #include "world/game_save.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -530,13 +531,12 @@ void Command_GameLoad(const char* name) {
         DebugConsole()->Output("WARNING: Game load failed, null filename passed\n");
         return;
     }
-    char path[4096] = {};
-    if (LoadSave_SaveFileExists(name)) LoadSave_ResolveSavePath(path, sizeof path, name);
-    else if (LoadSave_BundleFileExists(name)) LoadSave_ResolveBundlePath(path, sizeof path, name);
+    std::string path;
+    LoadSave_FindFile(name, &path);
     uint32_t size = 0;
-    uint8_t* data = path[0] ? LoadSave_ReadFile(path, &size) : nullptr;
+    uint8_t* data = path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), &size);
     if (!data) {
-        DebugConsole()->Output("WARNING: Game load failed, %s not found\n", path);
+        DebugConsole()->Output("WARNING: Game load failed, %s not found\n", path.c_str());
         return;
     }
     if (g_Queue.queued && g_Queue.fromFile) {
@@ -560,12 +560,13 @@ bool GameSave_TakeQueuedLoad(std::vector<uint8_t>* bytes) {
         return true;
     }
     // A load reads from the buffer's position.
-    const GrowBuffer* b = Buffer_Get(q.buffer);
+    const IBuffer* b = Buffer_Get(q.buffer);
     if (!b) {
         DebugConsole()->Output("WARNING: No buffer available for %d\n", q.buffer);
         return false;
     }
-    bytes->assign(b->ReadPointer(), b->ReadPointer() + b->ReadLength());
+    const int64_t from = std::clamp<int64_t>(b->Position(), 0, b->UsedSize());
+    bytes->assign(b->Data() + from, b->Data() + b->UsedSize());
     return true;
 }
 

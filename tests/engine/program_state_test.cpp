@@ -28,6 +28,7 @@ const std::vector<std::string> kKeptAcrossResets = {
     "FreshProgram()::fresh",  // this test's own snapshot
     // Made at their first use and the same ever after: constants, mutexes, the program's own path.
     "::kUndefined", "::unset", "::kUnset", "TableLock()::lock", "DsMutexObject()::m", "HttpMutex()::m",
+    "AsyncQueue_Mutex()::m",
     "OS_ProgramPath",
     // The process's own services, set up again by each start-up: the memory manager's pools, the
     // consoles' routing and the platform's log sink, the gamepads the platform opened (as the window, they

@@ -257,17 +257,17 @@ TEST_F(GameSaveServices, MutatedSavesWithCamerasNeverChangeTheGameUnlessTheyLoad
 
 TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
     BuildGame();
-    const int32_t buf = Buffer_Create(16);  // grows to hold the game
+    const int32_t buf = Buffer_Create(16, eBuffer_Grow, 1);  // grows to hold the game
     const uint8_t lead[3] = {1, 2, 3};
-    Buffer_Get(buf)->Write(lead, 3);
+    Buffer_Get(buf)->WriteBytes(lead, 1, 3);
     const std::string before = Snapshot();
     ASSERT_TRUE(Command_GameSaveBuffer(buf));
-    EXPECT_GT(Buffer_Get(buf)->Used(), 3u + 200u);
+    EXPECT_GT(Buffer_Get(buf)->UsedSize(), 3 + 200);
     EXPECT_FALSE(Command_GameSaveBuffer(buf + 1));
 
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     Run_SetScore(0);
-    Buffer_Get(buf)->Seek(3);  // the save began after the three bytes already there
+    Buffer_Get(buf)->Seek(0, 3);  // the save began after the three bytes already there
     ASSERT_TRUE(Command_GameLoadBuffer(buf));
     EXPECT_NE(Snapshot(), before);  // queued, not applied
     ASSERT_TRUE(Game_DoQueuedLoad());
@@ -276,11 +276,11 @@ TEST_F(GameSaveServices, SaveBufferThenLoadBufferFromItsStart) {
 
 TEST_F(GameSaveServices, AQueuedBufferIsLookedUpWhenTheLoadApplies) {
     BuildGame();
-    const int32_t first = Buffer_Create(64), second = Buffer_Create(64);
+    const int32_t first = Buffer_Create(64, eBuffer_Grow, 1), second = Buffer_Create(64, eBuffer_Grow, 1);
     ASSERT_TRUE(Command_GameSaveBuffer(first));
     ASSERT_TRUE(Command_GameSaveBuffer(second));
-    Buffer_Get(first)->Seek(0);
-    Buffer_Get(second)->Seek(0);
+    Buffer_Get(first)->Seek(0, 0);
+    Buffer_Get(second)->Seek(0, 0);
     Room_Running()->activeInstances.first->SetPosition(99, 99);
     const std::string changed = Snapshot();
 
@@ -295,11 +295,11 @@ TEST_F(GameSaveServices, AQueuedBufferIsLookedUpWhenTheLoadApplies) {
     // A new buffer in the freed slot is what the id names when the load applies.
     ASSERT_TRUE(Command_GameLoadBuffer(first));
     Buffer_Delete(first);
-    const int32_t reused = Buffer_Create(4);
+    const int32_t reused = Buffer_Create(4, eBuffer_Grow, 1);
     ASSERT_EQ(reused, first);
     const uint8_t junk[8] = {0x53, 3, 0, 0, 1, 2, 3, 4};
-    Buffer_Get(reused)->Write(junk, sizeof junk);
-    Buffer_Get(reused)->Seek(0);
+    Buffer_Get(reused)->WriteBytes(junk, 1, sizeof junk);
+    Buffer_Get(reused)->Seek(0, 0);
     EXPECT_FALSE(Game_DoQueuedLoad());
     EXPECT_EQ(Snapshot(), changed);
 }

@@ -1,0 +1,87 @@
+// Buffers: 10^7 u32 typed writes into a grow buffer beside std::vector<uint32_t>::push_back, and MD5 and
+// SHA-1 of 256 MB beside coreutils md5sum and sha1sum on the same bytes (read from a file in the page
+// cache), all in one run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/buffer.h"
+#include "io/digest.h"
+
+namespace {
+constexpr int kWrites = 10000000;
+constexpr size_t kHashBytes = size_t(256) << 20;
+
+void BM_BufferU32Writes(benchmark::State& state) {
+    const RValue values[2] = {RValue(1234567.0), RValue(7.0)};
+    for (auto _ : state) {
+        IBuffer b(1, eBuffer_Grow, 1);
+        for (int i = 0; i < kWrites; ++i) b.Write(eBuffer_U32, values[i & 1]);
+        benchmark::DoNotOptimize(b.Data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWrites);
+}
+BENCHMARK(BM_BufferU32Writes)->Unit(benchmark::kMillisecond);
+
+void BM_VectorPushBack(benchmark::State& state) {
+    const double values[2] = {1234567.0, 7.0};
+    for (auto _ : state) {
+        std::vector<uint32_t> v;
+        for (int i = 0; i < kWrites; ++i) v.push_back(uint32_t(values[i & 1]));
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWrites);
+}
+BENCHMARK(BM_VectorPushBack)->Unit(benchmark::kMillisecond);
+
+const std::vector<uint8_t>& HashBytes() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(kHashBytes);
+        uint32_t x = 2463534242u;
+        for (uint8_t& c : b) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = uint8_t(x);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+const std::string& HashFile() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "qd_buffer_bench.bin").string();
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(HashBytes().data()), std::streamsize(kHashBytes));
+        return p;
+    }();
+    return path;
+}
+
+template <class Digest>
+void BM_Digest(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = HashBytes();
+    for (auto _ : state) {
+        Digest d;
+        d.Update(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(d.HexDigest());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kHashBytes));
+}
+BENCHMARK_TEMPLATE(BM_Digest, Md5)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Digest, Sha1)->Unit(benchmark::kMillisecond);
+
+void BM_CoreutilsTool(benchmark::State& state, const char* tool) {
+    const std::string command = std::string(tool) + " " + HashFile() + " > /dev/null";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("tool missing");  // warms the page cache too
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kHashBytes));
+}
+BENCHMARK_CAPTURE(BM_CoreutilsTool, md5sum, "md5sum")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoreutilsTool, sha1sum, "sha1sum")->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+#include "runner/async_queue.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+struct AsyncQueueState {
+    HTTP_REQ_CONTEXT* head = nullptr;
+    std::atomic<int32_t> nextId{0};
+};
+AsyncQueueState g_Queue;
+}  // namespace
+
+Mutex& AsyncQueue_Mutex() {
+    static Mutex m("HttpMutex");
+    return m;
+}
+
+int32_t AsyncQueue_NextId() { return g_Queue.nextId.load(); }
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProcessFn processFn, AsyncCleanupFn cleanupFn,
+                                   void* payloadPtr, bool appendAtTail)
+    : process(processFn), cleanup(cleanupFn), payload(payloadPtr) {
+    MutexLock hold(AsyncQueue_Mutex());
+    if (size > 0) {
+        data = static_cast<uint8_t*>(std::malloc(size_t(size)));
+        if (data) std::memset(data, 0xFF, size_t(size));
+    }
+    capacity = data ? size : 0;
+    if (urlText) url = strdup(urlText);
+    requestId = g_Queue.nextId++;
+    if (appendAtTail && g_Queue.head) {
+        HTTP_REQ_CONTEXT* last = g_Queue.head;
+        while (last->next) last = last->next;
+        last->next = this;
+    } else {
+        next = g_Queue.head;
+        g_Queue.head = this;
+    }
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+    MutexLock hold(AsyncQueue_Mutex());
+    std::free(data);
+    std::free(url);
+    url = nullptr;
+}
+
+int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
+    MutexLock hold(AsyncQueue_Mutex());
+    host.lockData();
+    int dispatched = 0;
+    HTTP_REQ_CONTEXT* prev = nullptr;
+    HTTP_REQ_CONTEXT* r = g_Queue.head;
+    while (r) {
+        if (!r->isActive) {
+            prev = r, r = r->next;
+            continue;
+        }
+        if (r->poll) r->poll(r);
+        const int32_t state = r->requestState;
+        if (state == kAsyncProgress) {
+            if (r->process) {
+                const int32_t map = host.progressMap(r);
+                host.perform(kAsyncProgressSubtype, map);
+                if (map >= 0) host.destroyMap(map);
+            }
+            prev = r, r = r->next;
+        } else if (state == kAsyncComplete) {
+            (prev ? prev->next : g_Queue.head) = r->next;
+            r->next = nullptr;
+            int32_t map = -1;
+            if (r->process) {
+                const int32_t subtype = r->process(r, r->payload, &map);
+                if (subtype >= 60) host.perform(subtype, map);
+            }
+            if (map >= 0) host.destroyMap(map);
+            if (r->cleanup) r->cleanup(r);
+            delete r;
+            ++dispatched;
+            prev = nullptr;
+            r = g_Queue.head;
+        } else {
+            prev = r, r = r->next;
+        }
+    }
+    host.unlockData();
+    return dispatched;
+}
+
+bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
+    MutexLock hold(AsyncQueue_Mutex());
+    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
+        if (r->requestId == requestId) {
+            r->httpStatus = status;
+            r->requestState = kAsyncComplete;
+            return true;
+        }
+    return false;
+}
+
+int AsyncQueue_Count() {
+    MutexLock hold(AsyncQueue_Mutex());
+    int n = 0;
+    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next) ++n;
+    return n;
+}
+
+void AsyncQueue_Clear() {
+    MutexLock hold(AsyncQueue_Mutex());
+    while (HTTP_REQ_CONTEXT* r = g_Queue.head) {
+        g_Queue.head = r->next;
+        r->next = nullptr;
+        if (r->cleanup) r->cleanup(r);  // the owner's payload
+        delete r;
+    }
+}
