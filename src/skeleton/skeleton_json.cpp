@@ -276,9 +276,11 @@ bool JsonReader::Vertices(json_object* obj, int32_t vertexCount, const SkSkeleto
     int32_t influences = 0;
     for (int32_t vertex = 0; vertex < vertexCount; ++vertex) {
         if (i >= v.size()) return Fail("too few vertices");
+        // Numbers are within the reader's limit, so only the sign needs checking before the conversion.
         const float countF = v[i++];
+        if (countF < 0) return Fail("bad weighted vertices");
         const size_t count = size_t(countF);
-        if (countF < 0 || float(count) != countF || count > (v.size() - i) / 4) return Fail("bad weighted vertices");
+        if (float(count) != countF || count > (v.size() - i) / 4) return Fail("bad weighted vertices");
         a.bones.push_back(int32_t(count));
         for (size_t k = 0; k < count; ++k) {
             const float boneF = v[i++];

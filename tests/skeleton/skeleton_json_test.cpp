@@ -44,6 +44,9 @@ TEST(SkJsonRead, FaultsAreRefusedWithAnError) {
         {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
             "skins": {"default": {"s": {"b": {"type": "boundingbox", "vertexCount": 2,
             "vertices": [1, 0, 0, 0, 1]}}}}})", "too few vertices"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}],
+            "skins": {"default": {"s": {"b": {"type": "boundingbox", "vertexCount": 1,
+            "vertices": [-1, 0, 0, 0, 1]}}}}})", "bad weighted vertices"},
         {R"({"bones": [{"name": "a"}], "animations": {"x": {"bones": {"a": {"rotate":
             [{"time": 1}, {"time": 0.5}]}}}}})", "animation x: keys out of order: rotate"},
         {R"({"bones": [{"name": "a"}], "animations": {"x": {"bones": {"a": {"rotate":
