@@ -13,6 +13,7 @@
 #include "lib/lib_state.h"
 #include "runner/load_game.h"
 #include "runner/runner_state.h"
+#include "skeleton/skeleton_state.h"
 #include "world/world_state.h"
 
 void Program_ResetState() {
@@ -29,6 +30,7 @@ void Program_ResetState() {
     FileIO_ResetState();
     Lib_ResetState();
     Assets_ResetState();
+    Skeleton_ResetState();
     Gfx_ResetState();
     Runner_ResetState();
     Core_ResetState();

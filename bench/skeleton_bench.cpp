@@ -1,0 +1,105 @@
+// Skeletons: one frame of a 60-bone skeleton playing three animations on three tracks (update, apply and
+// world transforms), beside a naive loop multiplying 60 precomputed local 2-D matrices down the same
+// hierarchy, the floor any runtime must pay for the transforms alone.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skeleton/skeleton_animation.h"
+#include "skeleton/skeleton_data.h"
+#include "skeleton/skeleton_pose.h"
+
+namespace {
+constexpr int kBones = 60;
+
+// Bone i hangs from bone (i - 1) / 2; animation k rotates and moves every third bone from k, with
+// linear, stepped and Bezier keys.
+std::string BenchSkeletonJson() {
+    std::string j = "{\"bones\": [{\"name\": \"b0\"}";
+    for (int i = 1; i < kBones; ++i)
+        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
+             "\", \"x\": 12, \"rotation\": " + std::to_string(i * 7 % 90) + ", \"scaleX\": 1.01}";
+    j += "], \"animations\": {";
+    for (int k = 0; k < 3; ++k) {
+        j += std::string(k ? ", " : "") + "\"a" + std::to_string(k) + "\": {\"bones\": {";
+        bool first = true;
+        for (int i = k; i < kBones; i += 3) {
+            j += std::string(first ? "" : ", ") + "\"b" + std::to_string(i) + "\": {\"rotate\": [" +
+                 "{\"time\": 0, \"angle\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": 0.5, \"angle\": 40}, " +
+                 "{\"time\": 1, \"angle\": -20, \"curve\": \"stepped\"}, {\"time\": 2, \"angle\": 0}], " +
+                 "\"translate\": [{\"time\": 0, \"x\": 0, \"y\": 0}, {\"time\": 2, \"x\": 5, \"y\": -3}]}";
+            first = false;
+        }
+        j += "}}";
+    }
+    return j + "}}";
+}
+
+struct BenchSkeleton {
+    std::unique_ptr<SkSkeletonData> data;
+    std::unique_ptr<SkSkeleton> skeleton;
+    std::unique_ptr<SkAnimationStateData> stateData;
+    std::unique_ptr<SkAnimationState> state;
+    BenchSkeleton() {
+        const std::string json = BenchSkeletonJson();
+        std::string error;
+        data = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
+        if (!data) std::abort();
+        skeleton = std::make_unique<SkSkeleton>(data.get());
+        stateData = std::make_unique<SkAnimationStateData>(data.get());
+        state = std::make_unique<SkAnimationState>(stateData.get());
+        for (int k = 0; k < 3; ++k) state->SetAnimation(k, data->animations[size_t(k)].get(), true);
+    }
+};
+
+void BM_SkeletonUpdateApplyWorld(benchmark::State& st) {
+    BenchSkeleton b;
+    for (auto _ : st) {
+        b.state->Update(1.0f / 60);
+        b.state->Apply(*b.skeleton);
+        b.skeleton->UpdateWorldTransform();
+        benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
+    }
+}
+BENCHMARK(BM_SkeletonUpdateApplyWorld);
+
+// The world transforms alone, for the share of the frame they take.
+void BM_SkeletonWorldOnly(benchmark::State& st) {
+    BenchSkeleton b;
+    for (auto _ : st) {
+        b.skeleton->UpdateWorldTransform();
+        benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
+    }
+}
+BENCHMARK(BM_SkeletonWorldOnly);
+
+struct NaiveMatrix {
+    float a, b, c, d, x, y;
+};
+
+void BM_NaivePrecomputedMatrices(benchmark::State& st) {
+    std::vector<NaiveMatrix> local(kBones), world(kBones);
+    for (int i = 0; i < kBones; ++i) {
+        const double r = (i * 7 % 90) * M_PI / 180;
+        local[size_t(i)] = {float(std::cos(r) * 1.01), float(-std::sin(r)), float(std::sin(r) * 1.01), float(std::cos(r)),
+                            i ? 12.0f : 0.0f, 0.0f};
+    }
+    for (auto _ : st) {
+        world[0] = local[0];
+        for (int i = 1; i < kBones; ++i) {
+            const NaiveMatrix& p = world[size_t((i - 1) / 2)];
+            const NaiveMatrix& l = local[size_t(i)];
+            world[size_t(i)] = {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d, p.c * l.a + p.d * l.c,
+                                p.c * l.b + p.d * l.d, p.a * l.x + p.b * l.y + p.x, p.c * l.x + p.d * l.y + p.y};
+        }
+        benchmark::DoNotOptimize(world.back().x);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NaivePrecomputedMatrices);
+
+}  // namespace

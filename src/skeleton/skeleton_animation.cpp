@@ -1,0 +1,261 @@
+#include "skeleton/skeleton_animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The index of the last key at or before t; -1 before the first.
+int32_t AnimKeyAt(const SkTimeline& tl, float t) {
+    const auto it = std::upper_bound(tl.times.begin(), tl.times.end(), t);
+    return int32_t(it - tl.times.begin()) - 1;
+}
+
+// Between key i and the next: the value fraction at t.
+float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
+    const float t0 = tl.times[size_t(i)], t1 = tl.times[size_t(i) + 1];
+    const float span = t1 - t0;
+    return SkCurve_Value(tl.curves[size_t(i)], span > 0 ? (t - t0) / span : 1.0f);
+}
+
+float AnimWrapDegrees(float d) { return d - 360.0f * float(std::floor(double(d) / 360.0 + 0.5)); }
+
+// The keyed values at t into out[stride]; false before the first key.
+bool AnimValues(const SkTimeline& tl, float t, float* out, bool angle) {
+    const int32_t i = AnimKeyAt(tl, t);
+    if (i < 0) return false;
+    const size_t s = size_t(tl.stride);
+    const float* v0 = &tl.values[size_t(i) * s];
+    if (size_t(i) + 1 >= tl.times.size()) {
+        std::copy(v0, v0 + s, out);
+        return true;
+    }
+    const float* v1 = v0 + s;
+    const float f = AnimFraction(tl, i, t);
+    for (size_t k = 0; k < s; ++k) {
+        const float d = angle ? AnimWrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
+        out[k] = v0[k] + d * f;
+    }
+    return true;
+}
+
+void AnimMix(float& value, float target, float alpha) { value = alpha >= 1 ? target : value + (target - value) * alpha; }
+
+void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alpha) {
+    float v[4];
+    switch (tl.type) {
+    case SkTimelineType::Rotate: {
+        if (!AnimValues(tl, t, v, true)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        const float target = bone.data->rotation + v[0];
+        if (alpha >= 1) bone.rotation = target;
+        else bone.rotation += AnimWrapDegrees(target - bone.rotation) * alpha;
+        return;
+    }
+    case SkTimelineType::Translate: {
+        if (!AnimValues(tl, t, v, false)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.x, bone.data->x + v[0], alpha);
+        AnimMix(bone.y, bone.data->y + v[1], alpha);
+        return;
+    }
+    case SkTimelineType::Scale: {
+        if (!AnimValues(tl, t, v, false)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.scaleX, bone.data->scaleX * v[0], alpha);
+        AnimMix(bone.scaleY, bone.data->scaleY * v[1], alpha);
+        return;
+    }
+    case SkTimelineType::Shear: {
+        if (!AnimValues(tl, t, v, false)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.shearX, bone.data->shearX + v[0], alpha);
+        AnimMix(bone.shearY, bone.data->shearY + v[1], alpha);
+        return;
+    }
+    case SkTimelineType::Color: {
+        if (!AnimValues(tl, t, v, false)) return;
+        SkSlot& slot = sk.Slots()[size_t(tl.target)];
+        AnimMix(slot.r, v[0], alpha);
+        AnimMix(slot.g, v[1], alpha);
+        AnimMix(slot.b, v[2], alpha);
+        AnimMix(slot.a, v[3], alpha);
+        return;
+    }
+    case SkTimelineType::Attachment: {
+        const int32_t i = AnimKeyAt(tl, t);
+        if (i < 0) return;
+        SkSlot& slot = sk.Slots()[size_t(tl.target)];
+        const SkAttachment* a = tl.hasName[size_t(i)] ? sk.GetAttachment(tl.target, tl.names[size_t(i)]) : nullptr;
+        if (a != slot.attachment) slot.deform.clear();
+        slot.attachment = a;
+        return;
+    }
+    case SkTimelineType::Deform: {
+        SkSlot& slot = sk.Slots()[size_t(tl.target)];
+        if (slot.attachment != tl.attachment) return;
+        const int32_t i = AnimKeyAt(tl, t);
+        if (i < 0) return;
+        const size_t s = size_t(tl.stride);
+        if (slot.deform.size() != s) slot.deform.assign(s, 0.0f);
+        const float* v0 = &tl.values[size_t(i) * s];
+        const bool last = size_t(i) + 1 >= tl.times.size();
+        const float f = last ? 0.0f : AnimFraction(tl, i, t);
+        for (size_t k = 0; k < s; ++k) {
+            const float target = last ? v0[k] : v0[k] + (v0[s + k] - v0[k]) * f;
+            AnimMix(slot.deform[k], target, alpha);
+        }
+        return;
+    }
+    case SkTimelineType::DrawOrder: {
+        const int32_t i = AnimKeyAt(tl, t);
+        if (i < 0) return;
+        const std::vector<int32_t>& order = tl.drawOrders[size_t(i)];
+        std::vector<int32_t>& out = sk.DrawOrder();
+        if (order.empty())
+            for (size_t k = 0; k < out.size(); ++k) out[k] = int32_t(k);
+        else
+            out = order;
+        return;
+    }
+    case SkTimelineType::Event: return;
+    }
+}
+
+}  // namespace
+
+float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
+    const float d = animation.duration;
+    if (loop && d > 0) {
+        float t = std::fmod(time, d);
+        if (t < 0) t += d;
+        return t;
+    }
+    return std::fmax(time, 0.0f);
+}
+
+void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha) {
+    const float t = SkAnimation_LocalTime(animation, time, loop);
+    for (const SkTimeline& tl : animation.timelines) AnimApplyTimeline(tl, skeleton, t, alpha);
+}
+
+void SkAnimationStateData::SetMix(const SkAnimation* from, const SkAnimation* to, float duration) {
+    for (SkMix& m : m_mixes)
+        if (m.from == from && m.to == to) {
+            m.duration = duration;
+            return;
+        }
+    m_mixes.push_back({from, to, duration});
+}
+
+bool SkAnimationStateData::SetMix(const std::string& from, const std::string& to, float duration) {
+    const SkAnimation* a = m_data->FindAnimation(from);
+    const SkAnimation* b = m_data->FindAnimation(to);
+    if (!a || !b) return false;
+    SetMix(a, b, duration);
+    return true;
+}
+
+float SkAnimationStateData::GetMix(const SkAnimation* from, const SkAnimation* to) const {
+    for (const SkMix& m : m_mixes)
+        if (m.from == from && m.to == to) return m.duration;
+    return defaultMix;
+}
+
+SkTrackEntry* SkAnimationState::SetAnimation(int32_t track, const SkAnimation* animation, bool loop) {
+    if (track < 0 || track >= kSkMaxTracks || !animation) return nullptr;
+    if (size_t(track) >= m_tracks.size()) m_tracks.resize(size_t(track) + 1);
+    auto entry = std::make_unique<SkTrackEntry>();
+    entry->animation = animation;
+    entry->loop = loop;
+    std::unique_ptr<SkTrackEntry>& slot = m_tracks[size_t(track)];
+    if (slot) {
+        const float mix = m_data->GetMix(slot->animation, animation);
+        if (mix > 0) {
+            slot->previous.reset();  // one level of mixing: the older one ends now
+            entry->mixDuration = mix;
+            entry->previous = std::move(slot);
+        }
+    }
+    slot = std::move(entry);
+    return slot.get();
+}
+
+SkTrackEntry* SkAnimationState::SetAnimationByName(int32_t track, const std::string& name, bool loop) {
+    const SkAnimation* a = m_data->Data()->FindAnimation(name);
+    return a ? SetAnimation(track, a, loop) : nullptr;
+}
+
+void SkAnimationState::ClearTrack(int32_t track) {
+    if (track >= 0 && size_t(track) < m_tracks.size()) m_tracks[size_t(track)].reset();
+}
+
+void SkAnimationState::ClearTracks() { m_tracks.clear(); }
+
+SkTrackEntry* SkAnimationState::Current(int32_t track) {
+    if (track < 0 || size_t(track) >= m_tracks.size()) return nullptr;
+    return m_tracks[size_t(track)].get();
+}
+
+void SkAnimationState::Update(float delta) {
+    for (auto& entry : m_tracks) {
+        if (!entry) continue;
+        entry->time += delta;
+        if (SkTrackEntry* p = entry->previous.get()) {
+            p->time += delta;
+            entry->mixTime += std::fabs(delta);
+            if (entry->mixTime >= entry->mixDuration) entry->previous.reset();
+        }
+    }
+}
+
+void SkAnimationState::Collect(int32_t track, SkTrackEntry& e) {
+    const float last = e.lastTime, now = e.time;
+    e.lastTime = now;
+    if (!(now > last)) return;
+    const SkAnimation& anim = *e.animation;
+    const double d = anim.duration;
+    const SkTimeline* events = nullptr;
+    for (const SkTimeline& tl : anim.timelines)
+        if (tl.type == SkTimelineType::Event) events = &tl;
+    // Passes of the animation whose span meets (last, now]: only the first for a single play.
+    int64_t first = 0, lastPass = 0;
+    if (e.loop && d > 0) {
+        // Pass numbers are kept far inside 64 bits whatever time a caller wrote.
+        const double cap = 1e15;
+        first = int64_t(std::fmin(std::floor(std::fmax(double(last), 0.0) / d), cap));
+        lastPass = int64_t(std::fmin(std::floor(double(now) / d), cap));
+        if (lastPass - first >= kSkMaxEventPasses) first = lastPass - kSkMaxEventPasses + 1;
+    }
+    for (int64_t pass = first; pass <= lastPass; ++pass) {
+        const double base = double(pass) * d;
+        if (events)
+            for (const SkEvent& ev : events->events) {
+                const double at = base + ev.time;
+                if (at > last && at <= now) m_pending.push_back({track, SK_EVENT_KEYED, &ev, 0});
+            }
+        const double end = base + d;
+        if (end > last && end <= now && (d > 0 || !e.loop))
+            m_pending.push_back({track, SK_EVENT_COMPLETE, nullptr, int32_t(pass + 1)});
+    }
+}
+
+void SkAnimationState::Apply(SkSkeleton& skeleton) {
+    m_pending.clear();
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        SkTrackEntry* e = m_tracks[i].get();
+        if (!e) continue;
+        float alpha = 1;
+        if (const SkTrackEntry* p = e->previous.get()) {
+            SkAnimation_Apply(*p->animation, skeleton, p->time, p->loop, 1);
+            alpha = e->mixDuration > 0 ? std::fmin(1.0f, e->mixTime / e->mixDuration) : 1.0f;
+        }
+        SkAnimation_Apply(*e->animation, skeleton, e->time, e->loop, alpha);
+        Collect(int32_t(i), *e);
+    }
+    if (!m_listener) return;
+    // The listener may set or clear tracks: it is called on a copy, after the entries are done with.
+    const std::vector<Pending> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const Pending& p : pending) m_listener(m_context, p.track, p.kind, p.event, p.loops);
+}

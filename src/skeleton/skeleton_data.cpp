@@ -1,0 +1,143 @@
+#include "skeleton/skeleton_data.h"
+
+#include <cmath>
+
+#include "skeleton/skeleton_atlas.h"
+
+const SkAttachment* SkSkin::Find(int32_t slot, const std::string& name) const {
+    const auto it = attachments.find({slot, name});
+    return it == attachments.end() ? nullptr : it->second.get();
+}
+
+SkAttachment* SkSkin::Add(int32_t slot, std::unique_ptr<SkAttachment> attachment) {
+    auto& entry = attachments[{slot, attachment->name}];
+    entry = std::move(attachment);
+    return entry.get();
+}
+
+int32_t SkSkeletonData::FindBone(const std::string& name) const {
+    for (const SkBoneData& b : bones)
+        if (b.name == name) return b.index;
+    return -1;
+}
+
+int32_t SkSkeletonData::FindSlot(const std::string& name) const {
+    for (const SkSlotData& s : slots)
+        if (s.name == name) return s.index;
+    return -1;
+}
+
+const SkSkin* SkSkeletonData::FindSkin(const std::string& name) const {
+    for (const auto& s : skins)
+        if (s->name == name) return s.get();
+    return nullptr;
+}
+
+const SkEventData* SkSkeletonData::FindEvent(const std::string& name) const {
+    for (const auto& e : events)
+        if (e->name == name) return e.get();
+    return nullptr;
+}
+
+const SkAnimation* SkSkeletonData::FindAnimation(const std::string& name) const {
+    for (const auto& a : animations)
+        if (a->name == name) return a.get();
+    return nullptr;
+}
+
+float SkCurve_Value(const SkCurve& curve, float t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (curve.kind) {
+    case SkCurveKind::Stepped: return 0;
+    case SkCurveKind::Linear: return t;
+    case SkCurveKind::Bezier: break;
+    }
+    // x(s) is monotone for control x in 0..1 (the reader keeps them there): find s by Newton's method,
+    // halving the interval instead where a step would leave it.
+    const double x1 = curve.cx1, x2 = curve.cx2, y1 = curve.cy1, y2 = curve.cy2;
+    auto xAt = [&](double s) {
+        const double u = 1 - s;
+        return 3 * u * u * s * x1 + 3 * u * s * s * x2 + s * s * s;
+    };
+    double lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 60; ++i) {
+        const double f = xAt(s) - t;
+        if (std::fabs(f) < 1e-9) break;
+        if (f < 0) lo = s;
+        else hi = s;
+        const double u = 1 - s;
+        const double slope = 3 * u * u * x1 + 6 * u * s * (x2 - x1) + 3 * s * s * (1 - x2);
+        const double next = slope > 0 ? s - f / slope : -1;
+        s = next > lo && next < hi ? next : (lo + hi) * 0.5;
+    }
+    const double u = 1 - s;
+    return float(3 * u * u * s * y1 + 3 * u * s * s * y2 + s * s * s);
+}
+
+std::unique_ptr<SkAttachment> SkAttachment_NewRegion(const std::string& name, const SkAtlasRegion* region) {
+    auto a = std::make_unique<SkAttachment>();
+    a->type = SkAttachmentType::Region;
+    a->name = name;
+    a->path = region ? region->name : name;
+    a->region = region;
+    if (region) {
+        a->width = float(region->originalWidth);
+        a->height = float(region->originalHeight);
+    }
+    SkAttachment_UpdateRegion(*a);
+    return a;
+}
+
+void SkAttachment_UpdateRegion(SkAttachment& a) {
+    const SkAtlasRegion* r = a.region;
+    // The image may be trimmed inside its original rectangle: place the trimmed part where it lay.
+    float rw = a.width, rh = a.height, ox = 0, oy = 0, sx = a.scaleX, sy = a.scaleY;
+    if (r && r->originalWidth > 0 && r->originalHeight > 0) {
+        sx = a.width / float(r->originalWidth) * a.scaleX;
+        sy = a.height / float(r->originalHeight) * a.scaleY;
+        rw = float(r->width);
+        rh = float(r->height);
+        ox = float(r->offsetX);
+        oy = float(r->offsetY);
+    } else if (r) {
+        sx = sy = 0;  // an empty original: nothing to show
+    }
+    const float x1 = -a.width * 0.5f * a.scaleX + ox * sx;
+    const float y1 = -a.height * 0.5f * a.scaleY + oy * sy;
+    const float x2 = x1 + rw * sx, y2 = y1 + rh * sy;
+    const double rad = double(a.rotation) * M_PI / 180.0;
+    const float c = float(std::cos(rad)), s = float(std::sin(rad));
+    const float corners[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
+    for (int i = 0; i < 8; i += 2) {
+        a.offset[i] = corners[i] * c - corners[i + 1] * s + a.x;
+        a.offset[i + 1] = corners[i] * s + corners[i + 1] * c + a.y;
+    }
+    if (!r) return;
+    // Corners bottom left, top left, top right, bottom right of the image; page v runs down.
+    if (r->rotate) {
+        const float uv[8] = {r->u, r->v, r->u2, r->v, r->u2, r->v2, r->u, r->v2};
+        for (int i = 0; i < 8; ++i) a.uvs[i] = uv[i];
+    } else {
+        const float uv[8] = {r->u, r->v2, r->u, r->v, r->u2, r->v, r->u2, r->v2};
+        for (int i = 0; i < 8; ++i) a.uvs[i] = uv[i];
+    }
+}
+
+void SkAttachment_UpdateMeshUVs(SkAttachment& a) {
+    a.meshUVs.assign(a.regionUVs.size(), 0.0f);
+    const SkAtlasRegion* r = a.region;
+    if (!r) return;
+    const float du = r->u2 - r->u, dv = r->v2 - r->v;
+    for (size_t i = 0; i + 1 < a.regionUVs.size(); i += 2) {
+        const float ru = a.regionUVs[i], rv = a.regionUVs[i + 1];
+        if (r->rotate) {
+            // Turned clockwise: the image's x runs down the page and its y runs right to left.
+            a.meshUVs[i] = r->u2 - rv * du;
+            a.meshUVs[i + 1] = r->v + ru * dv;
+        } else {
+            a.meshUVs[i] = r->u + ru * du;
+            a.meshUVs[i + 1] = r->v + rv * dv;
+        }
+    }
+}

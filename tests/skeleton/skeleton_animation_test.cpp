@@ -1,0 +1,289 @@
+// Animations and the animation state: curves, colour, attachment, drawing-order and deform keys; loops,
+// backward steps, mixing, cleared tracks, events and the mixes a clone copies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "skeleton/skeleton_animation.h"
+#include "skeleton/skeleton_bounds.h"
+#include "skeleton_fixture.h"
+
+namespace {
+
+constexpr float kAnimTol = 1e-5f;
+
+TEST(SkAnimationKeys, LinearSteppedAndBezierValues) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    const SkAnimation& curves = *chain.data->FindAnimation("curves");
+    // Keys: 0 (0, 0) stepped, 1 (10, 20) linear, 2 (20, 20) Bezier (0, 1, 0, 1), 3 (28, 28).
+    const struct {
+        float time, x, y;
+    } rows[] = {
+        {0.0f, 0, 0},    {0.5f, 0, 0},  {0.999f, 0, 0}, {1.0f, 10, 20}, {1.5f, 15, 20},
+        {1.75f, 17.5f, 20}, {2.0f, 20, 20},
+        // x(s) = s^3 and y(s) = 1 - (1 - s)^3: a time fraction 0.125 is s = 0.5, a value fraction 0.875.
+        {2.125f, 27, 27}, {3.0f, 28, 28}, {7.0f, 28, 28},
+    };
+    for (const auto& r : rows) {
+        SkAnimation_Apply(curves, sk, r.time, false, 1);
+        EXPECT_NEAR(sk.RootBone()->x, r.x, kAnimTol) << r.time;
+        EXPECT_NEAR(sk.RootBone()->y, r.y, kAnimTol) << r.time;
+    }
+    // Scale keys factor the set-up scale; the newer curve form ("curve", "c2".."c4") reads the same
+    // Bezier: at time 0.125 the value fraction is 0.875.
+    SkAnimation_Apply(curves, sk, 0.125f, false, 1);
+    EXPECT_NEAR(sk.RootBone()->scaleX, 1 + 2 * 0.875f, kAnimTol);
+    EXPECT_NEAR(sk.RootBone()->scaleY, 1 + 0.875f, kAnimTol);
+
+    SkCurve bezier{SkCurveKind::Bezier, 0.25f, 0.1f, 0.25f, 1.0f};
+    EXPECT_FLOAT_EQ(SkCurve_Value(bezier, 0), 0);
+    EXPECT_FLOAT_EQ(SkCurve_Value(bezier, 1), 1);
+    EXPECT_FLOAT_EQ(SkCurve_Value(SkCurve{SkCurveKind::Stepped}, 0.9f), 0);
+}
+
+TEST(SkAnimationKeys, ColourAttachmentAndDrawOrder) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    const SkAnimation& slots = *chain.data->FindAnimation("slots");
+    const SkSkin& def = *chain.data->defaultSkin;
+    SkSlot& s1 = *sk.FindSlot("s1");
+
+    SkAnimation_Apply(slots, sk, 0.25f, false, 1);
+    EXPECT_EQ(sk.DrawOrder(), (std::vector<int32_t>{0, 1, 2, 3})) << "before the drawing-order key";
+    EXPECT_EQ(s1.attachment, def.Find(1, "head2"));
+    SkAnimation_Apply(slots, sk, 0.5f, false, 1);
+    // From ff0000ff to 0000ff00, half way.
+    EXPECT_NEAR(s1.r, 0.5f, kAnimTol);
+    EXPECT_NEAR(s1.g, 0, kAnimTol);
+    EXPECT_NEAR(s1.b, 0.5f, kAnimTol);
+    EXPECT_NEAR(s1.a, 0.5f, kAnimTol);
+    EXPECT_EQ(sk.DrawOrder(), (std::vector<int32_t>{3, 0, 1, 2})) << "s3 moved three places forward";
+    SkAnimation_Apply(slots, sk, 1.0f, false, 1);
+    EXPECT_EQ(s1.attachment, nullptr) << "a null name clears the slot";
+    EXPECT_NEAR(s1.b, 1, kAnimTol);
+    // Half a mix moves the colour half way; steps apply whatever the alpha.
+    sk.SetSlotsToSetupPose();
+    SkAnimation_Apply(slots, sk, 0.0f, false, 0.5f);
+    EXPECT_NEAR(s1.r, 1, kAnimTol);
+    EXPECT_NEAR(s1.g, 0.5f * 128.0f / 255, kAnimTol);
+    EXPECT_EQ(s1.attachment, def.Find(1, "head2"));
+}
+
+TEST(SkAnimationKeys, DeformOfAWeightedMesh) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    sk.x = 100, sk.y = 50;
+    const SkSlot& s2 = *sk.FindSlot("s2");
+    const SkAttachment& mesh = *s2.attachment;
+    const SkAnimation& bend = *chain.data->FindAnimation("bend");
+    float v[6];
+    // Vertex 0 is b1's origin, vertex 1 the mean of (2, 0) on b1 and b2's origin, vertex 2 (5, 5) on root.
+    const struct {
+        float time;
+        float v[6];
+    } rows[] = {
+        {-1, {110, 50, 110, 56, 105, 55}},
+        {0, {110, 50, 110, 56, 105, 55}},
+        // Offsets (2, 0) on b1's influence and (0, 4) on b2's: (110, 54) and (106, 60).
+        {1, {110, 50, 108, 57, 105, 55}},
+        {0.5f, {110, 50, 109, 56.5f, 105, 55}},
+    };
+    for (const auto& r : rows) {
+        if (r.time >= 0) SkAnimation_Apply(bend, sk, r.time, false, 1);
+        sk.UpdateWorldTransform();
+        SkVertices_WorldVertices(mesh, s2, sk, v);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(v[i], r.v[i], kAnimTol) << "time " << r.time << " float " << i;
+    }
+    EXPECT_EQ(s2.deform.size(), 8u);
+    // Another attachment in the slot drops the deform.
+    EXPECT_TRUE(sk.SetAttachment("s2", ""));
+    EXPECT_TRUE(s2.deform.empty());
+}
+
+struct HeardEvent {
+    int32_t track;
+    SkStateEventKind kind;
+    std::string name;
+    int32_t intValue;
+    float floatValue;
+    std::string stringValue;
+};
+
+void HearEvent(void* ctx, int32_t track, SkStateEventKind kind, const SkEvent* e, int32_t) {
+    auto* out = static_cast<std::vector<HeardEvent>*>(ctx);
+    if (kind == SK_EVENT_KEYED)
+        out->push_back({track, kind, e->data->name, e->intValue, e->floatValue, e->hasString ? e->stringValue : ""});
+    else
+        out->push_back({track, kind, "", 0, 0, ""});
+}
+
+TEST(SkAnimationStateTest, LoopWrapsAndBackwardStepsWrapBack) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    SkAnimationStateData sd(chain.data.get());
+    SkAnimationState st(&sd);
+    SkTrackEntry* e = st.SetAnimationByName(0, "loop", true);
+    ASSERT_TRUE(e);
+    const struct {
+        float delta, x;
+    } steps[] = {{0.25f, 2.5f}, {1.0f, 2.5f}, {0.5f, 7.5f}, {-1.0f, 7.5f}, {-1.0f, 7.5f}, {-0.5f, 2.5f}, {-0.5f, 7.5f}};
+    float time = 0;
+    for (const auto& s : steps) {
+        st.Update(s.delta);
+        time += s.delta;
+        st.Apply(sk);
+        EXPECT_FLOAT_EQ(e->time, time);
+        EXPECT_NEAR(sk.RootBone()->x, s.x, kAnimTol) << "track time " << time;
+    }
+    EXPECT_LT(e->time, 0) << "gone back past 0";
+    // The entry's time can be written directly.
+    e->time = 0.1f;
+    st.Apply(sk);
+    EXPECT_NEAR(sk.RootBone()->x, 1, kAnimTol);
+    // Without looping the ends hold.
+    st.SetAnimationByName(0, "loop", false)->time = 5;
+    st.Apply(sk);
+    EXPECT_NEAR(sk.RootBone()->x, 10, kAnimTol);
+    st.Current(0)->time = -5;
+    st.Apply(sk);
+    EXPECT_NEAR(sk.RootBone()->x, 0, kAnimTol);
+}
+
+TEST(SkAnimationStateTest, MixAtItsMidpointThenDone) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    SkAnimationStateData sd(chain.data.get());
+    EXPECT_TRUE(sd.SetMix("pose0", "pose90", 0.2f));
+    EXPECT_FALSE(sd.SetMix("pose0", "nope", 0.2f));
+    SkAnimationState st(&sd);
+    st.SetAnimationByName(0, "pose0", true);
+    st.Apply(sk);
+    EXPECT_FLOAT_EQ(sk.FindBone("b1")->rotation, 90);
+    SkTrackEntry* e = st.SetAnimationByName(0, "pose90", true);
+    ASSERT_TRUE(e->previous);
+    EXPECT_FLOAT_EQ(e->mixDuration, 0.2f);
+    st.Update(0.1f);
+    st.Apply(sk);
+    // The old pose (set-up 90 + 0) fully, the new one (90 + 90) at alpha 0.5.
+    EXPECT_NEAR(sk.FindBone("b1")->rotation, 135, 1e-4);
+    st.Update(0.1f);
+    EXPECT_FALSE(e->previous) << "the mix is over";
+    st.Apply(sk);
+    EXPECT_NEAR(sk.FindBone("b1")->rotation, 180, 1e-4);
+    // No mix for the pair back: it switches at once.
+    EXPECT_FALSE(st.SetAnimationByName(0, "pose0", true)->previous);
+}
+
+TEST(SkAnimationStateTest, ClearedTracksAndBadTracks) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    SkAnimationStateData sd(chain.data.get());
+    SkAnimationState st(&sd);
+    st.SetAnimationByName(0, "loop", true);
+    ASSERT_TRUE(st.SetAnimationByName(2, "turn", true));
+    EXPECT_EQ(st.TrackCount(), 3);
+    EXPECT_EQ(st.Current(1), nullptr);
+    st.ClearTrack(2);
+    EXPECT_EQ(st.Current(2), nullptr);
+    st.Update(0.5f);
+    st.Apply(sk);
+    EXPECT_FLOAT_EQ(sk.FindBone("b1")->rotation, 90) << "the cleared track no longer turns b1";
+    EXPECT_NEAR(sk.RootBone()->x, 5, kAnimTol);
+    EXPECT_EQ(st.SetAnimation(-1, chain.data->FindAnimation("loop"), true), nullptr);
+    EXPECT_EQ(st.SetAnimation(kSkMaxTracks, chain.data->FindAnimation("loop"), true), nullptr);
+    EXPECT_EQ(st.SetAnimationByName(0, "nope", true), nullptr);
+    EXPECT_EQ(st.Current(-3), nullptr);
+    st.ClearTrack(99);
+    st.ClearTracks();
+    EXPECT_EQ(st.TrackCount(), 0);
+}
+
+TEST(SkAnimationStateTest, EventsFireOncePerPassWithTheirValues) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    SkAnimationStateData sd(chain.data.get());
+    SkAnimationState st(&sd);
+    std::vector<HeardEvent> heard;
+    st.SetListener(HearEvent, &heard);
+    st.SetAnimationByName(1, "events", true);
+    for (int i = 0; i < 8; ++i) {
+        st.Update(0.25f);
+        st.Apply(sk);
+        st.Apply(sk);  // a second apply at the same time fires nothing more
+    }
+    std::vector<std::string> keyed;
+    int completes = 0;
+    for (const HeardEvent& h : heard) {
+        EXPECT_EQ(h.track, 1);
+        if (h.kind == SK_EVENT_KEYED) keyed.push_back(h.name);
+        else ++completes;
+        if (h.name == "hit") {
+            EXPECT_EQ(h.intValue, 9);
+            EXPECT_FLOAT_EQ(h.floatValue, 0.5f);
+            EXPECT_EQ(h.stringValue, "pow");
+        }
+        if (h.name == "step") {
+            EXPECT_EQ(h.intValue, 0);
+        }
+    }
+    EXPECT_EQ(keyed, (std::vector<std::string>{"hit", "step", "hit", "step"}));
+    EXPECT_EQ(completes, 2);
+
+    // One long step over three passes fires each event three times; going back fires nothing.
+    heard.clear();
+    st.Update(3.0f);
+    st.Apply(sk);
+    int hits = 0;
+    for (const HeardEvent& h : heard) hits += h.name == "hit";
+    EXPECT_EQ(hits, 3);
+    heard.clear();
+    st.Update(-0.75f);
+    st.Apply(sk);
+    EXPECT_TRUE(heard.empty());
+}
+
+// A listener may change the state it hears from: the events come after the tracks are applied.
+TEST(SkAnimationStateTest, ListenerMayClearItsTrack) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    SkAnimationStateData sd(chain.data.get());
+    SkAnimationState st(&sd);
+    st.SetListener([](void* ctx, int32_t track, SkStateEventKind, const SkEvent*, int32_t) {
+        static_cast<SkAnimationState*>(ctx)->ClearTracks();
+        (void)track;
+    }, &st);
+    st.SetAnimationByName(0, "events", true);
+    st.SetAnimationByName(1, "events", true);
+    st.Update(0.6f);
+    st.Apply(sk);
+    EXPECT_EQ(st.TrackCount(), 0);
+}
+
+TEST(SkAnimationStateTest, MixesListedForAClone) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkAnimationStateData sd(chain.data.get());
+    sd.SetMix("pose0", "pose90", 0.2f);
+    sd.SetMix("loop", "turn", 0.5f);
+    sd.SetMix("pose0", "pose90", 0.3f);  // set again: changed in place
+    ASSERT_EQ(sd.Mixes().size(), 2u);
+    SkAnimationStateData copy(chain.data.get());
+    for (const SkMix& m : sd.Mixes()) copy.SetMix(m.from->name, m.to->name, m.duration);
+    const SkSkeletonData& d = *chain.data;
+    EXPECT_FLOAT_EQ(copy.GetMix(d.FindAnimation("pose0"), d.FindAnimation("pose90")), 0.3f);
+    EXPECT_FLOAT_EQ(copy.GetMix(d.FindAnimation("loop"), d.FindAnimation("turn")), 0.5f);
+    EXPECT_FLOAT_EQ(copy.GetMix(d.FindAnimation("turn"), d.FindAnimation("loop")), 0);
+    EXPECT_EQ(copy.Mixes()[0].from, d.FindAnimation("pose0"));
+}
+
+}  // namespace

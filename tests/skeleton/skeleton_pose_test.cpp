@@ -1,0 +1,198 @@
+// Posing: the chain's world transforms at set-up, flipped and with y down, slots and skins, and the
+// skeleton data the reader made of the fixture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "skeleton/skeleton_animation.h"
+#include "skeleton/skeleton_pose.h"
+#include "skeleton_fixture.h"
+
+namespace {
+
+constexpr float kPoseTol = 1e-5f;
+
+struct PoseExpect {
+    const char* bone;
+    float worldX, worldY, a, b, c, d;
+};
+
+void ExpectPose(SkSkeleton& sk, const PoseExpect* rows, size_t n, const char* what) {
+    for (size_t i = 0; i < n; ++i) {
+        const PoseExpect& e = rows[i];
+        const SkBone* bone = sk.FindBone(e.bone);
+        ASSERT_TRUE(bone) << e.bone;
+        EXPECT_NEAR(bone->worldX, e.worldX, kPoseTol) << what << " " << e.bone;
+        EXPECT_NEAR(bone->worldY, e.worldY, kPoseTol) << what << " " << e.bone;
+        EXPECT_NEAR(bone->a, e.a, kPoseTol) << what << " " << e.bone;
+        EXPECT_NEAR(bone->b, e.b, kPoseTol) << what << " " << e.bone;
+        EXPECT_NEAR(bone->c, e.c, kPoseTol) << what << " " << e.bone;
+        EXPECT_NEAR(bone->d, e.d, kPoseTol) << what << " " << e.bone;
+    }
+}
+
+TEST(SkPose, ChainAtSetupAndAfterARotateKey) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    sk.x = 100, sk.y = 50;
+    sk.UpdateWorldTransform();
+    // b1 turned 90: its x axis is world up; b2 doubles its length along it.
+    const PoseExpect setup[] = {
+        {"root", 100, 50, 1, 0, 0, 1},
+        {"b1", 110, 50, 0, -1, 1, 0},
+        {"b2", 110, 60, 0, -1, 2, 0},
+    };
+    ExpectPose(sk, setup, 3, "set-up");
+    const SkBone& b2 = *sk.FindBone("b2");
+    EXPECT_NEAR(b2.WorldAngleX(), 90, kPoseTol);
+    EXPECT_NEAR(b2.WorldAngleY(), 180, kPoseTol);
+    EXPECT_NEAR(b2.WorldScaleX(), 2, kPoseTol);
+    EXPECT_NEAR(b2.WorldScaleY(), 1, kPoseTol);
+    EXPECT_EQ(b2.worldSignX, 1);
+    EXPECT_FLOAT_EQ(b2.appliedRotation, 0);
+
+    // "turn" keys b1 from +0 to +90 over one second.
+    const SkAnimation* turn = chain.data->FindAnimation("turn");
+    ASSERT_TRUE(turn);
+    EXPECT_FLOAT_EQ(turn->duration, 1);
+    SkAnimation_Apply(*turn, sk, 1, false, 1);
+    sk.UpdateWorldTransform();
+    const PoseExpect turned[] = {
+        {"b1", 110, 50, -1, 0, 0, -1},
+        {"b2", 100, 50, -2, 0, 0, -1},
+    };
+    ExpectPose(sk, turned, 2, "turned");
+    EXPECT_FLOAT_EQ(sk.FindBone("b1")->appliedRotation, 180);
+    SkAnimation_Apply(*turn, sk, 0.5f, false, 1);
+    sk.UpdateWorldTransform();
+    const float h = 10 * std::sqrt(0.5f);
+    EXPECT_NEAR(sk.FindBone("b2")->worldX, 110 - h, kPoseTol);
+    EXPECT_NEAR(sk.FindBone("b2")->worldY, 50 + h, kPoseTol);
+}
+
+TEST(SkPose, FlipsAndYDown) {
+    SkYUpGuard guard;
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    sk.x = 100, sk.y = 50;
+
+    sk.flipX = true;
+    sk.UpdateWorldTransform();
+    const PoseExpect flippedX[] = {
+        {"root", 100, 50, -1, 0, 0, 1},
+        {"b1", 90, 50, 0, 1, 1, 0},
+        {"b2", 90, 60, 0, 1, 2, 0},
+    };
+    ExpectPose(sk, flippedX, 3, "x flip");
+    EXPECT_EQ(sk.FindBone("b2")->worldSignX, -1);
+    EXPECT_EQ(sk.FindBone("b2")->worldSignY, 1);
+
+    // y down: the chain that rose now rises up the screen, towards smaller y.
+    sk.flipX = false;
+    Skeleton_SetYDown(true);
+    EXPECT_TRUE(Skeleton_YDown());
+    sk.UpdateWorldTransform();
+    const PoseExpect yDown[] = {
+        {"root", 100, 50, 1, 0, 0, -1},
+        {"b1", 110, 50, 0, -1, -1, 0},
+        {"b2", 110, 40, 0, -1, -2, 0},
+    };
+    ExpectPose(sk, yDown, 3, "y down");
+    EXPECT_EQ(sk.FindBone("b2")->worldSignY, 1);
+
+    // y flip with y down cancel out; the sign still tells the mirror.
+    sk.flipY = true;
+    sk.UpdateWorldTransform();
+    EXPECT_NEAR(sk.FindBone("b2")->worldY, 60, kPoseTol);
+    EXPECT_EQ(sk.FindBone("b2")->worldSignY, -1);
+
+    // A negative scale mirrors its bone's subtree.
+    sk.flipY = false;
+    Skeleton_SetYDown(false);
+    sk.FindBone("b1")->scaleY = -1;
+    sk.UpdateWorldTransform();
+    EXPECT_EQ(sk.FindBone("b1")->worldSignY, -1);
+    EXPECT_EQ(sk.FindBone("b2")->worldSignY, -1);
+    EXPECT_EQ(sk.FindBone("root")->worldSignY, 1);
+}
+
+TEST(SkPose, DataReadFromTheFixture) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    const SkSkeletonData& d = *chain.data;
+    EXPECT_EQ(d.version, "3.8.99");
+    EXPECT_FLOAT_EQ(d.width, 40);
+    ASSERT_EQ(d.bones.size(), 3u);
+    EXPECT_EQ(d.bones[0].parent, -1);
+    EXPECT_EQ(d.bones[2].parent, 1);
+    EXPECT_FLOAT_EQ(d.bones[1].length, 10);
+    EXPECT_FLOAT_EQ(d.bones[2].scaleX, 2);
+    EXPECT_FLOAT_EQ(d.bones[2].scaleY, 1);
+    ASSERT_EQ(d.slots.size(), 4u);
+    EXPECT_NEAR(d.slots[1].g, 128.0f / 255, 1e-6);
+    EXPECT_NEAR(d.slots[1].a, 128.0f / 255, 1e-6);
+    EXPECT_EQ(d.slots[1].attachmentName, "head");
+    ASSERT_EQ(d.skins.size(), 2u);
+    EXPECT_EQ(d.defaultSkin, d.skins[0].get());
+    ASSERT_EQ(d.events.size(), 2u);
+    const SkEventData* hit = d.FindEvent("hit");
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->intValue, 7);
+    EXPECT_FLOAT_EQ(hit->floatValue, 0.5f);
+    EXPECT_EQ(hit->stringValue, "pow");
+    EXPECT_FALSE(d.FindEvent("step")->hasString);
+    EXPECT_EQ(d.animations.size(), 8u);
+    EXPECT_EQ(d.FindAnimation("nope"), nullptr);
+    EXPECT_FLOAT_EQ(d.FindAnimation("curves")->duration, 3);
+    const SkAttachment* mesh = d.defaultSkin->Find(2, "skin-mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(mesh->Weighted());
+    EXPECT_EQ(mesh->vertexCount, 3);
+    EXPECT_EQ(mesh->deformLength, 8);
+    EXPECT_EQ(mesh->hullLength, 3);
+    EXPECT_EQ(mesh->region, chain.atlas->FindRegion("arm"));
+    const SkAttachment* head2 = d.defaultSkin->Find(1, "head2");
+    ASSERT_TRUE(head2);
+    EXPECT_EQ(head2->path, "head");
+}
+
+TEST(SkPose, SlotsSkinsAndAttachments) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    const SkSkin* def = chain.data->defaultSkin;
+    EXPECT_EQ(sk.Skin(), def);
+    EXPECT_EQ(sk.DrawOrder(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, def->Find(1, "head"));
+    EXPECT_NEAR(sk.FindSlot("s1")->r, 1, 1e-6);
+
+    // Another skin: its attachments win, the default skin fills the rest.
+    ASSERT_TRUE(sk.SetSkinByName("red"));
+    sk.SetSlotsToSetupPose();
+    const SkAttachment* redHead = chain.data->FindSkin("red")->Find(1, "head");
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, redHead);
+    EXPECT_FLOAT_EQ(redHead->x, 5);
+    EXPECT_EQ(sk.FindSlot("s0")->attachment, def->Find(0, "box"));
+    EXPECT_FALSE(sk.SetSkinByName("blue"));
+    EXPECT_EQ(sk.Skin(), chain.data->FindSkin("red"));
+
+    EXPECT_TRUE(sk.SetAttachment("s1", "head2"));
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, def->Find(1, "head2"));
+    EXPECT_FALSE(sk.SetAttachment("s1", "box"));  // the box belongs to another slot
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, def->Find(1, "head2"));
+    EXPECT_FALSE(sk.SetAttachment("nope", "head"));
+    EXPECT_TRUE(sk.SetAttachment("s1", ""));
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, nullptr);
+
+    // The set-up pose undoes animated bones, slots and drawing order.
+    sk.FindBone("b1")->rotation = 10;
+    sk.DrawOrder() = {3, 2, 1, 0};
+    sk.SetToSetupPose();
+    EXPECT_FLOAT_EQ(sk.FindBone("b1")->rotation, 90);
+    EXPECT_EQ(sk.DrawOrder(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(sk.FindSlot("s1")->attachment, redHead);
+}
+
+}  // namespace
