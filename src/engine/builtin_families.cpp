@@ -13,6 +13,7 @@
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
 #include "input/gamepad.h"
+#include "io/net_builtins.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "world/tile_builtins.h"
@@ -58,6 +59,7 @@ void InitTKLFunctions() {
     group("Buffers..");  // buffers and vertex buffers
     FunctionBuffer_Register();
     group("Networking..");
+    Network_Register();
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
     group("Quendar..");  // the platform family, Windows 8, layers
     PlatformDisplayFunctions_Register();

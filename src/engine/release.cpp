@@ -19,6 +19,7 @@
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "input/gestures.h"
+#include "io/net_socket.h"
 #include "lib/ds_builtins.h"
 #include "runner/asset_file.h"
 #include "runner/constants.h"
@@ -41,6 +42,8 @@
 void ReleaseAllSubsystems() {
     // A page still being decoded ahead reads the game data freed below.
     PNG_DropPrefetch();
+    // Peers see the connections close at the end of the run.
+    Network_Shutdown();
     Gestures_Shutdown();
     GC_FinalPass();
     DS_FreeAll();
