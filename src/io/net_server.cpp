@@ -45,7 +45,8 @@ int qdServer::Open(int32_t k, int32_t p, int32_t maximum, bool debuggerServer) {
         }
     }
     mainSocket = s;
-    s->port = p;
+    // Port 0 asks the system for a free one: events name the one it gave.
+    s->port = p != 0 ? p : Net_LocalPort(s->handle);
     clients.assign(kClientSetCapacity, nullptr);
     clients[0] = s;
     return 0;

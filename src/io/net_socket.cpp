@@ -108,6 +108,7 @@ int qdSocket::Connect(const char* host, int32_t p) {
     }
     if (Network_NonBlocking()) {
         connecting = true;
+        connectFailed = false;
         connectStart = Timing_Time();
         return 0;
     }
@@ -194,9 +195,12 @@ void qdSocket::ReadPeerName() {
 
 void qdSocket::Poll() {
     if (connecting) {
-        if (Net_WaitWritable(handle, 0) == 1) {
-            // A refused connect reads as writable with its error: it stays connecting until the time-out.
-            if (Net_SocketError(handle) == 0) {
+        if (!connectFailed && Net_WaitWritable(handle, 0) == 1) {
+            // A refused connect reads as writable with its error (which reading clears): it stays
+            // connecting until the time-out.
+            if (Net_SocketError(handle) != 0) {
+                connectFailed = true;
+            } else {
                 connectStart = 0;
                 connecting = false;
                 if (handshakeRequested) {

@@ -73,6 +73,7 @@ public:
     int32_t state = kSocketNew;
     bool debugger = false;
     bool connecting = false;
+    bool connectFailed = false;  // the system refused the connect under way
     bool handshakeRequested = false;
     bool handshaking = false;
     bool reliable = false;
