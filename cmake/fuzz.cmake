@@ -22,6 +22,7 @@ set(QD_FUZZ_SEEDS_font font)
 set(QD_FUZZ_SEEDS_pad_mapping pad_mapping)
 set(QD_FUZZ_SEEDS_builtins "")
 set(QD_FUZZ_SEEDS_buffer "")
+set(QD_FUZZ_SEEDS_net "")
 
 set(QD_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(QD_FUZZ_SEED_OUT ${CMAKE_BINARY_DIR}/fuzz_seeds)
