@@ -13,6 +13,7 @@
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
 #include "input/gamepad.h"
+#include "io/http_requests.h"
 #include "io/net_builtins.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
@@ -41,6 +42,7 @@ void InitTKLFunctions() {
     TileFunctions_Register();
     group("Action..");
     group("File..");
+    HttpFunctions_Register();
     group("Resource..");
     ResourceFunctions_Register();
     group("Interaction..");

@@ -19,6 +19,7 @@
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
 #include "input/gestures.h"
+#include "io/http_requests.h"
 #include "io/net_socket.h"
 #include "lib/ds_builtins.h"
 #include "runner/asset_file.h"
@@ -44,6 +45,7 @@ void ReleaseAllSubsystems() {
     PNG_DropPrefetch();
     // Peers see the connections close at the end of the run.
     Network_Shutdown();
+    Http_ResetState();
     Gestures_Shutdown();
     GC_FinalPass();
     DS_FreeAll();
