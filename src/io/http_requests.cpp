@@ -276,7 +276,8 @@ void Http_ResetState() {
 // ---------------------------------------------------------------- built-ins
 
 namespace {
-// The map's entries as "Key: value\r\n" lines; "Content-Length" gives the body's length (-1 without).
+// The map's entries as "Key: value\r\n" lines but "Content-Length", which gives the body's length (-1
+// without).
 // Keys that are not texts are left out; numbers are written as whole numbers when they are whole.
 std::string HeaderText(int32_t mapIndex, int64_t* contentLength) {
     std::string text;
@@ -298,8 +299,13 @@ std::string HeaderText(int32_t mapIndex, int64_t* contentLength) {
         const std::string key = RValue_GetText(&e.key), value = valueText(e.value);
         // A line end inside a key or value would start a header of its own: such entries are left out.
         if (key.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) return;
+        // The length sent is the body's own (which the transfer states itself): the entry only chooses
+        // how much of a buffer body goes.
+        if (key == "Content-Length") {
+            *contentLength = std::strtoll(value.c_str(), nullptr, 10);
+            return;
+        }
         text += key + ": " + value + "\r\n";
-        if (key == "Content-Length") *contentLength = std::strtoll(value.c_str(), nullptr, 10);
     });
     return text;
 }
