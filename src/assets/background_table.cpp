@@ -62,12 +62,6 @@ CBackground* SlotBackground(int32_t index) {
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
 
-bool FindFile(const char* name, char* path, size_t size) {
-    if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(path, size, name);
-    if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(path, size, name);
-    return false;
-}
-
 bool LoadDecoded(CBackground* b, ImageDecoder decode, const uint8_t* data, uint32_t length, bool removeBackground,
                  bool smooth, bool preload, bool direct) {
     int32_t w = 0, h = 0;
@@ -199,10 +193,10 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
     if (!name || !*name) return -1;
     // No request service fetches a URL: its background stays empty.
     if (IsUrl(name)) return AppendSlot();
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) return -1;
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground)) {
+    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground)) {
         DropLastSlot();
         return -1;
     }
@@ -210,10 +204,10 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
 }
 
 int32_t Background_AddAlpha(const char* name, bool preload) {
-    char path[1024];
-    if (!name || !*name || !FindFile(name, path, sizeof path)) return -1;
+    std::string path;
+    if (!name || !*name || !LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path, true, false, preload, true)) {
+    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path.c_str(), true, false, preload, true)) {
         DropLastSlot();
         return -1;
     }
@@ -229,16 +223,16 @@ bool Background_Replace(int32_t index, const char* name, bool removeBackground, 
         SlotBackground(index);
         return false;
     }
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) return false;
-    return SlotBackground(index)->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground);
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) return false;
+    return SlotBackground(index)->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground);
 }
 
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
     if (!InRange(index) || !name || !*name) return false;
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) return false;
-    return SlotBackground(index)->LoadFromFile(path, true, false, preload, true);
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) return false;
+    return SlotBackground(index)->LoadFromFile(path.c_str(), true, false, preload, true);
 }
 
 bool Background_Assign(int32_t dest, int32_t source) {

@@ -119,13 +119,6 @@ void DropLastSlot() {
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
 
-// The file in the save area, else in the program's folder.
-bool FindFile(const char* name, char* path, size_t size) {
-    if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(path, size, name);
-    if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(path, size, name);
-    return false;
-}
-
 bool HasVectorExtension(const char* name) {
     const char* dot = std::strrchr(name, '.');
     if (!dot || std::strlen(dot) != 4) return false;
@@ -246,15 +239,15 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
         EnterName(index);
         return index;
     }
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) {
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) {
         DropLastSlot();
         return -1;
     }
     CSprite* s = g_SpriteTable.sprites[size_t(index)];
     const bool ok = HasVectorExtension(name)
-                        ? s->LoadVectorFile(path, xo, yo)
-                        : s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
+                        ? s->LoadVectorFile(path.c_str(), xo, yo)
+                        : s->LoadFromFile(path.c_str(), frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
     if (!ok) {
         DropLastSlot();
         return -1;
@@ -265,11 +258,11 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
 }
 
 int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xo, int32_t yo) {
-    char path[1024];
-    if (!name || !FindFile(name, path, sizeof path)) return -1;
+    std::string path;
+    if (!name || !LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
     EnterName(index);
-    if (!g_SpriteTable.sprites[size_t(index)]->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true)) {
+    if (!g_SpriteTable.sprites[size_t(index)]->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xo, yo, true)) {
         DropLastSlot();
         return -1;
     }
@@ -304,10 +297,10 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
         SlotSprite(index);
         return false;
     }
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) return false;
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) return false;
     CSprite* s = SlotSprite(index);
-    const bool ok = s->LoadFromFile(path, frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
+    const bool ok = s->LoadFromFile(path.c_str(), frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
     Bind(index);
     EnterName(index);
     return ok;
@@ -316,10 +309,10 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xo,
                          int32_t yo) {
     if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !name) return false;
-    char path[1024];
-    if (!FindFile(name, path, sizeof path)) return false;
+    std::string path;
+    if (!LoadSave_FindFile(name, &path)) return false;
     CSprite* s = SlotSprite(index);
-    const bool ok = s->LoadFromFile(path, frames, precise, true, false, preload, xo, yo, true);
+    const bool ok = s->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xo, yo, true);
     Bind(index);
     return ok;
 }

@@ -100,14 +100,14 @@ void HighScore_Save(const char* path) {
 }
 
 void HighScore_LoadDefault() {
-    char path[4096];
-    if (LoadSave_ResolveSavePath(path, sizeof path, kFileName)) HighScore_Load(path);
+    std::string path;
+    if (LoadSave_ResolveSavePath(kFileName, &path)) HighScore_Load(path.c_str());
     else g_HighScores.changed = false;
 }
 
 void HighScore_SaveIfChanged() {
     if (!g_HighScores.changed) return;
-    char path[4096];
-    if (LoadSave_PrepareSavePath(path, sizeof path, kFileName)) HighScore_Save(path);
+    std::string path;
+    if (LoadSave_PrepareSavePath(kFileName, &path)) HighScore_Save(path.c_str());
     g_HighScores.changed = false;
 }

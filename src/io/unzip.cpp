@@ -100,8 +100,7 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
         bool written;
         if (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\') {
             // A folder entry: the folder is made (a name inside it makes the folders on its way).
-            char made[4096];
-            written = st.size == 0 && LoadSave_PrepareSavePath(made, sizeof made, (target + "_").c_str());
+            written = st.size == 0 && LoadSave_PrepareSavePath((target + "_").c_str(), nullptr);
         } else {
             std::vector<uint8_t> bytes;
             if (st.size > 0) {
@@ -132,10 +131,10 @@ QD_BUILTIN(F_ZipUnzip) {
     const char* destination = BuiltinArgs{args, argc}.At(1).Text();
     // Else the save path even when nothing is there (the open then fails): a name the areas refuse is
     // never opened as it stands.
-    char path[4096] = "";
+    std::string path;
     if (!LoadSave_SaveFileExists(archive) && LoadSave_BundleFileExists(archive))
-        LoadSave_ResolveBundlePath(path, sizeof path, archive);
+        LoadSave_ResolveBundlePath(archive, &path);
     else
-        LoadSave_ResolveSavePath(path, sizeof path, archive);
-    RValue_SetReal(&result, Command_Unzip(path, destination));
+        LoadSave_ResolveSavePath(archive, &path);
+    RValue_SetReal(&result, Command_Unzip(path.c_str(), destination));
 }

@@ -144,11 +144,9 @@ bool ResolveBundle(const char* name, std::string* out) {
     return true;
 }
 
-bool CopyOut(const std::string& path, bool ok, char* out, size_t size) {
-    if (out && size) out[0] = 0;
-    if (!ok || !out || path.size() + 1 > size) return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
-    return true;
+bool Give(std::string&& path, bool ok, std::string* out) {
+    if (out) *out = ok ? std::move(path) : std::string();
+    return ok;
 }
 
 bool IsFile(const std::string& path) {
@@ -172,16 +170,22 @@ std::string LoadSave_BundleFolder() {
     return LoadGame_WorkingFolder();
 }
 
-bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name) {
+bool LoadSave_ResolveSavePath(const char* name, std::string* out) {
     std::string p;
     const bool ok = ResolveSave(name, &p);
-    return CopyOut(p, ok, out, size);
+    return Give(std::move(p), ok, out);
 }
 
-bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name) {
+bool LoadSave_ResolveBundlePath(const char* name, std::string* out) {
     std::string p;
     const bool ok = ResolveBundle(name, &p);
-    return CopyOut(p, ok, out, size);
+    return Give(std::move(p), ok, out);
+}
+
+bool LoadSave_FindFile(const char* name, std::string* out) {
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ResolveSavePath(name, out);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_ResolveBundlePath(name, out);
+    return Give(std::string(), false, out);
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
@@ -224,7 +228,7 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size) {
     return ResolveBundle(name, &p) ? LoadSave_ReadFile(p.c_str(), size) : nullptr;
 }
 
-bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name) {
+bool LoadSave_PrepareSavePath(const char* name, std::string* out) {
     const std::string folder = LoadSave_SaveFolder();
     std::string p;
     bool ok = ResolveSave(name, &p);
@@ -235,7 +239,7 @@ bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name) {
         // used where it is).
         ok = StaysInside(folder, p) || Whitelist_Match(WhitelistKind::Write, p.c_str());
     }
-    return CopyOut(p, ok, out, size);
+    return Give(std::move(p), ok, out);
 }
 
 bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
@@ -273,9 +277,9 @@ bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
-    char p[4096];
-    if (!LoadSave_PrepareSavePath(p, sizeof p, name)) return false;
-    return LoadSave_ReplaceFile(p, data, size);
+    std::string p;
+    if (!LoadSave_PrepareSavePath(name, &p)) return false;
+    return LoadSave_ReplaceFile(p.c_str(), data, size);
 }
 
 bool StepFile::Open(const char* path) {

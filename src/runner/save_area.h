@@ -19,17 +19,19 @@ std::string LoadSave_BundleFolder();
 // Back to the default folders.
 void SaveArea_ResetState();
 
-// The full path of a name inside the folder; false (out = "") when the name is refused or there is no
-// folder. `out` receives at most size - 1 characters; a path that does not fit is refused.
-bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
-bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name);
+// The full path of a name inside the folder, of any length; false (out = "") when the name is refused or
+// there is no folder.
+bool LoadSave_ResolveSavePath(const char* name, std::string* out);
+bool LoadSave_ResolveBundlePath(const char* name, std::string* out);
+// The path of an existing file: in the save area, else in the bundle; false (out = "") when neither has it.
+bool LoadSave_FindFile(const char* name, std::string* out);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 // The whole file in a new block (QD_FREE) with its size; null when refused, missing or unreadable.
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size);
 // Resolves a name for writing and makes its missing folders; false when refused.
-bool LoadSave_PrepareSavePath(char* out, size_t size, const char* name);
+bool LoadSave_PrepareSavePath(const char* name, std::string* out);
 // Every file the runner writes for a game goes through LoadSave_ReplaceFile (or, written step by step,
 // through a StepFile): the bytes go to a new file beside the old one, are flushed to the disk, and the
 // new file is renamed over the old one, so that an end of the process at any moment leaves the old file

@@ -531,13 +531,12 @@ void Command_GameLoad(const char* name) {
         DebugConsole()->Output("WARNING: Game load failed, null filename passed\n");
         return;
     }
-    char path[4096] = {};
-    if (LoadSave_SaveFileExists(name)) LoadSave_ResolveSavePath(path, sizeof path, name);
-    else if (LoadSave_BundleFileExists(name)) LoadSave_ResolveBundlePath(path, sizeof path, name);
+    std::string path;
+    LoadSave_FindFile(name, &path);
     uint32_t size = 0;
-    uint8_t* data = path[0] ? LoadSave_ReadFile(path, &size) : nullptr;
+    uint8_t* data = path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), &size);
     if (!data) {
-        DebugConsole()->Output("WARNING: Game load failed, %s not found\n", path);
+        DebugConsole()->Output("WARNING: Game load failed, %s not found\n", path.c_str());
         return;
     }
     if (g_Queue.queued && g_Queue.fromFile) {

@@ -50,7 +50,7 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
 
 TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
     Area a;
-    char out[512];
+    std::string out;
     struct Case {
         const char* name;
         bool ok;
@@ -60,13 +60,18 @@ TEST(SaveArea, NamesThatWouldLeaveTheFolderAreRefused) {
         {"\\etc\\x", false},   {"C:\\x.png", false},     {"dir/..\\..\\x", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadSave_ResolveSavePath(out, sizeof out, c.name), c.ok) << c.name;
-        if (!c.ok) { EXPECT_STREQ(out, ""); }
+        out = "stale";
+        EXPECT_EQ(LoadSave_ResolveSavePath(c.name, &out), c.ok) << c.name;
+        if (!c.ok) { EXPECT_EQ(out, ""); }
     }
-    ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, "dir\\b.png"));
-    EXPECT_EQ(std::string(out), (a.root / "save/dir/b.png").string());
-    char tiny[8];
-    EXPECT_FALSE(LoadSave_ResolveSavePath(tiny, sizeof tiny, "a.png"));
+    ASSERT_TRUE(LoadSave_ResolveSavePath("dir\\b.png", &out));
+    EXPECT_EQ(out, (a.root / "save/dir/b.png").string());
+    // Names have no length limit of their own: a path longer than any fixed buffer resolves whole.
+    std::string longName;
+    for (char c : std::string("abcdef")) longName += std::string(200, c) + "/";
+    longName += "g.png";
+    ASSERT_TRUE(LoadSave_ResolveSavePath(longName.c_str(), &out));
+    EXPECT_EQ(out, (a.root / "save" / longName).string());
     // A link that leads out of the area is refused for reading and writing.
     fs::create_directory_symlink(a.root / "bundle", a.root / "save/out");
     std::ofstream(a.root / "bundle/secret.txt") << "s";
@@ -87,6 +92,14 @@ TEST(SaveArea, WritesMakeFoldersAndReadsComeBackWhole) {
     EXPECT_FALSE(LoadSave_BundleFileExists("deep/er/f.bin"));
     EXPECT_EQ(LoadSave_ReadBundleFile("missing", &n), nullptr);
     EXPECT_EQ(n, 0u);
+    // A file too large for one block (4 GiB here, sparse on the disk) is refused, not read in part.
+    {
+        std::ofstream(a.root / "save/huge.bin") << "x";
+    }
+    fs::resize_file(a.root / "save/huge.bin", uintmax_t(1) << 32);
+    EXPECT_EQ(LoadSave_ReadSaveFile("huge.bin", &n), nullptr);
+    EXPECT_EQ(n, 0u);
+    fs::remove(a.root / "save/huge.bin");
 }
 
 // Links whose targets do not exist yet are followed all the same (a write through one would create its
@@ -111,14 +124,14 @@ TEST(SaveArea, DanglingLinksAreFollowedToWhereTheyLead) {
 TEST(SaveArea, AbsoluteNamesInsideTheAreaOrWhitelistedResolveOthersAreReported) {
     Area a;
     testsupport::ConsoleCapture debug(testsupport::ConsoleCapture::kDebug);
-    char out[1024];
+    std::string out;
     const std::string inside = (a.root / "save/sub/x.bin").string();
-    ASSERT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, inside.c_str()));
-    EXPECT_EQ(std::string(out), inside);
+    ASSERT_TRUE(LoadSave_ResolveSavePath(inside.c_str(), &out));
+    EXPECT_EQ(out, inside);
     EXPECT_EQ(debug.Text(), "");  // no message for a name inside the area
 
     const std::string outside = (a.root / "elsewhere/y.txt").string();
-    EXPECT_FALSE(LoadSave_ResolveSavePath(out, sizeof out, outside.c_str()));
+    EXPECT_FALSE(LoadSave_ResolveSavePath(outside.c_str(), &out));
     EXPECT_EQ(debug.Text(), "Error! not allowing save with filename '" + outside + "'.\n");
     EXPECT_FALSE(LoadSave_WriteSaveFile(outside.c_str(), "z", 1));
     EXPECT_FALSE(fs::exists(outside));
@@ -138,9 +151,9 @@ TEST(SaveArea, AbsoluteNamesInsideTheAreaOrWhitelistedResolveOthersAreReported) 
     EXPECT_TRUE(Whitelist_Match(WhitelistKind::Write, (folder + "z/w.txt").c_str()));
     EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, (a.root / "PICKED/w.txt").c_str()));
     // The read list is a list of its own.
-    EXPECT_FALSE(LoadSave_ResolveBundlePath(out, sizeof out, outside.c_str()));
+    EXPECT_FALSE(LoadSave_ResolveBundlePath(outside.c_str(), &out));
     Whitelist_Add(WhitelistKind::Read, outside.c_str(), false);
-    EXPECT_TRUE(LoadSave_ResolveBundlePath(out, sizeof out, outside.c_str()));
+    EXPECT_TRUE(LoadSave_ResolveBundlePath(outside.c_str(), &out));
     SaveArea_ResetState();
     LoadSave_SetFolders((a.root / "save/").c_str(), (a.root / "bundle/").c_str());
     EXPECT_FALSE(Whitelist_Match(WhitelistKind::Write, outside.c_str()));
