@@ -322,9 +322,9 @@ QD_BUILTIN(F_HttpGetFile) {
     const char* name = a.Text();
     RValue_SetReal(&result, -1);
     if (!SchemeAllowed(url) || !name) return;
-    char path[1024];
-    if (!LoadSave_PrepareSavePath(path, sizeof path, name)) return;
-    RValue_SetReal(&result, Http_Start(HttpKind::kGet, url, "GET", nullptr, nullptr, 0, HttpTarget::kFile, path, -1));
+    std::string path;
+    if (!LoadSave_PrepareSavePath(name, &path)) return;
+    RValue_SetReal(&result, Http_Start(HttpKind::kGet, url, "GET", nullptr, nullptr, 0, HttpTarget::kFile, path.c_str(), -1));
 }
 
 QD_BUILTIN(F_HttpPostString) {
