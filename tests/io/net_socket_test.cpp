@@ -241,6 +241,28 @@ TEST_F(Net, DatagramWithADataHeaderIsTrustedOnlyUpToItsBytes) {
     Net_Close(tx);
 }
 
+TEST_F(Net, BroadcastReachesASocketBoundToThePortAndUdpSendsReturnWhatWentOut) {
+    NetAddress loopbackBroadcast;
+    Net_Resolve("127.255.255.255", &loopbackBroadcast);
+    Net_SetBroadcastAddress(loopbackBroadcast);
+    const int32_t rx = Real(F_NetworkCreateSocketExt, {Num(1), Num(0)});
+    const int port = Net_LocalPort(Network_Socket(rx)->handle);
+    const int32_t tx = Real(F_NetworkCreateSocket, {Num(1)});
+    const int32_t buffer = Buffer_Create(6, eBuffer_Fixed, 1);
+    std::memcpy(Buffer_Get(buffer)->Data(), "beacon", 6);
+    EXPECT_EQ(Real(F_NetworkSendBroadcast, {Num(tx), Num(port), Num(buffer), Num(6)}), 6);
+    EXPECT_EQ(Real(F_NetworkSendUdp, {Num(tx), Str("127.0.0.1"), Num(port), Num(buffer), Num(6)}), 18);
+    EXPECT_EQ(Real(F_NetworkSendUdpRaw, {Num(tx), Str("127.0.0.1"), Num(port), Num(buffer), Num(99)}), 6);
+    EXPECT_EQ(Real(F_NetworkSendUdp, {Num(tx), Str("no.such.host.invalid"), Num(port), Num(buffer), Num(6)}), -1);
+    std::vector<std::string> got;
+    for (int i = 0; i < 200 && got.size() < 3; ++i) {
+        for (const NetEvent& e : Step()) got.push_back(e.bytes);
+        OS_SleepMicros(1000);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"beacon", "beacon", "beacon"}));
+    Net_SetBroadcastAddress(NetAddress{{255, 255, 255, 255}, 0});
+}
+
 TEST_F(Net, ServerLogsClientsInRefusesBeyondItsMaximumAndReportsDisconnects) {
     int port = 0;
     const int32_t server = Server(0, 2, false, &port);
