@@ -167,6 +167,8 @@ bool Reliable_CheckIncoming(int32_t socketId, const uint8_t* d, int64_t size, co
 }
 
 void Reliable_FlushDue() {
+    // No clock reading without peers: a step that does no networking reads no time.
+    if (g_Reliable.peers.empty()) return;
     const int64_t now = Timing_Time();
     for (auto it = g_Reliable.peers.begin(); it != g_Reliable.peers.end();) {
         if (now - it->lastFlush > kAckIntervalMicros && it->Pending() > 0) FlushAcks(*it);
@@ -177,6 +179,7 @@ void Reliable_FlushDue() {
 
 void Reliable_ResendDue() {
     auto& q = g_Reliable.resends;
+    if (q.empty()) return;
     const int64_t now = Timing_Time();
     while (!q.empty() && now - q.front().lastSend > kResendIntervalMicros) {
         ResendEntry e = std::move(q.front());
