@@ -21,6 +21,7 @@
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
+#include "runner/asset_format.h"
 #include "runner/command_line.h"
 #include "runner/constants.h"
 #include "core/crc_base64.h"
@@ -173,6 +174,7 @@ bool Runner_StartUp() {
         return false;
     }
     Variable_InitGlobalMarks();
+    Window_SetShowCursorOption(Runner_GameOptions().Bit(asset::optn::kBitShowCursor));
     QuietConsole()->Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     QuietConsole()->Output("Run_Start\n");

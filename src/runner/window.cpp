@@ -15,7 +15,25 @@ void* SystemCursor(int slot) {
     if (!s.systemCursors[slot] && s.created) s.systemCursors[slot] = PlatformWindow_LoadSystemCursor(slot);
     return s.systemCursors[slot];
 }
+
+// The arrow and cursor value 0 when the header and the game's options both show the cursor, else none and -1.
+void StartCursor() {
+    MainWindowState& s = g_MainWindow;
+    if ((s.config.infoFlags & INFO_SHOW_CURSOR) && s.config.optShowCursor) {
+        s.currentCursor = SystemCursor(0);
+        s.cursorValue = 0;
+    } else {
+        s.currentCursor = nullptr;
+        s.cursorValue = -1;
+    }
+    PlatformWindow_SetCursor(s.currentCursor);
+}
 }  // namespace
+
+void Window_SetShowCursorOption(bool show) {
+    g_MainWindow.config.optShowCursor = show;
+    if (g_MainWindow.created) StartCursor();
+}
 
 void Window_ApplyCursor() {
     PlatformWindow_SetCursor(g_MainWindow.config.optShowCursor ? g_MainWindow.currentCursor : nullptr);
@@ -87,14 +105,7 @@ bool Win32_CreateMainWindow(int w, int h) {
 
     // Each system cursor is loaded when it is first shown: a load is a theme lookup, file reads and a
     // round trip to the display server, which the window's start need not wait for.
-    if ((g_MainWindow.config.infoFlags & INFO_SHOW_CURSOR) && g_MainWindow.config.optShowCursor) {
-        s.currentCursor = SystemCursor(0);
-        s.cursorValue = 0;
-    } else {
-        s.currentCursor = nullptr;
-        s.cursorValue = -1;
-    }
-    PlatformWindow_SetCursor(s.currentCursor);
+    StartCursor();
     if (s.minWidth > 0 || s.minHeight > 0 || s.maxWidth > 0 || s.maxHeight > 0)
         PlatformWindow_SetMinMaxClientSize(s.minWidth, s.minHeight, s.maxWidth, s.maxHeight);
     return true;

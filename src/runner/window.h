@@ -68,3 +68,6 @@ void Window_SetSizeLimits(int minW, int minH, int maxW, int maxH);
 void Window_SetCursorSlot(int slot);
 // Shows the current cursor over the client area, or none when the options hide it.
 void Window_ApplyCursor();
+// The game's show-cursor option (read with its options after the window is made): an open window starts its
+// cursor again from it.
+void Window_SetShowCursorOption(bool show);

@@ -169,6 +169,23 @@ struct Trial {
         }
     }
 
+    // Runs the game again until none of these files is left (its saves of the file remove what an ended
+    // process left beside it), then ends it; false when they were still there after 60 s.
+    bool RunUntilGone(const std::vector<fs::path>& left) {
+        pid = testsupport::SpawnAsUsersDo({QD_BINARY_DIR "/runner", "-headless", "-game", "../game.win"}, dir);
+        if (pid == 0) return false;
+        bool gone = false;
+        for (int ms = 0; ms < 60000 && !gone && Running(pid); ms += 5) {
+            gone = true;
+            for (const fs::path& p : left) gone = gone && !fs::exists(p);
+            if (!gone) testsupport::SleepMs(5);
+        }
+        kill(pid, SIGKILL);
+        WaitForTheEnd(pid);
+        pid = 0;
+        return gone;
+    }
+
     // The save file is one of the numbered saves, whole: the old save or a new one.
     void ExpectAWholeSave(const std::string& what) const {
         const std::string save = FileBytes(area / "slot.sav");
@@ -253,6 +270,11 @@ TEST_F(SaveInterrupted, SigkillAtAnyMomentLeavesTheOldSaveOrTheNewOne) {
         EXPECT_EQ(WaitForTheEnd(t.pid), 128 + SIGKILL) << what;
         t.pid = 0;
         t.ExpectAWholeSave(what);
+        // What the killed process was writing stays until the next run writes the same file.
+        const std::vector<fs::path> left = Unfinished(t.area);
+        if (!left.empty()) {
+            EXPECT_TRUE(t.RunUntilGone(left)) << what << ": the killed run's half-made save was kept";
+        }
     });
 }
 }  // namespace

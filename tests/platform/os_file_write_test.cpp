@@ -1,11 +1,13 @@
 // Files made beside others: named after them in their folder, and removed by the second termination
 // signal's clean-up while unfinished, never once renamed into place or removed.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/os_file_write.h"
 
@@ -35,5 +37,31 @@ TEST(OsFileWrite, UnfinishedFilesAreTheOnlyOnesTheCleanUpRemoves) {
     EXPECT_TRUE(OS_CloseFile(&b, &error));
     EXPECT_FALSE(OS_ReplaceFile(madeOpen.c_str(), open.c_str(), &error));
     EXPECT_EQ(error, "No such file or directory");
+    fs::remove_all(dir);
+}
+
+// Files an ended process left beside a file (killed between making and renaming them) go when the file
+// is next written; those of running processes, of other files and other names stay.
+TEST(OsFileWrite, LeftoversOfEndedProcessesAreRemovedAtTheNextWrite) {
+    const fs::path dir = fs::temp_directory_path() / ("qd_file_leftovers_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);  // its number now names no process
+    const std::string ended = std::to_string(child), running = std::to_string(getppid());
+    const std::vector<std::string> gone = {".f.sav." + ended + "-0.tmp", ".f.sav." + ended + "-17.tmp"};
+    const std::vector<std::string> kept = {".f.sav." + running + "-0.tmp", ".g.sav." + ended + "-0.tmp",
+                                           ".f.sav.x-0.tmp", ".f.sav." + ended + "-0.tmp.bak", "f.sav." + ended + "-0.tmp"};
+    for (const std::string& n : gone) std::ofstream(dir / n) << "part";
+    for (const std::string& n : kept) std::ofstream(dir / n) << "other";
+    OSWriteFile file;
+    std::string made, error;
+    ASSERT_TRUE(OS_CreateFileBeside((dir / "f.sav").c_str(), &file, &made, &error)) << error;
+    EXPECT_TRUE(OS_CloseFile(&file, &error));
+    EXPECT_TRUE(OS_RemoveFile(made.c_str()));
+    for (const std::string& n : gone) EXPECT_FALSE(fs::exists(dir / n)) << n;
+    for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir / n)) << n;
     fs::remove_all(dir);
 }

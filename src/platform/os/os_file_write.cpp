@@ -1,11 +1,14 @@
 #include "platform/os/os_file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -50,6 +53,29 @@ bool Fail(std::string* error) {
     return false;
 }
 
+// Removes the files an earlier process left beside `name` when it ended between making and renaming
+// them (SIGKILL, a power cut): ".<name>.<process>-<n>.tmp" whose process no longer runs. A process that
+// still runs may be writing its own; this one's are in the list above.
+void SweepLeftovers(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const std::string prefix = "." + name + ".";
+    const pid_t self = getpid();
+    while (const dirent* e = readdir(dir)) {
+        const char* entry = e->d_name;
+        const size_t length = std::strlen(entry);
+        if (length <= prefix.size() + 4 || std::strncmp(entry, prefix.c_str(), prefix.size()) != 0 ||
+            std::strcmp(entry + length - 4, ".tmp") != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(entry + prefix.size(), &end, 10);
+        if (end == entry + prefix.size() || *end != '-' || pid <= 0 || pid == self) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        (void)unlinkat(dirfd(dir), entry, 0);
+    }
+    closedir(dir);
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -67,6 +93,7 @@ bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madeP
         errno = EISDIR;
         return Fail(error);
     }
+    SweepLeftovers(folder, name);
     struct stat old;
     const bool hasOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
