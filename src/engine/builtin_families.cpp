@@ -15,6 +15,7 @@
 #include "families/game_register.h"
 #include "input/gamepad.h"
 #include "io/file_register.h"
+#include "io/net_builtins.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "world/tile_builtins.h"
@@ -62,6 +63,7 @@ void InitTKLFunctions() {
     group("Buffers..");  // buffers and vertex buffers
     FunctionBuffer_Register();
     group("Networking..");
+    Network_Register();
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
     group("Quendar..");  // the platform family, Windows 8, layers
     PlatformDisplayFunctions_Register();

@@ -19,6 +19,7 @@
 #include "gfx/cameras.h"
 #include "gfx/frame.h"
 #include "input/io_state.h"
+#include "io/net_socket.h"
 #include "input/virtual_keys.h"
 #include "gfx/render_state.h"
 #include "runner/debug_overlay.h"
@@ -179,8 +180,7 @@ void DoAStep() {
     };
     const bool completed =
         phase([] { HandleStep(1); }) &&
-        phase([] {
-        }) &&
+        phase([] { Network_Poll(); }) &&
         phase([&] {
             if (anyTimeline) AdvanceTimelines();
         }) &&

@@ -20,6 +20,8 @@
 #include "gfx/texture_pages.h"
 #include "input/gestures.h"
 #include "io/file_builtins.h"
+#include "io/http_requests.h"
+#include "io/net_socket.h"
 #include "lib/ds_builtins.h"
 #include "runner/asset_file.h"
 #include "runner/constants.h"
@@ -42,6 +44,9 @@
 void ReleaseAllSubsystems() {
     // A page still being decoded ahead reads the game data freed below.
     PNG_DropPrefetch();
+    // Peers see the connections close at the end of the run.
+    Network_Shutdown();
+    Http_ResetState();
     Gestures_Shutdown();
     GC_FinalPass();
     DS_FreeAll();

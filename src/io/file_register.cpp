@@ -3,6 +3,7 @@
 #include "core/function_registry.h"
 #include "io/file_builtins.h"
 #include "io/file_system_builtins.h"
+#include "io/http_requests.h"
 #include "io/ini_builtins.h"
 #include "io/json_builtins.h"
 #include "io/secure_map.h"
@@ -82,6 +83,11 @@ const BuiltinRow kFileRows[] = {
     // JSON
     {"json_encode", F_JsonEncode, 1},
     {"json_decode", F_JsonDecode, 1},
+    // HTTP
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_request", F_HttpRequest, 4},
 };
 }  // namespace
 

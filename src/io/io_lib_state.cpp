@@ -5,9 +5,15 @@
 #include "io/file_builtins.h"
 #include "io/file_system_builtins.h"
 #include "io/ini_builtins.h"
+#include "io/http_requests.h"
+#include "io/net_socket.h"
 #include "runner/async_queue.h"
 
 void FileIO_ResetState() {
+    // Sockets first: their deliveries post events and make buffers.
+    Network_ResetState();
+    // Transfers stop and their workers end before their records go.
+    Http_ResetState();
     // Requests first: their cleanups and pending loads still name buffers.
     AsyncQueue_Clear();
     BufferAsync_ResetState();

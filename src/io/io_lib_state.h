@@ -2,6 +2,6 @@
 // input, whose reset is IO_ResetState.)
 #pragma once
 
-// The asynchronous requests, the pending buffer saves and loads and the buffer table emptied, as a
+// The sockets and servers closed, the asynchronous requests, the pending buffer saves and loads and the buffer table emptied, as a
 // process that has made no buffer has it.
 void FileIO_ResetState();

@@ -189,7 +189,8 @@ void PerformMouseEventUnderCursor(int32_t subtype) {
 void HandleStep(int32_t subtype) { CommonWalk(3, subtype); }
 
 void PerformAsyncEvent(int32_t subtype, int32_t map) {
-    const bool known = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
+    // 68, the networking event, reaches here too: the socket layer posts its events through the queue.
+    const bool known = (subtype >= 60 && subtype <= 64) || (subtype >= 67 && subtype <= 75);
     if (!known) return;
     // An event run from inside another one's code (a dialog answered at once) keeps the outer map.
     const int32_t outer = g_EventState.asyncLoad;

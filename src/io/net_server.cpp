@@ -1,0 +1,208 @@
+#include "io/net_socket.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/console.h"
+#include "io/buffer.h"
+#include "io/net_protocol.h"
+
+namespace {
+constexpr size_t kServerReceiveBytes = 65536;
+constexpr size_t kClientSetCapacity = 1024;
+
+bool IsLogin(const uint8_t* p, int64_t size) {
+    return size >= 12 && Net_GetU32(p) == kNetLoginA && Net_GetU32(p + 4) == kNetLoginB && Net_GetU32(p + 8) == 16;
+}
+}  // namespace
+
+qdServer::qdServer(bool r) : receive(kServerReceiveBytes), raw(r) {}
+
+qdServer::~qdServer() { delete mainSocket; }
+
+int qdServer::Open(int32_t k, int32_t p, int32_t maximum, bool debuggerServer) {
+    maxClients = maximum;
+    kind = k;
+    if (k != 0 && k != 1 && k != 3 && k != 4) return -1;
+    auto* s = new qdSocket(k);
+    s->debugger = debuggerServer;
+    s->Prepare();
+    if (s->handle < 0) {
+        DebugConsole()->Output("Error: Can't open main server socket\n");
+        delete s;
+        return -1;
+    }
+    if (const int r = Net_Bind(s->handle, uint16_t(p)); r != 0) {
+        DebugConsole()->Output("cannot bind port ");
+        delete s;
+        return r;
+    }
+    if (k == 0 || k == 3) {
+        if (const int r = Net_Listen(s->handle, 5); r != 0) {
+            DebugConsole()->Output("cannot listen on selected port");
+            delete s;
+            return r;
+        }
+    }
+    mainSocket = s;
+    // Port 0 asks the system for a free one: events name the one it gave.
+    s->port = p != 0 ? p : Net_LocalPort(s->handle);
+    clients.assign(kClientSetCapacity, nullptr);
+    clients[0] = s;
+    return 0;
+}
+
+void qdServer::SetId(int32_t i) {
+    id = i;
+    if (mainSocket) mainSocket->id = i;
+}
+
+bool qdServer::AddClient(qdSocket* client) {
+    auto slot = std::find(clients.begin(), clients.end(), nullptr);
+    if (slot == clients.end()) return false;
+    *slot = client;
+    return true;
+}
+
+bool qdServer::HasClient(const qdSocket* client) const {
+    return client && std::find(clients.begin(), clients.end(), client) != clients.end();
+}
+
+bool qdServer::RemoveClient(qdSocket* client) {
+    auto slot = std::find(clients.begin(), clients.end(), client);
+    if (!client || slot == clients.end()) return false;
+    *slot = nullptr;
+    --clientCount;
+    return true;
+}
+
+void qdServer::Poll() {
+    if (!mainSocket) return;
+    if (kind == 0 || kind == 3) PollStream();
+    else PollDatagrams();
+}
+
+void qdServer::Refuse(qdSocket* client) {
+    client->ReadPeerName();
+    DebugConsole()->Output("Client Refused: %s\n", client->address);
+    if (Net_Send(client->handle, kNetRefusal, kNetRefusalBytes) < kNetRefusalBytes) DebugConsole()->Output("send error");
+    delete client;
+}
+
+void qdServer::Accept() {
+    NetAddress peer;
+    const int h = Net_Accept(mainSocket->handle, &peer);
+    if (h < 0) {
+        Socket_ReportError();
+        return;
+    }
+    auto* client = new qdSocket(h, kind, true);
+    if (clientCount >= maxClients) return Refuse(client);
+    if (mainSocket->debugger) {
+        client->debugger = true;
+    } else {
+        const int32_t entry = NetworkSocketTable_Alloc();
+        if (entry < 0) return Refuse(client);
+        Network_SetSocket(entry, client, true);
+        client->id = entry;
+    }
+    ++clientCount;
+    AddClient(client);
+    client->ReadPeerName();
+    DebugConsole()->Output("Client(%d) Connected: %s\n", client->id, client->address);
+    client->port = mainSocket->port;
+    if (!raw) {
+        client->state = kSocketLogin;
+        if (Net_Send(client->handle, kNetGreeting, kNetGreetingBytes) < kNetGreetingBytes) {
+            RemoveClient(client);
+            DebugConsole()->Output("send error");
+        }
+    } else {
+        client->state = kSocketConnected;
+        Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->address, true);
+    }
+}
+
+void qdServer::Disconnect(qdSocket* client) {
+    DebugConsole()->Output("Client(%d) Disconnected: %s\n", client->id, client->address);
+    const int32_t clientPort = client->port, clientOther = client->otherPort, clientId = client->id;
+    char text[64];
+    std::copy(std::begin(client->address), std::end(client->address), text);
+    const bool wasConnected = client->state == kSocketConnected;
+    RemoveClient(client);
+    client->Close();
+    client->state = kSocketClosed;
+    if (client->debugger) {
+        delete client;
+        return;
+    }
+    Network_DestroyBySocket(client);
+    if (wasConnected) Network_PostConnectEvent(id, clientId, clientPort, clientOther, text, false);
+}
+
+void qdServer::PollStream() {
+    // The work set: what the standing set held when the pass began.
+    const std::vector<qdSocket*> work = clients;
+    std::vector<int> fds(work.size(), -1);
+    for (size_t i = 0; i < work.size(); ++i)
+        if (work[i]) fds[i] = work[i]->handle;
+    std::unique_ptr<bool[]> ready(new bool[work.size()]());
+    bool* readyFlags = ready.get();
+    const int n = Net_PollReadable(fds.data(), int(fds.size()), readyFlags);
+    if (n == 0) return;
+    if (n < 0) Socket_ReportError();
+    for (size_t i = 0; i < clients.size(); ++i) {
+        qdSocket* s = clients[i];
+        if (!s || s != work[i] || !readyFlags[i]) continue;
+        if (s == mainSocket) {
+            Accept();
+            continue;
+        }
+        const qdSocket::Read r = s->ReadStream(this);
+        if (r == qdSocket::Read::kDropped) {
+            RemoveClient(s);
+            Network_DestroyBySocket(s);
+        } else if (r == qdSocket::Read::kNothing || r == qdSocket::Read::kOversize) {
+            Disconnect(s);
+        }
+    }
+}
+
+void qdServer::PollDatagrams() {
+    qdSocket* s = mainSocket;
+    for (int pending = s->Pending(); pending > 0; pending = s->Pending()) {
+        while (pending > int(receive.size())) receive.resize(receive.size() + 32768);
+        NetAddress from;
+        const long r = Net_RecvFrom(s->handle, receive.data(), receive.size(), &from);
+        if (r <= 0) break;
+        Net_FormatAddress(from, s->address, sizeof s->address);
+        s->port = s->otherPort = from.port;
+        HandlePacket(s, receive.data(), r);
+    }
+}
+
+void qdServer::HandlePacket(qdSocket* client, const uint8_t* data, int64_t size) {
+    const bool udp = kind == 1 || kind == 4;
+    if (!udp && client->state == kSocketLogin) {
+        if (!IsLogin(data, size)) {
+            DebugConsole()->Output("ERROR: login failed\n");
+            client->dropped = true;
+            return;
+        }
+        uint8_t reply[kNetReplyBytes];
+        Net_PutU32(reply, kNetReplyA);
+        Net_PutU32(reply + 4, kNetReplyB);
+        Net_PutU32(reply + 8, 12);
+        Net_Send(client->handle, reply, sizeof reply);
+        client->state = kSocketConnected;
+        if (!client->debugger)
+            Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->address, true);
+        return;
+    }
+    if (udp || client->state == kSocketConnected) {
+        // This runner has no debugger link on such a connection yet: a debugger connection takes no data
+        // for scripts (its socket has no table entry an event could name).
+        if (client->debugger) return;
+        client->Deliver(size, data);
+    }
+}

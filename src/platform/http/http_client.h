@@ -1,0 +1,31 @@
+// HTTP and HTTPS transfers over libcurl, one blocking transfer per call on the caller's thread (the
+// request workers' threads). Only http:// and https:// are spoken, redirects are followed, certificates
+// are verified; user names and passwords in a URL go to libcurl and are never part of a message here.
+// The callbacks run on the calling thread while the transfer goes on.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct HttpTransfer {
+    const char* url = nullptr;
+    const char* method = "GET";
+    const char* headerText = nullptr;  // "Key: value\r\n" lines, or null
+    const uint8_t* body = nullptr;
+    size_t bodyLength = 0;
+    bool sendBody = false;             // a POST or another method that carries the body
+    const std::atomic<bool>* abort = nullptr;  // set: the transfer stops at its next callback
+
+    void* ctx = nullptr;
+    // Each response header line without its line end (the status line included).
+    void (*onHeaderLine)(void* ctx, const char* line, size_t length) = nullptr;
+    // Once the headers are complete: the status code and the announced length (-1 none).
+    void (*onHeadersDone)(void* ctx, int32_t status, int64_t contentLength) = nullptr;
+    void (*onData)(void* ctx, const uint8_t* data, size_t length) = nullptr;
+};
+
+// Once per process, before the first transfer (threads may start transfers afterwards).
+void Http_GlobalInit();
+// The transfer; false with the reason in *error ("function: message" in the system's words).
+bool Http_Perform(const HttpTransfer& transfer, std::string* error);
