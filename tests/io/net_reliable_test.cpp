@@ -8,6 +8,7 @@
 
 #include "core/crc_base64.h"
 #include "core/timing.h"
+#include "io/async_events.h"
 #include "io/buffer.h"
 #include "io/io_lib_state.h"
 #include "io/net_builtins.h"

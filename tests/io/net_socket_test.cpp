@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "io/async_events.h"
 #include "io/buffer.h"
 #include "io/io_lib_state.h"
 #include "io/net_builtins.h"
