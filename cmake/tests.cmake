@@ -21,7 +21,10 @@ file(GLOB_RECURSE test_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 #   no other file's tests may have run in its process before it.
 set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp engine/program_state_test.cpp)
 
-set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+# Windowed runs would try the machine's sound system (ALSA, loaded and unloaded by SDL at run time, which
+# the leak checker's thread walk at exit does not survive every time); tests that need a sound driver name
+# their own.
+set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;SDL_AUDIODRIVER=dummy")
 set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
     QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
