@@ -74,7 +74,7 @@ QD_BUILTIN(F_ds_map_destroy) {
     }
     CDS_Map* m = DS_MapTable().slots[index];
     if (!m) return;
-    DS_MapTable().slots[index] = nullptr;
+    DS_MapTable().Release(index);
     delete m;
 }
 
@@ -86,7 +86,7 @@ QD_BUILTIN(F_ds_list_destroy) {
     }
     CDS_List* l = DS_ListTable().slots[index];
     if (!l) return;
-    DS_ListTable().slots[index] = nullptr;
+    DS_ListTable().Release(index);
     delete l;
 }
 
@@ -98,7 +98,7 @@ static void DestroyStrict(DsIndexTable<T>& table, int argc, RValue* args) {
         Ds_ReportBadIndex();
         return;
     }
-    table.slots[index] = nullptr;
+    table.Release(index);
     delete p;
 }
 
@@ -120,7 +120,7 @@ template <typename T>
 void DestroyAll(DsIndexTable<T>& table) {
     for (int32_t i = 0; i < table.count; ++i) {
         T* p = table.slots[i];
-        table.slots[i] = nullptr;
+        table.Release(i);
         delete p;
     }
 }

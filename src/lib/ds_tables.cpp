@@ -72,7 +72,7 @@ void DS_VisitAllValues(DsValueVisitor visit, void* ctx) {
 
 bool DS_DestroyMapIfStill(int32_t id, const CDS_Map* map) {
     if (!map || g_DsTables.maps.Get(id) != map) return false;
-    g_DsTables.maps.slots[id] = nullptr;
+    g_DsTables.maps.Release(id);
     delete map;
     return true;
 }
@@ -119,12 +119,12 @@ void Ds_DestroyMarked(const RValue& v) {
     if (v.kind & KIND_MARK_MAP) {
         CDS_Map* m = DS_MapTable().Get(index);
         if (!m || BeingCleared(m)) return;
-        DS_MapTable().slots[index] = nullptr;
+        DS_MapTable().Release(index);
         g_DsTables.destroy.pending.push_back({true, m});
     } else if (v.kind & KIND_MARK_LIST) {
         CDS_List* l = DS_ListTable().Get(index);
         if (!l || BeingCleared(l)) return;
-        DS_ListTable().slots[index] = nullptr;
+        DS_ListTable().Release(index);
         g_DsTables.destroy.pending.push_back({false, l});
     }
 }

@@ -27,18 +27,28 @@ struct DsIndexTable {
     int32_t capacity = 0;
     T** slots = nullptr;
     int32_t count = 0;  // high-water mark of handed-out slots; never shrinks
+    int32_t lowestFree = 0;  // no slot below this one is free: the search for the lowest free slot starts here
 
-    // Lowest free slot below count, else a new one (the array grows by 16 zero-filled slots).
+    // Lowest free slot below count, else a new one (new slots are zero-filled).
     // The slot is not written; the caller stores the new structure.
+    // A game that makes many structures (a decoded JSON document makes one a nested object) takes each in
+    // constant time: the search resumes where the last one ended and the array grows by half its size.
     int32_t Reserve() {
-        for (int32_t i = 0; i < count; ++i)
-            if (!slots[i]) return i;
+        for (int32_t i = lowestFree; i < count; ++i)
+            if (!slots[i]) return lowestFree = i;
         if (count >= capacity) {
+            const int32_t grown = count + (count / 2 > 16 ? count / 2 : 16);
             slots = static_cast<T**>(
-                MemoryManager_Realloc(slots, static_cast<size_t>(count + 16) * sizeof(T*), __FILE__, __LINE__));
-            capacity = count + 16;
+                MemoryManager_Realloc(slots, static_cast<size_t>(grown) * sizeof(T*), __FILE__, __LINE__));
+            capacity = grown;
         }
+        lowestFree = count;
         return count++;
+    }
+    // Empties a slot (the caller deletes the structure).
+    void Release(int32_t index) {
+        slots[index] = nullptr;
+        if (index < lowestFree) lowestFree = index;
     }
     T* Get(int32_t index) const { return (index >= 0 && index < count) ? slots[index] : nullptr; }
     bool InRange(int32_t index) const { return index >= 0 && index < count; }

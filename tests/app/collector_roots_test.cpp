@@ -58,7 +58,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     EXPECT_FALSE(Registered(inList));
     EXPECT_TRUE(Registered(held));
 
-    DS_ListTable().slots[slot] = nullptr;
+    DS_ListTable().Release(slot);
     delete list;
     room->activeInstances.Remove(active);
     room->deactivatedInstances.Remove(asleep);

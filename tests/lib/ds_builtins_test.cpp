@@ -35,6 +35,13 @@ TEST_F(DsBuiltins, IndexTablesReuseAndNeverShrink) {
     EXPECT_FALSE(ReportedBadIndex());
     Call(F_ds_list_destroy, {Num(3)});
     EXPECT_TRUE(ReportedBadIndex());
+    // A slot freed below the one handed out last is the next one handed out, then the higher one.
+    EXPECT_EQ(NewList(), 2);
+    Call(F_ds_list_destroy, {Num(2)});
+    Call(F_ds_list_destroy, {Num(0)});
+    EXPECT_EQ(NewList(), 0);
+    EXPECT_EQ(NewList(), 2);
+    EXPECT_EQ(NewList(), 3);
     const RValue s = Call(F_ds_stack_create, {});
     Call(F_ds_stack_destroy, {s});
     Call(F_ds_stack_destroy, {s});
