@@ -139,25 +139,22 @@ QD_BUILTIN(F_NetworkConnectRaw) {
     RValue_SetReal(&result, s->Connect(host, port));
 }
 
-QD_BUILTIN(F_NetworkSendPacket) {
+namespace {
+// (socket, buffer, size): the buffer's first bytes sent framed or raw; -1 for a bad socket or buffer.
+void SendFromBuffer(RValue& result, int argc, RValue* args, bool framed) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int(), buffer = a.Int(), size = a.Int();
     RValue_SetReal(&result, -1);
     qdSocket* s = Network_Socket(id);
     IBuffer* b = Buffer_Get(buffer);
     if (!s || !b) return;
-    RValue_SetReal(&result, s->SendPacket(b->Data(), SendSize(b, size)));
+    const int32_t n = SendSize(b, size);
+    RValue_SetReal(&result, framed ? s->SendPacket(b->Data(), n) : s->SendRaw(b->Data(), n));
 }
+}  // namespace
 
-QD_BUILTIN(F_NetworkSendRaw) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int(), buffer = a.Int(), size = a.Int();
-    RValue_SetReal(&result, -1);
-    qdSocket* s = Network_Socket(id);
-    IBuffer* b = Buffer_Get(buffer);
-    if (!s || !b) return;
-    RValue_SetReal(&result, s->SendRaw(b->Data(), SendSize(b, size)));
-}
+QD_BUILTIN(F_NetworkSendPacket) { SendFromBuffer(result, argc, args, true); }
+QD_BUILTIN(F_NetworkSendRaw) { SendFromBuffer(result, argc, args, false); }
 
 QD_BUILTIN(F_NetworkSendBroadcast) {
     BuiltinArgs a{args, argc};
