@@ -5,7 +5,7 @@
 #include "core/ref_array.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
-#include "script/specials.h"
+#include "script/compiled_code_builtins.h"
 
 QD_BUILTIN(F_NewTKLArray) {
     RValue_ReleaseToUndefined(&result);

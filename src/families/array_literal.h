@@ -1,6 +1,6 @@
 // The special built-ins of compiled code: the array literal "@@NewTKLArray@@", which every game needs
 // whether or not the script-object runtime is started, and the script-object specials with the try
-// protocol (script/specials.h, core/vm_exec.h).
+// protocol (script/compiled_code_builtins.h, core/vm_exec.h).
 #pragma once
 #include "core/builtin_handler.h"
 

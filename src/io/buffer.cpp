@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/crc_base64.h"
 #include "core/error_report.h"
@@ -60,30 +61,30 @@ bool Encode(int32_t type, const RValue& value, std::string* out, bool fill = fal
     };
     switch (type) {
     case eBuffer_U8:
-    case eBuffer_S8: put(uint32_t(QDGetInt32(&value, 0, 1)), 1); break;
-    case eBuffer_U16: put(fill ? uint32_t(QDGetInt32(&value, 0, 1)) : QDGetUint32(&value, 0, 1), 2); break;
-    case eBuffer_S16: put(uint32_t(QDGetInt32(&value, 0, 1)), 2); break;
-    case eBuffer_U32: put(fill ? uint32_t(QDGetInt32(&value, 0, 1)) : QDGetUint32(&value, 0, 1), 4); break;
-    case eBuffer_S32: put(uint32_t(QDGetInt32(&value, 0, 1)), 4); break;
+    case eBuffer_S8: put(uint32_t(BuiltinArgs{&value, 1}.Int()), 1); break;
+    case eBuffer_U16: put(fill ? uint32_t(BuiltinArgs{&value, 1}.Int()) : BuiltinArgs{&value, 1}.Uint(), 2); break;
+    case eBuffer_S16: put(uint32_t(BuiltinArgs{&value, 1}.Int()), 2); break;
+    case eBuffer_U32: put(fill ? uint32_t(BuiltinArgs{&value, 1}.Int()) : BuiltinArgs{&value, 1}.Uint(), 4); break;
+    case eBuffer_S32: put(uint32_t(BuiltinArgs{&value, 1}.Int()), 4); break;
     case eBuffer_F32: {
-        const float f = QDGetFloat(&value, 0, 1);
+        const float f = BuiltinArgs{&value, 1}.Float();
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
         put(bits, 4);
         break;
     }
     case eBuffer_F64: {
-        const double d = QDGetReal(&value, 0, 1);
+        const double d = BuiltinArgs{&value, 1}.Real();
         uint64_t bits;
         std::memcpy(&bits, &d, 8);
         put(bits, 8);
         break;
     }
-    case eBuffer_Bool: put(QDGetBool(&value, 0, 1) ? 1 : 0, 1); break;
-    case eBuffer_U64: put(uint64_t(QDGetInt64(&value, 0, 1)), 8); break;
+    case eBuffer_Bool: put(BuiltinArgs{&value, 1}.Bool() ? 1 : 0, 1); break;
+    case eBuffer_U64: put(uint64_t(BuiltinArgs{&value, 1}.Int64()), 8); break;
     case eBuffer_String:
     case eBuffer_Text: {
-        const char* text = QDGetString(&value, 0, 1);
+        const char* text = BuiltinArgs{&value, 1}.Text();
         if (!text) return false;
         out->assign(text);
         if (type == eBuffer_String) out->push_back('\0');
@@ -691,7 +692,7 @@ uint8_t* IBuffer::Decompress(int64_t* outLength) {
 int Buffer_Fast::Write(int32_t type, const RValue& value) {
     if (type != eBuffer_U8) return -4;
     if (m_position >= m_size) return -2;
-    m_data[m_position++] = uint8_t(QDGetInt32(&value, 0, 1));
+    m_data[m_position++] = uint8_t(BuiltinArgs{&value, 1}.Int());
     return 0;
 }
 
@@ -709,7 +710,7 @@ void Buffer_Fast::Peek(int64_t offset, int32_t type, RValue* out) {
 }
 
 void Buffer_Fast::Poke(int64_t offset, int32_t type, const RValue& value) {
-    if (type == eBuffer_U8 && offset >= 0 && offset < m_size) m_data[offset] = uint8_t(QDGetInt32(&value, 0, 1));
+    if (type == eBuffer_U8 && offset >= 0 && offset < m_size) m_data[offset] = uint8_t(BuiltinArgs{&value, 1}.Int());
 }
 
 int32_t Buffer_Create(int64_t size, int32_t kind, int32_t alignment) {

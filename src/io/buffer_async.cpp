@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -202,21 +203,21 @@ int32_t BufferAsync_GroupEnd() {
 int32_t BufferAsync_GroupOption(const char* name, const RValue& value) {
     const std::string option = name ? name : "";
     auto text = [&] {
-        const char* t = QDGetString(&value, 0, 1);
+        const char* t = BuiltinArgs{&value, 1}.Text();
         return std::string(t ? t : "");
     };
     if (option == "subtitle") return g_Async.options.subtitle = text(), 1;
     if (option == "slottitle") return g_Async.options.slotTitle = text(), 1;
-    if (option == "showdialog") return g_Async.options.showDialog = QDGetBool(&value, 0, 1), 1;
+    if (option == "showdialog") return g_Async.options.showDialog = BuiltinArgs{&value, 1}.Bool(), 1;
     if (option == "temprloc") {
         // Only a folder inside the save area or the temporary folder is let through.
         LoadSave_WhitelistTemporaryFolder(text().c_str());
         return 0;
     }
-    if (option == "savepadindex") g_Async.options.savePadIndex = QDGetInt32(&value, 0, 1);
-    else if (option == "saveslotsize") g_Async.options.saveSlotSize = QDGetInt32(&value, 0, 1);
-    else if (option == "vita_outofspace_msg") g_Async.options.outOfSpaceMessage = QDGetInt32(&value, 0, 1);
-    else if (option == "accountindex") g_Async.options.accountIndex = QDGetInt32(&value, 0, 1);
+    if (option == "savepadindex") g_Async.options.savePadIndex = BuiltinArgs{&value, 1}.Int();
+    else if (option == "saveslotsize") g_Async.options.saveSlotSize = BuiltinArgs{&value, 1}.Int();
+    else if (option == "vita_outofspace_msg") g_Async.options.outOfSpaceMessage = BuiltinArgs{&value, 1}.Int();
+    else if (option == "accountindex") g_Async.options.accountIndex = BuiltinArgs{&value, 1}.Int();
     else DebugConsole()->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option.c_str());
     return 0;
 }

@@ -92,6 +92,7 @@ inline auto& DS_ChecksEnabled() { return g_DsTables.checksEnabled; }
 inline CDS_Map* DS_Map(int32_t id) { return g_DsTables.maps.Get(id); }
 inline CDS_List* DS_List(int32_t id) { return g_DsTables.lists.Get(id); }
 inline CDS_Grid* DS_Grid(int32_t id) { return g_DsTables.grids.Get(id); }
+// The collector above calls this with its marking routine: the visitor is how the walk hands each value up.
 void DS_VisitAllValues(void (*visit)(RValue* value, void* context), void* context);
 bool DS_DestroyMapIfStill(int32_t id, const CDS_Map* map);
 

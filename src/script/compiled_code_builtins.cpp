@@ -1,5 +1,5 @@
 // The special built-ins of compiled code.
-#include "script/specials.h"
+#include "script/compiled_code_builtins.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// The special built-ins of compiled code and bytecode: typeof, new, instanceof, delete, the literals
+// The built-ins that compiled code and bytecode call for the language itself: typeof, new, instanceof, delete, the literals
 // (objects, arrays, accessor properties), script function references, the scope values, the for-in
 // protocol and the test hooks. ScriptObject_RegisterSpecials (families/array_literal.h) registers them
 // with the try protocol and the array literal.

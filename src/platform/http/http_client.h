@@ -17,6 +17,8 @@ struct HttpTransfer {
     bool sendBody = false;             // a POST or another method that carries the body
     const std::atomic<bool>* abort = nullptr;  // set: the transfer stops at its next callback
 
+    // The transfer runs down here and hands what arrives up to the request that asked for it (io), which this
+    // layer cannot include: these are its call-backs, set per transfer.
     void* ctx = nullptr;
     // Each response header line without its line end (the status line included).
     void (*onHeaderLine)(void* ctx, const char* line, size_t length) = nullptr;

@@ -9,7 +9,7 @@
 std::vector<std::string> Program_SplitArguments(const char* text);
 // Starts `program` (found on PATH when it names no folder) with the words of `parameters`, in `folder`
 // when one is given, else in the current folder. With wait 1 it returns when the program has ended,
-// calling `pump` (may be null) every 50 ms meanwhile; otherwise at once (the child is reaped when it
+// calling `pump` (may be null; the caller's message pump, which this layer cannot include) every 50 ms meanwhile; otherwise at once (the child is reaped when it
 // ends). True when the program was started.
 bool Program_Execute(const char* program, const char* parameters, const char* folder, int wait, void (*pump)());
 // Hands one file path or address to the desktop's opener (xdg-open) without waiting; true when the
