@@ -1,4 +1,4 @@
-// The special built-ins of compiled code.
+// The built-ins that compiled code calls for the language itself.
 #include "script/compiled_code_builtins.h"
 
 #include <algorithm>

@@ -63,7 +63,7 @@ protected:
         GameNames_Reset();
         int32_t before = Function_Count();
         ScriptObject_RegisterSpecials();
-        ASSERT_EQ(Function_Count(), before + 26);  // the specials of compiled code with the array literal
+        ASSERT_EQ(Function_Count(), before + 26);  // the compiled-code built-ins with the array literal
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
         g_GameNames.functionNames[gamefn::NewTKLArray]->index = index_;
     }
