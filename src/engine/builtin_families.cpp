@@ -11,6 +11,7 @@
 #include "families/interaction.h"
 #include "families/misc_register.h"
 #include "families/physics_register.h"
+#include "families/platform_register.h"
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
 #include "input/gamepad.h"
@@ -65,9 +66,10 @@ void InitTKLFunctions() {
     group("Networking..");
     Network_Register();
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
+    InitPushFunctions();
     group("Quendar..");  // the platform family, Windows 8, layers
-    PlatformDisplayFunctions_Register();
-    ScriptObject_RegisterSpecials();
+    QuendarFunctions_Register();
+    Win8Functions_Register();
     LayerFunctions_Register();
     QuietConsole()->Output("Fini\n");
 }

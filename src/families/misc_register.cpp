@@ -1,10 +1,11 @@
 // The misc family's table, in registration order. Rows whose handlers are not built yet (the DLL
-// functions, the window handles, the process and clipboard functions) are left out until their owners
+// functions) are left out until their owners
 // land: a game that calls one fails to load with "Unable to find function" instead of silently getting
 // nothing.
 #include "families/misc_register.h"
 
 #include "core/function_registry.h"
+#include "families/platform_register.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
 #include "world/misc_builtins.h"
@@ -31,15 +32,29 @@ const BuiltinRow kGameSpeed[] = {
     {"game_set_speed", F_GameSetSpeed, 2},
     {"game_get_speed", F_GameGetSpeed, 2},
 };
+const BuiltinRow kWindowHandles[] = {
+    {"window_handle", F_WindowHandle, 0},
+    {"window_device", F_WindowDevice, 0},
+};
+const BuiltinRow kProcess[] = {
+    {"set_program_priority", F_SetProgramPriority, 1},
+    {"set_application_title", F_SetApplicationTitle, 1},
+};
+const BuiltinRow kClipboard[] = {
+    {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"clipboard_get_text", F_ClipboardGetText, 0},
+};
 }  // namespace
 
 void MiscFunctions_Register() {
     Function_AddRows(kEvents);
-    // (DLL rows while Steam mode is off, then window_handle and window_device: not built yet.)
+    // (DLL rows while Steam mode is off.)
+    Function_AddRows(kWindowHandles);
     DebugFunctions_Register();
-    // (set_program_priority, set_application_title: not built yet.)
+    Function_AddRows(kProcess);
     Function_AddRows(kAlarmsAndVariables);
-    // (clipboard rows: not built yet.)
+    Function_AddRows(kClipboard);
     DateFunctions_Register();
     Function_AddRows(kGameSpeed);
 }

@@ -542,7 +542,7 @@ void Variable_BuiltIn_RegisterGlobal() {
 // This system's own values: Linux (os_linux, 6), a desktop device (0), the kernel release, no browser.
 void Variable_BuiltIn_RegisterPlatform() {
     BuiltinVariable_Add("os_type", GetConstant<6>, nullptr);
-    BuiltinVariable_Add("os_device", GetConstant<0>, nullptr);
+    BuiltinVariable_Add("os_device", GetConstant<-1>, nullptr);
     BuiltinVariable_Add("os_version", GetOsVersion, nullptr);
     BuiltinVariable_Add("os_browser", GetConstant<-1>, nullptr);
     BuiltinVariable_Add("browser_width", GetBrowserWidth, nullptr);

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include <sys/utsname.h>
+#include <ifaddrs.h>
+#include <sys/socket.h>
+#include <net/if.h>
 
 const char* OS_GetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
@@ -19,4 +22,45 @@ const char* OS_KernelRelease() {
     static bool done = false;
     if (!done) done = uname(&info) == 0;
     return done ? info.release : nullptr;
+}
+
+namespace {
+// LANG's language and territory: "ll[_TT][.codeset][@modifier]".
+void SplitLang(std::string* language, std::string* region) {
+    const char* lang = OS_GetEnv("LANG");
+    std::string text = lang ? lang : "";
+    const size_t end = text.find_first_of(".@");
+    if (end != std::string::npos) text.resize(end);
+    if (text == "C" || text == "POSIX") text.clear();
+    const size_t bar = text.find('_');
+    *language = text.substr(0, bar);
+    *region = bar == std::string::npos ? std::string() : text.substr(bar + 1);
+    for (char& c : *language) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : *region) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+}
+}  // namespace
+
+std::string OS_LocaleLanguage() {
+    std::string language, region;
+    SplitLang(&language, &region);
+    return language;
+}
+
+std::string OS_LocaleRegion() {
+    std::string language, region;
+    SplitLang(&language, &region);
+    return region;
+}
+
+bool OS_IsNetworkConnected() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (ifaddrs* a = list; a && !connected; a = a->ifa_next) {
+        if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP)) continue;
+        const int family = a->ifa_addr->sa_family;
+        connected = (family == AF_INET || family == AF_INET6) && (a->ifa_flags & IFF_RUNNING);
+    }
+    freeifaddrs(list);
+    return connected;
 }

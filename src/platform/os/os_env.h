@@ -10,3 +10,9 @@ const char* OS_GetEnv(const char* name);
 std::string OS_UserDataFolder(bool roaming);
 // The kernel's release text ("6.1.0-18-amd64"), null when the system does not tell.
 const char* OS_KernelRelease();
+// True when an interface other than the loopback one is up and has an address.
+bool OS_IsNetworkConnected();
+// The language and the region of the user's locale from LANG ("de_AT.UTF-8" gives "de" and "AT"); each is
+// empty when LANG does not name it ("C", "POSIX", unset).
+std::string OS_LocaleLanguage();
+std::string OS_LocaleRegion();

@@ -1,6 +1,7 @@
 #include "platform/os/os_process.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,3 +102,10 @@ void Platform_GetMachineGuid(std::string* out) {
 }
 
 void Platform_SetMachineIdPath(const char* path) { g_machineIdPath = path ? path : ""; }
+
+int OS_SetProgramPriority(int level) {
+    static const int kNice[] = {19, 10, 5, 0, -5, -10, -20};  // levels -3 .. 3
+    const int nice = (level >= -3 && level <= 3) ? kNice[level + 3] : 0;
+    setpriority(PRIO_PROCESS, 0, nice);
+    return nice;
+}

@@ -19,3 +19,7 @@ bool Shell_Execute(const char* target);
 // none. The file is /etc/machine-id unless a path was set ("" goes back to it).
 void Platform_GetMachineGuid(std::string* out);
 void Platform_SetMachineIdPath(const char* path);
+
+// The runner's scheduling priority by the script's level: -3 lowest ... 3 highest, anything else normal.
+// A change the system refuses (raising needs a privilege) is left alone; the nice value asked is returned.
+int OS_SetProgramPriority(int level);

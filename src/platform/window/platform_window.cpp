@@ -525,16 +525,40 @@ void PlatformWindow_FreeCursor(void* cursor) {
     if (cursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor));
 }
 
+// Without video (-headless) the clipboard is the runner's own text, so a game still reads back what it set.
+static std::string& OwnClipboard() {
+    static std::string text;
+    return text;
+}
+
 bool PlatformWindow_SetClipboard(const char* utf8) {
-    return g.videoUp && SDL_SetClipboardText(utf8 ? utf8 : "") == 0;
+    if (!g.videoUp) {
+        OwnClipboard() = utf8 ? utf8 : "";
+        return true;
+    }
+    return SDL_SetClipboardText(utf8 ? utf8 : "") == 0;
 }
 
 std::string PlatformWindow_GetClipboard() {
-    if (!g.videoUp) return std::string();
+    if (!g.videoUp) return OwnClipboard();
     char* t = SDL_GetClipboardText();
     std::string s = t ? t : "";
     SDL_free(t);
     return s;
+}
+
+bool PlatformWindow_HasClipboardText() {
+    if (!g.videoUp) return !OwnClipboard().empty();
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+void PlatformWindow_GetDpi(float* x, float* y) {
+    float h = 96.0f, v = 96.0f;
+    const int display = g.window ? SDL_GetWindowDisplayIndex(g.window) : 0;
+    if (!g.videoUp || SDL_GetDisplayDPI(display < 0 ? 0 : display, nullptr, &h, &v) != 0 || h <= 0 || v <= 0)
+        h = v = 96.0f;
+    *x = h;
+    *y = v;
 }
 
 std::vector<DisplayMode> PlatformWindow_DisplayModes() {

@@ -116,9 +116,12 @@ void* PlatformWindow_LoadSystemCursor(int slot);
 void PlatformWindow_SetCursor(void* cursor);  // null hides the cursor
 void PlatformWindow_FreeCursor(void* cursor);
 
-// Clipboard (UTF-8).
+// Clipboard (UTF-8). Without video the runner keeps the text itself.
 bool PlatformWindow_SetClipboard(const char* utf8);
 std::string PlatformWindow_GetClipboard();
+bool PlatformWindow_HasClipboardText();
+// The window's display's pixels per inch; 96 each when the system does not tell.
+void PlatformWindow_GetDpi(float* x, float* y);
 
 // The desktop rectangle of every display (left, top, right, bottom), in the system's order; empty
 // without video. Tests may replace the list (null removes the replacement).
