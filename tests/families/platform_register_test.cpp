@@ -20,6 +20,7 @@
 #include "core/console.h"
 #include "core/function_registry.h"
 #include "families/platform_register.h"
+#include "io/file_system_builtins.h"
 #include "lib/ds_builtins.h"
 #include "platform/os/os_process.h"
 #include "runner/save_area.h"
@@ -382,6 +383,23 @@ TEST_F(PlatformFamily, VirtualKeyHandles) {
     CallByName("virtual_key_hide", {PlatNum(0)});
     EXPECT_NE(std::string(errors.Last()).find("Illegal virtual key handle"), std::string::npos);
     CallByName("virtual_key_delete", {PlatNum(1)});
+}
+
+TEST_F(PlatformFamily, FolderDeletionRemovesLinksWithoutFollowingThem) {
+    const fs::path tree = dir_ / "save" / "tree";
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(tree / "sub");
+    fs::create_directories(outside);
+    Write(outside / "keep.txt", "keep");
+    Write(tree / "sub" / "locked.txt", "ro");
+    fs::permissions(tree / "sub" / "locked.txt", fs::perms::owner_read);
+    fs::create_directory_symlink(outside, tree / "link");
+    RValue name = PlatStr("tree");
+    RValue r;
+    F_DirectoryDestroy(r, nullptr, nullptr, 1, &name);
+    RValue_ReleaseToUndefined(&name);
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
 // ---- the pending achievement file ----
