@@ -12,7 +12,6 @@
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
-#include "core/mutex.h"
 #include "core/runner_flags.h"
 #include "core/timing.h"
 #include "core/value.h"
@@ -1046,9 +1045,6 @@ void InitPushFunctions() {
 }
 
 void QuendarFunctions_Register() {
-    // The pending achievement list and the script callback queue have their locks for the whole process.
-    static Mutex achievementLock("comsachievementcache");
-    static Mutex callbackLock("comstklcallbacks");
     AchievementCache_Clear();
     AchievementCache_Load();
     g_achievementsAvailable = false;

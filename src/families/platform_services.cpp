@@ -138,11 +138,48 @@ std::string Platform_Base64Encode(const char* text, size_t length) {
     return out;
 }
 
+namespace platform_services {
+// The alphabet's values; -1 for every other byte ('=' included).
+struct Base64Table {
+    int8_t value[256];
+    Base64Table() {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::memset(value, -1, sizeof value);
+        for (int i = 0; i < 64; ++i) value[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
+    }
+};
+const Base64Table kBase64;
+}  // namespace platform_services
+
+// The runner's decoding (up to the first '=' or byte outside the alphabet, a last group of two or three
+// characters giving one or two bytes), by whole groups through a table: the built-in decodes texts of
+// many megabytes.
 std::string Platform_Base64Decode(const char* text) {
-    const size_t length = std::strlen(text);
-    std::vector<uint8_t> out(length * 3 / 4 + 4, 0);
-    Base64_Decode(text, static_cast<int64_t>(out.size()), out.data(), true);
-    return std::string(reinterpret_cast<const char*>(out.data()));
+    const int8_t* table = platform_services::kBase64.value;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+    std::string out(std::strlen(text) * 3 / 4 + 3, '\0');
+    char* o = out.data();
+    // Each character is looked at only after the one before it was in the alphabet, so the terminator
+    // (outside it) is never passed.
+    for (;;) {
+        const int a = table[p[0]];
+        if (a < 0) break;
+        const int b = table[p[1]];
+        if (b < 0) break;
+        *o++ = static_cast<char>((a << 2 | b >> 4) & 0xFF);
+        const int c = table[p[2]];
+        if (c < 0) break;
+        *o++ = static_cast<char>(((b & 15) << 4 | c >> 2) & 0xFF);
+        const int d = table[p[3]];
+        if (d < 0) break;
+        *o++ = static_cast<char>(((c & 3) << 6 | d) & 0xFF);
+        p += 4;
+    }
+    // The result is a text: decoded data ends at its first zero byte.
+    const size_t length = static_cast<size_t>(o - out.data());
+    const void* zero = std::memchr(out.data(), 0, length);
+    out.resize(zero ? static_cast<size_t>(static_cast<const char*>(zero) - out.data()) : length);
+    return out;
 }
 
 // ---- the pending achievement list ----

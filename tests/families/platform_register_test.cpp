@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/crc_base64.h"
 #include "core/function_registry.h"
 #include "families/platform_register.h"
 #include "io/file_system_builtins.h"
@@ -351,6 +352,14 @@ TEST_F(PlatformFamily, DigestsAndBase64) {
     EXPECT_EQ(Platform_Base64Decode("YW=J"), "a");
     EXPECT_EQ(Platform_Base64Decode("YW Jj"), "a");
     EXPECT_EQ(Platform_Base64Decode("AGFi"), "");  // decoded data ends at its zero byte
+    // The built-in's decoder gives what the runner's own decoder gives, groups cut anywhere.
+    const char* texts[] = {"", "Q", "QU", "QUI", "QUJD", "QUJDRA", "QUJDRA==", "QUJD\nRA", "QU+/", "//79",
+                           "QUJDREVGR0g", "QUJ=DREVGR0g", "QUJDREVGR0gx\xC3\xA9", "YW Jj"};
+    for (const char* t : texts) {
+        std::vector<uint8_t> reference(std::strlen(t) * 3 / 4 + 4, 0);
+        Base64_Decode(t, static_cast<int64_t>(reference.size()), reference.data(), true);
+        EXPECT_EQ(Platform_Base64Decode(t), reinterpret_cast<const char*>(reference.data())) << t;
+    }
     EXPECT_EQ(Platform_Utf16Bytes("abc"), (std::vector<uint8_t>{0x61, 0, 0x62, 0, 0x63, 0}));
     EXPECT_EQ(Platform_Utf16Bytes("\xC3\xA9"), (std::vector<uint8_t>{0xE9, 0}));
 }
@@ -359,7 +368,7 @@ TEST_F(PlatformFamily, ReleaseModeSwapsTheGridHandlers) {
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("tkl_release_mode", &id));
     Function_FreeAll();
-    DSFunctions_Register();
+    DSFunctions_Register({});
     QuendarFunctions_Register();
     auto gridGet = [] {
         int32_t gid = -1;
