@@ -39,6 +39,7 @@
 #include "world/builtin_variables.h"
 #include "world/collision_pass.h"
 #include "world/collision_tree.h"
+#include "families/platform_register.h"
 #include "families/saved_game.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -151,6 +152,10 @@ void DoAStep() {
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
     IO_StartFrame();
+    const uint8_t active = Runner_MainWindow().windowActive;
+    if (Step_State().windowWasActive && !active) Platform_RegisterPauseEvent();
+    Step_State().windowWasActive = active;
+    Platform_Step();
     DebugOverlay_EndTiming();
 
     if (Runner_GameOptions().Bit(15) && !Runner_MainWindow().windowActive) return;

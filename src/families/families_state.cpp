@@ -3,8 +3,10 @@
 #include "core/fresh_state.h"
 #include "families/highscore.h"
 #include "families/interaction.h"
+#include "families/platform_register.h"
 
 void Families_ResetState() {
     HighScore_ResetState();
+    Platform_ResetState();
     State_MakeFresh(&g_Interaction);
 }

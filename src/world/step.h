@@ -35,6 +35,7 @@ struct StepState {
     int64_t delta = 0;
     int64_t previousStepTime = 0;
     int32_t currentRoom = -1;  // index of the running room
+    uint8_t windowWasActive = 1;  // the window's focus at the last step: its loss registers a pause
 };
 
 // The step's state in one place: the pending lists, the step values, the room copies and the carried
