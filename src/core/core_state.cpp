@@ -2,12 +2,14 @@
 
 #include "core/c_random.h"
 #include "core/code.h"
+#include "core/debug_collect.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/js_convert.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
+#include "core/profiler.h"
 #include "core/run_state.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
@@ -25,6 +27,8 @@ void Core_ResetState() {
     BuiltinVariable_FreeAll();
     Variable_FreeTables();
     Error_ResetState();
+    Profiler_Free();
+    Debug_ResetCollectors();
     VM_ResetState();
     JS_ResetObjectState();
     JS_ResetErrorState();

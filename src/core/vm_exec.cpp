@@ -23,6 +23,7 @@
 #include "core/gc.h"
 #include "core/instance_fwd.h"
 #include "core/memory_manager.h"
+#include "core/profiler.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/script_object.h"
@@ -321,6 +322,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
         return sp;
     }
     if (g_VM.scriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
+    if (g_VM.profiling) Profiler_Push(PROFILER_CODE, code->codeIndex);
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     return EnterScript(f, code, argc, sp, locals, thisObject);
@@ -328,6 +330,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
 
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     (void)sp;
+    // Script calls enter through VM_CallScript while the profiler's markers are on (they go to the
+    // handlers then), so each return closes the call's marker.
+    if (g_VM.profiling) Profiler_Pop();
     return LeaveScript(f);
 }
 
@@ -826,7 +831,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
-inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace; }
+inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace || g_VM.profiling; }
 
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
@@ -2448,7 +2453,15 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     f.locals = made;
     StoreThisInLocals(f.locals, thisObject);
 
+    // The code entry's marker; an error that ends the run may leave its calls' markers open: they close
+    // here with it.
+    int32_t markers = -1;
+    if (__builtin_expect(g_VM.profiling, 0)) {
+        markers = Profiler_Depth();
+        Profiler_Push(PROFILER_CODE, code->codeIndex);
+    }
     RunLoop(&f, result);
+    if (__builtin_expect(markers >= 0, 0) && g_VM.profiling) Profiler_PopTo(markers);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))

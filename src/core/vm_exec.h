@@ -144,13 +144,15 @@ struct VMState {
     VMExecFrame* currentFrame = nullptr;
     // Set when a handler stopped its frame or an exception unwinds: the loop looks after each instruction.
     bool interrupt = false;
-    // Whether script calls and returns go to their handlers for the trace: worked out when the loop starts
+    // Whether script calls and returns go to their handlers for the trace or the profiler: worked out when the loop starts
     // and after each handler, so its fast calls and returns test one flag.
     bool callHooks = false;
     // Whether pre-decoding picks fast paths (on; tests turn it off to run the general handlers alone).
     bool fastPaths = true;
     // -trace: prints the names of code entries and script calls.
     bool scriptTrace = false;
+    // The profiler's markers are pushed around calls and code entries (the profiler switches it per frame).
+    bool profiling = false;
     // Listing switch (off; nothing in the runner turns it on).
     bool listing = false;
     // Whether the generational collector runs (unset reads are then left on the stack).
@@ -179,6 +181,8 @@ inline double VM_CompareEpsilon() { return g_VM.compareEpsilon; }
 inline void VM_SetCompareEpsilon(double value) { g_VM.compareEpsilon = value; }
 inline bool VM_ScriptTrace() { return g_VM.scriptTrace; }
 inline void VM_SetScriptTrace(bool value) { g_VM.scriptTrace = value; }
+inline bool VM_ProfilerMarkers() { return g_VM.profiling; }
+inline void VM_SetProfilerMarkers(bool value) { g_VM.profiling = value; }
 inline bool VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
 inline void VM_SetBadRefsIgnore(bool value) { g_VM.badRefsIgnore = value; }
 inline int32_t VM_LocalVariableCount() { return g_VM.localVariableCount; }

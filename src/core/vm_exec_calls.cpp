@@ -10,6 +10,7 @@
 #include "core/function_object.h"
 #include "core/function_registry.h"
 #include "core/gc.h"
+#include "core/profiler.h"
 #include "core/script.h"
 #include "core/script_object.h"
 #include "core/stack_trace_frame.h"
@@ -68,7 +69,13 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     const size_t scratch = QDGetString_ScratchMark();
     f->builtinTop = sp + 16 * argc;
     g_CurrentBuiltinName = rec->name;
-    rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
+    if (__builtin_expect(g_VM.profiling, 0)) {
+        Profiler_Push(PROFILER_BUILTIN, id);
+        rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
+        if (g_VM.profiling) Profiler_Pop();
+    } else {
+        rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
+    }
     g_CurrentBuiltinName = savedName;
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));

@@ -4,9 +4,11 @@
 
 #include "core/c_random.h"
 #include "core/console.h"
+#include "core/profiler.h"
 #include "core/run_state.h"
 #include "draw/font.h"
 #include "engine/game_step.h"
+#include "families/debug_link.h"
 #include "engine/overlay_frame.h"
 #include "engine/test_clock.h"
 #include "engine/test_screenshot.h"
@@ -15,6 +17,7 @@
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
+#include "io/profiler_dump.h"
 #include "runner/debug_overlay.h"
 #include "runner/gen8_header.h"
 #include "input/window_proc.h"
@@ -32,14 +35,20 @@ double g_deadlineFraction = 0;
 
 // The step, with the test clock's count and end when that clock runs.
 void FrameStep() {
+    const bool profiled = Profiler_Active();
+    if (profiled) Profiler_BeginStep();
     DoAStep();
+    if (profiled && Profiler_Active()) Profiler_EndStep();
     TestClock_Stepped();
 }
 
 // The frame's begin: the debug overlay begins with a frame that begins drawing.
 void FrameBegin() {
     const bool begins = GR_D3D_Device() && !GR_D3D_DrawingBegun();
-    Start_Frame();
+    {
+        ProfilerScope marker(PM_Start_Frame);
+        Start_Frame();
+    }
     if (begins) DebugOverlay_BeginFrame();
 }
 
@@ -53,13 +62,19 @@ void FrameDrawOverlay() {
 void FrameEnd(bool present) {
     FrameDrawOverlay();
     if (TestScreenshot_Wanted()) {
-        End_Frame(false);
+        {
+            ProfilerScope marker(PM_End_Frame);
+            End_Frame(false);
+        }
         TestClock_FrameEnded(false);
         TestScreenshot_Take();
         if (present) GR_D3D_PresentFrame();
         return;
     }
-    End_Frame(present);
+    {
+        ProfilerScope marker(PM_End_Frame);
+        End_Frame(present);
+    }
     TestClock_FrameEnded(present);
 }
 
@@ -160,6 +175,7 @@ void Run_ResetFrameTimers() {
 
 int64_t Run_Frame() {
     FrameTiming& t = g_FrameTiming;
+    Profiler_BeginFrame();
     int64_t now = Timing_Time();
     t.now = now;
     if (now < t.frameStart) t.frameStart = now;
@@ -176,11 +192,15 @@ int64_t Run_Frame() {
         if (room->speed <= 0) room->speed = 1;
         target = room->speed;
     }
+    // The debugger may switch pacing off: frames then follow one another without waiting.
+    if (Debug_PacingOff()) sleepAllowed = false;
     t.targetFps = target;
 
     t.verticalSync = GR_Display().verticalSync ? 1 : 0;
     t.refreshRate = GR_Display().refreshRate;
     t.elapsed = now - t.frameStart;
+    // The profiler's own time in the frame before does not count against the frame rate.
+    if (Profiler_Active()) t.elapsed -= int64_t(Profiler_PreviousFrameOverhead());
 
     FramePacing pace = FrameLoop_Pace(target, t.elapsed, pacingAllowed, sleepAllowed, t);
     // A new target, refresh rate or interval: the swap is trusted again until it is seen not to wait.
@@ -207,7 +227,10 @@ int64_t Run_Frame() {
     GR_D3D_SetPresentPacing(t.swapInterval, t.targetFps);
 
     DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
-    Timing_Sleep(uint32_t(uint64_t(t.sleepTime) & 0xFFFFFFFFu), uint32_t(uint64_t(t.sleepTime) >> 32));
+    {
+        ProfilerScope marker(PM_RoomSpeedSync);
+        Timing_Sleep(uint32_t(uint64_t(t.sleepTime) & 0xFFFFFFFFu), uint32_t(uint64_t(t.sleepTime) >> 32));
+    }
     DebugOverlay_EndTiming();
 
     if (Run_GetRunningState() == 0) return 60;
@@ -246,13 +269,19 @@ int64_t Run_Frame() {
     // Glyph-cache slots are stamped with the frame they were last drawn in.
     FrameBegin();
     Font_NextFrame();
-    FrameStep();
+    // A game held by the debugger draws its frames without stepping.
+    if (!Debug_IsPaused()) FrameStep();
     IO_DrawVirtualKeys();
     bool present = Run_RoomChangeRequest() < 0;
     FrameEnd(present);
     t.lastFrameSwapPaced = leftToSwap && present ? 1 : 0;
 
     ActOnRoomChange();
+    if (Debug_ServerOpen()) {
+        ProfilerScope marker(PM_TickDebugger);
+        Debug_Tick();
+    }
+    if (Profiler_EndFrame()) Profiler_Dump();
 
     if (Run_GetRunningState() == 0) return 60;
     if (newer) return Run_GameSpeedSet() ? int64_t(Run_GameSpeed()) : 60;

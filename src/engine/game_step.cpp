@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profiler.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -121,6 +122,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     if (!room) return false;
     // A room with a physics world moves its instances through the physics step.
     if (room->physicsWorld) {
+        ProfilerScope marker(PM_PhysicsWorldUpdate);
         PhysicsWorldUpdate(Physics_StepsPerSecond(), anyOnPath);
         return true;
     }
@@ -178,40 +180,54 @@ void DoAStep() {
 
     // After each phase the pending changes are applied; a room change ends the step there.
     bool physicsMoved = false;
-    auto phase = [](auto&& body) {
-        body();
-        UpdateActiveLists();
+    // Each phase under its profiler marker (-1: none).
+    auto phase = [](int32_t marker, auto&& body) {
+        {
+            ProfilerScope scope(marker);
+            body();
+        }
+        {
+            ProfilerScope scope(PM_UpdateActiveLists);
+            UpdateActiveLists();
+        }
         return !RoomChangePending();
     };
     const bool completed =
-        phase([] { HandleStep(1); }) &&
-        phase([] { Network_Poll(); }) &&
-        phase([&] {
+        phase(PM_HandleStep, [] { HandleStep(1); }) &&
+        phase(-1, [] { Network_Poll(); }) &&
+        phase(-1, [&] {
             if (anyTimeline) AdvanceTimelines();
         }) &&
-        phase([] { HandleAlarm(); }) && phase([] { DispatchKeyboardEvents(); }) &&
-        phase([] { HandleJoysticks(); }) && phase([] {
+        phase(PM_HandleAlarm, [] { HandleAlarm(); }) && phase(-1, [] { DispatchKeyboardEvents(); }) &&
+        phase(-1, [] { HandleJoysticks(); }) && phase(PM_HandleMouse, [] {
             int32_t x = 0, y = 0;  // device 0 in the room, through the window-view table
             GR_Window_DeviceMouseToRoom(0, &x, &y);
             HandleMouse(x, y);
-        }) && phase([] { HandleStep(0); }) &&
-        phase([&] { physicsMoved = HandleInstanceMovement(anyPath); }) && phase([] { HandleOther(); }) &&
-        phase([] { AsyncPhase_Run(); }) &&
-        phase([&] {
+        }) && phase(PM_HandleStep, [] { HandleStep(0); }) &&
+        phase(PM_HandleInstanceMovement, [&] { physicsMoved = HandleInstanceMovement(anyPath); }) &&
+        phase(PM_HandleOther, [] { HandleOther(); }) &&
+        phase(-1, [] { AsyncPhase_Run(); }) &&
+        phase(PM_HandleCollision, [&] {
             if (!physicsMoved) HandleCollision();
         }) &&
-        phase([] { HandleStep(2); });
+        phase(PM_HandleStep, [] { HandleStep(2); });
     if (!completed) {
         DebugOverlay_EndTiming();
         return;
     }
-    ParticleSystem_UpdateAll();
+    {
+        ProfilerScope marker(PM_ParticleSystem_UpdateAll);
+        ParticleSystem_UpdateAll();
+    }
     DebugOverlay_EndTiming();
 
     DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     RemoveMarked();
     if (Run_DrawEventsEnabled()) {
-        DrawRoom();
+        {
+            ProfilerScope marker(PM_DrawRoom);
+            DrawRoom();
+        }
         UpdateActiveLists();
     }
     DebugOverlay_EndTiming();

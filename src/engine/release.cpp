@@ -4,6 +4,8 @@
 #include "assets/sprite_table.h"
 #include "audio/sound_table.h"
 #include "core/code.h"
+#include "core/profiler.h"
+#include "families/debug_link.h"
 #include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "core/gc.h"
@@ -46,6 +48,8 @@ void ReleaseAllSubsystems() {
     PNG_DropPrefetch();
     // Peers see the connections close at the end of the run.
     Network_Shutdown();
+    DebugLink_ResetState();
+    Profiler_Free();
     Http_ResetState();
     Gestures_Shutdown();
     GC_FinalPass();

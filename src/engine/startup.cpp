@@ -34,10 +34,12 @@
 #include "draw/particles.h"
 #include "draw/window_ops.h"
 #include "engine/builtin_families.h"
+#include "families/debug_link.h"
 #include "engine/frame_loop.h"
 #include "engine/game_load.h"
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
+#include "io/profiler_dump.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
@@ -164,6 +166,9 @@ bool Runner_StartUp() {
     // The built-in shape textures are made when a particle first draws one.
     Particle_LoadShapeSprites();
     QuietConsole()->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    // Only a run whose environment asks for it (QD_DEBUG_LINK) opens the link, on the loopback address.
+    Debug_OpenFromEnvironment();
     QuietConsole()->Output("VM Init\n");
     QuietConsole()->Output("Create Score Form\n");
     QuietConsole()->Output("Create Load Form\n");
@@ -183,6 +188,13 @@ bool Runner_StartUp() {
 }
 
 void Run_Start() {
+    // A game built with its debugger byte 0 is profiled: to the -profiledump file when one is given,
+    // otherwise only once a debugger asks for it.
+    if (Runner_GeneralHeader().debuggerDisabled == 0) {
+        const StartupSettings& s = Runner_StartupSettings();
+        Profiler_StartRun(s.profileDumpFile.empty() ? nullptr : s.profileDumpFile.c_str(), s.profileDumpSeconds,
+                          Runner_NewerMode());
+    }
     if (Run_GetRunningState() == 0) {
         Run_SetRunningState(1);
         TestClock_StartGame();
@@ -193,6 +205,7 @@ void Run_Start() {
 }
 
 void Run_EndGame() {
+    Profiler_DumpAtEnd();
     World_EndGame();
     TestClock_EndGame();
 }

@@ -32,7 +32,7 @@ int qdServer::Open(int32_t k, int32_t p, int32_t maximum, bool debuggerServer) {
         delete s;
         return -1;
     }
-    if (const int r = Net_Bind(s->handle, uint16_t(p)); r != 0) {
+    if (const int r = loopbackOnly ? Net_BindLoopback(s->handle, uint16_t(p)) : Net_Bind(s->handle, uint16_t(p)); r != 0) {
         DebugConsole()->Output("cannot bind port ");
         delete s;
         return r;
@@ -133,6 +133,7 @@ void qdServer::Disconnect(qdSocket* client) {
     client->Close();
     client->state = kSocketClosed;
     if (client->debugger) {
+        debugEvents.push_back(DebugServerEvent{DebugServerEvent::kDisconnected, client, {}});
         delete client;
         return;
     }
@@ -159,7 +160,9 @@ void qdServer::PollStream() {
             continue;
         }
         const qdSocket::Read r = s->ReadStream(this);
-        if (r == qdSocket::Read::kDropped) {
+        if (r == qdSocket::Read::kDropped && s->debugger) {
+            Disconnect(s);
+        } else if (r == qdSocket::Read::kDropped) {
             RemoveClient(s);
             Network_DestroyBySocket(s);
         } else if (r == qdSocket::Read::kNothing || r == qdSocket::Read::kOversize) {
@@ -195,14 +198,26 @@ void qdServer::HandlePacket(qdSocket* client, const uint8_t* data, int64_t size)
         Net_PutU32(reply + 8, 12);
         Net_Send(client->handle, reply, sizeof reply);
         client->state = kSocketConnected;
-        if (!client->debugger)
-            Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->address, true);
+        if (client->debugger) debugEvents.push_back(DebugServerEvent{DebugServerEvent::kLoggedIn, client, {}});
+        else Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->address, true);
         return;
     }
     if (udp || client->state == kSocketConnected) {
-        // This runner has no debugger link on such a connection yet: a debugger connection takes no data
-        // for scripts (its socket has no table entry an event could name).
-        if (client->debugger) return;
+        // A debugger connection's packets go to the debugger link, never to scripts (its socket has no
+        // table entry an event could name); data that is not a whole debugger packet ends the connection.
+        if (client->debugger) {
+            if (size < 16 || Net_GetU32(data) != kNetDebuggerMark || Net_GetU32(data + 4) != kNetDebuggerHeaderSize ||
+                Net_GetU32(data + 8) != uint64_t(size)) {
+                client->dropped = true;
+                return;
+            }
+            debugEvents.push_back(DebugServerEvent{DebugServerEvent::kPacket, client, std::vector<uint8_t>(data, data + size)});
+            return;
+        }
         client->Deliver(size, data);
     }
+}
+
+void qdServer::DropDebugger(qdSocket* client) {
+    if (client && client->debugger && HasClient(client)) Disconnect(client);
 }

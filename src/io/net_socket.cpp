@@ -439,6 +439,20 @@ int qdSocket::SendPacket(const uint8_t* data, int32_t length) {
 
 int qdSocket::SendRaw(const uint8_t* data, int32_t length) { return int(Net_Send(handle, data, size_t(length))); }
 
+bool qdSocket::SendAll(const uint8_t* data, int64_t length, int32_t milliseconds) {
+    int64_t sent = 0;
+    while (sent < length) {
+        const long r = Net_Send(handle, data + sent, size_t(length - sent));
+        if (r > 0) {
+            sent += r;
+            continue;
+        }
+        if (r < 0 && Net_LastError() != 10035) return false;  // not "would block": the connection failed
+        if (Net_WaitWritable(handle, milliseconds) != 1) return false;
+    }
+    return true;
+}
+
 int qdSocket::SendUDP(const char* host, int32_t p, const uint8_t* data, int32_t length, bool withHeader) {
     const int32_t head = withHeader ? kNetHeaderBytes : 0;
     sendBuffer.resize(size_t(length) + size_t(head));

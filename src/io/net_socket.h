@@ -57,6 +57,8 @@ public:
     void Deliver(int64_t size, const uint8_t* data);
     int SendPacket(const uint8_t* data, int32_t length);
     int SendRaw(const uint8_t* data, int32_t length);
+    // Every byte, waiting up to the time for room whenever the system takes none; false when it failed.
+    bool SendAll(const uint8_t* data, int64_t length, int32_t milliseconds);
     int SendUDP(const char* host, int32_t port, const uint8_t* data, int32_t length, bool withHeader);
     // Bytes read within the time (0 when it ran out); polls every server while nothing comes.
     int WaitRead(int32_t milliseconds, int32_t count);
@@ -98,6 +100,15 @@ private:
     void HandOver(qdServer* server);
 };
 
+// What a debugger server's polling found, taken by the debugger link after each poll: a client that
+// logged in, a complete packet of the connected client, the client's disconnection. The server itself
+// reads no debugger packet (the link above it does).
+struct DebugServerEvent {
+    enum Kind { kLoggedIn, kPacket, kDisconnected } kind;
+    qdSocket* client;  // not to be followed after kDisconnected
+    std::vector<uint8_t> packet;
+};
+
 class qdServer {
 public:
     explicit qdServer(bool raw);
@@ -121,6 +132,11 @@ public:
     int32_t kind = 0;
     int32_t maxClients = kNetMaxServerClients;
     int32_t clientCount = 0;
+    // Binds the loopback address alone (the debugger link's server).
+    bool loopbackOnly = false;
+    std::vector<DebugServerEvent> debugEvents;
+    // Closes a debugger client (the link refused it).
+    void DropDebugger(qdSocket* client);
 
 private:
     void PollStream();

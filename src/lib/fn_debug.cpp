@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/debug_collect.h"
 #include "core/gc.h"
 #include "core/memory_manager.h"
 #include "core/script_object.h"
@@ -28,6 +29,8 @@ void ShowDebugMessage(const RValue* value) {
         text = converted;
     }
     const size_t len = strlen(text);
+    // The text is the tag's argument, never its format.
+    Debug_AddTag(1, "%s", text);
     if (len <= kWholeLine) {
         MainConsole()->Output("%s\n", text);
     } else {
@@ -57,6 +60,7 @@ QD_BUILTIN(F_DebugEvent) {
     const char* text = BuiltinArgs{args, argc}.Text();
     if (!text) text = "";
     EventLog_Write("%s", text);
+    Debug_AddTag(1, "%s", text);
     struct Word {
         const char* word;
         size_t compared;

@@ -128,7 +128,7 @@ void ApplyOptions(TokenSource& src) {
         else if (tok == "-headless") s.headless = true;
         else if (tok == "-profiledump") {
             s.profileDumpFile = arg();
-            s.profileDumpFrames = atoi(arg().c_str());
+            s.profileDumpSeconds = atoi(arg().c_str());
         } else if (tok.rfind("tkplayer:", 0) == 0) {
             std::string a = tok.rfind("tkplayer://", 0) == 0 ? tok.substr(11) : tok.substr(9);
             if (!a.empty() && a.back() == '/') a.pop_back();

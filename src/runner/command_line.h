@@ -33,7 +33,7 @@ struct StartupSettings {
     std::string debugOutputFile;
     bool headless = false;
     std::string profileDumpFile;
-    int profileDumpFrames = 0;
+    int profileDumpSeconds = 0;
     std::string launchArgs;           // from a tkplayer: token
     bool sleepMarginGiven = false;    // -sleepmargin: options.ini's SleepMargin is then ignored
     bool vertexBufferGiven = false;   // -multivb / -novb

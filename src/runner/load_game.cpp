@@ -43,6 +43,7 @@ struct LoadGameState {
     std::string firstGameFile;
     IniFile* optionsIni = nullptr;
     uint8_t* debugFile = nullptr;
+    uint32_t debugFileSize = 0;
     CodeChunkInfo codeInfo;
 };
 LoadGameState g_Load;
@@ -215,6 +216,7 @@ bool RunnerLoadGame() {
         if (FileExists(debugName)) {
             uint32_t size = 0;
             g_Load.debugFile = ReadWhole(debugName, &size);
+            g_Load.debugFileSize = g_Load.debugFile ? size : 0;
             if (g_Load.debugFile) LoadDebugInfo(g_Load.debugFile, size);
         }
     }
@@ -274,4 +276,9 @@ void LoadGame_ResetState() {
 void LoadGame_ResetProcess() {
     g_Load.firstGameFile.clear();
     LoadGame_ClearExitRequest();
+}
+
+const uint8_t* LoadGame_DebugFile(uint32_t* size) {
+    *size = g_Load.debugFile ? g_Load.debugFileSize : 0;
+    return g_Load.debugFile;
 }

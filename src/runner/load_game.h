@@ -51,6 +51,9 @@ const char* LoadGame_FirstGameFile();
 // The options.ini document of the run, or null.
 IniFile* LoadGame_OptionsIni();
 
+// The debug-symbol file as it was read (null, size 0, when none).
+const uint8_t* LoadGame_DebugFile(uint32_t* size);
+
 // End of run: the debug file, the options document, the working folder and the code-chunk record.
 void LoadGame_FreeRun();
 // Forgets the process-wide first game file (tests).

@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
     EXPECT_TRUE(s.sleepMarginGiven);
     EXPECT_EQ(Timing_GetSleepMargin(), 3);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
-    EXPECT_EQ(s.profileDumpFrames, 20);
+    EXPECT_EQ(s.profileDumpSeconds, 20);
     EXPECT_EQ(s.vertexBufferMethod, 2);
     EXPECT_EQ(s.launchArgs, "args/here");
     EXPECT_TRUE(s.inAWindow);

@@ -23,10 +23,11 @@ public:
     bytecode::SymbolTables tables;
     // Registers a built-in under a name the assembler knows (call.i NAME).
     void AddBuiltin(const char* name, BuiltinHandler handler);
-    // Assembles a code entry; fails the test on an assembly error.
-    CCode* Code(const std::string& source, const char* name = "code");
+    // Assembles a code entry; fails the test on an assembly error. A code index of 0 or more puts the
+    // entry on the code list.
+    CCode* Code(const std::string& source, const char* name = "code", int32_t codeIndex = -1);
     // A script (function id 100000 + its index) running the source; returns its index.
-    int32_t Script(const std::string& name, const std::string& source);
+    int32_t Script(const std::string& name, const std::string& source, int32_t codeIndex = -1);
     // Runs the source as a code entry; result receives what it left. Returns the error message ("" if none).
     std::string Run(const std::string& source, RValue* result, CInstance* self = nullptr, CInstance* other = nullptr);
     std::string Run(CCode* code, RValue* result, CInstance* self = nullptr, CInstance* other = nullptr);
@@ -89,12 +90,12 @@ inline void VMHarness::AddBuiltin(const char* name, BuiltinHandler handler) {
     Function_Add(name, handler, -1, 0);
 }
 
-inline CCode* VMHarness::Code(const std::string& source, const char* name) {
+inline CCode* VMHarness::Code(const std::string& source, const char* name, int32_t codeIndex) {
     auto a = std::make_unique<bytecode::AssembledCode>();
     std::string error;
     const std::string text = std::string(".code ") + name + "\n" + source;
     EXPECT_TRUE(bytecode::Assemble(text, tables, *a, &error)) << error;
-    CCode* c = new CCode(-1, 0);
+    CCode* c = new CCode(codeIndex, 0);
     names_.emplace_back(name);
     c->name = names_.back().c_str();
     c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
@@ -107,12 +108,12 @@ inline CCode* VMHarness::Code(const std::string& source, const char* name) {
     return c;
 }
 
-inline int32_t VMHarness::Script(const std::string& name, const std::string& source) {
+inline int32_t VMHarness::Script(const std::string& name, const std::string& source, int32_t codeIndex) {
     const int32_t index = int32_t(g_scripts.size());
     tables.functions[name] = VM_FUNC_SCRIPT_BASE + index;
     CScript* s = new CScript();
     g_scripts.push_back(s);
-    s->code = Code(source, name.c_str());
+    s->code = Code(source, name.c_str(), codeIndex);
     return index;
 }
 

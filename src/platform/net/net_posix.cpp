@@ -127,6 +127,14 @@ int Net_Bind(int fd, uint16_t port) {
     return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
 }
 
+int Net_BindLoopback(int fd, uint16_t port) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    s.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
+}
+
 int Net_Listen(int fd, int backlog) { return listen(fd, backlog) == 0 ? 0 : Fail(); }
 
 int Net_Accept(int fd, NetAddress* peer) {

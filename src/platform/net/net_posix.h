@@ -27,6 +27,8 @@ int Net_SetReceiveTimeout(int fd, int milliseconds);
 int Net_SetSendTimeout(int fd, int milliseconds);
 // Binds to every interface at the port.
 int Net_Bind(int fd, uint16_t port);
+// Binds to the loopback address 127.0.0.1 alone at the port.
+int Net_BindLoopback(int fd, uint16_t port);
 int Net_Listen(int fd, int backlog);
 // The new handle and the peer's address, or -1.
 int Net_Accept(int fd, NetAddress* peer);

@@ -1,0 +1,316 @@
+#include "families/debug_link.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/fresh_state.h"
+#include "core/debug_collect.h"
+#include "core/debugger_hooks.h"
+#include "core/profiler.h"
+#include "core/run_state.h"
+#include "core/vm_buffer.h"
+#include "families/debug_read.h"
+#include "io/buffer.h"
+#include "io/debug_packet.h"
+#include "io/net_protocol.h"
+#include "io/net_socket.h"
+#include "runner/save_area.h"
+#include "runner/window.h"
+
+namespace {
+constexpr size_t kRequestHeader = 16;
+
+struct LinkState {
+    std::unique_ptr<qdServer> server;
+    std::string token;
+    qdSocket* pending = nullptr;    // logged in, its token not yet shown
+    qdSocket* connection = nullptr;  // the debugger, once its token was right
+    bool paused = false;
+    bool quitRequested = false;
+    bool pacingOff = false;
+    int32_t picked = -1;
+    std::unique_ptr<IBuffer> packet;
+};
+LinkState g_link;
+
+IBuffer* PacketBuffer() {
+    if (!g_link.packet) g_link.packet = std::make_unique<IBuffer>(4096, eBuffer_Grow, 1);
+    return g_link.packet.get();
+}
+
+std::string MakeToken() {
+    std::random_device device;
+    static const char kHex[] = "0123456789abcdef";
+    std::string t;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t r = device();
+        for (int k = 0; k < 8; ++k) t += kHex[(r >> (4 * k)) & 0xF];
+    }
+    return t;
+}
+
+void Send(qdSocket* socket, IBuffer* reply) {
+    // The reply is what was written from the start (the buffer is reused: bytes past it are old).
+    if (socket && reply->Position() > 0 && !socket->SendAll(reply->Data(), reply->Position(), 5000))
+        DebugConsole()->Output("Debug link: a reply could not be sent\n");
+}
+
+void SetConnected(qdSocket* client) {
+    g_link.connection = client;
+    if (client) {
+        MainConsole()->Output("Debugger connected\n");
+        return;
+    }
+    MainConsole()->Output("Debugger disconnected\n");
+    g_link.pacingOff = false;
+    Profiler_Enable(false);
+}
+
+// Tokens are compared in full, whatever their first difference.
+bool SameToken(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= unsigned(uint8_t(a[i]) ^ uint8_t(b[i]));
+    return diff == 0;
+}
+
+void HandleToken(qdSocket* client, const std::vector<uint8_t>& packet) {
+    DebugReader in(packet.data(), packet.size());
+    in.Skip(12);
+    const uint32_t command = in.U32();
+    std::string token;
+    const bool read = in.String(&token);
+    if (command != kDebugCommandToken || !read || !SameToken(token, g_link.token)) {
+        DebugConsole()->Output("Debugger refused: wrong token\n");
+        g_link.pending = nullptr;
+        g_link.server->DropDebugger(client);
+        return;
+    }
+    g_link.pending = nullptr;
+    SetConnected(client);
+    IBuffer* reply = PacketBuffer();
+    reply->Seek(0, 0);
+    DebugPacket out(reply);
+    out.U32(kNetDebuggerMark);
+    out.U32(16);
+    out.U32(kDebugCommandToken);
+    out.U32(1);
+    Send(client, reply);
+}
+
+void Disconnected(qdSocket* client) {
+    if (client == g_link.pending) g_link.pending = nullptr;
+    if (client != g_link.connection) return;
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+    Debug_SetPaused(false);
+    SetConnected(nullptr);
+}
+
+void GenericReply(uint32_t command, qdSocket* socket, IBuffer* reply, const uint8_t* request, size_t size) {
+    DebugReader in(request, size);
+    in.Skip(kRequestHeader);
+    DebugPacket out(reply);
+    out.U32(kNetDebuggerMark);
+    const int64_t sizeAt = out.Mark();
+    out.U32(0);
+    out.U32(command);
+    if (command == 19) {
+        const int32_t n = in.S32();
+        // Each sub-command takes at least its own word: no more of them than the request holds.
+        const uint32_t count = n > 0 ? std::min<uint32_t>(uint32_t(n), uint32_t(in.Remaining() / 4)) : 0;
+        out.U32(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t sub = in.S32();
+            out.U32(uint32_t(sub));
+            Debug_ReadCommand(uint32_t(sub), out, in, nullptr);
+        }
+    } else {
+        Debug_ReadCommand(command, out, in, nullptr);
+    }
+    out.PatchU32(sizeAt, uint32_t(out.Mark()));
+    Send(socket, reply);
+}
+
+// A breakpoint's address must be an instruction start inside the bytecode of a code entry.
+bool InstructionStart(uint64_t address, uint8_t** out) {
+    for (CCode* c = Code_ListHead(); c; c = c->next) {
+        VMBuffer* b = c->code;
+        if (!b || !b->code || b->size <= 0) continue;
+        const uint64_t base = uint64_t(reinterpret_cast<uintptr_t>(b->code));
+        if (address < base || address >= base + uint64_t(b->size)) continue;
+        const int32_t offset = int32_t(address - base);
+        if (b->IndexAt(offset) < 0) return false;
+        *out = b->code + offset;
+        return true;
+    }
+    return false;
+}
+
+void SetBreakpoints(const uint8_t* request, size_t size) {
+    DebugReader in(request, size);
+    in.Skip(kRequestHeader);
+    const uint32_t count = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 12));
+    VM_DisarmBreakpoints();
+    for (uint32_t i = 0; i < count && !in.Failed(); ++i) {
+        const uint64_t address = in.U64();
+        const uint32_t set = in.U32();
+        uint8_t* word = nullptr;
+        if (!InstructionStart(address, &word)) continue;
+        if (set) VM_SetBreakpoint(word, 0, nullptr);
+        else VM_RemoveBreakpoint(word);
+    }
+    VM_ArmBreakpoints();
+}
+
+}  // namespace
+
+void Debug_InitRemoteInterface() {}
+
+bool Debug_OpenLoopback(std::string* token, int32_t* port) {
+    if (g_link.server) return false;
+    auto server = std::make_unique<qdServer>(false);
+    server->loopbackOnly = true;
+    if (server->Open(0, 0, 1, true) != 0 || !server->mainSocket) return false;
+    g_link.server = std::move(server);
+    g_link.token = MakeToken();
+    *token = g_link.token;
+    *port = g_link.server->mainSocket->port;
+    return true;
+}
+
+bool Debug_OpenFromEnvironment() {
+    const char* file = std::getenv("QD_DEBUG_LINK");
+    if (!file || !*file) return false;
+    std::string token;
+    int32_t port = 0;
+    if (!Debug_OpenLoopback(&token, &port)) {
+        DebugConsole()->Output("Debug link could not be opened\n");
+        return false;
+    }
+    const std::string text = std::to_string(port) + " " + token + "\n";
+    if (!LoadSave_ReplaceFile(file, text.data(), text.size())) {
+        DebugConsole()->Output("Debug link: %s could not be written\n", file);
+        DebugLink_ResetState();
+        return false;
+    }
+    return true;
+}
+
+bool Debug_ServerOpen() { return g_link.server != nullptr; }
+bool Debug_IsConnected() { return g_link.connection != nullptr; }
+bool Debug_IsPaused() { return g_link.paused; }
+bool Debug_PacingOff() { return g_link.pacingOff; }
+void Debug_SetPacing(bool on) { g_link.pacingOff = !on; }
+int32_t Debug_PickedInstance() { return g_link.picked; }
+
+void Debug_SetPaused(bool paused) {
+    Profiler_Pause(paused);
+    g_link.paused = paused;
+    VM_Step() = VMStepState{};
+    if (!paused) Win32_BringToFront();
+}
+
+void Debug_Tick() {
+    if (!g_link.server) return;
+    // References are good while the game is held; a step may free what they name.
+    if (!g_link.paused) Debug_ForgetReferences();
+    g_link.server->Poll();
+    std::vector<DebugServerEvent> events;
+    events.swap(g_link.server->debugEvents);
+    for (DebugServerEvent& e : events) {
+        switch (e.kind) {
+        case DebugServerEvent::kLoggedIn: g_link.pending = e.client; break;
+        case DebugServerEvent::kDisconnected: Disconnected(e.client); break;
+        case DebugServerEvent::kPacket:
+            if (e.client == g_link.pending) {
+                HandleToken(e.client, e.packet);
+            } else if (e.client == g_link.connection) {
+                ProcessDebugPacket(e.client, PacketBuffer(), e.packet.data(), e.packet.size());
+            }
+            break;
+        }
+        if (!g_link.server) break;
+    }
+    // The events of a server let go of while they were served.
+    if (g_link.server) g_link.server->debugEvents.clear();
+    if (!g_link.connection && g_link.quitRequested && g_link.server) {
+        MainConsole()->Output("Killing debug server\n");
+        g_link.quitRequested = false;
+        DebugLink_ResetState();
+    }
+}
+
+void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request, size_t size) {
+    reply->Seek(0, 0);
+    if (size < kRequestHeader) return;
+    const uint32_t command = Net_GetU32(request + 12);
+    switch (command) {
+    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
+        GenericReply(command, socket, reply, request, size);
+        break;
+    case 2: {
+        DebugPacket out(reply);
+        Debug_WriteGameStructure(out);
+        Send(socket, reply);
+        break;
+    }
+    case 3:
+        Profiler_Pause(true);
+        g_link.paused = true;
+        VM_Step() = VMStepState{};
+        break;
+    case 4:
+        Debug_SetPaused(false);
+        break;
+    case 6:
+        break;  // steps hold in scripts; between frames there is no line to step to
+    case 9:
+        SetBreakpoints(request, size);
+        break;
+    case 14:
+        Run_RequestRoomChange(ROOM_CHANGE_RESTART);
+        Debug_AddTag(2, "Game restarted");
+        break;
+    case 15: {
+        DebugPacket out(reply);
+        out.U32(kNetDebuggerMark);
+        out.U32(16);
+        out.U32(15);
+        out.U32(uint32_t(g_link.picked));
+        Send(socket, reply);
+        break;
+    }
+    case 20:
+        MainConsole()->Output("Got Debugger quit command\n");
+        g_link.quitRequested = true;
+        break;
+    case 21: {
+        DebugPacket out(reply);
+        Debug_WriteQDDebug(out);
+        Send(socket, reply);
+        break;
+    }
+    default:
+        MainConsole()->Output("ProcessDebugPacket called with unknown command %d\n", int(command));
+        break;
+    }
+}
+
+void DebugLink_ResetState() {
+    if (g_link.server) {
+        // The server's destructor closes its main socket only: its clients go first.
+        for (qdSocket* c : std::vector<qdSocket*>(g_link.server->clients))
+            if (c && c != g_link.server->mainSocket) g_link.server->DropDebugger(c);
+    }
+    if (g_link.paused) Profiler_Pause(false);
+    State_MakeFresh(&g_link);
+    DebugRead_ResetState();
+}

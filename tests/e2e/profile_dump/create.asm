@@ -1,0 +1,3 @@
+push.d 0
+conv.d.v
+pop.v.v $n$ scope=global
