@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/skeleton_sprite.h"
 #include "assets/sprite_table.h"
 #include "assets/vector_shape.h"
 #include "core/memory_manager.h"
@@ -36,6 +37,7 @@ void CSprite::FreeOwnedPageItems() {
 
 void CSprite::Clear() {
     FreeVectorData();
+    delete skeleton;
     skeleton = nullptr;
     FreeOwnedPageItems();
     for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
@@ -221,7 +223,12 @@ bool CSprite::LoadFromChunk(const SpriteRecordSource& rec) {
                 if (!r.U32(data + 4 * uint64_t(i), &w[i])) return false;
             const uint64_t texts = data + kSkeletonHeader;
             if (texts + uint64_t(w[1]) + w[2] + w[3] > end) return false;
-            // No skeleton runtime: the sprite keeps its kind and frame count and draws nothing.
+            // Texts that do not read leave a skeleton sprite without skeleton data: it draws nothing.
+            const uint8_t* json = rec.file + texts;
+            delete skeleton;
+            skeleton = CSkeletonSprite::FromRecord(json, w[1], json + w[1], w[2], json + uint64_t(w[1]) + w[2], w[3],
+                                                   w[4], w[5], nullptr)
+                           .release();
             frameCount = kSkeletonFrameCount;
             return true;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/image_data.h"
+#include "assets/skeleton_sprite.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "core/console.h"
@@ -17,6 +18,21 @@
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool removeBackground, bool smooth_,
                            bool, int32_t xo, int32_t yo, bool direct) {
     if (!path) return false;
+    // A skeleton's description: a skeleton sprite when it and its atlas read, else the image formats.
+    const size_t n = std::strlen(path);
+    bool json = n >= 5;
+    for (size_t i = 0; json && i < 5; ++i) json = std::tolower(uint8_t(path[n - 5 + i])) == ".json"[i];
+    if (json) {
+        if (auto s = CSkeletonSprite::LoadFromFile(path)) {
+            if (s->IsValid()) {
+                delete skeleton;
+                skeleton = s.release();
+                kind = SPRITE_KIND_SKELETON;
+                frameCount = kSkeletonFrameCount;
+                return true;
+            }
+        }
+    }
     uint32_t length = 0;
     uint8_t* data = LoadSave_ReadFile(path, &length);
     if (!data) return false;

@@ -119,3 +119,15 @@ QD_BUILTIN(F_WindowSetFullscreen); QD_BUILTIN(F_WindowSetMaxHeight); QD_BUILTIN(
 QD_BUILTIN(F_WindowSetMinHeight); QD_BUILTIN(F_WindowSetMinWidth); QD_BUILTIN(F_WindowSetPosition);
 QD_BUILTIN(F_WindowSetRectangle); QD_BUILTIN(F_WindowSetSize); QD_BUILTIN(F_WindowViewMouseGetX);
 QD_BUILTIN(F_WindowViewMouseGetY); QD_BUILTIN(F_WindowViewsMouseGetX); QD_BUILTIN(F_WindowViewsMouseGetY);
+
+// Skeletons.
+QD_BUILTIN(F_SkeletonAnimationSet); QD_BUILTIN(F_SkeletonAnimationGet); QD_BUILTIN(F_SkeletonAnimationMix);
+QD_BUILTIN(F_SkeletonAnimationSetExt); QD_BUILTIN(F_SkeletonAnimationGetDuration);
+QD_BUILTIN(F_SkeletonAnimationGetFrames); QD_BUILTIN(F_SkeletonAnimationClear); QD_BUILTIN(F_SkeletonSkinSet);
+QD_BUILTIN(F_SkeletonSkinGet); QD_BUILTIN(F_SkeletonAttachmentSet); QD_BUILTIN(F_SkeletonAttachmentGet);
+QD_BUILTIN(F_SkeletonAttachmentCreate); QD_BUILTIN(F_SkeletonCollisionDrawSet); QD_BUILTIN(F_SkeletonBoneDataGet);
+QD_BUILTIN(F_SkeletonBoneDataSet); QD_BUILTIN(F_SkeletonBoneStateGet); QD_BUILTIN(F_SkeletonBoneStateSet);
+QD_BUILTIN(F_DrawSkeleton); QD_BUILTIN(F_DrawSkeletonTime); QD_BUILTIN(F_DrawSkeletonInstance);
+QD_BUILTIN(F_DrawSkeletonCollision); QD_BUILTIN(F_SkeletonAnimationList); QD_BUILTIN(F_SkeletonSkinList);
+QD_BUILTIN(F_SkeletonSlotData); QD_BUILTIN(F_SkeletonAnimationGetFrame); QD_BUILTIN(F_SkeletonAnimationSetFrame);
+QD_BUILTIN(F_SkeletonGetMinmax); QD_BUILTIN(F_SkeletonGetNumBounds); QD_BUILTIN(F_SkeletonGetBounds);

@@ -6,6 +6,8 @@
 #include "assets/sprite.h"
 #include "core/console.h"
 #include "draw/draw_hooks.h"
+#include "draw/draw_state.h"
+#include "draw/skeleton_draw.h"
 #include "gfx/frame.h"
 #include "gfx/quads.h"
 #include "gfx/texture_pages.h"
@@ -75,7 +77,8 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
         if (!ok) ReportFailure(this);
         break;
     }
-    default: break;  // vector and skeleton sprites have no drawer: nothing is drawn
+    case SPRITE_KIND_SKELETON: SkeletonDraw_Sprite(this, frame, x, y, xscale, yscale, angle, colour, alpha); break;
+    default: break;  // vector sprites have no drawer here: nothing is drawn
     }
 }
 
@@ -91,7 +94,8 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
         if (!ok) ReportFailure(this);
         break;
     }
-    default: break;  // vector and skeleton sprites have no drawer: nothing is drawn
+    case SPRITE_KIND_SKELETON: SkeletonDraw_Sprite(this, frame, x, y, 1, 1, 0, 0xFFFFFF, GR_Draw_GetAlpha()); break;
+    default: break;  // vector sprites have no drawer here: nothing is drawn
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "core/variable_registry.h"
+#include "draw/skeleton_draw.h"
 #include "draw/window_ops.h"
 #include "input/gestures.h"
 #include "input/io_state.h"
@@ -82,8 +83,11 @@ bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
     return true;
 }
 bool GetFpsReal(CInstance*, int32_t, RValue* out) { return SetReal(out, DebugOverlay_RealFps()); }
-// event_data: the map of the gesture event being performed (-1 outside one).
-bool GetEventData(CInstance*, int32_t, RValue* out) { return SetReal(out, Gestures_EventData()); }
+// event_data: the map of the keyed animation event or gesture event being performed (-1 outside one).
+bool GetEventData(CInstance*, int32_t, RValue* out) {
+    const int32_t skeleton = SkeletonDraw_EventData();
+    return SetReal(out, skeleton >= 0 ? skeleton : Gestures_EventData());
+}
 }  // namespace
 
 void Families_SetVariableAccessors() {

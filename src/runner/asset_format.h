@@ -311,6 +311,20 @@ constexpr uint32_t kExtendedNewKindData = 76;
 // Skeleton kind data: u32 version, u32 description length, u32 atlas length, u32 page image length,
 // u32 page width, u32 page height, then the three blocks.
 constexpr uint32_t kSkeletonHeader = 24;
+// The description and atlas texts are stored scrambled, each on its own: byte i is stored as the text's
+// byte plus key i (mod 256), with key 0 = kSkeletonSeed and key i+1 = key i x 5 + 59 (mod 256, a rule
+// that runs through all 256 keys before repeating). The writer scrambles and the loader unscrambles with
+// these two, so the rule lives only here.
+constexpr uint8_t kSkeletonSeed = 0xA7;
+inline uint8_t SkeletonNextKey(uint8_t key) { return uint8_t(key * 5u + 59u); }
+inline void SkeletonScramble(uint8_t* bytes, size_t n) {
+    uint8_t key = kSkeletonSeed;
+    for (size_t i = 0; i < n; ++i, key = SkeletonNextKey(key)) bytes[i] = uint8_t(bytes[i] + key);
+}
+inline void SkeletonUnscramble(uint8_t* bytes, size_t n) {
+    uint8_t key = kSkeletonSeed;
+    for (size_t i = 0; i < n; ++i, key = SkeletonNextKey(key)) bytes[i] = uint8_t(bytes[i] - key);
+}
 constexpr uint32_t kVectorPageItemsFrom = 8;
 }  // namespace sprt
 

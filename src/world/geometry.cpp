@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/skeleton_sprite.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "runner/gen8_header.h"
@@ -67,6 +68,25 @@ SpritePose PoseOf(const CInstance* inst, int32_t sprite, bool truncatePosition) 
     return p;
 }
 
+// The instance's skeleton state when its collision sprite is a skeleton sprite: its bounding polygons are its
+// collision shape. Null otherwise.
+CSkeletonAnimation* SkeletonOf(CInstance* inst, int32_t sprite) {
+    const CSprite* sp = sprite >= 0 ? Sprite_Get(sprite) : nullptr;
+    if (!sp || sp->kind != SPRITE_KIND_SKELETON) return nullptr;
+    CSkeletonAnimation* a = inst->GetSkeletonAnimation();
+    return a && a->HasSkeleton() ? a : nullptr;
+}
+SkeletonPose SkeletonPoseOf(const CInstance* inst) {
+    SkeletonPose p;
+    p.frame = int32_t(std::floor(inst->image_index));
+    p.x = inst->x;
+    p.y = inst->y;
+    p.xscale = inst->image_xscale;
+    p.yscale = inst->image_yscale;
+    p.angle = inst->image_angle;
+    return p;
+}
+
 void Refresh(CInstance* inst) {
     if (inst->bboxDirty) Geometry_ComputeBoundingBox(inst, true);
 }
@@ -121,9 +141,18 @@ void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
     const double x = std::clamp(double(inst->x), -kPositionLimit, kPositionLimit);
     const double y = std::clamp(double(inst->y), -kPositionLimit, kPositionLimit);
     const bool far = std::fabs(inst->x) >= kFloatExact || std::fabs(inst->y) >= kFloatExact;
+    int32_t skeletonBox[4];
     if (!placed) {
         inst->preciseCollision = 0;
         b = kEmptyInstanceBox;
+    } else if (CSkeletonAnimation* sk = SkeletonOf(inst, Instance_CollisionSprite(inst));
+               sk && sk->GetBoundingBox(SkeletonPoseOf(inst), Skeleton_FramesPerSecond(), skeletonBox)) {
+        // A skeleton's box is that of its bounding polygons in the current pose.
+        b.left = skeletonBox[0];
+        b.top = skeletonBox[1];
+        b.right = skeletonBox[2];
+        b.bottom = skeletonBox[3];
+        inst->preciseCollision = 1;
     } else if (!SpriteInfo(Instance_CollisionSprite(inst), &s)) {
         inst->preciseCollision = 0;
         b.left = b.right = SaturateToInt(std::trunc(x));
@@ -169,6 +198,8 @@ bool Geometry_CollisionPoint(CInstance* inst, float x, float y, bool precise) {
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
     if (!HasFrames(sprite, &s)) return false;
+    if (CSkeletonAnimation* sk = SkeletonOf(inst, sprite))
+        return sk->CollidePoint(SkeletonPoseOf(inst), Skeleton_FramesPerSecond(), x, y);
     if (!precise || !s.precise) return true;
     const SpritePose p = PoseOf(inst, sprite, false);
     return p.sprite->CollidePoint(p.frame, p.box, p.x, p.y, p.xscale, p.yscale, p.angle, RoundToInt(x), RoundToInt(y));
@@ -177,6 +208,9 @@ bool Geometry_CollisionPoint(CInstance* inst, float x, float y, bool precise) {
 bool Collision_Rectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
     Refresh(inst);
     if (BoxRejects(inst, x1, y1, x2, y2)) return false;
+    if (CSkeletonAnimation* sk = SkeletonOf(inst, Instance_CollisionSprite(inst)))
+        return sk->CollideRectangle(SkeletonPoseOf(inst), Skeleton_FramesPerSecond(), std::min(x1, x2),
+                                    std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
     if (!precise || inst->preciseCollision != 1) return true;
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
@@ -207,6 +241,8 @@ bool Collision_Ellipse(CInstance* inst, float x1, float y1, float x2, float y2, 
     if (!centreInside && !EllipseContains(e, b.left, b.top) && !EllipseContains(e, b.left, b.bottom) &&
         !EllipseContains(e, b.right, b.top) && !EllipseContains(e, b.right, b.bottom))
         return false;
+    if (CSkeletonAnimation* sk = SkeletonOf(inst, Instance_CollisionSprite(inst)))
+        return sk->CollideEllipse(SkeletonPoseOf(inst), Skeleton_FramesPerSecond(), e.left, e.top, e.right, e.bottom);
     if (!precise || inst->preciseCollision != 1) return true;
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
@@ -239,6 +275,8 @@ bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, boo
     SpriteCollisionInfo s{};
     const int32_t sprite = Instance_CollisionSprite(inst);
     if (!HasFrames(sprite, &s)) return false;
+    if (CSkeletonAnimation* sk = SkeletonOf(inst, sprite))
+        return sk->CollideLine(SkeletonPoseOf(inst), Skeleton_FramesPerSecond(), x1, y1, x2, y2);
     if ((s.rotatedRect || s.precise) && !Instance_CollideRotatedBoxSegment(inst, x1, y1, x2, y2)) return false;
     if (!precise || inst->preciseCollision != 1) return true;
     const SpritePose p = PoseOf(inst, sprite, false);
@@ -255,6 +293,11 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     SpriteCollisionInfo sa{}, sb{};
     const int32_t spa = Instance_CollisionSprite(a), spb = Instance_CollisionSprite(b);
     if (!HasFrames(spa, &sa) || !HasFrames(spb, &sb)) return false;
+    // Two skeletons touch where their polygons' edges cross; a skeleton against a sprite keeps the box test.
+    CSkeletonAnimation* ka = SkeletonOf(a, spa);
+    CSkeletonAnimation* kb = SkeletonOf(b, spb);
+    if (ka && kb) return ka->CollideSkeleton(SkeletonPoseOf(a), Skeleton_FramesPerSecond(), *kb, SkeletonPoseOf(b));
+    if (ka || kb) return true;
     if ((sa.rotatedRect || sa.precise || sb.rotatedRect || sb.precise) && !Instance_CollideRotatedBoxes(a, b))
         return false;
     if (!precise || (!sa.precise && !sb.precise)) return true;

@@ -19,6 +19,8 @@
 #include "world/world_hooks.h"
 #include "assets/sprite_table.h"
 #include "assets/sprite.h"
+#include "assets/skeleton_sprite.h"
+#include "core/run_state.h"
 
 
 namespace {
@@ -163,7 +165,7 @@ CInstance::~CInstance() {
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
     if (object) Object_RemoveInstance(object, this);
-    skeleton = nullptr;
+    FreeSkeletonAnimation();
     if (tableIndex >= 0) QDObjectTable::Remove(tableIndex);
     tableIndex = -1;
     GC_ForgetObject(this);
@@ -226,6 +228,8 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectLists) {
     carriedOver = 0;
     id = s->id;
     sprite_index = s->sprite_index;
+    FreeSkeletonAnimation();
+    if (s->skeleton) skeleton = CSkeletonAnimation::Clone(*s->skeleton, Skeleton_FramesPerSecond()).release();
     image_index = s->image_index;
     image_speed = s->image_speed;
     image_xscale = s->image_xscale;
@@ -404,7 +408,7 @@ void CInstance::SetSpriteIndex(int32_t s) {
     int32_t frames = 0;
     if (SpriteExists(s)) {
         frames = SpriteFrames(s);
-        skeleton = nullptr;  // made again on demand for a skeleton sprite
+        FreeSkeletonAnimation();  // made again on demand for a skeleton sprite
     }
     if (std::trunc(image_index) >= float(frames)) image_index = 0.0f;
     MarkBoxDirty();
@@ -430,12 +434,31 @@ void CInstance::SetPathPositionPrevious(float v) {
 
 int32_t CInstance::GetImageNumber() const {
     const CSprite* s = Sprite_Get(sprite_index);
-    // A skeleton sprite's frames come from its animation, which has no runtime here: none.
-    if (!s || s->kind == SPRITE_KIND_SKELETON) return 0;
-    return s->frameCount;
+    if (!s) return 0;
+    if (s->kind != SPRITE_KIND_SKELETON) return s->frameCount;
+    // A skeleton sprite's frames are those of its track-0 animation.
+    CSkeletonAnimation* a = const_cast<CInstance*>(this)->GetSkeletonAnimation();
+    return a ? a->GetFrameCount(0, Skeleton_FramesPerSecond()) : 0;
 }
 
-void* CInstance::GetSkeletonAnimation() { return skeleton; }
+CSkeletonAnimation* CInstance::GetSkeletonAnimation() {
+    if (skeleton) return skeleton;
+    const CSprite* s = Sprite_Get(sprite_index);
+    if (!s || s->kind != SPRITE_KIND_SKELETON || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
+    skeleton = new CSkeletonAnimation(s->skeleton);
+    return skeleton;
+}
+
+void CInstance::FreeSkeletonAnimation() {
+    delete skeleton;
+    skeleton = nullptr;
+}
+
+float Skeleton_FramesPerSecond() {
+    if (Runner_NewerMode()) return float(int32_t(Run_GameSpeed()));
+    const CRoom* room = Room_Running();
+    return room ? float(room->speed) : 30.0f;
+}
 
 // ---------------------------------------------------------------- the save record
 

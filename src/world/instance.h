@@ -16,6 +16,7 @@
 #include "world/event.h"
 
 class CObjectType;
+class CSkeletonAnimation;
 class CCode;
 
 // Intrusive list membership: next and previous nodes, and the head it belongs to (null: in no list).
@@ -70,7 +71,7 @@ public:
     int32_t object_index = 0;
     CObjectType* object = nullptr;
     void* physicsObject = nullptr;  // owned by the physics layer
-    void* skeleton = nullptr;       // per-instance skeleton state, owned by the drawing layer
+    CSkeletonAnimation* skeleton = nullptr;  // per-instance skeleton state, owned; made on first use
     int32_t sprite_index = -1;
     float image_index = 0;
     float image_speed = 1.0f;
@@ -151,7 +152,10 @@ public:
     void SetPathPositionPrevious(float v);
     void SetPathSpeed(float v) { path_speed = v; }
     int32_t GetImageNumber() const;
-    void* GetSkeletonAnimation();
+    // The instance's skeleton state, made on first use when its sprite is a skeleton sprite with skeleton
+    // data; null otherwise.
+    CSkeletonAnimation* GetSkeletonAnimation();
+    void FreeSkeletonAnimation();
     void UpdateDirectionSpeed();
     void UpdateHVSpeed();
     void MarkBoxDirty();
@@ -174,6 +178,9 @@ inline CInstance* Instance_Of(CInstance* p) { return p && p->kind == OBJECT_KIND
 
 // Direction rule shared by the motion setters: an angle reduced into 0..360 (NaN and infinities give 0).
 float Instance_WrapDegrees(float d);
+// Frames per second of skeleton time: the game speed (truncated) in new-version mode, else the running
+// room's speed, 30 without a room.
+float Skeleton_FramesPerSecond();
 
 // ---- InstanceList ----
 struct InstanceList {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/skeleton_sprite.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "assets/vector_shape.h"
@@ -105,7 +106,8 @@ TEST(SpriteChunk, PlainLegacyRecordAndEmptySlots) {
     Sprite_ClearTable();
 }
 
-// Without a skeleton runtime the record still loads: its kind and the largest frame count, no skeleton.
+// Skeleton texts that do not read still load the record: its kind and the largest frame count, with no
+// usable skeleton.
 TEST(SpriteChunk, SkeletonRecordLoadsWithMaxFrames) {
     packer::AssetWriter w;
     packer::SpriteSpec s = Bitmap("spr_boss", 10, 10, {});
@@ -118,7 +120,7 @@ TEST(SpriteChunk, SkeletonRecordLoadsWithMaxFrames) {
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(Sprite_Get(0)->kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(Sprite_Get(0)->frameCount, 2147483647);
-    EXPECT_EQ(Sprite_Get(0)->skeleton, nullptr);
+    EXPECT_TRUE(!Sprite_Get(0)->skeleton || !Sprite_Get(0)->skeleton->IsValid());
     Sprite_ClearTable();
 }
 

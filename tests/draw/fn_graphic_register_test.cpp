@@ -112,15 +112,12 @@ TEST(GraphicTable, RegistrationWritesEveryBuiltNameInTableOrder) {
         EXPECT_EQ(flag, row.flag);
     }
     EXPECT_EQ(Function_Count(), expected);
-    // The groups of this road, the surfaces and the display are built; the skeleton group is not.
+    // Every group is built: the road's, the surfaces, the display and the skeletons.
     for (const char* n : {"draw_sprite", "draw_self", "draw_text", "sprite_get_uvs", "make_colour_rgb",
-                          "surface_create", "display_get_width", "window_views_mouse_set"}) {
+                          "surface_create", "display_get_width", "window_views_mouse_set", "skeleton_animation_set",
+                          "draw_skeleton_instance"}) {
         int32_t id;
         EXPECT_TRUE(Function_Find(n, &id)) << n;
-    }
-    for (const char* n : {"skeleton_animation_set"}) {
-        int32_t id;
-        EXPECT_FALSE(Function_Find(n, &id)) << n;
     }
     Function_FreeAll();
 }

@@ -174,8 +174,8 @@ TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
     EXPECT_EQ(Count(), 0);
 }
 
-// Vector and skeleton sprites have no drawer in this runner: every drawing operation leaves them out,
-// silently, and draws nothing from their page items.
+// Vector sprites have no drawer in this runner and a skeleton sprite without skeleton data has nothing to
+// show: every drawing operation leaves them out, silently, and draws nothing from their page items.
 TEST_F(SpriteDrawTest, VectorAndSkeletonSpritesDrawNothing) {
     for (const int32_t kind : {SPRITE_KIND_SKELETON, SPRITE_KIND_VECTOR}) {
         sprite->kind = kind;

@@ -744,8 +744,12 @@ void AssetWriter::BuildSprites(Body& b) {
             b.U32(uint32_t(s.skeletonPage.size()));
             b.U32(s.skeletonPageWidth);
             b.U32(s.skeletonPageHeight);
-            b.Raw(s.skeletonJson.data(), s.skeletonJson.size());
-            b.Raw(s.skeletonAtlas.data(), s.skeletonAtlas.size());
+            // The two texts go in scrambled, as the loader expects them.
+            std::vector<uint8_t> json = s.skeletonJson, atlas = s.skeletonAtlas;
+            SkeletonScramble(json.data(), json.size());
+            SkeletonScramble(atlas.data(), atlas.size());
+            b.Raw(json.data(), json.size());
+            b.Raw(atlas.data(), atlas.size());
             b.Raw(s.skeletonPage.data(), s.skeletonPage.size());
         }
     }

@@ -288,7 +288,7 @@ struct SpriteSpec {
     std::vector<int> vectorItems;             // TPAG item indices of a version-8 vector sprite
     std::vector<uint8_t> vectorData;          // vector-shape data (a ".qds" file's bytes)
     uint32_t skeletonVersion = 1;
-    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonPage;
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonPage;  // plain texts: the writer scrambles them
     uint32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
     // Fixtures of broken files: written in place of the real values when set.
     std::optional<uint32_t> frameCountWord;  // the frame-count word of the bitmap kind data
