@@ -108,6 +108,22 @@ void RValue_SetString(RValue* v, const char* text) {
     v->kind = VALUE_STRING;
 }
 
+void RValue_SetStringN(RValue* v, const char* text, size_t length) {
+    // The text stops at its first zero byte, as every string value does.
+    const size_t n = strnlen(text, length);
+    char* copy = static_cast<char*>(QD_ALLOC(n + 1, false));
+    memcpy(copy, text, n);
+    copy[n] = 0;
+    RValue_ReleaseToUndefined(v);
+    RefString* h = new RefString;
+    h->text = copy;
+    h->refCount = 1;
+    h->length = static_cast<int32_t>(n);
+    v->pRefString = h;
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
 RValue* RValue_InitString(RValue* v, const char* text) {
     v->pRefString = RefString_New(text);
     v->kind = VALUE_STRING;

@@ -209,6 +209,7 @@ const char* RValue_KindName(const RValue* v);
 
 // ---- strings ----
 void RValue_SetString(RValue* v, const char* text);   // copy text, release old, new holder
+void RValue_SetStringN(RValue* v, const char* text, size_t length);  // the same from `length` bytes
 RValue* RValue_InitString(RValue* v, const char* text);  // for a value that holds nothing yet
 void RValue_SetFromHolder(RValue* v, const RefString* holder);
 inline const char* RValue_GetText(const RValue* v) {

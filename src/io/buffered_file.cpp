@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/memory_manager.h"
 #include "runner/save_area.h"
@@ -18,14 +19,18 @@ BufferedFile* BufferedFile_Open(const char* name, const char* mode) {
 
     BufferedFile* file = nullptr;
     if (read) {
-        uint32_t size = 0;
-        uint8_t* block = LoadSave_ReadBundleFile(name, &size);
-        if (!block) block = LoadSave_ReadSaveFile(name, &size);
-        if (block) {
+        // The bundle's copy first, then the save area's; the bytes are read once, into the file's own store.
+        std::string path;
+        size_t size = 0;
+        const bool found = (LoadSave_ResolveBundlePath(name, &path) && LoadSave_FileSize(path.c_str(), &size)) ||
+                           (LoadSave_ResolveSavePath(name, &path) && LoadSave_FileSize(path.c_str(), &size));
+        if (found) {
             file = new BufferedFile;
-            file->bytes.assign(block, block + size);
-            QD_FREE(block);
-            if (text && size > 2 && std::memcmp(file->bytes.data(), "\xEF\xBB\xBF", 3) == 0) file->position = 3;
+            file->bytes.resize(size);
+            if (!LoadSave_ReadFileBytes(path.c_str(), file->bytes.data(), size)) {
+                delete file;  // shrank or became unreadable since its size was taken: as if missing
+                file = nullptr;
+            } else if (text && size > 2 && std::memcmp(file->bytes.data(), "\xEF\xBB\xBF", 3) == 0) file->position = 3;
         }
     }
     if (writeBack) {

@@ -7,11 +7,31 @@
 // 'a' read, write and position at the end, '+' write back. "r" needs an existing file.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+// Bytes a resize leaves as they are: a file read whole is written once, by the read, not zeroed first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using FileBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 struct BufferedFile {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     int64_t position = 0;
     bool text = false;
     std::string fileName;  // where the bytes are written back

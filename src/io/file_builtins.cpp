@@ -95,9 +95,10 @@ void CloseBinary(BinaryEntry& e) {
 
 // Reads the rest of a line: bytes kept until a line end (kept when `keepEnd`, else left unread) or the
 // end of the file. A byte 0xFF is data; only the end stops.
-std::string ReadLine(BufferedFile* f, bool keepEnd) {
-    const int64_t size = BufferedFile_Size(f);
-    if (f->position >= size) return {};
+// The next line as a value, read in place (a file of short lines is read as fast as the value can be made).
+void ReadLine(BufferedFile* f, bool keepEnd, RValue& result) {
+    const int64_t size = f ? BufferedFile_Size(f) : 0;
+    if (!f || f->position >= size) return RValue_SetString(&result, "");
     const auto* begin = reinterpret_cast<const char*>(f->bytes.data());
     const char* p = begin + f->position;
     const char* end = begin + size;
@@ -109,7 +110,7 @@ std::string ReadLine(BufferedFile* f, bool keepEnd) {
         while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
     }
     f->position = stop - begin;
-    return std::string(p, stop);
+    RValue_SetStringN(&result, p, size_t(stop - p));
 }
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
@@ -215,7 +216,7 @@ QD_BUILTIN(F_FileTextClose) {
 
 QD_BUILTIN(F_FileTextReadString) {
     BufferedFile* f = TextReader(BuiltinArgs{args, argc}.Int());
-    SetText(result, f ? ReadLine(f, false) : std::string());
+    ReadLine(f, false, result);
 }
 
 QD_BUILTIN(F_FileTextReadReal) {
@@ -227,7 +228,7 @@ QD_BUILTIN(F_FileTextReadReal) {
 
 QD_BUILTIN(F_FileTextReadln) {
     BufferedFile* f = TextReader(BuiltinArgs{args, argc}.Int());
-    SetText(result, f ? ReadLine(f, true) : std::string());
+    ReadLine(f, true, result);
 }
 
 QD_BUILTIN(F_FileTextEof) {

@@ -216,6 +216,21 @@ uint8_t* LoadSave_ReadFile(const char* path, uint32_t* size) {
     return data;
 }
 
+bool LoadSave_FileSize(const char* path, size_t* size) {
+    *size = 0;
+    if (!path || !IsFile(path)) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff n = in ? std::streamoff(in.tellg()) : -1;
+    if (n < 0 || n > 0x7FFFFFFF) return false;
+    *size = size_t(n);
+    return true;
+}
+
+bool LoadSave_ReadFileBytes(const char* path, uint8_t* dest, size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    return in && (size == 0 || in.read(reinterpret_cast<char*>(dest), std::streamsize(size)));
+}
+
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size) {
     std::string p;
     if (size) *size = 0;

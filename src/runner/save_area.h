@@ -30,6 +30,11 @@ bool LoadSave_BundleFileExists(const char* name);
 // The whole file in a new block (QD_FREE) with its size; null when refused, missing or unreadable.
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size);
+// A whole file read straight into the caller's store, with no second copy: the size of the regular file at
+// a resolved path (false when missing, unreadable or of 2 GiB or more), then exactly that many bytes of it
+// (false when it has fewer).
+bool LoadSave_FileSize(const char* path, size_t* size);
+bool LoadSave_ReadFileBytes(const char* path, uint8_t* dest, size_t size);
 // Resolves a name for writing and makes its missing folders; false when refused.
 bool LoadSave_PrepareSavePath(const char* name, std::string* out);
 // Every file the runner writes for a game goes through LoadSave_ReplaceFile (or, written step by step,
