@@ -20,6 +20,7 @@
 #include "input/gamepad.h"
 #include "io/file_register.h"
 #include "io/net_builtins.h"
+#include "io/secure_map.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "runner/gen8_header.h"
@@ -60,7 +61,7 @@ void InitTKLFunctions() {
     group("Misc..");
     MiscFunctions_Register();
     group("DS..");
-    DSFunctions_Register();
+    DSFunctions_Register(SecureMap_Rows());
     group("Sound..");
     group("Physics..");
     PhysicsFunctions_Register();
