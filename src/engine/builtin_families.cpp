@@ -7,6 +7,7 @@
 #include "draw/world_draw_builtins.h"
 #include "families/array_literal.h"
 #include "families/buffer_register.h"
+#include "families/d3d_register.h"
 #include "families/highscore.h"
 #include "families/interaction.h"
 #include "families/misc_register.h"
@@ -14,12 +15,16 @@
 #include "families/platform_register.h"
 #include "families/resource_builtins.h"
 #include "families/game_register.h"
+#include "gfx/shader_assets.h"
+#include "gfx/vertex_buffers.h"
+#include "gfx/vertex_formats.h"
 #include "input/gamepad.h"
 #include "io/file_register.h"
 #include "io/net_builtins.h"
 #include "io/secure_map.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
+#include "runner/gen8_header.h"
 #include "world/tile_builtins.h"
 
 namespace {
@@ -51,6 +56,7 @@ void InitTKLFunctions() {
     group("Interaction..");
     InteractionFunctions_Register();
     group("3D..");
+    D3DFunctions_Register(Runner_NewerMode());
     group("Particle..");
     ParticleFunctions_Register();
     group("Misc..");
@@ -64,9 +70,12 @@ void InitTKLFunctions() {
     GamepadFunctions_Register();
     group("Buffers..");  // buffers and vertex buffers
     FunctionBuffer_Register();
+    VertexFunctions_Register();
     group("Networking..");
     Network_Register();
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
+    ShaderFunctions_Register();
+    VertexFormatFunctions_Register();
     InitPushFunctions();
     group("Quendar..");  // the platform family, Windows 8, layers
     QuendarFunctions_Register();

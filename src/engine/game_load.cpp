@@ -18,6 +18,7 @@
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "gfx/cameras.h"
+#include "gfx/shader_assets.h"
 #include "gfx/texture_pages.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
@@ -71,6 +72,9 @@ bool ReadEMBI(const ChunkContext& c) {
     return true;
 }
 
+// Shaders never fail the load: a damaged entry is kept as an invalid shader.
+bool ReadSHDR(const ChunkContext& c) { return Shader_Load(c.file, c.fileSize, c.bodyOffset, c.length); }
+
 // Every chunk of the format with its reader, in the chunk order (a null reader: known, passed over).
 const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagGEN8, ApplyGeneralHeader},
@@ -88,7 +92,7 @@ const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagPATH, Path_Load},
     {asset::kTagSCPT, LoadGame_ReadSCPT},
     {asset::kTagGLOB, AssetFile_ReadGLOB},
-    {asset::kTagSHDR, nullptr},
+    {asset::kTagSHDR, ReadSHDR},
     {asset::kTagTMLN, TimeLine_Load},
     {asset::kTagOBJT, Object_Load},
     {asset::kTagROOM, Room_Load},

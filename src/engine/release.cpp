@@ -16,6 +16,9 @@
 #include "draw/particles.h"
 #include "draw/text_draw.h"
 #include "families/highscore.h"
+#include "gfx/shader_assets.h"
+#include "gfx/vertex_buffers.h"
+#include "gfx/vertex_formats.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
 #include "gfx/texture_handles.h"
@@ -79,6 +82,10 @@ void ReleaseAllSubsystems() {
     Particle_FreeAll();
     Sprite_FreeAll();
     Background_FreeAll();
+    // shaders (their blobs lie in the game data), vertex buffers with their GPU copies, vertex formats
+    Shader_FreeAll();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     // textures: the handles to the pages go with the pages
     TextureHandle_Reset();
     GR_Texture_FreeAll();

@@ -4,15 +4,19 @@
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
+#include "gfx/shader_assets.h"
+#include "gfx/shader_programs.h"
 #include "gfx/shaders.h"
 #include "gfx/state_manager.h"
 #include "gfx/textures.h"
+#include "gfx/vertex_formats.h"
 #include "platform/gpu/gpu_device.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
@@ -57,7 +61,14 @@ struct BatchState {
     uint64_t draws = 0;
     bool whiteShaders = true;
     int textureStage = 0;
-    VertexFormatLookup formatLookup = nullptr;
+    // Input layouts of script-made vertex formats for the built-in vertex shaders, made at their first
+    // draw (a failed one is kept as null, so it is tried once).
+    struct FormatLayout {
+        int pair;
+        uint32_t format;
+        GpuInputLayout* layout;
+    };
+    std::vector<FormatLayout> formatLayouts;
 
     // Every member but the batch memory back to its start value (the device's objects are forgotten,
     // not released).
@@ -89,7 +100,7 @@ struct BatchState {
         draws = 0;
         whiteShaders = true;
         textureStage = 0;
-        formatLookup = nullptr;
+        formatLayouts.clear();
     }
 };
 BatchState g_Batch;
@@ -110,8 +121,10 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
 uint32_t StrideOf(uint32_t layout, uint32_t* usage) {
     *usage = 0;
     if (!(layout & kVertexFormatIdBit)) return layout;
-    uint32_t stride = 0;
-    if (g_Batch.formatLookup && g_Batch.formatLookup(layout, &stride, usage) && stride) return stride;
+    if (const CVertexFormat* f = VertexFormat_Find(int32_t(layout)); f && f->stride > 0) {
+        *usage = f->usageMask;
+        return uint32_t(f->stride);
+    }
     MainConsole()->Output("Invalid vertex format: 0x%x\n", layout);
     return 1;
 }
@@ -246,7 +259,6 @@ void GR_Batch_Unalloc(int n) {
 
 int GR_Batch_TextureStage() { return g_Batch.textureStage; }
 void GR_Batch_SetTextureStage(int stage) { g_Batch.textureStage = stage; }
-void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup) { g_Batch.formatLookup = lookup; }
 void GR_Batch_ResetState() { g_Batch.Reset(); }
 
 void GR_Batch_Reset() {
@@ -403,6 +415,17 @@ bool EnsurePair(GpuDevice* dev, int p) {
     return g_Batch.layouts[p] != nullptr;
 }
 
+// The input layout of a script-made vertex format for a built-in pair's vertex shader.
+GpuInputLayout* FormatLayout(GpuDevice* dev, int pair, uint32_t format) {
+    for (const BatchState::FormatLayout& f : g_Batch.formatLayouts)
+        if (f.pair == pair && f.format == format) return f.layout;
+    GpuInputLayout* il = nullptr;
+    if (const CVertexFormat* f = VertexFormat_Find(int32_t(format)); f && !f->inputElements.empty())
+        dev->CreateInputLayout(f->inputElements.data(), uint32_t(f->inputElements.size()), g_Batch.vs[pair], &il);
+    g_Batch.formatLayouts.push_back({pair, format, il});
+    return il;
+}
+
 GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
     if (!g_Batch.ps[p][k] && !g_Batch.psTried[p][k]) {
         g_Batch.psTried[p][k] = true;
@@ -418,6 +441,24 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     GR_D3D_MakeDeferredCopy();
     uint32_t usage;
     const uint32_t stride = StrideOf(layout, &usage);
+    const GpuTopology topo = kind == 2 ? GpuTopology::LineList : kind == 3 ? GpuTopology::LineStrip
+                           : kind == 4 ? GpuTopology::TriangleList : kind == 5 ? GpuTopology::TriangleStrip
+                                       : GpuTopology::PointList;
+    if (SShaderProgram* program = Shader_CurrentProgram()) {
+        // A user shader draws with its own program and the input layout it has for these vertices.
+        GpuInputLayout* il = ShaderProgram_GetInputLayout(program, layout);
+        if (!il) return;
+        dev->IASetVertexBuffer(buffer, stride, offset);
+        dev->IASetPrimitiveTopology(topo);
+        dev->IASetInputLayout(il);
+        dev->VSSetShader(program->vs);
+        dev->PSSetShader(program->ps);
+        if (g_StateManager.block.ztestenable || g_StateManager.block.stencilenable) GR_D3D_EnsureTargetDepth();
+        g_StateManager.Apply(false);
+        ShaderProgram_Bind(program);
+        dev->Draw(count, 0);
+        return;
+    }
     int pair = -1;
     if (layout & kVertexFormatIdBit) {
         if (usage == 6) pair = SHADER_UNTEXTURED;
@@ -426,18 +467,14 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     } else if (stride == 16) pair = SHADER_UNTEXTURED;
     else if (stride == 24) pair = SHADER_TEXTURED;
     else if (stride == 36) pair = g_StateManager.lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
-    // Vertex formats made by scripts get their layouts with user shaders; the built-in ones only match
-    // their own strides.
-    GpuInputLayout* il =
-        pair >= 0 && !(layout & kVertexFormatIdBit) && EnsurePair(dev, pair) ? g_Batch.layouts[pair] : nullptr;
+    GpuInputLayout* il = nullptr;
+    if (pair >= 0 && EnsurePair(dev, pair))
+        il = (layout & kVertexFormatIdBit) ? FormatLayout(dev, pair, layout) : g_Batch.layouts[pair];
     if (!il) {
         MainConsole()->Output("Draw failed due to invalid input layout\n");
         return;
     }
     dev->IASetVertexBuffer(buffer, stride, offset);
-    GpuTopology topo = kind == 2 ? GpuTopology::LineList : kind == 3 ? GpuTopology::LineStrip
-                     : kind == 4 ? GpuTopology::TriangleList : kind == 5 ? GpuTopology::TriangleStrip
-                                 : GpuTopology::PointList;
     dev->IASetPrimitiveTopology(topo);
     dev->IASetInputLayout(il);
     dev->VSSetShader(g_Batch.vs[pair]);
@@ -473,6 +510,7 @@ void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix
     Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
                     &g_StateManager.matrices[MATRIX_PROJECTION]);
     g_StateManager.dirty |= SM_DIRTY_MVP;
+    Shader_WriteMatrices();
 }
 
 void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
@@ -483,6 +521,7 @@ void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
     Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
                     &g_StateManager.matrices[MATRIX_PROJECTION]);
     g_StateManager.dirty |= SM_DIRTY_MVP;
+    Shader_WriteMatrices();
 }
 
 namespace {
@@ -586,6 +625,7 @@ void GR_D3D_ReleaseBatchObjects() {
     LeaveRing();
     if (GpuDevice* dev = GR_D3D_Device()) {
         for (auto& b : g_Batch.ring) dev->Release(b);
+        for (const BatchState::FormatLayout& f : g_Batch.formatLayouts) dev->Release(f.layout);
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             dev->Release(g_Batch.layouts[p]);
             dev->Release(g_Batch.vs[p]);
@@ -598,6 +638,7 @@ void GR_D3D_ReleaseBatchObjects() {
 void GR_D3D_ForgetBatchObjects() {
     LeaveRing();
     for (auto& b : g_Batch.ring) b = nullptr;
+    g_Batch.formatLayouts.clear();
     for (int p = 0; p < SHADER_PAIRS; ++p) {
         g_Batch.layouts[p] = nullptr;
         g_Batch.vs[p] = nullptr;

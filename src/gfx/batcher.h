@@ -22,10 +22,6 @@ constexpr uint32_t kVertexFormatIdBit = 0x1000000;
 constexpr int kBatchMaxVerts = 0x4000;
 constexpr uint32_t kBatchMaxBytes = 0x90000;
 
-// Vertex formats made by scripts: stride and usage mask of a format id; false for an unknown id.
-using VertexFormatLookup = bool (*)(uint32_t id, uint32_t* stride, uint32_t* usageMask);
-void GR_Batch_SetVertexFormatLookup(VertexFormatLookup lookup);
-
 // Null when n vertices of this layout cannot fit the batch memory at all (reported on the console).
 // `white`: the caller writes every one of the n vertices with opaque white colour (0xFFFFFFFF), so the
 // flush need not read them back to choose the textured pixel shader without the colour multiply.

@@ -3,10 +3,12 @@
 #include "core/console.h"
 #include "gfx/batcher.h"
 #include "gfx/frame.h"
+#include "gfx/shader_programs.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "gfx/vertex_buffers.h"
 #include "platform/gpu/gpu_display.h"
 #include "platform/window/platform_window.h"
 #include "core/timing.h"
@@ -106,6 +108,7 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
     GR_D3D_SetMaxTextureSize();
     GR_D3D_CreateScreenTextures();
     GR_D3D_CreateBuiltInShaders();
+    ShaderProgram_RestoreAll();
     g_StateManager.dirty = 0xFFFFFFFFu;
     g_Display.deviceReady = true;
     g_Display.textureInterpolation = (flags & 8) != 0;
@@ -287,6 +290,8 @@ void GR_D3D_ForgetDevice() {
     GR_D3D_ForgetAllDeviceTextures();
     GR_D3D_FreeScreenTextures();
     GR_D3D_ForgetBatchObjects();
+    VertexBuffer_ForgetAllFrozen();
+    ShaderProgram_ForgetAll();
     g_StateManager.blendState = nullptr;
     g_StateManager.rasterizerState = nullptr;
     g_StateManager.depthStencilState = nullptr;
@@ -308,6 +313,7 @@ void GR_D3D_RecreateDevice() {
     GR_D3D_CreateSwapChain(g_Display.window, g_Display.backBufferWidth, g_Display.backBufferHeight, g_Display.startupFlags);
     GR_D3D_CreateScreenTextures();
     GR_D3D_CreateBuiltInShaders();
+    ShaderProgram_RestoreAll();
     g_StateManager.dirty = 0xFFFFFFFFu;
     g_Display.deviceReady = true;
 }
@@ -315,6 +321,8 @@ void GR_D3D_RecreateDevice() {
 void GR_D3D_Shutdown() {
     GR_D3D_FreeScreenTextures();
     GR_D3D_ReleaseBatchObjects();
+    VertexBuffer_ReleaseAllFrozen();
+    ShaderProgram_ReleaseAll();
     g_StateManager.ReleaseAll();
     GpuDevice* old = GR_D3D_Device();
     if (old) {

@@ -7,6 +7,9 @@
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
 #include "gfx/quads.h"
+#include "gfx/shader_assets.h"
+#include "gfx/vertex_buffers.h"
+#include "gfx/vertex_formats.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
@@ -16,6 +19,9 @@
 #include "gfx/view_mapping.h"
 
 void Gfx_ResetState() {
+    Shader_FreeAll();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     TextureHandle_Reset();
     GR_Texture_FreeAll();
     if (GR_D3D_Device()) GR_D3D_Close();

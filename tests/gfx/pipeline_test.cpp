@@ -11,6 +11,7 @@
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "gfx/vertex_formats.h"
 #include "core/console.h"
 #include "platform/gpu/gpu_null.h"
 #include "runner/asset_file.h"
@@ -239,11 +240,19 @@ TEST_F(PipelineTest, UprightQuadsMatchTheGeneralCornerWriter) {
     }
 }
 
-bool WideFormat(uint32_t, uint32_t* stride, uint32_t* usage) { *stride = 64; *usage = 6; return true; }
+// A script-made format of 64 bytes a vertex: position and colour, then three float4 and a float1.
+int32_t WideFormat() {
+    VertexFormat_Begin();
+    VertexFormat_AddFixed(VTYPE_FLOAT2, VUSAGE_POSITION, "vertex_format_add_position");
+    VertexFormat_AddFixed(VTYPE_COLOUR, VUSAGE_COLOUR, "vertex_format_add_colour");
+    for (int i = 0; i < 3; ++i) VertexFormat_AddCustom(VTYPE_FLOAT4, 5);
+    VertexFormat_AddCustom(VTYPE_FLOAT1, 5);
+    return VertexFormat_End();
+}
 
 TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {
-    GR_Batch_SetVertexFormatLookup(WideFormat);
-    const uint32_t fmt = kVertexFormatIdBit | 1;
+    const uint32_t fmt = uint32_t(WideFormat());
+    ASSERT_EQ(VertexFormat_Find(int32_t(fmt))->stride, 64);
     // 0x90000 / 64 = 9216 vertices fit; the batch flushes before going past its memory.
     ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 9000), nullptr);
     ASSERT_NE(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 216), nullptr);
@@ -253,7 +262,7 @@ TEST_F(PipelineTest, WideVertexFormatsNeverOverrunTheBatch) {
     EXPECT_EQ(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, fmt, 10000), nullptr);
     EXPECT_NE(console.text.find("too large"), std::string::npos);
     GR_Batch_Reset();
-    GR_Batch_SetVertexFormatLookup(nullptr);
+    VertexFormat_FreeAll();
 }
 
 // Corner order, texture coordinates, colours and alpha rules of the writers.

@@ -233,6 +233,7 @@ private:
         if (n == "BGND") return Background(s);
         if (n == "FONT") return Font(s);
         if (n == "PATH") return Path(s);
+        if (n == "SHDR") return Shader(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         return Fail(s.number, "unknown section [" + n + "]");
@@ -991,6 +992,41 @@ private:
             if (!ok) return false;
         }
         w_->AddPath(p);
+        return true;
+    }
+
+    // A shader: `type`, `attribute = NAME` (repeatable), `extended = VERSION`, and the two blobs of this
+    // target: `vertex = TEXT` / `pixel = TEXT` make a blob whose byte code is TEXT (no tables);
+    // `vertex_raw = TEXT` / `pixel_raw = TEXT` make the blob TEXT itself (a compiler's message).
+    bool Shader(Section& s) {
+        ShaderSpec sh;
+        if (s.arg.empty()) return Fail(s.number, "SHDR section needs a name (or - for an empty slot)");
+        sh.present = s.arg != "-";
+        sh.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            auto text = [&l]() { return l.values.empty() ? std::string() : l.values[0]; };
+            auto blob = [&text]() {
+                ShaderBlobSpec b;
+                const std::string t = text();
+                b.byteCode.assign(t.begin(), t.end());
+                return BuildShaderBlob(b);
+            };
+            if (k == "type") ok = Set(l, &sh.type);
+            else if (k == "extended") ok = Set(l, &sh.extendedVersion);
+            else if (k == "attribute") sh.attributes.push_back(text());
+            else if (k == "vertex") sh.vertexBlob = blob();
+            else if (k == "pixel") sh.pixelBlob = blob();
+            else if (k == "vertex_raw" || k == "pixel_raw") {
+                const std::string t = text();
+                std::vector<uint8_t>& target = k == "vertex_raw" ? sh.vertexBlob : sh.pixelBlob;
+                target.assign(t.begin(), t.end());
+                target.push_back(0);
+            } else return Fail(l.number, "unknown SHDR key " + k);
+            if (!ok) return false;
+        }
+        w_->AddShader(sh);
         return true;
     }
 

@@ -920,6 +920,7 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!backgrounds_.empty()) BuildBackgrounds(add(kTagBGND));
     if (!fonts_.empty()) BuildFonts(add(kTagFONT));
     if (!paths_.empty()) BuildPaths(add(kTagPATH));
+    if (!shaders_.empty()) BuildShaders(add(kTagSHDR));
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!timelines_.empty()) BuildTimelines(add(kTagTMLN));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));
@@ -1006,6 +1007,92 @@ bool AssetWriter::WriteFile(const std::string& path, std::string* error) {
         return false;
     }
     return true;
+}
+
+
+std::vector<uint8_t> BuildShaderBlob(const ShaderBlobSpec& blob) {
+    // Header (52 bytes), the four tables, the texts, then the byte code.
+    std::vector<uint8_t> out(52, 0);
+    auto put = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto word = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    std::vector<std::pair<size_t, std::string>> texts;  // where a text's offset goes, and the text
+    put(4, uint32_t(blob.buffers.size()));
+    put(8, uint32_t(blob.uniforms.size()));
+    put(12, uint32_t(blob.samplers.size()));
+    put(20, uint32_t(blob.inputs.size()));
+    put(24, uint32_t(blob.byteCode.size()));
+    if (!blob.buffers.empty()) put(28, uint32_t(out.size()));
+    for (const auto& b : blob.buffers) {
+        texts.push_back({out.size(), b.name});
+        word(0), word(b.slot), word(0), word(0), word(b.size);
+    }
+    if (!blob.uniforms.empty()) put(32, uint32_t(out.size()));
+    for (const auto& u : blob.uniforms) {
+        texts.push_back({out.size(), u.name});
+        word(0), word(u.buffer), word(u.offset), word(u.size), word(u.kind), word(u.columns), word(u.rows), word(u.elements);
+    }
+    if (!blob.samplers.empty()) put(36, uint32_t(out.size()));
+    for (const auto& smp : blob.samplers) {
+        texts.push_back({out.size(), smp.name});
+        word(0), word(smp.slot), word(0);
+    }
+    if (!blob.inputs.empty()) put(44, uint32_t(out.size()));
+    for (const auto& in : blob.inputs) {
+        texts.push_back({out.size(), in.semantic});
+        word(0), word(in.index), word(0), word(0), word(0);
+    }
+    for (const auto& t : texts) {
+        put(t.first, uint32_t(out.size()));
+        out.insert(out.end(), t.second.begin(), t.second.end());
+        out.push_back(0);
+    }
+    if (!blob.byteCode.empty()) {
+        put(48, uint32_t(out.size()));
+        out.insert(out.end(), blob.byteCode.begin(), blob.byteCode.end());
+    }
+    return out;
+}
+
+void AssetWriter::BuildShaders(Body& b) {
+    b.U32(uint32_t(shaders_.size()));
+    std::vector<Label> entries;
+    for (const ShaderSpec& s : shaders_) {
+        entries.push_back(s.present ? NewLabel() : kNoLabel);
+        b.Ref(entries.back());
+    }
+    for (size_t i = 0; i < shaders_.size(); ++i) {
+        const ShaderSpec& s = shaders_[i];
+        if (!s.present) continue;
+        b.Bind(entries[i]);
+        const Label vertex = s.vertexBlob.empty() ? kNoLabel : NewLabel();
+        const Label pixel = s.pixelBlob.empty() ? kNoLabel : NewLabel();
+        b.Ref(String(s.name));
+        b.U32(s.type | (s.extendedVersion >= 0 ? 0x80000000u : 0u));
+        for (int k = 0; k < 6; ++k) b.U32(0);
+        b.Ref(vertex);
+        b.Ref(pixel);
+        b.U32(uint32_t(s.attributes.size()));
+        for (const std::string& a : s.attributes) b.Ref(String(a));
+        if (s.extendedVersion >= 0) {
+            b.U32(uint32_t(s.extendedVersion));
+            if (s.extendedVersion >= 1) b.Zeros(32);
+            if (s.extendedVersion >= 2) b.Zeros(16);
+        }
+        if (vertex != kNoLabel) {
+            b.Bind(vertex);
+            b.Raw(s.vertexBlob.data(), s.vertexBlob.size());
+            b.Align(4);
+        }
+        if (pixel != kNoLabel) {
+            b.Bind(pixel);
+            b.Raw(s.pixelBlob.data(), s.pixelBlob.size());
+            b.Align(4);
+        }
+    }
 }
 
 }  // namespace packer

@@ -345,6 +345,44 @@ struct PathSpec {
     std::optional<uint32_t> pointCountWord;   // written in place of the point count (broken files)
 };
 
+// One compiled-shader blob: its reflection tables and byte code, written with every offset counted from
+// the blob's first byte (the layout in src/gfx/shader_programs.h).
+struct ShaderBlobSpec {
+    struct ConstantBuffer {
+        std::string name;
+        uint32_t slot = 0, size = 0;
+    };
+    struct Uniform {
+        std::string name;
+        uint32_t buffer = 0, offset = 0, size = 0, kind = 0, columns = 0, rows = 0, elements = 0;
+    };
+    struct Sampler {
+        std::string name;
+        uint32_t slot = 0;
+    };
+    struct Input {
+        std::string semantic;
+        uint32_t index = 0;
+    };
+    std::vector<ConstantBuffer> buffers;
+    std::vector<Uniform> uniforms;
+    std::vector<Sampler> samplers;
+    std::vector<Input> inputs;
+    std::vector<uint8_t> byteCode;
+};
+std::vector<uint8_t> BuildShaderBlob(const ShaderBlobSpec& blob);
+
+// One SHDR entry: name, type, the two blobs of this target (absent when empty) and the attribute names;
+// `extendedVersion` >= 0 writes the extended layout with that version. An absent entry has offset 0.
+struct ShaderSpec {
+    bool present = true;
+    std::string name;
+    uint32_t type = 1;
+    std::vector<uint8_t> vertexBlob, pixelBlob;
+    std::vector<std::string> attributes;
+    int32_t extendedVersion = -1;
+};
+
 // A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
 // bytes, bit 7 of a row's first byte being column 0.
 std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
@@ -399,6 +437,10 @@ public:
         paths_.push_back(path);
         return int(paths_.size() - 1);
     }
+    int AddShader(const ShaderSpec& shader) {
+        shaders_.push_back(shader);
+        return int(shaders_.size() - 1);
+    }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -433,6 +475,7 @@ private:
     void BuildSprites(Body& b);
     void BuildBackgrounds(Body& b);
     void BuildPaths(Body& b);
+    void BuildShaders(Body& b);
     Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
@@ -460,6 +503,7 @@ private:
     std::vector<BackgroundSpec> backgrounds_;
     std::vector<FontSpec> fonts_;
     std::vector<PathSpec> paths_;
+    std::vector<ShaderSpec> shaders_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };

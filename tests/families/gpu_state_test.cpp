@@ -1,0 +1,95 @@
+// The GPU-state built-ins through their registered names: which games see them, the result of every
+// setter, the sampler setters and getters per stage, and the state map both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/function_registry.h"
+#include "families/d3d_register.h"
+#include "gfx/render_state.h"
+#include "lib/ds_builtins.h"
+#include "lib/ds_map.h"
+#include "support/builtin_calls.h"
+
+using testsupport::CallByName;
+
+namespace {
+RValue GNum(double d) { return RValue(d); }
+
+class GpuStateBuiltins : public ::testing::Test {
+protected:
+    testsupport::ErrorsReturn errors;
+    void SetUp() override {
+        int32_t id = -1;
+        if (!Function_Find("gpu_set_blendenable", &id)) D3DFunctions_Register(true);
+        g_RenderStateCache.SetDefaults();
+    }
+    void TearDown() override { g_RenderStateCache.SetDefaults(); }
+    static double Call(const char* name, std::vector<RValue> args = {}) { return CallByName(name, std::move(args)).val; }
+};
+
+TEST_F(GpuStateBuiltins, EverySetterGivesMinusOne) {
+    const char* one[] = {"gpu_set_blendenable", "gpu_set_ztestenable", "gpu_set_zfunc", "gpu_set_zwriteenable",
+                         "gpu_set_cullmode", "gpu_set_blendmode", "gpu_set_alphatestenable", "gpu_set_alphatestref",
+                         "gpu_set_alphatestfunc", "gpu_set_texfilter", "gpu_set_tex_repeat", "gpu_set_tex_mip_filter",
+                         "gpu_set_tex_mip_bias", "gpu_set_tex_min_mip", "gpu_set_tex_max_mip", "gpu_set_tex_max_aniso",
+                         "gpu_set_tex_mip_enable"};
+    for (const char* name : one) {
+        EXPECT_EQ(Call(name, {GNum(1)}), -1) << name;
+        EXPECT_EQ(Call(name, {}), -1) << name << " without its argument";
+    }
+    EXPECT_EQ(Call("gpu_set_blendmode_ext", {GNum(5), GNum(6)}), -1);
+    EXPECT_EQ(Call("gpu_set_colourwriteenable", {GNum(1), GNum(0), GNum(1), GNum(0)}), -1);
+    EXPECT_EQ(Call("gpu_set_tex_filter_ext", {GNum(9), GNum(1)}), -1);
+}
+
+TEST_F(GpuStateBuiltins, SamplerSettersAndGettersPerStage) {
+    Call("gpu_set_colorwriteenable", {GNum(1), GNum(0), GNum(1), GNum(0)});
+    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_COLORWRITEENABLE), 5);
+    Call("gpu_set_tex_max_aniso", {GNum(0)});  // outside 1..16: nothing
+    EXPECT_EQ(Call("gpu_get_tex_max_aniso"), 16);
+    Call("gpu_set_tex_max_aniso_ext", {GNum(9), GNum(4)});  // stage outside 0..7: nothing
+    Call("gpu_set_tex_max_aniso_ext", {GNum(3), GNum(4)});
+    EXPECT_EQ(Call("gpu_get_tex_max_aniso_ext", {GNum(3)}), 4);
+    EXPECT_EQ(Call("gpu_get_tex_max_aniso_ext", {GNum(2)}), 16);
+    Call("gpu_set_tex_mip_bias", {GNum(-0.5)});
+    EXPECT_EQ(Call("gpu_get_tex_mip_bias_ext", {GNum(7)}), -0.5);
+    EXPECT_EQ(Call("gpu_get_texrepeat_ext", {GNum(8)}), 0);
+    EXPECT_EQ(errors.Last(), "");
+}
+
+// A map names the states to set; stages outside 0..7 and keys of no state are passed over.
+TEST_F(GpuStateBuiltins, StateMapsRoundTripAndSetOnlyWhatTheyName) {
+    const int32_t full = int32_t(Call("gpu_get_state"));
+    CDS_Map* map = DsMap_Lookup(full);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 98);
+    uint32_t render[35];
+    g_RenderStateCache.WriteToBuffer(render);
+    Call("gpu_set_state", {GNum(full)});
+    uint32_t after[35];
+    g_RenderStateCache.WriteToBuffer(after);
+    EXPECT_EQ(std::vector<uint32_t>(render, render + 35), std::vector<uint32_t>(after, after + 35));
+
+    const int32_t some = DsMap_CreateFromPairs(0, nullptr);
+    DsMap_AddReal(some, "zfunc", 3);
+    DsMap_AddReal(some, "addressu2", 1);
+    DsMap_AddReal(some, "addressv99", 0);
+    DsMap_AddReal(some, "mipbias", 2);  // no stage number: stage 0
+    DsMap_AddReal(some, "unknown", 5);
+    EXPECT_EQ(Call("gpu_set_state", {GNum(some)}), -1);
+    g_RenderStateCache.WriteToBuffer(after);
+    int changed = 0;
+    for (int i = 0; i < 35; ++i) changed += render[i] != after[i];
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_ZFUNC), 3);
+    EXPECT_EQ(g_RenderStateCache.GetSamplerState(2, SS_ADDRESSU), 1);
+    EXPECT_EQ(g_RenderStateCache.GetSamplerState(3, SS_ADDRESSU), 0);
+    EXPECT_EQ(Call("gpu_get_tex_mip_bias"), 2);
+    Call("gpu_set_state", {GNum(-5)});
+    EXPECT_EQ(errors.Last(), "gpu_set_state() - ds_map index is invalid");
+    DsMap_Destroy(full);
+    DsMap_Destroy(some);
+}
+}  // namespace
