@@ -1,5 +1,6 @@
 // The global object's values and functions, the built-in namespace object "tk", wrapped native routines
 // and the library's start-up order.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +64,8 @@ QD_BUILTIN(JS_parseFloat) {
     const char* p = RValue_GetText(&text);
     if (!p) return;
     while (SkippedSpace(*p)) ++p;
+    // strtod would skip any other white space (vertical tab ...) itself: such text is not a number here.
+    if (std::isspace(static_cast<unsigned char>(*p))) return;
     char* end = nullptr;
     errno = 0;
     const double r = std::strtod(p, &end);

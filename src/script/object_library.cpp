@@ -335,7 +335,10 @@ QD_BUILTIN(JS_Object_getPrototypeOf) {
 bool OwnPropertyOfThis(CInstance* self, const BuiltinArgs& a, RValue* view) {
     QDObjectBase* obj = JS_ThisObject(self);
     std::string name;
-    if (!obj || NameOf(JS_Arg(a, 0), &name) != JS_DONE) return false;
+    if (!obj) return false;
+    const int rc = NameOf(JS_Arg(a, 0), &name);
+    if (rc == JS_FAILED) JS_ThrowTypeError("NoMessage");  // as ES: a key without a text is an error
+    if (rc != JS_DONE) return false;
     JS_GetOwnProperty(obj, view, name.c_str());
     return view->kind != VALUE_UNSET;
 }
