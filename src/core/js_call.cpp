@@ -7,6 +7,7 @@
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/gc.h"
+#include "core/js_array.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
 #include "core/script.h"
@@ -127,6 +128,7 @@ void JS_CreateArgumentsObject(RValue* out, CScriptRef* f, int argc, const RValue
     GC_PushOwner(obj);
     obj->className = "Arguments";
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
+    obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_ArgumentsGetOwnProperty));
     obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const int32_t count = std::max<int32_t>(CallDeclaredLength(f), argc);
     QDObjectBase* store = QDObjectBase_Alloc(static_cast<uint32_t>(count), VALUE_UNDEFINED, false);
@@ -226,4 +228,12 @@ CScriptRef* JS_NewNativeFunction(RValue* out, BuiltinHandler handler, int32_t le
     f->nativeHandler = handler;
     f->AddReal("length", length, 0);
     return f;
+}
+
+QDObjectBase* JS_CreateAccessorPair(BuiltinHandler getter, BuiltinHandler setter) {
+    QDObjectBase* pair = JS_NewAccessorPair();
+    RValue holder;
+    JS_SetAccessor(pair, 0, getter ? JS_NewNativeFunction(&holder, getter, 0) : nullptr);
+    JS_SetAccessor(pair, 1, setter ? JS_NewNativeFunction(&holder, setter, 0) : nullptr);
+    return pair;
 }

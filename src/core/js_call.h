@@ -34,3 +34,6 @@ CScriptRef* JS_NewScriptFunction(RValue* out, CScript* script);
 CScriptRef* JS_NewNativeFunction(RValue* out, BuiltinHandler handler, int32_t length);
 // True while a thrown value is on its way to a handler.
 bool JS_ExceptionInFlight();
+// An accessor pair whose getter and setter are native function objects around runtime handlers (either may
+// be null: that half then calls nothing).
+QDObjectBase* JS_CreateAccessorPair(BuiltinHandler getter, BuiltinHandler setter);

@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/function_object.h"
 #include "core/gc.h"
+#include "core/js_array.h"
 #include "core/js_call.h"
 #include "core/js_chars.h"
 #include "core/js_errors.h"
@@ -96,7 +97,10 @@ QDObjectBase* JS_FunctionPrototype() { return s_js.functionPrototype; }
 void JS_SetFunctionPrototype(QDObjectBase* proto) { s_js.functionPrototype = proto; }
 bool JS_RuntimeStarted() { return s_js.started; }
 void JS_SetRuntimeStarted(bool started) { s_js.started = started; }
-void JS_ResetObjectState() { s_js = JSObjectState{}; }
+void JS_ResetObjectState() {
+    s_js = JSObjectState{};
+    JS_ResetArrayState();
+}
 
 void JS_SetDefaultHooks(QDObjectBase* obj) {
     obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_DefaultGetOwnProperty));
@@ -542,4 +546,34 @@ void JS_DefineValue(QDObjectBase* obj, const char* name, const RValue* value, ui
     RValue v(*value);
     v.flags = attributes;
     JS_DefineOwnProperty(obj, name, &v, false);
+}
+
+int JS_Put(QDObjectBase* obj, RValue* value, const char* name, bool throwFlag) {
+    if (!JS_CanPut(obj, name)) {
+        if (throwFlag) return JS_ThrowTypeError("NoMessage");
+        return 0;
+    }
+    JSPropertyView ownView;
+    RValue& own = ownView.v;
+    JS_GetOwnProperty(obj, &own, name);
+    if (own.kind == VALUE_UNSET || ObjPairOf(&own)) {
+        JSPropertyView foundView;
+        RValue& found = foundView.v;
+        JS_GetProperty(obj, &found, name);
+        if (ObjPairOf(&found)) {
+            RValue pair;
+            pair.kind = VALUE_OBJECT;
+            pair.pObj = found.pObj;
+            JS_CallSetter(obj, value, &pair);
+            return 1;
+        }
+        RValue v(*value);
+        v.flags = PROPERTY_ALL;
+        return JS_DefineOwnProperty(obj, name, &v, throwFlag);
+    }
+    RValue v(*value);
+    v.flags = own.flags;
+    if (ObjHasClass(obj, "Array")) return JS_ArrayPutByName(obj, &v, name);
+    if (ObjHasClass(obj, "Arguments")) return JS_ArgumentsPutByName(obj, &v, name);
+    return JS_DefineOwnProperty(obj, name, &v, throwFlag);
 }

@@ -94,6 +94,10 @@ void JS_Delete(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag)
 // Defines a data property with attributes through the object's define hook (throw flag 0).
 void JS_DefineValue(QDObjectBase* obj, const char* name, const RValue* value, uint32_t attributes);
 
+// [[Put]]: a refused write gives 0 (TypeError "NoMessage" thrown with the throw flag); a setter found along
+// the chain runs with this = obj; a new own property gets attributes 7, an existing one keeps its own.
+int JS_Put(QDObjectBase* obj, RValue* value, const char* name, bool throwFlag);
+
 // An own slot without making one (null when the object has none for the number).
 RValue* JS_OwnSlot(QDObjectBase* obj, int32_t slot);
 // The first object along the prototype chain from obj whose own slot is set; its slot, or null.

@@ -2109,7 +2109,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // object value holds no count to let go).
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
                 const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
-                if (!v || !ReadableKind(v->kind)) goto general;
+                if (!v || !ReadableMember(v)) goto general;
                 ClearReadErrors();
                 std::memcpy(sp, static_cast<const void*>(v), 16);
                 at += 8;
@@ -2154,12 +2154,13 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // the member as L_PUSH_MEMBER does and goes on with the call.v's own path.
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
                 const RValue* const m = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
-                if (!m || !ReadableKind(m->kind)) goto general;
+                if (!m || !ReadableMember(m)) goto general;
                 ClearReadErrors();
                 word = VM_ReadU32(at + 8);
                 const uint32_t argc = word & 0xFFFF;
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
-                if (__builtin_expect(m->kind == VALUE_OBJECT && !g_VM.callHooks && sp - 32 >= QD_LIMIT &&
+                if (__builtin_expect(m->kind == VALUE_OBJECT && m->pObj && m->pObj->kind == OBJECT_KIND_FUNCTION &&
+                                         !g_VM.callHooks && sp - 32 >= QD_LIMIT &&
                                          sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT,
                                      1)) {
                     // (The record is written over the object's cells: the object is read first.)

@@ -3,6 +3,7 @@
 
 #include "core/code.h"
 #include "core/instance_fwd.h"
+#include "core/js_array.h"
 #include "core/js_convert.h"
 #include "core/js_object.h"
 #include "core/ref_array.h"
@@ -399,6 +400,19 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         if (o && JS_RuntimeStarted() && k == VALUE_OBJECT && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             JS_WriteMember(o, id - VARIABLE_SLOT_BASE, value);
             ok = true;
+        } else if (o && JS_RuntimeStarted() && k == VALUE_OBJECT && a.scope == VM_SCOPE_STACK_OBJECT_KEY) {
+            // A keyed store: an Array's whole-number index goes straight to its elements, any other key
+            // through [[Put]] with the key's text.
+            ok = true;
+            if (!JS_ArrayPutIndex(&obj, &key, value)) {
+                RValue name;
+                name.kind = VALUE_UNDEFINED;
+                if (F_JS_ToString(&name, &key) == JS_DONE) {
+                    RValue v(*value);
+                    const char* text = RValue_GetText(&name);
+                    JS_Put(o, &v, text ? text : "", false);
+                }
+            }
         } else if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             GC_PushOwner(o);
             *o->GetSlot(id - VARIABLE_SLOT_BASE) = *value;

@@ -29,6 +29,11 @@ inline bool PlainKind(uint32_t kind) {
 }
 // Kinds a read copies as the 16 bytes they are: the plain ones and objects (which hold no count).
 inline bool ReadableKind(uint32_t kind) { return PlainKind(kind) || kind == VALUE_OBJECT; }
+// A member slot a read copies as it is: a readable kind that is not an accessor pair (whose getter the
+// general path runs).
+inline bool ReadableMember(const RValue* v) {
+    return ReadableKind(v->kind) && !(v->kind == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR);
+}
 // Kinds the arithmetic and comparison handlers read as a double (the whole kind word: marks make a value
 // malformed there).
 inline bool RealKind(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_BOOL; }

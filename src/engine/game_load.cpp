@@ -17,6 +17,7 @@
 #include "core/variable_ids.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
+#include "families/resource_object.h"
 #include "gfx/cameras.h"
 #include "gfx/shader_assets.h"
 #include "gfx/texture_pages.h"
@@ -58,7 +59,7 @@ void BeforePass2() {
     LoadGame_NewGlobalObject();
     if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) {
         GC_AdoptGlobalObject(Variable_GlobalObject());
-        ScriptObject_Start();
+        JS_InitLibrary();
         GC_StartThread();
     }
     if (LoadGame_Hooks().compiledStartCallback) LoadGame_Hooks().compiledStartCallback(Variable_GlobalObject());
@@ -133,6 +134,7 @@ bool LoadGameData() {
         textures[i] = GR_Texture_CreateFromPage(TexturePage_Image(i).image, TexturePage_Image(i).length);
     TexturePages_SetIds(textures);
     if (!LoadGame_FinishPass2()) ok = false;
+    if (Runner_GeneralHeader().infoFlags & kInfoScriptObjects) JS_Resource_Init();
     // OPTN "@@DrawColour" is the draw state's colour from the start.
     if (Runner_GameOptions().drawColourGiven) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     return ok;

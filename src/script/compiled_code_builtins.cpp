@@ -8,6 +8,7 @@
 #include "core/function_object.h"
 #include "core/gc.h"
 #include "core/instance_fwd.h"
+#include "core/js_array.h"
 #include "core/js_call.h"
 #include "core/js_chars.h"
 #include "core/js_convert.h"
@@ -153,21 +154,13 @@ QD_BUILTIN(F_NewObject) {
 }
 
 QD_BUILTIN(F_NewArray) {
-    QDObjectBase* arr = JS_NewPlainObject(&result);
-    arr->className = "Array";
-    const int32_t n = std::max(argc, 0);
-    QDObjectBase* store = QDObjectBase_Alloc(static_cast<uint32_t>(std::max(n, 8)), VALUE_UNDEFINED, false);
-    store->slotCount = n;
+    RValue made;
+    QDObjectBase* arr = JS_CreateArray(&made, static_cast<uint32_t>(std::max(argc, 0)));
+    if (!arr) return;
     JS_StoreObjectInSlot(arr, 0, JS_NewConstructorLink(arr), PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    JS_StoreObjectInSlot(arr, 1, store, 0);
-    GC_PushOwner(store);
-    for (int32_t i = 0; i < n; ++i) {
-        RValue* e = store->GetSlot(i);
-        RValue copy(args[i]);
-        *e = std::move(copy);
-        e->flags = PROPERTY_ALL;
-    }
-    GC_PopOwner();
+    QDObjectBase* store = JS_ElementStore(arr);
+    for (int32_t i = 0; i < argc; ++i) JS_ArrayStoreSet(store, static_cast<uint32_t>(i), &args[i]);
+    result = std::move(made);
 }
 
 QD_BUILTIN(F_NewProperty) {

@@ -1,0 +1,241 @@
+// The global object's values and functions, the built-in namespace object "tk", wrapped native routines
+// and the library's start-up order.
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/function_object.h"
+#include "core/function_registry.h"
+#include "core/gc.h"
+#include "core/js_call.h"
+#include "core/js_chars.h"
+#include "core/js_convert.h"
+#include "core/js_errors.h"
+#include "core/js_object.h"
+#include "core/script_object.h"
+#include "core/variable_ids.h"
+#include "core/variable_registry.h"
+#include "runner/constants.h"
+#include "script/error_types.h"
+#include "script/library_objects.h"
+#include "script/native_wrappers.h"
+#include "script/runtime_start.h"
+
+namespace {
+bool SkippedSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+double NumberOf(const RValue* v) {
+    RValue n;
+    n.kind = VALUE_UNDEFINED;
+    RValue undefinedValue;
+    undefinedValue.kind = VALUE_UNDEFINED;
+    F_JS_ToNumber(&n, v ? v : &undefinedValue);
+    return n.Kind() == VALUE_REAL ? n.val : JS_NaN();
+}
+
+// The argument's text for parseInt and parseFloat; false when the conversion failed or threw.
+bool ArgumentText(const RValue* v, RValue* text, const char* failure) {
+    const int rc = F_JS_ToString(text, v);
+    if (rc == JS_FAILED) JS_ThrowTypeError(failure);
+    return rc == JS_DONE;
+}
+
+QD_BUILTIN(JS_isNaN) {
+    BuiltinArgs a{args, argc};
+    RValue_SetBool(&result, std::isnan(NumberOf(JS_Arg(a, 0))));
+}
+
+QD_BUILTIN(JS_isFinite) {
+    BuiltinArgs a{args, argc};
+    RValue_SetBool(&result, std::isfinite(NumberOf(JS_Arg(a, 0))));
+}
+
+QD_BUILTIN(JS_parseFloat) {
+    BuiltinArgs a{args, argc};
+    RValue_SetReal(&result, JS_NaN());
+    const RValue* s = JS_Arg(a, 0);
+    if (!s) return;
+    RValue text;
+    text.kind = VALUE_UNDEFINED;
+    if (!ArgumentText(s, &text, "parseFloat expects a string as the first argument")) return;
+    const char* p = RValue_GetText(&text);
+    if (!p) return;
+    while (SkippedSpace(*p)) ++p;
+    // strtod would skip any other white space (vertical tab ...) itself: such text is not a number here.
+    if (std::isspace(static_cast<unsigned char>(*p))) return;
+    char* end = nullptr;
+    errno = 0;
+    const double r = std::strtod(p, &end);
+    if (end == p || (errno == ERANGE && std::isinf(r))) return;
+    RValue_SetReal(&result, r);
+}
+
+QD_BUILTIN(JS_parseInt) {
+    BuiltinArgs a{args, argc};
+    RValue_SetReal(&result, JS_NaN());
+    const RValue* s = JS_Arg(a, 0);
+    if (!s) return;
+    RValue text;
+    text.kind = VALUE_UNDEFINED;
+    if (!ArgumentText(s, &text, "parseInt expects a string as the first argument")) return;
+    const char* p = RValue_GetText(&text);
+    if (!p) return;
+    while (SkippedSpace(*p)) ++p;
+    int32_t sign = 1;
+    if (*p == '-') sign = -1;
+    if (*p == '+' || *p == '-') ++p;
+    RValue radixValue;
+    radixValue.kind = VALUE_UNDEFINED;
+    RValue undefinedValue;
+    undefinedValue.kind = VALUE_UNDEFINED;
+    const RValue* r = JS_Arg(a, 1);
+    F_JS_ToInt32(&radixValue, r ? r : &undefinedValue);
+    int32_t radix = radixValue.Kind() == VALUE_REAL ? static_cast<int32_t>(radixValue.val) : 0;
+    const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+    if (radix == 0) {
+        radix = 10;
+        if (hexPrefix) {
+            p += 2;
+            radix = 16;
+        }
+    } else if (radix == 16) {
+        if (hexPrefix) p += 2;
+    } else if (radix < 2 || radix > 36) {
+        return;
+    }
+    if (!JS_IsRadixDigit(static_cast<unsigned char>(*p), radix)) return;
+    uint32_t value = 0;
+    for (; JS_IsRadixDigit(static_cast<unsigned char>(*p), radix); ++p)
+        value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(JS_RadixDigitValue(static_cast<unsigned char>(*p), radix));
+    const auto wrapped = static_cast<int32_t>(static_cast<uint32_t>(sign) * value);
+    RValue_SetReal(&result, wrapped);
+}
+
+QD_BUILTIN(JS_Unimplemented) { JS_ThrowReferenceError("unimplemented function"); }
+
+// The built-in variables that belong to the namespace object rather than to each instance.
+const char* const kBuiltinVariableNames[] = {
+    "application_surface", "argument", "argument0", "argument1", "argument10", "argument11", "argument12",
+    "argument13", "argument14", "argument15", "argument2", "argument3", "argument4", "argument5", "argument6",
+    "argument7", "argument8", "argument9", "argument_count", "argument_relative", "async_load",
+    "background_alpha", "background_blend", "background_color", "background_colour", "background_foreground",
+    "background_height", "background_hspeed", "background_htiled", "background_index", "background_showcolor",
+    "background_showcolour", "background_visible", "background_vspeed", "background_vtiled", "background_width",
+    "background_x", "background_xscale", "background_y", "background_yscale", "browser_height", "browser_width",
+    "caption_health", "caption_lives", "caption_score", "current_day", "current_hour", "current_minute",
+    "current_month", "current_second", "current_time", "current_weekday", "current_year", "cursor_sprite",
+    "debug_mode", "delta_time", "display_aa", "error_last", "error_occurred", "event_action", "event_number",
+    "event_object", "event_type", "fps", "fps_real", "game_display_name", "game_id", "game_project_name",
+    "game_save_id", "tovanik_version", "health", "instance_count", "instance_id", "keyboard_key",
+    "keyboard_lastchar", "keyboard_lastkey", "keyboard_string", "lives", "mouse_button", "mouse_lastbutton",
+    "mouse_x", "mouse_y", "os_browser", "os_device", "os_type", "os_version", "pointer_invalid", "pointer_null",
+    "program_directory", "room", "room_caption", "room_first", "room_height", "room_last", "room_persistent",
+    "room_speed", "room_width", "score", "secure_mode", "show_health", "show_lives", "show_score",
+    "temp_directory", "transition_color", "transition_kind", "transition_steps", "undefined", "view_angle",
+    "view_current", "view_enabled", "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object",
+    "view_surface_id", "view_camera", "view_vborder", "view_visible", "view_vspeed", "view_wport", "view_wview",
+    "view_xport", "view_xview", "view_yport", "view_yview",
+};
+}  // namespace
+
+bool JS_IsBuiltinVariableName(const char* name) {
+    if (!name) return false;
+    for (const char* n : kBuiltinVariableNames)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+void JS_NativeConstruct(RValue& result, CScriptRef*, CInstance*, int, RValue*) { JS_NewPlainObject(&result); }
+
+CScriptRef* JS_WrapNativeFunction(RValue* out, const BuiltinVariableRecord* routine, int32_t length) {
+    RValue_ReleaseToUndefined(out);
+    CScriptRef* f = RValue_NewScriptRef(out);
+    f->prototype = nullptr;
+    f->className = nullptr;
+    f->AddPtr("[[Call_Cpp_Builtin]]", const_cast<BuiltinVariableRecord*>(routine), 0);
+    f->hasInstanceHook = JS_DefaultHasInstance;
+    f->constructHook = JS_NativeConstruct;
+    f->AddReal("length", length, 0);
+    return f;
+}
+
+QDObjectBase* JS_CreateNativeAccessor(const BuiltinVariableRecord* record) {
+    QDObjectBase* pair = JS_NewAccessorPair();
+    RValue holder;
+    if (record && record->getter) JS_SetAccessor(pair, 0, JS_WrapNativeFunction(&holder, record, 0));
+    if (record && record->setter) JS_SetAccessor(pair, 1, JS_WrapNativeFunction(&holder, record, 1));
+    return pair;
+}
+
+void JS_InitGlobalObject() {
+    QDObjectBase* global = Variable_GlobalObject();
+    if (!global) return;
+    RValue v;
+    v.kind = VALUE_UNDEFINED;
+    global->AddRValue("undefined", &v, 0);
+    RValue_SetReal(&v, JS_NaN());
+    global->AddRValue("NaN", &v, 0);
+    RValue_SetReal(&v, std::numeric_limits<double>::infinity());
+    global->AddRValue("Infinity", &v, 0);
+    const struct { const char* name; BuiltinHandler handler; } functions[] = {
+        {"isNaN", JS_isNaN},           {"isFinite", JS_isFinite},
+        {"parseInt", JS_parseInt},     {"parseFloat", JS_parseFloat},
+        {"decodeURI", JS_Unimplemented}, {"decodeURIComponent", JS_Unimplemented},
+        {"encodeURI", JS_Unimplemented}, {"encodeURIComponent", JS_Unimplemented},
+    };
+    for (const auto& f : functions) JS_AddMethod(global, f.name, f.handler, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    // Object.prototype does not exist yet: the global object keeps no prototype for the run.
+    JS_SetPrototype(global, JS_ObjectPrototype());
+    global->className = "Object";
+    global->flags |= OBJECT_FLAG_EXTENSIBLE;
+    JS_SetDefaultHooks(global);
+
+    RValue nsValue;
+    QDObjectBase* ns = JS_NewPlainObject(&nsValue);
+    GC_PushOwner(ns);
+    for (int32_t id = 0; id < Function_Count(); ++id) {
+        const char* name = nullptr;
+        BuiltinHandler handler = nullptr;
+        int32_t count = 0;
+        Function_Get(id, &name, &handler, &count, nullptr);
+        if (!name || !handler) continue;
+        JS_AddMethod(ns, name, handler, count, PROPERTY_ENUMERABLE);
+    }
+    for (int32_t i = 0; i < Code_Constant_Count(); ++i) {
+        const char* name = Code_Constant_Name(i);
+        if (!name || std::strcmp(name, "global") == 0) continue;
+        if (const RValue* c = Code_Constant_FindExact(name)) ns->AddRValue(name, c, PROPERTY_ENUMERABLE);
+    }
+    for (int32_t id = 0; id < BuiltinVariable_Count(); ++id) {
+        const BuiltinVariableRecord& r = BuiltinVariable_Records()[id];
+        if (!r.name || !JS_IsBuiltinVariableName(r.name)) continue;
+        QDObjectBase* pair = JS_CreateNativeAccessor(&r);
+        RValue* s = ns->GetSlot(Variable_FindSlot(ns, r.name));
+        RValue_ReleaseToUndefined(s);
+        s->kind = VALUE_OBJECT;
+        s->pObj = pair;
+        s->flags = PROPERTY_ENUMERABLE;
+        GC_WriteBarrier(ns, pair);
+    }
+    GC_PopOwner();
+    global->AddObject("tk", ns, PROPERTY_ENUMERABLE);
+    global->AddObject("global", global, PROPERTY_ENUMERABLE);
+    GC_WriteBarrier(global, ns);
+    // A global variable look-up that misses in the global object goes on in the namespace object.
+    global->enclosing = ns;
+    ns->enclosing = nullptr;
+}
+
+void JS_InitLibrary() {
+    Variable_ReservePositionalSlots();
+    JS_InitFunction();
+    JS_InitGlobalObject();
+    JS_Object_Init();
+    JS_InitArray();
+    JS_InitBoolean();
+    JS_InitErrorTypes();
+    JS_SetRuntimeStarted(true);
+}

@@ -1,0 +1,42 @@
+// What the builders of the script-object library share: the argument values of a native method (read
+// through BuiltinArgs), the `this` object of a call, results that are objects, and the adding of native
+// methods to prototypes and constructors.
+#pragma once
+#include <cstdint>
+
+#include "core/builtin_handler.h"
+#include "core/value.h"
+
+class QDObjectBase;
+class CScriptRef;
+
+// Argument i of a call as a value (null when it was not given): library methods take values of any kind.
+inline const RValue* JS_Arg(const BuiltinArgs& a, int i) {
+    return i >= 0 && i < a.argc ? &a.args[i] : nullptr;
+}
+// The call's this as a script object (null when there is none).
+inline QDObjectBase* JS_ThisObject(CInstance* self) { return reinterpret_cast<QDObjectBase*>(self); }
+void JS_SetObjectResult(RValue& result, QDObjectBase* obj);
+// A native function object around handler, added to target under name with the attributes.
+CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
+                         uint32_t attributes);
+// A constructor's construct hook that runs its call handler (this is ignored by such handlers).
+template <BuiltinHandler Handler>
+void JS_ConstructWith(RValue& result, CScriptRef*, CInstance* other, int argc, RValue* args) {
+    Handler(result, nullptr, other, argc, args);
+}
+// Binds a value in the global object with attributes (nothing when there is no global object).
+void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes);
+
+// The builders of the library start-up, in the order JS_InitLibrary runs them.
+void JS_InitFunction();
+void JS_InitGlobalObject();
+void JS_Object_Init();
+void JS_InitArray();
+void JS_InitBoolean();
+
+// Object.prototype.toString on a value (for Array.prototype.toString's fall-back).
+QD_BUILTIN(JS_Object_ToString);
+// The object a value converts to (a new wrapper for a primitive, the object itself): 0, or 1 for undefined
+// and null.
+int JS_ObjectFromValue(RValue* out, const RValue* v);

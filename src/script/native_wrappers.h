@@ -1,0 +1,20 @@
+// Engine routines seen as script objects: function objects that stand for a built-in variable's getter
+// or setter (called through their "[[Call_Cpp_Builtin]]" property), accessor pairs made of two such
+// functions, and the table of built-in variables that belong to the namespace object "tk" rather than to
+// every instance.
+#pragma once
+#include <cstdint>
+
+#include "core/value.h"
+
+class CScriptRef;
+class QDObjectBase;
+struct BuiltinVariableRecord;
+
+// A function object holding the routine ("length" given); no class, prototype or object hooks of its own.
+CScriptRef* JS_WrapNativeFunction(RValue* out, const BuiltinVariableRecord* routine, int32_t length);
+// The construct hook of wrapped functions: a new plain object.
+void JS_NativeConstruct(RValue& result, CScriptRef* function, CInstance* other, int argc, RValue* args);
+// An accessor pair of the record's getter ("length" 0) and setter ("length" 1); a missing one stays unset.
+QDObjectBase* JS_CreateNativeAccessor(const BuiltinVariableRecord* record);
+bool JS_IsBuiltinVariableName(const char* name);
