@@ -19,6 +19,7 @@
 #include "draw/font.h"
 #include "gfx/cameras.h"
 #include "gfx/texture_pages.h"
+#include "io/extensions.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"
@@ -78,7 +79,7 @@ const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagGENL, ApplyLegacyGeneralHeader},
     {asset::kTagOPTN, AssetFile_ReadOPTN},
     {asset::kTagLANG, Language_Load},
-    {asset::kTagEXTN, nullptr},
+    {asset::kTagEXTN, Extension_ReadChunk},
     {asset::kTagSOND, Sounds_ReadChunk},
     {asset::kTagAGRP, nullptr},
     {asset::kTagAUDO, nullptr},
@@ -142,6 +143,7 @@ bool Prepared(bool ok, const char* failure) {
 
 bool PrepareGame() {
     QuietConsole()->Output("Extension_Prepare() \n");
+    if (!Prepared(Extension_Prepare(), "Failed to prepare extension packages.")) return false;
     QuietConsole()->Output("Code_Constant_Prepare() \n");
     if (!Prepared(Code_Constant_Prepare(), "Failed to define the constants.")) return false;
     QuietConsole()->Output("Script_Prepare() \n");
