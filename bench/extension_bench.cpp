@@ -1,5 +1,5 @@
 // Cost of a native call through the script path: external_call of a (double, double) -> double export of
-// the test tree's echo library through the registry, against calling the same export through a plain
+// the test tree's echo library (add_reals, a plain sum) through the registry, against calling the same export through a plain
 // function pointer, and against a plain two-argument built-in called through the registry.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/compiled_link.h"
 #include "core/function_registry.h"
 #include "io/dll_builtins.h"
 #include "io/dll_calls.h"
@@ -23,6 +22,13 @@ namespace {
     result.val = args[0].val + 2 * args[1].val;
 }
 
+// A call as the interpreter makes it: the record looked up by index, the handler called with the
+// contiguous arguments and a result made undefined.
+[[gnu::noinline]] void CallThroughRegistry(int32_t index, int argc, RValue* args, RValue* result) {
+    RValue_ReleaseToUndefined(result);
+    Function_Records()[index].handler(*result, nullptr, nullptr, argc, args);
+}
+
 struct Setup {
     int32_t externalCall = -1, add2 = -1;
     int32_t definition = -1;
@@ -35,14 +41,14 @@ struct Setup {
                       fs::copy_options::overwrite_existing);
         LoadSave_SetFolders((game / "save/").c_str(), (game.string() + "/").c_str());
         const int32_t types[2] = {0, 0};
-        definition = DLL_Define("dll_echo.so", "mix_rr_r", 0, 2, types, false);
+        definition = DLL_Define("dll_echo.so", "add_reals", 0, 2, types, false);
         externalCall = Function_Count();
         Function_Add("external_call", F_ExternalCall, -1, 0);
         add2 = Function_Count();
         Function_Add("add2", Add2, 2, 0);
         std::string why;
         library = OS_LibraryOpen((game / "dll_echo.so").c_str(), &why);
-        export_ = reinterpret_cast<double (*)(double, double)>(OS_LibrarySymbol(library, "mix_rr_r"));
+        export_ = reinterpret_cast<double (*)(double, double)>(OS_LibrarySymbol(library, "add_reals"));
     }
 };
 Setup& S() {
@@ -55,14 +61,14 @@ void BM_ExternalCallThroughRegistry(benchmark::State& state) {
         state.SkipWithError("dll_echo.so did not load");
         return;
     }
-    RValue index(double(S().definition)), a(1.0), b(2.0), result;
-    RValue* args[3] = {&index, &a, &b};
+    RValue values[3] = {RValue(double(S().definition)), RValue(1.0), RValue(2.0)};
+    RValue result;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        Function_CallByIndex(nullptr, nullptr, result, 3, S().externalCall, args);
-        benchmark::DoNotOptimize(result.val);
+        benchmark::DoNotOptimize(values);
+        CallThroughRegistry(S().externalCall, 3, values, &result);
+        benchmark::DoNotOptimize(result);
     }
-    if (result.val != 5) state.SkipWithError("wrong result");
+    if (result.Kind() != VALUE_REAL || result.val != 3) state.SkipWithError("wrong result");
 }
 BENCHMARK(BM_ExternalCallThroughRegistry);
 
@@ -84,12 +90,12 @@ BENCHMARK(BM_ExportThroughPointer);
 
 // The goal's yardstick: a plain two-argument built-in through the registry.
 void BM_PlainBuiltinThroughRegistry(benchmark::State& state) {
-    RValue a(1.0), b(2.0), result;
-    RValue* args[2] = {&a, &b};
+    RValue values[2] = {RValue(1.0), RValue(2.0)};
+    RValue result;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        Function_CallByIndex(nullptr, nullptr, result, 2, S().add2, args);
-        benchmark::DoNotOptimize(result.val);
+        benchmark::DoNotOptimize(values);
+        CallThroughRegistry(S().add2, 2, values, &result);
+        benchmark::DoNotOptimize(result);
     }
 }
 BENCHMARK(BM_PlainBuiltinThroughRegistry);

@@ -36,8 +36,6 @@ void CallFixed(RValue& result, int argc, RValue* args) {
 }  // namespace
 
 QD_BUILTIN(F_ExternalDefine) {
-    (void)self;
-    (void)other;
     RValue_SetReal(&result, -1);
     BuiltinArgs a{args, argc};
     if (argc < 5) {
@@ -71,19 +69,17 @@ QD_BUILTIN(F_ExternalDefine) {
     Defined(result, file && name ? DLL_Define(file, name, callType, count, types, resultType == 1) : -1);
 }
 
-QD_BUILTIN(F_ExternalDefine0) { (void)self, (void)other; DefineFixed<0, true>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine1) { (void)self, (void)other; DefineFixed<1, true>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine2) { (void)self, (void)other; DefineFixed<2, true>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine3) { (void)self, (void)other; DefineFixed<3, true>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine4) { (void)self, (void)other; DefineFixed<4, true>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine5) { (void)self, (void)other; DefineFixed<5, false>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine6) { (void)self, (void)other; DefineFixed<6, false>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine7) { (void)self, (void)other; DefineFixed<7, false>(result, argc, args); }
-QD_BUILTIN(F_ExternalDefine8) { (void)self, (void)other; DefineFixed<8, false>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine0) { DefineFixed<0, true>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine1) { DefineFixed<1, true>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine2) { DefineFixed<2, true>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine3) { DefineFixed<3, true>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine4) { DefineFixed<4, true>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine5) { DefineFixed<5, false>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine6) { DefineFixed<6, false>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine7) { DefineFixed<7, false>(result, argc, args); }
+QD_BUILTIN(F_ExternalDefine8) { DefineFixed<8, false>(result, argc, args); }
 
 QD_BUILTIN(F_ExternalCall) {
-    (void)self;
-    (void)other;
     BuiltinArgs a{args, argc};
     const int32_t index = argc > 0 ? a.Int() : -1;
     if (index < 0) {
@@ -96,27 +92,20 @@ QD_BUILTIN(F_ExternalCall) {
         RValue_SetReal(&result, 0);
         return;
     }
-    RValue value;
-    DLL_Call(index, count, a.args + 1, &value);
-    RValue_ReleaseToUndefined(&result);
-    result = value;
-    RValue_ReleaseToUndefined(&value);
+    DLL_Call(index, count, a.args + 1, &result);
 }
 
-QD_BUILTIN(F_ExternalCall0) { (void)self, (void)other; CallFixed<0>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall1) { (void)self, (void)other; CallFixed<1>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall2) { (void)self, (void)other; CallFixed<2>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall3) { (void)self, (void)other; CallFixed<3>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall4) { (void)self, (void)other; CallFixed<4>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall5) { (void)self, (void)other; CallFixed<5>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall6) { (void)self, (void)other; CallFixed<6>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall7) { (void)self, (void)other; CallFixed<7>(result, argc, args); }
-QD_BUILTIN(F_ExternalCall8) { (void)self, (void)other; CallFixed<8>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall0) { CallFixed<0>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall1) { CallFixed<1>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall2) { CallFixed<2>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall3) { CallFixed<3>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall4) { CallFixed<4>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall5) { CallFixed<5>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall6) { CallFixed<6>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall7) { CallFixed<7>(result, argc, args); }
+QD_BUILTIN(F_ExternalCall8) { CallFixed<8>(result, argc, args); }
 
 QD_BUILTIN(F_ExternalFree) {
-    (void)self;
-    (void)other;
-    (void)result;
     BuiltinArgs a{args, argc};
     // Only a text names a library: anything else does nothing (and reports nothing).
     if (!a.Has() || (a.args[0].kind & KIND_MASK) != VALUE_STRING) return;

@@ -253,18 +253,23 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
         DebugConsole()->Output("DLL_Call :: %s (%d arguments): not called (-ext)\n", r->functionName.c_str(), argc);
         return;
     }
-    double reals[kDLLMaxArguments] = {};
-    const void* pointers[kDLLMaxArguments] = {};
+    // Each argument as a real (its number) and as a pointer (a string's own text, a pointer as it is).
+    double reals[kDLLMaxArguments];
+    const void* pointers[kDLLMaxArguments];
     for (int32_t i = 0; i < argc; ++i) {
         const RValue& v = args[i];
+        reals[i] = 0;
+        pointers[i] = nullptr;
         switch (v.kind & KIND_MASK) {
-        case VALUE_REAL: case VALUE_STRING: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+        case VALUE_REAL: reals[i] = v.val; break;
+        case VALUE_STRING:
             reals[i] = RValue_ToReal(&v);
+            pointers[i] = v.pRefString ? v.pRefString->text : nullptr;
             break;
+        case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: reals[i] = RValue_ToReal(&v); break;
+        case VALUE_PTR: pointers[i] = v.ptr; break;
         default: break;
         }
-        if ((v.kind & KIND_MASK) == VALUE_PTR) pointers[i] = v.ptr;
-        else if ((v.kind & KIND_MASK) == VALUE_STRING) pointers[i] = v.pRefString ? v.pRefString->text : nullptr;
     }
     double real = 0;
     const char* text = nullptr;
@@ -279,6 +284,8 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
         if (r->resultKind == 1) text = reinterpret_cast<MixedText>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
         else real = reinterpret_cast<MixedReal>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
     } else {
+        // The callee reads its own count of the 16; the rest are zeros.
+        for (int32_t i = argc; i < kDLLMaxArguments; ++i) reals[i] = 0;
         const double* a = reals;
         if (r->resultKind == 1)
             text = reinterpret_cast<RealsText>(r->address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],

@@ -154,7 +154,8 @@ const CExtensionFunction* CExtensionPackage::Find(const char* wanted) const {
 }
 
 bool Extension_Load(const uint8_t* file, uint32_t fileSize, const uint8_t* body, uint32_t length) {
-    g_Ext.packages.clear();
+    // The tables of an earlier preparation name functions of the packages about to go.
+    g_Ext = ExtensionState{};
     if (!file || !body || body < file || uint64_t(body - file) + length > fileSize) return false;
     const AssetView v(file, fileSize);
     const uint64_t start = uint64_t(body - file);

@@ -105,6 +105,9 @@ RSHAPE(15, 120, (D12, double a13, double a14, double a15), F12; acc_real(&a, a13
 RSHAPE(16, 128, (D12, double a13, double a14, double a15, double a16),
        F12; acc_real(&a, a13); acc_real(&a, a14); acc_real(&a, a15); acc_real(&a, a16))
 
+/* A plain sum: the export the call bench times. */
+EXPORT double add_reals(double a, double b) { return a + b; }
+
 /* The address a string argument arrives at, and a pointer argument as it is. */
 EXPORT double text_address(const char* s) { return (double)(uintptr_t)s; }
 
