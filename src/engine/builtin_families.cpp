@@ -16,6 +16,7 @@
 #include "input/gamepad.h"
 #include "io/file_register.h"
 #include "io/net_builtins.h"
+#include "io/secure_map.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "world/tile_builtins.h"
@@ -54,7 +55,7 @@ void InitTKLFunctions() {
     group("Misc..");
     MiscFunctions_Register();
     group("DS..");
-    DSFunctions_Register();
+    DSFunctions_Register(SecureMap_Rows());
     group("Sound..");
     group("Physics..");
     PhysicsFunctions_Register();
