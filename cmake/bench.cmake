@@ -16,6 +16,11 @@ foreach(src ${bench_srcs})
   endif()
   set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
+# The native-call bench calls the test tree's echo library.
+include(${CMAKE_CURRENT_LIST_DIR}/dll_echo.cmake)
+if(TARGET bench_extension_bench)
+  add_dependencies(bench_extension_bench qd_dll_echo)
+endif()
 # The built-in game's bench runs the game embedded in it, as the runner program does.
 if(TARGET bench_game_bench AND TARGET qd_game_asset)
   target_link_libraries(bench_game_bench PRIVATE qd_game_asset)

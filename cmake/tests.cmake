@@ -219,6 +219,11 @@ if(RUNNER_TSAN)
   return()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/dll_echo.cmake)
+if(TARGET io_tests)
+  add_dependencies(io_tests qd_dll_echo)
+endif()
+
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
 # the game with the packer program and runs the runner program on it (tests/e2e/README.md); one with
 # embedded.txt runs the game built into the runner. Each case works in its own folder, so they run in
@@ -226,7 +231,7 @@ endif()
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)
-add_dependencies(e2e_case runner packer iorecord)
+add_dependencies(e2e_case runner packer iorecord qd_dll_echo)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
   if(IS_DIRECTORY ${dir} AND (EXISTS ${dir}/game.txt OR EXISTS ${dir}/embedded.txt))

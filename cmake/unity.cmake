@@ -11,7 +11,7 @@ set(QD_UNITY_ALONE
   bodies_player.cpp bodies_projectiles.cpp bodies_scripts.cpp bodies_switches_doors.cpp dialogs.cpp
   fn_display.cpp fn_graphic_texture.cpp gpu_gl.cpp options.cpp particle_systems.cpp particle_types.cpp
   shaders.cpp sprite_draw.cpp sprite_table.cpp surfaces.cpp text_draw.cpp textures.cpp window.cpp
-  fn_surface.cpp
+  fn_surface.cpp file_system_builtins.cpp
 )
 file(GLOB_RECURSE qd_unity_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 foreach(f ${qd_unity_sources})

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/collector_roots.h"
+#include "app/extension_install.h"
 #include "app/game_install.h"
 #include "app/graphics_hooks.h"
 #include "core/code.h"
@@ -100,6 +101,7 @@ void App_Install() {
     World_Install();  // the instance world the interpreter walks
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallGame();
+    App_InstallExtensions();  // the interpreter calls extension functions by id and finds them by name
     TestClock_InstallFromEnvironment();
     TestScreenshot_InstallFromEnvironment();
 }

@@ -5,6 +5,7 @@
 #include "core/compiled_link.h"
 #include "core/memory_manager.h"
 #include "core/script.h"
+#include "core/vm_exec.h"
 
 FunctionTable g_Functions;
 
@@ -42,6 +43,11 @@ bool Function_Find(const char* name, int32_t* outId) {
     int32_t s = Script_Find(name);
     if (s >= 0) {
         *outId = FUNCTION_ID_SCRIPT_BASE + s;
+        return true;
+    }
+    const int32_t e = VM_Hooks().extensionFind ? VM_Hooks().extensionFind(name) : -1;
+    if (e >= 0) {
+        *outId = FUNCTION_ID_EXTENSION_BASE + e;
         return true;
     }
     if (!CompiledLink_Mode() && strcmp(name, "script_execute") == 0) {

@@ -96,7 +96,11 @@ struct VMExecFrame {
     /* the message box of a native stack overflow outside headless mode (text, caption) */              \
     X(required, void, stackOverflowMessage, (const char* text, const char* caption))                    \
     /* script by index for calls; empty: the script registry */                                         \
-    X(optional, CScript*, scriptLookup, (int32_t index))
+    X(optional, CScript*, scriptLookup, (int32_t index))                                                \
+    /* extension packages live above core (io): a call of id 500000 + e runs extension function e,    */ \
+    /* giving false when none has that id; a name lookup gives e or -1. Empty: no extension functions */ \
+    X(optional, bool, extensionCall, (int32_t index, int32_t argc, RValue* args, RValue* result))       \
+    X(optional, int32_t, extensionFind, (const char* name))
 struct VMHooks {
     QD_HOOK_SLOTS(VMHooks, QD_VM_HOOKS)
 };

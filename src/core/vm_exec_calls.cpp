@@ -93,8 +93,18 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
 }
 
 uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
-    (void)index;  // no extensions are loaded: the call gives the real 0
+    // The real 0 when no extension function has that index (or none are installed).
     RValue result;
+    if (VM_Hooks().extensionCall) {
+        RValue* args = reinterpret_cast<RValue*>(sp);
+        const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
+        if (!aligned && argc > 0) {
+            args = static_cast<RValue*>(alloca(16 * size_t(argc)));
+            std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
+        }
+        VM_Hooks().extensionCall(index, argc, argc > 0 ? args : nullptr, &result);
+        if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
+    }
     return FinishNativeCall(sp, argc, &result);
 }
 

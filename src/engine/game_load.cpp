@@ -21,6 +21,7 @@
 #include "gfx/cameras.h"
 #include "gfx/shader_assets.h"
 #include "gfx/texture_pages.h"
+#include "io/extensions.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/language.h"
@@ -83,7 +84,7 @@ const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagGENL, ApplyLegacyGeneralHeader},
     {asset::kTagOPTN, AssetFile_ReadOPTN},
     {asset::kTagLANG, Language_Load},
-    {asset::kTagEXTN, nullptr},
+    {asset::kTagEXTN, Extension_ReadChunk},
     {asset::kTagSOND, Sounds_ReadChunk},
     {asset::kTagAGRP, nullptr},
     {asset::kTagAUDO, nullptr},
@@ -148,6 +149,7 @@ bool Prepared(bool ok, const char* failure) {
 
 bool PrepareGame() {
     QuietConsole()->Output("Extension_Prepare() \n");
+    if (!Prepared(Extension_Prepare(), "Failed to prepare extension packages.")) return false;
     QuietConsole()->Output("Code_Constant_Prepare() \n");
     if (!Prepared(Code_Constant_Prepare(), "Failed to define the constants.")) return false;
     QuietConsole()->Output("Script_Prepare() \n");

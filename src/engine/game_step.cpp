@@ -30,6 +30,7 @@
 #include "engine/async_phase.h"
 #include "engine/frame_loop.h"
 #include "engine/startup.h"
+#include "io/extensions.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "runner/shell_state.h"
@@ -242,6 +243,14 @@ void DoAStep() {
 // ---------------------------------------------------------------- rooms and the game
 
 
+bool Run_ExtensionPass(bool init) {
+    // A temporary instance (not in any list) is self and other of the functions.
+    auto* temporary = new CInstance(0, 0, 0, 0, false);
+    const bool ok = init ? Extension_Init(temporary) : Extension_Final(temporary);
+    delete temporary;
+    return ok;
+}
+
 void Run_StartGame() {
     if (Runner_NewerMode()) GR_Draw_SetPackedColour(Runner_GameOptions().drawColour);
     ObjectLists_Rebuild();
@@ -251,6 +260,8 @@ void Run_StartGame() {
     Run_SetTransitionKind(0);
     Run_SetStepCount(0);
     Step_State().previousStepTime = Timing_Time();
+    // The extensions' initialisation functions; a failure has shown its fatal error and no room runs.
+    if (!Run_ExtensionPass(true)) return;
     RoomCopies_FreeAll();
     CarriedInstances_FreeAll();
 
@@ -429,6 +440,8 @@ void World_EndGame() {
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);
     Step_State().currentRoom = -1;
+    // The extensions' finalisation functions; when one fails the rest of the ending is left as it is.
+    if (!Run_ExtensionPass(false)) return;
     // The next game starts from the default cursor and draw state, and from the render states this one
     // started with (the defaults with the game's texture-interpolation option applied).
     GR_Window_SetCursor(0);

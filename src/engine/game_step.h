@@ -15,6 +15,9 @@ void AdvanceAnimation(CInstance* inst);
 bool HandleInstanceMovement(bool anyOnPath);
 
 void Run_StartGame();
+// The extensions' initialisation (true) or finalisation functions, with a temporary instance as self;
+// false when one is missing or fails (its fatal error shown).
+bool Run_ExtensionPass(bool init);
 void World_EndGame();
 void SwitchRoom(int32_t room);
 void Run_StartRoom(int32_t room, bool firstRoom);

@@ -9,6 +9,7 @@
 #include "families/families_state.h"
 #include "gfx/gfx_state.h"
 #include "input/input_state.h"
+#include "io/extensions.h"
 #include "io/io_lib_state.h"
 #include "lib/lib_state.h"
 #include "runner/load_game.h"
@@ -27,6 +28,7 @@ void Program_ResetState() {
     // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
     // before the libraries whose values its scratch values may hold.
     if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
+    Extensions_ResetState();
     FileIO_ResetState();
     Lib_ResetState();
     Assets_ResetState();

@@ -1,13 +1,13 @@
-// The misc family's table, in registration order. Rows whose handlers are not built yet (the DLL
-// functions) are left out until their owners
-// land: a game that calls one fails to load with "Unable to find function" instead of silently getting
-// nothing.
+// The misc family's table, in registration order; the DLL rows only while Steam mode is off.
 #include "families/misc_register.h"
 
 #include "core/function_registry.h"
 #include "families/platform_register.h"
+#include "io/dll_builtins.h"
 #include "lib/fn_date.h"
 #include "lib/fn_debug.h"
+#include "runner/command_line.h"
+#include "runner/gen8_header.h"
 #include "world/misc_builtins.h"
 
 namespace {
@@ -16,6 +16,30 @@ const BuiltinRow kEvents[] = {
     {"event_perform", F_EventPerform, 2},
     {"event_user", F_EventUser, 1},
     {"event_perform_object", F_EventPerformObject, 3},
+};
+// Registered only while Steam mode is off.
+const BuiltinRow kExternal[] = {
+    {"external_define", F_ExternalDefine, -1},
+    {"external_call", F_ExternalCall, -1},
+    {"external_free", F_ExternalFree, 1},
+    {"external_define0", F_ExternalDefine0, 3},
+    {"external_call0", F_ExternalCall0, 1},
+    {"external_define1", F_ExternalDefine1, 4},
+    {"external_call1", F_ExternalCall1, 2},
+    {"external_define2", F_ExternalDefine2, 5},
+    {"external_call2", F_ExternalCall2, 3},
+    {"external_define3", F_ExternalDefine3, 6},
+    {"external_call3", F_ExternalCall3, 4},
+    {"external_define4", F_ExternalDefine4, 7},
+    {"external_call4", F_ExternalCall4, 5},
+    {"external_define5", F_ExternalDefine5, 3},
+    {"external_call5", F_ExternalCall5, 6},
+    {"external_define6", F_ExternalDefine6, 3},
+    {"external_call6", F_ExternalCall6, 7},
+    {"external_define7", F_ExternalDefine7, 3},
+    {"external_call7", F_ExternalCall7, 8},
+    {"external_define8", F_ExternalDefine8, 3},
+    {"external_call8", F_ExternalCall8, 9},
 };
 const BuiltinRow kAlarmsAndVariables[] = {
     {"alarm_set", F_AlarmSet, 2},
@@ -49,7 +73,7 @@ const BuiltinRow kClipboard[] = {
 
 void MiscFunctions_Register() {
     Function_AddRows(kEvents);
-    // (DLL rows while Steam mode is off.)
+    if (!Runner_SteamMode() && !Runner_StartupSettings().steam) Function_AddRows(kExternal);
     Function_AddRows(kWindowHandles);
     DebugFunctions_Register();
     Function_AddRows(kProcess);

@@ -256,6 +256,18 @@ int main(int argc, char** argv) {
         fs::create_directories((work / w[0]).parent_path());
         fs::create_symlink(ReplaceAll(w[1], "@DIR@", dir), work / w[0]);
     }
+    // copies.txt: "NAME SOURCE" lines, files built in the test tree copied beside the game as NAME
+    // (@TESTS@ is the folder of this program, where the test tree's shared objects are).
+    const std::string testsDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+    for (const std::string& l : Lines(ReadAll(caseDir / "copies.txt"))) {
+        const std::vector<std::string> w = Words(l);
+        if (w.size() != 2) continue;
+        fs::create_directories((work / w[0]).parent_path());
+        if (!fs::copy_file(ReplaceAll(w[1], "@TESTS@", testsDir), work / w[0], fs::copy_options::overwrite_existing, ec)) {
+            printf("copies.txt: cannot copy %s: %s\n", w[1].c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
     const bool golden = fs::exists(caseDir / "golden.png");
     if (golden && !getenv("DISPLAY")) {
         printf("no display: a case with golden.png runs under xvfb-run\n");

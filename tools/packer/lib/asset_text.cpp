@@ -142,6 +142,11 @@ public:
             if (!AssembleEntry(code)) return false;
         if (anyAsm_) DeriveVariableCounts();
         for (auto& [name, code] : pendingCode_) w_->AddCode(code.spec);
+        if (!extensions_.empty()) {
+            AddExtensions(*w_, extensions_);
+            // Extension names resolve when FUNC is read: EXTN comes first unless [ORDER] says otherwise.
+            if (!orderGiven_) w_->SetChunkOrder({"GEN8", "GEN7", "GENL", "OPTN", "LANG", "EXTN"});
+        }
         return true;
     }
 
@@ -236,6 +241,7 @@ private:
         if (n == "SHDR") return Shader(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
+        if (n == "EXTN") return Extension(s);
         return Fail(s.number, "unknown section [" + n + "]");
     }
 
@@ -1061,7 +1067,64 @@ private:
         return true;
     }
 
+    // [EXTN name] (or [EXTN -], an empty slot): one extension package. `file = NAME INIT FINAL` starts a
+    // file ("-" for no function), `function = NAME ID RETURN EXTERNAL [TYPE ...]` declares a function of
+    // the last file; `second`, `third`, `file_kind`, `function_kind` and `arg_count_word` set the rest.
+    bool Extension(Section& s) {
+        ExtensionPackageSpec p;
+        p.absent = s.arg == "-";
+        if (!p.absent) p.name = s.arg;
+        auto none = [](const std::string& v) { return v == "-" ? std::string() : v; };
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            long long v = 0;
+            if (k == "second") {
+                if (!Text(l, &p.secondText)) return false;
+            } else if (k == "third") {
+                if (!Text(l, &p.thirdText)) return false;
+            } else if (k == "file") {
+                if (!Count(l, 3)) return false;
+                ExtensionFileSpec f;
+                f.fileName = none(l.values[0]);
+                f.initFunction = none(l.values[1]);
+                f.finalFunction = none(l.values[2]);
+                p.files.push_back(f);
+            } else if (k == "file_absent") {
+                ExtensionFileSpec f;
+                f.absent = true;
+                p.files.push_back(f);
+            } else if (k == "file_kind") {
+                if (p.files.empty()) return Fail(l.number, "file_kind before any file");
+                if (!Set(l, &p.files.back().kind)) return false;
+            } else if (k == "function") {
+                if (p.files.empty() || p.files.back().absent) return Fail(l.number, "function before any file");
+                if (l.values.size() < 4) return Fail(l.number, "function = NAME ID RETURN EXTERNAL [TYPE ...]");
+                ExtensionFunctionSpec f;
+                f.name = l.values[0];
+                long long id = 0, ret = 0;
+                if (!Num(l, 1, &id) || !Num(l, 2, &ret)) return false;
+                f.id = int32_t(id);
+                f.returnType = int32_t(ret);
+                f.externalName = none(l.values[3]);
+                for (size_t i = 4; i < l.values.size(); ++i) {
+                    if (!Num(l, i, &v)) return false;
+                    f.argTypes.push_back(int32_t(v));
+                }
+                p.files.back().functions.push_back(f);
+            } else if (k == "function_kind" || k == "arg_count_word") {
+                if (p.files.empty() || p.files.back().functions.empty()) return Fail(l.number, k + " before any function");
+                ExtensionFunctionSpec& f = p.files.back().functions.back();
+                if (!Count(l, 1) || !Num(l, 0, &v)) return false;
+                if (k == "function_kind") f.kind = int32_t(v);
+                else f.argCountWord = uint32_t(v);
+            } else return Fail(l.number, "unknown EXTN key " + k);
+        }
+        extensions_.push_back(p);
+        return true;
+    }
+
     bool Order(Section& s) {
+        orderGiven_ = true;
         std::vector<std::string> tags;
         for (const Line& l : s.lines) {
             if (l.key != "chunks") return Fail(l.number, "ORDER takes chunks = TAG ...");
@@ -1076,6 +1139,8 @@ private:
     std::map<std::string, int> codeIndex_;
     std::vector<std::pair<std::string, PendingCode>> pendingCode_;
     bytecode::SymbolTables tables_;  // shared by every assembled entry of the game
+    std::vector<ExtensionPackageSpec> extensions_;
+    bool orderGiven_ = false;
     bool anyAsm_ = false;
     bool globalsGiven_ = false, instancesGiven_ = false, localsGiven_ = false;
 };

@@ -1095,4 +1095,58 @@ void AssetWriter::BuildShaders(Body& b) {
     }
 }
 
+namespace {
+Label TextOrNone(AssetWriter& w, const std::string& text) { return text.empty() ? kNoLabel : w.String(text); }
+}  // namespace
+
+void AddExtensions(AssetWriter& w, const std::vector<ExtensionPackageSpec>& packages) {
+    Body& b = w.AddChunk("EXTN");
+    b.U32(uint32_t(packages.size()));
+    std::vector<Label> packageLabels;
+    for (const ExtensionPackageSpec& p : packages) {
+        packageLabels.push_back(p.absent ? kNoLabel : w.NewLabel());
+        b.Ref(packageLabels.back());
+    }
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const ExtensionPackageSpec& p = packages[i];
+        if (p.absent) continue;
+        b.Bind(packageLabels[i]);
+        b.Ref(TextOrNone(w, p.name));
+        b.Ref(TextOrNone(w, p.secondText));
+        b.Ref(TextOrNone(w, p.thirdText));
+        b.U32(uint32_t(p.files.size()));
+        std::vector<Label> fileLabels;
+        for (const ExtensionFileSpec& f : p.files) {
+            fileLabels.push_back(f.absent ? kNoLabel : w.NewLabel());
+            b.Ref(fileLabels.back());
+        }
+        for (size_t j = 0; j < p.files.size(); ++j) {
+            const ExtensionFileSpec& f = p.files[j];
+            if (f.absent) continue;
+            b.Bind(fileLabels[j]);
+            b.Ref(TextOrNone(w, f.fileName));
+            b.Ref(TextOrNone(w, f.finalFunction));
+            b.Ref(TextOrNone(w, f.initFunction));
+            b.I32(f.kind);
+            b.U32(uint32_t(f.functions.size()));
+            std::vector<Label> functionLabels;
+            for (size_t k = 0; k < f.functions.size(); ++k) {
+                functionLabels.push_back(w.NewLabel());
+                b.Ref(functionLabels.back());
+            }
+            for (size_t k = 0; k < f.functions.size(); ++k) {
+                const ExtensionFunctionSpec& fn = f.functions[k];
+                b.Bind(functionLabels[k]);
+                b.Ref(TextOrNone(w, fn.name));
+                b.I32(fn.id);
+                b.I32(fn.kind);
+                b.I32(fn.returnType);
+                b.Ref(TextOrNone(w, fn.externalName));
+                b.U32(fn.argCountWord ? *fn.argCountWord : uint32_t(fn.argTypes.size()));
+                for (int32_t t : fn.argTypes) b.I32(t);
+            }
+        }
+    }
+}
+
 }  // namespace packer

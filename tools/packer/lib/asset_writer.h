@@ -508,4 +508,37 @@ private:
     std::vector<std::string> order_;
 };
 
+// ---- EXTN: extension packages ----------------------------------------------------------------------
+// One declared function: the name scripts use, its id, kind, return type (1 string, else real), the
+// export's name and the argument types (1 string, else real). argCountWord, when set, is written as the
+// argument count in place of the number of types (for damaged records).
+struct ExtensionFunctionSpec {
+    std::string name;
+    int32_t id = 0;
+    int32_t kind = 11;
+    int32_t returnType = 2;
+    std::string externalName;
+    std::vector<int32_t> argTypes{};
+    std::optional<uint32_t> argCountWord{};
+};
+// One file of a package (a shared object beside the game); `absent` writes a 0 offset for it.
+struct ExtensionFileSpec {
+    std::string fileName;
+    std::string initFunction, finalFunction;
+    int32_t kind = 1;
+    std::vector<ExtensionFunctionSpec> functions{};
+    bool absent = false;
+};
+// One package; `absent` writes a 0 offset in the package list.
+struct ExtensionPackageSpec {
+    std::string name;
+    std::string secondText, thirdText;
+    std::vector<ExtensionFileSpec> files{};
+    bool absent = false;
+};
+// Adds the EXTN chunk holding these packages (empty texts are written as 0). The runner resolves
+// extension function names when it reads FUNC, so a file that calls them puts EXTN before FUNC
+// (SetChunkOrder; the packer's text form does so by itself).
+void AddExtensions(AssetWriter& w, const std::vector<ExtensionPackageSpec>& packages);
+
 }  // namespace packer

@@ -1,0 +1,15 @@
+// Shared objects loaded at run time (the "DLL" files games ship beside their data). Only a full path is
+// opened: the system's search (LD_LIBRARY_PATH, the cache, the program's run path) never picks the file.
+// Symbols are bound at once, so a library with unresolved symbols fails here and not at a later call.
+#pragma once
+#include <string>
+
+struct OSLibrary;  // opaque: the loader's handle
+
+// Opens the shared object at an absolute path; null on failure with the loader's reason in `error`.
+// A path that is not absolute is refused without a load.
+OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error);
+// The address of an exported symbol, null when the library has none of that name.
+void* OS_LibrarySymbol(OSLibrary* library, const char* name);
+// Drops one reference; the system unloads the object with its last reference.
+void OS_LibraryClose(OSLibrary* library);
