@@ -17,6 +17,7 @@
 #include "input/gamepad.h"
 #include "io/file_register.h"
 #include "io/net_builtins.h"
+#include "io/secure_map.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "world/tile_builtins.h"
@@ -55,7 +56,7 @@ void InitTKLFunctions() {
     group("Misc..");
     MiscFunctions_Register();
     group("DS..");
-    DSFunctions_Register();
+    DSFunctions_Register(SecureMap_Rows());
     group("Sound..");
     SoundFunctions_Register();
     group("Physics..");

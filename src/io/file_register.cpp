@@ -91,11 +91,6 @@ const BuiltinRow kFileRows[] = {
 };
 }  // namespace
 
-// The secure map rows belong to the data-structure family, which declares their handlers weak: naming one
-// here links their unit into every program that registers the file family.
-extern const BuiltinHandler g_SecureMapLink;
-const BuiltinHandler g_SecureMapLink = F_ds_map_secure_save;
-
 void FunctionFile_Register() {
     File_ResetState();
     FileSystem_ResetState();

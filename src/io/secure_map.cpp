@@ -111,3 +111,13 @@ QD_BUILTIN(F_ds_map_secure_load_buffer) {
     const int64_t n = b->ReadBytes(body.data(), 1, b->Size() - b->Position());
     RValue_SetReal(&result, DecodeBody(body.data(), size_t(n)));
 }
+
+std::span<const BuiltinRow> SecureMap_Rows() {
+    static const BuiltinRow kRows[] = {
+        {"ds_map_secure_save", F_ds_map_secure_save, 2},
+        {"ds_map_secure_load", F_ds_map_secure_load, 1},
+        {"ds_map_secure_save_buffer", F_ds_map_secure_save_buffer, 2},
+        {"ds_map_secure_load_buffer", F_ds_map_secure_load_buffer, 1},
+    };
+    return kRows;
+}

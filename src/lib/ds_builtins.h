@@ -3,13 +3,16 @@
 #pragma once
 #include "core/builtin_handler.h"
 #include <cstdint>
+#include <span>
+#include "core/function_registry.h"
 #include "core/value.h"
 
 class CDS_List;
 
 
-// Registers every data-structure built-in, grid get/set bound to their checking handlers.
-void DSFunctions_Register();
+// Registers every data-structure built-in, grid get/set bound to their checking handlers. The four secure map
+// rows are io's (they need its digests and buffers); the engine hands them in to keep the family's order.
+void DSFunctions_Register(std::span<const BuiltinRow> secureMapRows);
 // Rebinds ds_grid_get and ds_grid_set: with checks on the bounds-checking handlers, else the direct ones.
 void DS_SelectGridHandlers(bool checksOn);
 // End of a run: destroys every structure of every kind (under DsMutex).
@@ -117,11 +120,6 @@ QD_BUILTIN(F_ds_map_find_next);
 QD_BUILTIN(F_ds_map_find_previous);
 QD_BUILTIN(F_ds_map_write);
 QD_BUILTIN(F_ds_map_read);
-// The secure map files live with their own unit; registered here, in family order, once it is linked.
-[[gnu::weak]] QD_BUILTIN(F_ds_map_secure_save);
-[[gnu::weak]] QD_BUILTIN(F_ds_map_secure_load);
-[[gnu::weak]] QD_BUILTIN(F_ds_map_secure_save_buffer);
-[[gnu::weak]] QD_BUILTIN(F_ds_map_secure_load_buffer);
 
 QD_BUILTIN(F_ds_priority_create);
 QD_BUILTIN(F_ds_priority_destroy);

@@ -1,5 +1,7 @@
 // Registration of the data-structure built-ins, in family order: ds_set_precision, ds_exists, then the
 // stack, queue, list, map, priority and grid families.
+#include <iterator>
+
 #include "core/function_registry.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_tables.h"
@@ -7,7 +9,7 @@
 namespace {
 // Each handler is named after its built-in.
 #define E(name, n) {#name, F_##name, n}
-const BuiltinRow kBuiltins[] = {
+const BuiltinRow kBeforeSecureMap[] = {
     E(ds_set_precision, 1), E(ds_exists, 2),
 
     E(ds_stack_create, 0), E(ds_stack_destroy, 1), E(ds_stack_clear, 1), E(ds_stack_copy, 2), E(ds_stack_size, 1),
@@ -29,9 +31,10 @@ const BuiltinRow kBuiltins[] = {
     E(ds_map_add_list, 3), E(ds_map_add_map, 3), E(ds_map_replace, 3), E(ds_map_replace_list, 3),
     E(ds_map_replace_map, 3), E(ds_map_delete, 2), E(ds_map_exists, 2), E(ds_map_find_value, 2),
     E(ds_map_find_first, 1), E(ds_map_find_last, 1), E(ds_map_find_next, 2), E(ds_map_find_previous, 2),
-    E(ds_map_write, 1), E(ds_map_read, -1), E(ds_map_secure_save, 2), E(ds_map_secure_load, 1),
-    E(ds_map_secure_save_buffer, 2), E(ds_map_secure_load_buffer, 1),
-
+    E(ds_map_write, 1), E(ds_map_read, -1),
+};
+// The secure map rows (ds_map_secure_save, _load, _save_buffer, _load_buffer) come between these two tables.
+const BuiltinRow kAfterSecureMap[] = {
     E(ds_priority_create, 0), E(ds_priority_destroy, 1), E(ds_priority_clear, 1), E(ds_priority_copy, 2),
     E(ds_priority_size, 1), E(ds_priority_empty, 1), E(ds_priority_add, 3), E(ds_priority_change_priority, 3),
     E(ds_priority_find_priority, 2), E(ds_priority_delete_value, 2), E(ds_priority_delete_min, 1),
@@ -50,11 +53,13 @@ const BuiltinRow kBuiltins[] = {
     E(ds_grid_sort, 3), E(ds_grid_write, 1), E(ds_grid_read, -1),
 };
 #undef E
-static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == 130, "130 data-structure built-ins");
+static_assert(std::size(kBeforeSecureMap) + 4 + std::size(kAfterSecureMap) == 130, "130 data-structure built-ins");
 }  // namespace
 
-void DSFunctions_Register() {
-    Function_AddRows(kBuiltins);
+void DSFunctions_Register(std::span<const BuiltinRow> secureMapRows) {
+    Function_AddRows(kBeforeSecureMap);
+    Function_AddRows(secureMapRows);
+    Function_AddRows(kAfterSecureMap);
     DS_SelectGridHandlers(true);
 }
 

@@ -86,6 +86,9 @@ void ResetSettings() {
 void PublishFlags() {
     Runner_SetHeadless(g_CommandLine.settings.headless);
     Runner_SetNoErrors(g_CommandLine.settings.noErrors);
+    // The interpreter's trace switches start afresh with each run; the settings carry them into a relaunch.
+    if (g_CommandLine.settings.scriptTrace) VM_SetScriptTrace(true);
+    if (g_CommandLine.settings.vmTrace) VM_SetTraceObjects(true);
 }
 
 void ApplyOptions(TokenSource& src) {
@@ -102,8 +105,8 @@ void ApplyOptions(TokenSource& src) {
                 DebugOverlay_SetFlags(OVERLAY_FPS);
                 s.physicsAssertErrors = true;
             }
-        } else if (tok == "-trace") VM_SetScriptTrace(true);
-        else if (tok == "-vmtrace") VM_SetTraceObjects(true);
+        } else if (tok == "-trace") s.scriptTrace = true;
+        else if (tok == "-vmtrace") s.vmTrace = true;
         else if (tok == "-ext") s.extTrace = true;
         else if (tok == "-noerrors") s.noErrors = true;
         else if (tok == "-oldexec") Code_SetExecutionEnabled(false);

@@ -14,6 +14,8 @@ struct StartupSettings {
     // tracing (-vmtrace), code execution (reset on; -oldexec switches it off) and the sleep margin.
     bool physicsAssertErrors = false; // -debug
     bool extTrace = false;            // reset
+    bool scriptTrace = false;         // -trace, kept over a relaunch
+    bool vmTrace = false;             // -vmtrace, kept over a relaunch
     bool noErrors = false;
     bool audio = true;                // reset; -noaudio
     bool inAWindow = false;           // reset

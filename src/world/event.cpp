@@ -80,14 +80,28 @@ void Append(int type, int subtype, int32_t objectIndex) {
     list.items[count++] = objectIndex;
 }
 
+// Lists, for each subtype up to `lastSubtype`, the types whose chain (the type, then its parents) holds an
+// event of that subtype: Object_GetEvent's rule, found with one walk of each chain instead of one per subtype
+// (a chain hundreds of types deep made that walk hundreds of millions of steps). Each list stays in type order.
 void Build(int type, int lastSubtype) {
     for (int s = 0; s < OBJECT_LIST_SUBTYPES; ++s) g_EventState.objectLists.counts[type][s] = 0;
     const int32_t n = Object_Count();
-    for (int s = 0; s <= lastSubtype; ++s)
-        for (int32_t j = 0; j < n; ++j) {
-            CObjectType* t = Object_Get(j);
-            if (t && Object_GetEvent(t, type, s)) Append(type, s, j);
+    const int32_t limit = n + 1;  // a parent loop ends the walk
+    std::vector<uint8_t> has(size_t(lastSubtype) + 1);
+    for (int32_t j = 0; j < n; ++j) {
+        const CObjectType* t = Object_Get(j);
+        if (!t) continue;
+        std::fill(has.begin(), has.end(), uint8_t(0));
+        int32_t guard = 0;
+        for (const CObjectType* p = t; p && guard < limit; ++guard) {
+            p->events[type].ForEach([&](int32_t s, CEvent* e) {
+                if (s >= 0 && s <= lastSubtype && e->Present()) has[size_t(s)] = 1;
+            });
+            p = p->parentIndex >= 0 ? Object_Get(p->parentIndex) : nullptr;
         }
+        for (int s = 0; s <= lastSubtype; ++s)
+            if (has[size_t(s)]) Append(type, s, j);
+    }
 }
 
 void AddPair(int32_t i, int32_t j, CObjectType* a, CObjectType* b) {

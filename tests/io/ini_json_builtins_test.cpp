@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "io/ini_builtins.h"
 #include "io/json_builtins.h"
@@ -121,6 +123,12 @@ TEST_F(IniBuiltins, AFileIsWrittenWholeAtTheFlushAndTheClose) {
 
 class JsonBuiltins : public WorldFixture {
 protected:
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     void TearDown() override {
         DS_FreeAll();
         WorldFixture::TearDown();
@@ -200,3 +208,35 @@ TEST_F(JsonBuiltins, DecodeToAnExistingMapAddsItsMembers) {
     EXPECT_EQ(JSON_DecodeToMap("{\"k\": 1}", 4242), -1);
 }
 }  // namespace
+
+// The parsing files of the public JSON test suite: none may crash the decoder (the test build runs under the
+// sanitizers); every valid document whose top is an object or an array decodes; the invalid ones that still
+// decode (the wrapping of json_decode and json-c's leniency) are pinned, so a change shows in the diff.
+TEST_F(JsonBuiltins, ThePublicParsingSuiteDecodesWithoutACrash) {
+    const fs::path suite = fs::path(QD_TESTDATA_DIR) / "jsontestsuite/test_parsing";
+    std::vector<std::string> acceptedInvalid;
+    std::vector<std::string> refusedValid;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(suite)) {
+        const std::string name = entry.path().filename().string();
+        std::string text = Read(entry.path());
+        ++files;
+        const int32_t map = JSON_DecodeText(text.c_str());
+        const size_t top = text.find_first_not_of(" \t\r\n");
+        const bool container = top != std::string::npos && (text[top] == '{' || text[top] == '[');
+        if (name[0] == 'y' && container && map < 0) refusedValid.push_back(name);
+        if (name[0] == 'n' && map >= 0) acceptedInvalid.push_back(name);
+        DS_FreeAll();
+    }
+    EXPECT_GT(files, 300u);
+    EXPECT_TRUE(refusedValid.empty()) << refusedValid.front();
+
+    std::sort(acceptedInvalid.begin(), acceptedInvalid.end());
+    std::vector<std::string> pinned;
+    std::ifstream in(QD_TESTDATA_DIR "/jsontestsuite/n_decoded.txt");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) pinned.push_back(line);
+    std::string found;
+    for (const std::string& n : acceptedInvalid) found += n + "\n";
+    EXPECT_EQ(acceptedInvalid, pinned) << "invalid files that now decode:\n" << found;
+}

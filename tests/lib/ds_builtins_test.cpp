@@ -327,14 +327,22 @@ TEST_F(DsBuiltins, CsvFillsARealGrid) {
 
 TEST_F(DsBuiltins, RegistrationAndGridHandlerSwitch) {
     Function_FreeAll();
-    DSFunctions_Register();
-    // All 130, the four secure map built-ins (their own unit, linked by the file family) included.
+    // The four secure map rows are io's; stand-ins show where the family puts them.
+    const BuiltinRow secure[] = {{"s0", F_ds_exists, 2}, {"s1", F_ds_exists, 1}, {"s2", F_ds_exists, 2},
+                                 {"s3", F_ds_exists, 1}};
+    DSFunctions_Register(secure);
     EXPECT_EQ(Function_Count(), 130);
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("ds_set_precision", &id));
     EXPECT_EQ(id, 0);
     ASSERT_TRUE(Function_Find("ds_grid_read", &id));
     EXPECT_EQ(id, 129);
+    int32_t read = -1, first = -1, after = -1;
+    ASSERT_TRUE(Function_Find("ds_map_read", &read));
+    ASSERT_TRUE(Function_Find("s0", &first));
+    ASSERT_TRUE(Function_Find("ds_priority_create", &after));
+    EXPECT_EQ(first, read + 1);
+    EXPECT_EQ(after, read + 5);
     BuiltinHandler h = nullptr;
     ASSERT_TRUE(Function_Find("ds_grid_get", &id));
     Function_Get(id, nullptr, &h, nullptr, nullptr);

@@ -102,6 +102,13 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     ParseCommandLine("-headless");
     EXPECT_TRUE(VM_ScriptTrace());
     EXPECT_TRUE(Code_ExecutionEnabled());
+    // A relaunch starts a fresh interpreter and parses only "-game ...": the switches come back.
+    VM_SetScriptTrace(false);
+    VM_SetTraceObjects(false);
+    ParseCommandLineArgs({"-game", "next.win"});
+    EXPECT_TRUE(VM_ScriptTrace());
+    EXPECT_TRUE(VM_TraceObjects());
+    CommandLine_State().settings = StartupSettings{};
     VM_SetScriptTrace(false);
     VM_SetTraceObjects(false);
     ParseCommandLine("-sleepmargin -5");

@@ -109,4 +109,37 @@ TEST_F(ObjectLists, ThePairTableHoldsThePairsTheEventLookupFinds) {
         }
     }
 }
+
+// The dispatch lists against the event lookup itself, over random parent forests with loops, missing
+// parents and a deleted type.
+TEST_F(ObjectLists, TheListsHoldTheTypesTheEventLookupFinds) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Object_Init();
+        const int32_t n = 2 + int32_t(rng() % 30);
+        for (int32_t i = 0; i < n; ++i) AddObject(("T" + std::to_string(i)).c_str());
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 10;
+            Object_Get(i)->parentIndex = r < 6 && i > 0 ? int32_t(rng() % uint32_t(i))
+                                         : r < 8      ? int32_t(rng() % uint32_t(n))
+                                                      : -1;
+        }
+        Object_LinkParents();
+        if (n > 3) Object_Delete(int32_t(rng() % uint32_t(n)));
+        for (int k = 0; k < 12; ++k) {
+            const int32_t owner = int32_t(rng() % uint32_t(n));
+            const int type = (rng() % 2) ? 2 : 5;
+            if (Object_Exists(owner)) On(owner, type, int32_t(rng() % 140));
+        }
+        ObjectLists_RebuildWith(false);
+        for (const auto& [type, last] : {std::pair{2, 12}, std::pair{5, 128}})
+            for (int s = 0; s <= 139; ++s) {
+                std::vector<int32_t> expected;
+                for (int32_t j = 0; s <= last && j < n; ++j)
+                    if (Object_Exists(j) && Object_GetEvent(Object_Get(j), type, s)) expected.push_back(j);
+                EXPECT_EQ(ListOf(type, s), expected) << type << " " << s;
+            }
+    }
+}
 }  // namespace
