@@ -174,4 +174,5 @@ void AudioGroupTable_Tick() {
 void AudioGroupTable_Destroy() {
     // Each record joins its loader before its image and sounds go.
     g_Groups.groups.clear();
+    g_Groups = AudioGroupTableState{};
 }

@@ -139,6 +139,14 @@ void Audio_TickRecorders() {
     }
 }
 
+int32_t Audio_RecorderSamplesWaiting(int32_t recorder) {
+    const CAudioRecorder* r =
+        recorder >= 0 && size_t(recorder) < g_Recording.recorders.size() ? g_Recording.recorders[size_t(recorder)].get() : nullptr;
+    int n = 0;
+    if (r) alcGetIntegerv(r->device, ALC_CAPTURE_SAMPLES, 1, &n);
+    return n;
+}
+
 void Audio_StopAllRecorders() {
     for (size_t i = 0; i < g_Recording.recorders.size(); ++i)
         if (g_Recording.recorders[i] && g_Recording.recorders[i]->recording) Audio_StopRecording(int32_t(i));

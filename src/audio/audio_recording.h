@@ -7,6 +7,8 @@
 #include <cstdint>
 
 void Audio_TickRecorders();
+// The samples a recorder has captured and not yet handed over (0 for a slot without one).
+int32_t Audio_RecorderSamplesWaiting(int32_t recorder);
 void Audio_StopAllRecorders();
 // Forgets the device list and every recorder (their devices closed).
 void Audio_ResetRecorders();

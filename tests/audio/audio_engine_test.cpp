@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "audio/audio_builtins.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
+#include "audio/audio_recording.h"
 #include "audio/audio_state.h"
 #include "audio/sound_table.h"
 #include "core/function_registry.h"
@@ -23,6 +28,7 @@
 #include "io/io_lib_state.h"
 #include "lib/ds_tables.h"
 #include "runner/async_queue.h"
+#include "runner/command_line.h"
 #include "io/buffer.h"
 #include "lib/ds_map.h"
 #include "packer/lib/asset_writer.h"
@@ -56,7 +62,7 @@ std::vector<uint8_t> Wave(int channels, int rate, uint32_t dataBytes, int16_t va
 // The posted events of one dispatch: subtype and the map's real entries that a test asks about.
 struct PostedEvent {
     int32_t subtype;
-    double queueId, bufferId, shutdown, groupId;
+    double queueId, bufferId, shutdown, groupId, dataLen, channel;
     std::string type;
 };
 std::vector<PostedEvent> g_Posted;
@@ -73,7 +79,7 @@ std::vector<PostedEvent> TakeEvents() {
             CDS_Map* m = DsMap_Lookup(map);
             const DsMapEntry* t = m ? m->Find(testsupport::Str("type")) : nullptr;
             g_Posted.push_back({subtype, RealAt(map, "queue_id"), RealAt(map, "buffer_id"), RealAt(map, "queue_shutdown"),
-                                RealAt(map, "group_id"), t && RValue_GetText(&t->value) ? RValue_GetText(&t->value) : ""});
+                                RealAt(map, "group_id"), RealAt(map, "data_len"), RealAt(map, "channel_index"), t && RValue_GetText(&t->value) ? RValue_GetText(&t->value) : ""});
         },
         [](int32_t map) {
             if (!DsMap_Lookup(map)) return false;
@@ -447,5 +453,197 @@ TEST_F(AudioEngine, BufferSoundsAndQueues) {
     ASSERT_EQ(events.size(), 2u);
     for (const PostedEvent& e : events) EXPECT_EQ(e.shutdown, 1);
     EXPECT_EQ(Buffer_Get(buf)->InUse(), 0);
+}
+
+// Waits, boundedly, until `done` holds (a loader or capture thread is at work).
+template <typename Fn>
+bool Eventually(Fn done) {
+    for (int i = 0; i < 5000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+TEST_F(AudioEngine, GroupsLoadOnTheirThreadAndUnloadWhenTheirVoicesStop) {
+    packer::AssetWriter w;
+    w.AddAudioGroup("audiogroup_default");
+    w.AddAudioGroup("music");
+    w.AddAudioGroup("broken");
+    w.AddAudioGroup("missing");
+    w.AddSound({.name = "snd_zero", .file = "z.wav", .audoIndex = w.AddAudio(Wave(1, 22050, 400))});
+    for (int i = 0; i < 3; ++i) w.AddSound({.name = "snd_m" + std::to_string(i), .file = "m.wav", .group = 1, .audoIndex = i});
+    w.AddSound({.name = "snd_b", .file = "b.wav", .group = 2, .audoIndex = 0});
+    w.AddSound({.name = "snd_x", .file = "x.wav", .group = 3, .audoIndex = 0});
+    Load(w);
+    const std::vector<uint8_t> group1 = packer::BuildAudioGroupFile({Wave(1, 22050, 44100), Wave(1, 22050, 200), Wave(2, 44100, 400)});
+    std::ofstream(dir_ / "game" / "audiogroup1.dat", std::ios::binary).write(reinterpret_cast<const char*>(group1.data()), std::streamsize(group1.size()));
+    std::vector<uint8_t> sond = group1;
+    memcpy(&sond[8], "SOND", 4);
+    std::ofstream(dir_ / "game" / "audiogroup2.dat", std::ios::binary).write(reinterpret_cast<const char*>(sond.data()), std::streamsize(sond.size()));
+
+    EXPECT_EQ(AudioGroupTable_LoadProgress(0), 100);
+    EXPECT_EQ(AudioGroupTable_LoadProgress(9), 0);
+    EXPECT_STREQ(AudioGroupTable_Name(1), "music");
+    EXPECT_STREQ(AudioGroupTable_Name(9), "<undefined>");
+    EXPECT_FALSE(AudioGroupTable_Load(0));
+    {
+        ConsoleCapture capture;
+        EXPECT_FALSE(AudioGroupTable_Load(2));
+        EXPECT_FALSE(AudioGroupTable_Load(3));
+        EXPECT_EQ(capture.Text(), "Format error loading audiogroup2.dat\nFailed to load audiogroup3.dat\n");
+        capture.console.Clear();
+        EXPECT_EQ(Audio_PlaySimpleSound(1, 1, 0), -1);
+        EXPECT_EQ(capture.Text(), "snd_m0: Audio Group 1 is not loaded\n");
+    }
+    ConsoleCapture debug(ConsoleCapture::kDebug);
+    ASSERT_TRUE(AudioGroupTable_Load(1));
+    EXPECT_FALSE(AudioGroupTable_Load(1));
+    ASSERT_TRUE(Eventually([] { return AudioGroupTable_LoadProgress(1) == 100; }));
+    EXPECT_FALSE(AudioGroupTable_IsLoaded(1));  // the tick makes it loaded
+    Audio_Tick();
+    Audio_Tick();
+    EXPECT_TRUE(AudioGroupTable_IsLoaded(1));
+    EXPECT_FALSE(AudioGroupTable_Load(1));
+    std::vector<PostedEvent> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subtype, 72);
+    EXPECT_EQ(events[0].type, "audiogroup_load");
+    EXPECT_EQ(events[0].groupId, 1);
+
+    const int32_t voice = Audio_PlaySimpleSound(1, 1, 1);
+    EXPECT_GT(voice, 0);
+    EXPECT_GT(Mix(256), 0.0);
+    EXPECT_DOUBLE_EQ(Audio_GetSoundLength(1), 1.0);
+    ASSERT_TRUE(AudioGroupTable_Unload(1));
+    EXPECT_EQ(AudioGroupTable_State(1), 3);
+    EXPECT_GT(Audio_GetSound(1)->mixerBuffer, 0);  // kept while its voice stops
+    Audio_Tick();
+    EXPECT_EQ(AudioGroupTable_State(1), 3);
+    Audio_Tick();
+    Audio_Tick();
+    EXPECT_EQ(AudioGroupTable_State(1), 0);
+    EXPECT_EQ(Audio_GetSound(1)->mixerBuffer, 0);
+    EXPECT_EQ(debug.Text(), "Audio group 1 -> Loading...\nAudio group 1 -> Loaded\nAudio group 1 -> Unloading...\n"
+                            "Audio group 1 -> Unloaded\n");
+    // Loaded again from the start; the shutdown waits for a loader still at work.
+    ASSERT_TRUE(AudioGroupTable_Load(1));
+}
+
+// What the fake microphone has been told to say: frame counts of packets, each frame 0.25.
+struct Speech {
+    std::mutex lock;
+    std::deque<size_t> packets;
+};
+
+// A stream of the fake microphone (the capture device owns and deletes it).
+class FakeStream : public CaptureStream {
+public:
+    explicit FakeStream(Speech* speech) : speech_(speech) {}
+    int NextPacketSize() override {
+        std::lock_guard<std::mutex> hold(speech_->lock);
+        return speech_->packets.empty() ? 0 : int(std::min<size_t>(speech_->packets.front(), 512));
+    }
+    int ReadPacket(void* out, int maxFrames, bool* silent) override {
+        std::lock_guard<std::mutex> hold(speech_->lock);
+        *silent = false;
+        if (speech_->packets.empty()) return 0;
+        const int n = std::min({maxFrames, int(speech_->packets.front()), 512});
+        std::vector<float> v(size_t(n), 0.25f);
+        memcpy(out, v.data(), size_t(n) * 4);
+        if ((speech_->packets.front() -= size_t(n)) == 0) speech_->packets.pop_front();
+        return n;
+    }
+
+private:
+    Speech* speech_;
+};
+
+// A capture back end of one device that delivers 16000 Hz float mono.
+class FakeMicrophone : public CaptureBackend {
+public:
+    std::vector<std::string> DeviceNames() override { return {"Fake Mic"}; }
+    CaptureStream* Open(const std::string&, int, CaptureStreamFormat* got) override {
+        *got = CaptureStreamFormat{16000, 1, 32};
+        return new FakeStream(&speech_);
+    }
+    void Speak(size_t frames) {
+        std::lock_guard<std::mutex> hold(speech_.lock);
+        speech_.packets.push_back(frames);
+    }
+
+private:
+    Speech speech_;
+};
+
+TEST_F(AudioEngine, RecordingDeliversBuffersOfMoreThanATenthOfASecond) {
+    FakeMicrophone mic;
+    Capture_SetBackend(&mic);
+    ConsoleCapture capture;
+    EXPECT_EQ(Audio_StartRecording(0), -1);
+    EXPECT_EQ(capture.Text(), "audio_start_recording: device 0 out of range\n");
+    EXPECT_EQ(Audio_GetRecorderCount(), 1);
+    EXPECT_EQ(Audio_GetRecorderInfo(1), -1);
+    EXPECT_EQ(Audio_StartRecording(0), 0);
+    capture.console.Clear();
+    EXPECT_EQ(Audio_StartRecording(0), -1);
+    EXPECT_EQ(capture.Text(), "audio_start_recording: device 0 already recording\n");
+
+    mic.Speak(1600);  // exactly a tenth of a second: nothing yet
+    ASSERT_TRUE(Eventually([] { return Audio_RecorderSamplesWaiting(0) == 1600; }));
+    Audio_Tick();
+    EXPECT_TRUE(TakeEvents().empty());
+    mic.Speak(800);
+    ASSERT_TRUE(Eventually([] { return Audio_RecorderSamplesWaiting(0) == 2400; }));
+    Audio_Tick();
+    std::vector<PostedEvent> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subtype, 73);
+    EXPECT_EQ(events[0].dataLen, 4800);
+    EXPECT_EQ(events[0].channel, 0);
+    EXPECT_EQ(Audio_RecorderSamplesWaiting(0), 0);
+
+    EXPECT_EQ(Audio_StopRecording(0), 0);
+    capture.console.Clear();
+    EXPECT_EQ(Audio_StopRecording(0), -1);
+    EXPECT_EQ(Audio_StopRecording(3), -1);
+    EXPECT_EQ(capture.Text(), "audio_stop_recording : recorder 0 is not currently recording\n"
+                              "audio_stop_recording : recorder 3 is not currently recording\n");
+    Capture_ResetState();
+}
+
+// Calls a registered audio built-in with its result undefined beforehand, as the interpreter does.
+RValue CallAudio(const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    BuiltinHandler h = nullptr;
+    if (Function_Find(name, &id)) Function_Get(id, nullptr, &h, nullptr, nullptr);
+    RValue r;
+    RValue_ReleaseToUndefined(&r);
+    if (h) h(r, nullptr, nullptr, int(args.size()), args.data());
+    else ADD_FAILURE() << name;
+    return r;
+}
+
+TEST_F(AudioEngine, BuiltinsUnderNoAudioLeaveTheirResultButStopRecordingSpeaks) {
+    int32_t id = -1;
+    if (!Function_Find("audio_play_sound", &id)) SoundFunctions_Register();
+    LoadThree();
+    ConsoleCapture capture;
+    RValue r = CallAudio("audio_music_is_playing", {});
+    EXPECT_EQ(r.kind & KIND_MASK, VALUE_REAL);
+    EXPECT_EQ(r.val, 0);
+    EXPECT_EQ(capture.Text(), "audio_music_is_playing :: deprecated function\n");
+    EXPECT_EQ(CallAudio("audio_play_sound", {RValue(0.0), RValue(1.0), RValue(0.0)}).val, 400001);
+    EXPECT_EQ(testsupport::TextOf(CallAudio("audio_get_name", {RValue(400001.0)})), "snd_a");
+
+    const bool saved = CommandLine_State().settings.audio;
+    CommandLine_State().settings.audio = false;
+    capture.console.Clear();
+    r = CallAudio("audio_play_sound", {RValue(0.0), RValue(1.0), RValue(0.0)});
+    EXPECT_EQ(r.kind & KIND_MASK, VALUE_UNDEFINED);
+    EXPECT_EQ(CallAudio("audio_exists", {RValue(0.0)}).kind & KIND_MASK, VALUE_UNDEFINED);
+    EXPECT_EQ(CallAudio("audio_stop_recording", {RValue(0.0)}).val, -1);
+    EXPECT_EQ(capture.Text(), "audio_stop_recording : recorder 0 is not currently recording\n");
+    CommandLine_State().settings.audio = saved;
 }
 }  // namespace
