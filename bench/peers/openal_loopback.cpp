@@ -44,6 +44,8 @@ bool OpenALLoopback::Open(int rate, const std::vector<Voice>& voices, const std:
 
 void OpenALLoopback::Render(float* out, int frames) { s_->render(s_->device, out, frames); }
 
+void OpenALLoopback::Move(size_t voice, float x, float y, float z) { alSource3f(s_->sources[voice], AL_POSITION, x, y, z); }
+
 OpenALLoopback::~OpenALLoopback() {
     if (s_->context) {
         alSourceStopv(ALsizei(s_->sources.size()), s_->sources.data());

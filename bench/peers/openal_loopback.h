@@ -20,6 +20,8 @@ public:
     // at the voice's position. False when OpenAL Soft cannot open a loopback device.
     bool Open(int rate, const std::vector<Voice>& voices, const std::vector<int16_t>& samples, int bufferRate);
     void Render(float* out, int frames);
+    // Moves one voice's source (alSource3f, position).
+    void Move(size_t voice, float x, float y, float z);
 
 private:
     struct State;

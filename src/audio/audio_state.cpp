@@ -1,11 +1,12 @@
 #include "audio/audio_state.h"
 
 #include "audio/al_library.h"
+#include "audio/audio_engine.h"
 #include "audio/sound_table.h"
 
 void Audio_ResetState() {
     Sound_FreeAll();
-    Audio_FreeAll();
+    AudioEngine_ResetState();
     Sound_EndSystem();
     AudioLibrary_ResetState();
 }

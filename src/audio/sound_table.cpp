@@ -22,13 +22,11 @@ struct SoundSlot {
     int source = 0;
     int buffer = 0;
 };
-// The sound tables: the legacy records (null: an empty slot) with their owned names, the asset sounds of
-// the newer system (1 where a record exists) with their names, and the output's slots.
+// The sound tables: the legacy records (null: an empty slot) with their owned names, and the output's
+// slots (the asset sounds of the newer system are the audio engine's, audio_engine.h).
 struct SoundTables {
     std::vector<CSound*> sounds;
     std::vector<char*> soundNames;
-    std::vector<uint8_t> audioPresent;
-    std::vector<char*> audioNames;
     std::vector<SoundSlot> slots;
 } g_SoundTables;
 
@@ -244,45 +242,6 @@ void Sound_FreeAll() {
     for (CSound* s : g_SoundTables.sounds) delete s;
     g_SoundTables.sounds.clear();
     FreeNames(g_SoundTables.soundNames);
-}
-
-bool Audio_Load(const ChunkContext& c) {
-    QuietConsole()->Output("Audio_Load()\n");
-    Audio_FreeAll();
-    return ForEachEntry(c, [](const AssetView& file, uint32_t i, uint32_t count, uint32_t at) {
-        if (i == 0) {
-            g_SoundTables.audioPresent.assign(count, 0);
-            g_SoundTables.audioNames.assign(count, nullptr);
-        }
-        if (at == 0) return true;
-        uint32_t nameOffset = 0;
-        const char* name = nullptr;
-        file.U32(at, &nameOffset);
-        if (!file.String(nameOffset, &name)) return false;
-        g_SoundTables.audioPresent[i] = 1;
-        g_SoundTables.audioNames[i] = String_Duplicate(name ? name : "");
-        return true;
-    });
-}
-
-bool Audio_Exists(int32_t id) { return InTable(id, g_SoundTables.audioPresent.size()) && g_SoundTables.audioPresent[size_t(id)]; }
-
-const char* Audio_GetName(int32_t id) {
-    return Audio_Exists(id) && g_SoundTables.audioNames[size_t(id)] ? g_SoundTables.audioNames[size_t(id)] : "<undefined>";
-}
-
-int32_t Audio_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = g_SoundTables.audioNames.size(); i-- > 0;)
-        if (g_SoundTables.audioNames[i] && strcmp(g_SoundTables.audioNames[i], name) == 0) return int32_t(i);
-    return -1;
-}
-
-int32_t Audio_GetSoundCount() { return int32_t(g_SoundTables.audioNames.size()); }
-
-void Audio_FreeAll() {
-    g_SoundTables.audioPresent.clear();
-    FreeNames(g_SoundTables.audioNames);
 }
 
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }

@@ -53,13 +53,8 @@ const char* Sound_GetName(int32_t index);  // "<undefined>" when missing
 int32_t Sound_GetCount();
 void Sound_FreeAll();  // frees every record and name and empties the table
 
-// ---- the asset sounds of the newer audio system ----
-bool Audio_Load(const ChunkContext& chunk);  // SOND reader in new-audio mode
-bool Audio_Exists(int32_t id);
-const char* Audio_GetName(int32_t id);  // "<undefined>" when missing
-int32_t Audio_Find(const char* name);   // the last match, -1 when none
-int32_t Audio_GetSoundCount();
-void Audio_FreeAll();
+// The asset sounds of the newer audio system are the audio engine's.
+#include "audio/audio_engine.h"  // IWYU pragma: export
 
 // The SOND chunk: Audio_Load in new-audio mode, else Sound_Init.
 bool Sounds_ReadChunk(const ChunkContext& chunk);

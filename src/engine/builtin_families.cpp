@@ -1,5 +1,6 @@
 #include "engine/builtin_families.h"
 
+#include "audio/audio_builtins.h"
 #include "core/console.h"
 #include "draw/fn_graphic.h"
 #include "draw/fn_gui_display.h"
@@ -64,6 +65,7 @@ void InitTKLFunctions() {
     group("DS..");
     DSFunctions_Register(SecureMap_Rows());
     group("Sound..");
+    SoundFunctions_Register();
     group("Physics..");
     PhysicsFunctions_Register();
     group("Gamepad..");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/audio_engine.h"
 #include "core/c_random.h"
 #include "core/console.h"
 #include "core/profiler.h"
@@ -254,6 +255,7 @@ int64_t Run_Frame() {
         t.fpsSecondStart = now2;
     }
     ++t.framesThisSecond;
+    SoundTick();
 
     const int32_t countdown = GR_Display_ResetCountdown();
     if (countdown > 1) {

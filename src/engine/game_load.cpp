@@ -86,8 +86,8 @@ const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagLANG, Language_Load},
     {asset::kTagEXTN, Extension_ReadChunk},
     {asset::kTagSOND, Sounds_ReadChunk},
-    {asset::kTagAGRP, nullptr},
-    {asset::kTagAUDO, nullptr},
+    {asset::kTagAGRP, AudioGroup_Load},
+    {asset::kTagAUDO, Audio_ReadAUDO},
     {asset::kTagSPRT, Sprite_Load},
     {asset::kTagBGND, Background_Load},
     {asset::kTagFONT, Font_Load},
@@ -164,7 +164,9 @@ bool PrepareGame() {
     // The output starts before the preloaded sounds ask it for their hardware sounds.
     if (!AudioLibrary_IsOpen()) AudioLibrary_SetOutputMode(AudioLibrary_OutputModeForRun(Runner_Headless()));
     Sound_StartSystem();
+    Audio_Init();
     if (!Prepared(Sound_Prepare(), "Failed to prepare the sounds.")) return false;
+    Audio_Prepare();
     QuietConsole()->Output("InitGraphics() \n");
     QuietConsole()->Output("Finished PrepareGame() \n");
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/profiler.h"
+#include "audio/audio_engine.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -436,6 +437,8 @@ void Run_EndRoom(bool gameEnding) {
 }
 
 void World_EndGame() {
+    // The game's end silences every voice at once (a room change leaves them playing).
+    Audio_StopAll(true);
     Run_EndRoom(true);
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);

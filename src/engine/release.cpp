@@ -102,8 +102,9 @@ void ReleaseAllSubsystems() {
     UnloadGameData();
     CompiledLink_Free();
     // sounds
+    Audio_Quit();
     Sound_FreeAll();
-    Audio_FreeAll();
+    AudioEngine_ResetState();
     Sound_EndSystem();
     GR_D3D_Close();
     Win32_DestroyMainWindow();

@@ -239,6 +239,8 @@ private:
         if (n == "FONT") return Font(s);
         if (n == "PATH") return Path(s);
         if (n == "SHDR") return Shader(s);
+        if (n == "SOND") return Sound(s);
+        if (n == "AGRP") return AudioGroups(s);
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         if (n == "EXTN") return Extension(s);
@@ -1033,6 +1035,39 @@ private:
             if (!ok) return false;
         }
         w_->AddShader(sh);
+        return true;
+    }
+
+    bool Sound(Section& s) {
+        SoundSpec d;
+        if (s.arg.empty()) return Fail(s.number, "SOND section needs a name (or - for an empty slot)");
+        d.absent = s.arg == "-";
+        d.name = s.arg;
+        for (const Line& l : s.lines) {
+            const std::string& k = l.key;
+            bool ok = true;
+            if (k == "kind") ok = Set(l, &d.kind);
+            else if (k == "type") ok = Count(l, 1) && (d.type = l.values[0], true);
+            else if (k == "file") ok = Count(l, 1) && (d.file = l.values[0], true);
+            else if (k == "volume") ok = Float(l, 0, &d.volume);
+            else if (k == "group") ok = Set(l, &d.group);
+            else if (k == "audo_index") ok = Set(l, &d.audoIndex);
+            else if (k == "data") {
+                std::vector<uint8_t> bytes;
+                ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &bytes);
+                if (ok) d.audoIndex = w_->AddAudio(std::move(bytes));
+            } else return Fail(l.number, "unknown SOND key " + k);
+            if (!ok) return false;
+        }
+        w_->AddSound(d);
+        return true;
+    }
+
+    bool AudioGroups(Section& s) {
+        for (const Line& l : s.lines) {
+            if (l.key != "group" || !Count(l, 1)) return Fail(l.number, "AGRP takes group = NAME");
+            w_->AddAudioGroup(l.values[0]);
+        }
         return true;
     }
 

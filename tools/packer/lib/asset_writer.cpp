@@ -854,6 +854,85 @@ void AssetWriter::BuildPaths(Body& b) {
     b.Align(4);
 }
 
+void AssetWriter::BuildSounds(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(sounds_.size()));
+    for (const SoundSpec& s : sounds_) {
+        records.push_back(s.absent ? kNoLabel : NewLabel());
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < sounds_.size(); ++i) {
+        const SoundSpec& s = sounds_[i];
+        if (s.absent) continue;
+        b.Bind(records[i]);
+        b.Ref(String(s.name));
+        b.I32(s.kind);
+        b.Ref(String(s.type));
+        b.Ref(String(s.file));
+        b.U32(s.effects);
+        b.F32(s.volume);
+        b.F32(s.pan);
+        b.U32(s.group);
+        b.I32(s.audoIndex);
+    }
+}
+
+void AssetWriter::BuildAudioGroups(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(audioGroups_.size()));
+    for (size_t i = 0; i < audioGroups_.size(); ++i) {
+        records.push_back(NewLabel());
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < audioGroups_.size(); ++i) {
+        b.Bind(records[i]);
+        b.Ref(String(audioGroups_[i]));
+    }
+}
+
+void AssetWriter::BuildAudio(Body& b) {
+    std::vector<Label> records;
+    b.U32(uint32_t(audio_.size()));
+    for (size_t i = 0; i < audio_.size(); ++i) {
+        records.push_back(NewLabel());
+        b.Ref(records.back());
+    }
+    for (size_t i = 0; i < audio_.size(); ++i) {
+        b.Align(4);
+        b.Bind(records[i]);
+        b.U32(uint32_t(audio_[i].size()));
+        b.Raw(audio_[i].data(), audio_[i].size());
+    }
+    b.Align(4);
+}
+
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::vector<uint8_t>>& entries) {
+    std::vector<uint8_t> f;
+    auto u32 = [&f](uint32_t v) {
+        for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto patch = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    u32(0x4D524F46u);  // FORM
+    u32(0);
+    u32(0x4F445541u);  // AUDO
+    u32(0);
+    u32(uint32_t(entries.size()));
+    const size_t table = f.size();
+    for (size_t i = 0; i < entries.size(); ++i) u32(0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        while (f.size() % 4) f.push_back(0);
+        patch(table + 4 * i, uint32_t(f.size()));
+        u32(uint32_t(entries[i].size()));
+        f.insert(f.end(), entries[i].begin(), entries[i].end());
+    }
+    while (f.size() % 4) f.push_back(0);
+    patch(4, uint32_t(f.size() - 8));
+    patch(12, uint32_t(f.size() - 16));
+    return f;
+}
+
 void AssetWriter::BuildStrings(Body& b) {
     std::vector<Label> lengths;
     b.U32(uint32_t(strings_.size()));
@@ -924,6 +1003,9 @@ std::vector<uint8_t> AssetWriter::Build(std::string* error) {
     if (!objects_.empty()) BuildObjects(add(kTagOBJT));
     if (!timelines_.empty()) BuildTimelines(add(kTagTMLN));
     if (!rooms_.empty()) BuildRooms(add(kTagROOM));
+    if (!sounds_.empty()) BuildSounds(add(MakeTag("SOND")));
+    if (!audioGroups_.empty()) BuildAudioGroups(add(MakeTag("AGRP")));
+    if (!audio_.empty()) BuildAudio(add(MakeTag("AUDO")));
     for (const Chunk& c : extra_) chunks.push_back(c);
     BuildStrings(add(kTagSTRG));
 

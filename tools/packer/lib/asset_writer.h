@@ -383,6 +383,26 @@ struct ShaderSpec {
     int32_t extendedVersion = -1;
 };
 
+// One SOND entry (36 bytes). `absent` writes an entry offset of 0. The group word is the audio group of
+// the newer audio system (the legacy system reads it as the preload flag); `audoIndex` is the entry of
+// the group's AUDO chunk that holds the sound's WAVE or Ogg bytes.
+struct SoundSpec {
+    std::string name;
+    int32_t kind = 0;  // below 100: streamed when above 0; 101 plain WAVE; 103 decoded on load
+    std::string type = ".wav";
+    std::string file;
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    uint32_t group = 0;
+    int32_t audoIndex = -1;
+    bool absent = false;
+};
+
+// An audio-group file ("audiogroup<n>.dat"): a FORM image whose one chunk is AUDO with these entries,
+// its offsets counted from the start of the file.
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::vector<uint8_t>>& entries);
+
 // A packed collision mask from one byte (0 or 1) per pixel, row by row: each row takes ceil(width / 8)
 // bytes, bit 7 of a row's first byte being column 0.
 std::vector<uint8_t> PackMask(int width, int height, const std::vector<uint8_t>& pixels);
@@ -441,6 +461,20 @@ public:
         shaders_.push_back(shader);
         return int(shaders_.size() - 1);
     }
+    // Sounds (SOND), audio groups (AGRP, written when a group is added) and the game's own sample data
+    // (AUDO): each returns its index.
+    int AddSound(const SoundSpec& sound) {
+        sounds_.push_back(sound);
+        return int(sounds_.size() - 1);
+    }
+    int AddAudioGroup(const std::string& name) {
+        audioGroups_.push_back(name);
+        return int(audioGroups_.size() - 1);
+    }
+    int AddAudio(std::vector<uint8_t> bytes) {
+        audio_.push_back(std::move(bytes));
+        return int(audio_.size() - 1);
+    }
     // A chunk with a hand-built body, written after the structured chunks in the order added.
     Body& AddChunk(const std::string& tag);
     // Puts the chunks in this tag order (each tag once per occurrence); unnamed chunks follow.
@@ -476,6 +510,9 @@ private:
     void BuildBackgrounds(Body& b);
     void BuildPaths(Body& b);
     void BuildShaders(Body& b);
+    void BuildSounds(Body& b);
+    void BuildAudioGroups(Body& b);
+    void BuildAudio(Body& b);
     Label ItemLabel(int item) const;
     void BuildStrings(Body& b);
     void BuildObjects(Body& b);
@@ -504,6 +541,9 @@ private:
     std::vector<FontSpec> fonts_;
     std::vector<PathSpec> paths_;
     std::vector<ShaderSpec> shaders_;
+    std::vector<SoundSpec> sounds_;
+    std::vector<std::string> audioGroups_;
+    std::vector<std::vector<uint8_t>> audio_;
     std::deque<Chunk> extra_;
     std::vector<std::string> order_;
 };

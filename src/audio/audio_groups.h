@@ -1,0 +1,28 @@
+// Audio groups: sets of sounds whose sample data stays out of memory until the game loads the group. The
+// game's AGRP chunk lists them (group 0, the sounds of the game's own file, is always loaded); the data of
+// group n lives in "audiogroup<n>.dat" beside the game, an IFF image whose first chunk is AUDO. Loading
+// reads the file and starts a loader thread that makes each sound's mixer data; the engine's tick turns a
+// finished load into "Loaded" (posting event 72 once) and an unloading group whose voices have all
+// stopped into "Unloaded" (its data freed). States change on the main thread only; the loader writes
+// nothing but the sounds it prepares and the progress.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct CAudioSound;
+
+void AudioGroupTable_SetCount(int32_t count);
+void AudioGroupTable_SetName(int32_t group, const char* name);
+int32_t AudioGroupTable_Count();
+bool AudioGroupTable_IsLoaded(int32_t group);
+bool AudioGroupTable_Load(int32_t group);
+bool AudioGroupTable_Unload(int32_t group);
+double AudioGroupTable_LoadProgress(int32_t group);
+const char* AudioGroupTable_Name(int32_t group);  // "<undefined>" when none
+int32_t AudioGroupTable_State(int32_t group);     // 0 unloaded, 1 loading, 2 loaded, 3 unloading; -1 none
+// Counts and lists each group's sounds (asset-table order).
+void AudioGroupTable_CountSounds(const std::vector<CAudioSound*>& sounds);
+void AudioGroupTable_ProgressStep(int32_t group);
+void AudioGroupTable_Tick();
+// Waits for every loader, then frees every group (shutdown and reset).
+void AudioGroupTable_Destroy();
