@@ -255,7 +255,10 @@ int64_t Run_Frame() {
         t.fpsSecondStart = now2;
     }
     ++t.framesThisSecond;
-    SoundTick();
+    {
+        ProfilerScope marker(PM_SoundTick);
+        SoundTick();
+    }
 
     const int32_t countdown = GR_Display_ResetCountdown();
     if (countdown > 1) {

@@ -20,6 +20,7 @@
 #include "draw/room_views.h"
 #include "draw/window_ops.h"
 #include "families/array_literal.h"
+#include "gfx/vertex_buffers.h"
 #include "gfx/view_mapping.h"
 #include "input/io_state.h"
 #include "input/virtual_keys.h"
@@ -472,7 +473,12 @@ QD_BUILTIN(F_PlatTileCycleImages) {
 }
 
 // ---- line 15: the runner itself ----
-QD_BUILTIN(F_PlatReleaseMode) { DS_SelectGridHandlers(BuiltinArgs{args, argc}.Real() < 0.5); }
+// Release mode drops the grid's bounds checks and swaps in the vertex writers that skip the format checks.
+QD_BUILTIN(F_PlatReleaseMode) {
+    const bool release = BuiltinArgs{args, argc}.Real() >= 0.5;
+    DS_SelectGridHandlers(!release);
+    VertexFunctions_SetReleaseMode(release);
+}
 QD_BUILTIN(F_PlatApplicationGetPosition) {
     int32_t l = 0, t = 0, r = 0, b = 0;
     GR_D3D_GetAppSurfaceRect(&l, &t, &r, &b);
