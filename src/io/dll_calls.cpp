@@ -57,8 +57,9 @@ bool HasDotDot(const std::string& name) {
     return false;
 }
 
-// The game's folder, absolute, with a trailing '/'; "" when there is none.
-std::string GameFolder() {
+}  // namespace
+
+std::string DLL_GameFolder() {
     std::string folder = LoadSave_BundleFolder();
     if (folder.empty()) {
         // A game file named without a folder lies in the working folder.
@@ -70,6 +71,8 @@ std::string GameFolder() {
     if (folder.back() != '/') folder += '/';
     return folder;
 }
+
+namespace {
 
 // p lies in folder (both canonical; folder ends with '/').
 bool Inside(const std::string& folder, const std::string& p) {
@@ -136,7 +139,7 @@ bool DLL_ResolvePath(const char* file, std::string* out, int* errorCode) {
         if (c == '\\') c = '/';
     *errorCode = kDLLErrorAccessDenied;
     if (HasDotDot(name)) return false;
-    const std::string folder = GameFolder();
+    const std::string folder = DLL_GameFolder();
     if (folder.empty()) return false;
     std::string full;
     if (name[0] == '/') {

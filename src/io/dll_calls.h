@@ -40,6 +40,8 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result);
 // resolved path); the definitions keep their indices and their calls give 0 from then on.
 void DLL_Free(const char* file);
 
+// The game's folder, absolute, with a trailing '/'; "" when there is none. Libraries load only from inside it.
+std::string DLL_GameFolder();
 // The absolute path a library name resolves to inside the game's folder; false with the error code when
 // it is refused or missing.
 bool DLL_ResolvePath(const char* file, std::string* out, int* errorCode);

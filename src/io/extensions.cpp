@@ -129,14 +129,6 @@ bool RunPass(bool init, CInstance* temporary) {
     return true;
 }
 
-// The game's folder with its trailing separator, as the files' names are joined to it.
-std::string GameFolder() {
-    std::string folder = LoadSave_BundleFolder();
-    if (folder.empty()) folder = "./";
-    folder = MakeAbsolutePath(folder);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
 }  // namespace
 
 CExtensionPackage::CExtensionPackage() {
@@ -196,7 +188,7 @@ bool Extension_Prepare() {
     g_Ext.dllIndex.assign(size_t(maxId) + 1, -1);
     g_Ext.kind.assign(size_t(maxId) + 1, -1);
     g_Ext.byId.assign(size_t(maxId) + 1, nullptr);
-    const std::string folder = GameFolder();
+    const std::string folder = DLL_GameFolder();
     for (const auto& p : g_Ext.packages) {
         if (!p) continue;
         for (const CExtensionFile& f : p->files)
