@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/instance_fwd.h"
 #include "core/memory_manager.h"
 #include "core/profiler.h"
 #include "core/runner_flags.h"

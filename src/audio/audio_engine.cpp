@@ -829,19 +829,27 @@ int32_t Audio_FadeFrames(int32_t ms, int32_t fps) {
     return std::max(1, ms / perFrame);
 }
 
-void Audio_SetVoiceGain(CAudioVoice* v, float gain, int32_t ms) {
-    if (SwitchedOff() || !v) return;
-    gain = std::max(gain, 0.0f);
+namespace {
+// Starts a fade of a voice's or a sound's gain toward `gain` over `ms`, or sets it at once: true when it
+// changed at once (its sources then take the new gain).
+template <class Target>
+bool SetGainOrFade(Target* t, float gain, int32_t ms) {
     if (ms != 0) {
         const int32_t frames = Audio_FadeFrames(ms, FadeFps());
-        v->fadeStep = (gain - v->gain) / float(frames);
-        v->fadeFrames = frames;
-        return;
+        t->fadeStep = (gain - t->gain) / float(frames);
+        t->fadeFrames = frames;
+        return false;
     }
-    if (gain == v->gain && v->fadeFrames == 0) return;
-    v->gain = gain;
-    v->fadeFrames = 0;
-    if (v->inUse && !v->stopping) PushVoiceGain(v);
+    if (gain == t->gain && t->fadeFrames == 0) return false;
+    t->gain = gain;
+    t->fadeFrames = 0;
+    return true;
+}
+}  // namespace
+
+void Audio_SetVoiceGain(CAudioVoice* v, float gain, int32_t ms) {
+    if (SwitchedOff() || !v) return;
+    if (SetGainOrFade(v, std::max(gain, 0.0f), ms) && v->inUse && !v->stopping) PushVoiceGain(v);
 }
 
 void Audio_SetSoundGain(int32_t id, float gain, int32_t ms) {
@@ -852,16 +860,7 @@ void Audio_SetSoundGain(int32_t id, float gain, int32_t ms) {
         return;
     }
     CAudioSound* s = Audio_GetSound(id);
-    if (!s) return;
-    if (ms != 0) {
-        const int32_t frames = Audio_FadeFrames(ms, FadeFps());
-        s->fadeStep = (gain - s->gain) / float(frames);
-        s->fadeFrames = frames;
-        return;
-    }
-    if (gain == s->gain && s->fadeFrames == 0) return;
-    s->gain = gain;
-    s->fadeFrames = 0;
+    if (!s || !SetGainOrFade(s, gain, ms)) return;
     for (CAudioVoice* v : g_Engine.voices)
         if (v->soundId == id && v->inUse && !v->stopping) PushVoiceGain(v);
 }

@@ -43,6 +43,18 @@ bool ArgumentText(const RValue* v, RValue* text, const char* failure) {
     return rc == JS_DONE;
 }
 
+// The first argument's text (in `text`) past its leading blanks; null when there is none or its
+// conversion threw.
+const char* LeadingText(BuiltinArgs& a, RValue* text, const char* failure) {
+    text->kind = VALUE_UNDEFINED;
+    const RValue* s = JS_Arg(a, 0);
+    if (!s || !ArgumentText(s, text, failure)) return nullptr;
+    const char* p = RValue_GetText(text);
+    if (!p) return nullptr;
+    while (SkippedSpace(*p)) ++p;
+    return p;
+}
+
 QD_BUILTIN(JS_isNaN) {
     BuiltinArgs a{args, argc};
     RValue_SetBool(&result, std::isnan(NumberOf(JS_Arg(a, 0))));
@@ -56,14 +68,9 @@ QD_BUILTIN(JS_isFinite) {
 QD_BUILTIN(JS_parseFloat) {
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, JS_NaN());
-    const RValue* s = JS_Arg(a, 0);
-    if (!s) return;
     RValue text;
-    text.kind = VALUE_UNDEFINED;
-    if (!ArgumentText(s, &text, "parseFloat expects a string as the first argument")) return;
-    const char* p = RValue_GetText(&text);
+    const char* p = LeadingText(a, &text, "parseFloat expects a string as the first argument");
     if (!p) return;
-    while (SkippedSpace(*p)) ++p;
     // strtod would skip any other white space (vertical tab ...) itself: such text is not a number here.
     if (std::isspace(static_cast<unsigned char>(*p))) return;
     char* end = nullptr;
@@ -76,14 +83,9 @@ QD_BUILTIN(JS_parseFloat) {
 QD_BUILTIN(JS_parseInt) {
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, JS_NaN());
-    const RValue* s = JS_Arg(a, 0);
-    if (!s) return;
     RValue text;
-    text.kind = VALUE_UNDEFINED;
-    if (!ArgumentText(s, &text, "parseInt expects a string as the first argument")) return;
-    const char* p = RValue_GetText(&text);
+    const char* p = LeadingText(a, &text, "parseInt expects a string as the first argument");
     if (!p) return;
-    while (SkippedSpace(*p)) ++p;
     int32_t sign = 1;
     if (*p == '-') sign = -1;
     if (*p == '+' || *p == '-') ++p;
