@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/memory_manager.h"
 #include "io/file_builtins.h"
 #include "lib/ds_builtins.h"
 #include "lib/json_value.h"
@@ -33,6 +34,7 @@ const std::string& JsonText() {
 }
 
 void BM_JsonDecode(benchmark::State& state) {
+    MemoryManager_EnablePools();  // as the runner does at process start: maps, lists and texts come from the pools
     const std::string& text = JsonText();
     for (auto _ : state) {
         benchmark::DoNotOptimize(JSON_DecodeText(text.c_str()));
@@ -74,6 +76,7 @@ const fs::path& TextFile() {
 }
 
 void BM_FileTextReadln(benchmark::State& state) {
+    MemoryManager_EnablePools();  // as the runner does at process start
     TextFile();
     RValue name;
     RValue_InitString(&name, "big.txt");
