@@ -200,7 +200,9 @@ bool ShaderReflection_Parse(const uint8_t* blob, uint64_t size, SShaderReflectio
     for (uint32_t i = 0; i < nBuffers; ++i) {
         words(oBuffers + 20 * i, 5);
         SShaderReflection::ConstantBuffer b{{}, w[1], w[4]};
-        if (!r.Text(w[0], &b.name)) return false;
+        // A constant buffer holds at most 4,096 registers of 16 bytes; a larger size is a damaged blob, not
+        // a reason to allocate gigabytes.
+        if (b.size > 4096u * 16u || !r.Text(w[0], &b.name)) return false;
         s.buffers.push_back(std::move(b));
     }
     for (uint32_t i = 0; i < nUniforms; ++i) {

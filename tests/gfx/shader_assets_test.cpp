@@ -312,8 +312,11 @@ TEST_F(ShaderAssets, DamagedEntriesAndBlobsAreInvalidShaders) {
         uint32_t at;
         uint32_t value;
     };
+    uint32_t buffers;
+    memcpy(&buffers, &good[vertexBlob + 28], 4);
     const Case cases[] = {
         {"name offset", entry, 0xFFFFFF00u},
+        {"constant buffer of 2 GiB", vertexBlob + buffers + 16, 0x80000000u},
         {"vertex blob outside the chunk", entry + 32, 8},
         {"attribute count", entry + 40, 0x40000000u},
         {"uniform count", vertexBlob + 8, 0x10000000u},
