@@ -287,8 +287,8 @@ bool ShaderProgram_WriteUniform(SShaderProgram* p, int uniform, const void* data
                 for (int col = 0; col < 4; ++col) out[col * 4 + row] = in[row * 4 + col];
             memcpy(dst + 64 * m, out, 64);
         }
-    } else {
-        memcpy(dst, src, size_t(std::min<uint64_t>(length, s)));
+    } else if (const uint64_t n = std::min<uint64_t>(length, s)) {
+        memcpy(dst, src, size_t(n));  // a buffer of size 0 has no storage at all
     }
     buf.dirty = true;
     return true;
