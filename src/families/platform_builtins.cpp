@@ -107,12 +107,24 @@ std::string DigestBytes(const void* data, size_t size) {
     return d.HexDigest();
 }
 
+enum class ButtonState { Down, Pressed, Released };
+
+bool ButtonIs(ButtonState state, int button, int device) {
+    switch (state) {
+    case ButtonState::Down: return IO_MouseButtonDown(button, device);
+    case ButtonState::Pressed: return IO_MouseButtonPressed(button, device);
+    case ButtonState::Released: return IO_MouseButtonReleased(button, device);
+    }
+    return false;
+}
+
 // Device-aware button checks: 1-3 the button, 0 none of them, -1 any; devices 0-9.
-double DeviceButton(int device, int button, bool (*flag)(int, int)) {
+double DeviceButton(BuiltinArgs a, ButtonState state) {
+    const int device = a.Int(), button = a.Int();
     if (device < 0 || device >= kIODeviceCount) return 0.0;
-    if (button >= 1 && button <= 3) return flag(button, device) ? 1.0 : 0.0;
+    if (button >= 1 && button <= 3) return ButtonIs(state, button, device) ? 1.0 : 0.0;
     if (button == 0 || button == -1) {
-        const bool any = flag(1, device) || flag(2, device) || flag(3, device);
+        const bool any = ButtonIs(state, 1, device) || ButtonIs(state, 2, device) || ButtonIs(state, 3, device);
         return (button == 0 ? !any : any) ? 1.0 : 0.0;
     }
     return 0.0;
@@ -341,21 +353,9 @@ QD_BUILTIN(F_PlatDpiY) {
 }
 
 // ---- line 9: device mice ----
-QD_BUILTIN(F_PlatMouseCheck) {
-    BuiltinArgs a{args, argc};
-    const int device = a.Int(), button = a.Int();
-    RValue_SetReal(&result, DeviceButton(device, button, IO_MouseButtonDown));
-}
-QD_BUILTIN(F_PlatMouseCheckPressed) {
-    BuiltinArgs a{args, argc};
-    const int device = a.Int(), button = a.Int();
-    RValue_SetReal(&result, DeviceButton(device, button, IO_MouseButtonPressed));
-}
-QD_BUILTIN(F_PlatMouseCheckReleased) {
-    BuiltinArgs a{args, argc};
-    const int device = a.Int(), button = a.Int();
-    RValue_SetReal(&result, DeviceButton(device, button, IO_MouseButtonReleased));
-}
+QD_BUILTIN(F_PlatMouseCheck) { RValue_SetReal(&result, DeviceButton(BuiltinArgs{args, argc}, ButtonState::Down)); }
+QD_BUILTIN(F_PlatMouseCheckPressed) { RValue_SetReal(&result, DeviceButton(BuiltinArgs{args, argc}, ButtonState::Pressed)); }
+QD_BUILTIN(F_PlatMouseCheckReleased) { RValue_SetReal(&result, DeviceButton(BuiltinArgs{args, argc}, ButtonState::Released)); }
 QD_BUILTIN(F_PlatMouseX) {
     int32_t x = 0, y = 0;
     GR_Window_DeviceMouseToRoom(BuiltinArgs{args, argc}.Int(), &x, &y);

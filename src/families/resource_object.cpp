@@ -16,25 +16,14 @@
 #include "world/timeline.h"
 
 namespace {
-struct AssetKind {
-    int32_t (*count)();
-    bool (*exists)(int32_t);
-    const char* (*name)(int32_t);
-};
-// Object types, sprites, legacy sounds, audio sounds, backgrounds, paths, fonts, time lines, scripts,
-// rooms. (The runner keeps no table of shader assets: none are listed.)
-const AssetKind kAssetKinds[] = {
-    {Object_Count, Object_Exists, Object_GetName},
-    {Sprite_Count, Sprite_Exists, Sprite_GetName},
-    {Sound_GetCount, Sound_Exists, Sound_GetName},
-    {Audio_GetSoundCount, Audio_Exists, Audio_GetName},
-    {Background_Count, Background_Exists, Background_GetName},
-    {Path_Count, Path_Exists, Path_GetName},
-    {Font_Count, Font_Exists, Font_GetName},
-    {TimeLine_Count, TimeLine_Exists, TimeLine_GetName},
-    {Script_GetCount, Script_Exists, Script_GetName},
-    {Room_Count, Room_Exists, Room_GetName},
-};
+// Names asset `index` in the object; a later asset of the same name replaces an earlier one. Set directly:
+// a read-only property of an earlier asset is replaced, not refused.
+void AddAsset(QDObjectBase* resource, int32_t index, const char* name) {
+    if (!name || !*name) return;
+    RValue* slot = resource->GetSlot(Variable_FindSlot(resource, name));
+    *slot = RValue(static_cast<double>(index));
+    slot->flags = PROPERTY_ENUMERABLE;
+}
 }  // namespace
 
 void JS_Resource_Init() {
@@ -42,19 +31,28 @@ void JS_Resource_Init() {
     if (!global) return;
     RValue holder;
     QDObjectBase* resource = JS_NewPlainObject(&holder);
-    for (const AssetKind& kind : kAssetKinds) {
-        const int32_t n = kind.count();
-        for (int32_t i = 0; i < n; ++i) {
-            if (!kind.exists(i)) continue;
-            const char* name = kind.name(i);
-            if (!name || !*name) continue;
-            RValue index(static_cast<double>(i));
-            // Set directly: a read-only property of an earlier asset is replaced, not refused.
-            RValue* slot = resource->GetSlot(Variable_FindSlot(resource, name));
-            *slot = index;
-            slot->flags = PROPERTY_ENUMERABLE;
-        }
-    }
+    // Object types, sprites, legacy sounds, audio sounds, backgrounds, paths, fonts, time lines, scripts,
+    // rooms. (The runner keeps no table of shader assets: none are listed.)
+    for (int32_t i = 0; i < Object_Count(); ++i)
+        if (Object_Exists(i)) AddAsset(resource, i, Object_GetName(i));
+    for (int32_t i = 0; i < Sprite_Count(); ++i)
+        if (Sprite_Exists(i)) AddAsset(resource, i, Sprite_GetName(i));
+    for (int32_t i = 0; i < Sound_GetCount(); ++i)
+        if (Sound_Exists(i)) AddAsset(resource, i, Sound_GetName(i));
+    for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
+        if (Audio_Exists(i)) AddAsset(resource, i, Audio_GetName(i));
+    for (int32_t i = 0; i < Background_Count(); ++i)
+        if (Background_Exists(i)) AddAsset(resource, i, Background_GetName(i));
+    for (int32_t i = 0; i < Path_Count(); ++i)
+        if (Path_Exists(i)) AddAsset(resource, i, Path_GetName(i));
+    for (int32_t i = 0; i < Font_Count(); ++i)
+        if (Font_Exists(i)) AddAsset(resource, i, Font_GetName(i));
+    for (int32_t i = 0; i < TimeLine_Count(); ++i)
+        if (TimeLine_Exists(i)) AddAsset(resource, i, TimeLine_GetName(i));
+    for (int32_t i = 0; i < Script_GetCount(); ++i)
+        if (Script_Exists(i)) AddAsset(resource, i, Script_GetName(i));
+    for (int32_t i = 0; i < Room_Count(); ++i)
+        if (Room_Exists(i)) AddAsset(resource, i, Room_GetName(i));
     global->AddObject("resource", resource, PROPERTY_ENUMERABLE);
     GC_WriteBarrier(global, resource);
 }

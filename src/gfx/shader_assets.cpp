@@ -353,36 +353,45 @@ QD_BUILTIN(F_ShaderCurrent) {
     RValue_SetReal(&result, g_Shaders.pending ? g_Shaders.pending->index : -1);
 }
 
-template <int32_t (*Find)(const CShader*, const char*)>
-void Lookup(RValue& result, RValue* args, int argc) {
+// The shader of the first argument; null after "Illegal shader handle", the result -1 either way.
+const CShader* ShaderOfFirstArgument(RValue& result, BuiltinArgs& a) {
     RValue_SetReal(&result, -1);
-    BuiltinArgs a{args, argc};
     const CShader* s = Shader_Get(a.Int());
-    if (!s) {
-        Error_Report("Illegal shader handle", false);
-        return;
-    }
-    RValue_SetReal(&result, Find(s, a.TextOrEmpty()));
+    if (!s) Error_Report("Illegal shader handle", false);
+    return s;
 }
-QD_BUILTIN(F_ShaderGetUniform) { Lookup<Shader_FindUniform>(result, args, argc); }
-QD_BUILTIN(F_ShaderGetSamplerIndex) { Lookup<Shader_FindSampler>(result, args, argc); }
+QD_BUILTIN(F_ShaderGetUniform) {
+    BuiltinArgs a{args, argc};
+    if (const CShader* s = ShaderOfFirstArgument(result, a)) RValue_SetReal(&result, Shader_FindUniform(s, a.TextOrEmpty()));
+}
+QD_BUILTIN(F_ShaderGetSamplerIndex) {
+    BuiltinArgs a{args, argc};
+    if (const CShader* s = ShaderOfFirstArgument(result, a)) RValue_SetReal(&result, Shader_FindSampler(s, a.TextOrEmpty()));
+}
 
-// (handle, 1 to 4 values); more or fewer values report and write nothing.
-template <bool (*Set)(int32_t, int, const double*)>
-void SetValues(RValue* args, int argc) {
+// (handle, 1 to 4 values): the handle and the values' count, with the batch flushed for the write; -1 after
+// reporting more or fewer values, which are then not written.
+int UniformValues(RValue* args, int argc, int32_t* handle, double values[4]) {
     if (argc < 2 || argc > 5) {
         Error_Report("Illegal argument count", false);
-        return;
+        return -1;
     }
     BuiltinArgs a{args, argc};
-    const int32_t handle = a.Int();
-    double v[4];
-    for (int i = 0; i < argc - 1; ++i) v[i] = a.Real();
+    *handle = a.Int();
+    for (int i = 0; i < argc - 1; ++i) values[i] = a.Real();
     FlushAndApply();
-    Set(handle, argc - 1, v);
+    return argc - 1;
 }
-QD_BUILTIN(F_ShaderSetUniformI) { SetValues<Shader_SetUniformI>(args, argc); }
-QD_BUILTIN(F_ShaderSetUniformF) { SetValues<Shader_SetUniformF>(args, argc); }
+QD_BUILTIN(F_ShaderSetUniformI) {
+    int32_t handle = 0;
+    double v[4];
+    if (const int n = UniformValues(args, argc, &handle, v); n > 0) Shader_SetUniformI(handle, n, v);
+}
+QD_BUILTIN(F_ShaderSetUniformF) {
+    int32_t handle = 0;
+    double v[4];
+    if (const int n = UniformValues(args, argc, &handle, v); n > 0) Shader_SetUniformF(handle, n, v);
+}
 
 // The first row of an array argument, or null after "Illegal argument type" / "Illegal array count"
 // (fewer than `minimum` cells).

@@ -433,6 +433,21 @@ QD_BUILTIN(JS_Array_unshift) {
     }
 }
 
+// indexOf and lastIndexOf: the value searched for (undefined when none is given), and whether element i
+// is present and strictly equal to it.
+const RValue* SearchValue(BuiltinArgs& a) {
+    static const RValue undefinedValue = [] {
+        RValue v;
+        v.kind = VALUE_UNDEFINED;
+        return v;
+    }();
+    return a.argc > 0 ? JS_Arg(a, 0) : &undefinedValue;
+}
+bool HoldsAt(QDObjectBase* store, uint32_t i, const RValue* search) {
+    const RValue* e = StoreSlot(store, i);
+    return e && e->kind != VALUE_UNSET && JS_StrictEquality(e, search);
+}
+
 QD_BUILTIN(JS_Array_indexOf) {
     QDObjectBase* store = StoreOfThis(self);
     if (!store) return;
@@ -440,15 +455,12 @@ QD_BUILTIN(JS_Array_indexOf) {
     RValue_SetReal(&result, -1);
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     if (c == 0) return;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
-    const RValue* search = argc > 0 ? JS_Arg(a, 0) : &undefinedValue;
+    const RValue* search = SearchValue(a);
     int32_t start = 0;
     if (argc >= 2) start = a.At(1).Int();
     if (start < 0) return;
     for (uint32_t i = static_cast<uint32_t>(start); i < c; ++i) {
-        const RValue* e = StoreSlot(store, i);
-        if (e && e->kind != VALUE_UNSET && JS_StrictEquality(e, search)) {
+        if (HoldsAt(store, i, search)) {
             RValue_SetReal(&result, i);
             return;
         }
@@ -462,14 +474,11 @@ QD_BUILTIN(JS_Array_lastIndexOf) {
     RValue_SetReal(&result, -1);
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     if (c == 0) return;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
-    const RValue* search = argc > 0 ? JS_Arg(a, 0) : &undefinedValue;
+    const RValue* search = SearchValue(a);
     int64_t start = static_cast<int64_t>(c) - 1;
     if (argc >= 2) start = std::min<int64_t>(a.At(1).Int(), start);
     for (int64_t i = start; i >= 0; --i) {
-        const RValue* e = StoreSlot(store, static_cast<uint32_t>(i));
-        if (e && e->kind != VALUE_UNSET && JS_StrictEquality(e, search)) {
+        if (HoldsAt(store, static_cast<uint32_t>(i), search)) {
             RValue_SetReal(&result, static_cast<double>(i));
             return;
         }
