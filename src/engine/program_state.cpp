@@ -14,6 +14,7 @@
 #include "lib/lib_state.h"
 #include "runner/load_game.h"
 #include "runner/runner_state.h"
+#include "script/script_state.h"
 #include "skeleton/skeleton_state.h"
 #include "world/world_state.h"
 
@@ -28,6 +29,7 @@ void Program_ResetState() {
     // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
     // before the libraries whose values its scratch values may hold.
     if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
+    Script_ResetState();
     Extensions_ResetState();
     FileIO_ResetState();
     Lib_ResetState();

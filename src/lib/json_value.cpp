@@ -24,7 +24,11 @@ void UseRunnerDoubleFormat() {
     (void)set;
 }
 
-json_object* FromDouble(double d) { return std::isfinite(d) ? json_object_new_double(d) : nullptr; }
+json_object* FromDouble(double d) {
+    if (!std::isfinite(d)) return nullptr;
+    UseRunnerDoubleFormat();
+    return json_object_new_double(d);
+}
 
 // The name of a script object's slot (slots are numbered by the instance-name map).
 const char* SlotName(int32_t slot) {

@@ -116,8 +116,6 @@ QD_BUILTIN(JS_parseInt) {
     RValue_SetReal(&result, wrapped);
 }
 
-QD_BUILTIN(JS_Unimplemented) { JS_ThrowReferenceError("unimplemented function"); }
-
 // The built-in variables that belong to the namespace object rather than to each instance.
 const char* const kBuiltinVariableNames[] = {
     "application_surface", "argument", "argument0", "argument1", "argument10", "argument11", "argument12",
@@ -142,6 +140,8 @@ const char* const kBuiltinVariableNames[] = {
     "view_xport", "view_xview", "view_yport", "view_yview",
 };
 }  // namespace
+
+QD_BUILTIN(JS_Unimplemented) { JS_ThrowReferenceError("unimplemented function"); }
 
 bool JS_IsBuiltinVariableName(const char* name) {
     if (!name) return false;
@@ -237,7 +237,13 @@ void JS_InitLibrary() {
     JS_InitGlobalObject();
     JS_Object_Init();
     JS_InitArray();
+    JS_String_Init();
+    JS_Math_Init();
     JS_InitBoolean();
     JS_InitErrorTypes();
+    JS_Number_Init();
+    JS_InitDate();
+    JS_RegExp_Init();
+    JS_JSON_Init();
     JS_SetRuntimeStarted(true);
 }

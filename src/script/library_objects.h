@@ -33,7 +33,23 @@ void JS_InitFunction();
 void JS_InitGlobalObject();
 void JS_Object_Init();
 void JS_InitArray();
+void JS_String_Init();
+void JS_Math_Init();
 void JS_InitBoolean();
+void JS_Number_Init();
+void JS_InitDate();
+void JS_RegExp_Init();
+void JS_JSON_Init();
+
+// The shared handler of the methods the library names but does not provide: ReferenceError
+// "unimplemented function".
+QD_BUILTIN(JS_Unimplemented);
+// The [[GetOwnProperty]] hook of String objects: named properties as stored, canonical indices below the
+// length as one-unit strings (enumerable only).
+void JS_String_GetOwnProperty(QDObjectBase* obj, RValue* out, const char* name);
+// The library's own state back to before its start-up.
+void JS_ResetRegExpState();
+void JS_ResetDateState();
 
 // Object.prototype.toString on a value (for Array.prototype.toString's fall-back).
 QD_BUILTIN(JS_Object_ToString);

@@ -76,3 +76,39 @@ size_t FixedText::AppendText(const char* s) {
     std::memcpy(text + std::strlen(text), s, n + 1);
     return n + 1;
 }
+
+void JS_AppendUTF8(std::string* out, uint32_t c) {
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void JS_UTF16ToUTF8(std::string* out, const uint16_t* units, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            // A run of high surrogates keeps only the last one pending.
+            while (i + 1 < count && units[i + 1] >= 0xD800 && units[i + 1] <= 0xDBFF) c = units[++i];
+            if (i + 1 < count) {
+                const uint32_t next = units[i + 1];
+                ++i;
+                if (next >= 0xDC00 && next <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+                else c = next;  // the pending high surrogate is dropped
+            }
+        }
+        if (c == 0) return;
+        JS_AppendUTF8(out, c);
+    }
+}

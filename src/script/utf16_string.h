@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/value.h"
 
@@ -50,3 +51,9 @@ struct FixedText {
 private:
     void Reserve(size_t more);
 };
+
+// Appends code units as UTF-8: a high surrogate followed by a low one is one code point, any other
+// surrogate is written as the three-byte form of its own value, and a unit 0 ends the text there.
+void JS_UTF16ToUTF8(std::string* out, const uint16_t* units, size_t count);
+// Appends one code point as UTF-8 (one to four bytes; surrogates in their three-byte form).
+void JS_AppendUTF8(std::string* out, uint32_t c);

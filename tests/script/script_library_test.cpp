@@ -31,23 +31,11 @@
 #include "support/process_output.h"
 #include "support/values.h"
 
-using testsupport::Num;
-using testsupport::Str;
-using testsupport::Undef;
+#include "script/library_fixture.h"
+
+using namespace scriptlibrarytest;
 
 namespace {
-namespace fs = std::filesystem;
-
-RValue Hole() {
-    RValue v;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-RValue Null() {
-    RValue v;
-    v.kind = VALUE_NULL;
-    return v;
-}
 
 QD_BUILTIN(TimesTwo) { RValue_SetReal(&result, argc > 0 ? args[0].val * 2 : 0); }
 QD_BUILTIN(IsEven) { RValue_SetBool(&result, argc > 0 && std::fmod(args[0].val, 2) == 0); }
@@ -65,174 +53,9 @@ QD_BUILTIN(MinusOne) { RValue_SetReal(&result, -1); }
 QD_BUILTIN(RecordOnThis) {
     if (argc > 0) JS_DefineValue(reinterpret_cast<QDObjectBase*>(self), "recorded", &args[0], PROPERTY_ALL);
 }
-QD_BUILTIN(ArgumentCount) { RValue_SetReal(&result, argc); }
 
-class ScriptLibraryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QDObjectTable::Reset();
-        QDObjectBase_DeleteFreeList();
-        Variable_InitTables(0, 0);
-        RValue g;
-        global_ = RValue_NewObject(&g);
-        Variable_SetGlobalObject(global_);
-        Function_Add("draw_text", ArgumentCount, 3, 0);
-        Error_SetCaptureMode(true);
-        JS_InitLibrary();
-    }
-    void TearDown() override {
-        ClearThrown();
-        Error_SetCaptureMode(false);
-        Core_ResetState();
-        QDObjectTable::Reset();
-    }
+class ScriptLibraryTest : public ScriptLibraryFixture {};
 
-    static void ClearThrown() {
-        g_VM.exception.pending = false;
-        g_VM.exception.unwinding = false;
-        RValue_ReleaseToUndefined(&g_VM.exception.thrown);
-    }
-    // "throws Name: message" when the last call threw (and clears it), else "".
-    static std::string Thrown() {
-        const RValue& e = g_VM.exception.thrown;
-        if (!g_VM.exception.pending || e.Kind() != VALUE_OBJECT || !e.pObj) return "";
-        RValue name, message;
-        JS_Get(e.pObj, &name, "name");
-        JS_Get(e.pObj, &message, "message");
-        std::string text = std::string("throws ") + RValue_GetText(&name) + ": " + RValue_GetText(&message);
-        ClearThrown();
-        return text;
-    }
-
-    RValue Global(const char* name) {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
-        JS_Get(global_, &v, name);
-        return v;
-    }
-    RValue Get(const RValue& obj, const char* name) {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
-        JS_Get(obj.pObj, &v, name);
-        return v;
-    }
-    // A constructor's prototype object (its slot 0).
-    RValue Proto(const char* ctor) {
-        const RValue c = Global(ctor);
-        const RValue* s = JS_OwnSlot(c.pObj, 0);
-        return s ? *s : Undef();
-    }
-    RValue Fn(BuiltinHandler h, int32_t length = 0) {
-        RValue v;
-        JS_NewNativeFunction(&v, h, length);
-        return v;
-    }
-    RValue CallFunction(const RValue& f, QDObjectBase* self, std::vector<RValue> args) {
-        if (!JS_IsCallable(&f)) return Str("not callable");
-        RValue out;
-        out.kind = VALUE_UNDEFINED;
-        JS_CallFunction(self, &out, static_cast<CScriptRef*>(f.pObj), static_cast<int>(args.size()),
-                        args.empty() ? nullptr : args.data());
-        return out;
-    }
-    // obj.method(args...)
-    RValue Call(const RValue& obj, const char* method, std::vector<RValue> args = {}) {
-        const RValue f = Get(obj, method);
-        if (!JS_IsCallable(&f)) return Undef();
-        return CallFunction(f, obj.pObj, std::move(args));
-    }
-    RValue New(const char* ctor, std::vector<RValue> args) {
-        const RValue c = Global(ctor);
-        auto* f = static_cast<CScriptRef*>(c.pObj);
-        RValue out;
-        out.kind = VALUE_UNDEFINED;
-        f->constructHook(out, f, nullptr, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
-        return out;
-    }
-    RValue Arr(std::vector<RValue> items) {
-        RValue out;
-        QDObjectBase* arr = JS_CreateArray(&out, 0);
-        QDObjectBase* store = JS_ElementStore(arr);
-        JS_ArrayStoreResize(store, static_cast<uint32_t>(items.size()));
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].kind != VALUE_UNSET) JS_ArrayStoreSet(store, static_cast<uint32_t>(i), &items[i]);
-        return out;
-    }
-    // {name: value, ...} with attributes 7
-    RValue Obj(std::vector<std::pair<const char*, RValue>> props) {
-        RValue out;
-        QDObjectBase* o = JS_NewPlainObject(&out);
-        for (auto& [name, value] : props) JS_DefineValue(o, name, &value, PROPERTY_ALL);
-        return out;
-    }
-
-    // The text both sides print for a value.
-    std::string Show(const RValue& v) {
-        switch (v.Kind()) {
-        case VALUE_STRING: return std::string("\"") + RValue_GetText(&v) + "\"";
-        case VALUE_UNDEFINED: return "undefined";
-        case VALUE_NULL: return "null";
-        case VALUE_BOOL: return v.val != 0 ? "true" : "false";
-        case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: {
-            RValue t;
-            F_JS_ToString(&t, &v);
-            return RValue_GetText(&t);
-        }
-        case VALUE_OBJECT: {
-            if (!v.pObj) return "object";
-            if (v.pObj->kind == OBJECT_KIND_FUNCTION) return "function";
-            if (!JS_IsArrayObject(v.pObj)) return "object";
-            QDObjectBase* store = JS_ElementStore(v.pObj);
-            std::string s = "[";
-            for (int32_t i = 0; store && i < store->slotCount; ++i) {
-                if (i) s += ",";
-                const RValue& e = store->slots[i];
-                s += e.kind == VALUE_UNSET ? "<hole>" : Show(e);
-            }
-            return s + "]";
-        }
-        default: return "?";
-        }
-    }
-    std::string Result(const RValue& v) {
-        const std::string thrown = Thrown();
-        return thrown.empty() ? Show(v) : thrown.substr(0, thrown.find(':'));
-    }
-
-    QDObjectBase* global_ = nullptr;
-};
-
-bool NodeInstalled() { return !testsupport::Capture("command -v node 2>/dev/null").empty(); }
-
-// Runs every expression in one node process; each line is show(expression) or "throws <Name>".
-std::vector<std::string> NodeResults(const std::vector<std::string>& expressions) {
-    const fs::path dir = fs::temp_directory_path() / ("script_library_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    {
-        std::ofstream js(dir / "cases.js");
-        js << "function show(v) {\n"
-              "  if (Array.isArray(v)) { const s = []; for (let i = 0; i < v.length; i++)"
-              " s.push(i in v ? show(v[i]) : '<hole>'); return '[' + s.join(',') + ']'; }\n"
-              "  if (typeof v === 'string') return '\"' + v + '\"';\n"
-              "  if (v === null) return 'null';\n"
-              "  if (typeof v === 'function') return 'function';\n"
-              "  if (typeof v === 'object') return 'object';\n"
-              "  return String(v);\n}\n"
-              "const timesTwo = x => x * 2, isEven = x => x % 2 === 0, sum = (a, b) => a + b;\n"
-              "const difference = (a, b) => a - b, half = () => 0.5, notANumber = () => NaN;\n"
-              "const thirdLength = (a, b, c) => c.length;\n"
-              "const cases = [\n";
-        for (const std::string& e : expressions) js << "  () => (" << e << "),\n";
-        js << "];\nconst out = [];\n"
-              "for (const c of cases) { try { out.push(show(c())); } catch (e) { out.push('throws ' + e.name); } }\n"
-              "process.stdout.write(out.join('\\n') + '\\n');\n";
-    }
-    std::vector<std::string> lines;
-    std::istringstream in(testsupport::Capture("node " + (dir / "cases.js").string()));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    fs::remove_all(dir);
-    return lines;
-}
 }  // namespace
 
 TEST_F(ScriptLibraryTest, ArraysAndObjectFunctionsBesideNode) {
@@ -468,7 +291,10 @@ TEST_F(ScriptLibraryTest, ArraysAndObjectFunctionsBesideNode) {
     };
     std::vector<std::string> expressions;
     for (const Case& c : cases) expressions.push_back(c.js);
-    const std::vector<std::string> node = NodeResults(expressions);
+    const std::vector<std::string> node = NodeResults(expressions,
+        "const timesTwo = x => x * 2, isEven = x => x % 2 === 0, sum = (a, b) => a + b;\n"
+        "const difference = (a, b) => a - b, half = () => 0.5, notANumber = () => NaN;\n"
+        "const thirdLength = (a, b, c) => c.length;\n");
     ASSERT_EQ(node.size(), cases.size());
     size_t marked = 0;
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -1,0 +1,410 @@
+// RegExp objects: the constructor's flags and compilation over PCRE2, exec, test and toString, the search
+// that String match, search, replace and split share, and the expansion of replacement text.
+#include "script/regexp.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/gc.h"
+#include "core/js_array.h"
+#include "core/js_call.h"
+#include "core/js_chars.h"
+#include "core/js_convert.h"
+#include "core/js_errors.h"
+#include "core/memory_manager.h"
+#include "core/js_object.h"
+#include "core/script_object.h"
+#include "core/value_text.h"
+#include "core/variable_ids.h"
+#include "script/library_objects.h"
+#include "script/utf16_string.h"
+
+namespace {
+constexpr const char* kCodeName = "[[RegExpCode]]";
+
+// The compiled pattern with its match block; owned by the RegExp object through an owned pointer value,
+// so the collector frees it with the object.
+class CompiledRegExp : public COwnedObject {
+public:
+    ~CompiledRegExp() override {
+        if (data) pcre2_match_data_free(data);
+        if (code) pcre2_code_free(code);
+    }
+    pcre2_code* code = nullptr;
+    pcre2_match_data* data = nullptr;
+    uint32_t captureCount = 0;
+    // A pattern that asserts on the search start (\G) or uses backtracking verbs can fail from one start
+    // and match from a later one; any other pattern already finds, from a start, the first match at or
+    // after it, so a failed search need not be tried again one byte further on.
+    bool retryEachStart = false;
+};
+
+struct RegExpState {
+    QDObjectBase* prototype = nullptr;
+};
+RegExpState s_regexp;
+
+bool RxHasClass(const QDObjectBase* obj, const char* cls) {
+    return obj && obj->className && std::strcmp(obj->className, cls) == 0;
+}
+
+CompiledRegExp* CodeOf(const QDObjectBase* obj) {
+    return RxHasClass(obj, "RegExp") ? static_cast<CompiledRegExp*>(obj->regexCode) : nullptr;
+}
+
+bool RxTruth(QDObjectBase* obj, const char* name) {
+    RValue v;
+    v.kind = VALUE_UNDEFINED;
+    JS_Get(obj, &v, name);
+    return v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_NULL ? false : JS_ToBoolean(&v);
+}
+
+void PutLastIndex(QDObjectBase* rx, double value, bool throwFlag) {
+    RValue v;
+    RValue_SetReal(&v, value);
+    JS_Put(rx, &v, "lastIndex", throwFlag);
+}
+
+// The text of a value into out (JS_DONE, or the failed conversion's completion).
+int RxTextOf(const RValue* v, RValue* out) {
+    out->kind = VALUE_UNDEFINED;
+    return F_JS_ToString(out, v);
+}
+
+void SetPairText(RValue* out, const char* text, const RegExpPair& p) {
+    if (p.set) RValue_SetStringN(out, text + p.start, p.end - p.start);
+    else RValue_SetString(out, "");
+}
+
+void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
+    const bool noFlags = !flags || flags->Kind() == VALUE_UNDEFINED;
+    std::string source, flagText;
+    if (pattern && pattern->Kind() == VALUE_OBJECT && RxHasClass(pattern->pObj, "RegExp")) {
+        if (!noFlags) {
+            JS_ThrowTypeError("flags is not undefined at RegExp construction");
+            return;
+        }
+        RValue s;
+        s.kind = VALUE_UNDEFINED;
+        JS_Get(pattern->pObj, &s, "source");
+        RValue t;
+        if (RxTextOf(&s, &t) == JS_DONE) source = RValue_GetText(&t) ? RValue_GetText(&t) : "";
+        if (RxTruth(pattern->pObj, "global")) flagText += 'g';
+        if (RxTruth(pattern->pObj, "ignoreCase")) flagText += 'i';
+        if (RxTruth(pattern->pObj, "multiline")) flagText += 'm';
+    } else {
+        if (pattern && pattern->Kind() != VALUE_UNDEFINED) {
+            RValue t;
+            const int rc = RxTextOf(pattern, &t);
+            if (rc == JS_THROWN) return;
+            if (rc != JS_DONE) {
+                JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
+                return;
+            }
+            source = RValue_GetText(&t) ? RValue_GetText(&t) : "";
+        }
+        if (!noFlags) {
+            RValue t;
+            const int rc = RxTextOf(flags, &t);
+            if (rc == JS_THROWN) return;
+            if (rc != JS_DONE) {
+                JS_ThrowTypeError("Could not convert flags argument to a string in new RegExp");
+                return;
+            }
+            flagText = RValue_GetText(&t) ? RValue_GetText(&t) : "";
+        }
+    }
+    bool global = false, ignoreCase = false, multiline = false;
+    for (char c : flagText) {
+        bool* flag = c == 'g' ? &global : c == 'i' ? &ignoreCase : c == 'm' ? &multiline : nullptr;
+        if (!flag || *flag) {
+            JS_ThrowSyntaxError("malformed flags in RegExp");
+            return;
+        }
+        *flag = true;
+    }
+    uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
+    if (ignoreCase) options |= PCRE2_CASELESS;
+    if (multiline) options |= PCRE2_MULTILINE;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
+                                     &errorOffset, nullptr);
+    if (!code) {
+        PCRE2_UCHAR message[256];
+        if (pcre2_get_error_message(error, message, sizeof message) < 0) std::strcpy(reinterpret_cast<char*>(message), "regular expression error");
+        JS_ThrowSyntaxError(reinterpret_cast<const char*>(message));
+        return;
+    }
+    auto* compiled = new CompiledRegExp();
+    compiled->code = code;
+    // The JIT is only a speed-up: a pattern it does not take runs through the interpreter.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    compiled->data = pcre2_match_data_create_from_pattern(code, nullptr);
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
+    compiled->retryEachStart = source.find("\\G") != std::string::npos || source.find("(*") != std::string::npos;
+
+    RValue made;
+    QDObjectBase* obj = JS_NewPlainObject(&made);
+    obj->className = "RegExp";
+    if (s_regexp.prototype) JS_SetPrototype(obj, s_regexp.prototype);
+    obj->flags |= OBJECT_FLAG_EXTENSIBLE;
+    RValue* owner = obj->GetOrAddValue(kCodeName);
+    RValue_ReleaseToUndefined(owner);
+    owner->kind = VALUE_PTR;
+    owner->ptr = compiled;
+    owner->flags = RVALUE_FLAG_OWNED;
+    obj->regexCode = compiled;
+    obj->AddString("source", source.c_str(), 0);
+    obj->AddBool("global", global, 0);
+    obj->AddBool("ignoreCase", ignoreCase, 0);
+    obj->AddBool("multiline", multiline, 0);
+    obj->AddReal("lastIndex", 0, PROPERTY_WRITABLE);
+    result = std::move(made);
+}
+
+void RegExpConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    RxConstruct(result, JS_Arg(a, 0), JS_Arg(a, 1));
+}
+
+QD_BUILTIN(JS_RegExp_Call) {
+    BuiltinArgs a{args, argc};
+    RxConstruct(result, JS_Arg(a, 0), JS_Arg(a, 1));
+}
+
+// exec and test: the receiver's subject text and start; false when the call has ended (thrown).
+bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subject, int64_t* start) {
+    *rx = JS_ThisObject(self);
+    if (!RxHasClass(*rx, "RegExp")) {
+        JS_ThrowTypeError("NoMessage");
+        return false;
+    }
+    RValue undefinedValue;
+    undefinedValue.kind = VALUE_UNDEFINED;
+    const RValue* s = JS_Arg(a, 0);
+    const int rc = RxTextOf(s ? s : &undefinedValue, subject);
+    if (rc == JS_THROWN) return false;
+    if (rc != JS_DONE) {
+        JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
+        return false;
+    }
+    RValue li;
+    li.kind = VALUE_UNDEFINED;
+    JS_Get(*rx, &li, "lastIndex");
+    const double last = F_JS_ToInteger(&li);
+    *start = 0;
+    if (RxTruth(*rx, "global")) *start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
+    return true;
+}
+}  // namespace
+
+bool JS_IsRegExp(const QDObjectBase* obj) { return CodeOf(obj) != nullptr; }
+
+QDObjectBase* JS_RegExp_Create(RValue* out, const RValue* pattern, const RValue* flags) {
+    RValue made;
+    made.kind = VALUE_UNDEFINED;
+    RxConstruct(made, pattern, flags);
+    if (made.Kind() != VALUE_OBJECT) return nullptr;
+    *out = std::move(made);
+    return out->pObj;
+}
+
+bool JS_RegExpFind(QDObjectBase* rx, const char* text, size_t length, size_t start, RegExpMatch* match) {
+    CompiledRegExp* c = CodeOf(rx);
+    if (!c) {
+        DebugConsole()->Output("RegExp.prototype holds no pattern\n");
+        return false;
+    }
+    for (size_t i = start; i <= length; ++i) {
+        const int rc = pcre2_match(c->code, reinterpret_cast<PCRE2_SPTR>(text), length, i, 0, c->data, nullptr);
+        if (rc > 0) {
+            const PCRE2_SIZE* v = pcre2_get_ovector_pointer(c->data);
+            match->pairs.assign(static_cast<size_t>(rc), RegExpPair{});
+            for (int k = 0; k < rc; ++k) {
+                if (v[2 * k] == PCRE2_UNSET) continue;
+                match->pairs[k] = RegExpPair{v[2 * k], v[2 * k + 1], true};
+            }
+            return true;
+        }
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (!c->retryEachStart) return false;
+            continue;
+        }
+        // Any other outcome (an error, or no room for the pairs) ends the search instead of retrying.
+        PCRE2_UCHAR message[256];
+        if (pcre2_get_error_message(rc, message, sizeof message) < 0) std::strcpy(reinterpret_cast<char*>(message), "unknown error");
+        DebugConsole()->Output("%s error\n", reinterpret_cast<const char*>(message));
+        return false;
+    }
+    return false;
+}
+
+int64_t JS_RegExpSearch(QDObjectBase* rx, const char* text, size_t length, size_t start, RegExpMatch* match) {
+    if (start <= length && JS_RegExpFind(rx, text, length, start, match)) {
+        const double end = static_cast<double>(match->pairs[0].end);
+        PutLastIndex(rx, end, true);
+        return static_cast<int64_t>(match->pairs[0].end);
+    }
+    PutLastIndex(rx, 0, false);
+    return -1;
+}
+
+void JS_ExpandReplacement(std::string* out, bool isFunction, const RValue* replacer, const RValue* subject,
+                          size_t start, const std::vector<RegExpMatch>& matches) {
+    const char* t = RValue_GetText(subject);
+    if (!t) t = "";
+    const size_t length = std::strlen(t);
+    std::string templ;
+    if (!isFunction) {
+        RValue text;
+        if (RxTextOf(replacer, &text) == JS_DONE && RValue_GetText(&text)) templ = RValue_GetText(&text);
+    }
+    for (size_t i = 0; i < matches.size(); ++i) {
+        const std::vector<RegExpPair>& pairs = matches[i].pairs;
+        const RegExpPair& m0 = pairs[0];
+        const size_t next = i + 1 < matches.size() ? matches[i + 1].pairs[0].start : length;
+        if (i == 0) out->append(t + start, m0.start - start);
+        if (!isFunction) {
+            for (size_t k = 0; k < templ.size(); ++k) {
+                const char c = templ[k];
+                if (c != '$') {
+                    out->push_back(c);
+                    continue;
+                }
+                if (k + 1 == templ.size()) {
+                    out->push_back('$');
+                    continue;
+                }
+                const char d = templ[++k];
+                if (d == '$') {
+                    out->push_back('$');
+                } else if (d == '&') {
+                    out->append(t + m0.start, m0.end - m0.start);
+                } else if (d == '\'') {
+                    out->append(t + m0.end, length - m0.end);
+                } else if (d == '`') {
+                    out->append(t + start, m0.start - start);
+                } else if (d >= '0' && d <= '9') {
+                    size_t ref = static_cast<size_t>(d - '0');
+                    if (pairs.size() >= 10 && k + 1 < templ.size() && templ[k + 1] >= '0' && templ[k + 1] <= '9')
+                        ref = ref * 10 + static_cast<size_t>(templ[++k] - '0');
+                    if (ref < pairs.size() && pairs[ref].set)
+                        out->append(t + pairs[ref].start, pairs[ref].end - pairs[ref].start);
+                } else {
+                    out->push_back('$');
+                    out->push_back(d);
+                }
+            }
+        } else {
+            std::vector<RValue> callArgs(pairs.size() + 2);
+            for (size_t k = 0; k < pairs.size(); ++k) SetPairText(&callArgs[k], t, pairs[k]);
+            RValue_SetReal(&callArgs[pairs.size()], static_cast<double>(m0.start));
+            callArgs[pairs.size() + 1] = *subject;
+            RValue r;
+            RValue_SetReal(&r, 0);
+            JS_CallIfFunction(Variable_GlobalObject(), &r, replacer, static_cast<int>(callArgs.size()), callArgs.data());
+            // The runner's own value text: an integral number its digits, any other number two decimals.
+            char* text = RValue_ToNewText(&r);
+            if (text) {
+                out->append(text);
+                MemoryManager_Free(text);
+            }
+        }
+        out->append(t + m0.end, next - m0.end);
+    }
+}
+
+QD_BUILTIN(JS_RegExp_Exec) {
+    BuiltinArgs a{args, argc};
+    QDObjectBase* rx = nullptr;
+    RValue subject;
+    int64_t start = 0;
+    if (!ExecStart(self, a, &rx, &subject, &start)) return;
+    const char* s = RValue_GetText(&subject) ? RValue_GetText(&subject) : "";
+    const size_t n = std::strlen(s);
+    RegExpMatch m;
+    if (start < 0 || static_cast<uint64_t>(start) > n || !JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m)) {
+        PutLastIndex(rx, 0, false);
+        RValue_ReleaseToUndefined(&result);
+        result.kind = VALUE_NULL;
+        return;
+    }
+    PutLastIndex(rx, static_cast<double>(m.pairs[0].end), true);
+    RValue made;
+    QDObjectBase* arr = JS_CreateArray(&made, 0);
+    if (!arr) return;
+    RValue index;
+    RValue_SetReal(&index, static_cast<double>(m.pairs[0].start));
+    JS_DefineValue(arr, "index", &index, PROPERTY_ALL);
+    JS_DefineValue(arr, "input", &subject, PROPERTY_ALL);
+    const uint32_t groups = CodeOf(rx) ? CodeOf(rx)->captureCount : 0;
+    RValue len;
+    RValue_SetReal(&len, groups + 1.0);
+    JS_Put(arr, &len, "length", false);
+    for (uint32_t k = 0; k <= groups; ++k) {
+        RValue item;
+        item.kind = VALUE_UNDEFINED;
+        if (k < m.pairs.size()) SetPairText(&item, s, m.pairs[k]);
+        RValue key;
+        RValue_SetReal(&key, k);
+        JS_ArrayPutIndex(&made, &key, &item);
+    }
+    result = std::move(made);
+}
+
+namespace {
+QD_BUILTIN(JS_RegExp_Test) {
+    BuiltinArgs a{args, argc};
+    QDObjectBase* rx = nullptr;
+    RValue subject;
+    int64_t start = 0;
+    if (!ExecStart(self, a, &rx, &subject, &start)) return;
+    const char* s = RValue_GetText(&subject) ? RValue_GetText(&subject) : "";
+    const size_t n = std::strlen(s);
+    RegExpMatch m;
+    RValue_SetBool(&result, start >= 0 && static_cast<uint64_t>(start) <= n &&
+                                JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m));
+}
+
+QD_BUILTIN(JS_RegExp_ToString) {
+    QDObjectBase* rx = JS_ThisObject(self);
+    if (!RxHasClass(rx, "RegExp")) {
+        JS_ThrowTypeError("NoMessage");
+        return;
+    }
+    RValue source, text;
+    source.kind = VALUE_UNDEFINED;
+    JS_Get(rx, &source, "source");
+    std::string out = "/";
+    if (RxTextOf(&source, &text) == JS_DONE && RValue_GetText(&text)) out += RValue_GetText(&text);
+    out += '/';
+    if (RxTruth(rx, "global")) out += 'g';
+    if (RxTruth(rx, "ignoreCase")) out += 'i';
+    if (RxTruth(rx, "multiline")) out += 'm';
+    RValue_SetString(&result, out.c_str());
+}
+}  // namespace
+
+void JS_RegExp_Init() {
+    RValue protoValue;
+    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
+    proto->className = "RegExp";
+    s_regexp.prototype = proto;
+    JS_AddMethod(proto, "toString", JS_RegExp_ToString, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethod(proto, "exec", JS_RegExp_Exec, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethod(proto, "test", JS_RegExp_Test, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    RValue ctorValue;
+    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_RegExp_Call, 2);
+    ctor->constructHook = RegExpConstruct;
+    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    proto->AddObject("constructor", ctor, 0);
+    GC_WriteBarrier(proto, ctor);
+    JS_BindGlobal("RegExp", ctor, 0);
+}
+
+void JS_ResetRegExpState() { s_regexp = RegExpState{}; }
