@@ -193,7 +193,7 @@ inline RValue* WritableElement(RValue* s, int32_t index) {
         // holds the next power of two of its length): the new cell is a real 0 until written.
         ArrayRow& r = a->rows[row];
         cell = &r.cells[column];
-        *cell = RValue();
+        std::memset(static_cast<void*>(cell), 0, sizeof(RValue));  // (its bytes are not a value yet)
         r.length = column + 1;
     } else {
         cell = RefArray_EnsureCell(a, row, column);
