@@ -2,7 +2,10 @@
 // recursive fib(30), a script recursion 100,000 calls deep, 20 million steps of x += 0.5, 20 million steps
 // of s += i * 0.5, 3 million calls f3(acc, i, 2), 3 million method-style calls obj.addv(i) (total += v),
 // 3 million of obj.addv2(i) (total += v; count += 1; return total), 3 million of obj.addhalf(i) (if v > 0, a
-// local t = v * 0.5 and total += t), a string built from 20,000 pieces and a 5-million-element array.
+// local t = v * 0.5 and total += t), a string built from 20,000 pieces and a 5-million-element array; and at
+// several sizes, s = s + string(i) N times then string_length(s) (10,000, 20,000 and 50,000), and a new array
+// of N elements filled by index then summed in a loop (10,000 up to 5 million). A sized program also prints
+// its growth from the size before it (vm_growth, time over the smaller size's time) beside the peers'.
 //
 // The number programs are written in each form a compiler gives their constants, so that no form is the
 // only fast one: "d" the double constants (push.d, operators .d.v), "i" integer constants (pushi.e or
@@ -24,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bytecode/lib/bytecode_asm.h"
@@ -36,6 +40,8 @@
 #include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
+#include "lib/fn_string.h"
+#include "lib/fn_types.h"
 
 namespace {
 constexpr int kRuns = 3;
@@ -96,11 +102,11 @@ std::string V(char form, double value) {
     return form == 'd' ? k + "conv.d.v\n" : k;
 }
 
-// A counted loop around a body: local i from 0 while i < n.
-std::string Loop(char form, double n, const std::string& body) {
-    return V(form, 0) + "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n" + K(form, n) + Op(form, "set") +
-           " lt\nbf end\n" + body + "push.v $i$ scope=local\n" + K(form, 1) + Op(form, "add") +
-           "\npop.v.v $i$ scope=local\nb top\nend:\n";
+// A counted loop around a body: local i from 0 while i < n (`label` tells a second loop's labels apart).
+std::string Loop(char form, double n, const std::string& body, const std::string& label = "") {
+    return V(form, 0) + "pop.v.v $i$ scope=local\ntop" + label + ": push.v $i$ scope=local\n" + K(form, n) +
+           Op(form, "set") + " lt\nbf end" + label + "\n" + body + "push.v $i$ scope=local\n" + K(form, 1) +
+           Op(form, "add") + "\npop.v.v $i$ scope=local\nb top" + label + "\nend" + label + ":\n";
 }
 
 // The method-style calls' object: a struct whose slot 0 is `total`, slot 1 the method `addv`, slot 2
@@ -114,9 +120,23 @@ QD_BUILTIN(MakeObject) {
 }
 
 struct Program {
-    const char* peer;
-    CCode* code;
+    Program() = default;
+    Program(const char* peerFile, CCode* entry, std::string size = {}, std::string before = {})
+        : peer(peerFile), code(entry), peerArgs(std::move(size)), smaller(std::move(before)) {}
+    const char* peer = nullptr;
+    CCode* code = nullptr;
+    std::string peerArgs;  // after the run count: a sized program's size
+    std::string smaller;   // the program of the size before, for the growth figures
 };
+
+// The sizes of the sized programs, each with the runs it takes: the small ones repeat so that both sides
+// measure more than a clock tick.
+struct Size {
+    int n;
+    int runs;
+};
+constexpr Size kStringSizes[] = {{10000, 3}, {20000, 3}, {50000, 3}};
+constexpr Size kArraySizes[] = {{10000, 300}, {100000, 30}, {1000000, 3}, {5000000, 3}};
 
 std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
@@ -126,6 +146,10 @@ std::map<std::string, Program>& Programs() {
     g_VMHooks.scriptLookup = ScriptAt;
     g_tables.functions["bench_object"] = Function_Count();
     Function_Add("bench_object", MakeObject, 0, 0);
+    g_tables.functions["string"] = Function_Count();
+    Function_Add("string", F_String, 1, 0);
+    g_tables.functions["string_length"] = Function_Count();
+    Function_Add("string_length", F_StringLength, 1, 0);
     // The method has no constants: one for every form. The object's two slots are dense, as a struct's.
     g_object.kind = VALUE_OBJECT;
     g_object.pObj = QDObjectBase_Alloc(9, VALUE_UNSET, true);
@@ -202,6 +226,35 @@ std::map<std::string, Program>& Programs() {
                                              "push.v $addhalf$ scope=-9 id=" + std::to_string(100000 + formSlot + 2) +
                                              "\ncall.v argc=1\npopz.v\n") +
                          "push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v")};
+        // s = s + string(i), N times, then string_length(s)
+        std::string smaller;
+        for (const Size& z : kStringSizes) {
+            const std::string key = "string_build/" + f + "/" + std::to_string(z.n);
+            p[key] = {"string_build.lua",
+                      Assemble("main_string" + f + std::to_string(z.n),
+                               ".locals 2\npush.s \"\"\nconv.s.v\npop.v.v $s$ scope=local\n" +
+                                   Loop(form, z.n, "push.v $s$ scope=local\npush.v $i$ scope=local\n"
+                                                   "call.i string argc=1\nadd.v.v\npop.v.v $s$ scope=local\n") +
+                                   "push.v $s$ scope=local\ncall.i string_length argc=1\nret.v"),
+                      std::to_string(z.n), smaller};
+            smaller = key;
+        }
+        // a new array: a[i] = i for i below N, then sum += a[i] in a second loop
+        smaller.clear();
+        for (const Size& z : kArraySizes) {
+            const std::string key = "array_fill/" + f + "/" + std::to_string(z.n);
+            p[key] = {"array_fill.lua",
+                      Assemble("main_array" + f + std::to_string(z.n),
+                               ".locals 3\n" + V(form, 0) + "pop.v.v $sum$ scope=local\n" +
+                                   Loop(form, z.n, "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+                                                   "pop.v.v $a$ scope=local index\n") +
+                                   Loop(form, z.n, "push.v $sum$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+                                                   "push.v $a$ scope=local index\nadd.v.v\npop.v.v $sum$ scope=local\n",
+                                        "2") +
+                                   "push.v $sum$ scope=local\nret.v"),
+                      std::to_string(z.n), smaller};
+            smaller = key;
+        }
     }
     const char form = 'd';
     p["concat"] = {"concat.lua",
@@ -236,11 +289,11 @@ void PinToThisCpu() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-// Mean seconds of a peer's kRuns runs in one process (its own os.clock around each), or a negative value
+// Mean seconds of a peer's `runs` runs in one process (its own os.clock around each), or a negative value
 // when it cannot run (the interpreter missing, or the program too deep for it).
-double PeerSeconds(const char* interpreter, const char* peer) {
+double PeerSeconds(const char* interpreter, const char* peer, int64_t runs, const std::string& extra) {
     const std::string cmd = std::string(interpreter) + " " + QD_SOURCE_DIR + "/bench/peers/" + peer + " " +
-                            std::to_string(kRuns) + " 2>/dev/null";
+                            std::to_string(runs) + " " + extra + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     double s = -1;
     if (p) {
@@ -278,15 +331,28 @@ void BM_VM(benchmark::State& state, const char* name) {
     }
     const double per = total / double(state.iterations());
     state.counters["vm_s"] = per;
-    const double lua = PeerSeconds("lua5.4", prog.peer);
+    const int64_t runs = int64_t(state.iterations());
+    const double lua = PeerSeconds("lua5.4", prog.peer, runs, prog.peerArgs);
     if (lua > 0) {
         state.counters["lua_s"] = lua;
         state.counters["ratio_vm_to_lua"] = per / lua;
     }
-    const double jit = PeerSeconds("luajit -joff", prog.peer);
+    const double jit = PeerSeconds("luajit -joff", prog.peer, runs, prog.peerArgs);
     if (jit > 0) {
         state.counters["luajit_joff_s"] = jit;
         state.counters["ratio_vm_to_luajit_joff"] = per / jit;
+    }
+    // Growth from the size before, when that size ran in this run too.
+    struct Seconds {
+        double vm, lua, jit;
+    };
+    static std::map<std::string, Seconds> measured;
+    measured[name] = {per, lua, jit};
+    const auto before = measured.find(prog.smaller);
+    if (!prog.smaller.empty() && before != measured.end()) {
+        state.counters["vm_growth"] = per / before->second.vm;
+        if (lua > 0 && before->second.lua > 0) state.counters["lua_growth"] = lua / before->second.lua;
+        if (jit > 0 && before->second.jit > 0) state.counters["luajit_joff_growth"] = jit / before->second.jit;
     }
     RValue_ReleaseToUndefined(&r);
 }
@@ -306,3 +372,16 @@ QD_VM_FORMS(method2_3M, "method2");
 QD_VM_FORMS(method_if_3M, "method_if");
 BENCHMARK_CAPTURE(BM_VM, concat_20000, "concat")->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK_CAPTURE(BM_VM, array_5M, "array")->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+
+#define QD_VM_SIZED(NAME, KEY, N, RUNS)                                                                         \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_d_##N, KEY "/d/" #N)->Unit(benchmark::kMillisecond)->Iterations(RUNS); \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_i_##N, KEY "/i/" #N)->Unit(benchmark::kMillisecond)->Iterations(RUNS); \
+    BENCHMARK_CAPTURE(BM_VM, NAME##_v_##N, KEY "/v/" #N)->Unit(benchmark::kMillisecond)->Iterations(RUNS)
+// (the sizes and runs of kStringSizes and kArraySizes)
+QD_VM_SIZED(string_build, "string_build", 10000, 3);
+QD_VM_SIZED(string_build, "string_build", 20000, 3);
+QD_VM_SIZED(string_build, "string_build", 50000, 3);
+QD_VM_SIZED(array_fill, "array_fill", 10000, 300);
+QD_VM_SIZED(array_fill, "array_fill", 100000, 30);
+QD_VM_SIZED(array_fill, "array_fill", 1000000, 3);
+QD_VM_SIZED(array_fill, "array_fill", 5000000, 3);

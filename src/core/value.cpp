@@ -1,9 +1,11 @@
 // Value lifetime, kind names, shared strings and stack cells.
 #include "core/value.h"
+#include "core/ref_string_join.h"
 #include "core/ref_array.h"
 #include "core/memory_manager.h"
 #include "core/script_object.h"
 #include "core/vm_stack.h"
+#include <bit>
 #include <cstring>
 
 
@@ -87,6 +89,40 @@ static RefString* RefString_Adopt(char* text) {
 }
 
 RefString* RefString_New(const char* text) { return RefString_Adopt(String_Duplicate(text)); }
+
+RefString* RefString_Join(const RefString* a, const RefString* b) {
+    const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
+    if (la + lb >= size_t(INT32_MAX)) MemoryManager_OutOfMemory(la + lb + 1);
+    char* text = static_cast<char*>(QD_ALLOC(la + lb + 1, false));
+    if (la) memcpy(text, a->text, la);
+    if (lb) memcpy(text + la, b->text, lb);
+    text[la + lb] = 0;
+    RefString* h = new RefString;
+    h->text = text;
+    h->refCount = 1;
+    h->length = static_cast<int32_t>(la + lb);
+    return h;
+}
+
+bool RefString_AppendInPlace(RefString* holder, const RefString* tail) {
+    const size_t lb = tail && tail->text ? size_t(tail->length) : 0;
+    if (lb == 0) return true;
+    const size_t la = holder->text ? size_t(holder->length) : 0;
+    const size_t need = la + lb + 1;
+    if (need > size_t(INT32_MAX)) return false;
+    // The block is asked for the next power of two of what the text needs: the manager keeps a block
+    // that is already that large (it never shrinks one) and moves the text only when it doubles.
+    size_t room = std::bit_ceil(need);
+    if (room < 32) room = 32;
+    if (room > size_t(INT32_MAX)) room = need;
+    char* text = holder->text ? static_cast<char*>(QD_REALLOC(holder->text, room))
+                              : static_cast<char*>(QD_ALLOC(room, false));
+    memcpy(text + la, tail->text, lb);
+    text[la + lb] = 0;
+    holder->text = text;
+    holder->length = static_cast<int32_t>(la + lb);
+    return true;
+}
 
 void RefString_Destroy(RefString* holder) {
     if (holder->text) QD_FREE(holder->text);

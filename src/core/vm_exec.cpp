@@ -49,6 +49,11 @@ void VM_ResetState() {
 }
 
 namespace {
+// An array index from a real, as Double_ToInt32 makes it, with the common in-range case inline.
+inline int32_t IndexOfReal(double x) {
+    if (__builtin_expect(x > -2147483649.0 && x < 2147483648.0, 1)) return static_cast<int32_t>(x);
+    return Double_ToInt32(x);
+}
 constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint8_t* BlockEnd(VMExecFrame* f) { return f->stackBlock + f->blockSize; }
@@ -1274,12 +1279,17 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
 #undef QD_ARITH_PUSH
             L_VM_SLOT_FUSED_PUSH_INDEX: {
                 word = VM_ReadU32(at);
-                // push.v X; conv.v.i
-                double x;
-                if (sp - 4 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                // push.v X; conv.v.i (X a real, or an int32 that is the index as it stands)
+                const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
+                if (sp - 4 < QD_LIMIT || !c) goto general;
+                const uint32_t kind = VMCell_Kind(c);
+                int32_t index;
+                if (__builtin_expect(kind == VALUE_INT32, 0)) index = VMCell_I32(c);
+                else if (RealKind(kind)) index = IndexOfReal(VMCell_F64(c));
+                else goto general;
                 ClearReadErrors();
                 sp -= 4;
-                VMCell_SetI32(sp, Double_ToInt32(x));
+                VMCell_SetI32(sp, index);
                 at += 12;
                 idx += 2;
                 DISPATCH();

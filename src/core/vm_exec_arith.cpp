@@ -1,5 +1,6 @@
 // Arithmetic, logic, comparison and conversion instructions: the typed forms on the word's type codes,
 // and the script-object forms through the script-object runtime's conversions.
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include "core/js_convert.h"
 #include "core/js_object.h"
 #include "core/memory_manager.h"
+#include "core/ref_string_join.h"
 #include "core/value_convert.h"
 #include "core/value_ops.h"
 #include "core/value_text.h"
 #include "core/vm_exec.h"
+#include "core/vm_fast.h"
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
 
@@ -186,14 +189,7 @@ RefString* Repeat(RefString* s, int64_t n) {
     return RefString_New(out.c_str());
 }
 
-RefString* Concat(RefString* a, RefString* b) {
-    const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
-    std::string out;
-    out.reserve(la + lb);
-    if (la) out.append(a->text, la);
-    if (lb) out.append(b->text, lb);
-    return RefString_New(out.c_str());
-}
+RefString* Concat(RefString* a, RefString* b) { return RefString_Join(a, b); }
 
 // Numeric promotion of mul, div, add and sub.
 template <typename FD, typename FI, typename FL>
@@ -401,12 +397,42 @@ uint8_t* VM_DoXor(uint32_t w, uint8_t* sp, const uint8_t*, VMExecFrame* f) { ret
 uint8_t* VM_DoShl(uint32_t w, uint8_t* sp, const uint8_t*, VMExecFrame* f) { return Binary(Op::Shl, kShl, w, sp, f); }
 uint8_t* VM_DoShr(uint32_t w, uint8_t* sp, const uint8_t*, VMExecFrame* f) { return Binary(Op::Shr, kShr, w, sp, f); }
 
-// The common typed numeric add of doubles and variables skips the general path.
-uint8_t* VM_DoAdd(uint32_t w, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
+namespace {
+// s = s + t into a whole local s: when the left string is held only by s and by this operand, and the
+// next instruction stores the sum back into s, no one can see the left text change, so t is appended to
+// it in place (its block grown ahead) instead of copying the whole text into a new string each time.
+// The left cell then holds the sum with the reference it had; the store puts it back in s.
+bool AppendToLocal(uint8_t* sp, const uint8_t* next, VMExecFrame* f) {
+    RefString* const a = static_cast<RefString*>(VMCell_Ptr(sp + 16));
+    const RefString* const b = static_cast<const RefString*>(VMCell_Ptr(sp));
+    if (!a || a == b || !a->text || std::atomic_ref<int32_t>(a->refCount).load(std::memory_order_acquire) != 2)
+        return false;
+    if (next < f->code || next + 8 > f->code + f->codeSize) return false;
+    const uint32_t pop = VM_ReadU32(next);
+    if ((pop >> 24) != VMOP_POP || ((pop >> 16) & 0xFF) != 0x55 || int16_t(pop & 0xFFFF) != VM_SCOPE_LOCAL)
+        return false;
+    const uint32_t ref = VM_ReadU32(next + 4);
+    if (!(ref & VMREF_NO_INDEX)) return false;
+    const RValue* const s = vm_fast::LocalSlot(f, ref);
+    if (!s || s->kind != VALUE_STRING || s->pRefString != a) return false;
+    return RefString_AppendInPlace(a, b);
+}
+}  // namespace
+
+// The common typed numeric add of doubles and variables skips the general path, as does a string
+// appended to a local that holds the only other reference (AppendToLocal).
+uint8_t* VM_DoAdd(uint32_t w, uint8_t* sp, const uint8_t* next, VMExecFrame* f) {
     if (((w >> 16) & 0xFF) == 0x55 && ((w >> 8) & 0xF) == 0) {
         const uint32_t kr = VMCell_Kind(sp), kl = VMCell_Kind(sp + 16);
         if (kr == VALUE_REAL && kl == VALUE_REAL) {
             VMCell_StoreReal(sp + 16, VMCell_F64(sp + 16) + VMCell_F64(sp));  // a new value: no flags
+            return sp + 16;
+        }
+        if (kr == VALUE_STRING && kl == VALUE_STRING && next && AppendToLocal(sp, next, f)) {
+            // The right operand's reference goes; the left cell keeps its own, now to the sum.
+            RefString_Release(static_cast<RefString*>(VMCell_Ptr(sp)));
+            const uint32_t noFlags = 0;
+            std::memcpy(sp + 16 + 8, &noFlags, 4);
             return sp + 16;
         }
     }

@@ -68,8 +68,9 @@ uint8_t* PopLocalWholeFast(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 
 // conv.v.i of a real.
 uint8_t* ConvVarIntFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    if (!RealKind(VMCell_Kind(sp))) return VM_DoConv(word, sp, operand, f);
-    const int32_t i = Double_ToInt32(VMCell_F64(sp));
+    const uint32_t kind = VMCell_Kind(sp);
+    if (kind != VALUE_INT32 && !RealKind(kind)) return VM_DoConv(word, sp, operand, f);
+    const int32_t i = kind == VALUE_INT32 ? VMCell_I32(sp) : Double_ToInt32(VMCell_F64(sp));
     sp += 12;
     VMCell_SetI32(sp, i);
     return sp;
@@ -155,11 +156,13 @@ uint8_t* ArithPushFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 
 // push.v X; conv.v.i (an index from a real)
 uint8_t* PushIndexFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* f) {
-    double x;
-    if (!ReadReal(f, word, VM_ReadU32(operand), &x)) return PushVarFast(word, sp, operand, f);
+    uint8_t cell[16];
+    if (!ReadPlain(f, word, VM_ReadU32(operand), cell)) return PushVarFast(word, sp, operand, f);
+    const uint32_t kind = VMCell_Kind(cell);
+    if (kind != VALUE_INT32 && !RealKind(kind)) return PushVarFast(word, sp, operand, f);
     ClearReadErrors();
     sp -= 4;
-    VMCell_SetI32(sp, Double_ToInt32(x));
+    VMCell_SetI32(sp, kind == VALUE_INT32 ? VMCell_I32(cell) : Double_ToInt32(VMCell_F64(cell)));
     f->pc = f->currentOffset + kPushVarSize + 4;
     f->nextIndex += 1;
     return sp;

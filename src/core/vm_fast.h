@@ -187,6 +187,14 @@ inline RValue* WritableElement(RValue* s, int32_t index) {
     if (row < a->rowCount && column < a->rows[row].length) {
         cell = &a->rows[row].cells[column];
         if (!PlainKind(cell->kind)) return nullptr;
+    } else if (row < a->rowCount && column == a->rows[row].length && column > 0 &&
+               std::bit_ceil(uint32_t(column)) > uint32_t(column)) {
+        // An append within the room the row's block already has (RefArray_EnsureCell's rule: a block
+        // holds the next power of two of its length): the new cell is a real 0 until written.
+        ArrayRow& r = a->rows[row];
+        cell = &r.cells[column];
+        std::memset(static_cast<void*>(cell), 0, sizeof(RValue));  // (its bytes are not a value yet)
+        r.length = column + 1;
     } else {
         cell = RefArray_EnsureCell(a, row, column);
         if (!cell) return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
+#include "core/ref_string_join.h"
 #include "core/value.h"
 #include "core/value_serialise.h"
 #include "support/values.h"
@@ -195,6 +196,35 @@ TEST(RefStrings, DuplicateAndConcat) {
     EXPECT_EQ(String_Empty(), String_Empty());
     QD_FREE(ab);
     QD_FREE(abcd);
+}
+
+// Joins and in-place appends against a std::string built beside them: pieces of many lengths carry the
+// text across its block's growth, and an empty or null piece changes nothing.
+TEST(RefStrings, JoinAndAppendInPlaceKeepTextAndLength) {
+    const std::vector<std::string> pieces = {"", "a", "bc", std::string(31, 'x'), "", std::string(100, 'y'), "z",
+                                             std::string(1000, 'w'), "tail"};
+    RefString* grown = RefString_New("");
+    std::string want;
+    for (size_t round = 0; round < 40; ++round) {
+        const std::string& piece = pieces[round % pieces.size()];
+        RefString* tail = RefString_New(piece.c_str());
+        RefString* joined = RefString_Join(grown, tail);
+        ASSERT_TRUE(RefString_AppendInPlace(grown, tail));
+        want += piece;
+        EXPECT_EQ(grown->length, int32_t(want.size()));
+        EXPECT_EQ(std::string(grown->text), want);
+        EXPECT_EQ(joined->length, grown->length);
+        EXPECT_STREQ(joined->text, grown->text);
+        EXPECT_EQ(joined->refCount, 1);
+        RefString_Release(joined);
+        RefString_Release(tail);
+    }
+    EXPECT_TRUE(RefString_AppendInPlace(grown, nullptr));
+    EXPECT_EQ(std::string(grown->text), want);
+    RefString* fromNull = RefString_Join(nullptr, grown);
+    EXPECT_STREQ(fromNull->text, want.c_str());
+    RefString_Release(fromNull);
+    RefString_Release(grown);
 }
 
 TEST(Value, FromStackCell) {
