@@ -1,5 +1,7 @@
 #include "draw/draw_state.h"
 
+#include "draw/d3d_builtins.h"
+
 #include <cmath>
 
 #include "core/fresh_state.h"
@@ -68,6 +70,7 @@ void Draw_ResetState() {
     Font_ResetState();
     FreeType_Shutdown();
     DrawPrimitive_ResetState();
+    D3DDraw_ResetState();
     Particle_StartUp();
     State_MakeFresh(&g_DrawState);
     State_MakeFresh(&g_WindowOps);

@@ -12,6 +12,8 @@
 #include "gfx/vertex_formats.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
+#include "gfx/d3d_transforms.h"
+#include "gfx/lights.h"
 #include "gfx/surfaces.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
@@ -37,4 +39,6 @@ void Gfx_ResetState() {
     State_MakeFresh(&g_StateManager);
     State_MakeFresh(&g_RenderStateCache);
     GR_SetTextureGlobalScale(1);
+    D3DTransforms_ResetState();
+    Lights_ResetState();
 }
