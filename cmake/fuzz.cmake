@@ -25,6 +25,7 @@ set(QD_FUZZ_SEEDS_buffer "")
 set(QD_FUZZ_SEEDS_json "")
 set(QD_FUZZ_SEEDS_text_file "")
 set(QD_FUZZ_SEEDS_net "")
+set(QD_FUZZ_SEEDS_physics_particles "")
 set(QD_FUZZ_SEEDS_extn games)
 set(QD_FUZZ_SEEDS_audio_assets games)
 
