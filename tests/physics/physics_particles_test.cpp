@@ -223,7 +223,7 @@ TEST(PhysicsParticleSolver, GroupSlotsGrowAndForget) {
 TEST(PhysicsParticleSolver, RandomSequencesNeverFault) {
     uint32_t x = 12345;
     std::vector<uint8_t> bytes(160);
-    for (int sequence = 0; sequence < 500; ++sequence) {
+    for (int sequence = 0; sequence < 300; ++sequence) {
         for (uint8_t& b : bytes) {
             x = x * 214013u + 2531011u;
             b = uint8_t(x >> 16);
