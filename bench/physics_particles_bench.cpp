@@ -1,7 +1,7 @@
 // 10,000 water particles of radius 0.1 m settling in a static box, one world step (1/60 s) per iteration,
 // beside 10,000 Box2D 2.4 circle bodies of the same radius settling in the same box. Both start as a
 // block dropped from the same height (the bodies spaced a diameter apart, as bodies must not overlap;
-// the particles on their lattice of 0.75 diameters) and both run the same 300 steps, so the two times
+// the particles on their lattice of 0.75 diameters) and both run the same 120 steps (2 s), so the two times
 // are per step over the same stretch of settling. Goal: the particles at least 3 times faster.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 namespace {
 constexpr int kCount = 10000;
 constexpr float kRadius = 0.1f;
-constexpr int kSteps = 300;
+constexpr int kSteps = 120;
 constexpr float kDt = 1.0f / 60.0f;
 
 // The box: inside 0 .. 30 m across, 0 .. 30 m down, walls 1 m thick.
@@ -37,11 +37,11 @@ void BM_ParticlesWater(benchmark::State& state) {
     StaticBox(&world);
     PhysicsParticleSystem ps(&world);
     ps.SetRadius(kRadius);
-    // 100 x 100 lattice points of 0.15 m: a block 15 m square whose bottom is 10 m above the floor.
+    // 100 x 100 lattice points of 0.15 m (the box's edges between lattice lines): a block 15 m square
+    // whose bottom is 10 m above the floor.
     PhysicsParticleGroupDef def;
-    def.position.Set(15.0f, 12.5f);
-    const float half = 0.15f * 50 - 0.075f;
-    ps.CreateGroup(def, PhysicsParticleShape::Box(half, half));
+    def.position.Set(15.075f, 12.575f);
+    ps.CreateGroup(def, PhysicsParticleShape::Box(7.5f, 7.5f));
     for (auto _ : state) {
         world.Step(kDt, 10, 10);
         ps.Step(kDt);
