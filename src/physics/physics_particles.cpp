@@ -290,15 +290,23 @@ int32_t PhysicsParticleSystem::CreateGroup(const PhysicsParticleGroupDef& def, c
         // Lattice points on multiples of the stride in world space.
         const double x0 = std::ceil(double(lower.x) / stride), x1 = std::floor(double(upper.x) / stride);
         const double y0 = std::ceil(double(lower.y) / stride), y1 = std::floor(double(upper.y) / stride);
-        int64_t tested = 0;
-        for (double gy = y0; gy <= y1 && !Full() && tested < kParticleFillLimit; gy += 1) {
-            for (double gx = x0; gx <= x1 && !Full() && tested < kParticleFillLimit; gx += 1, ++tested) {
-                const b2Vec2 p(float(gx * stride), float(gy * stride));
-                if (!shape.Contains(xf, p)) continue;
-                const b2Vec2 r = p - def.position;
-                const b2Vec2 v = def.linearVelocity + b2Vec2(-def.angularVelocity * r.y, def.angularVelocity * r.x);
-                CreateParticle(def.flags, p, v, def.colour, def.userData);
-                m_group.back() = group->id;
+        // Counted in whole numbers: far or huge shapes have lattice indices that adding 1 to would not
+        // change, and the points tested stop at the fill limit.
+        const double nx = x1 - x0 + 1, ny = y1 - y0 + 1;
+        if (nx >= 1 && ny >= 1) {
+            const int64_t cols = int64_t(std::min(nx, double(kParticleFillLimit)));
+            const int64_t rows = int64_t(std::min(ny, double(kParticleFillLimit)));
+            int64_t tested = 0;
+            for (int64_t iy = 0; iy < rows && !Full() && tested < kParticleFillLimit; ++iy) {
+                for (int64_t ix = 0; ix < cols && !Full() && tested < kParticleFillLimit; ++ix, ++tested) {
+                    const b2Vec2 p(float((x0 + double(ix)) * stride), float((y0 + double(iy)) * stride));
+                    if (!shape.Contains(xf, p)) continue;
+                    const b2Vec2 r = p - def.position;
+                    const b2Vec2 v =
+                        def.linearVelocity + b2Vec2(-def.angularVelocity * r.y, def.angularVelocity * r.x);
+                    CreateParticle(def.flags, p, v, def.colour, def.userData);
+                    m_group.back() = group->id;
+                }
             }
         }
     }
