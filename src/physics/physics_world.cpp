@@ -149,9 +149,13 @@ void CPhysicsWorld::Update(int32_t steps, bool onPath) {
     float remaining = float(updateSpeed) / float(steps);
     const float dt = 1.0f / float(updateSpeed);
     while (remaining > 0) {
-        world->Step(remaining > 1 ? dt : remaining * dt, iterations, iterations);
+        const float stepDt = remaining > 1 ? dt : remaining * dt;
+        world->Step(stepDt, iterations, iterations);
+        particles.Step(stepDt);
         remaining -= 1;
     }
+    // Groups the steps removed (their particles all gone) leave their slots.
+    particleGroups.Forget(particles.TakeDestroyedGroups());
     world->ClearForces();
     CopyBodiesToInstances();
     DispatchContacts();
@@ -208,6 +212,16 @@ void CPhysicsWorld::DrawDebug(uint32_t flags, PhysicsDebugSink& sink) {
     world->SetDebugDraw(&renderer);
     world->DebugDraw();
     world->SetDebugDraw(nullptr);
+    // The particles go with the shapes, each outlined in its own colour.
+    if (flags & 1) {
+        const float k = 1.0f / scale, r = particles.Radius();
+        for (int32_t i = 0; i < particles.Count(); ++i) {
+            const PhysicsParticleColour c = particles.Colour(i);
+            const b2Vec2 p = particles.Position(i);
+            sink.SetColour(uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16);
+            sink.Ellipse((p.x - r) * k, (p.y - r) * k, (p.x + r) * k, (p.y + r) * k, true);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bodies and categories

@@ -20,6 +20,8 @@
 
 #include <box2d/box2d.h>
 
+#include "physics/physics_particles.h"
+
 // The single-precision pi of every angle conversion.
 inline constexpr float kPhysicsPi = 3.1415927f;
 
@@ -111,6 +113,9 @@ public:
     void ForgetFixture(const b2Fixture* fixture) { contacts.ForgetFixture(fixture); }
 
     b2World* Library() { return world.get(); }
+    PhysicsParticleSystem& Particles() { return particles; }
+    const PhysicsParticleSystem& Particles() const { return particles; }
+    PhysicsParticleGroupSlots& ParticleGroups() { return particleGroups; }
     const CollisionCategorySlot& Category(int32_t slot) const { return categories[slot]; }
     const SPhysicsContact* CurrentContact() const { return currentContact; }
     const PhysicsContactStack& Contacts() const { return contacts; }
@@ -142,6 +147,8 @@ private:
     PhysicsContactStack contacts;
     SPhysicsContact* currentContact = nullptr;
     std::unique_ptr<b2World> world;
+    PhysicsParticleSystem particles{world.get()};
+    PhysicsParticleGroupSlots particleGroups;
     ContactListener listener{this};
     ContactFilter filter;
     CollisionCategorySlot categories[32];
