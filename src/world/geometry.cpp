@@ -6,6 +6,7 @@
 #include "assets/skeleton_sprite.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
+#include "core/profiler.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "world/collision_tree.h"
@@ -134,6 +135,7 @@ int32_t Instance_CollisionSprite(const CInstance* inst) {
 }
 
 void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
+    ProfilerScope marker(PM_Compute_BoundingBox);
     const InstanceBox old = inst->bbox;
     SpriteCollisionInfo s{};
     InstanceBox& b = inst->bbox;
@@ -285,6 +287,7 @@ bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, boo
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
+    ProfilerScope marker(PM_Collision_Instance);
     if (a == b || !a || !b || a->marked || b->marked) return false;
     Refresh(b);
     Refresh(a);
