@@ -587,6 +587,13 @@ struct COggAudio {
     std::vector<OggSyncThread*> groups;
     int debugGroup = -1;
     bool initialised = false;
+    // A process that ends without shutting the audio down (a fatal error) still ends the threads and
+    // frees the channels; the library may be gone by then, so no library call is made.
+    bool exiting = false;
+    COggAudio() = default;
+    COggAudio(const COggAudio&) = delete;
+    COggAudio& operator=(const COggAudio&) = delete;
+    ~COggAudio();
 } g_Ogg;
 
 SOggChannel* NewChannel(int voiceIndex, int source) {
@@ -602,7 +609,7 @@ SOggChannel* NewChannel(int voiceIndex, int source) {
 
 void FreeChannel(SOggChannel* c) {
     CloseStream(c);
-    if (c->buffers[0] || c->buffers[1]) alDeleteBuffers(2, c->buffers);
+    if ((c->buffers[0] || c->buffers[1]) && !g_Ogg.exiting) alDeleteBuffers(2, c->buffers);
     free(c->blocks);
     delete c;
 }
@@ -668,8 +675,8 @@ void FreeGroup(int group) {
     if (!g) return;
     JoinThread(g);
     FreeThreadChannels(g);
-    if (g->source) alDeleteSources(1, &g->source);
-    if (g->buffers[0] || g->buffers[1]) alDeleteBuffers(2, g->buffers);
+    if (g->source && !g_Ogg.exiting) alDeleteSources(1, &g->source);
+    if ((g->buffers[0] || g->buffers[1]) && !g_Ogg.exiting) alDeleteBuffers(2, g->buffers);
     delete g;
     g_Ogg.groups[size_t(group)] = nullptr;
     if (g_Ogg.debugGroup == group) g_Ogg.debugGroup = -1;
@@ -995,6 +1002,12 @@ int Ogg_PendingCommand(int voiceIndex) {
     if (!c) return 0;
     MutexLock hold(ThreadOfVoice(voiceIndex)->lock);
     return c->command;
+}
+
+COggAudio::~COggAudio() {
+    exiting = true;
+    g_Hold.store(false);
+    Ogg_Shutdown();
 }
 
 void Ogg_HoldThreads(bool hold) { g_Hold.store(hold); }

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A short mono tone as an Ogg file, encoded by oggenc from a WAVE written here; empty when it cannot be.
-std::string MakeOgg(const fs::path& dir, const char* name) {
+std::string MakeToneOgg(const fs::path& dir, const char* name) {
     const fs::path wav = dir / (std::string(name) + ".wav"), ogg = dir / (std::string(name) + ".ogg");
     const uint32_t frames = 22050 / 4;
     std::vector<uint8_t> w;
@@ -49,7 +49,7 @@ TEST(OggThreads, StreamsAndGroupsRunBesideTheMainThread) {
     const fs::path dir = fs::temp_directory_path() / ("qd_ogg_tsan_" + std::to_string(getpid()));
     fs::create_directories(dir / "save");
     fs::create_directories(dir / "game");
-    const std::string name = MakeOgg(dir / "game", "tone");
+    const std::string name = MakeToneOgg(dir / "game", "tone");
     if (name.empty()) GTEST_SKIP() << "oggenc is not installed";
     LoadSave_SetFolders((dir / "save/").c_str(), (dir / "game/").c_str());
     const uint32_t savedBits = Options_State().game.bits;
@@ -76,7 +76,9 @@ TEST(OggThreads, StreamsAndGroupsRunBesideTheMainThread) {
         if (i == 40) Audio_SetTrackPos(voices[1], 0.1f);
         if (i == 50) Audio_SetSoundGain(streams[1], 0.0f, 100);
         if (i == 60) Audio_StopSound(voices[2]);
-        if (i == 70) EXPECT_EQ(Audio_DestroyStream(streams[2]), 1);
+        if (i == 70) {
+            EXPECT_EQ(Audio_DestroyStream(streams[2]), 1);
+        }
         if (i == 80) Audio_SetSoundGain(streams[1], 1.0f, 0);
         if (i == 100) Audio_StopSyncGroup(group);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));

@@ -1,6 +1,7 @@
 ; Streams stream.ogg: its id, its length (0 until its header is read), the voice, the whole seconds of
 ; its position, its length once read, and the results of destroying it twice and of a bad id.
 push.s "stream.ogg"
+conv.s.v
 call.i audio_create_stream argc=1
 call.i show_debug_message argc=1
 popz.v
