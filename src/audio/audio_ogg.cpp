@@ -827,9 +827,10 @@ void Ogg_Shutdown() {
         FreeThreadChannels(t);
         delete t;
     }
-    g_Ogg.threads.clear();
     for (size_t i = 0; i < g_Ogg.groups.size(); ++i) FreeGroup(int(i));
-    g_Ogg.groups.clear();
+    // Emptied with their storage: a shut-down streaming equals one never started.
+    std::vector<OggThread*>().swap(g_Ogg.threads);
+    std::vector<OggSyncThread*>().swap(g_Ogg.groups);
     g_Ogg.debugGroup = -1;
     g_Ogg.initialised = false;
     g_Ogg.threadCount = g_Ogg.perThread = g_Ogg.channels = 0;

@@ -433,7 +433,7 @@ TEST_F(OggAudio, APlayingSyncGroupIgnoresAStartAndLayersJoinAtItsPosition) {
     ASSERT_EQ(Audio_PlayInSyncGroup(group, 1), 1);
     Audio_StartSyncGroup(group);
     EXPECT_TRUE(Audio_SyncGroupIsPlaying(group));
-    EXPECT_TRUE(WaitFor([&] { return Audio_SyncGroupGetTrackPos(group) > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Audio_SyncGroupGetTrackPos(group) >= 2 * 8192 / 44100.0 - 1e-9; }));
     // Two blocks decoded at the start: 2 x 8192 frames of 44.1 kHz.
     EXPECT_NEAR(Audio_SyncGroupGetTrackPos(group), 2 * 8192 / 44100.0, 1e-6);
     Audio_StartSyncGroup(group);
