@@ -12,6 +12,7 @@
 #include "core/fresh_state.h"
 #include "core/debug_collect.h"
 #include "core/function_registry.h"
+#include "core/memory_manager.h"
 #include "core/profiler.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
@@ -30,6 +31,10 @@
 #include "lib/ds_map.h"
 #include "lib/ds_tables.h"
 #include "families/debug_link.h"
+#include "gfx/batcher.h"
+#include "gfx/bitmap32.h"
+#include "gfx/surfaces.h"
+#include "gfx/texture_pages.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "world/commands.h"
@@ -384,10 +389,34 @@ void Surfaces(DebugPacket& out, DebugReader& in) {
     const uint32_t count = std::min<uint32_t>(uint32_t(std::max(in.S32(), 0)), uint32_t(in.Remaining() / 8));
     out.U32(count);
     for (uint32_t k = 0; k < count; ++k) {
-        in.U32();
-        in.U32();
-        // Pixels are not read back for the debugger: every surface and texture is answered as missing.
-        out.S32(-1);
+        const int32_t id = in.S32();
+        const bool isTexture = in.U32() != 0;
+        int32_t texture = -1, surface = -1;
+        if (isTexture) {
+            if (GR_Texture_Exists(id)) texture = id;
+        } else if (const SSurface* s = GR_Surface_Find(id); s && s->texture >= 0 && GR_Texture_Exists(s->texture)) {
+            texture = s->texture;
+            surface = id;
+        }
+        const STextureEntry* entry = GR_Texture_Entry(texture);
+        const int32_t w = entry ? entry->width : 0, h = entry ? entry->height : 0;
+        // Pixels that would not fit in a reply are answered as missing, as is a texture the device cannot read.
+        uint8_t* pixels = nullptr;
+        if (Bitmap_SizeFits(w, h) && int64_t(w) * h * 4 < kBufferMaxSize / 2) {
+            GR_Batch_Flush();
+            pixels = GR_Texture_ReadPixels(entry->texture, 0, 0, w, h);
+        }
+        if (!pixels) {
+            out.S32(-1);
+            continue;
+        }
+        out.S32(texture);
+        out.S32(surface);
+        out.U32(uint32_t(w));
+        out.U32(uint32_t(h));
+        out.U32(uint32_t(w) * uint32_t(h) * 4);
+        out.Bytes(pixels, size_t(w) * size_t(h) * 4);
+        QD_FREE(pixels);
     }
 }
 

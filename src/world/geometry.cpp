@@ -296,11 +296,20 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     SpriteCollisionInfo sa{}, sb{};
     const int32_t spa = Instance_CollisionSprite(a), spb = Instance_CollisionSprite(b);
     if (!HasFrames(spa, &sa) || !HasFrames(spb, &sb)) return false;
-    // Two skeletons touch where their polygons' edges cross; a skeleton against a sprite keeps the box test.
+    // Two skeletons touch where their polygons' edges cross; a skeleton and a sprite where the polygons
+    // cover a pixel of the sprite's mask.
     CSkeletonAnimation* ka = SkeletonOf(a, spa);
     CSkeletonAnimation* kb = SkeletonOf(b, spb);
     if (ka && kb) return ka->CollideSkeleton(SkeletonPoseOf(a), Skeleton_FramesPerSecond(), *kb, SkeletonPoseOf(b));
-    if (ka || kb) return true;
+    if (ka || kb) {
+        if (!precise || (!sa.precise && !sb.precise)) return true;
+        CInstance* other = ka ? b : a;
+        const SpritePose p = PoseOf(other, ka ? spb : spa, Collision_TreeIsOn());
+        const SpriteRect area{std::max(ba.left, bb.left), std::max(ba.top, bb.top), std::min(ba.right, bb.right),
+                              std::min(ba.bottom, bb.bottom)};
+        return (ka ? ka : kb)->CollideSprite(SkeletonPoseOf(ka ? a : b), Skeleton_FramesPerSecond(), p.sprite, p.frame,
+                                             p.box, p.x, p.y, p.xscale, p.yscale, p.angle, area);
+    }
     if ((sa.rotatedRect || sa.precise || sb.rotatedRect || sb.precise) && !Instance_CollideRotatedBoxes(a, b))
         return false;
     if (!precise || (!sa.precise && !sb.precise)) return true;
