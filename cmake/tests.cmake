@@ -232,6 +232,15 @@ add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)
 add_dependencies(e2e_case runner packer iorecord qd_dll_echo)
+# The Ogg stream the e2e cases copy beside their game (copies.txt): a one-second tone written by sox and
+# encoded by oggenc (vorbis-tools) in the test tree.
+set(QD_E2E_TONE ${CMAKE_BINARY_DIR}/tests/tone_1s.ogg)
+add_custom_command(OUTPUT ${QD_E2E_TONE}
+  COMMAND sox -n -r 44100 -c 1 -b 16 ${CMAKE_BINARY_DIR}/tests/tone_1s.wav synth 1 sine 440
+  COMMAND oggenc -Q -o ${QD_E2E_TONE} ${CMAKE_BINARY_DIR}/tests/tone_1s.wav
+  VERBATIM)
+add_custom_target(e2e_ogg_tone DEPENDS ${QD_E2E_TONE})
+add_dependencies(e2e_case e2e_ogg_tone)
 file(GLOB e2e_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*)
 foreach(dir ${e2e_dirs})
   if(IS_DIRECTORY ${dir} AND (EXISTS ${dir}/game.txt OR EXISTS ${dir}/embedded.txt))

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libpcre2-dev libbox2d-dev libvorbisidec-dev libogg-dev
-  libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev
+  libsdl2-dev libgl-dev libcurl4-openssl-dev libmpg123-dev vorbis-tools lame
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
   clang sox unicode-data nodejs
 )

@@ -2,6 +2,10 @@
 
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
+#include "audio/cd_audio.h"
+#include "audio/sound_table.h"
+#include "core/error_report.h"
+#include "core/value.h"
 #include "core/builtin_handler.h"
 #include "core/console.h"
 #include "core/function_registry.h"
@@ -397,7 +401,219 @@ QD_BUILTIN(F_AudioGetListenerCount) {
 // Runs under -noaudio too: the script is told that the recorder is not recording.
 QD_BUILTIN(F_AudioStopRecording) { RValue_SetReal(&result, Audio_StopRecording(BuiltinArgs{args, argc}.Int())); }
 
+// ---- the legacy sound built-ins: nothing on the new audio system or with audio off ----
+bool LegacyOff() { return AudioOff() || NewAudioMode(); }
+
+// The legacy record of an index; "Sound does not exist." (not fatal) when there is none.
+CSound* LegacySound(int32_t index) {
+    CSound* s = Sound_Get(index);
+    if (!s) Error_Report("Sound does not exist.", false);
+    return s;
+}
+
+void LegacyPlay(BuiltinArgs a, bool loop) {
+    const int32_t index = a.Int();
+    if (LegacyOff()) return;
+    CSound* s = LegacySound(index);
+    if (!s) return;
+    const int32_t slot = s->GetHardwareSlot();
+    LegacySound_Play(s->fileName, slot, loop);
+    LegacySound_SetVolume(slot, s->volume, 0);
+}
+
+QD_BUILTIN(F_SoundPlay) { LegacyPlay(BuiltinArgs{args, argc}, false); }
+QD_BUILTIN(F_SoundLoop) {
+    if (LegacyOff()) return;
+    LegacyPlay(BuiltinArgs{args, argc}, true);
+}
+QD_BUILTIN(F_SoundStop) {
+    const int32_t index = BuiltinArgs{args, argc}.Int();
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(index)) LegacySound_Stop(s->fileName, s->hardwareSlot);
+}
+QD_BUILTIN(F_SoundStopAll) {
+    if (!LegacyOff()) LegacySound_StopAll();
+}
+QD_BUILTIN(F_SoundIsPlaying) {
+    if (LegacyOff()) return;
+    const CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int());
+    RValue_SetReal(&result, s && LegacySound_IsPlaying(s->fileName, s->hardwareSlot) ? 1 : 0);
+}
+QD_BUILTIN(F_SoundVolume) {
+    if (LegacyOff()) return;
+    BuiltinArgs a{args, argc};
+    CSound* s = LegacySound(a.Int());
+    if (!s) return;
+    s->volume = float(a.Real());
+    LegacySound_SetVolume(s->GetHardwareSlot(), s->volume, 0);
+}
+QD_BUILTIN(F_SoundFade) {
+    if (LegacyOff()) return;
+    BuiltinArgs a{args, argc};
+    CSound* s = LegacySound(a.Int());
+    if (!s) return;
+    const float volume = float(a.Real());
+    const int32_t ms = a.Int();
+    LegacySound_SetVolume(s->GetHardwareSlot(), volume, ms);
+}
+QD_BUILTIN(F_SoundGlobalVolume) {
+    if (LegacyOff()) return;
+    LegacySound_SetGlobalVolume(BuiltinArgs{args, argc}.Float());
+}
+QD_BUILTIN(F_SoundNoEffect) {}
+// Reads the index, reports a missing sound and makes sure the sound has its hardware slot; the other
+// arguments change nothing on this system.
+void LookupOnly(BuiltinArgs a, int32_t otherArgs) {
+    CSound* s = LegacySound(a.Int());
+    if (!s) return;
+    for (int32_t i = 0; i < otherArgs; ++i) a.Real();
+    s->GetHardwareSlot();
+}
+QD_BUILTIN(F_SoundLookupOnly) {
+    if (LegacyOff()) return;
+    LookupOnly(BuiltinArgs{args, argc}, argc - 1);
+}
+// These three test only that audio is off, so on the new system they report every index missing.
+QD_BUILTIN(F_Sound3dLookupOnly) {
+    if (AudioOff()) return;
+    LookupOnly(BuiltinArgs{args, argc}, argc - 1);
+}
+
+// ---- CD audio and the command interface ----
+QD_BUILTIN(F_CdInit) { Cd_Init(); }
+QD_BUILTIN(F_CdPresent) { RValue_SetReal(&result, Cd_Present() ? 1 : 0); }
+QD_BUILTIN(F_CdNumber) { RValue_SetReal(&result, Cd_Number()); }
+QD_BUILTIN(F_CdPlaying) { RValue_SetReal(&result, Cd_Playing() ? 1 : 0); }
+QD_BUILTIN(F_CdPaused) { RValue_SetReal(&result, Cd_Paused() ? 1 : 0); }
+QD_BUILTIN(F_CdTrack) { RValue_SetReal(&result, Cd_Track()); }
+QD_BUILTIN(F_CdLength) { RValue_SetReal(&result, Cd_Length()); }
+QD_BUILTIN(F_CdTrackLength) { RValue_SetReal(&result, Cd_TrackLength(BuiltinArgs{args, argc}.Int())); }
+QD_BUILTIN(F_CdPosition) { RValue_SetReal(&result, Cd_Position()); }
+QD_BUILTIN(F_CdTrackPosition) { RValue_SetReal(&result, Cd_TrackPosition()); }
+QD_BUILTIN(F_CdPlay) {
+    BuiltinArgs a{args, argc};
+    const int32_t first = a.Int(), last = a.Int();
+    Cd_Play(first, last);
+}
+QD_BUILTIN(F_CdStop) { Cd_Stop(); }
+QD_BUILTIN(F_CdPause) { Cd_Pause(); }
+QD_BUILTIN(F_CdResume) { Cd_Resume(); }
+QD_BUILTIN(F_CdSetPosition) { Cd_SetPosition(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_CdSetTrackPosition) { Cd_SetTrackPosition(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_CdOpenDoor) { Cd_OpenDoor(); }
+QD_BUILTIN(F_CdCloseDoor) { Cd_CloseDoor(); }
+// The command text is not interpreted: this system has no command interpreter behind it.
+QD_BUILTIN(F_MciCommand) {
+    BuiltinArgs{args, argc}.Text();
+    RValue_SetString(&result, "");
+}
+
+// ---- sync groups, streams and the audio overlays ----
+QD_BUILTIN(F_AudioCreateSyncGroup) {
+    if (AudioOff()) return;
+    RValue_SetReal(&result, Audio_CreateSyncGroup(BuiltinArgs{args, argc}.Int() > 0));
+}
+QD_BUILTIN(F_AudioDestroySyncGroup) {
+    if (AudioOff()) return;
+    Audio_DestroySyncGroup(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioPlayInSyncGroup) {
+    if (AudioOff()) return;
+    BuiltinArgs a{args, argc};
+    const int32_t group = a.Int(), sound = a.Int();
+    RValue_SetReal(&result, Audio_PlayInSyncGroup(group, sound));
+}
+QD_BUILTIN(F_AudioStartSyncGroup) {
+    if (AudioOff()) return;
+    Audio_StartSyncGroup(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioPauseSyncGroup) {
+    if (AudioOff()) return;
+    Audio_PauseSyncGroup(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioResumeSyncGroup) {
+    if (AudioOff()) return;
+    Audio_ResumeSyncGroup(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioStopSyncGroup) {
+    if (AudioOff()) return;
+    Audio_StopSyncGroup(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioSyncGroupGetTrackPos) {
+    if (AudioOff()) return;
+    RValue_SetReal(&result, Audio_SyncGroupGetTrackPos(BuiltinArgs{args, argc}.Int()));
+}
+QD_BUILTIN(F_AudioSyncGroupDebug) {
+    if (AudioOff()) return;
+    Audio_SetSyncGroupDebug(BuiltinArgs{args, argc}.Int());
+    result.kind = VALUE_REAL;
+}
+QD_BUILTIN(F_AudioSyncGroupIsPlaying) {
+    if (AudioOff()) return;
+    RValue_SetReal(&result, Audio_SyncGroupIsPlaying(BuiltinArgs{args, argc}.Int()) ? 1 : 0);
+}
+QD_BUILTIN(F_AudioCreateStream) {
+    if (AudioOff()) return;
+    RValue_SetReal(&result, Audio_CreateStream(BuiltinArgs{args, argc}.Text()));
+}
+QD_BUILTIN(F_AudioDestroyStream) {
+    if (AudioOff()) return;
+    RValue_SetReal(&result, Audio_DestroyStream(BuiltinArgs{args, argc}.Int()));
+}
+QD_BUILTIN(F_AudioDebug) {
+    if (AudioOff()) return;
+    Audio_SetDebug(BuiltinArgs{args, argc}.Int() > 0);
+    result.kind = VALUE_REAL;
+}
+
 const BuiltinRow kAudioRows[] = {
+    {"sound_play", F_SoundPlay, 1, 0},
+    {"sound_loop", F_SoundLoop, 1, 0},
+    {"sound_stop", F_SoundStop, 1, 0},
+    {"sound_stop_all", F_SoundStopAll, 0, 0},
+    {"sound_isplaying", F_SoundIsPlaying, 1, 0},
+    {"sound_volume", F_SoundVolume, 2, 0},
+    {"sound_fade", F_SoundFade, 3, 0},
+    {"sound_pan", F_SoundLookupOnly, 2, 0},
+    {"sound_background_tempo", F_SoundNoEffect, 1, 0},
+    {"sound_global_volume", F_SoundGlobalVolume, 1, 0},
+    {"sound_set_search_directory", F_SoundNoEffect, 1, 0},
+    {"sound_effect_set", F_SoundLookupOnly, 2, 1},
+    {"sound_effect_chorus", F_SoundLookupOnly, 8, 1},
+    {"sound_effect_compressor", F_SoundLookupOnly, 7, 1},
+    {"sound_effect_echo", F_SoundLookupOnly, 6, 1},
+    {"sound_effect_flanger", F_SoundLookupOnly, 8, 1},
+    {"sound_effect_gargle", F_SoundLookupOnly, 3, 1},
+    {"sound_effect_equalizer", F_SoundLookupOnly, 4, 1},
+    {"sound_effect_reverb", F_SoundLookupOnly, 5, 1},
+    {"sound_3d_set_sound_position", F_SoundLookupOnly, 4, 1},
+    {"sound_3d_set_sound_velocity", F_Sound3dLookupOnly, 4, 1},
+    {"sound_3d_set_sound_distance", F_Sound3dLookupOnly, 3, 1},
+    {"sound_3d_set_sound_cone", F_Sound3dLookupOnly, 7, 1},
+    {"cd_init", F_CdInit, 0, 1},
+    {"cd_present", F_CdPresent, 0, 1},
+    {"cd_number", F_CdNumber, 0, 1},
+    {"cd_playing", F_CdPlaying, 0, 1},
+    {"cd_paused", F_CdPaused, 0, 1},
+    {"cd_track", F_CdTrack, 0, 1},
+    {"cd_length", F_CdLength, 0, 1},
+    {"cd_track_length", F_CdTrackLength, 1, 1},
+    {"cd_position", F_CdPosition, 0, 1},
+    {"cd_track_position", F_CdTrackPosition, 0, 1},
+    {"cd_play", F_CdPlay, 2, 1},
+    {"cd_stop", F_CdStop, 0, 1},
+    {"cd_pause", F_CdPause, 0, 1},
+    {"cd_resume", F_CdResume, 0, 1},
+    {"cd_set_position", F_CdSetPosition, 1, 1},
+    {"cd_set_track_position", F_CdSetTrackPosition, 1, 1},
+    {"cd_open_door", F_CdOpenDoor, 0, 1},
+    {"cd_close_door", F_CdCloseDoor, 0, 1},
+    {"MCI_command", F_MciCommand, 1, 1},
     {"audio_listener_position", F_AudioListenerPosition, 3, 1},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6, 1},
@@ -478,6 +694,19 @@ const BuiltinRow kAudioRows[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 1},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 1},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0, 1},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1, 0},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1, 0},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1, 0},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1, 0},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0},
+    {"audio_create_stream", F_AudioCreateStream, 1, 0},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1, 0},
+    {"audio_debug", F_AudioDebug, 1, 0},
 };
 }  // namespace
 

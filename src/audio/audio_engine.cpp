@@ -7,6 +7,7 @@
 
 #include "audio/al_library.h"
 #include "audio/audio_groups.h"
+#include "audio/audio_ogg.h"
 #include "audio/audio_recording.h"
 #include "audio/sound_table.h"
 #include "core/console.h"
@@ -20,6 +21,8 @@
 #include "lib/ds_map.h"
 #include "runner/asset_file.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
+#include "runner/save_area.h"
 #include "runner/gen8_header.h"
 #include "world/room.h"
 
@@ -78,6 +81,7 @@ struct AudioEngineState {
     std::vector<char*> names;
     std::vector<CAudioSound*> bufferSounds;
     std::vector<CAudioSound*> queues;
+    std::vector<CAudioSound*> streams;  // a destroyed stream keeps its slot until no channel uses it
     std::vector<CAudioVoice*> voices;
     std::vector<int> sources;
     std::vector<CAudioEmitter*> emitters;
@@ -146,6 +150,7 @@ void CreateSources(int32_t n) {
     g_Engine.sources.assign(size_t(n), 0);
     alGenSources(n, g_Engine.sources.data());
     if (const int e = alGetError()) MainConsole()->Output("Error creating audio sources %d\n", e);
+    Ogg_Init(kOggDefaultThreads, n);
     g_Engine.voiceLimit = n;
     CheckALError("Audio_CreateSources");
 }
@@ -254,6 +259,17 @@ void ApplyListener() {
 }
 
 // The first null slot of a table, else a new one at the end grown by `grow` slots.
+// Deletes the destroyed streams that no streaming channel still reads (last to first).
+void SweepDestroyedStreams() {
+    for (size_t i = g_Engine.streams.size(); i-- > 0;) {
+        CAudioSound* s = g_Engine.streams[i];
+        if (s && s->destroyed && !Ogg_SoundInUse(s)) {
+            delete s;
+            g_Engine.streams[i] = nullptr;
+        }
+    }
+}
+
 size_t FreeSlot(std::vector<CAudioSound*>& table, size_t grow) {
     for (size_t i = 0; i < table.size(); ++i)
         if (!table[i]) return i;
@@ -265,6 +281,7 @@ size_t FreeSlot(std::vector<CAudioSound*>& table, size_t grow) {
 
 CAudioSound::~CAudioSound() {
     MemoryManager_Free(fileName);
+    MemoryManager_Free(resolvedPath);
     if (mixerBuffer > 0 && alIsBuffer(mixerBuffer)) alDeleteBuffers(1, &mixerBuffer);
     mixerBuffer = -1;
     queueVoice = nullptr;
@@ -291,6 +308,7 @@ void Audio_SetChannelCount(int32_t n) {
     if (n == g_Engine.channelCount) return;
     MainConsole()->Output("Audio setting channel count to %d\n", n);
     Audio_StopAll(true);
+    Ogg_Shutdown();
     DeleteSources();
     ForgetEmitterVoices();
     DeleteVoices();
@@ -303,6 +321,7 @@ void Audio_Quit() {
     if (!Audio_IsActive()) return;
     Audio_StopAllRecorders();
     Audio_StopAll(true);
+    Ogg_Shutdown();
     // Loaders read the group images and prepare the sound records: they end before either goes.
     AudioGroupTable_Destroy();
     ForgetEmitterVoices();
@@ -311,6 +330,7 @@ void Audio_Quit() {
 }
 
 void AudioEngine_ResetState() {
+    Ogg_Shutdown();
     AudioGroupTable_Destroy();
     Audio_ResetRecorders();
     DeleteSounds(g_Engine.sounds);
@@ -318,6 +338,7 @@ void AudioEngine_ResetState() {
     DeleteVoices();
     DeleteSounds(g_Engine.bufferSounds);
     DeleteSounds(g_Engine.queues);
+    DeleteSounds(g_Engine.streams);
     for (CAudioEmitter* e : g_Engine.emitters) delete e;
     g_Engine = AudioEngineState{};
 }
@@ -356,11 +377,16 @@ void Audio_Tick() {
             }
         ProcessQueueBuffers(found, id, false);
     }
+    Ogg_Tick();
+    SweepDestroyedStreams();
     CheckALError("Audio_Tick End");
 }
 
+int32_t LegacySound_FadeFps() { return FadeFps(); }
+
 void SoundTick() {
     if (SwitchedOff()) return;
+    LegacySound_Tick();
     Audio_Tick();
 }
 
@@ -374,7 +400,8 @@ CAudioSound* Audio_GetSound(int32_t id) {
     };
     if (CAudioSound* s = in(g_Engine.bufferSounds, kAudioBufferSoundBase)) return s;
     if (CAudioSound* s = in(g_Engine.queues, kAudioQueueBase)) return s;
-    return nullptr;  // streams come with the streaming threads
+    if (CAudioSound* s = in(g_Engine.streams, kAudioStreamBase)) return s->destroyed ? nullptr : s;
+    return nullptr;
 }
 
 CAudioVoice* Audio_FindVoice(int32_t voiceId) {
@@ -392,6 +419,19 @@ CAudioVoice* Audio_FindVoiceBySound(int32_t soundId) {
 int32_t Audio_VoiceCount() { return int32_t(g_Engine.voices.size()); }
 CAudioVoice* Audio_VoiceAt(int32_t slot) { return slot >= 0 && size_t(slot) < g_Engine.voices.size() ? g_Engine.voices[size_t(slot)] : nullptr; }
 int32_t Audio_SourceOf(const CAudioVoice* v) { return VoiceSource(v); }
+int32_t Audio_SourceAt(int32_t index) {
+    return index >= 0 && size_t(index) < g_Engine.sources.size() ? g_Engine.sources[size_t(index)] : 0;
+}
+int32_t Audio_SourceCount() { return int32_t(g_Engine.sources.size()); }
+
+bool Audio_ResolveStreamPath(CAudioSound* s) {
+    if (!s || !s->fileName) return false;
+    if (s->resolvedPath) return true;
+    std::string path;
+    if (!LoadSave_BundleFileExists(s->fileName) || !LoadSave_ResolveBundlePath(s->fileName, &path)) return false;
+    s->resolvedPath = String_Duplicate(path.c_str());
+    return true;
+}
 
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     if (SwitchedOff()) return nullptr;
@@ -445,7 +485,8 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* v) {
     if (sound->isQueue) {
         alSourcePlay(source);
     } else if (sound->IsStreamed()) {
-        return false;  // no streaming threads: an Ogg sound does not start
+        if (sound->streamed) Audio_ResolveStreamPath(sound);
+        if (Ogg_PlaySound(v->sourceIndex, sound, v->loop != 0, sound->startOffset, v->listenerMask, -1) == -1) return false;
     } else {
         if (sound->mixerBuffer <= 0) return false;
         alSourcei(source, AL_BUFFER, sound->mixerBuffer);
@@ -495,6 +536,9 @@ void Audio_StopVoice(CAudioVoice* v, bool immediate) {
     if (SwitchedOff() || !v || (!v->inUse && !IsQueueId(v->soundId))) return;
     if (immediate) {
         v->stopped = 1;
+        const CAudioSound* s = Audio_GetSound(v->soundId);
+        // The streaming thread stops the channel; the Ogg tick frees the voice once it has.
+        if (s && s->IsStreamed()) return Ogg_StopChannel(v->sourceIndex);
         alSourceStop(VoiceSource(v));
         if (const int e = alGetError()) MainConsole()->Output("Error stopping sound %d error code %d\n", v->soundId, e);
         Audio_FreeVoice(v);
@@ -539,6 +583,7 @@ void Audio_StopGroup(int32_t group) {
 
 void Audio_PauseVoice(CAudioVoice* v) {
     if (SwitchedOff() || !v || !v->inUse || !Audio_GetSound(v->soundId)) return;
+    if (Audio_GetSound(v->soundId)->IsStreamed()) return Ogg_PauseChannel(v->sourceIndex);
     if (SourceState(v) != AL_PLAYING) return;
     alSourcePause(VoiceSource(v));
     if (const int e = alGetError()) MainConsole()->Output("Error pausing sound %d error code %d\n", v->soundId, e);
@@ -546,6 +591,7 @@ void Audio_PauseVoice(CAudioVoice* v) {
 
 void Audio_ResumeVoice(CAudioVoice* v) {
     if (SwitchedOff() || !v || !v->inUse || !Audio_GetSound(v->soundId)) return;
+    if (Audio_GetSound(v->soundId)->IsStreamed()) return Ogg_ResumeChannel(v->sourceIndex);
     if (SourceState(v) != AL_PAUSED) return;
     alSetCurrentListenerMask(v->listenerMask);
     alSourcePlay(VoiceSource(v));
@@ -976,6 +1022,7 @@ double Audio_GetSoundLength(int32_t id) {
     }
     CAudioSound* s = Audio_GetSound(id);
     if (!s) return -1;
+    if (s->length < 0 && s->IsStreamed()) OggStreamProbe(s);
     if (s->length < 0 && !s->IsStreamed() && s->mixerBuffer != -1) {
         int size = 0, bits = 0, channels = 0, frequency = 0;
         alGetBufferi(s->mixerBuffer, AL_SIZE, &size);
@@ -997,8 +1044,16 @@ double Audio_GetTrackPos(int32_t id) {
         const CAudioSound* s = Audio_GetSound(id);
         return s ? s->startOffset : 0.0;
     }
-    const CAudioSound* s = v ? Audio_GetSound(v->soundId) : nullptr;
-    if (!s || s->IsStreamed()) return 0.0;
+    CAudioSound* s = v ? Audio_GetSound(v->soundId) : nullptr;
+    if (!s) return 0.0;
+    if (s->IsStreamed()) {
+        if (v->stopped) return 0.0;
+        if (s->sampleRate <= 0) OggStreamProbe(s);
+        double pos = 0.0;
+        if (s->sampleRate <= 0 || !Ogg_ChannelPosition(v->sourceIndex, &pos)) return 0.0;
+        if (s->length > 0 && pos > s->length) return v->loop ? std::fmod(pos, double(s->length)) : double(s->length);
+        return pos;
+    }
     float seconds = 0;
     alGetSourcef(VoiceSource(v), AL_SEC_OFFSET, &seconds);
     return seconds;
@@ -1010,7 +1065,8 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
     if (id >= kAudioVoiceBase) {
         const CAudioVoice* v = Audio_FindVoice(id);
         const CAudioSound* s = v ? Audio_GetSound(v->soundId) : nullptr;
-        if (!s || s->IsStreamed() || !Audio_IsVoicePlaying(v)) return;
+        if (s && s->IsStreamed()) return Ogg_SetChannelPosition(v->sourceIndex, seconds);
+        if (!s || !Audio_IsVoicePlaying(v)) return;
         alSourcef(VoiceSource(v), AL_SEC_OFFSET, seconds);
         CheckALError("Set track position failed");
         return;
@@ -1048,8 +1104,12 @@ void PrepareSound(CAudioSound* s, int32_t group) {
     if (SwitchedOff() || !s->audoEntry) return;
     if (AudioGroupTable_Count() == 0) s->group = 0;
     else if (s->group != group) return;
-    // Ogg data needs the decoder and the streaming threads; such a sound keeps no mixer buffer.
-    if (s->IsStreamed() || s->decompressOnLoad) return;
+    // Streamed Ogg data keeps no mixer buffer; Ogg data decoded at load gets one.
+    if (s->IsStreamed()) return;
+    if (s->decompressOnLoad) {
+        if (const int buffer = DecompressOgg(s)) s->mixerBuffer = buffer;
+        return;
+    }
     if (s->audoSize > 0x7FFFFFFFu) return;
     const int buffer = alBufferFromWave(s->audoEntry, int(s->audoSize));
     if (buffer != 0 && alGetError() == 0) s->mixerBuffer = buffer;
@@ -1314,4 +1374,94 @@ int32_t Audio_FreePlayQueue(int32_t queueId) {
     g_Engine.queues[size_t(slot)] = nullptr;
     delete q;
     return 1;
+}
+
+// ---- streams and sync groups ----
+
+int32_t Audio_CreateStream(const char* name) {
+    if (!name) name = "";
+    std::string path;
+    const bool found = (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(name, &path)) ||
+                       (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(name, &path));
+    if (!found) {
+        MainConsole()->Output("audio_create_stream : could not file file '%s'\n", name);
+        return -1;
+    }
+    const size_t slot = FreeSlot(g_Engine.streams, 1);
+    auto* s = new CAudioSound();
+    s->fileName = String_Duplicate(path.c_str());
+    s->resolvedPath = String_Duplicate(path.c_str());
+    s->streamed = s->compressed = 1;
+    s->mixerBuffer = 0;
+    s->channels = 1;
+    s->length = 0.0f;  // known once the stream's header is read
+    g_Engine.streams[slot] = s;
+    const int32_t id = kAudioStreamBase + int32_t(slot);
+    MainConsole()->Output("create stream %d\n", id);
+    return id;
+}
+
+int32_t Audio_DestroyStream(int32_t id) {
+    if (id < kAudioStreamBase || id >= kAudioVoiceBase) {
+        MainConsole()->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
+        return -1;
+    }
+    const size_t slot = size_t(id - kAudioStreamBase);
+    CAudioSound* s = slot < g_Engine.streams.size() ? g_Engine.streams[slot] : nullptr;
+    if (!s || s->destroyed) return -1;
+    for (CAudioVoice* v : g_Engine.voices)
+        if (v->inUse && v->soundId == id) Audio_StopVoice(v, true);
+    // Streaming threads may still read the record: the tick deletes it once no channel uses it.
+    s->destroyed = 1;
+    return 1;
+}
+
+int32_t Audio_CreateSyncGroup(bool loop) {
+    if (!Audio_IsActive()) return -1;
+    const int32_t group = Ogg_CreateSyncGroup(loop);
+    CheckALError("Audio_CreateSyncGroup");
+    return group;
+}
+
+void Audio_DestroySyncGroup(int32_t group) {
+    if (Audio_IsActive()) Ogg_DestroySyncGroup(group);
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
+    if (!Audio_IsActive()) return -1;
+    CAudioSound* s = Audio_GetSound(soundId);
+    if (!s) {
+        MainConsole()->Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!s->IsStreamed()) {
+        MainConsole()->Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!GroupReady(soundId, s)) return -1;
+    if (s->streamed) Audio_ResolveStreamPath(s);
+    return Ogg_PlaySound(-1, s, false, 0.0f, 1, group);
+}
+
+void Audio_StartSyncGroup(int32_t group) {
+    if (Audio_IsActive()) Ogg_StartSyncGroup(group);
+}
+void Audio_PauseSyncGroup(int32_t group) {
+    if (Audio_IsActive()) Ogg_PauseSyncGroup(group);
+}
+void Audio_ResumeSyncGroup(int32_t group) {
+    if (Audio_IsActive()) Ogg_ResumeSyncGroup(group);
+}
+void Audio_StopSyncGroup(int32_t group) {
+    if (Audio_IsActive()) Ogg_StopSyncGroup(group);
+}
+double Audio_SyncGroupGetTrackPos(int32_t group) { return Audio_IsActive() ? Ogg_SyncGroupTrackPos(group) : -1.0; }
+bool Audio_SyncGroupIsPlaying(int32_t group) { return Audio_IsActive() && Ogg_SyncGroupIsPlaying(group); }
+
+// Only the audio bit changes: the other overlays stay as they are.
+void Audio_SetDebug(bool on) { DebugOverlay_SetFlag(OVERLAY_AUDIO, on); }
+
+void Audio_SetSyncGroupDebug(int32_t group) {
+    Ogg_SetDebugGroup(group);
+    DebugOverlay_SetFlag(OVERLAY_SYNC_GROUP, group != -1);
 }

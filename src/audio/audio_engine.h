@@ -23,6 +23,7 @@ constexpr int32_t kAudioStreamBase = 300000;
 
 struct CAudioSound {
     char* fileName = nullptr;
+    char* resolvedPath = nullptr;  // a streamed sound's file, once found
     float gain = 1.0f;
     float pitch = 1.0f;
     const uint8_t* audoEntry = nullptr;  // the sound's bytes in its group's file (a WAVE or Ogg image)
@@ -36,6 +37,7 @@ struct CAudioSound {
     float length = -1.0f;  // seconds; below 0 not yet known
     int32_t sampleRate = 0;
     int32_t channels = 1;
+    int64_t totalSamples = 0;
     float startOffset = 0.0f;
     int32_t group = 0;
     int32_t queueFormat = 0, queueKind = 0;
@@ -112,6 +114,10 @@ bool Audio_GroupIsIdle(int32_t group);
 int32_t Audio_VoiceCount();
 CAudioVoice* Audio_VoiceAt(int32_t slot);
 int32_t Audio_SourceOf(const CAudioVoice* v);  // the library's source name of a voice, 0 when none
+int32_t Audio_SourceAt(int32_t index);         // the library's source name of source slot `index`, 0 when none
+int32_t Audio_SourceCount();
+// Finds a streamed sound's file in the game's folder when its path is not known yet; false when missing.
+bool Audio_ResolveStreamPath(CAudioSound* s);
 
 // ---- emitters, listener, falloff ----
 int32_t Audio_CreateEmitter();
@@ -185,6 +191,21 @@ int32_t Audio_FreeBufferSound(int32_t id);
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t kind);
 int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_t length);
 int32_t Audio_FreePlayQueue(int32_t queueId);
+
+// ---- streams and sync groups ----
+int32_t Audio_CreateStream(const char* name);  // 300000 + slot, or -1
+int32_t Audio_DestroyStream(int32_t id);       // 1, or -1
+int32_t Audio_CreateSyncGroup(bool loop);
+void Audio_DestroySyncGroup(int32_t group);
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+void Audio_StartSyncGroup(int32_t group);
+void Audio_PauseSyncGroup(int32_t group);
+void Audio_ResumeSyncGroup(int32_t group);
+void Audio_StopSyncGroup(int32_t group);
+double Audio_SyncGroupGetTrackPos(int32_t group);
+bool Audio_SyncGroupIsPlaying(int32_t group);
+void Audio_SetDebug(bool on);
+void Audio_SetSyncGroupDebug(int32_t group);
 
 // ---- recording ----
 int32_t Audio_GetRecorderCount();

@@ -1,10 +1,13 @@
 #include "audio/sound_table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "audio/al_library.h"
 #include <vector>
 
+#include "audio/legacy_music.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -19,8 +22,11 @@ namespace {
 struct SoundSlot {
     bool used = false;
     int32_t kind = 0;
-    int source = 0;
+    int sources[kLegacySources] = {};  // played round-robin: a fifth play restarts the oldest copy
+    int nextSource = 0;
     int buffer = 0;
+    float volume = 1.0f, fadeStep = 0.0f;
+    int32_t fadeFrames = 0;
 };
 // The sound tables: the legacy records (null: an empty slot) with their owned names, and the output's
 // slots (the asset sounds of the newer system are the audio engine's, audio_engine.h).
@@ -39,19 +45,21 @@ int32_t Slot_Create(int32_t kind, const uint8_t* wave = nullptr, uint32_t size =
     slot.used = true;
     slot.kind = kind == 3 ? 1 : kind;
     if (wave && size <= 0x7FFFFFFFu) slot.buffer = alBufferFromWave(wave, int(size));
-    alGenSources(1, &slot.source);
-    if (slot.buffer != 0) alSourcei(slot.source, AL_BUFFER, slot.buffer);
+    alGenSources(kLegacySources, slot.sources);
+    for (int source : slot.sources)
+        if (slot.buffer != 0) alSourcei(source, AL_BUFFER, slot.buffer);
     return int32_t(i);
 }
 
 void Slot_Release(int32_t slot) {
     if (slot < 0 || size_t(slot) >= g_SoundTables.slots.size()) return;
     SoundSlot& s = g_SoundTables.slots[size_t(slot)];
-    if (s.source != 0) {
-        alSourceStop(s.source);
-        alSourcei(s.source, AL_BUFFER, 0);
-        alDeleteSources(1, &s.source);
+    for (int source : s.sources) {
+        if (source == 0) continue;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
     }
+    if (s.sources[0] != 0) alDeleteSources(kLegacySources, s.sources);
     if (s.buffer != 0) alDeleteBuffers(1, &s.buffer);
     s = SoundSlot{};
 }
@@ -142,6 +150,7 @@ int32_t CSound::LoadHardware() {
         if (kind == 3) slot = Slot_Create(3);
     }
     hardwareSlot = slot;
+    if (slot >= 0) LegacySound_SetVolume(slot, volume, 0);
     return slot;
 }
 
@@ -247,6 +256,7 @@ void Sound_FreeAll() {
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
 
 void Sound_StartSystem() {
+    Music_Stop();
     for (size_t i = 0; i < g_SoundTables.slots.size(); ++i) Slot_Release(int32_t(i));
     g_SoundTables.slots.clear();
     // The library opens once per process with an empty name and no attributes; a restart keeps it.
@@ -256,13 +266,14 @@ void Sound_StartSystem() {
 }
 
 void Sound_EndSystem() {
+    Music_Stop();
     for (size_t i = 0; i < g_SoundTables.slots.size(); ++i) Slot_Release(int32_t(i));
     g_SoundTables.slots.clear();
     AudioLibrary_Close();
 }
 
 int32_t SoundSlot_Source(int32_t slot) {
-    return slot >= 0 && size_t(slot) < g_SoundTables.slots.size() ? g_SoundTables.slots[size_t(slot)].source : 0;
+    return SoundSlot_SourceAt(slot, 0);
 }
 
 int32_t SoundSlot_Buffer(int32_t slot) {
@@ -273,4 +284,102 @@ int32_t SoundSlots_InUse() {
     int32_t n = 0;
     for (const SoundSlot& s : g_SoundTables.slots) n += s.used ? 1 : 0;
     return n;
+}
+
+// ---- legacy playback on the slots' sources ----
+
+namespace {
+float g_MasterVolume = 1.0f;
+SoundSlot* SlotAt(int32_t slot) {
+    return slot >= 0 && size_t(slot) < g_SoundTables.slots.size() && g_SoundTables.slots[size_t(slot)].used
+               ? &g_SoundTables.slots[size_t(slot)]
+               : nullptr;
+}
+
+bool EndsWith(const char* name, const char* tail) {
+    const size_t n = strlen(name), t = strlen(tail);
+    if (n < t) return false;
+    for (size_t i = 0; i < t; ++i)
+        if (tolower(static_cast<unsigned char>(name[n - t + i])) != tail[i]) return false;
+    return true;
+}
+}  // namespace
+
+int32_t SoundSlot_SourceAt(int32_t slot, int32_t copy) {
+    if (slot < 0 || size_t(slot) >= g_SoundTables.slots.size() || copy < 0 || copy >= kLegacySources) return 0;
+    return g_SoundTables.slots[size_t(slot)].sources[copy];
+}
+
+float SoundSlot_Volume(int32_t slot) {
+    const SoundSlot* s = SlotAt(slot);
+    return s ? s->volume : 0.0f;
+}
+
+void LegacySound_Play(const char* fileName, int32_t slot, bool loop) {
+    if (!fileName) fileName = "";
+    if (EndsWith(fileName, ".mp3") || EndsWith(fileName, ".mid") || EndsWith(fileName, ".midi")) {
+        Music_Play(fileName, loop);
+        return;
+    }
+    SoundSlot* s = SlotAt(slot);
+    if (!s || s->buffer == 0) return;
+    const int source = s->sources[s->nextSource];
+    s->nextSource = (s->nextSource + 1) % kLegacySources;
+    alSourcef(source, AL_GAIN, s->volume * g_MasterVolume);
+    alSourcei(source, AL_LOOPING, loop ? 1 : 0);
+    alSourcePlay(source);
+    if (const int e = alGetError()) DebugConsole()->Output("AL Error : %08x(%d)\n", unsigned(e), e);
+}
+
+bool LegacySound_IsPlaying(const char* fileName, int32_t slot) {
+    if (fileName && Music_IsCurrent(fileName)) return Music_IsPlaying();
+    const SoundSlot* s = SlotAt(slot);
+    if (!s) return false;
+    for (int source : s->sources) {
+        int state = AL_INITIAL;
+        if (source) alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) return true;
+    }
+    return false;
+}
+
+void LegacySound_Stop(const char* fileName, int32_t slot) {
+    if (fileName && Music_IsCurrent(fileName)) return Music_Stop();
+    if (const SoundSlot* s = SlotAt(slot))
+        for (int source : s->sources)
+            if (source) alSourceStop(source);
+}
+
+void LegacySound_StopAll() {
+    for (const SoundSlot& s : g_SoundTables.slots)
+        if (s.used)
+            for (int source : s.sources)
+                if (source) alSourceStop(source);
+    Music_Stop();
+}
+
+void LegacySound_SetVolume(int32_t slot, float volume, int32_t ms) {
+    SoundSlot* s = SlotAt(slot);
+    if (!s) return;
+    const int32_t steps = Audio_FadeFrames(ms, LegacySound_FadeFps());
+    if (s->kind == 1) return Music_SetVolume(volume, steps);
+    if (s->buffer == 0) return;
+    s->fadeStep = (volume - s->volume) / float(steps);
+    s->fadeFrames = steps;
+}
+
+void LegacySound_SetGlobalVolume(float volume) { g_MasterVolume = volume; }
+
+void LegacySound_Tick() {
+    for (SoundSlot& s : g_SoundTables.slots) {
+        if (!s.used || s.buffer == 0 || s.fadeFrames <= 0) continue;
+        s.volume = std::clamp(s.volume + s.fadeStep, 0.0f, 1.0f);
+        --s.fadeFrames;
+        for (int source : s.sources) {
+            int state = AL_INITIAL;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PLAYING) alSourcef(source, AL_GAIN, g_MasterVolume * s.volume);
+        }
+    }
+    Music_Tick();
 }

@@ -69,3 +69,20 @@ int32_t SoundSlots_InUse();
 // The library's source and buffer names of a slot (0 when none).
 int32_t SoundSlot_Source(int32_t slot);
 int32_t SoundSlot_Buffer(int32_t slot);
+
+// ---- legacy playback ----
+// Each hardware sound has four sources played round-robin; volumes fade frame by frame in the tick.
+constexpr int kLegacySources = 4;
+int32_t SoundSlot_SourceAt(int32_t slot, int32_t copy);
+float SoundSlot_Volume(int32_t slot);
+// A name ending in ".mp3", ".mid" or ".midi" plays as the background music; else the slot's sound.
+void LegacySound_Play(const char* fileName, int32_t slot, bool loop);
+bool LegacySound_IsPlaying(const char* fileName, int32_t slot);
+void LegacySound_Stop(const char* fileName, int32_t slot);
+void LegacySound_StopAll();
+// Fades the slot's volume (the music's for a music slot) over `ms`; 0 is one step at the next tick.
+void LegacySound_SetVolume(int32_t slot, float volume, int32_t ms);
+void LegacySound_SetGlobalVolume(float volume);
+void LegacySound_Tick();
+// Frames per second a fade counts in (the engine's: the game speed, the room speed or 30).
+int32_t LegacySound_FadeFps();
