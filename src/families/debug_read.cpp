@@ -413,54 +413,78 @@ void Debug_WriteRValue(DebugPacket& out, const RValue& v) {
     }
 }
 
+namespace {
+// An instance's fixed fields gathered on the stack and written to the reply in one piece: a reply for
+// thousands of instances would otherwise make a buffer write of every field.
+struct FieldWriter {
+    uint8_t bytes[512];  // the fixed part is 80 words
+    size_t size = 0;
+    void U32(uint32_t v) {
+        uint8_t* p = bytes + size;
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = uint8_t(v >> 24);
+        size += 4;
+    }
+    void S32(int32_t v) { U32(uint32_t(v)); }
+    void F32(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+};
+}  // namespace
+
 void Debug_WriteInstance(DebugPacket& out, CInstance* i) {
-    out.U32(uint32_t(i->id));
-    out.U32(uint32_t(i->object_index));
+    FieldWriter w;
+    w.U32(uint32_t(i->id));
+    w.U32(uint32_t(i->object_index));
     for (float f : {i->x, i->y, i->direction, i->friction, i->gravity, i->gravity_direction, i->hspeed, i->vspeed,
                     i->speed, i->xprevious, i->yprevious})
-        out.F32(f);
-    out.U32(uint32_t(i->sprite_index));
-    out.F32(i->image_alpha);
-    out.F32(i->image_angle);
-    out.U32(i->image_blend);
-    out.F32(i->image_index);
-    out.U32(uint32_t(i->GetImageNumber()));
-    out.F32(i->image_speed);
-    out.F32(i->image_xscale);
-    out.F32(i->image_yscale);
-    for (int a = 0; a < 12; ++a) out.U32(uint32_t(i->GetAlarm(a)));
-    out.U32(uint32_t(i->path_index));
-    out.F32(i->path_position);
-    out.F32(i->path_positionprevious);
-    out.U32(uint32_t(i->path_endaction));
-    out.F32(i->path_scale);
-    out.F32(i->path_speed);
-    out.F32(i->path_orientation);
-    out.F32(i->xstart);
-    out.F32(i->ystart);
-    out.U32(i->persistent);
-    out.F32(i->depth);
-    out.U32(i->visible);
-    out.S32(i->mask_index);
-    out.U32(i->solid);
+        w.F32(f);
+    w.U32(uint32_t(i->sprite_index));
+    w.F32(i->image_alpha);
+    w.F32(i->image_angle);
+    w.U32(i->image_blend);
+    w.F32(i->image_index);
+    w.U32(uint32_t(i->GetImageNumber()));
+    w.F32(i->image_speed);
+    w.F32(i->image_xscale);
+    w.F32(i->image_yscale);
+    for (int a = 0; a < 12; ++a) w.U32(uint32_t(i->GetAlarm(a)));
+    w.U32(uint32_t(i->path_index));
+    w.F32(i->path_position);
+    w.F32(i->path_positionprevious);
+    w.U32(uint32_t(i->path_endaction));
+    w.F32(i->path_scale);
+    w.F32(i->path_speed);
+    w.F32(i->path_orientation);
+    w.F32(i->xstart);
+    w.F32(i->ystart);
+    w.U32(i->persistent);
+    w.F32(i->depth);
+    w.U32(i->visible);
+    w.S32(i->mask_index);
+    w.U32(i->solid);
     if (i->bboxDirty) Geometry_ComputeBoundingBox(i, true);
-    out.S32(i->bbox.top);
-    out.S32(i->bbox.bottom);
-    out.S32(i->bbox.left);
-    out.S32(i->bbox.right);
+    w.S32(i->bbox.top);
+    w.S32(i->bbox.bottom);
+    w.S32(i->bbox.left);
+    w.S32(i->bbox.right);
     if (CSprite* s = Sprite_Get(i->sprite_index)) {
-        out.F32(float(s->width) * i->image_xscale);
-        out.F32(float(s->height) * i->image_yscale);
-        out.F32(float(s->xOrigin) * i->image_xscale);
-        out.F32(float(s->yOrigin) * i->image_yscale);
+        w.F32(float(s->width) * i->image_xscale);
+        w.F32(float(s->height) * i->image_yscale);
+        w.F32(float(s->xOrigin) * i->image_xscale);
+        w.F32(float(s->yOrigin) * i->image_yscale);
     } else {
-        for (int k = 0; k < 4; ++k) out.F32(0.0f);
+        for (int k = 0; k < 4; ++k) w.F32(0.0f);
     }
     if (!i->physicsObject) {
-        for (int k = 0; k < 18; ++k) out.U32(0);
+        for (int k = 0; k < 18; ++k) w.U32(0);
     } else {
-        auto u = [&](const char* name) { out.U32(VariableOf(i, name) != 0.0f ? 1 : 0); };
-        auto f = [&](const char* name) { out.F32(VariableOf(i, name)); };
+        auto u = [&](const char* name) { w.U32(VariableOf(i, name) != 0.0f ? 1 : 0); };
+        auto f = [&](const char* name) { w.F32(VariableOf(i, name)); };
         u("phy_active");
         u("phy_fixed_rotation");
         f("phy_angular_velocity");
@@ -477,12 +501,13 @@ void Debug_WriteInstance(DebugPacket& out, CInstance* i) {
         f("phy_mass");
         u("phy_sleeping");
     }
-    out.U32(uint32_t(i->timeline_index));
-    out.U32(i->timeline_running);
-    out.F32(i->timeline_speed);
-    out.F32(i->timeline_position);
-    out.U32(i->timeline_loop);
-    if (Runner_NewerMode()) out.F32(float(i->layer));
+    w.U32(uint32_t(i->timeline_index));
+    w.U32(i->timeline_running);
+    w.F32(i->timeline_speed);
+    w.F32(i->timeline_position);
+    w.U32(i->timeline_loop);
+    if (Runner_NewerMode()) w.F32(float(i->layer));
+    out.Bytes(w.bytes, w.size);
     WriteSlots(out, i, true, VARIABLE_SLOT_BASE, true);
 }
 
