@@ -3,7 +3,8 @@
 // callback base that the library calls back through, and the result structures with their callback ids.
 // The library in the program's folder (libsteam_api.so) must serve exactly these declarations; the test
 // tree's fake is built from this header. Texts that cross the boundary are zero-terminated unless a field
-// has a fixed size, and fixed-size fields are read only up to their size (the library is outside data).
+// has a fixed size, and fixed-size fields are read only up to their size (the library is outside data);
+// its flags are bytes read as zero or not, never as bool (a byte of another value is no valid bool).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -70,9 +71,9 @@ struct SteamUGCDetails_t {
     uint32_t m_rtimeUpdated;
     uint32_t m_rtimeAddedToUserList;
     int32_t m_eVisibility;
-    bool m_bBanned;
-    bool m_bAcceptedForUse;
-    bool m_bTagsTruncated;
+    uint8_t m_bBanned;
+    uint8_t m_bAcceptedForUse;
+    uint8_t m_bTagsTruncated;
     char m_rgchTags[1025];
     UGCHandle_t m_hFile;
     UGCHandle_t m_hPreviewFile;
@@ -105,7 +106,7 @@ struct UserStatsStored_t {
 struct UserAchievementStored_t {
     enum { k_iCallback = 1103 };
     uint64_t m_nGameID;
-    bool m_bGroupAchievement;
+    uint8_t m_bGroupAchievement;
     char m_rgchAchievementName[128];
     uint32_t m_nCurProgress;
     uint32_t m_nMaxProgress;
@@ -140,7 +141,7 @@ struct RemoteStoragePublishFileResult_t {
     enum { k_iCallback = 1309 };
     int32_t m_eResult;
     PublishedFileId_t m_nPublishedFileId;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+    uint8_t m_bUserNeedsToAcceptWorkshopLegalAgreement;
 };
 struct RemoteStorageSubscribePublishedFileResult_t {
     enum { k_iCallback = 1313 };
@@ -180,23 +181,23 @@ struct SteamUGCQueryCompleted_t {
     int32_t m_eResult;
     uint32_t m_unNumResultsReturned;
     uint32_t m_unTotalMatchingResults;
-    bool m_bCachedData;
+    uint8_t m_bCachedData;
 };
 struct SteamUGCRequestUGCDetailsResult_t {
     enum { k_iCallback = 3402 };
     SteamUGCDetails_t m_details;
-    bool m_bCachedData;
+    uint8_t m_bCachedData;
 };
 struct CreateItemResult_t {
     enum { k_iCallback = 3403 };
     int32_t m_eResult;
     PublishedFileId_t m_nPublishedFileId;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+    uint8_t m_bUserNeedsToAcceptWorkshopLegalAgreement;
 };
 struct SubmitItemUpdateResult_t {
     enum { k_iCallback = 3404 };
     int32_t m_eResult;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+    uint8_t m_bUserNeedsToAcceptWorkshopLegalAgreement;
 };
 struct ItemInstalled_t {
     enum { k_iCallback = 3405 };
