@@ -21,6 +21,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/dll_echo.cmake)
 if(TARGET bench_extension_bench)
   add_dependencies(bench_extension_bench qd_dll_echo)
 endif()
+# The Steam bench pumps the test tree's fake Steam library.
+include(${CMAKE_CURRENT_LIST_DIR}/steam_fake.cmake)
+if(TARGET bench_steam_bench)
+  add_dependencies(bench_steam_bench qd_steam_fake)
+endif()
 # The built-in game's bench runs the game embedded in it, as the runner program does.
 if(TARGET bench_game_bench AND TARGET qd_game_asset)
   target_link_libraries(bench_game_bench PRIVATE qd_game_asset)

@@ -30,6 +30,7 @@ set(QD_FUZZ_SEEDS_extn games)
 set(QD_FUZZ_SEEDS_audio_assets games)
 set(QD_FUZZ_SEEDS_model "")
 set(QD_FUZZ_SEEDS_ogg "")
+set(QD_FUZZ_SEEDS_steam_results "")
 
 set(QD_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(QD_FUZZ_SEED_OUT ${CMAKE_BINARY_DIR}/fuzz_seeds)

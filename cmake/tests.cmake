@@ -220,8 +220,9 @@ if(RUNNER_TSAN)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/dll_echo.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/steam_fake.cmake)
 if(TARGET io_tests)
-  add_dependencies(io_tests qd_dll_echo)
+  add_dependencies(io_tests qd_dll_echo qd_steam_fake qd_steam_fake_partial)
 endif()
 
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs
@@ -231,7 +232,7 @@ endif()
 add_executable(e2e_case ${CMAKE_SOURCE_DIR}/tests/e2e/driver/e2e_case.cpp)
 set_target_properties(e2e_case PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(e2e_case PRIVATE PNG::PNG)
-add_dependencies(e2e_case runner packer iorecord qd_dll_echo)
+add_dependencies(e2e_case runner packer iorecord qd_dll_echo qd_steam_fake)
 # The Ogg stream the e2e cases copy beside their game (copies.txt): a one-second tone written by sox and
 # encoded by oggenc (vorbis-tools) in the test tree.
 set(QD_E2E_TONE ${CMAKE_BINARY_DIR}/tests/tone_1s.ogg)

@@ -23,6 +23,7 @@
 #include "io/file_register.h"
 #include "io/net_builtins.h"
 #include "io/secure_map.h"
+#include "io/steam.h"
 #include "lib/ds_builtins.h"
 #include "lib/fn_math.h"
 #include "runner/gen8_header.h"
@@ -78,6 +79,7 @@ void InitTKLFunctions() {
     group("Shaders..");  // shaders, vertex formats, Steam, push notifications
     ShaderFunctions_Register();
     VertexFormatFunctions_Register();
+    SteamFunctions_Register();
     InitPushFunctions();
     group("Quendar..");  // the platform family, Windows 8, layers
     QuendarFunctions_Register();

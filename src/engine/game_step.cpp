@@ -22,6 +22,7 @@
 #include "gfx/frame.h"
 #include "input/io_state.h"
 #include "io/net_socket.h"
+#include "io/steam.h"
 #include "input/virtual_keys.h"
 #include "gfx/render_state.h"
 #include "runner/debug_overlay.h"
@@ -196,7 +197,10 @@ void DoAStep() {
     };
     const bool completed =
         phase(PM_HandleStep, [] { HandleStep(1); }) &&
-        phase(-1, [] { Network_Poll(); }) &&
+        phase(-1, [] {
+            Network_Poll();
+            Steam_Process();
+        }) &&
         phase(-1, [&] {
             if (anyTimeline) AdvanceTimelines();
         }) &&

@@ -27,6 +27,7 @@
 #include "io/file_builtins.h"
 #include "io/http_requests.h"
 #include "io/net_socket.h"
+#include "io/steam.h"
 #include "lib/ds_builtins.h"
 #include "runner/asset_file.h"
 #include "runner/constants.h"
@@ -51,6 +52,8 @@ void ReleaseAllSubsystems() {
     PNG_DropPrefetch();
     // Peers see the connections close at the end of the run.
     Network_Shutdown();
+    // Steam's modules end before the library goes; no result arrives after this.
+    Steam_Shutdown();
     DebugLink_ResetState();
     Profiler_Free();
     Http_ResetState();

@@ -40,6 +40,7 @@
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
 #include "io/profiler_dump.h"
+#include "io/steam.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/png_io.h"
@@ -125,6 +126,8 @@ bool Runner_StartUp() {
 
     QuietConsole()->Output("Get Resolution\n");
     ScanHeaderChunks(GameData_Data(), GameData_Size());
+    // Steam starts once the header has named the app id (0: it stays off, silently).
+    Steam_Init();
     QuietConsole()->Output("InitTKLFunctions\n");
     InitTKLFunctions();
     // The header decides how console lines are printed; where each console goes stays as it is.

@@ -35,6 +35,12 @@ void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t subtype) {
 
 void Async_PostEvent(int32_t map, int32_t subtype) { Async_PostEventWithBuffer(map, -1, subtype); }
 
+void Async_PostEventKeepingIds(int32_t map, int32_t subtype) {
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup,
+                                        new AsyncEventPayload{map, subtype, -1}, true, false);
+    record->requestState = kAsyncComplete;
+}
+
 int32_t Async_HttpProgress(HTTP_REQ_CONTEXT* record) {
     const DsMapPair pairs[] = {
         {"id", double(record->requestId), nullptr},

@@ -8,5 +8,7 @@ struct HTTP_REQ_CONTEXT;
 
 void Async_PostEvent(int32_t map, int32_t subtype);
 void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t subtype);
+// The same for a result whose request took its id already: the posting takes no id of the counter.
+void Async_PostEventKeepingIds(int32_t map, int32_t subtype);
 // The map of a progress event 62: "id", "status" 1, "url", "contentLength", "sizeDownloaded".
 int32_t Async_HttpProgress(HTTP_REQ_CONTEXT* record);

@@ -7,6 +7,7 @@
 #include "io/ini_builtins.h"
 #include "io/http_requests.h"
 #include "io/net_socket.h"
+#include "io/steam.h"
 #include "runner/async_queue.h"
 
 void FileIO_ResetState() {
@@ -14,6 +15,8 @@ void FileIO_ResetState() {
     Network_ResetState();
     // Transfers stop and their workers end before their records go.
     Http_ResetState();
+    // Steam's holders name request records and post events.
+    Steam_ResetState();
     // Requests first: their cleanups and pending loads still name buffers.
     AsyncQueue_Clear();
     BufferAsync_ResetState();

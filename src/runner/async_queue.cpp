@@ -17,9 +17,10 @@ Mutex& AsyncQueue_Mutex() {
 }
 
 int32_t AsyncQueue_NextId() { return g_Queue.nextId.load(); }
+int32_t AsyncQueue_TakeId() { return g_Queue.nextId++; }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProcessFn processFn, AsyncCleanupFn cleanupFn,
-                                   void* payloadPtr, bool appendAtTail)
+                                   void* payloadPtr, bool appendAtTail, bool takeId)
     : process(processFn), cleanup(cleanupFn), payload(payloadPtr) {
     MutexLock hold(AsyncQueue_Mutex());
     if (size > 0) {
@@ -28,7 +29,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProce
     }
     capacity = data ? size : 0;
     if (urlText) url = strdup(urlText);
-    requestId = g_Queue.nextId++;
+    requestId = takeId ? g_Queue.nextId++ : -1;
     if (appendAtTail && g_Queue.head) {
         HTTP_REQ_CONTEXT* last = g_Queue.head;
         while (last->next) last = last->next;
@@ -97,6 +98,13 @@ bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
             return true;
         }
     return false;
+}
+
+HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId) {
+    MutexLock hold(AsyncQueue_Mutex());
+    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
+        if (r->requestId == requestId) return r;
+    return nullptr;
 }
 
 int AsyncQueue_Count() {

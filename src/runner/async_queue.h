@@ -31,9 +31,10 @@ constexpr int32_t kAsyncProgressSubtype = 62;
 
 struct HTTP_REQ_CONTEXT {
     // Links the record: at the tail when asked and the list is not empty, else at the head. Its id is
-    // the id counter's value before the call.
+    // the id counter's value before the call; a record made with takeId false (a finished event whose
+    // request already has its id) takes none and keeps the id -1.
     HTTP_REQ_CONTEXT(const char* url, int32_t capacity, AsyncProcessFn process, AsyncCleanupFn cleanup, void* payload,
-                     bool appendAtTail);
+                     bool appendAtTail, bool takeId = true);
     // The record must be out of the list.
     virtual ~HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
@@ -68,10 +69,14 @@ struct AsyncDispatchHost {
 Mutex& AsyncQueue_Mutex();
 // The id the next record gets.
 int32_t AsyncQueue_NextId();
+// Takes the counter's value for a request that has no record of its own and advances the counter.
+int32_t AsyncQueue_TakeId();
 // The dispatch pass; the number of records dispatched.
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host);
 // Marks the record with that id complete with its status; false when there is none.
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status);
+// The record with that id, null when there is none; the caller holds AsyncQueue_Mutex() while it uses it.
+HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId);
 // Records in the list.
 int AsyncQueue_Count();
 // The end of a run: every record is deleted after its cleanup routine; the id counter stays, so

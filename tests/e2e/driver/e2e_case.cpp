@@ -215,7 +215,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: e2e_case PACKER RUNNER CASE_DIR WORK_DIR\n");
         return 2;
     }
-    const std::string packer = argv[1], runner = argv[2];
+    const std::string packer = argv[1];
+    std::string runner = argv[2];
     const fs::path caseDir = argv[3], work = argv[4];
     std::error_code ec;
     fs::remove_all(work, ec);
@@ -257,17 +258,24 @@ int main(int argc, char** argv) {
         fs::create_symlink(ReplaceAll(w[1], "@DIR@", dir), work / w[0]);
     }
     // copies.txt: "NAME SOURCE" lines, files built in the test tree copied beside the game as NAME
-    // (@TESTS@ is the folder of this program, where the test tree's shared objects are).
+    // (@TESTS@ is the folder of this program, where the test tree's shared objects are). The source
+    // @RUNNER@ copies the runner program itself, and the case runs that copy: a case about files the
+    // runner finds in its own folder puts them beside it.
     const std::string testsDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+    std::string runnerCopy;
     for (const std::string& l : Lines(ReadAll(caseDir / "copies.txt"))) {
         const std::vector<std::string> w = Words(l);
         if (w.size() != 2) continue;
         fs::create_directories((work / w[0]).parent_path());
-        if (!fs::copy_file(ReplaceAll(w[1], "@TESTS@", testsDir), work / w[0], fs::copy_options::overwrite_existing, ec)) {
+        const bool isRunner = w[1] == "@RUNNER@";
+        const std::string source = isRunner ? runner : ReplaceAll(w[1], "@TESTS@", testsDir);
+        if (!fs::copy_file(source, work / w[0], fs::copy_options::overwrite_existing, ec)) {
             printf("copies.txt: cannot copy %s: %s\n", w[1].c_str(), ec.message().c_str());
             return 1;
         }
+        if (isRunner) runnerCopy = (work / w[0]).string();
     }
+    if (!runnerCopy.empty()) args[0] = runner = runnerCopy;
     const bool golden = fs::exists(caseDir / "golden.png");
     if (golden && !getenv("DISPLAY")) {
         printf("no display: a case with golden.png runs under xvfb-run\n");
