@@ -10,6 +10,7 @@
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "draw/font.h"
+#include "gfx/shader_assets.h"
 #include "world/object_type.h"
 #include "world/path.h"
 #include "world/room.h"
@@ -32,7 +33,7 @@ void JS_Resource_Init() {
     RValue holder;
     QDObjectBase* resource = JS_NewPlainObject(&holder);
     // Object types, sprites, legacy sounds, audio sounds, backgrounds, paths, fonts, time lines, scripts,
-    // rooms. (The runner keeps no table of shader assets: none are listed.)
+    // rooms, shaders.
     for (int32_t i = 0; i < Object_Count(); ++i)
         if (Object_Exists(i)) AddAsset(resource, i, Object_GetName(i));
     for (int32_t i = 0; i < Sprite_Count(); ++i)
@@ -53,6 +54,8 @@ void JS_Resource_Init() {
         if (Script_Exists(i)) AddAsset(resource, i, Script_GetName(i));
     for (int32_t i = 0; i < Room_Count(); ++i)
         if (Room_Exists(i)) AddAsset(resource, i, Room_GetName(i));
+    for (int32_t i = 0; i < Shader_Count(); ++i)
+        if (Shader_Exists(i)) AddAsset(resource, i, Shader_Get(i)->name.c_str());
     global->AddObject("resource", resource, PROPERTY_ENUMERABLE);
     GC_WriteBarrier(global, resource);
 }

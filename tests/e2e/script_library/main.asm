@@ -263,6 +263,11 @@ push.v $resource$ scope=global
 push.v $first$ scope=-9
 call.i show_debug_message argc=1
 popz.v
+; show resource.glow (the shader)
+push.v $resource$ scope=global
+push.v $glow$ scope=-9
+call.i show_debug_message argc=1
+popz.v
 ; new Array(4294967295) caught
 call.i scr_catch argc=0
 call.i show_debug_message argc=1
