@@ -53,6 +53,8 @@ struct BuiltinArgs {
     bool Bool() { return QDGetBool(args, next++, argc); }
     intptr_t Ptr() { return QDGetPtrOrInt(args, next++, argc); }
     const char* Text() { return QDGetString(args, next++, argc); }
+    // The argument as it was given (any kind), or null when it was not given.
+    const RValue* Value() { return Has() ? &args[next++] : (++next, nullptr); }
     // The text, or "" where the argument was refused (for handlers that go on with an empty text).
     const char* TextOrEmpty() {
         const char* t = Text();

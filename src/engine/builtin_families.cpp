@@ -6,6 +6,7 @@
 #include "draw/fn_gui_display.h"
 #include "draw/particles.h"
 #include "draw/world_draw_builtins.h"
+#include "families/action_functions.h"
 #include "families/array_literal.h"
 #include "families/buffer_register.h"
 #include "families/d3d_register.h"
@@ -51,6 +52,7 @@ void InitTKLFunctions() {
     GraphicFunctions_Register();
     TileFunctions_Register();
     group("Action..");
+    ActionFunctions_Register();
     group("File..");
     FunctionFile_Register();
     group("Resource..");

@@ -12,6 +12,7 @@
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
+#include "draw/draw_hooks.h"
 #include "draw/text_draw.h"
 #include "families/highscore.h"
 #include "input/input_builtins.h"
@@ -85,16 +86,7 @@ QD_BUILTIN(F_IoHandle) { Win32_ProcessMessages(); }
 QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_Interaction.mouseDoubleClickEnabled = argc > 0 && BuiltinArgs{args, argc}.Bool(); }
 
 // ---- dialogs ----
-QD_BUILTIN(F_ShowMessage) {
-    const std::string text = ArgText(args, 0, argc);
-    DialogText d;
-    d.kind = DialogKind::Message;
-    d.caption = Caption();
-    d.prompt = text.c_str();
-    DialogOutcome out;
-    InputQuery_Driver()->RunModal(d, &out);
-    IO_Clear();
-}
+QD_BUILTIN(F_ShowMessage) { Interaction_ShowMessage(ArgText(args, 0, argc).c_str()); }
 QD_BUILTIN(F_ShowQuestion) {
     const std::string text = ArgText(args, 0, argc);
     RValue_SetReal(&result, InputQuery_ShowQuestion(Caption(), text.c_str()) ? 1.0 : 0.0);
@@ -240,21 +232,10 @@ QD_BUILTIN(F_HighscoreName) {
     RValue_SetString(&result, name ? name : "");
 }
 QD_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetScore(BuiltinArgs{args, argc}.Int())); }
-// Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
-// font, colour and alignment.
 QD_BUILTIN(F_DrawHighscore) {
     const int32_t x1 = BuiltinArgs{args, argc}.Int(), y1 = BuiltinArgs{args, argc}.At(1).Int();
     const int32_t x2 = BuiltinArgs{args, argc}.At(2).Int(), y2 = BuiltinArgs{args, argc}.At(3).Int();
-    const int32_t step = (y2 - y1) / 10;
-    int32_t y = y1;
-    for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
-        const char* name = HighScore_GetName(place);
-        std::string line = name ? name : "";  // the text drawer takes a writable line
-        GR_Text_Draw(float(x1), float(y), line.data(), -1, -1);
-        char score[16];
-        snprintf(score, sizeof score, "%d", HighScore_GetScore(place));
-        GR_Text_Draw(float(x2 - GR_Text_Width(score, -1)), float(y), score, -1, -1);
-    }
+    HighScore_DrawTable(x1, y1, x2, y2);
 }
 
 // ---- stubs that print a line ----
@@ -451,6 +432,32 @@ const BuiltinRow kGestures[] = {
 }  // namespace
 
 bool Keyboard_Check(int key) { return KeyQuery(key, IO_KeyDown) != 0.0; }
+
+// Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
+// font, colour and alignment.
+void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!g_TextDrawer) return;
+    const int32_t step = (y2 - y1) / 10;
+    int32_t y = y1;
+    for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
+        const char* name = HighScore_GetName(place);
+        std::string line = name ? name : "";  // the text drawer takes a writable line
+        g_TextDrawer->Draw(float(x1), float(y), line.data(), -1, -1);
+        char score[16];
+        snprintf(score, sizeof score, "%d", HighScore_GetScore(place));
+        g_TextDrawer->Draw(float(x2 - g_TextDrawer->Width(score, -1, -1)), float(y), score, -1, -1);
+    }
+}
+
+void Interaction_ShowMessage(const char* text) {
+    DialogText d;
+    d.kind = DialogKind::Message;
+    d.caption = Caption();
+    d.prompt = text;
+    DialogOutcome out;
+    InputQuery_Driver()->RunModal(d, &out);
+    IO_Clear();
+}
 
 std::string Interaction_DialogText(const RValue& value, bool newerMode) {
     char* text = RValue_ToNewText(&value);

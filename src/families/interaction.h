@@ -11,6 +11,12 @@ bool Keyboard_Check(int key);
 // The text a dialog shows for a value: printed, then '#' as a line break outside new-version mode.
 std::string Interaction_DialogText(const struct RValue& value, bool newerMode);
 
+// The modal message box with the game's caption, then the keyboard and mouse state cleared (the click
+// that closed it does not reach the game).
+void Interaction_ShowMessage(const char* text);
+// The high-score table drawn in the box (x1, y1)-(x2, y2), as draw_highscore draws it.
+void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // Settings that no part of the runner reads (the splash and high-score displays show nothing).
 struct SplashSettings {
     std::string caption;

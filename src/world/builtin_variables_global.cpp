@@ -249,16 +249,12 @@ bool SetScore(CInstance*, int32_t, RValue* v) {
 }
 bool GetLives(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Lives()); }
 bool SetLives(CInstance*, int32_t, RValue* v) {
-    const double old = Run_Lives();
-    Run_SetLives(Variable_RoundToInt(Variable_Number(v)));
-    if (old > 0 && Run_Lives() < 1) Event_PerformAll(7, 6);
+    Command_SetLives(int32_t(Variable_RoundToInt(Variable_Number(v))));
     return true;
 }
 bool GetHealth(CInstance*, int32_t, RValue* out) { return SetReal(out, Run_Health()); }
 bool SetHealth(CInstance*, int32_t, RValue* v) {
-    const double old = Run_Health();
-    Run_SetHealth(Variable_Number(v));
-    if (old > 0 && Run_Health() <= 0) Event_PerformAll(7, 9);
+    Command_SetHealth(Variable_Number(v));
     return true;
 }
 template <RunPanel P>

@@ -126,6 +126,16 @@ CInstance* Command_InstanceCreate(int32_t obj, float x, float y) {
     return room ? Finish(room->AddInstance(x, y, obj)) : nullptr;
 }
 
+CInstance* Command_InstanceCreateMoving(int32_t obj, float x, float y, float speed, float direction) {
+    if (!ObjectChecked(obj)) return nullptr;
+    CRoom* room = Room_Running();
+    CInstance* inst = room ? room->AddInstance(x, y, obj) : nullptr;
+    if (!inst) return nullptr;
+    inst->SetSpeed(speed);
+    inst->SetDirection(direction);
+    return Finish(inst);
+}
+
 CInstance* Command_InstanceCreateDepth(int32_t obj, float x, float y, int32_t depth) {
     if (!ObjectChecked(obj)) return nullptr;
     CRoom* room = Room_Running();
@@ -267,6 +277,19 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 }
 
 // ---- rooms ----
+// ---- score, lives and health ----
+void Command_SetLives(int32_t lives) {
+    const double old = Run_Lives();
+    Run_SetLives(lives);
+    if (old > 0 && lives <= 0) Event_PerformAll(7, 6);
+}
+
+void Command_SetHealth(double health) {
+    const double old = Run_Health();
+    Run_SetHealth(health);
+    if (old > 0 && health <= 0) Event_PerformAll(7, 9);
+}
+
 void Command_RoomGoto(int32_t room) {
     Run_RequestRoomChange(room);
     Run_SetTransitionKind(0);

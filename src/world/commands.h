@@ -34,6 +34,8 @@ void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline,
 
 // ---- instances ----
 CInstance* Command_InstanceCreate(int32_t obj, float x, float y);
+// Created with its speed and then its direction set before its Pre-Create and Create events run.
+CInstance* Command_InstanceCreateMoving(int32_t obj, float x, float y, float speed, float direction);
 CInstance* Command_InstanceCreateDepth(int32_t obj, float x, float y, int32_t depth);
 CInstance* Command_InstanceCreateLayer(int32_t obj, float x, float y, int32_t layerId);
 CInstance* Command_InstanceCreateLayerNamed(int32_t obj, float x, float y, const char* name);
@@ -45,6 +47,12 @@ CInstance* Command_InstanceNearest(float x, float y, int32_t target);
 CInstance* Command_InstanceFurthest(float x, float y, int32_t target);
 int32_t Command_InstanceNumber(int32_t target);
 void Command_SetSprite(CInstance* inst, int32_t sprite);
+
+// ---- score, lives and health ----
+// lives and health stored; when the old value was above 0 and the new one is not, No More Lives (7, 6) or
+// No More Health (7, 9) runs on every active instance.
+void Command_SetLives(int32_t lives);
+void Command_SetHealth(double health);
 
 // ---- rooms and the game ----
 void Command_RoomGoto(int32_t room);
@@ -81,6 +89,12 @@ void Command_MoveContact(CInstance* inst, float dir, float maxdist, bool all);
 void Command_MoveOutside(CInstance* inst, float dir, float maxdist, bool all);
 void Command_MoveBounce(CInstance* inst, bool advanced, bool all);
 void Command_MoveSnap(CInstance* inst, float h, float v);
+// Moves an instance that left the room more than margin past an edge to the opposite side, horizontally
+// and vertically as asked.
+void Command_WrapAroundRoom(CInstance* inst, bool horizontal, bool vertical, float margin);
+// Up to `attempts` random spots inside the room (the instance's box kept inside when it has a sprite or
+// mask), snapped down to hsnap and vsnap when above 0; moves to the first one free of solid instances.
+void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap, int attempts);
 void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed);
 
 // ---- instance geometry and the collision tree (the owners' functions, under the names the commands use) ----

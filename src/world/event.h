@@ -98,6 +98,9 @@ struct EventState {
 extern EventState g_EventState;
 inline ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }
 inline uint8_t& Event_ArgumentRelative() { return g_EventState.argumentRelative; }
+// The drag-and-drop actions' relative mode: set by action_set_relative, held at 0 while an event runs.
+inline bool Event_RelativeOn() { return g_EventState.argumentRelative != 0; }
+inline void Event_SetRelative(bool on) { g_EventState.argumentRelative = on ? 1 : 0; }
 
 // Rebuilds every list and the collision set-up from the object table. buildPairTable: whether the
 // pair table is made (feature bit 57, an object using physics, or the collision tree off); without it

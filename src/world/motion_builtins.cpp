@@ -22,12 +22,9 @@ QD_BUILTIN(F_MotionAdd) {
     if (CInstance* inst = Instance_Of(self)) inst->AddMotion(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float());
 }
 
-QD_BUILTIN(F_MoveWrap) {
-    CInstance* inst = Instance_Of(self);
+void Command_WrapAroundRoom(CInstance* inst, bool hor, bool vert, float margin) {
     const CRoom* room = Room_Running();
     if (!inst || !room) return;
-    const bool hor = BuiltinArgs{args, argc}.Bool(), vert = BuiltinArgs{args, argc}.At(1).Bool();
-    const float margin = BuiltinArgs{args, argc}.At(2).Float();
     auto wrap = [margin](float v, float size) {
         if (v < -margin) v = size + v + 2 * margin;
         if (v > size + margin) v = v - size - 2 * margin;
@@ -36,6 +33,14 @@ QD_BUILTIN(F_MoveWrap) {
     const float x = hor ? wrap(inst->x, float(room->width)) : inst->x;
     const float y = vert ? wrap(inst->y, float(room->height)) : inst->y;
     if (x != inst->x || y != inst->y) inst->SetPosition(x, y);
+}
+
+QD_BUILTIN(F_MoveWrap) {
+    CInstance* inst = Instance_Of(self);
+    if (!inst || !Room_Running()) return;
+    const bool hor = BuiltinArgs{args, argc}.Bool(), vert = BuiltinArgs{args, argc}.At(1).Bool();
+    const float margin = BuiltinArgs{args, argc}.At(2).Float();
+    Command_WrapAroundRoom(inst, hor, vert, margin);
 }
 
 QD_BUILTIN(F_PathStart) {

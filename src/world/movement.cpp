@@ -191,11 +191,9 @@ QD_BUILTIN(F_MoveBounceAll) {
     Command_MoveBounce(Instance_Of(self), BuiltinArgs{args, argc}.Bool(), true);
 }
 
-QD_BUILTIN(F_MoveRandom) {
-    CInstance* inst = Instance_Of(self);
+void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap, int attempts) {
     const CRoom* room = Room_Running();
     if (!inst || !room) return;
-    const int32_t hsnap = BuiltinArgs{args, argc}.Int(), vsnap = BuiltinArgs{args, argc}.At(1).Int();
     auto near = [](float v) { return int32_t(std::lrint(double(v))); };
     int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
     if (inst->sprite_index >= 0 || inst->mask_index >= 0) {
@@ -205,17 +203,24 @@ QD_BUILTIN(F_MoveRandom) {
         y1 = near(inst->y - float(b.top));
         y2 = near(float(room->height) + inst->y - float(b.bottom));
     }
+    // An empty range (a box as wide as the room) takes its bound: there is nothing to draw from.
     auto pick = [](int32_t from, int32_t to, int32_t snap) {
         const int64_t span = std::llabs(int64_t(to) - from);
-        float g = float(int64_t(from) + Random_Int(int32_t(span > INT32_MAX ? INT32_MAX : span)));
+        const int32_t draw = span == 0 ? 0 : Random_Int(int32_t(span > INT32_MAX ? INT32_MAX : span));
+        float g = float(int64_t(from) + draw);
         if (snap > 0) g = float(snap) * std::floor(g / float(snap));
         return g;
     };
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < attempts; ++tries) {
         const float gx = pick(x1, x2, hsnap), gy = pick(y1, y2, vsnap);
         if (Command_PlaceFree(inst, gx, gy)) {
             inst->SetPosition(gx, gy);
             return;
         }
     }
+}
+
+QD_BUILTIN(F_MoveRandom) {
+    const int32_t hsnap = BuiltinArgs{args, argc}.Int(), vsnap = BuiltinArgs{args, argc}.At(1).Int();
+    Command_MoveRandom(Instance_Of(self), hsnap, vsnap, 100);
 }
