@@ -11,6 +11,7 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "audio/audio_engine.h"
+#include "audio/cd_audio.h"
 #include "audio/sound_table.h"
 #include "core/error_report.h"
 #include "core/timing.h"
@@ -119,7 +120,6 @@ QD_BUILTIN(F_ActionSleep) {
 }
 
 // ---- sounds, CD audio and resource replacement ----
-// The legacy sound table has no player on this runner: a legacy sound that exists is not played.
 QD_BUILTIN(F_ActionSound) {
     BuiltinArgs a{args, argc};
     const int32_t sound = a.Int();
@@ -128,7 +128,9 @@ QD_BUILTIN(F_ActionSound) {
         Audio_PlaySimpleSound(sound, 1.0, loop ? 1 : 0);
         return;
     }
-    if (!Sound_Get(sound)) Error_Report("Trying to play non-existing sound.", false);
+    CSound* s = Sound_Get(sound);
+    if (!s) return Error_Report("Trying to play non-existing sound.", false);
+    LegacySound_Play(s->fileName, s->GetHardwareSlot(), loop);
 }
 QD_BUILTIN(F_ActionEndSound) {
     const int32_t sound = BuiltinArgs{args, argc}.Int();
@@ -136,17 +138,20 @@ QD_BUILTIN(F_ActionEndSound) {
         Audio_StopSound(sound);
         return;
     }
-    if (!Sound_Get(sound)) Error_Report("Trying to stop non-existing sound.", false);
+    CSound* s = Sound_Get(sound);
+    if (!s) return Error_Report("Trying to stop non-existing sound.", false);
+    LegacySound_Stop(s->fileName, s->hardwareSlot);
 }
-// No CD drive on this runner: nothing plays, and neither a drive nor a playing disc is present.
 QD_BUILTIN(F_ActionCdPlay) {
     BuiltinArgs a{args, argc};
-    a.Int();
-    a.Int();
+    const int32_t first = a.Int(), last = a.Int();
+    Cd_Play(first, last);
 }
-QD_BUILTIN(F_ActionCdNothing) {}
-QD_BUILTIN(F_ActionCdPresent) { RValue_SetReal(&result, 0.0); }
-QD_BUILTIN(F_ActionCdPlaying) { RValue_SetReal(&result, 0.0); }
+QD_BUILTIN(F_ActionCdStop) { Cd_Stop(); }
+QD_BUILTIN(F_ActionCdPause) { Cd_Pause(); }
+QD_BUILTIN(F_ActionCdResume) { Cd_Resume(); }
+QD_BUILTIN(F_ActionCdPresent) { RValue_SetReal(&result, Cd_Present() ? 1.0 : 0.0); }
+QD_BUILTIN(F_ActionCdPlaying) { RValue_SetReal(&result, Cd_Playing() ? 1.0 : 0.0); }
 
 // The resource must exist and the file be found (the save area, then the game's folder).
 bool ReplaceAllowed(bool exists, const char* file) {
@@ -358,9 +363,9 @@ const BuiltinRow kMediaRows[] = {
     {"action_sound", F_ActionSound, 2},
     {"action_end_sound", F_ActionEndSound, 1},
     {"action_cd_play", F_ActionCdPlay, 2},
-    {"action_cd_stop", F_ActionCdNothing, 0},
-    {"action_cd_pause", F_ActionCdNothing, 0},
-    {"action_cd_resume", F_ActionCdNothing, 0},
+    {"action_cd_stop", F_ActionCdStop, 0},
+    {"action_cd_pause", F_ActionCdPause, 0},
+    {"action_cd_resume", F_ActionCdResume, 0},
     {"action_cd_present", F_ActionCdPresent, 0},
     {"action_cd_playing", F_ActionCdPlaying, 0},
     {"action_replace_sprite", F_ActionReplaceSprite, 3},

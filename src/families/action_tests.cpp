@@ -151,10 +151,11 @@ QD_BUILTIN(F_ActionIfHealth) {
     Answer(result, Compared(Run_Health(), value, operation));
 }
 
-// The legacy sounds have no player on this runner yet: a legacy sound is never playing.
 QD_BUILTIN(F_ActionIfSound) {
     const int32_t sound = BuiltinArgs{args, argc}.Int();
-    Answer(result, NewAudioMode() && Audio_IsPlaying(sound));
+    if (NewAudioMode()) return Answer(result, Audio_IsPlaying(sound));
+    const CSound* s = Sound_Get(sound);
+    Answer(result, s && LegacySound_IsPlaying(s->fileName, s->hardwareSlot));
 }
 
 int32_t CurrentRoom() { return Step_State().currentRoom; }
