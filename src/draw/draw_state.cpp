@@ -10,6 +10,7 @@
 #include "draw/particles.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
+#include "draw/vector_draw.h"
 #include "draw/text_draw.h"
 #include "draw/window_ops.h"
 #include "gfx/colour.h"
@@ -68,6 +69,7 @@ void Draw_ResetState() {
     Font_ResetState();
     FreeType_Shutdown();
     DrawPrimitive_ResetState();
+    VectorDraw_ResetState();
     Particle_StartUp();
     State_MakeFresh(&g_DrawState);
     State_MakeFresh(&g_WindowOps);
