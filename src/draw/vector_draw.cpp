@@ -241,10 +241,10 @@ bool ResolveFillTexture(const CSprite& sprite, const VectorFill& f, const ShapeD
     const BitmapItem& b = item->bitmap;
     out->address = (f.mode == 0 || f.mode == 2) ? kAddressWrap : kAddressClamp;
     if (b.textureObject) {
-        const double tw = GR_Texture_GetWidth(b.texture), th = GR_Texture_GetHeight(b.texture);
-        if (!(tw > 0 && th > 0)) return false;
+        const STextureEntry* e = GR_Texture_Entry(b.texture);
+        if (!e || e->width <= 0 || e->height <= 0) return false;
         out->texture = b.textureObject;
-        out->uv = Mul(FromAffine(f.transform), Scale(float(1.0 / tw), float(1.0 / th)));
+        out->uv = Mul(FromAffine(f.transform), Scale(1.0f / float(e->width), 1.0f / float(e->height)));
         return true;
     }
     if (b.pageItem < 0 || b.pageItem >= sprite.pageItemCount || !sprite.pageItems) return false;

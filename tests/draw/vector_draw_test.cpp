@@ -374,6 +374,47 @@ TEST_F(VectorDraw, SolidColourMathsAndGradientCoordinates) {
     EXPECT_EQ(GR_RenderStates().GetSamplerState(0, SS_ADDRESSU), 0);  // clamped for the gradient, then put back
 }
 
+TEST_F(VectorDraw, BitmapFillsMapThroughTheirMatrixOntoTheirTexture) {
+    // Item 0: a 2 x 4 bitmap of 32-bit pixels; item 1: a triangle filled with it through the matrix
+    // (0.05, 0, 1, 0, 0.1, 0): u = (0.05 x + 1) / 2, v = 0.1 y / 4. A fill naming no bitmap draws nothing.
+    VectorDataSpec v;
+    v.version = 6;
+    VectorItemSpec bitmap;
+    bitmap.type = 2;
+    bitmap.id = 9;
+    bitmap.imageKind = 6;
+    bitmap.width = 2;
+    bitmap.height = 4;
+    bitmap.block1.assign(2 * 4 * 4, 0x7F);
+    VectorFillSpec fill;
+    fill.type = 3;
+    fill.bitmapId = 9;
+    fill.matrix = {0.05f, 0, 1, 0, 0.1f, 0};
+    VectorMeshSpec m;
+    m.positions = {0, 0, 40, 0, 0, 80};
+    m.triangles = {{0, 1, 2}};
+    VectorFillSpec missing = fill;
+    missing.bitmapId = 10;
+    v.items = {bitmap, ShapeItem(1, m, fill), ShapeItem(2, m, missing)};
+    packer::VectorFrameSpec f;
+    VectorObjectSpec o = Object(1, 1, 0, 0);
+    o.multiply = {256, 256, 256, 256};
+    f.displayList.push_back(o);
+    VectorObjectSpec none = o;
+    none.item = 2;
+    f.displayList.push_back(none);
+    v.frames = {f};
+    CSprite* s = TableSprite(v);
+    s->SpriteDrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    Flush();
+    ASSERT_EQ(g_vertices.size(), 3u);
+    const float want[3][2] = {{0.5f, 0.0f}, {1.5f, 0.0f}, {0.5f, 2.0f}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(g_vertices[size_t(i)].u, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(g_vertices[size_t(i)].v, want[i][1]) << i;
+    }
+}
+
 TEST_F(VectorDraw, DrawShapeMasksCloseByDepthAndEndRestoresTheBeginStates) {
     VectorDataSpec v = MaskScene();
     v.frames = {packer::VectorFrameSpec{}};
