@@ -14,7 +14,8 @@
 // Where the operations live: loading from the SPRT chunk, textures and page items in sprite.cpp;
 // frames built at run time, copies, the box and the masks in sprite_frames.cpp; the collision tests in
 // sprite_collision.cpp; images from files, pixels and texture pages in sprite_images.cpp; vector-shape
-// data in vector_shape.cpp; drawing in sprite_draw.cpp.
+// data and the shape collision test in vector_shape.cpp; drawing in sprite_draw.cpp, vector frames and
+// draw_shape in draw/vector_draw.cpp.
 #pragma once
 #include <cstdint>
 

@@ -140,20 +140,21 @@ inline void Apply(const SMatrix& m, float x, float y, float* out) {
 }
 
 inline uint8_t Byte(uint32_t c, int k) { return uint8_t(c >> (8 * k)); }
-inline int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+// The transform words are whole 32-bit values from the data: the sums are made in 64 bits.
+inline uint32_t Clamp255(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, 255)); }
 
 uint32_t SolidColour(uint32_t c, uint32_t draw, const int32_t mul[4], const int32_t add[4]) {
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
-        const int32_t v = (int32_t(Byte(c, k)) * int32_t(Byte(draw, k))) >> 8;
-        out |= uint32_t(Clamp255(add[k] + ((mul[k] * v) >> 8))) << (8 * k);
+        const int64_t v = (int64_t(Byte(c, k)) * int64_t(Byte(draw, k))) >> 8;
+        out |= Clamp255(add[k] + ((mul[k] * v) >> 8)) << (8 * k);
     }
     return out;
 }
 
 uint32_t TexturedColour(uint32_t draw, const int32_t mul[4], const int32_t add[4]) {
     uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) out |= uint32_t(Clamp255(add[k] + int32_t(Byte(draw, k)) * mul[k] / 256)) << (8 * k);
+    for (int k = 0; k < 4; ++k) out |= Clamp255(add[k] + int64_t(Byte(draw, k)) * mul[k] / 256) << (8 * k);
     return out;
 }
 
