@@ -2,6 +2,7 @@
 // CSkeletonAnimation: one instance's animation state, posing, skins and attachments, bounds and collisions.
 #include "assets/skeleton_sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -568,6 +569,24 @@ bool CSkeletonAnimation::CollideEllipse(const SkeletonPose& pose, float fps, int
             if (m_bounds.ContainsPoint(float(x), float(y))) return true;
         }
     }
+    return false;
+}
+
+bool CSkeletonAnimation::CollideSprite(const SkeletonPose& pose, float fps, CSprite* sprite, int32_t frame,
+                                       const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                                       float angle, const SpriteRect& area) {
+    UpdatePose(pose, fps);
+    if (!m_skeleton || !sprite || m_bounds.Count() == 0) return false;
+    // Only pixels inside both the area and the polygons' extent can hold a hit.
+    const int32_t left = std::max(area.left, int32_t(std::floor(m_bounds.minX)));
+    const int32_t top = std::max(area.top, int32_t(std::floor(m_bounds.minY)));
+    const int32_t right = std::min(area.right, int32_t(std::ceil(m_bounds.maxX)));
+    const int32_t bottom = std::min(area.bottom, int32_t(std::ceil(m_bounds.maxY)));
+    for (int32_t py = top; py <= bottom; ++py)
+        for (int32_t px = left; px <= right; ++px)
+            if (m_bounds.ContainsPoint(float(px) + 0.5f, float(py) + 0.5f) &&
+                sprite->CollidePoint(frame, box, x, y, xscale, yscale, angle, px, py))
+                return true;
     return false;
 }
 

@@ -30,6 +30,7 @@
 #include "skeleton/skeleton_pose.h"
 
 class CSprite;
+struct SpriteRect;
 
 class CSkeletonSprite {
 public:
@@ -142,6 +143,10 @@ public:
     bool CollideRectangle(const SkeletonPose& pose, float fps, float x1, float y1, float x2, float y2);
     bool CollideEllipse(const SkeletonPose& pose, float fps, int32_t left, int32_t top, int32_t right, int32_t bottom);
     bool CollideSkeleton(const SkeletonPose& pose, float fps, CSkeletonAnimation& other, const SkeletonPose& otherPose);
+    // The polygons against another instance's sprite frame mask (at its position, scales and angle), pixel
+    // by pixel over `area` (the two instances' boxes' overlap, inclusive).
+    bool CollideSprite(const SkeletonPose& pose, float fps, CSprite* sprite, int32_t frame, const SpriteRect& box,
+                       int32_t x, int32_t y, float xscale, float yscale, float angle, const SpriteRect& area);
 
     bool drawCollision = false;
 

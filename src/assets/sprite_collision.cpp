@@ -12,6 +12,7 @@
 
 #include "assets/sprite.h"
 #include "core/memory_manager.h"
+#include "core/profiler.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
@@ -132,6 +133,7 @@ void CSprite::SetVectorMasks(const uint8_t* const* blocks, const uint32_t* lengt
 bool CSprite::PreciseCollision(int32_t frameA, const SpriteRect& boxA, int32_t xA, int32_t yA, float xscaleA,
                                float yscaleA, float angleA, CSprite* b, int32_t frameB, const SpriteRect& boxB,
                                int32_t xB, int32_t yB, float xscaleB, float yscaleB, float angleB) {
+    ProfilerScope marker(PM_PreciseCollision);
     if (!b || frameCount <= 0 || b->frameCount <= 0) return false;
     UnpackMasks(frameA);
     b->UnpackMasks(frameB);

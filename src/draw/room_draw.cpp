@@ -8,6 +8,7 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "core/error_report.h"
+#include "core/profiler.h"
 #include "core/run_state.h"
 #include "core/script.h"
 #include "core/value.h"
@@ -317,6 +318,7 @@ bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtyp
 }
 
 void DrawTheRoom(const int32_t rect[4]) {
+    ProfilerScope marker(PM_DrawTheRoom);
     DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
     CRoom* room = Room_Running();
     if (!room) return;

@@ -5,6 +5,7 @@
 
 #include "assets/sprite.h"
 #include "core/console.h"
+#include "core/profiler.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/skeleton_draw.h"
@@ -59,6 +60,7 @@ void ReportFailure(const CSprite* s) {
 
 void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                          float alpha) {
+    ProfilerScope marker(PM_SpriteDraw);
     if (frameCount <= 0) return;
     frame = Wrap(frame, frameCount);
     if (!GR_D3D_Is3D() && GR_D3D_NoCull() == 0 && kind != SPRITE_KIND_SKELETON) {
@@ -86,6 +88,7 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
 }
 
 void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
+    ProfilerScope marker(PM_SpriteDrawSimple);
     if (frameCount <= 0) return;
     frame = Wrap(frame, frameCount);
     if (GR_D3D_NoCull() != 1 && kind != SPRITE_KIND_SKELETON && !Visible(x, y, float(cullRadius))) return;

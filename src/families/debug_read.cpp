@@ -12,6 +12,7 @@
 #include "core/fresh_state.h"
 #include "core/debug_collect.h"
 #include "core/function_registry.h"
+#include "core/memory_manager.h"
 #include "core/profiler.h"
 #include "core/runner_flags.h"
 #include "core/script.h"
@@ -30,6 +31,10 @@
 #include "lib/ds_map.h"
 #include "lib/ds_tables.h"
 #include "families/debug_link.h"
+#include "gfx/batcher.h"
+#include "gfx/bitmap32.h"
+#include "gfx/surfaces.h"
+#include "gfx/texture_pages.h"
 #include "runner/gen8_header.h"
 #include "runner/load_game.h"
 #include "world/commands.h"
@@ -384,10 +389,34 @@ void Surfaces(DebugPacket& out, DebugReader& in) {
     const uint32_t count = std::min<uint32_t>(uint32_t(std::max(in.S32(), 0)), uint32_t(in.Remaining() / 8));
     out.U32(count);
     for (uint32_t k = 0; k < count; ++k) {
-        in.U32();
-        in.U32();
-        // Pixels are not read back for the debugger: every surface and texture is answered as missing.
-        out.S32(-1);
+        const int32_t id = in.S32();
+        const bool isTexture = in.U32() != 0;
+        int32_t texture = -1, surface = -1;
+        if (isTexture) {
+            if (GR_Texture_Exists(id)) texture = id;
+        } else if (const SSurface* s = GR_Surface_Find(id); s && s->texture >= 0 && GR_Texture_Exists(s->texture)) {
+            texture = s->texture;
+            surface = id;
+        }
+        const STextureEntry* entry = GR_Texture_Entry(texture);
+        const int32_t w = entry ? entry->width : 0, h = entry ? entry->height : 0;
+        // Pixels that would not fit in a reply are answered as missing, as is a texture the device cannot read.
+        uint8_t* pixels = nullptr;
+        if (Bitmap_SizeFits(w, h) && int64_t(w) * h * 4 < kBufferMaxSize / 2) {
+            GR_Batch_Flush();
+            pixels = GR_Texture_ReadPixels(entry->texture, 0, 0, w, h);
+        }
+        if (!pixels) {
+            out.S32(-1);
+            continue;
+        }
+        out.S32(texture);
+        out.S32(surface);
+        out.U32(uint32_t(w));
+        out.U32(uint32_t(h));
+        out.U32(uint32_t(w) * uint32_t(h) * 4);
+        out.Bytes(pixels, size_t(w) * size_t(h) * 4);
+        QD_FREE(pixels);
     }
 }
 
@@ -413,54 +442,78 @@ void Debug_WriteRValue(DebugPacket& out, const RValue& v) {
     }
 }
 
+namespace {
+// An instance's fixed fields gathered on the stack and written to the reply in one piece: a reply for
+// thousands of instances would otherwise make a buffer write of every field.
+struct FieldWriter {
+    uint8_t bytes[512];  // the fixed part is 80 words
+    size_t size = 0;
+    void U32(uint32_t v) {
+        uint8_t* p = bytes + size;
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = uint8_t(v >> 24);
+        size += 4;
+    }
+    void S32(int32_t v) { U32(uint32_t(v)); }
+    void F32(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+};
+}  // namespace
+
 void Debug_WriteInstance(DebugPacket& out, CInstance* i) {
-    out.U32(uint32_t(i->id));
-    out.U32(uint32_t(i->object_index));
+    FieldWriter w;
+    w.U32(uint32_t(i->id));
+    w.U32(uint32_t(i->object_index));
     for (float f : {i->x, i->y, i->direction, i->friction, i->gravity, i->gravity_direction, i->hspeed, i->vspeed,
                     i->speed, i->xprevious, i->yprevious})
-        out.F32(f);
-    out.U32(uint32_t(i->sprite_index));
-    out.F32(i->image_alpha);
-    out.F32(i->image_angle);
-    out.U32(i->image_blend);
-    out.F32(i->image_index);
-    out.U32(uint32_t(i->GetImageNumber()));
-    out.F32(i->image_speed);
-    out.F32(i->image_xscale);
-    out.F32(i->image_yscale);
-    for (int a = 0; a < 12; ++a) out.U32(uint32_t(i->GetAlarm(a)));
-    out.U32(uint32_t(i->path_index));
-    out.F32(i->path_position);
-    out.F32(i->path_positionprevious);
-    out.U32(uint32_t(i->path_endaction));
-    out.F32(i->path_scale);
-    out.F32(i->path_speed);
-    out.F32(i->path_orientation);
-    out.F32(i->xstart);
-    out.F32(i->ystart);
-    out.U32(i->persistent);
-    out.F32(i->depth);
-    out.U32(i->visible);
-    out.S32(i->mask_index);
-    out.U32(i->solid);
+        w.F32(f);
+    w.U32(uint32_t(i->sprite_index));
+    w.F32(i->image_alpha);
+    w.F32(i->image_angle);
+    w.U32(i->image_blend);
+    w.F32(i->image_index);
+    w.U32(uint32_t(i->GetImageNumber()));
+    w.F32(i->image_speed);
+    w.F32(i->image_xscale);
+    w.F32(i->image_yscale);
+    for (int a = 0; a < 12; ++a) w.U32(uint32_t(i->GetAlarm(a)));
+    w.U32(uint32_t(i->path_index));
+    w.F32(i->path_position);
+    w.F32(i->path_positionprevious);
+    w.U32(uint32_t(i->path_endaction));
+    w.F32(i->path_scale);
+    w.F32(i->path_speed);
+    w.F32(i->path_orientation);
+    w.F32(i->xstart);
+    w.F32(i->ystart);
+    w.U32(i->persistent);
+    w.F32(i->depth);
+    w.U32(i->visible);
+    w.S32(i->mask_index);
+    w.U32(i->solid);
     if (i->bboxDirty) Geometry_ComputeBoundingBox(i, true);
-    out.S32(i->bbox.top);
-    out.S32(i->bbox.bottom);
-    out.S32(i->bbox.left);
-    out.S32(i->bbox.right);
+    w.S32(i->bbox.top);
+    w.S32(i->bbox.bottom);
+    w.S32(i->bbox.left);
+    w.S32(i->bbox.right);
     if (CSprite* s = Sprite_Get(i->sprite_index)) {
-        out.F32(float(s->width) * i->image_xscale);
-        out.F32(float(s->height) * i->image_yscale);
-        out.F32(float(s->xOrigin) * i->image_xscale);
-        out.F32(float(s->yOrigin) * i->image_yscale);
+        w.F32(float(s->width) * i->image_xscale);
+        w.F32(float(s->height) * i->image_yscale);
+        w.F32(float(s->xOrigin) * i->image_xscale);
+        w.F32(float(s->yOrigin) * i->image_yscale);
     } else {
-        for (int k = 0; k < 4; ++k) out.F32(0.0f);
+        for (int k = 0; k < 4; ++k) w.F32(0.0f);
     }
     if (!i->physicsObject) {
-        for (int k = 0; k < 18; ++k) out.U32(0);
+        for (int k = 0; k < 18; ++k) w.U32(0);
     } else {
-        auto u = [&](const char* name) { out.U32(VariableOf(i, name) != 0.0f ? 1 : 0); };
-        auto f = [&](const char* name) { out.F32(VariableOf(i, name)); };
+        auto u = [&](const char* name) { w.U32(VariableOf(i, name) != 0.0f ? 1 : 0); };
+        auto f = [&](const char* name) { w.F32(VariableOf(i, name)); };
         u("phy_active");
         u("phy_fixed_rotation");
         f("phy_angular_velocity");
@@ -477,12 +530,13 @@ void Debug_WriteInstance(DebugPacket& out, CInstance* i) {
         f("phy_mass");
         u("phy_sleeping");
     }
-    out.U32(uint32_t(i->timeline_index));
-    out.U32(i->timeline_running);
-    out.F32(i->timeline_speed);
-    out.F32(i->timeline_position);
-    out.U32(i->timeline_loop);
-    if (Runner_NewerMode()) out.F32(float(i->layer));
+    w.U32(uint32_t(i->timeline_index));
+    w.U32(i->timeline_running);
+    w.F32(i->timeline_speed);
+    w.F32(i->timeline_position);
+    w.U32(i->timeline_loop);
+    if (Runner_NewerMode()) w.F32(float(i->layer));
+    out.Bytes(w.bytes, w.size);
     WriteSlots(out, i, true, VARIABLE_SLOT_BASE, true);
 }
 

@@ -1,6 +1,7 @@
 #include "gfx/batcher.h"
 
 #include "core/console.h"
+#include "core/profiler.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/render_state.h"
@@ -299,6 +300,7 @@ void GR_Batch_SetDrawObserver(BatchDrawObserver observer) { g_Batch.observer = o
 uint64_t GR_Batch_DrawCount() { return g_Batch.draws; }
 
 void GR_Batch_Flush() {
+    ProfilerScope marker(PM_GraphicsFlush);
     if (g_Batch.kind == -1) {
         g_RenderStateCache.Flush();
         return;

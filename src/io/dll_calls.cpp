@@ -27,6 +27,8 @@ struct DLLFunctionRecord {
     uint32_t stdcallFlag = 0;  // 1: found only under the decorated name
     int32_t argCount = 0;
     int32_t argTypes[kDLLMaxArguments] = {};
+    // Where each argument goes in the mixed shape: its place among the strings or among the doubles.
+    uint8_t slot[kDLLMaxArguments] = {};
     int32_t resultKind = 0;    // 0 real, 1 string
 };
 
@@ -113,6 +115,22 @@ int CallbackCreateMap(int count, ...) {
 
 bool CallbackAddReal(int map, const char* key, double value) { return DsMap_AddRealLocked(map, key, value); }
 bool CallbackAddString(int map, const char* key, const char* value) { return DsMap_AddStringLocked(map, key, value); }
+
+// An argument as a real: its number (a string's numeric reading); anything else 0.
+inline double ArgReal(const RValue& v) {
+    const uint32_t kind = v.kind & KIND_MASK;
+    if (kind == VALUE_REAL) return v.val;
+    if (kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return RValue_ToReal(&v);
+    return 0;
+}
+
+// An argument as a pointer: a string's own text, a pointer as it is; anything else null.
+inline const void* ArgPointer(const RValue& v) {
+    const uint32_t kind = v.kind & KIND_MASK;
+    if (kind == VALUE_STRING) return v.pRefString ? v.pRefString->text : nullptr;
+    if (kind == VALUE_PTR) return v.ptr;
+    return nullptr;
+}
 
 void StoreResult(const DLLFunctionRecord& r, double real, const char* text, RValue* result) {
     if (r.resultKind == 1) {
@@ -237,6 +255,8 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
     if (loadedNow) g_DLL.opened.push_back(module);
     r.argCount = argCount;
     std::memcpy(r.argTypes, types, sizeof types);
+    for (int32_t i = 0, strings = 0, reals = 0; i < argCount; ++i)
+        r.slot[i] = uint8_t(types[i] == 1 ? strings++ : reals++);
     r.resultKind = resultIsString ? 1 : 0;
     g_DLL.records.push_back(r);
     const int32_t index = int32_t(g_DLL.records.size() - 1);
@@ -256,40 +276,21 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
         DebugConsole()->Output("DLL_Call :: %s (%d arguments): not called (-ext)\n", r->functionName.c_str(), argc);
         return;
     }
-    // Each argument as a real (its number) and as a pointer (a string's own text, a pointer as it is).
-    double reals[kDLLMaxArguments];
-    const void* pointers[kDLLMaxArguments];
-    for (int32_t i = 0; i < argc; ++i) {
-        const RValue& v = args[i];
-        reals[i] = 0;
-        pointers[i] = nullptr;
-        switch (v.kind & KIND_MASK) {
-        case VALUE_REAL: reals[i] = v.val; break;
-        case VALUE_STRING:
-            reals[i] = RValue_ToReal(&v);
-            pointers[i] = v.pRefString ? v.pRefString->text : nullptr;
-            break;
-        case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: reals[i] = RValue_ToReal(&v); break;
-        case VALUE_PTR: pointers[i] = v.ptr; break;
-        default: break;
-        }
-    }
     double real = 0;
     const char* text = nullptr;
     if (argc <= kDLLMaxMixedArguments) {
         const void* s[kDLLMaxMixedArguments] = {};
         double d[kDLLMaxMixedArguments] = {};
-        int ns = 0, nd = 0;
         for (int32_t i = 0; i < argc; ++i) {
-            if (r->argTypes[i] == 1) s[ns++] = pointers[i];
-            else d[nd++] = reals[i];
+            if (r->argTypes[i] == 1) s[r->slot[i]] = ArgPointer(args[i]);
+            else d[r->slot[i]] = ArgReal(args[i]);
         }
         if (r->resultKind == 1) text = reinterpret_cast<MixedText>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
         else real = reinterpret_cast<MixedReal>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
     } else {
         // The callee reads its own count of the 16; the rest are zeros.
-        for (int32_t i = argc; i < kDLLMaxArguments; ++i) reals[i] = 0;
-        const double* a = reals;
+        double a[kDLLMaxArguments] = {};
+        for (int32_t i = 0; i < argc; ++i) a[i] = ArgReal(args[i]);
         if (r->resultKind == 1)
             text = reinterpret_cast<RealsText>(r->address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
                                                            a[10], a[11], a[12], a[13], a[14], a[15]);

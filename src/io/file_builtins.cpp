@@ -97,20 +97,8 @@ void CloseBinary(BinaryEntry& e) {
 // end of the file. A byte 0xFF is data; only the end stops.
 // The next line as a value, read in place (a file of short lines is read as fast as the value can be made).
 void ReadLine(BufferedFile* f, bool keepEnd, RValue& result) {
-    const int64_t size = f ? BufferedFile_Size(f) : 0;
-    if (!f || f->position >= size) return RValue_SetString(&result, "");
-    const auto* begin = reinterpret_cast<const char*>(f->bytes.data());
-    const char* p = begin + f->position;
-    const char* end = begin + size;
-    const char* stop = p;
-    if (keepEnd) {
-        const void* lf = std::memchr(p, '\n', size_t(end - p));
-        stop = lf ? static_cast<const char*>(lf) + 1 : end;
-    } else {
-        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-    }
-    f->position = stop - begin;
-    RValue_SetStringN(&result, p, size_t(stop - p));
+    const std::string_view line = f ? BufferedFile_ReadLine(f, keepEnd) : std::string_view();
+    RValue_SetStringN(&result, line.data() ? line.data() : "", line.size());
 }
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
@@ -376,7 +364,7 @@ BufferedFile* SingleWriter() {
 // One character as a text-mode stream gives it: CR LF reads as LF.
 int SingleGetChar(BufferedFile* f) {
     int c = BufferedFile_GetChar(f);
-    if (c == '\r' && !BufferedFile_AtEnd(f) && f->bytes[size_t(f->position)] == '\n') c = BufferedFile_GetChar(f);
+    if (c == '\r' && BufferedFile_PeekChar(f) == '\n') c = BufferedFile_GetChar(f);
     return c;
 }
 }  // namespace

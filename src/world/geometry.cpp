@@ -6,6 +6,7 @@
 #include "assets/skeleton_sprite.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
+#include "core/profiler.h"
 #include "runner/gen8_header.h"
 #include "runner/options.h"
 #include "world/collision_tree.h"
@@ -134,6 +135,7 @@ int32_t Instance_CollisionSprite(const CInstance* inst) {
 }
 
 void Geometry_ComputeBoundingBox(CInstance* inst, bool updateTree) {
+    ProfilerScope marker(PM_Compute_BoundingBox);
     const InstanceBox old = inst->bbox;
     SpriteCollisionInfo s{};
     InstanceBox& b = inst->bbox;
@@ -285,6 +287,7 @@ bool Collision_Line(CInstance* inst, float x1, float y1, float x2, float y2, boo
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
+    ProfilerScope marker(PM_Collision_Instance);
     if (a == b || !a || !b || a->marked || b->marked) return false;
     Refresh(b);
     Refresh(a);
@@ -293,11 +296,20 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     SpriteCollisionInfo sa{}, sb{};
     const int32_t spa = Instance_CollisionSprite(a), spb = Instance_CollisionSprite(b);
     if (!HasFrames(spa, &sa) || !HasFrames(spb, &sb)) return false;
-    // Two skeletons touch where their polygons' edges cross; a skeleton against a sprite keeps the box test.
+    // Two skeletons touch where their polygons' edges cross; a skeleton and a sprite where the polygons
+    // cover a pixel of the sprite's mask.
     CSkeletonAnimation* ka = SkeletonOf(a, spa);
     CSkeletonAnimation* kb = SkeletonOf(b, spb);
     if (ka && kb) return ka->CollideSkeleton(SkeletonPoseOf(a), Skeleton_FramesPerSecond(), *kb, SkeletonPoseOf(b));
-    if (ka || kb) return true;
+    if (ka || kb) {
+        if (!precise || (!sa.precise && !sb.precise)) return true;
+        CInstance* other = ka ? b : a;
+        const SpritePose p = PoseOf(other, ka ? spb : spa, Collision_TreeIsOn());
+        const SpriteRect area{std::max(ba.left, bb.left), std::max(ba.top, bb.top), std::min(ba.right, bb.right),
+                              std::min(ba.bottom, bb.bottom)};
+        return (ka ? ka : kb)->CollideSprite(SkeletonPoseOf(ka ? a : b), Skeleton_FramesPerSecond(), p.sprite, p.frame,
+                                             p.box, p.x, p.y, p.xscale, p.yscale, p.angle, area);
+    }
     if ((sa.rotatedRect || sa.precise || sb.rotatedRect || sb.precise) && !Instance_CollideRotatedBoxes(a, b))
         return false;
     if (!precise || (!sa.precise && !sb.precise)) return true;

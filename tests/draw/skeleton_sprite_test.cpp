@@ -4,6 +4,7 @@
 #include "draw_road_test_util.h"
 #include "draw_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -370,6 +371,43 @@ TEST_F(SkeletonSpriteTest, SkeletonsCollideOnlyWhenEdgesCross) {
     EXPECT_TRUE(a.CollideSkeleton(SkPose(0, 50, 40), 30, b, SkPose(0, 55, 45)));
     EXPECT_FALSE(a.CollideSkeleton(SkPose(0, 50, 40), 30, b, SkPose(0, 50, 40, 0.5f, 0.5f)));
     EXPECT_FALSE(a.CollideSkeleton(SkPose(0, 50, 40), 30, b, SkPose(0, 90, 40)));
+}
+
+TEST_F(SkeletonSpriteTest, ASkeletonMeetsASpriteWhereItsPolygonCoversAPixelOfTheMask) {
+    // A precise 20 x 20 sprite whose mask holds only its left half.
+    packer::SpriteSpec half;
+    half.name = "spr_half";
+    half.width = half.height = 20;
+    half.bboxRight = half.bboxBottom = 19;
+    half.collision = 1;
+    half.extended = false;
+    std::vector<uint8_t> pixels(20 * 20, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x) pixels[size_t(y * 20 + x)] = 1;
+    half.masks = {packer::PackMask(20, 20, pixels)};
+    packer::AssetWriter w;
+    w.AddSprite(SkWalkerSpec());
+    half.frames = {w.AddTexturePageItem({0, 0, 20, 20, 0, 0, 20, 20, 20, 20, 0})};
+    w.AddSprite(half);
+    loaded = std::make_unique<drawtest::Loaded>(drawtest::LoadAssets(w, false));
+    ASSERT_TRUE(loaded->ok);
+    CSkeletonAnimation st(Sprite_Get(0)->skeleton);
+    CSprite* sprite = Sprite_Get(1);
+    ASSERT_NE(sprite, nullptr);
+    // The polygon covers [40, 60) x [30, 50); the sprite at x has its mask over [x, x + 10).
+    struct Case {
+        int32_t x;
+        bool hit;
+    } cases[] = {{30, false},  // boxes overlap, the mask stops at 39
+                 {31, true},   // the mask's last column is 40
+                 {45, true},
+                 {59, true},
+                 {60, false}};
+    for (const Case& c : cases) {
+        const SpriteRect box{c.x, 30, c.x + 19, 49};
+        const SpriteRect area{std::max(40, c.x), 30, std::min(59, c.x + 19), 49};
+        EXPECT_EQ(st.CollideSprite(SkPose(0, 50, 40), 30, sprite, 0, box, c.x, 30, 1, 1, 0, area), c.hit) << c.x;
+    }
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------

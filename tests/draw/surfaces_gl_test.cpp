@@ -16,6 +16,7 @@
 #include "draw/draw_test_util.h"
 #include "draw/fn_camera.h"
 #include "draw/fn_graphic.h"
+#include "families/debug_link.h"
 #include "gfx/cameras.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
@@ -28,6 +29,8 @@
 #include "gfx/surfaces.h"
 #include "gfx/texture_pages.h"
 #include "gfx/textures.h"
+#include "io/buffer.h"
+#include "io/net_protocol.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
 
@@ -98,6 +101,57 @@ TEST_F(SurfacesGL, DrawnPixelsReadBack) {
     GR_Batch_Flush();
     EXPECT_EQ(GR_Screen_GetPixel(13, 14) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(GR_Screen_GetPixel(13, 15) & 0xFFFFFF, 0xFF0000u);
+}
+
+// The debugger's surfaces-and-textures command reads the pixels back: a surface by its id, a texture by its
+// index, and anything missing as -1 alone.
+TEST_F(SurfacesGL, TheDebuggerReadsSurfaceAndTexturePixels) {
+    const int32_t id = GR_Surface_Create(3, 2, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    GR_D3D_Clear(0xFF336699u, 1.0f, 0, 1);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    const int texture = Texture();
+    const int32_t surfaceTexture = GR_Surface_Find(id)->texture;
+    const uint32_t items[][2] = {{uint32_t(id), 0}, {uint32_t(texture), 1}, {999, 0}, {999, 1}};
+    std::vector<uint8_t> request(20 + 8 * std::size(items));
+    Net_PutU32(request.data(), kNetDebuggerMark);
+    Net_PutU32(request.data() + 4, kNetDebuggerHeaderSize);
+    Net_PutU32(request.data() + 8, uint32_t(request.size()));
+    Net_PutU32(request.data() + 12, 18);
+    Net_PutU32(request.data() + 16, uint32_t(std::size(items)));
+    for (size_t i = 0; i < std::size(items); ++i) {
+        Net_PutU32(request.data() + 20 + 8 * i, items[i][0]);
+        Net_PutU32(request.data() + 24 + 8 * i, items[i][1]);
+    }
+    IBuffer reply(64, eBuffer_Grow, 1);
+    ProcessDebugPacket(nullptr, &reply, request.data(), request.size());
+    const uint8_t* p = reply.Data() + 12;  // past the mark, the size and the command
+    auto word = [&p] {
+        const uint32_t v = Net_GetU32(p);
+        p += 4;
+        return v;
+    };
+    EXPECT_EQ(word(), 4u);
+    // The surface: its texture and id, 3 x 2, its cleared colour in R, G, B, A bytes.
+    EXPECT_EQ(int32_t(word()), surfaceTexture);
+    EXPECT_EQ(int32_t(word()), id);
+    EXPECT_EQ(word(), 3u);
+    EXPECT_EQ(word(), 2u);
+    ASSERT_EQ(word(), 24u);
+    for (int i = 0; i < 6; ++i, p += 4) EXPECT_EQ(Net_GetU32(p), 0xFF336699u) << i;
+    // The texture: its index and -1, 2 x 2, its four pixels.
+    EXPECT_EQ(int32_t(word()), texture);
+    EXPECT_EQ(int32_t(word()), -1);
+    EXPECT_EQ(word(), 2u);
+    EXPECT_EQ(word(), 2u);
+    ASSERT_EQ(word(), 16u);
+    for (uint32_t expected : {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu}) {
+        EXPECT_EQ(Net_GetU32(p), expected);
+        p += 4;
+    }
+    EXPECT_EQ(int32_t(word()), -1);
+    EXPECT_EQ(int32_t(word()), -1);
+    EXPECT_EQ(p, reply.Data() + reply.Position());
 }
 
 TEST_F(SurfacesGL, GrabOutsideZeroFillsAndWhollyOutsideGivesNothing) {

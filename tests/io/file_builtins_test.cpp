@@ -69,6 +69,33 @@ TEST_F(FileBuiltins, TextReadsNumbersLineEndsAndTheEnd) {
 }
 
 // A byte 0xFF is data, not the end of the file.
+// A text file read only is streamed through a window of 64 KiB: lines, line ends and numbers that straddle
+// its refills, and a line longer than the window, read as they would from the whole file.
+TEST_F(FileBuiltins, StreamedTextReadsAcrossTheWindowsRefills) {
+    const size_t window = 64 * 1024;
+    std::string bytes(window - 1, 'a');  // its CR ends the first window, its LF starts the next
+    bytes += "\r\n";
+    const std::string longLine(3 * window + 17, 'b');
+    bytes += longLine + "\n";
+    bytes += std::string(window - 3 - (bytes.size() % window), ' ') + "12345.5\n";  // the number straddles
+    bytes += "last";
+    Put(dir / "save/big.txt", bytes);
+    const RValue h = Call(F_FileTextOpenRead, {Str("big.txt")});
+    ASSERT_EQ(h.val, 1);
+    EXPECT_EQ(Text(Call(F_FileTextReadString, {h})), std::string(window - 1, 'a'));
+    EXPECT_EQ(Call(F_FileTextEoln, {h}).val, 1);
+    EXPECT_EQ(Text(Call(F_FileTextReadln, {h})), "\r\n");
+    EXPECT_EQ(Text(Call(F_FileTextReadln, {h})), longLine + "\n");
+    EXPECT_EQ(Call(F_FileTextReadReal, {h}).val, 12345.5);
+    EXPECT_EQ(Text(Call(F_FileTextReadln, {h})), "\n");
+    EXPECT_EQ(Call(F_FileTextEof, {h}).val, 0);
+    EXPECT_EQ(Text(Call(F_FileTextReadln, {h})), "last");
+    EXPECT_EQ(Call(F_FileTextEof, {h}).val, 1);
+    EXPECT_EQ(Text(Call(F_FileTextReadln, {h})), "");
+    Call(F_FileTextClose, {h});
+    EXPECT_EQ(errors.Last(), "");
+}
+
 TEST_F(FileBuiltins, AByteFFIsReadAsData) {
     Put(dir / "save/ff.txt", "a\xFF" "b\nc");
     const RValue h = Call(F_FileTextOpenRead, {Str("ff.txt")});
