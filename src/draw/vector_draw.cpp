@@ -181,6 +181,25 @@ void Put(const PartVerts& p, void* dst, int i, const float* xy, const float* uv,
 
 uint32_t Stride(const PartVerts& p) { return p.textured ? sizeof(SVertexTCP) : sizeof(SVertexPC); }
 
+// The triangles' corners written straight from the scratch tables, one loop per vertex layout.
+void WriteCorners(const PartVerts& p, void* dst, const uint32_t* corners, uint32_t n, float z) {
+    const float* xy = s_vd.inner.data();
+    if (p.textured) {
+        const float* uv = s_vd.innerUV.data();
+        auto* v = static_cast<SVertexTCP*>(dst);
+        for (uint32_t t = 0; t < n; ++t) {
+            const uint32_t i = corners[t] & 0xFFFF;
+            v[t] = SVertexTCP{uv[2 * i], uv[2 * i + 1], p.colour, xy[2 * i], xy[2 * i + 1], z};
+        }
+    } else {
+        auto* v = static_cast<SVertexPC*>(dst);
+        for (uint32_t t = 0; t < n; ++t) {
+            const uint32_t i = corners[t] & 0xFFFF;
+            v[t] = SVertexPC{xy[2 * i], xy[2 * i + 1], z, p.colour};
+        }
+    }
+}
+
 void EmitTriangles(const PartVerts& p, const std::vector<uint32_t>& tris, uint32_t count) {
     const float z = GR_Quad_Depth();
     const uint32_t most = uint32_t(GR_Batch_MaxVerts() / 3);
@@ -188,10 +207,7 @@ void EmitTriangles(const PartVerts& p, const std::vector<uint32_t>& tris, uint32
         const uint32_t take = std::min(most, count - done);
         void* v = GR_Batch_Alloc(PRIM_TRIANGLELIST, p.texture, Stride(p), int(take * 3));
         if (!v) return;
-        for (uint32_t t = 0; t < take * 3; ++t) {
-            const uint32_t i = tris[size_t(done) * 3 + t] & 0xFFFF;
-            Put(p, v, int(t), &s_vd.inner[2 * i], &s_vd.innerUV[2 * i], p.colour, z);
-        }
+        WriteCorners(p, v, tris.data() + size_t(done) * 3, take * 3, z);
         done += take;
     }
 }
