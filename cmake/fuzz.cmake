@@ -31,6 +31,7 @@ set(QD_FUZZ_SEEDS_audio_assets games)
 set(QD_FUZZ_SEEDS_model "")
 set(QD_FUZZ_SEEDS_ogg "")
 set(QD_FUZZ_SEEDS_steam_results "")
+set(QD_FUZZ_SEEDS_vector vector)
 
 set(QD_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(QD_FUZZ_SEED_OUT ${CMAKE_BINARY_DIR}/fuzz_seeds)
@@ -39,7 +40,8 @@ set(QD_FUZZ_TESTDATA ${CMAKE_SOURCE_DIR}/tests/data)
 # The seeds: remade when a game, a recording or a tool changes.
 file(GLOB QD_FUZZ_SEED_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*/game.txt
      ${CMAKE_SOURCE_DIR}/tests/e2e/*/*.asm ${CMAKE_SOURCE_DIR}/tests/e2e/*/recording.txt
-     ${QD_FUZZ_DIR}/seeds/*/*.txt ${QD_FUZZ_DIR}/seeds/*/*.asm)
+     ${QD_FUZZ_DIR}/seeds/*/*.txt ${QD_FUZZ_DIR}/seeds/*/*.asm ${QD_FUZZ_DIR}/vector_seeds/*.txt
+     ${CMAKE_SOURCE_DIR}/tests/e2e/*/vector.txt)
 add_custom_command(OUTPUT ${QD_FUZZ_SEED_OUT}/stamp
   COMMAND ${QD_FUZZ_DIR}/make_seeds.sh $<TARGET_FILE:packer> $<TARGET_FILE:iorecord> $<TARGET_FILE:runner>
           ${CMAKE_SOURCE_DIR} ${QD_FUZZ_TESTDATA} ${QD_FUZZ_SEED_OUT}

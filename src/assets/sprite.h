@@ -14,7 +14,8 @@
 // Where the operations live: loading from the SPRT chunk, textures and page items in sprite.cpp;
 // frames built at run time, copies, the box and the masks in sprite_frames.cpp; the collision tests in
 // sprite_collision.cpp; images from files, pixels and texture pages in sprite_images.cpp; vector-shape
-// data in vector_shape.cpp; drawing in sprite_draw.cpp.
+// data and the shape collision test in vector_shape.cpp; drawing in sprite_draw.cpp, vector frames and
+// draw_shape in draw/vector_draw.cpp.
 #pragma once
 #include <cstdint>
 
@@ -189,6 +190,19 @@ public:
                         const uint8_t* jpegTables, uint32_t tablesSize);
     void MakeGradientTexture(GradientFill* fill);
     VectorItem* FindVectorItem(int32_t id) const;
+    // `collision_shape`: whether (px, py) lies in a filled triangle of the shape with that id placed at
+    // (x, y) with the rotation (degrees) and scales; a point on a triangle's far edge is outside.
+    bool VectorCollidePoint(int32_t shapeId, float x, float y, float angle, float xscale, float yscale, float px,
+                            float py) const;
+
+    // ---- vector drawing (draw/vector_draw.cpp) -----------------------------------------------------
+    // A frame of the display list (the frame wraps; -1 is the last) with its masks in the stencil buffer.
+    void SpriteDrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                          float angle, uint32_t colour, float alpha);
+    // `draw_shape`: shape id -1 begins a masked sequence, -2 ends it; other ids draw that shape, as a mask
+    // when clipDepth >= 1 (closed by the first later shape deeper than clipDepth).
+    void DrawShape(int32_t shape, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha);
 
     // ---- drawing (sprite_draw.cpp) ---------------------------------------------------------------
     void SpriteDraw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,

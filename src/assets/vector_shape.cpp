@@ -15,6 +15,7 @@
 #include "assets/sprite.h"
 #include "core/memory_manager.h"
 #include "gfx/bitmap32.h"
+#include "gfx/matrix.h"
 #include "gfx/texture_pages.h"
 
 namespace {
@@ -471,4 +472,47 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t length, int32_t xo, i
     }
     cullRadius = TruncToInt(r);
     return true;
+}
+
+bool CSprite::VectorCollidePoint(int32_t shapeId, float x, float y, float angle, float xscale, float yscale, float px,
+                                 float py) const {
+    const VectorItem* item = FindVectorItem(shapeId);
+    if (!item || item->type != VECTOR_ITEM_SHAPE) return false;
+    SMatrix s, r, t, sr, m;
+    Matrix_BuildIdentity(&s);
+    s.m[0][0] = 0.05f * xscale;
+    s.m[1][1] = 0.05f * yscale;
+    Matrix_BuildRotationZ(&r, angle);
+    Matrix_BuildTranslation(&t, x, y, 0.0f);
+    Matrix_Multiply(&sr, &s, &r);
+    Matrix_Multiply(&m, &sr, &t);
+    const auto place = [&](const float* p, uint32_t i, float out[2]) {
+        const float vx = p[2 * i], vy = p[2 * i + 1];
+        out[0] = vx * m.m[0][0] + vy * m.m[1][0] + m.m[3][0];
+        out[1] = vx * m.m[0][1] + vy * m.m[1][1] + m.m[3][1];
+    };
+    for (const VectorSubShape& sub : item->subShapes)
+        for (const VectorMesh& piece : sub.meshes) {
+            if (piece.fill < 0 || piece.counts[MESH_TRIANGLES] == 0) continue;
+            const uint32_t verts = std::min<uint32_t>(piece.counts[MESH_POSITIONS], 65536);
+            const float* pos = piece.Positions();
+            const std::vector<uint32_t>& tris = piece.arrays[MESH_TRIANGLES];
+            for (size_t k = 0; k + 2 < tris.size(); k += 3) {
+                const uint32_t ia = tris[k] & 0xFFFF, ib = tris[k + 1] & 0xFFFF, ic = tris[k + 2] & 0xFFFF;
+                if (ia >= verts || ib >= verts || ic >= verts) continue;
+                float a[2], b[2], c[2];
+                place(pos, ia, a);
+                place(pos, ib, b);
+                place(pos, ic, c);
+                const float e1x = b[0] - a[0], e1y = b[1] - a[1], e2x = c[0] - a[0], e2y = c[1] - a[1];
+                const float qx = px - a[0], qy = py - a[1];
+                const float d00 = e1x * e1x + e1y * e1y, d01 = e1x * e2x + e1y * e2y, d11 = e2x * e2x + e2y * e2y;
+                const float d20 = qx * e1x + qy * e1y, d21 = qx * e2x + qy * e2y;
+                const float den = d00 * d11 - d01 * d01;
+                if (!(den != 0.0f)) continue;  // a degenerate triangle holds no point
+                const float u = (d11 * d20 - d01 * d21) / den, v = (d00 * d21 - d01 * d20) / den;
+                if (u >= 0.0f && v >= 0.0f && u + v < 1.0f) return true;
+            }
+        }
+    return false;
 }

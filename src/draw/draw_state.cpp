@@ -12,6 +12,7 @@
 #include "draw/particles.h"
 #include "draw/room_draw.h"
 #include "draw/room_views.h"
+#include "draw/vector_draw.h"
 #include "draw/text_draw.h"
 #include "draw/window_ops.h"
 #include "gfx/colour.h"
@@ -71,6 +72,7 @@ void Draw_ResetState() {
     FreeType_Shutdown();
     DrawPrimitive_ResetState();
     D3DDraw_ResetState();
+    VectorDraw_ResetState();
     Particle_StartUp();
     State_MakeFresh(&g_DrawState);
     State_MakeFresh(&g_WindowOps);

@@ -306,9 +306,20 @@ QD_BUILTIN(F_DrawBackgroundTiledExt) {
     else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
 }
 
-// Vector shapes have no drawer: only the sprite is checked.
+// Registered with 11 arguments but reads 12: an absent alpha is the draw alpha.
 QD_BUILTIN(F_DrawShape) {
-    if (!Sprite_Exists(BuiltinArgs{args, argc}.Int())) Error_Report("Trying to draw non-existing sprite.", false);
+    BuiltinArgs a{args, argc};
+    const int32_t sprite = a.Int();
+    CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
+    if (!s) {
+        Error_Report("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    const int32_t shape = a.Int(), depth = a.Int(), clipDepth = a.Int();
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t colour = uint32_t(a.Int()), addColour = uint32_t(a.Int());
+    const float alpha = a.Float(GR_Draw_GetAlpha());
+    s->DrawShape(shape, depth, clipDepth, x, y, xs, ys, rot, colour, addColour, alpha);
 }
 
 // Registered with 10 arguments but reads 11; the text shapes draw nothing, so only the given ones are checked.
@@ -326,13 +337,18 @@ QD_BUILTIN(F_DrawShapeString) {
     if (a.Has()) a.Float();
 }
 
-// Vector shapes have no collision test: no shape holds a point.
 QD_BUILTIN(F_CollisionShape) {
-    if (!Sprite_Exists(BuiltinArgs{args, argc}.Int())) {
+    BuiltinArgs a{args, argc};
+    const int32_t sprite = a.Int();
+    CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
+    if (!s) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    RValue_SetReal(&result, 0.0);
+    const int32_t shape = a.Int();
+    const float x = a.Float(), y = a.Float(), rot = a.Float(), xs = a.Float(), ys = a.Float(), px = a.Float(),
+                py = a.Float();
+    RValue_SetReal(&result, s->VectorCollidePoint(shape, x, y, rot, xs, ys, px, py) ? 1.0 : 0.0);
 }
 
 QD_BUILTIN(F_SpriteGetTexture) {

@@ -80,7 +80,10 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
         break;
     }
     case SPRITE_KIND_SKELETON: SkeletonDraw_Sprite(this, frame, x, y, xscale, yscale, angle, colour, alpha); break;
-    default: break;  // vector sprites have no drawer here: nothing is drawn
+    case SPRITE_KIND_VECTOR:
+        SpriteDrawVector(frame, float(xOrigin), float(yOrigin), x, y, xscale, yscale, angle, colour, alpha);
+        break;
+    default: break;
     }
 }
 
@@ -98,7 +101,10 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) {
         break;
     }
     case SPRITE_KIND_SKELETON: SkeletonDraw_Sprite(this, frame, x, y, 1, 1, 0, 0xFFFFFF, GR_Draw_GetAlpha()); break;
-    default: break;  // vector sprites have no drawer here: nothing is drawn
+    case SPRITE_KIND_VECTOR:
+        SpriteDrawVector(frame, float(xOrigin), float(yOrigin), x, y, 1, 1, 0, 0xFFFFFF, GR_Draw_GetAlpha());
+        break;
+    default: break;
     }
 }
 

@@ -8,11 +8,13 @@
 # ds_text/    the texts ds_*_write gives, printed by seeds/ds_writer
 # ini/        the options.ini files of the e2e cases; pad_mapping/ the first lines of the mapping
 #             database; image/ the PNG files of the tests; font/ the DejaVu font the program bakes
+# vector/     vector-shape data written by the packer (-qds) from the e2e cases' vector.txt files and
+#             tests/fuzz/vector_seeds/
 set -u
 packer=$1 iorecord=$2 runner=$3 src=$4 testdata=$5 out=$6
 tmp=$out.tmp
 rm -rf "$tmp"
-mkdir -p "$tmp"/{games,recording,save,ds_text,ini,pad_mapping,image,font,work}
+mkdir -p "$tmp"/{games,recording,save,ds_text,ini,pad_mapping,image,font,vector,work}
 
 # Runs a packed game headless in a folder of its own; its save area is that folder's save/.
 run_game() {  # game.win folder-with-case-files work-folder
@@ -58,6 +60,10 @@ if [ -f "$testdata/gamecontrollerdb/gamecontrollerdb.txt" ]; then
 fi
 find "$src/tests" -name '*.png' -size -64k | head -40 | while read -r f; do cp "$f" "$tmp/image/$(echo "$f" | md5sum | cut -c1-12).png"; done
 ls "$testdata"/pngsuite/png/*.png 2>/dev/null | head -60 | while read -r f; do cp "$f" "$tmp/image/"; done
+for f in "$src"/tests/e2e/*/vector.txt "$src"/tests/fuzz/vector_seeds/*.txt; do
+  [ -f "$f" ] || continue
+  "$packer" -qds "$f" "$tmp/vector/$(basename "$(dirname "$f")")-$(basename "$f" .txt).qds" >/dev/null 2>&1
+done
 for f in /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf; do [ -f "$f" ] && cp "$f" "$tmp/font/"; done
 
 rm -rf "$tmp/work" "$out"

@@ -13,6 +13,7 @@
 
 #include "bytecode/lib/bytecode_asm.h"
 #include "core/vm_opcodes.h"
+#include "packer/lib/vector_writer.h"
 #include "runner/asset_format.h"
 
 namespace packer {
@@ -864,6 +865,14 @@ private:
                 if (!Count(l, 1) || !Item(l, l.values[0], &item)) return false;
                 sp.vectorItems.push_back(item);
             } else if (k == "vector_file") ok = Count(l, 1) && ReadFileBytes(l, l.values[0], &sp.vectorData);
+            else if (k == "vector_text") {
+                std::vector<uint8_t> bytes;
+                if (!Count(l, 1) || !ReadFileBytes(l, l.values[0], &bytes)) return false;
+                VectorDataSpec spec;
+                std::string why;
+                if (!ParseVectorText(std::string(bytes.begin(), bytes.end()), &spec, &why)) return Fail(l.number, why);
+                sp.vectorData = BuildVectorData(spec);
+            }
             else if (k == "skeleton_version") ok = Set(l, &sp.skeletonVersion);
             else if (k == "frame_count_word" || k == "mask_count_word" || k == "frame_offset_word") {
                 uint32_t v = 0;

@@ -1,0 +1,105 @@
+// Vector sprites on the null device: a frame of 2,000 solid triangles (10 display objects of one
+// 200-triangle shape) drawn by the sprite's frame drawer, beside the same triangles transformed once
+// ahead of time and written into the vertex batch by a plain loop (the cost of the vertices alone).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "assets/sprite.h"
+#include "assets/vector_shape.h"
+#include "gfx/batcher.h"
+#include "gfx/device.h"
+#include "gfx/frame.h"
+#include "gfx/quads.h"
+#include "gfx/texture_pages.h"
+#include "packer/lib/vector_writer.h"
+
+namespace {
+constexpr int kObjects = 10, kTrianglesPerShape = 200;
+
+// A strip of 200 triangles along x (twips), filled solid.
+packer::VectorDataSpec Scene() {
+    packer::VectorDataSpec v;
+    v.version = 6;
+    packer::VectorItemSpec shape;
+    shape.id = 1;
+    packer::VectorSubShapeSpec sub;
+    sub.fills.push_back({});
+    packer::VectorMeshSpec m;
+    for (int i = 0; i <= kTrianglesPerShape / 2; ++i) {
+        m.positions.insert(m.positions.end(), {float(i * 100), 0.0f, float(i * 100), 400.0f});
+    }
+    for (int i = 0; i < kTrianglesPerShape / 2; ++i) {
+        const uint16_t a = uint16_t(2 * i), b = uint16_t(2 * i + 1), c = uint16_t(2 * i + 2), d = uint16_t(2 * i + 3);
+        m.triangles.push_back({a, c, d});
+        m.triangles.push_back({a, d, b});
+    }
+    sub.meshes.push_back(m);
+    shape.subShapes.push_back(sub);
+    v.items.push_back(shape);
+    v.bounds = {0, 500, 0, 220};
+    packer::VectorFrameSpec f;
+    for (int o = 0; o < kObjects; ++o) {
+        packer::VectorObjectSpec obj;
+        obj.depth = o + 1;
+        obj.matrix = {1, 0, 0, 0, 1, float(o * 420)};
+        f.displayList.push_back(obj);
+    }
+    v.frames.push_back(f);
+    return v;
+}
+
+struct Fixture {
+    CSprite sprite;
+    Fixture() {
+        g_Display = DisplayState{};
+        g_Display.clientWidth = 800;
+        g_Display.clientHeight = 600;
+        if (!GR_D3D_Init(nullptr, 800, 600, 0)) std::abort();
+        Start_Frame();
+        const std::vector<uint8_t> data = packer::BuildVectorData(Scene());
+        sprite.kind = SPRITE_KIND_VECTOR;
+        if (!sprite.LoadVectorData(data.data(), uint32_t(data.size()), 0, 0)) std::abort();
+    }
+};
+Fixture& TheFixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_VectorFrame2000Triangles(benchmark::State& st) {
+    CSprite& s = TheFixture().sprite;
+    for (auto _ : st) {
+        s.SpriteDrawVector(0, 0, 0, 10, 10, 1, 1, 15, 0xFFFFFF, 1);
+        GR_Batch_Flush();
+    }
+    st.SetItemsProcessed(st.iterations() * kObjects * kTrianglesPerShape);
+}
+BENCHMARK(BM_VectorFrame2000Triangles);
+
+// The frame's triangles transformed once, then written into the batch as the drawer writes them.
+void BM_NaivePretransformedTriangles2000(benchmark::State& st) {
+    CSprite& s = TheFixture().sprite;
+    const VectorMesh& m = s.vectorItems[0]->subShapes[0].meshes[0];
+    const float* p = m.Positions();
+    std::vector<SVertexPC> verts;
+    const float z = GR_Quad_Depth();
+    for (int o = 0; o < kObjects; ++o)
+        for (uint32_t w : m.arrays[MESH_TRIANGLES]) {
+            const uint32_t i = w & 0xFFFF;
+            verts.push_back(SVertexPC{10 + p[2 * i] * 0.05f, 10 + (p[2 * i + 1] + float(o * 420)) * 0.05f, z, 0xFFFFFFFFu});
+        }
+    CTexture* white = GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture());
+    const size_t perObject = verts.size() / kObjects;
+    for (auto _ : st) {
+        for (int o = 0; o < kObjects; ++o) {
+            auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, white, sizeof(SVertexPC), int(perObject)));
+            for (size_t k = 0; k < perObject; ++k) v[k] = verts[size_t(o) * perObject + k];
+        }
+        GR_Batch_Flush();
+    }
+    st.SetItemsProcessed(st.iterations() * kObjects * kTrianglesPerShape);
+}
+BENCHMARK(BM_NaivePretransformedTriangles2000);
+}  // namespace
