@@ -1,10 +1,9 @@
 #include "draw/draw_state.h"
 
-#include "draw/d3d_builtins.h"
-
 #include <cmath>
 
 #include "core/fresh_state.h"
+#include "draw/d3d_builtins.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_primitives.h"
 #include "draw/font.h"
