@@ -14,12 +14,13 @@ struct LibraryState {
     ALCcontext* context = nullptr;
     ALCdevice_struct* device = nullptr;
     bool open = false;
-    int error = AL_NO_ERROR;
     AudioOutputMode mode = AudioOutputMode::kSystem;
 };
 LibraryState g_Library;
 // Written by the main thread's audio tick and the mixing thread: atomics, read without the lock.
 std::atomic<int64_t> g_EngineTickTime{0};
+// The library-wide error word: the streaming threads read and clear it as the main thread does.
+std::atomic<int> g_Error{AL_NO_ERROR};
 // Read by the mixing thread, which may start before the context is made current.
 std::atomic<ALCcontext*> g_Current{nullptr};
 std::atomic<int64_t> g_LastMixTime{0};
@@ -122,13 +123,9 @@ void alcGetIntegerv(ALCdevice_struct* device, int parameter, int size, int* valu
     DebugConsole()->Output("RORuzeDa alcGetIntegerv currently does not support parameter %d\n", parameter);
 }
 
-int alGetError() {
-    const int e = g_Library.error;
-    g_Library.error = AL_NO_ERROR;
-    return e;
-}
+int alGetError() { return g_Error.exchange(AL_NO_ERROR); }
 
-void AudioLibrary_SetError(int error) { g_Library.error = error; }
+void AudioLibrary_SetError(int error) { g_Error.store(error); }
 
 void alDistanceModel(int model) {
     WithContext([&](ALCcontext& c) {
@@ -295,6 +292,7 @@ int64_t AudioLibrary_LastMixTime() { return g_LastMixTime.load(std::memory_order
 void AudioLibrary_ResetState() {
     AudioLibrary_Close();
     g_Library = LibraryState{};
+    g_Error.store(AL_NO_ERROR);
     g_Current.store(nullptr);
     g_EngineTickTime.store(0);
     g_LastMixTime.store(0);
