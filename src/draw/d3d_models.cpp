@@ -107,6 +107,13 @@ int32_t ModelTruncate(float f) {
     if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
     return int32_t(f);
 }
+
+// A script number kept in a 32-bit field (a colour word): whole numbers wrap as a 32-bit word does; NaN and
+// numbers beyond 64 bits give 0 instead of an undefined conversion.
+int32_t ModelWord(double v) {
+    if (!(v > -9.2e18 && v < 9.2e18)) return 0;
+    return int32_t(uint32_t(uint64_t(int64_t(v))));
+}
 }  // namespace
 
 bool Model_IsIntegerField(int32_t code, int k) {
@@ -196,7 +203,7 @@ void Model_AddPrimitive(int32_t index, int32_t code, std::initializer_list<doubl
     int k = 0;
     for (double v : values) {
         if (k >= 10) break;
-        if (Model_IsIntegerField(code, k)) c.values[k].i = int32_t(v);
+        if (Model_IsIntegerField(code, k)) c.values[k].i = ModelWord(v);
         else c.values[k].f = float(v);
         ++k;
     }
@@ -246,7 +253,7 @@ bool ReplayCommand(const SModelPrimitive& c, int64_t texture) {
     Vertex3DArgs a;
     a.x = ModelValue(c, 0), a.y = ModelValue(c, 1), a.z = ModelValue(c, 2);
     switch (c.code) {
-    case MODEL_BEGIN: GR_3D_PrimitiveBegin(int(std::nearbyint(ModelValue(c, 0))), texture); return false;
+    case MODEL_BEGIN: GR_3D_PrimitiveBegin(ModelTruncate(std::nearbyint(ModelValue(c, 0))), texture); return false;
     case MODEL_END: GR_3D_PrimitiveEnd(); return false;
     case MODEL_VERTEX: GR_3D_AddVertex(0, a); return true;
     case MODEL_VERTEX_COLOUR:
