@@ -40,26 +40,60 @@ bool MathNumber(const RValue* v, double* out) {
     return true;
 }
 
-template <double (*F)(double)>
-QD_BUILTIN(MathUnary) {
+// The first argument as a number; false (the result left NaN, or a throw pending) when it gives none.
+bool MathArg(RValue& result, int argc, RValue* args, double* x) {
     RValue_SetReal(&result, JS_NaN());
-    double x;
-    if (argc < 1 || !MathNumber(&args[0], &x)) return;
-    RValue_SetReal(&result, F(x));
+    return argc >= 1 && MathNumber(&args[0], x);
 }
 
-double Abs(double x) { return std::fabs(x); }
-double Acos(double x) { return std::acos(x); }
-double Asin(double x) { return std::asin(x); }
-double Atan(double x) { return std::atan(x); }
-double Ceil(double x) { return std::ceil(x); }
-double Cos(double x) { return std::cos(x); }
-double Exp(double x) { return std::exp(x); }
-double Floor(double x) { return std::floor(x); }
-double Log(double x) { return std::log(x); }
-double Sin(double x) { return std::sin(x); }
-double Sqrt(double x) { return std::sqrt(x); }
-double Tan(double x) { return std::tan(x); }
+QD_BUILTIN(Math_Abs) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::fabs(x));
+}
+QD_BUILTIN(Math_Acos) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::acos(x));
+}
+QD_BUILTIN(Math_Asin) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::asin(x));
+}
+QD_BUILTIN(Math_Atan) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::atan(x));
+}
+QD_BUILTIN(Math_Ceil) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::ceil(x));
+}
+QD_BUILTIN(Math_Cos) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::cos(x));
+}
+QD_BUILTIN(Math_Exp) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::exp(x));
+}
+QD_BUILTIN(Math_Floor) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::floor(x));
+}
+QD_BUILTIN(Math_Log) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::log(x));
+}
+QD_BUILTIN(Math_Sin) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::sin(x));
+}
+QD_BUILTIN(Math_Sqrt) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::sqrt(x));
+}
+QD_BUILTIN(Math_Tan) {
+    double x;
+    if (MathArg(result, argc, args, &x)) RValue_SetReal(&result, std::tan(x));
+}
 
 QD_BUILTIN(Math_Atan2) {
     RValue_SetReal(&result, JS_NaN());
@@ -368,12 +402,12 @@ void JS_Math_Init() {
         const char* name;
         BuiltinHandler handler;
     } functions[] = {
-        {"abs", MathUnary<Abs>},   {"acos", MathUnary<Acos>}, {"asin", MathUnary<Asin>},
-        {"atan", MathUnary<Atan>}, {"atan2", Math_Atan2},     {"ceil", MathUnary<Ceil>},
-        {"cos", MathUnary<Cos>},   {"exp", MathUnary<Exp>},   {"floor", MathUnary<Floor>},
-        {"log", MathUnary<Log>},   {"max", Math_Max},         {"min", Math_Min},
+        {"abs", Math_Abs},   {"acos", Math_Acos}, {"asin", Math_Asin},
+        {"atan", Math_Atan}, {"atan2", Math_Atan2},     {"ceil", Math_Ceil},
+        {"cos", Math_Cos},   {"exp", Math_Exp},   {"floor", Math_Floor},
+        {"log", Math_Log},   {"max", Math_Max},         {"min", Math_Min},
         {"pow", Math_Pow},         {"random", Math_Random},   {"round", Math_Round},
-        {"sin", MathUnary<Sin>},   {"sqrt", MathUnary<Sqrt>}, {"tan", MathUnary<Tan>},
+        {"sin", Math_Sin},   {"sqrt", Math_Sqrt}, {"tan", Math_Tan},
     };
     for (const auto& f : functions) JS_AddMethod(math, f.name, f.handler, 0, 0);
     JS_BindGlobal("Math", math, 0);
