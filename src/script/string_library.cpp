@@ -257,25 +257,21 @@ QD_BUILTIN(JS_String_Concat) {
     SetText(result, s);
 }
 
-QD_BUILTIN(JS_String_IndexOf) {
+// indexOf and lastIndexOf: the receiver's units searched for the argument's, forward from the start
+// argument (0 when absent) or backward from it (the end when absent).
+void FindUnits(RValue& result, CInstance* self, int argc, RValue* args, bool backward) {
     BuiltinArgs a{args, argc};
     RValue text, search;
     if (!ThisText(self, &text) || !ArgText(a, 0, &search)) return;
     std::unique_ptr<C_UTF16String> made;
     const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
     const C_UTF16String s(RValue_GetText(&search));
-    const double p = argc >= 2 ? IntegerArg(a, 1) : 0;
-    const auto start = static_cast<int32_t>(std::min(std::max(p, 0.0), static_cast<double>(u->length)));
-    RValue_SetReal(&result, u->IndexOf(s, start));
-}
-
-QD_BUILTIN(JS_String_LastIndexOf) {
-    BuiltinArgs a{args, argc};
-    RValue text, search;
-    if (!ThisText(self, &text) || !ArgText(a, 0, &search)) return;
-    std::unique_ptr<C_UTF16String> made;
-    const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
-    const C_UTF16String s(RValue_GetText(&search));
+    if (!backward) {
+        const double p = argc >= 2 ? IntegerArg(a, 1) : 0;
+        const auto start = static_cast<int32_t>(std::min(std::max(p, 0.0), static_cast<double>(u->length)));
+        RValue_SetReal(&result, u->IndexOf(s, start));
+        return;
+    }
     const int64_t n = u->length, m = s.length;
     const int64_t p = argc >= 2 ? StrToInt32(IntegerArg(a, 1)) : n;
     int64_t found = -1;
@@ -287,6 +283,9 @@ QD_BUILTIN(JS_String_LastIndexOf) {
     }
     RValue_SetReal(&result, static_cast<double>(found));
 }
+
+QD_BUILTIN(JS_String_IndexOf) { FindUnits(result, self, argc, args, false); }
+QD_BUILTIN(JS_String_LastIndexOf) { FindUnits(result, self, argc, args, true); }
 
 QD_BUILTIN(JS_String_LocaleCompare) {
     BuiltinArgs a{args, argc};
