@@ -35,7 +35,9 @@ void BM_LeaderboardText(benchmark::State& state) {
     const auto data = HundredEntries();
     std::string out;
     for (auto _ : state) {
-        Leaderboard_EntriesJson(*data, BenchName, &out);
+        const char* names[kLeaderboardMaxEntries];
+        for (int32_t i = 0; i < kLeaderboardMaxEntries; ++i) names[i] = BenchName(data->entries[i].m_steamIDUser);
+        Leaderboard_EntriesJson(*data, names, &out);
         benchmark::DoNotOptimize(out.data());
     }
 }

@@ -254,8 +254,11 @@ int32_t LeaderboardDownload_Process(HTTP_REQ_CONTEXT* record, void*, int32_t* ou
         DsMap_AddReal(map, "entries", 0);
     } else {
         const auto* data = reinterpret_cast<const LeaderboardDownloadData*>(record->data);
+        const char* names[kLeaderboardMaxEntries] = {};
+        for (int32_t i = 0; i < std::clamp(data->count, 0, kLeaderboardMaxEntries); ++i)
+            names[i] = PersonaName(data->entries[i].m_steamIDUser);
         std::string json;
-        Leaderboard_EntriesJson(*data, PersonaName, &json);
+        Leaderboard_EntriesJson(*data, names, &json);
         DsMap_AddReal(map, "status", 0);
         DsMap_AddString(map, "lb_name", Steam_FieldText(data->name, sizeof data->name).c_str());
         DsMap_AddReal(map, "num_entries", std::clamp(data->count, 0, kLeaderboardMaxEntries));
@@ -367,14 +370,15 @@ void AppendEscaped(std::string* out, const char* text) {
 }
 }  // namespace
 
-void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, LeaderboardNameFn nameOf, std::string* out) {
+void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, const char* const names[kLeaderboardMaxEntries],
+                             std::string* out) {
     out->assign("{\n\"entries\": [\n");
     const int32_t count = std::clamp(data.count, 0, kLeaderboardMaxEntries);
     char number[64];
     char base64[4 * ((kLeaderboardMaxDetails * 4 + 2) / 3) + 1];
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardEntry_t& e = data.entries[i];
-        const char* name = nameOf ? nameOf(e.m_steamIDUser) : nullptr;
+        const char* name = names[i];
         out->append("{ \"name\":\"");
         AppendEscaped(out, name ? name : "");
         snprintf(number, sizeof number, "\" , \"score\":%d , \"rank\":%d", e.m_nScore, e.m_nGlobalRank);

@@ -26,6 +26,6 @@ void Leaderboards_Init();
 void Leaderboards_Shutdown();
 
 // The "entries" text of a download: every count is clamped to the block's room, whatever it holds.
-// nameOf gives a user's name (null reads as "").
-using LeaderboardNameFn = const char* (*)(uint64_t steamId);
-void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, LeaderboardNameFn nameOf, std::string* out);
+// names[i] is entry i's user name (null reads as "").
+void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, const char* const names[kLeaderboardMaxEntries],
+                             std::string* out);

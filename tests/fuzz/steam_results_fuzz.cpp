@@ -16,7 +16,6 @@
 
 namespace {
 std::string g_FuzzPersona;
-const char* FuzzPersona(uint64_t steamId) { return steamId & 1 ? g_FuzzPersona.c_str() : nullptr; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto board = std::make_unique<LeaderboardDownloadData>();
     std::memset(board.get(), 0xFF, sizeof *board);
     std::memcpy(board.get(), rest, std::min(restSize, sizeof *board));
+    // Odd users have the input's name, even ones none.
+    const char* names[kLeaderboardMaxEntries];
+    for (int32_t i = 0; i < kLeaderboardMaxEntries; ++i)
+        names[i] = board->entries[i].m_steamIDUser & 1 ? g_FuzzPersona.c_str() : nullptr;
     std::string json;
-    Leaderboard_EntriesJson(*board, FuzzPersona, &json);
+    Leaderboard_EntriesJson(*board, names, &json);
     json_object* doc = json_tokener_parse(json.c_str());
     if (!doc) abort();  // every text made must be JSON
     json_object_put(doc);
