@@ -2,11 +2,14 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
+#include "core/js_array.h"
+#include "core/js_object.h"
 #include "core/script_object.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
@@ -37,7 +40,19 @@ const char* SlotName(int32_t slot) {
     return nullptr;
 }
 
+// An Array's elements live in its element store, not in its own slots: they are written as a JSON array
+// (an absent element as null), so that what JSON.parse made of an array comes back as one.
+json_object* FromArrayObject(QDObjectBase* obj, int depth) {
+    json_object* out = json_object_new_array();
+    const QDObjectBase* store = JS_ElementStore(obj);
+    if (!store || !store->slots) return out;
+    const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
+    for (uint32_t i = 0; i < n; ++i) json_object_array_add(out, JSON_FromValue(store->slots[i], depth + 1));
+    return out;
+}
+
 json_object* FromObject(QDObjectBase* obj, int depth) {
+    if (JS_IsArrayObject(obj)) return FromArrayObject(obj, depth);
     json_object* out = json_object_new_object();
     auto add = [&](int32_t slot, const RValue* v) {
         if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;

@@ -392,6 +392,14 @@ TEST_F(TextLibraryTest, JsonParseAndStringify) {
         {"stringify {a: 1}", [&] { return Json("stringify", {Obj({{"a", Num(1)}}), Num(5), Num(6)}); },
          "\"{ \"a\": 1.000000 }\""},
         {"stringify 'x'", [&] { return Json("stringify", {Str("x")}); }, "\"\"x\"\""},
+        // Arrays are written from their element store; an absent element is null.
+        {"stringify [1, hole, 'a']", [&] { return Json("stringify", {Arr({Num(1), Hole(), Str("a")})}); },
+         "\"[ 1.000000, null, \"a\" ]\""},
+        {"stringify []", [&] { return Json("stringify", {Arr({})}); }, "\"[ ]\""},
+        {"stringify {a: [[2]]}", [&] { return Json("stringify", {Obj({{"a", Arr({Arr({Num(2)})})}})}); },
+         "\"{ \"a\": [ [ 2.000000 ] ] }\""},
+        {"parse then stringify", [&] { return Json("stringify", {Json("parse", {Str("{\"b\":[true,\"x\",[]]}")})}); },
+         "\"{ \"b\": [ 1.000000, \"x\", [ ] ] }\""},
     };
     for (const auto& c : cases) EXPECT_EQ(Outcome(c.run()), c.expected) << c.what;
 
