@@ -9,6 +9,7 @@
 #include "core/js_convert.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
+#include "core/object_table.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
 #include "core/runner_flags.h"
@@ -36,4 +37,27 @@ void Core_ResetState() {
     Run_ResetRunSettings();
     RunnerFlags_ResetState();
     CRandom_Seed(1);  // the C library generator's state before any seeding
+}
+
+void Core_FreeAllObjects() {
+    const bool dispose = g_ObjectPools.disposeEnabled;
+    g_ObjectPools.disposeEnabled = false;
+    QDObjectTable& t = g_ObjectTable;
+    // Freeing an object can free others it owns (an owned pointer value): walk again until a pass frees none.
+    while (t.count > 0) {
+        const int32_t before = t.count;
+        for (int32_t i = 0; i < t.capacity; ++i) {
+            QDObjectBase* obj = t.items[i];
+            if (!obj) continue;
+            if (obj->kind == OBJECT_KIND_INSTANCE) {
+                QDObjectTable::Remove(i);
+                obj->tableIndex = -1;
+                continue;
+            }
+            if (obj->tableIndex != i) obj->tableIndex = i;
+            QDObjectBase_Free(obj);
+        }
+        if (t.count >= before) break;  // nothing could be taken: do not loop for ever
+    }
+    g_ObjectPools.disposeEnabled = dispose;
 }

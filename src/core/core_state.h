@@ -3,3 +3,7 @@
 #pragma once
 
 void Core_ResetState();
+
+// Frees every registered script object without running dispose methods; instances, which their rooms own,
+// only leave the table. Nothing may hold an object afterwards: the end of a run, or a harness between runs.
+void Core_FreeAllObjects();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/console.h"
+#include "core/core_state.h"
 #include "core/function_object.h"
 #include "core/js_convert.h"
 #include "core/js_errors.h"
@@ -927,25 +928,8 @@ void GC_FinalPass() {
         WaitForThread();
         TakeBack();
     }
-    g_ObjectPools.disposeEnabled = false;
-    QDObjectTable& t = g_ObjectTable;
-    while (t.count > 0) {
-        const int32_t before = t.count;
-        for (int32_t i = 0; i < t.capacity; ++i) {
-            QDObjectBase* obj = t.items[i];
-            if (!obj) continue;
-            if (obj->kind == OBJECT_KIND_INSTANCE) {
-                // Instances belong to their rooms, which delete them later in the shutdown: they only
-                // leave the table here and are never recycled as plain objects.
-                QDObjectTable::Remove(i);
-                obj->tableIndex = -1;
-                continue;
-            }
-            if (obj->tableIndex != i) obj->tableIndex = i;
-            QDObjectBase_Free(obj);
-        }
-        if (t.count >= before) break;  // nothing could be taken: do not loop for ever
-    }
+    // Instances belong to their rooms, which delete them later in the shutdown: they only leave the table.
+    Core_FreeAllObjects();
     Variable_SetGlobalObject(nullptr);
     // The runtime's prototypes went with every other object.
     JS_ResetObjectState();
@@ -953,7 +937,6 @@ void GC_FinalPass() {
     JS_ResetConvertState();
     if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
-    g_ObjectPools.disposeEnabled = true;
 }
 
 void GC_Reset() {

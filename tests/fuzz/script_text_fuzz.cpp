@@ -14,6 +14,7 @@
 #include "core/vm_exec.h"
 #include "fuzz/fuzz_support.h"
 #include "script/runtime_start.h"
+#include "script/script_state.h"
 
 namespace {
 RValue Text(const std::string& s) {
@@ -99,6 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_GUARDED(RunInput(data, size));
     ClearThrown();
     Error_SetCaptureMode(false);
+    // Every object this input made goes (the library's, the global object): dropping the table alone
+    // would keep them all, and memory would grow from input to input.
+    Core_FreeAllObjects();
+    Variable_SetGlobalObject(nullptr);
+    Script_ResetState();
     Core_ResetState();
     QDObjectTable::Reset();
     return 0;
