@@ -429,6 +429,13 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
          p += vari::kNewEntrySize)
         ++records;
     if (uint32_t(globals) > records || uint32_t(instances) > records || locals > 0xFFFF) return false;
+    // Script objects keep slots 0 and 1 for their own roles (a function's prototype, an array's element
+    // store, an accessor's getter and setter). In a game that uses them, instance names the file numbers
+    // 0 and 1 move to two slots past its instance count, or a member read of such a name would find the
+    // role's value instead of the property.
+    const int fileInstances = instances;
+    const bool keepRoleSlots = (Runner_GeneralHeader().infoFlags & gen8::kInfoScriptObjects) != 0;
+    if (keepRoleSlots) instances += 2;
     if (instances == 0) instances = 2;
     g_Asset.tables.globalCount = globals;
     g_Asset.tables.instanceCount = instances;
@@ -455,6 +462,7 @@ bool VARI_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {
         }
         // A global's slot must lie inside the global object the counts make.
         if (kind == vari::kGlobalKind && (id < 0 || id >= globals)) return false;
+        if (keepRoleSlots && kind == -1 && (id == 0 || id == 1)) id += fileInstances;  // -1: an instance variable
         const int got = Variable_Define(name, kind, id);
         if (got < 0) {
             LoadFatal("Error on load\nUnable to find variable %s\n", name);

@@ -262,6 +262,41 @@ TEST_F(AssetFileTest, VariableAndFunctionChainsArePatched) {
     EXPECT_EQ(Strings_Get(999), nullptr);
 }
 
+// With script objects (info flag 0x8000) slots 0 and 1 have roles of their own in every script object:
+// the instance names a file numbers 0 and 1 move past its instance count, their chains with them, and the
+// role slots stay free; without the flag nothing moves.
+TEST_F(AssetFileTest, ScriptObjectGamesMoveInstanceNamesOffTheRoleSlots) {
+    const struct {
+        uint32_t infoFlags;
+        int x, y, z, instances;
+    } rows[] = {
+        {0x0, 0, 1, 2, 3},
+        {0x8000, 3, 4, 2, 5},
+    };
+    for (const auto& r : rows) {
+        AssetWriter w;
+        w.header.infoFlags = r.infoFlags;
+        w.variInstances = 3;
+        w.AddVariable({"x", -1, 0});
+        w.AddVariable({"y", -1, 1});
+        w.AddVariable({"z", -1, 2});
+        int a = w.AddCode({.name = "A", .bytecode = Concat({kPushVar, kPushVar, kPushVar}),
+                           .varRefs = {{0, "x"}, {8, "y"}, {16, "z"}}});
+        ASSERT_TRUE(LoadBoth(w.Build())) << r.infoFlags;
+        EXPECT_EQ(Variable_InstanceCount(), r.instances) << r.infoFlags;
+        EXPECT_EQ(Variable_LookupSlotByName("x"), r.x) << r.infoFlags;
+        EXPECT_EQ(Variable_LookupSlotByName("y"), r.y) << r.infoFlags;
+        EXPECT_EQ(Variable_LookupSlotByName("z"), r.z) << r.infoFlags;
+        uint32_t len;
+        const uint8_t* code = Code_GetBytecode(a, &len);
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(asset::LoadU32(code + 4), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + r.x)) << r.infoFlags;
+        EXPECT_EQ(asset::LoadU32(code + 12), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + r.y)) << r.infoFlags;
+        EXPECT_EQ(asset::LoadU32(code + 20), 0xA0000000u | uint32_t(VARIABLE_SLOT_BASE + r.z)) << r.infoFlags;
+        UnloadGameData();
+    }
+}
+
 TEST_F(AssetFileTest, ArgumentsNameMapsToItsFixedId) {
     AssetWriter w;
     w.AddVariable({"arguments", -6, -6});

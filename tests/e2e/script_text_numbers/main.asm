@@ -1,18 +1,3 @@
-; The first two instance names take the slots 0 and 1, which script objects keep for their own use, and
-; the first global names take the global object's first slots, which hold its own values: no library
-; name may land in either.
-push.d 0
-conv.d.v
-pop.v.v $slot_zero$ scope=-1
-push.d 0
-conv.d.v
-pop.v.v $slot_one$ scope=-1
-push.d 0
-conv.d.v
-pop.v.v $slot_two$ scope=global
-push.d 0
-conv.d.v
-pop.v.v $slot_three$ scope=global
 ; s = new String("héllo"); show s.length and s.toUpperCase()
 push.s "héllo"
 conv.s.v
@@ -202,6 +187,14 @@ call.i show_debug_message argc=1
 popz.v
 push.d 2.5
 conv.d.v
+push.v $JSON$ scope=global
+dup.v 0
+push.v $stringify$ scope=-9
+call.v argc=1
+call.i show_debug_message argc=1
+popz.v
+; show JSON.stringify(j): the parsed array written back as an array
+push.v $j$ scope=global
 push.v $JSON$ scope=global
 dup.v 0
 push.v $stringify$ scope=-9
