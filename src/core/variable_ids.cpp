@@ -11,12 +11,14 @@
 #include "core/function_object.h"
 #include "core/function_registry.h"
 #include "core/instance_fwd.h"
+#include "core/js_object.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/value_serialise.h"
 #include "core/variable_registry.h"
+#include "core/vm_opcodes.h"
 
 VariableState g_Variables;
 InstanceWorld* g_InstanceWorld = nullptr;
@@ -489,8 +491,32 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
 }
 
 namespace {
-// The scope chain is the global object alone: nothing is linked after it.
-QDObjectBase* ChainNext(QDObjectBase*) { return nullptr; }
+// The global scope chain: the global object, then the objects the script-object runtime links after it
+// through their enclosing-scope links (the built-in namespace "tk"). A chain id is an instance-name slot
+// (the shared numbering of every other object); the global object numbers its own slots by the global-name
+// table while the generational collector is off, so there the id's name gives the slot.
+constexpr int kChainLimit = 16;  // a linked cycle ends the walk instead of looping
+
+int32_t ChainSlot(QDObjectBase* o, int32_t n) {
+    if (o != Variable_GlobalObject() || Variable_GenerationalGC()) return n;
+    const char* name = Variable_GetName(nullptr, VM_SCOPE_GLOBAL_CHAIN, VARIABLE_SLOT_BASE + n);
+    return name ? g_Variables.tables.globalNames.Find(name) : -1;
+}
+
+// The first object of the chain whose slot for n is set, with that slot; null when none has it.
+QDObjectBase* ChainFind(int32_t n, RValue** slot) {
+    QDObjectBase* o = Variable_GlobalObject();
+    for (int steps = 0; o && steps < kChainLimit; ++steps, o = o->enclosing) {
+        const int32_t s = ChainSlot(o, n);
+        RValue* v = s >= 0 ? PeekSlot(o, s) : nullptr;
+        if (IsSet(v)) {
+            *slot = v;
+            return o;
+        }
+    }
+    return nullptr;
+}
+
 bool IsAccessorPair(const RValue* v) {
     return v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR;
 }
@@ -500,27 +526,49 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue_ReleaseToUndefined(out);
     out->kind = VALUE_UNSET;
     if (id < VARIABLE_SLOT_BASE) return false;
-    int32_t n = id - VARIABLE_SLOT_BASE;
-    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o)) {
-        RValue* s = PeekSlot(o, n);
-        if (!IsSet(s)) continue;
-        if (IsAccessorPair(s)) return true;  // no accessor runs here: the value stays unset
-        return Array_GetElement(out, s, arrayIndex);
+    RValue* s = nullptr;
+    QDObjectBase* o = ChainFind(id - VARIABLE_SLOT_BASE, &s);
+    if (!o) return false;
+    if (IsAccessorPair(s)) {
+        // A built-in variable of the namespace: its getter runs with the holder as this.
+        RValue pair;
+        pair.kind = VALUE_OBJECT;
+        pair.pObj = s->pObj;
+        RValue result;
+        result.kind = VALUE_UNDEFINED;
+        JS_CallGetter(o, &result, &pair);
+        *out = std::move(result);
+        return true;
     }
-    return false;
+    return Array_GetElement(out, s, arrayIndex);
 }
 
 void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
-    if (id < VARIABLE_SLOT_BASE || !Variable_GlobalObject()) return;
-    int32_t n = id - VARIABLE_SLOT_BASE;
-    QDObjectBase* target = Variable_GlobalObject();
-    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o))
-        if (IsSet(PeekSlot(o, n))) {
-            target = o;
-            break;
+    QDObjectBase* global = Variable_GlobalObject();
+    if (id < VARIABLE_SLOT_BASE || !global) return;
+    const int32_t n = id - VARIABLE_SLOT_BASE;
+    RValue* slot = nullptr;
+    QDObjectBase* target = ChainFind(n, &slot);
+    if (!target) {
+        target = global;
+        const int32_t s = ChainSlot(global, n);
+        int32_t g = s;
+        if (g < 0) {
+            // A name the global object has no slot for yet gets one, as a global assignment would.
+            const char* name = Variable_GetName(nullptr, VM_SCOPE_GLOBAL_CHAIN, id);
+            g = name && std::strcmp(name, "<unknown variable>") != 0 ? Variable_FindSlot(global, name) : n;
         }
-    RValue* slot = target->GetSlot(n);
-    if (IsAccessorPair(slot)) return;  // no accessor runs here: the store is dropped
+        slot = global->GetSlot(g);
+    }
+    if (IsAccessorPair(slot)) {
+        RValue pair;
+        pair.kind = VALUE_OBJECT;
+        pair.pObj = slot->pObj;
+        JS_CallSetter(target, value, &pair);
+        return;
+    }
+    // The runtime's own bindings after the global object keep their attributes: a read-only one stays.
+    if (target != global && !(slot->flags & PROPERTY_WRITABLE)) return;
     GC_PushOwner(target);
     bool wasUnset = slot->Kind() == VALUE_UNSET;
     uint32_t flags = slot->flags;
@@ -531,15 +579,11 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
 
 bool Variable_DeleteInChain(int32_t id, int32_t) {
     if (id < VARIABLE_SLOT_BASE) return true;
-    int32_t n = id - VARIABLE_SLOT_BASE;
-    for (QDObjectBase* o = Variable_GlobalObject(); o; o = ChainNext(o)) {
-        RValue* s = PeekSlot(o, n);
-        if (!IsSet(s)) continue;
-        if (!(s->flags & PROPERTY_CONFIGURABLE)) return false;
-        RValue_ReleaseToUndefined(s);
-        s->kind = VALUE_UNSET;
-        return true;
-    }
+    RValue* s = nullptr;
+    if (!ChainFind(id - VARIABLE_SLOT_BASE, &s)) return true;
+    if (!(s->flags & PROPERTY_CONFIGURABLE)) return false;
+    RValue_ReleaseToUndefined(s);
+    s->kind = VALUE_UNSET;
     return true;
 }
 

@@ -1,10 +1,5 @@
-; The first two instance names take the slots 0 and 1, which script objects keep for their own use.
-push.d 0
-conv.d.v
-pop.v.v $slot_zero$ scope=-1
-push.d 0
-conv.d.v
-pop.v.v $slot_one$ scope=-1
+; The first member names the assembly meets (push, then length) are numbered 0 and 1, the slots script
+; objects keep for their own roles (an array's element store is slot 1): the runner moves them.
 ; a = []; a.push(10); a.push(9); a.push(1); show a.length
 call.i @@NewArray@@ argc=0
 pop.v.v $a$ scope=global
@@ -270,5 +265,37 @@ call.i show_debug_message argc=1
 popz.v
 ; new Array(4294967295) caught
 call.i scr_catch argc=0
+call.i show_debug_message argc=1
+popz.v
+; Names the game does not hold as globals are found through the global scope chain in "tk": a built-in's
+; function object (its length), a constant, and a built-in variable through its getter (the room's index)
+push.v $show_debug_message$ scope=-11
+push.v $length$ scope=-9
+call.i show_debug_message argc=1
+popz.v
+push.v $c_white$ scope=-11
+call.i show_debug_message argc=1
+popz.v
+push.v $room$ scope=-11
+call.i show_debug_message argc=1
+popz.v
+; a store to a read-only binding of "tk" is refused; a game global comes first in the chain
+push.d 5
+conv.d.v
+pop.v.v $c_white$ scope=-11
+push.v $c_white$ scope=-11
+call.i show_debug_message argc=1
+popz.v
+push.v $a$ scope=-11
+push.v $length$ scope=-9
+call.i show_debug_message argc=1
+popz.v
+; resource.thing = 5 is refused (its properties are read-only): it still gives the room's index
+push.v $resource$ scope=global
+push.d 5
+conv.d.v
+pop.v.v $thing$ scope=-9
+push.v $resource$ scope=global
+push.v $thing$ scope=-9
 call.i show_debug_message argc=1
 popz.v
