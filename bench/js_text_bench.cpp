@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/function_object.h"
+#include "core/gc.h"
 #include "core/js_call.h"
 #include "core/js_object.h"
 #include "core/object_table.h"
@@ -30,9 +31,13 @@ constexpr const char* kTemplate = "<$&>";
 QDObjectBase* Library() {
     static QDObjectBase* global = [] {
         Variable_InitTables(0, 0);
+        // Script objects exist only in games whose header turns the collector on: the library runs with
+        // it, write barriers and all, and the parse bench collects between rounds as a game's steps do.
+        GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
         RValue g;
         QDObjectBase* obj = RValue_NewObject(&g);
         Variable_SetGlobalObject(obj);
+        GC_AdoptGlobalObject(obj);
         JS_InitLibrary();
         return obj;
     }();
@@ -146,6 +151,7 @@ void BM_JsonParse(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
         state.PauseTiming();
         RValue_ReleaseToUndefined(&out);
+        GC_FullCollect();  // the parsed values are garbage now; the library stays, held by the global object
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * JsonText().size()));
@@ -165,6 +171,6 @@ void BM_NodeJsonParse(benchmark::State& state) { NodeManual(state, NodeTimes().s
 
 BENCHMARK(BM_RegExpReplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeRegExpReplace)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-// Ten rounds: the parsed objects stay until the collector, which this program does not run, takes them.
+// Ten rounds, each one's values collected before the next.
 BENCHMARK(BM_JsonParse)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeJsonParse)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
