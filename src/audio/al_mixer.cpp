@@ -148,7 +148,10 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
                         if constexpr (Sample::kBytes == 2) {
                             // A frame and the next one in one 32-bit read (both lie inside the buffer).
                             uint32_t w[4];
-                            memcpy(&w[0], q0, 4), memcpy(&w[1], q1, 4), memcpy(&w[2], q2, 4), memcpy(&w[3], q3, 4);
+                            memcpy(&w[0], q0, 4);
+                            memcpy(&w[1], q1, 4);
+                            memcpy(&w[2], q2, 4);
+                            memcpy(&w[3], q3, 4);
                             const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
                             raw0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
                             raw1 = _mm_srai_epi32(pairs, 16);
