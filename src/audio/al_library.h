@@ -16,6 +16,8 @@
 //   the null device mixing on demand into memory for tests.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "core/mutex.h"
 #include "core/thread.h"
@@ -228,6 +230,10 @@ struct ALCcontext {
     ALbuffer* buffersHead = nullptr;
     ALbuffer* buffersTail = nullptr;
     int nextBufferId = 1;
+    // Each live record by its id, so that every call finds its source or buffer at once. Source ids are
+    // few and come back with their freed records (a table); buffer ids are never reused (a map).
+    std::vector<ALsource*> sourceById;
+    std::unordered_map<int, ALbuffer*> bufferById;
     ALCdevice_struct* device = nullptr;
 };
 

@@ -144,9 +144,24 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
                         const uint8_t* q1 = data + size_t(first + (r1 >> 14)) * Sample::kBytes;
                         const uint8_t* q2 = data + size_t(first + (r2 >> 14)) * Sample::kBytes;
                         const uint8_t* q3 = data + size_t(first + (r3 >> 14)) * Sample::kBytes;
-                        const __m128 s0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0), Sample::Raw(q1), Sample::Raw(q2), Sample::Raw(q3))), scale);
-                        const __m128 s1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(Sample::Raw(q0 + Sample::kBytes), Sample::Raw(q1 + Sample::kBytes),
-                                                                                  Sample::Raw(q2 + Sample::kBytes), Sample::Raw(q3 + Sample::kBytes))), scale);
+                        __m128i raw0, raw1;
+                        if constexpr (Sample::kBytes == 2) {
+                            // A frame and the next one in one 32-bit read (both lie inside the buffer).
+                            uint32_t w[4];
+                            memcpy(&w[0], q0, 4);
+                            memcpy(&w[1], q1, 4);
+                            memcpy(&w[2], q2, 4);
+                            memcpy(&w[3], q3, 4);
+                            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+                            raw0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+                            raw1 = _mm_srai_epi32(pairs, 16);
+                        } else {
+                            raw0 = _mm_setr_epi32(Sample::Raw(q0), Sample::Raw(q1), Sample::Raw(q2), Sample::Raw(q3));
+                            raw1 = _mm_setr_epi32(Sample::Raw(q0 + Sample::kBytes), Sample::Raw(q1 + Sample::kBytes),
+                                                  Sample::Raw(q2 + Sample::kBytes), Sample::Raw(q3 + Sample::kBytes));
+                        }
+                        const __m128 s0 = _mm_mul_ps(_mm_cvtepi32_ps(raw0), scale);
+                        const __m128 s1 = _mm_mul_ps(_mm_cvtepi32_ps(raw1), scale);
                         const __m128i fr = _mm_and_si128(_mm_setr_epi32(int32_t(r0), int32_t(r1), int32_t(r2), int32_t(r3)), mask);
                         const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fr), inv);
                         _mm_storeu_ps(o + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, t), s0), _mm_mul_ps(t, s1)));
@@ -344,50 +359,67 @@ void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, con
     out[kChanCount] = pitch;
 }
 
+namespace {
+// One output channel's gain across a block: g + step x f for the first `ramped` frames (each frame's gain
+// straight from the start of the ramp, so frames do not wait on one another), then `after`; a gain of
+// 0.001 or less after the ramp adds nothing and reads as 0.
+struct GainRamp {
+    float g, step, after;
+    int ramped;
+    GainRamp(float from, float to, int rampLength, int frames) : g(from), step(0.0f), after(from), ramped(0) {
+        step = rampLength > 0 ? (to - from) / float(rampLength) : 0.0f;
+        if (std::fabs(step) > 1.1920929e-7f) {
+            ramped = std::min(frames, rampLength);
+            if (ramped == rampLength) after = to;
+        } else {
+            step = 0.0f;
+        }
+        if (!(std::fabs(after) > 0.001f)) after = 0.0f;
+    }
+    float At(int f) const { return f < ramped ? g + step * float(f) : after; }
+};
+}  // namespace
+
 void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
                  const float* targetGains, int rampLength, int frames) {
-    // A mono source on a stereo output whose gains hold still (the usual block): both channels in one
-    // walk, with the same products and sums as the general walk below.
+    // A mono source on a stereo output (the usual voice): both channels in one walk.
     if (sourceChannels == 1 && outputChannels == 2) {
-        const float g0 = previousGains[0], g1 = previousGains[1];
-        const bool still0 = rampLength <= 0 || !(std::fabs((targetGains[0] - g0) / float(rampLength)) > 1.1920929e-7f);
-        const bool still1 = rampLength <= 0 || !(std::fabs((targetGains[1] - g1) / float(rampLength)) > 1.1920929e-7f);
-        if (still0 && still1 && std::fabs(g0) > 0.001f && std::fabs(g1) > 0.001f) {
-            int f = 0;
+        const GainRamp left(previousGains[0], targetGains[0], rampLength, frames);
+        const GainRamp right(previousGains[1], targetGains[1], rampLength, frames);
+        if (left.ramped == 0 && right.ramped == 0 && left.after == 0.0f && right.after == 0.0f) return;
+        int f = 0;
 #if defined(__SSE2__)
-            const __m128 v0 = _mm_set1_ps(g0), v1 = _mm_set1_ps(g1);
-            for (; f + 4 <= frames; f += 4) {
-                const __m128 x = _mm_loadu_ps(in + f);
-                const __m128 l = _mm_mul_ps(x, v0), r = _mm_mul_ps(x, v1);
-                float* o = out + 2 * f;
-                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
-                _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
-            }
-#endif
-            for (; f < frames; ++f) {
-                out[2 * f] += in[f] * g0;
-                out[2 * f + 1] += in[f] * g1;
-            }
-            return;
+        // The same products and sums as the walk below, four frames at a time.
+        const __m128 lg = _mm_set1_ps(left.g), ls = _mm_set1_ps(left.step), la = _mm_set1_ps(left.after);
+        const __m128 rg = _mm_set1_ps(right.g), rs = _mm_set1_ps(right.step), ra = _mm_set1_ps(right.after);
+        const __m128 lr = _mm_set1_ps(float(left.ramped)), rr = _mm_set1_ps(float(right.ramped));
+        __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 four = _mm_set1_ps(4.0f);
+        for (; f + 4 <= frames; f += 4, index = _mm_add_ps(index, four)) {
+            const __m128 lm = _mm_cmplt_ps(index, lr), rm = _mm_cmplt_ps(index, rr);
+            const __m128 gl = _mm_or_ps(_mm_and_ps(lm, _mm_add_ps(lg, _mm_mul_ps(ls, index))), _mm_andnot_ps(lm, la));
+            const __m128 gr = _mm_or_ps(_mm_and_ps(rm, _mm_add_ps(rg, _mm_mul_ps(rs, index))), _mm_andnot_ps(rm, ra));
+            const __m128 x = _mm_loadu_ps(in + f);
+            const __m128 l = _mm_mul_ps(gl, x), r = _mm_mul_ps(gr, x);
+            float* o = out + 2 * f;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
         }
+#endif
+        for (; f < frames; ++f) {
+            out[2 * f] += left.At(f) * in[f];
+            out[2 * f + 1] += right.At(f) * in[f];
+        }
+        return;
     }
     for (int i = 0; i < sourceChannels; ++i) {
         for (int j = 0; j < outputChannels; ++j) {
             const float w = sourceChannels == 1 ? 1.0f : StereoWeight(i, outputChannels, j);
-            float g = previousGains[j] * w;
-            const float t = targetGains[j] * w;
-            const float step = rampLength > 0 ? (t - g) / float(rampLength) : 0.0f;
+            const GainRamp ramp(previousGains[j] * w, targetGains[j] * w, rampLength, frames);
             int f = 0;
-            if (std::fabs(step) > 1.1920929e-7f) {
-                const int ramped = std::min(frames, rampLength);
-                for (; f < ramped; ++f) {
-                    out[f * outputChannels + j] += g * in[f * sourceChannels + i];
-                    g += step;
-                }
-                if (ramped == rampLength) g = t;
-            }
-            if (std::fabs(g) > 0.001f)
-                for (; f < frames; ++f) out[f * outputChannels + j] += in[f * sourceChannels + i] * g;
+            for (; f < ramp.ramped; ++f) out[f * outputChannels + j] += ramp.At(f) * in[f * sourceChannels + i];
+            if (ramp.after != 0.0f)
+                for (; f < frames; ++f) out[f * outputChannels + j] += ramp.after * in[f * sourceChannels + i];
         }
     }
 }

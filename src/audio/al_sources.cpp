@@ -16,16 +16,12 @@ void WithCurrent(Fn&& fn) {
 }
 
 ALsource* FindSource(ALCcontext& c, int id) {
-    for (ALsource* s = c.sourcesHead; s; s = s->next)
-        if (s->id == id) return s;
-    return nullptr;
+    return id > 0 && size_t(id) < c.sourceById.size() ? c.sourceById[size_t(id)] : nullptr;
 }
 
 ALbuffer* FindBuffer(ALCcontext& c, int id) {
-    if (id == 0) return nullptr;
-    for (ALbuffer* b = c.buffersHead; b; b = b->next)
-        if (b->id == id) return b;
-    return nullptr;
+    const auto at = c.bufferById.find(id);
+    return at == c.bufferById.end() ? nullptr : at->second;
 }
 
 // A source's own operation: nothing for an unknown name.
@@ -67,6 +63,8 @@ void alGenSources(int count, int* names) {
             s->previous = c.sourcesTail;
             (c.sourcesTail ? c.sourcesTail->next : c.sourcesHead) = s;
             c.sourcesTail = s;
+            if (size_t(s->id) >= c.sourceById.size()) c.sourceById.resize(size_t(s->id) + 1, nullptr);
+            c.sourceById[size_t(s->id)] = s;
             if (names) names[i] = s->id;
         }
     });
@@ -79,6 +77,7 @@ void alDeleteSources(int count, const int* names) {
             ALsource* s = FindSource(c, names[i]);
             if (!s) continue;
             Unlink(c, s);
+            c.sourceById[size_t(s->id)] = nullptr;
             s->next = c.freeSources;
             c.freeSources = s;
         }
@@ -302,6 +301,7 @@ void alGenBuffers(int count, int* names) {
             b->previous = c.buffersTail;
             (c.buffersTail ? c.buffersTail->next : c.buffersHead) = b;
             c.buffersTail = b;
+            c.bufferById[b->id] = b;
             if (names) names[i] = b->id;
         }
     });
@@ -315,6 +315,7 @@ void alDeleteBuffers(int count, const int* names) {
             if (!b) continue;
             (b->previous ? b->previous->next : c.buffersHead) = b->next;
             (b->next ? b->next->previous : c.buffersTail) = b->previous;
+            c.bufferById.erase(b->id);
             FreeBuffer(b);
         }
     });

@@ -225,6 +225,9 @@ void ProcessQueueBuffers(CAudioVoice* v, int32_t queueId, bool shutdown) {
 }
 
 void TickEmitters() {
+    // The library's lock held once across the walk: each call below takes it again without waiting.
+    ALCcontext* context = alcGetCurrentContext();
+    if (context) context->lock.Lock();
     for (CAudioEmitter* e : g_Engine.emitters) {
         if (!e || !e->active) continue;
         for (CAudioVoice*& v : e->voices) {
@@ -244,6 +247,7 @@ void TickEmitters() {
             v = nullptr;
         }
     }
+    if (context) context->lock.Unlock();
 }
 
 void ApplyListener() {

@@ -54,6 +54,8 @@ struct SOggChannel {
     // Read by the main thread for positions.
     std::atomic<int> blocksDecoded{0};
     std::atomic<float> startSeconds{0.0f};
+    // A sync group's layer: the frame of its sound where its last decoded block began (-1: none yet).
+    std::atomic<int64_t> blockStartFrame{-1};
     int positionMs = 0;
     float gainInEffect = 1.0f;
     int64_t totalSamples = std::numeric_limits<int64_t>::max();
@@ -74,6 +76,8 @@ struct OggThreadBase {
     Mutex lock{"OggMutex"};
     Thread thread;
     std::atomic<bool> running{false};
+    // Sources that ran dry before their thread queued more (restarted, a gap heard).
+    std::atomic<int> underruns{0};
 
     OggThreadBase() = default;
     OggThreadBase(const OggThreadBase&) = delete;
@@ -320,6 +324,7 @@ void RefillChannel(SOggChannel* c, OggThread* t) {
             StopChannel(c);
             ClearBusy(t, c);
         } else {
+            t->underruns.fetch_add(1);
             alSourcePlay(c->source);
         }
     }
@@ -432,6 +437,7 @@ void DecodeGroupBlock(OggSyncThread* g, int16_t* mix) {
             const int64_t total = c->totalSamples > 0 ? c->totalSamples : 1;
             const int64_t expected = g->framesDecoded.load() % total;
             if (ov_pcm_tell(&c->decoder) != expected) ov_pcm_seek(&c->decoder, expected);
+            c->blockStartFrame.store(int64_t(ov_pcm_tell(&c->decoder)));
             const int n = DecodeBlock(c, c->Block(0), g->loop, g, nullptr);
             Ogg_MixInto(mix, reinterpret_cast<const int16_t*>(c->Block(0)), n / 2, c->gainInEffect, g1);
             c->gainInEffect = g1;
@@ -499,12 +505,14 @@ bool StartGroup(OggSyncThread* g) {
         }
         c->state = 2;
         c->blocksDecoded.store(0);
+        c->blockStartFrame.store(-1);
     }
     for (int i = 0; i < used; ++i) {
         SOggChannel* c = g->channels[size_t(i)];
         if (c->state == 0) continue;
         c->gainInEffect = c->targetGain;
         if (c->gainInEffect < kAudible) continue;
+        c->blockStartFrame.store(0);
         const int n = DecodeBlock(c, c->Block(0), g->loop, g, nullptr);
         if (n == 0) {
             CloseStream(c);
@@ -560,6 +568,7 @@ int OggSyncThreadMain(Thread* th) {
             RefillGroup(g);
             alSourcePlay(g->source);
             ++g->restarts;
+            g->underruns.fetch_add(1);
         } else if (s == AL_PLAYING) {
             RefillGroup(g);
         }
@@ -987,6 +996,14 @@ void Ogg_Tick() {
     }
 }
 
+int Ogg_Underruns() {
+    int n = 0;
+    for (OggThread* t : g_Ogg.threads) n += t->underruns.load();
+    for (OggSyncThread* g : g_Ogg.groups)
+        if (g) n += g->underruns.load();
+    return n;
+}
+
 int Ogg_ThreadCount() { return g_Ogg.threadCount; }
 int Ogg_ChannelsPerThread() { return g_Ogg.perThread; }
 bool Ogg_ThreadRunning(int thread) {
@@ -1111,6 +1128,12 @@ double Ogg_SyncGroupTrackPos(int group) {
     int offset = 0;
     alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
     return (double(offset) + double(g->framesDecoded.load())) / rate;
+}
+
+int64_t Ogg_SyncGroupLayerFrame(int group, int slot) {
+    OggSyncThread* g = GroupAt(group);
+    if (!g || slot < 0 || size_t(slot) >= g->channels.size()) return -1;
+    return g->channels[size_t(slot)]->blockStartFrame.load();
 }
 
 void Ogg_SetDebugGroup(int group) { g_Ogg.debugGroup = group; }

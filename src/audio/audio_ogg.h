@@ -48,6 +48,10 @@ bool Ogg_SoundInUse(const CAudioSound* sound);
 // destroyed.
 void Ogg_Tick();
 
+// How many times a streaming or group source ran dry before its thread queued more, since the threads
+// were made (the groups' counts while they exist).
+int Ogg_Underruns();
+
 // Which thread and slot a voice's channel has, and whether that thread runs (for tests and the debug view).
 int Ogg_ThreadCount();
 int Ogg_ChannelsPerThread();
@@ -73,6 +77,9 @@ void Ogg_PauseSyncGroup(int group);
 void Ogg_ResumeSyncGroup(int group);
 bool Ogg_SyncGroupIsPlaying(int group);
 double Ogg_SyncGroupTrackPos(int group);  // -1 for no such group
+// The frame of a layer's sound where its last decoded block began: -1 before its first block or for no
+// such layer (a silent layer decodes nothing until it is heard, then joins at the group's position).
+int64_t Ogg_SyncGroupLayerFrame(int group, int slot);
 void Ogg_SetDebugGroup(int group);
 int Ogg_DebugGroup();
 bool Ogg_SyncGroupExists(int group);

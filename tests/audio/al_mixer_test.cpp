@@ -169,10 +169,9 @@ TEST_F(AudioMixer, GainChangesRampAcrossTheBlock) {
     Mix(100);
     alSourcef(s, AL_GAIN, 0.5f);
     const float* out = Mix(100);
-    // From gain 1 down to 0.5 in 100 equal steps, then held.
-    float g = 1.0f;
+    // From gain 1 down to 0.5 in 100 equal steps (each frame's gain from the start of the ramp), then held.
     const float step = (0.5f - 1.0f) / 100.0f;
-    for (int i = 0; i < 100; ++i, g += step) ASSERT_EQ(out[2 * i + 1], g * In(0, 100 + i)) << i;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(out[2 * i + 1], (1.0f + step * float(i)) * In(0, 100 + i)) << i;
     out = Mix(10);
     EXPECT_EQ(out[1], In(0, 200) * 0.5f);
     float applied = 0;

@@ -441,6 +441,29 @@ TEST_F(OggAudio, APlayingSyncGroupIgnoresAStartAndLayersJoinAtItsPosition) {
         Audio_Tick();
         return capture.Text().find("OggSyncThread already playing, ignoring new play request\n") != std::string::npos;
     })) << capture.Text();
+
+    // The silent layer decodes nothing; heard, it joins where the group is, not at its own start.
+    EXPECT_EQ(Ogg_SyncGroupLayerFrame(group, 1), -1);
+    EXPECT_EQ(Ogg_SyncGroupLayerFrame(group, 0), 8192);
+    auto* device = static_cast<ALCdevice_null*>(AudioLibrary_Device());
+    const double before = Audio_SyncGroupGetTrackPos(group);
+    EXPECT_TRUE(WaitFor([&] {
+        device->MixOnDemand(4096);  // plays the group's blocks so its thread decodes more
+        return Audio_SyncGroupGetTrackPos(group) >= before + 3 * 8192 / 44100.0 - 1e-9;
+    }));
+    EXPECT_EQ(Ogg_SyncGroupLayerFrame(group, 1), -1);
+    Audio_SetSoundGain(1, 1.0f, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        Audio_Tick();  // hands the new gain to the group's thread
+        device->MixOnDemand(4096);
+        return Ogg_SyncGroupLayerFrame(group, 1) >= 0;
+    }));
+    Ogg_HoldThreads(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the round under way ends
+    const int64_t a = Ogg_SyncGroupLayerFrame(group, 0), b = Ogg_SyncGroupLayerFrame(group, 1);
+    EXPECT_EQ(b, a);
+    EXPECT_GT(b, 0);
+    Ogg_HoldThreads(false);
     Audio_StopSyncGroup(group);
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
 }
@@ -621,6 +644,32 @@ TEST_F(LegacySound, AFifthPlayRestartsTheFirstCopyAndFadesStepPerTick) {
     EXPECT_NEAR(SoundSlot_Volume(slot), 0.5f, 1e-5);
     LegacySound_StopAll();
     EXPECT_FALSE(LegacySound_IsPlaying(s->fileName, slot));
+}
+
+TEST_F(LegacySound, NoAudioPlaysNothingAndTheQueriesReturnAtOnce) {
+    WriteWave(dir_ / "game" / "beep.wav", 1, 22050, 1.0);
+    const int32_t index = Sound_Add("beep.wav", 0, true);
+    ASSERT_GE(index, 0);
+    CSound* s = Sound_Get(index);
+    auto* device = dynamic_cast<ALCdevice_null*>(AudioLibrary_Device());
+    ASSERT_NE(device, nullptr);
+    const bool saved = CommandLine_State().settings.audio;
+    for (const bool on : {false, true}) {
+        CommandLine_State().settings.audio = on;
+        Call("sound_loop", {RValue(double(index))});
+        device->MixOnDemand(480);
+        const RValue playing = Call("sound_isplaying", {RValue(double(index))});
+        const bool sounding = LegacySound_IsPlaying(s->fileName, s->GetHardwareSlot());
+        CommandLine_State().settings.audio = saved;
+        if (on) {
+            EXPECT_TRUE(sounding);
+            EXPECT_EQ(playing.kind & KIND_MASK, VALUE_REAL);
+        } else {
+            EXPECT_FALSE(sounding);
+            EXPECT_EQ(playing.kind & KIND_MASK, VALUE_UNDEFINED);  // left as the runtime prepared it
+        }
+    }
+    LegacySound_StopAll();
 }
 
 TEST_F(LegacySound, MusicNamesResolveAndAMidiNamePlaysItsMp3) {

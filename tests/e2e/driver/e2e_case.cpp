@@ -20,6 +20,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,45 @@ Child Run(std::vector<std::string> args, const fs::path& dir, const fs::path& co
     return c;
 }
 
+// tone.txt: "FILE HZ PEAK" — FILE (in the work folder) holds 32-bit float stereo samples at 48,000 Hz, as
+// SDL's disk driver writes them, and among them a run of at least half a second of a sine of HZ (within 1%,
+// from the rising zero crossings of each channel) whose peak is PEAK (within 5%) in both channels. An
+// empty text when it does, else what differs.
+std::string CheckTone(const fs::path& file, double hz, double peak) {
+    const std::string bytes = ReadAll(file);
+    const size_t frames = bytes.size() / 8;
+    std::vector<float> s(frames * 2);
+    memcpy(s.data(), bytes.data(), frames * 8);
+    size_t first = frames, last = 0;
+    for (size_t f = 0; f < frames; ++f)
+        if (std::fabs(s[2 * f]) > peak / 4 || std::fabs(s[2 * f + 1]) > peak / 4) {
+            first = std::min(first, f);
+            last = f;
+        }
+    if (first >= last || last - first < 24000)
+        return "no half second of sound among " + std::to_string(frames) + " frames";
+    char what[200];
+    for (int ch = 0; ch < 2; ++ch) {
+        size_t crossings = 0, firstUp = 0, lastUp = 0;
+        float top = 0;
+        for (size_t f = first + 1; f <= last; ++f) {
+            const float a = s[2 * (f - 1) + size_t(ch)], b = s[2 * f + size_t(ch)];
+            top = std::max(top, std::fabs(b));
+            if (a < 0 && b >= 0) {
+                if (crossings++ == 0) firstUp = f;
+                lastUp = f;
+            }
+        }
+        const double measured = crossings > 1 ? double(crossings - 1) * 48000.0 / double(lastUp - firstUp) : 0;
+        if (std::fabs(measured - hz) > hz * 0.01 || std::fabs(top - peak) > peak * 0.05) {
+            snprintf(what, sizeof what, "channel %d: %.2f Hz with peak %.4f (want %.2f Hz, peak %.4f)", ch, measured,
+                     double(top), hz, peak);
+            return what;
+        }
+    }
+    return "";
+}
+
 void PrintLines(const char* title, const std::vector<std::string>& lines) {
     printf("---- %s (%zu lines)\n", title, lines.size());
     for (const std::string& l : lines) printf("%s\n", l.c_str());
@@ -356,6 +397,15 @@ int main(int argc, char** argv) {
                 break;
             }
             ++at;
+        }
+    }
+    if (fs::exists(caseDir / "tone.txt")) {
+        const std::vector<std::string> w = Words(ReadAll(caseDir / "tone.txt"));
+        const std::string diff = w.size() == 3 ? CheckTone(work / w[0], std::atof(w[1].c_str()), std::atof(w[2].c_str()))
+                                               : "tone.txt wants FILE HZ PEAK";
+        if (!diff.empty()) {
+            printf("the written sound is not the tone: %s\n", diff.c_str());
+            ok = false;
         }
     }
     // A debug.txt of the case stands for an earlier run's file: -debugoutput starts it afresh.
