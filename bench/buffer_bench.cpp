@@ -61,18 +61,30 @@ const std::string& HashFile() {
     return path;
 }
 
+// Wall time, like the tools' (whose CPU time is a child's and not counted): compare on a quiet machine.
 template <class Digest>
-void BM_Digest(benchmark::State& state) {
+void DigestAll(benchmark::State& state, Digest make()) {
     const std::vector<uint8_t>& bytes = HashBytes();
     for (auto _ : state) {
-        Digest d;
+        Digest d = make();
         d.Update(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(d.HexDigest());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kHashBytes));
 }
-BENCHMARK_TEMPLATE(BM_Digest, Md5)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Digest, Sha1)->Unit(benchmark::kMillisecond);
+void BM_Md5(benchmark::State& state) {
+    DigestAll<Md5>(state, [] { return Md5(); });
+}
+void BM_Sha1(benchmark::State& state) {
+    DigestAll<Sha1>(state, [] { return Sha1(Sha1::Path::Best); });
+}
+// The rounds every processor runs; BM_Sha1 takes the SHA instructions where there are any.
+void BM_Sha1Portable(benchmark::State& state) {
+    DigestAll<Sha1>(state, [] { return Sha1(Sha1::Path::Portable); });
+}
+BENCHMARK(BM_Md5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sha1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sha1Portable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CoreutilsTool(benchmark::State& state, const char* tool) {
     const std::string command = std::string(tool) + " " + HashFile() + " > /dev/null";

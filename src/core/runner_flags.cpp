@@ -5,6 +5,7 @@ struct RunnerFlags {
     bool headless = false;
     bool noErrors = false;
     bool launchedByPlayer = false;
+    bool firstRun = true;
     bool errorsAlwaysFatal = false;
 };
 RunnerFlags g_flags;
@@ -16,6 +17,8 @@ bool Runner_NoErrors() { return g_flags.noErrors; }
 void Runner_SetNoErrors(bool on) { g_flags.noErrors = on; }
 bool Runner_LaunchedByPlayer() { return g_flags.launchedByPlayer; }
 void Runner_SetLaunchedByPlayer(bool on) { g_flags.launchedByPlayer = on; }
+bool Runner_FirstRun() { return g_flags.firstRun; }
+void Runner_EndFirstRun() { g_flags.firstRun = false; }
 bool Runner_ErrorsAlwaysFatal() { return g_flags.errorsAlwaysFatal; }
 void Runner_SetErrorsAlwaysFatal(bool on) { g_flags.errorsAlwaysFatal = on; }
 

@@ -11,6 +11,10 @@ void Runner_SetNoErrors(bool on);
 // not the process, and Alt+F4 asks for the end of the game instead of closing the window.
 bool Runner_LaunchedByPlayer();
 void Runner_SetLaunchedByPlayer(bool on);
+// True in the process's first run; the run loop clears it when a run ends, so every relaunched run
+// (through qdg_player_run or -exit) sees false.
+bool Runner_FirstRun();
+void Runner_EndFirstRun();
 bool Runner_ErrorsAlwaysFatal();  // game option: every runtime error is fatal
 void Runner_SetErrorsAlwaysFatal(bool on);
 

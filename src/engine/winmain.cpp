@@ -152,6 +152,7 @@ int WinMain(int argc, char** argv) {
         Program_ResetState();
         CommandLine_Restore(commandLine);
         Runner_SetLaunchedByPlayer(launchedByPlayer);
+        Runner_EndFirstRun();
         MessagePump_SetMainThread();
         args = std::move(next);
     }

@@ -503,7 +503,7 @@ QD_BUILTIN(F_PlatPlayerRun) {
     DebugConsole()->Output("Launching game from qdg_player_run..\n");
     Direct_GameEnd();
 }
-QD_BUILTIN(F_PlatPlayerRestarted) { RValue_SetReal(&result, Runner_LaunchedByPlayer() ? 1 : 0); }
+QD_BUILTIN(F_PlatPlayerRestarted) { RValue_SetReal(&result, Runner_FirstRun() ? 0 : 1); }
 QD_BUILTIN(F_PlatLaunchArgs) { RValue_SetString(&result, Runner_StartupSettings().launchArgs.c_str()); }
 
 namespace {

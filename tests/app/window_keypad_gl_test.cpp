@@ -1,8 +1,10 @@
-// The program users get, in a window on a virtual display whose Num Lock is off: the keypad's 1, 7 and 8
-// keys, as the X server delivers them to the runner's window, reach the game as End, Home and Up (35, 36,
-// 38), not as the keypad digits (97, 103, 104). A small packed game prints keyboard_lastkey in its
-// any-key Key Press event; the keys go straight to its window, so other windows on the display do not
-// matter.
+// The program users get, in a window on a virtual display, with input as the X server delivers it to the
+// runner's window (events go straight to its window, so other windows on the display do not matter):
+// - with Num Lock off, the keypad's 1, 7 and 8 keys reach the game as End, Home and Up (35, 36, 38), not as
+//   the keypad digits (97, 103, 104): a small packed game prints keyboard_lastkey in its any-key Key Press
+//   event;
+// - a pointer pressed inside a virtual key sets the key it stands for, one pressed outside does not, and
+//   device_mouse_x/_y of device 0 follow the pointer.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -97,6 +100,35 @@ struct Xlib {
     bool ok() const { return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync; }
 };
 
+// The pointer moved to (x, y) of `window`, and with `button` > 0 that button pressed (press true) or let go.
+void SendPointer(const Xlib& x, Display* d, Window window, int px, int py, unsigned button, bool press) {
+    XEvent ev{};
+    if (button == 0) {
+        ev.xmotion.type = MotionNotify;
+        ev.xmotion.display = d;
+        ev.xmotion.window = window;
+        ev.xmotion.root = DefaultRootWindow(d);
+        ev.xmotion.time = CurrentTime;
+        ev.xmotion.same_screen = True;
+        ev.xmotion.x = px;
+        ev.xmotion.y = py;
+        x.sendEvent(d, window, False, PointerMotionMask, &ev);
+    } else {
+        ev.xbutton.type = press ? ButtonPress : ButtonRelease;
+        ev.xbutton.display = d;
+        ev.xbutton.window = window;
+        ev.xbutton.root = DefaultRootWindow(d);
+        ev.xbutton.time = CurrentTime;
+        ev.xbutton.same_screen = True;
+        ev.xbutton.x = px;
+        ev.xbutton.y = py;
+        ev.xbutton.button = button;
+        ev.xbutton.state = press ? 0 : Button1Mask;
+        x.sendEvent(d, window, False, press ? ButtonPressMask : ButtonReleaseMask, &ev);
+    }
+    x.sync(d, False);
+}
+
 // A press and release of the key of `keysym` (no modifier held: Num Lock off), sent to `window`.
 void PressKey(const Xlib& x, Display* d, Window window, KeySym keysym) {
     for (const int type : {KeyPress, KeyRelease}) {
@@ -114,19 +146,34 @@ void PressKey(const Xlib& x, Display* d, Window window, KeySym keysym) {
     }
 }
 
+// Packs `files` (name, text; the first is game.txt) into dir/game.win; false when the packer fails.
+bool PackGame(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [name, text] : files) std::ofstream(dir / name) << text;
+    const std::string pack = std::string(QD_BINARY_DIR "/tools/packer ") + (dir / "game.txt").string() + " " +
+                             (dir / "game.win").string() + " >/dev/null";
+    return system(pack.c_str()) == 0;
+}
+
+// Ends the runner with SIGTERM (SIGKILL if it does not go) and gives its wait status.
+int StopRunner(pid_t pid) {
+    kill(pid, SIGTERM);
+    int st = 0;
+    for (int i = 0; i < 400 && waitpid(pid, &st, WNOHANG) != pid; ++i) SleepMs(50);
+    if (!WIFEXITED(st) && !WIFSIGNALED(st)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    return st;
+}
+
 TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
     const Xlib x;
     ASSERT_TRUE(x.ok()) << "the X library is not there";
     const fs::path dir = fs::temp_directory_path() / ("qd_window_keypad_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "game.txt") << kGame;
-    std::ofstream(dir / "create.asm") << kCreate;
-    std::ofstream(dir / "press.asm") << kPress;
-    const std::string pack = std::string(QD_BINARY_DIR "/tools/packer ") + (dir / "game.txt").string() + " " +
-                             (dir / "game.win").string() + " >/dev/null";
-    ASSERT_EQ(system(pack.c_str()), 0);
+    ASSERT_TRUE(PackGame(dir, {{"game.txt", kGame}, {"create.asm", kCreate}, {"press.asm", kPress}}));
 
     const std::string program = QD_BINARY_DIR "/runner";
     // The program as users start it: no test switch.
@@ -149,17 +196,148 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     }
     x.closeDisplay(d);
 
-    kill(pid, SIGTERM);
-    int st = 0;
-    for (int i = 0; i < 400 && waitpid(pid, &st, WNOHANG) != pid; ++i) SleepMs(50);
-    if (!WIFEXITED(st) && !WIFSIGNALED(st)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-    }
+    const int st = StopRunner(pid);
     ASSERT_NE(window, 0u) << "the game's window never appeared";
     EXPECT_EQ(GameLines(out), (std::vector<std::string>{"ready", "35", "36", "38"}));
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
+    fs::remove_all(dir);
+}
+// A virtual key over the room's top-left 50x50 pixels stands for 'A' (65). Each step prints keyboard_check
+// of 65, device 0's left button and device_mouse_x/_y of device 0, when that line differs from the last.
+constexpr const char* kPointerGame = R"([GEN8]
+bytecode_version = 17
+major_version = 2
+game_name = VirtualKeyWindow
+room_order = 0
+
+[CODE tkl_Object_oWatch_Create_0]
+asm = create.asm
+[CODE tkl_Object_oWatch_Step_0]
+asm = step.asm
+
+[OBJT oWatch]
+event = 0 0 tkl_Object_oWatch_Create_0
+event = 3 0 tkl_Object_oWatch_Step_0
+
+[ROOM rMain]
+instance = 0 0 0 100001
+)";
+constexpr const char* kPointerCreate = R"(push.d 65
+conv.d.v
+push.d 50
+conv.d.v
+push.d 50
+conv.d.v
+push.d 0
+conv.d.v
+push.d 0
+conv.d.v
+call.i virtual_key_add argc=5
+popz.v
+push.s ""
+conv.s.v
+pop.v.v $last$ scope=global
+push.s "ready"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
+)";
+constexpr const char* kPointerStep = R"(push.s "key="
+conv.s.v
+push.d 65
+conv.d.v
+call.i keyboard_check argc=1
+call.i string argc=1
+add.v.v
+push.s " button="
+conv.s.v
+add.v.v
+push.d 1
+conv.d.v
+push.d 0
+conv.d.v
+call.i device_mouse_check_button argc=2
+call.i string argc=1
+add.v.v
+push.s " x="
+conv.s.v
+add.v.v
+push.d 0
+conv.d.v
+call.i device_mouse_x argc=1
+call.i string argc=1
+add.v.v
+push.s " y="
+conv.s.v
+add.v.v
+push.d 0
+conv.d.v
+call.i device_mouse_y argc=1
+call.i string argc=1
+add.v.v
+pop.v.v $line$ scope=global
+push.v $line$ scope=global
+push.v $last$ scope=global
+set.v.v ne
+bf end
+push.v $line$ scope=global
+call.i show_debug_message argc=1
+popz.v
+push.v $line$ scope=global
+pop.v.v $last$ scope=global
+end: push.i 0
+popz.i
+)";
+
+TEST(WindowPointer, APressInsideAVirtualKeySetsItsKeyAndTheDeviceFollows) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
+    const Xlib x;
+    ASSERT_TRUE(x.ok()) << "the X library is not there";
+    const fs::path dir = fs::temp_directory_path() / ("qd_window_pointer_" + std::to_string(getpid()));
+    ASSERT_TRUE(PackGame(dir, {{"game.txt", kPointerGame}, {"create.asm", kPointerCreate}, {"step.asm", kPointerStep}}));
+    const pid_t pid = testsupport::SpawnAsUsersDo({QD_BINARY_DIR "/runner", "-game", "game.win", "-output", "out.txt"}, dir);
+    ASSERT_NE(pid, 0);
+    const fs::path out = dir / "out.txt";
+    unsigned long window = 0;
+    for (int i = 0; i < 1200 && (GameLines(out).size() < 2 || (window = WindowOf(pid)) == 0); ++i) SleepMs(50);
+    Display* d = x.openDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    // Each event, then its line: the step after the event prints it (a line can only follow a change).
+    struct Move {
+        int x, y;
+        unsigned button;
+        bool press;
+        const char* line;
+    };
+    const Move moves[] = {
+        {20, 30, 0, false, "key=0 button=0 x=20 y=30"},
+        {20, 30, 1, true, "key=1 button=1 x=20 y=30"},  // inside the key: 'A' is held
+        {20, 30, 1, false, "key=0 button=0 x=20 y=30"},
+        {200, 100, 0, false, "key=0 button=0 x=200 y=100"},
+        {200, 100, 1, true, "key=0 button=1 x=200 y=100"},  // outside: the button only
+        {200, 100, 1, false, "key=0 button=0 x=200 y=100"},
+    };
+    std::vector<std::string> seen;
+    size_t from = 0;
+    for (const Move& m : moves) {
+        if (window == 0) break;
+        SendPointer(x, d, window, m.x, m.y, m.button, m.press);
+        bool found = false;
+        for (int i = 0; i < 200 && !found; ++i) {
+            const std::vector<std::string> lines = GameLines(out);
+            for (size_t k = from; k < lines.size() && !found; ++k)
+                if (lines[k] == m.line) found = true, from = k + 1;
+            if (!found) SleepMs(50);
+        }
+        if (found) seen.push_back(m.line);
+    }
+    x.closeDisplay(d);
+    StopRunner(pid);
+    ASSERT_NE(window, 0u) << "the game's window never appeared";
+    std::vector<std::string> expected;
+    for (const Move& m : moves) expected.push_back(m.line);
+    EXPECT_EQ(seen, expected) << "the game printed:\n" << testing::PrintToString(GameLines(out));
     fs::remove_all(dir);
 }
 }  // namespace

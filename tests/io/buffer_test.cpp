@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -208,19 +209,72 @@ TEST_F(Buffers, DigestsRunAcrossAWrapsEndAndStopAtAFixedOne) {
     Md5 m2;
     m2.Update(reinterpret_cast<const uint8_t*>("GH"), 2);
     EXPECT_STREQ(RValue_GetText(&out), m2.HexDigest().c_str());
-    // The published vectors.
-    Md5 abc;
-    abc.Update(reinterpret_cast<const uint8_t*>("abc"), 3);
-    EXPECT_EQ(abc.HexDigest(), "900150983cd24fb0d6963f7d28e17f72");
-    Sha1 abc1;
-    abc1.Update(reinterpret_cast<const uint8_t*>("abc"), 3);
-    EXPECT_EQ(abc1.HexDigest(), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    const std::string million(1000000, 'a');
-    Sha1 big;
-    for (size_t i = 0; i < million.size(); i += 999)
-        big.Update(reinterpret_cast<const uint8_t*>(million.data()) + i, std::min<size_t>(999, million.size() - i));
-    EXPECT_EQ(big.HexDigest(), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
     RValue_SetUndefined(&out);
+}
+
+// The published vectors of both digests (SHA-1 on the SHA instructions where the processor has them and on
+// the portable rounds), whole and fed in pieces that split blocks.
+TEST(Digests, PublishedVectorsOnEveryPathAndInAnyPieces) {
+    struct Case {
+        std::string text;
+        const char* md5;
+        const char* sha1;
+    };
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0", "c12252ceda8be8994d5fa0290a47231c1d16aae3"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "8215ef0796a20bcaaae116d3876c664a",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a", "50abf5706a150990a08b2c5ea40fa0e585554732"},
+        {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21", "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    const size_t pieces[] = {1, 63, 64, 65, 999, size_t(-1)};
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
+        for (size_t piece : pieces) {
+            if (piece < 64 && c.text.size() > 100000) continue;  // byte-sized pieces of the long text add nothing
+            Md5 md5;
+            Sha1 best, portable(Sha1::Path::Portable);
+            for (size_t at = 0; at < c.text.size(); at += piece) {
+                const size_t n = std::min(piece, c.text.size() - at);
+                md5.Update(bytes + at, n);
+                best.Update(bytes + at, n);
+                portable.Update(bytes + at, n);
+            }
+            SCOPED_TRACE(c.text.substr(0, 20) + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(md5.HexDigest(), c.md5);
+            EXPECT_EQ(best.HexDigest(), c.sha1);
+            EXPECT_EQ(portable.HexDigest(), c.sha1);
+        }
+    }
+}
+
+// Lengths around the padding's edges (55, 56, 63, 64 mod 64) on random bytes: both SHA-1 paths agree, and a
+// digest fed in one piece equals one fed in two.
+TEST(Digests, PathsAgreeAtEveryPaddingEdge) {
+    std::vector<uint8_t> bytes(64 * 40);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = uint8_t(x);
+    }
+    for (size_t n = 0; n < bytes.size(); n += 7) {
+        Sha1 best, portable(Sha1::Path::Portable), split;
+        best.Update(bytes.data(), n);
+        portable.Update(bytes.data(), n);
+        split.Update(bytes.data(), n / 3);
+        split.Update(bytes.data() + n / 3, n - n / 3);
+        const std::string digest = best.HexDigest();
+        EXPECT_EQ(portable.HexDigest(), digest) << n;
+        EXPECT_EQ(split.HexDigest(), digest) << n;
+        Md5 whole, halves;
+        whole.Update(bytes.data(), n);
+        halves.Update(bytes.data(), n / 2);
+        halves.Update(bytes.data() + n / 2, n - n / 2);
+        EXPECT_EQ(whole.HexDigest(), halves.HexDigest()) << n;
+    }
 }
 
 TEST_F(Buffers, CompressRoundTripAndAStreamThatIsNotZlib) {

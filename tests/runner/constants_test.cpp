@@ -65,7 +65,7 @@ TEST_F(ConstantsTest, LooksUpNamesIgnoringCaseFromTheLatestDefinition) {
 TEST_F(ConstantsTest, NewerModeAndSteamFlagsAreReadWhenTheTableIsBuilt) {
     // First run of a process: the header has not been read, so the newer names are absent.
     for (const char* n : {"ev_pre_create", "ev_gesture", "ev_cleanup", "tf_linear", "ev_gesture_tap",
-                          "ev_global_gesture_rotate_end", "mip_on"})
+                          "ev_global_gesture_rotate_end", "mip_on", "kbv_type_default", "kbv_returnkey_done"})
         EXPECT_EQ(Code_Constant_Find(n), nullptr) << n;
     EXPECT_EQ(Real("ev_clean_up"), 12);
     EXPECT_EQ(Real("os_psp"), 2);
@@ -82,6 +82,8 @@ TEST_F(ConstantsTest, NewerModeAndSteamFlagsAreReadWhenTheTableIsBuilt) {
     EXPECT_EQ(Real("ev_gesture_rotate_end"), 12);
     EXPECT_EQ(Real("ev_global_gesture_rotate_end"), 76);
     EXPECT_EQ(Real("tf_anisotropic"), 2);
+    EXPECT_EQ(Real("kbv_type_phone_name"), 6);
+    EXPECT_NE(Code_Constant_Find("kbv_returnkey_done"), nullptr);
     EXPECT_EQ(Code_Constant_Find("os_psp"), nullptr);
     EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
     EXPECT_GT(Code_Constant_Count(), firstRunCount);

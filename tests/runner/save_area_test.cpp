@@ -100,6 +100,20 @@ TEST(SaveArea, WritesMakeFoldersAndReadsComeBackWhole) {
     EXPECT_EQ(LoadSave_ReadSaveFile("huge.bin", &n), nullptr);
     EXPECT_EQ(n, 0u);
     fs::remove(a.root / "save/huge.bin");
+    // An empty file is a block of one zero byte with size 0 (callers may read it as an empty text).
+    std::ofstream(a.root / "save/empty.bin").flush();
+    n = 7;
+    d = LoadSave_ReadSaveFile("empty.bin", &n);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(d[0], 0);
+    QD_FREE(d);
+    // Both separators split a name: every folder on the way to the file is made (a/b, then a/b/c).
+    std::string path;
+    ASSERT_TRUE(LoadSave_PrepareSavePath("a/b\\c/d.txt", &path));
+    EXPECT_EQ(path, (a.root / "save/a/b/c/d.txt").string());
+    EXPECT_TRUE(fs::is_directory(a.root / "save/a/b/c"));
+    EXPECT_FALSE(fs::exists(a.root / "save/a/b/c/d.txt"));
 }
 
 // Links whose targets do not exist yet are followed all the same (a write through one would create its

@@ -78,6 +78,8 @@ TEST_F(BuiltinVariables, TableOrderIdsAndReadOnlySet) {
     for (int32_t i = BuiltinVariable_Count() - 6; i < BuiltinVariable_Count(); ++i)
         EXPECT_FALSE(BuiltinVariable_Records()[i].writable) << BuiltinVariable_Records()[i].name;
     EXPECT_EQ(Real("os_type"), 6);  // os_linux
+    EXPECT_FALSE(Set("os_type", Num(3)));  // the platform's own answers are refused too
+    EXPECT_EQ(Real("os_type"), 6);
     EXPECT_FALSE(Set("mouse_x", Num(3)));  // read-only: refused
 }
 
