@@ -164,8 +164,18 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
         std::vector<std::string> pieces;  // written one poll apart
         std::vector<std::string> messages;  // what the polls deliver, in order
     };
-    const std::string big(300, 'x');
+    const std::string big(300, 'x'), huge(70000, 'h');
+    // Eleven messages of 6,553 bytes with their headers: ten fill a 64 KiB read but 6 bytes, so a
+    // read of everything there ends inside the last one's header.
+    std::string many;
+    std::vector<std::string> manyMessages;
+    for (int i = 0; i < 11; ++i) {
+        manyMessages.push_back(std::string(6541, char('a' + i)));
+        many += Frame(manyMessages.back());
+    }
     const Case cases[] = {
+        {"a message longer than a read's window comes whole", {Frame(huge)}, {huge}},
+        {"messages past a read's window, one header cut by it", {many}, manyMessages},
         {"an empty message is an empty buffer", {Frame("")}, {""}},
         {"two messages in one poll", {Frame("one") + Frame("second")}, {"one", "second"}},
         {"a split message is handed over once", {Frame(big).substr(0, 100), Frame(big).substr(100)}, {big}},
@@ -189,6 +199,11 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
                 EXPECT_EQ(e.Num("size"), double(e.bytes.size()));
                 got.push_back(e.bytes);
             }
+        }
+        // What the system had not yet passed on when the last piece's poll ran comes with later polls.
+        for (int i = 0; i < 500 && got.size() < c.messages.size(); ++i) {
+            OS_SleepMicros(1000);
+            for (const NetEvent& e : Step()) got.push_back(e.bytes);
         }
         EXPECT_EQ(got, c.messages);
         Net_Close(peer);
