@@ -191,7 +191,7 @@ int32_t Background_FindByName(const char* name) {
 
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
     if (!name || !*name) return -1;
-    // No request service fetches a URL: its background stays empty.
+    // A URL names an image fetched by the caller: the background stays empty until it arrives.
     if (IsUrl(name)) return AppendSlot();
     std::string path;
     if (!LoadSave_FindFile(name, &path)) return -1;
@@ -226,6 +226,13 @@ bool Background_Replace(int32_t index, const char* name, bool removeBackground, 
     std::string path;
     if (!LoadSave_FindFile(name, &path)) return false;
     return SlotBackground(index)->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground);
+}
+
+bool Background_LoadFetched(int32_t index, const char* url, const uint8_t* data, uint32_t length,
+                            bool removeBackground, bool smooth, bool preload) {
+    CBackground* b = Background_Get(index);
+    if (!b) return false;
+    return b->LoadImageData(url, data, length, removeBackground, smooth, preload, !removeBackground);
 }
 
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {

@@ -23,6 +23,10 @@ int32_t Background_AddAlpha(const char* name, bool preload);
 int32_t Background_CreateEmpty();
 void Background_AppendSlot();
 bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload);
+// The reply of a fetch started for a URL name, decoded by its signature into the slot's background
+// ("Failed to decode background data in %s\n" when none decodes); false when the slot is empty.
+bool Background_LoadFetched(int32_t index, const char* url, const uint8_t* data, uint32_t length,
+                            bool removeBackground, bool smooth, bool preload);
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload);
 bool Background_Assign(int32_t dest, int32_t source);
 bool Background_Delete(int32_t index);

@@ -234,7 +234,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
                    int32_t xo, int32_t yo) {
     if (!name || !*name) return -1;
     const int32_t index = AppendSlot();
-    // No request service fetches a URL: its sprite stays empty.
+    // A URL names an image fetched by the caller: the sprite stays empty until it arrives.
     if (IsUrl(name)) {
         EnterName(index);
         return index;
@@ -303,6 +303,25 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     const bool ok = s->LoadFromFile(path.c_str(), frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
     Bind(index);
     EnterName(index);
+    return ok;
+}
+
+bool Sprite_LoadFetched(int32_t index, const char* url, const uint8_t* data, uint32_t length, int32_t frames,
+                        bool precise, bool removeBackground, bool smooth, int32_t xo, int32_t yo) {
+    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !g_SpriteTable.sprites[size_t(index)])
+        return false;
+    CSprite* s = g_SpriteTable.sprites[size_t(index)];
+    const bool direct = !removeBackground;
+    bool ok = Image_IsJPEG(data, length) &&
+              s->LoadJPEGData(data, length, frames, precise, removeBackground, smooth, xo, yo, direct);
+    if (!ok)
+        ok = Image_IsGIF(data, length) &&
+             s->LoadGIFData(data, length, frames, precise, removeBackground, smooth, xo, yo, direct);
+    if (!ok)
+        ok = Image_IsPNG(data, length) &&
+             s->LoadPNGData(data, length, frames, precise, removeBackground, smooth, xo, yo, direct);
+    if (!ok) MainConsole()->Output("Failed to decode data in Sprite_Add %s\n", url ? url : "");
+    Bind(index);
     return ok;
 }
 

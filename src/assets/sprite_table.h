@@ -37,6 +37,11 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
 int32_t Sprite_CreateEmpty();
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xOrigin, int32_t yOrigin);
+// The reply of a fetch started for a URL name: tried as JPEG, GIF and PNG by their signatures into the
+// slot's sprite ("Failed to decode data in Sprite_Add %s\n" when none decodes). False, and nothing
+// done, when the slot no longer holds a sprite.
+bool Sprite_LoadFetched(int32_t index, const char* url, const uint8_t* data, uint32_t length, int32_t frames,
+                        bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin);
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
                          int32_t xOrigin, int32_t yOrigin);
 bool Sprite_Assign(int32_t dest, int32_t source);

@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/value.h"
+#include "draw/image_fetch.h"
 #include "draw/asset_builtins.h"
 #include "gfx/batcher.h"
 #include "gfx/bitmap32.h"
@@ -107,9 +108,12 @@ QD_BUILTIN(F_BackgroundCreateFromSurface) {
     delete grab;
 }
 QD_BUILTIN(F_BackgroundAdd) {
-    RValue_SetReal(&result,
-                   Background_Add(BuiltinArgs{args, argc, 0}.Text(nullptr), BuiltinArgs{args, argc, 1}.Bool(false),
-                                  BuiltinArgs{args, argc, 2}.Bool(false), Preload(args, argc, 3)));
+    const char* file = BuiltinArgs{args, argc, 0}.Text(nullptr);
+    const bool removeBack = BuiltinArgs{args, argc, 1}.Bool(false), smooth = BuiltinArgs{args, argc, 2}.Bool(false);
+    const bool preload = Preload(args, argc, 3);
+    const int32_t index = Background_Add(file, removeBack, smooth, preload);
+    if (ImageFetch_IsUrl(file)) ImageFetch_Background(file, index, removeBack, smooth, preload);
+    RValue_SetReal(&result, index);
 }
 QD_BUILTIN(F_BackgroundAddAlpha) {
     RValue_SetReal(
@@ -122,9 +126,12 @@ QD_BUILTIN(F_BackgroundReplace) {
         RValue_SetReal(&result, 0);
         return;
     }
-    const bool ok =
-        Background_Replace(id, BuiltinArgs{args, argc, 1}.Text(nullptr), BuiltinArgs{args, argc, 2}.Bool(false),
-                           BuiltinArgs{args, argc, 3}.Bool(false), Preload(args, argc, 4));
+    const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
+    const bool removeBack = BuiltinArgs{args, argc, 2}.Bool(false), smooth = BuiltinArgs{args, argc, 3}.Bool(false);
+    const bool preload = Preload(args, argc, 4);
+    // A URL answers false at once; the image replaces the background when it arrives.
+    const bool ok = Background_Replace(id, file, removeBack, smooth, preload);
+    if (ImageFetch_IsUrl(file)) ImageFetch_Background(file, id, removeBack, smooth, preload);
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 QD_BUILTIN(F_BackgroundReplaceAlpha) {

@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "draw/image_fetch.h"
 #include "world/room.h"
 #include "draw/asset_builtins.h"
 #include "gfx/batcher.h"
@@ -205,16 +206,23 @@ QD_BUILTIN(F_SpriteGetTpe) { RValue_SetReal(&result, 0); }
 QD_BUILTIN(F_SpriteAdd) {
     const char* file = BuiltinArgs{args, argc, 0}.Text(nullptr);
     const int32_t frames = BuiltinArgs{args, argc, 1}.Int(0);
-    int32_t index;
-    if (argc >= 8)  // legacy: (file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        index =
-            Sprite_Add(file, frames, (BuiltinArgs{args, argc, 2}.Int(0) > 0), (BuiltinArgs{args, argc, 3}.Int(0) > 0),
-                       (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
-                       BuiltinArgs{args, argc, 6}.Int(0), BuiltinArgs{args, argc, 7}.Int(0));
-    else  // (file, frames, remove back, smooth, x origin, y origin): never precise, not preloaded
-        index = Sprite_Add(file, frames, false, (BuiltinArgs{args, argc, 2}.Int(0) > 0),
-                           (BuiltinArgs{args, argc, 3}.Int(0) > 0), false, BuiltinArgs{args, argc, 4}.Int(0),
-                           BuiltinArgs{args, argc, 5}.Int(0));
+    bool precise = false, removeBack, smooth, preload = false;
+    int32_t xo, yo;
+    if (argc >= 8) {  // legacy: (file, frames, precise, transparent, smooth, preload, x origin, y origin)
+        precise = BuiltinArgs{args, argc, 2}.Int(0) > 0;
+        removeBack = BuiltinArgs{args, argc, 3}.Int(0) > 0;
+        smooth = BuiltinArgs{args, argc, 4}.Int(0) > 0;
+        preload = BuiltinArgs{args, argc, 5}.Int(0) > 0;
+        xo = BuiltinArgs{args, argc, 6}.Int(0);
+        yo = BuiltinArgs{args, argc, 7}.Int(0);
+    } else {  // (file, frames, remove back, smooth, x origin, y origin): never precise, not preloaded
+        removeBack = BuiltinArgs{args, argc, 2}.Int(0) > 0;
+        smooth = BuiltinArgs{args, argc, 3}.Int(0) > 0;
+        xo = BuiltinArgs{args, argc, 4}.Int(0);
+        yo = BuiltinArgs{args, argc, 5}.Int(0);
+    }
+    const int32_t index = Sprite_Add(file, frames, precise, removeBack, smooth, preload, xo, yo);
+    if (ImageFetch_IsUrl(file)) ImageFetch_Sprite(file, index, frames, precise, removeBack, smooth, preload, xo, yo);
     RValue_SetReal(&result, index);
 }
 QD_BUILTIN(F_SpriteAddAlpha) {
@@ -231,16 +239,24 @@ QD_BUILTIN(F_SpriteReplace) {
     }
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     const int32_t frames = BuiltinArgs{args, argc, 2}.Int(0);
-    bool ok;
-    if (argc >= 9)  // legacy: (sprite, file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        ok = Sprite_Replace(id, file, frames, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
-                            (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
-                            (BuiltinArgs{args, argc, 6}.Int(0) > 0), BuiltinArgs{args, argc, 7}.Int(0),
-                            BuiltinArgs{args, argc, 8}.Int(0));
-    else  // (sprite, file, frames, remove back, smooth, x origin, y origin): precise and preloaded
-        ok = Sprite_Replace(id, file, frames, true, (BuiltinArgs{args, argc, 3}.Int(0) > 0),
-                            (BuiltinArgs{args, argc, 4}.Int(0) > 0), true, BuiltinArgs{args, argc, 5}.Int(0),
-                            BuiltinArgs{args, argc, 6}.Int(0));
+    bool precise = true, removeBack, smooth, preload = true;
+    int32_t xo, yo;
+    if (argc >= 9) {  // legacy: (sprite, file, frames, precise, transparent, smooth, preload, x origin, y origin)
+        precise = BuiltinArgs{args, argc, 3}.Int(0) > 0;
+        removeBack = BuiltinArgs{args, argc, 4}.Int(0) > 0;
+        smooth = BuiltinArgs{args, argc, 5}.Int(0) > 0;
+        preload = BuiltinArgs{args, argc, 6}.Int(0) > 0;
+        xo = BuiltinArgs{args, argc, 7}.Int(0);
+        yo = BuiltinArgs{args, argc, 8}.Int(0);
+    } else {  // (sprite, file, frames, remove back, smooth, x origin, y origin): precise and preloaded
+        removeBack = BuiltinArgs{args, argc, 3}.Int(0) > 0;
+        smooth = BuiltinArgs{args, argc, 4}.Int(0) > 0;
+        xo = BuiltinArgs{args, argc, 5}.Int(0);
+        yo = BuiltinArgs{args, argc, 6}.Int(0);
+    }
+    // A URL answers false at once; the image replaces the sprite when it arrives.
+    const bool ok = Sprite_Replace(id, file, frames, precise, removeBack, smooth, preload, xo, yo);
+    if (ImageFetch_IsUrl(file)) ImageFetch_Sprite(file, id, frames, precise, removeBack, smooth, preload, xo, yo);
     // The replaced sprite's boxes and masks are new.
     Room_MarkSpriteBoxesDirty(id);
     RValue_SetReal(&result, ok ? 1 : 0);

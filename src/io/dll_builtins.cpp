@@ -79,22 +79,6 @@ QD_BUILTIN(F_ExternalDefine6) { DefineFixed<6, false>(result, argc, args); }
 QD_BUILTIN(F_ExternalDefine7) { DefineFixed<7, false>(result, argc, args); }
 QD_BUILTIN(F_ExternalDefine8) { DefineFixed<8, false>(result, argc, args); }
 
-QD_BUILTIN(F_ExternalCall) {
-    BuiltinArgs a{args, argc};
-    const int32_t index = argc > 0 ? a.Int() : -1;
-    if (index < 0) {
-        RValue_SetReal(&result, -1);
-        return;
-    }
-    const int32_t count = argc - 1;
-    // With more than 16 arguments no definition can match: nothing past the arguments is read.
-    if (count > kDLLMaxArguments) {
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    DLL_Call(index, count, a.args + 1, &result);
-}
-
 QD_BUILTIN(F_ExternalCall0) { CallFixed<0>(result, argc, args); }
 QD_BUILTIN(F_ExternalCall1) { CallFixed<1>(result, argc, args); }
 QD_BUILTIN(F_ExternalCall2) { CallFixed<2>(result, argc, args); }

@@ -1,5 +1,6 @@
 // The script built-ins over DLL_Define, DLL_Call and DLL_Free: external_define with its checks and
-// messages, the numbered forms, external_call and external_free.
+// messages, the numbered forms, external_call and external_free. external_call is defined beside the
+// definitions' table (dll_calls.cpp), which its call reads directly.
 #pragma once
 #include "core/builtin_handler.h"
 

@@ -1,15 +1,18 @@
 #include "io/dll_calls.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
 #include "core/value_convert.h"
 #include "io/async_events.h"
+#include "io/dll_builtins.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_map.h"
 #include "platform/os/os_library.h"
@@ -19,6 +22,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+// A definition whose arguments are all reals is called through an entry of its own arity, chosen once
+// when it is defined: the entry reads each argument straight from the script's values, calls the export
+// through a pointer of exactly that type and stores its result, with no shape to pick.
+using DirectInvoker = void (*)(void* address, const RValue* args, RValue* result);
+
+// The part of a definition a call reads, kept apart from the record so that a call touches one small
+// entry. `invoke` is null for shapes with a string argument and for a definition whose library is gone.
+struct alignas(32) DLLEntry {
+    void* address = nullptr;
+    DirectInvoker invoke = nullptr;
+    int32_t argCount = -1;
+};
+
 struct DLLFunctionRecord {
     std::string dllPath;       // the resolved path (absolute, inside the game's folder)
     OSLibrary* module = nullptr;  // null after DLL_Free
@@ -30,23 +46,65 @@ struct DLLFunctionRecord {
     // Where each argument goes in the mixed shape: its place among the strings or among the doubles.
     uint8_t slot[kDLLMaxArguments] = {};
     int32_t resultKind = 0;    // 0 real, 1 string
+    DirectInvoker direct = nullptr;  // all reals
 };
 
 struct DLLCallState {
     std::vector<DLLFunctionRecord> records;
+    std::vector<DLLEntry> entries;  // one per record, same index
     // Every handle this table opened and has not closed (one per load of a path).
     std::vector<OSLibrary*> opened;
 };
 DLLCallState g_DLL;
 
-// The calling shapes (see the header): strings first, then doubles; or 16 doubles.
+// The mixed calling shape (see the header): strings first, then doubles.
 using MixedReal = double (*)(const void*, const void*, const void*, const void*, double, double, double, double);
 using MixedText = const char* (*)(const void*, const void*, const void*, const void*, double, double, double, double);
-using RealsReal = double (*)(double, double, double, double, double, double, double, double, double, double, double,
-                             double, double, double, double, double);
-using RealsText = const char* (*)(double, double, double, double, double, double, double, double, double, double,
-                                  double, double, double, double, double, double);
 using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
+
+// An argument as a real: its number (a string's numeric reading); anything else 0.
+inline double ArgReal(const RValue& v) {
+    const uint32_t kind = v.kind & KIND_MASK;
+    if (kind == VALUE_REAL) [[likely]] return v.val;
+    if (kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return RValue_ToReal(&v);
+    return 0;
+}
+
+template <size_t I>
+using RealParam = double;
+
+// A string result: its text copied into a new string value, or a string value without text.
+void StoreText(const char* text, RValue* result) {
+    if (text) {
+        RValue_SetString(result, text);
+        return;
+    }
+    RValue_ReleaseToUndefined(result);
+    result->kind = VALUE_STRING;
+    result->pRefString = nullptr;
+}
+
+template <size_t... I>
+void InvokeReals(void* address, const RValue* args, RValue* result) {
+    const double real = reinterpret_cast<double (*)(RealParam<I>...)>(address)(ArgReal(args[I])...);
+    RValue_SetReal(result, real);
+}
+template <size_t... I>
+void InvokeRealsText(void* address, const RValue* args, RValue* result) {
+    StoreText(reinterpret_cast<const char* (*)(RealParam<I>...)>(address)(ArgReal(args[I])...), result);
+}
+template <bool Text, size_t... I>
+constexpr DirectInvoker DirectEntry(std::index_sequence<I...>) {
+    if constexpr (Text) return &InvokeRealsText<I...>;
+    else return &InvokeReals<I...>;
+}
+template <bool Text, size_t... N>
+constexpr std::array<DirectInvoker, sizeof...(N)> DirectTable(std::index_sequence<N...>) {
+    return {DirectEntry<Text>(std::make_index_sequence<N>())...};
+}
+// Indexed by the argument count, 0 to 16.
+constexpr auto kRealsInvokers = DirectTable<false>(std::make_index_sequence<kDLLMaxArguments + 1>());
+constexpr auto kRealsTextInvokers = DirectTable<true>(std::make_index_sequence<kDLLMaxArguments + 1>());
 
 bool HasDotDot(const std::string& name) {
     size_t start = 0;
@@ -116,14 +174,6 @@ int CallbackCreateMap(int count, ...) {
 bool CallbackAddReal(int map, const char* key, double value) { return DsMap_AddRealLocked(map, key, value); }
 bool CallbackAddString(int map, const char* key, const char* value) { return DsMap_AddStringLocked(map, key, value); }
 
-// An argument as a real: its number (a string's numeric reading); anything else 0.
-inline double ArgReal(const RValue& v) {
-    const uint32_t kind = v.kind & KIND_MASK;
-    if (kind == VALUE_REAL) return v.val;
-    if (kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return RValue_ToReal(&v);
-    return 0;
-}
-
 // An argument as a pointer: a string's own text, a pointer as it is; anything else null.
 inline const void* ArgPointer(const RValue& v) {
     const uint32_t kind = v.kind & KIND_MASK;
@@ -133,18 +183,8 @@ inline const void* ArgPointer(const RValue& v) {
 }
 
 void StoreResult(const DLLFunctionRecord& r, double real, const char* text, RValue* result) {
-    if (r.resultKind == 1) {
-        if (text) {
-            RValue_SetString(result, text);
-        } else {
-            // A string value without text.
-            RValue_ReleaseToUndefined(result);
-            result->kind = VALUE_STRING;
-            result->pRefString = nullptr;
-        }
-        return;
-    }
-    RValue_SetReal(result, real);
+    if (r.resultKind == 1) StoreText(text, result);
+    else RValue_SetReal(result, real);
 }
 }  // namespace
 
@@ -258,7 +298,11 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
     for (int32_t i = 0, strings = 0, reals = 0; i < argCount; ++i)
         r.slot[i] = uint8_t(types[i] == 1 ? strings++ : reals++);
     r.resultKind = resultIsString ? 1 : 0;
+    bool allReals = true;
+    for (int32_t i = 0; i < argCount; ++i) allReals = allReals && types[i] != 1;
+    if (allReals) r.direct = (resultIsString ? kRealsTextInvokers : kRealsInvokers)[size_t(argCount)];
     g_DLL.records.push_back(r);
+    g_DLL.entries.push_back(DLLEntry{r.address, r.direct, argCount});
     const int32_t index = int32_t(g_DLL.records.size() - 1);
     if (std::strstr(name, "RegisterCallbacks")) {
         auto fn = reinterpret_cast<RegisterCallbacksFn>(g_DLL.records.back().address);
@@ -268,7 +312,10 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
     return index;
 }
 
-void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
+namespace {
+// Every call the direct entry does not take: a missing or freed definition, another argument count,
+// the trace of -ext, and the shapes with a string argument.
+[[gnu::noinline]] void CallOtherwise(int32_t index, int32_t argc, const RValue* args, RValue* result) {
     RValue_SetReal(result, 0);
     const DLLFunctionRecord* r = Callable(index);
     if (!r || argc != r->argCount) return;
@@ -276,29 +323,47 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
         DebugConsole()->Output("DLL_Call :: %s (%d arguments): not called (-ext)\n", r->functionName.c_str(), argc);
         return;
     }
+    if (r->direct) return r->direct(r->address, args, result);
+    // At most 4 arguments, some strings: strings first, then doubles (see the header).
+    const void* s[kDLLMaxMixedArguments] = {};
+    double d[kDLLMaxMixedArguments] = {};
+    for (int32_t i = 0; i < argc; ++i) {
+        if (r->argTypes[i] == 1) s[r->slot[i]] = ArgPointer(args[i]);
+        else d[r->slot[i]] = ArgReal(args[i]);
+    }
     double real = 0;
     const char* text = nullptr;
-    if (argc <= kDLLMaxMixedArguments) {
-        const void* s[kDLLMaxMixedArguments] = {};
-        double d[kDLLMaxMixedArguments] = {};
-        for (int32_t i = 0; i < argc; ++i) {
-            if (r->argTypes[i] == 1) s[r->slot[i]] = ArgPointer(args[i]);
-            else d[r->slot[i]] = ArgReal(args[i]);
-        }
-        if (r->resultKind == 1) text = reinterpret_cast<MixedText>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
-        else real = reinterpret_cast<MixedReal>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
-    } else {
-        // The callee reads its own count of the 16; the rest are zeros.
-        double a[kDLLMaxArguments] = {};
-        for (int32_t i = 0; i < argc; ++i) a[i] = ArgReal(args[i]);
-        if (r->resultKind == 1)
-            text = reinterpret_cast<RealsText>(r->address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                                                           a[10], a[11], a[12], a[13], a[14], a[15]);
-        else
-            real = reinterpret_cast<RealsReal>(r->address)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                                                           a[10], a[11], a[12], a[13], a[14], a[15]);
-    }
+    if (r->resultKind == 1) text = reinterpret_cast<MixedText>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
+    else real = reinterpret_cast<MixedReal>(r->address)(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
     StoreResult(*r, real, text, result);
+}
+}  // namespace
+
+void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
+    if (static_cast<size_t>(index) < g_DLL.entries.size()) [[likely]] {
+        const DLLEntry& e = g_DLL.entries[size_t(index)];
+        if (e.invoke && e.argCount == argc && !Runner_StartupSettings().extTrace) [[likely]]
+            return e.invoke(e.address, args, result);
+    }
+    CallOtherwise(index, argc, args, result);
+}
+
+namespace {
+// external_call with no index, a negative one, or more than 16 arguments (which no definition can
+// match: nothing past the arguments is read).
+[[gnu::noinline]] void ExternalCallRefused(RValue& result, int argc, int32_t index) {
+    RValue_SetReal(&result, argc > 0 && index >= 0 ? 0 : -1);
+}
+}  // namespace
+
+// The built-in sits beside the table so that a call goes from the handler to the definition's entry
+// with no call between them.
+QD_BUILTIN(F_ExternalCall) {
+    BuiltinArgs a{args, argc};
+    const int32_t index = argc > 0 ? a.Int() : -1;
+    if (index >= 0 && argc <= kDLLMaxArguments + 1) [[likely]]
+        return DLL_Call(index, argc - 1, a.args + 1, &result);
+    ExternalCallRefused(result, argc, index);
 }
 
 void DLL_Free(const char* file) {
@@ -314,6 +379,7 @@ void DLL_Free(const char* file) {
         if (r.module == closed) {
             r.module = nullptr;
             r.address = nullptr;
+            g_DLL.entries[size_t(&r - g_DLL.records.data())] = DLLEntry{};
         }
     }
     if (!closed) return;

@@ -9,11 +9,12 @@
 // "LoadLibraryA failed with error code %d" and gives -1.
 //
 // Values cross as two kinds: real (double) and string (pointer to zero-terminated UTF-8). At most 16
-// arguments; more than 4 only when all are reals. On x86-64 integer-class and floating-point arguments
-// travel in separate registers, so every mixed signature of up to 4 arguments is one call through a
-// pointer that takes the strings first (in order) and then the doubles: the callee sees its own order.
-// 5 to 16 reals go through one pointer of 16 doubles (the caller removes the arguments; extra ones are
-// never read). An export found by its decorated name is called the same way: x86-64 has one convention.
+// arguments; more than 4 only when all are reals. A signature of reals only is called through a pointer
+// of exactly its arity (0 to 16 doubles), chosen when it is defined. On x86-64 integer-class and
+// floating-point arguments travel in separate registers, so every signature of up to 4 arguments with a
+// string is one call through a pointer that takes the strings first (in order) and then the doubles: the
+// callee sees its own order. An export found by its decorated name is called the same way: x86-64 has
+// one convention.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -21,7 +21,7 @@
 namespace {
 constexpr int32_t kInitialCapacity = 0x20000;
 constexpr int32_t kWaitingPost = 8, kWaitingGet = 9, kWaitingRequest = 10;
-constexpr int32_t kSending = 5;
+constexpr int32_t kSending = 5, kSendingGeneralPost = 6;
 // The largest body kept: a response beyond it ends the transfer (buffers and texts stay below 2 GiB).
 constexpr int64_t kMaxBody = int64_t(1) << 30;
 
@@ -34,7 +34,12 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
     HttpTarget target = HttpTarget::kText;
     std::string filePath;
     int32_t bufferId = -1;
+    // A file target's body goes straight into the new file as it arrives (no copy of it in memory); the
+    // completion renames it into place.
+    ReplaceInProgress download;
+    bool streaming = false;
     int32_t waitingState = kWaitingGet;
+    AsyncCleanupFn ownerCleanup = nullptr;  // a runner fetch's own cleanup, after the worker's
 
     // Written by the worker, read after it ends.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -67,7 +72,7 @@ void OnHeadersDone(void* ctx, int32_t status, int64_t contentLength) {
     r->httpStatus = status;
     if (contentLength >= 0 && contentLength < kMaxBody) {
         r->contentLength = int32_t(contentLength);
-        if (contentLength + 1 > r->capacity) {
+        if (!r->streaming && contentLength + 1 > r->capacity) {
             if (auto* grown = static_cast<uint8_t*>(std::realloc(r->data, size_t(contentLength + 1)))) {
                 r->data = grown;
                 r->capacity = int32_t(contentLength + 1);
@@ -83,6 +88,11 @@ void OnData(void* ctx, const uint8_t* data, size_t n) {
     if (length + int64_t(n) > kMaxBody) {
         r->tooLarge = true;
         r->abort = true;
+        return;
+    }
+    if (r->streaming) {
+        if (!LoadSave_AppendReplace(&r->download, data, n)) r->abort = true;
+        else r->length = int32_t(length + int64_t(n));
         return;
     }
     if (r->capacity - length < int64_t(n)) {
@@ -101,7 +111,10 @@ void OnData(void* ctx, const uint8_t* data, size_t n) {
 }
 
 void Work(HttpRequest* r) {
-    if (r->method == "POST" || r->method == "GET") r->requestState = kSending;
+    // A general request marks a POST as 6; the GET and POST starters and a general GET mark 5; other
+    // methods keep state 1 until the response headers are read.
+    if (r->waitingState == kWaitingRequest && r->method == "POST") r->requestState = kSendingGeneralPost;
+    else if (r->waitingState != kWaitingRequest || r->method == "GET") r->requestState = kSending;
     HttpTransfer t;
     t.url = r->url;
     t.method = r->method.c_str();
@@ -182,7 +195,13 @@ int32_t Http_Complete(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {
         break;
     }
     case HttpTarget::kFile: {
-        const bool written = LoadSave_ReplaceFile(r->filePath.c_str(), r->data, length > 0 ? size_t(length) : 0);
+        bool written;
+        if (r->streaming) {
+            r->streaming = false;
+            written = LoadSave_FinishReplace(&r->download, true);
+        } else {
+            written = LoadSave_ReplaceFile(r->filePath.c_str(), r->data, length > 0 ? size_t(length) : 0);
+        }
         const DsMapPair pairs[] = {
             {"id", double(r->requestId), nullptr},      {"url", 0, r->url ? r->url : ""},
             {"result", 0, r->filePath.c_str()},         {"http_status", double(r->httpStatus), nullptr},
@@ -228,6 +247,10 @@ void Http_Cleanup(HTTP_REQ_CONTEXT* base) {
     g_Waiting.erase(std::remove(g_Waiting.begin(), g_Waiting.end(), r), g_Waiting.end());
     if (r->headersMap >= 0 && DsMap_Lookup(r->headersMap)) DsMap_Destroy(r->headersMap);
     r->headersMap = -1;
+    // A download that never completed leaves no file.
+    if (r->streaming) LoadSave_FinishReplace(&r->download, false);
+    r->streaming = false;
+    if (r->ownerCleanup) r->ownerCleanup(r);
 }
 
 bool SchemeAllowed(const char* url) {
@@ -235,12 +258,15 @@ bool SchemeAllowed(const char* url) {
 }
 }  // namespace
 
-int32_t Http_Start(HttpKind kind, const char* url, const char* method, const char* headerText, const uint8_t* body,
-                   int64_t bodyLength, HttpTarget target, const char* filePath, int32_t bufferId) {
+namespace {
+int32_t StartRequest(HttpKind kind, const char* url, const char* method, const char* headerText, const uint8_t* body,
+                     int64_t bodyLength, HttpTarget target, const char* filePath, int32_t bufferId,
+                     AsyncProcessFn complete, AsyncCleanupFn ownerCleanup, void* payload) {
     if (!SchemeAllowed(url)) return -1;
     Http_GlobalInit();
     MutexLock hold(AsyncQueue_Mutex());
-    auto* r = new HttpRequest(url, kInitialCapacity, Http_Complete, Http_Cleanup, nullptr, false);
+    auto* r = new HttpRequest(url, kInitialCapacity, complete, Http_Cleanup, payload, false);
+    r->ownerCleanup = ownerCleanup;
     r->poll = Http_PollRecord;
     r->method = method;
     if (headerText) r->headerText = headerText;
@@ -252,6 +278,9 @@ int32_t Http_Start(HttpKind kind, const char* url, const char* method, const cha
     }
     r->target = target;
     if (filePath) r->filePath = filePath;
+    // Should the new file not be made now, the body is kept and written whole at the completion, which
+    // then reports the failure.
+    if (target == HttpTarget::kFile && filePath) r->streaming = LoadSave_BeginReplace(filePath, &r->download);
     r->bufferId = bufferId;
     r->waitingState = kind == HttpKind::kGet ? kWaitingGet : kind == HttpKind::kPost ? kWaitingPost : kWaitingRequest;
     if (int(g_Http.running.size()) < kHttpMaxWorkers) {
@@ -261,6 +290,19 @@ int32_t Http_Start(HttpKind kind, const char* url, const char* method, const cha
         g_Waiting.push_back(r);
     }
     return r->requestId;
+}
+}  // namespace
+
+int32_t Http_Start(HttpKind kind, const char* url, const char* method, const char* headerText, const uint8_t* body,
+                   int64_t bodyLength, HttpTarget target, const char* filePath, int32_t bufferId) {
+    return StartRequest(kind, url, method, headerText, body, bodyLength, target, filePath, bufferId, Http_Complete,
+                        nullptr, nullptr);
+}
+
+int32_t Http_Fetch(const char* url, AsyncProcessFn complete, AsyncCleanupFn cleanup, void* payload) {
+    if (!complete) return -1;
+    return StartRequest(HttpKind::kGet, url, "GET", nullptr, nullptr, 0, HttpTarget::kNowhere, nullptr, -1, complete,
+                        cleanup, payload);
 }
 
 int Http_RunningCount() { return int(g_Http.running.size()); }

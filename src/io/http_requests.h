@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/builtin_handler.h"
+#include "runner/async_queue.h"
 
 constexpr int kHttpMaxWorkers = 8;
 constexpr int32_t kHttpEvent = 62;
@@ -22,6 +23,11 @@ enum class HttpKind { kGet, kPost, kRequest };
 // kFile names a save-area path in `target`; kBuffer a buffer id in `bufferId`.
 int32_t Http_Start(HttpKind kind, const char* url, const char* method, const char* headerText, const uint8_t* body,
                    int64_t bodyLength, HttpTarget target, const char* filePath, int32_t bufferId);
+// A GET of the runner's own (an image named by URL): the caller's routines build its event and free its
+// payload. They are handed per request because the asset tables that decode the reply sit above io; the
+// completion runs on the main thread in the asynchronous phase, the cleanup when the record is deleted
+// (after its worker has ended). The request id, or -1 for another scheme (no request, no call).
+int32_t Http_Fetch(const char* url, AsyncProcessFn complete, AsyncCleanupFn cleanup, void* payload);
 // Workers running now.
 int Http_RunningCount();
 // Stops every transfer and joins its worker (the end of a run; before the queue is emptied).

@@ -1,7 +1,6 @@
 #include "io/net_socket.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "core/console.h"
 #include "io/buffer.h"
@@ -143,18 +142,27 @@ void qdServer::Disconnect(qdSocket* client) {
 
 void qdServer::PollStream() {
     // The work set: what the standing set held when the pass began.
-    const std::vector<qdSocket*> work = clients;
-    std::vector<int> fds(work.size(), -1);
-    for (size_t i = 0; i < work.size(); ++i)
-        if (work[i]) fds[i] = work[i]->handle;
-    std::unique_ptr<bool[]> ready(new bool[work.size()]());
-    bool* readyFlags = ready.get();
-    const int n = Net_PollReadable(fds.data(), int(fds.size()), readyFlags);
+    pollWork.clear();
+    pollHandles.clear();
+    for (size_t i = 0; i < clients.size(); ++i)
+        if (qdSocket* s = clients[i]) {
+            pollWork.push_back({i, s});
+            pollHandles.push_back(s->handle);
+        }
+    if (pollReadyCapacity < pollWork.size()) {
+        pollReadyCapacity = clients.size();
+        pollReady.reset(new bool[pollReadyCapacity]());
+    }
+    bool* readyFlags = pollReady.get();
+    const int n = Net_PollReadable(pollHandles.data(), int(pollHandles.size()), readyFlags);
     if (n == 0) return;
-    if (n < 0) Socket_ReportError();
-    for (size_t i = 0; i < clients.size(); ++i) {
-        qdSocket* s = clients[i];
-        if (!s || s != work[i] || !readyFlags[i]) continue;
+    if (n < 0) {
+        Socket_ReportError();
+        return;
+    }
+    for (size_t k = 0; k < pollWork.size(); ++k) {
+        qdSocket* s = pollWork[k].socket;
+        if (clients[pollWork[k].slot] != s || !readyFlags[k]) continue;
         if (s == mainSocket) {
             Accept();
             continue;

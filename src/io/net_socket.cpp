@@ -12,6 +12,8 @@
 
 namespace {
 constexpr size_t kClientReceiveBytes = 4096;
+// What one read of a stream takes in at most (a message longer than it grows the window to its size).
+constexpr int64_t kStreamWindow = 65536;
 
 // Milliseconds of the monotonic clock: the blocking waits are real waits on sockets, not game time.
 int64_t WallMillis() { return OS_MonotonicNanos() / 1000000; }
@@ -319,73 +321,72 @@ int qdSocket::WaitRead(int32_t milliseconds, int32_t count) {
     }
 }
 
-qdSocket::Header qdSocket::ReadHeader() {
-    if (Pending() <= 0) return Header::kNone;
-    if (receive.size() < size_t(kNetHeaderBytes)) receive.resize(kNetHeaderBytes);
-    const long r = Net_Recv(handle, receive.data(), kNetHeaderBytes);
-    if (r <= 0) return Header::kNone;
-    accumulated = r;
-    if (r < kNetHeaderBytes) {
-        expected = -1;
-        return Header::kStarted;
-    }
-    const uint32_t mark = Net_GetU32(receive.data()), headerSize = Net_GetU32(receive.data() + 4);
-    const uint32_t size = Net_GetU32(receive.data() + 8);
-    if (mark == kNetDataMark && headerSize == kNetDataHeaderSize) expected = int64_t(size) + kNetHeaderBytes;
-    else if (mark == kNetDebuggerMark && headerSize == kNetDebuggerHeaderSize) expected = std::max<int64_t>(size, kNetHeaderBytes);
-    else expected = -1;
-    if (expected > kNetMaxMessage + kNetHeaderBytes) {
-        DebugConsole()->Output("Message of %lld bytes from %s refused, connection closed\n",
-                               static_cast<long long>(expected), address);
-        expected = accumulated = 0;
-        return Header::kOversize;
-    }
-    if (expected > int64_t(receive.size())) receive.resize(size_t(expected));
-    return Header::kStarted;
+// The size of the message that starts at p (its header included), -1 for unframed data.
+int64_t qdSocket::MessageSize(const uint8_t* p, int64_t available) const {
+    if (available < kNetHeaderBytes) return -1;
+    const uint32_t mark = Net_GetU32(p), headerSize = Net_GetU32(p + 4);
+    const uint32_t size = Net_GetU32(p + 8);
+    if (mark == kNetDataMark && headerSize == kNetDataHeaderSize) return int64_t(size) + kNetHeaderBytes;
+    if (mark == kNetDebuggerMark && headerSize == kNetDebuggerHeaderSize) return std::max<int64_t>(size, kNetHeaderBytes);
+    return -1;
 }
 
-void qdSocket::HandOver(qdServer* server) {
-    const int64_t n = accumulated;
-    expected = accumulated = 0;
-    if (server) server->HandlePacket(this, receive.data(), n);
-    else Deliver(n, receive.data());
+void qdSocket::HandOver(qdServer* server, const uint8_t* data, int64_t n) {
+    if (server) server->HandlePacket(this, data, n);
+    else Deliver(n, data);
 }
 
 qdSocket::Read qdSocket::ReadStream(qdServer* server) {
+    if (receive.empty()) AllocReceiveBuffer(kClientReceiveBytes);
     bool got = false;
     for (;;) {
-        if (expected == 0) {
-            const Header h = ReadHeader();
-            if (h == Header::kOversize) return Read::kOversize;
-            if (h == Header::kNone) break;
-            got = true;
+        // What is pending comes in one read, as far as the window holds it; whole messages are then
+        // taken out of the window without a call to the system each.
+        const int pending = Pending();
+        if (pending <= 0) break;
+        int64_t room = int64_t(receive.size()) - accumulated;
+        if (room < pending && int64_t(receive.size()) < kStreamWindow) {
+            receive.resize(size_t(std::min<int64_t>(std::max<int64_t>(accumulated + pending, int64_t(receive.size()) * 2),
+                                                    std::max<int64_t>(kStreamWindow, expected))));
+            room = int64_t(receive.size()) - accumulated;
         }
-        const int64_t want = expected > 0 ? expected : int64_t(receive.size());
-        if (!(expected > 0 && accumulated >= expected)) {
-            const int pending = Pending();
-            if (pending > 0) {
-                const long r = Net_Recv(handle, receive.data() + accumulated, size_t(want - accumulated));
-                if (r <= 0) break;
-                accumulated += r;
-                got = true;
-            } else {
-                break;
+        if (room <= 0) break;
+        const long r = Net_Recv(handle, receive.data() + accumulated, size_t(std::min<int64_t>(room, pending)));
+        if (r <= 0) break;
+        accumulated += r;
+        got = true;
+        const bool drained = r >= pending;  // nothing more was waiting when this read was made
+        int64_t start = 0;
+        while (start < accumulated) {
+            const uint8_t* at = receive.data() + start;
+            const int64_t available = accumulated - start;
+            if (expected == 0) {
+                // A header cut by the window's end waits for the read that completes it.
+                if (available < kNetHeaderBytes && !drained) break;
+                // Fewer than a header's bytes, or no known header: the bytes there are are unframed data.
+                expected = MessageSize(at, available);
+                if (expected > kNetMaxMessage + kNetHeaderBytes) {
+                    DebugConsole()->Output("Message of %lld bytes from %s refused, connection closed\n",
+                                           static_cast<long long>(expected), address);
+                    expected = accumulated = 0;
+                    return Read::kOversize;
+                }
             }
-        }
-        if (expected > 0 && accumulated >= expected) {
-            HandOver(server);
+            int64_t n;
+            if (expected < 0) n = available;
+            else if (available >= expected) n = expected;
+            else break;  // the rest of the message comes later
+            expected = 0;
+            start += n;
+            HandOver(server, at, n);
             if (dropped) return Read::kDropped;
-            continue;
         }
-        if (accumulated >= int64_t(receive.size())) {
-            // Unframed data piling up is handed over in pieces of at most the message limit.
-            if (int64_t(receive.size()) >= kNetMaxMessage) break;
-            receive.resize(receive.size() * 2);
+        // The start of an unfinished message moves to the front, and the window grows to hold it whole.
+        if (start > 0) {
+            std::memmove(receive.data(), receive.data() + start, size_t(accumulated - start));
+            accumulated -= start;
         }
-    }
-    if (expected <= 0 && accumulated > 0) {
-        HandOver(server);
-        if (dropped) return Read::kDropped;
+        if (expected > int64_t(receive.size())) receive.resize(size_t(expected));
     }
     return got ? Read::kGot : Read::kNothing;
 }
@@ -412,8 +413,7 @@ void qdSocket::Deliver(int64_t size, const uint8_t* data) {
         DebugConsole()->Output("RCV : ");
         Socket_HexDump(data, size);
     }
-    delivery.assign(data, data + size);
-    const uint8_t* payload = delivery.data();
+    const uint8_t* payload = data;
     int64_t payloadSize = size;
     if (IsDataHeader(payload, size)) {
         // The header's size is trusted only up to the bytes that came.

@@ -12,6 +12,7 @@
 // read past the script's buffer.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/net/net_posix.h"
@@ -85,19 +86,19 @@ public:
     int64_t connectStart = 0;
     std::vector<uint8_t> receive;   // its size is the capacity
     std::vector<uint8_t> sendBuffer;
-    std::vector<uint8_t> delivery;
     int32_t id = -1;
     char address[64] = {};
     int32_t port = 0;
     int32_t otherPort = 0;
     int32_t receiveTimeout = 120, sendTimeout = 120;
-    int64_t expected = 0;     // 0 no message begun, -1 unframed, else the whole message with its header
+    // The stream's window holds `accumulated` bytes read and not yet handed over; the first of them
+    // begin a message of `expected` bytes with its header (0: none begun yet).
+    int64_t expected = 0;
     int64_t accumulated = 0;
 
 private:
-    enum class Header { kNone, kStarted, kOversize };
-    Header ReadHeader();
-    void HandOver(qdServer* server);
+    int64_t MessageSize(const uint8_t* p, int64_t available) const;
+    void HandOver(qdServer* server, const uint8_t* data, int64_t n);
 };
 
 // What a debugger server's polling found, taken by the debugger link after each poll: a client that
@@ -145,6 +146,17 @@ private:
     void Refuse(qdSocket* client);
     void Disconnect(qdSocket* client);
     bool AddClient(qdSocket* client);
+
+    // A pass's work set (the standing set's sockets with their slots) and what the poll found, kept
+    // from pass to pass so that a pass allocates nothing.
+    struct Polled {
+        size_t slot;
+        qdSocket* socket;
+    };
+    std::vector<Polled> pollWork;
+    std::vector<int> pollHandles;
+    std::unique_ptr<bool[]> pollReady;
+    size_t pollReadyCapacity = 0;
 };
 
 // The table.

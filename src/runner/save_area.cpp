@@ -257,8 +257,10 @@ bool LoadSave_PrepareSavePath(const char* name, std::string* out) {
     return Give(std::move(p), ok, out);
 }
 
-bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
-    if (!path || !*path || (size && !data)) return false;
+bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out) {
+    *out = ReplaceInProgress{};
+    if (!path || !*path) return false;
+    out->path = path;
     std::error_code ec;
     // A link is written through, also one whose target does not exist yet: the file it names is the one
     // replaced (or made), the link stays. A missing file is no link: its status error is not one.
@@ -274,21 +276,41 @@ bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
         target = to.is_absolute() ? to : target.parent_path() / to;
     }
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string where = target.string();
-    OSWriteFile file;
-    std::string made, error;
-    if (!OS_CreateFileBeside(where.c_str(), &file, &made, &error)) {
+    out->where = target.string();
+    std::string error;
+    if (!OS_CreateFileBeside(out->where.c_str(), &out->file, &out->made, &error)) {
         DebugConsole()->Output("Unable to write %s: %s\n", path, error.c_str());
         return false;
     }
-    bool ok = OS_WriteAll(file, data, size, &error) && OS_SyncFile(file, &error);
-    ok = OS_CloseFile(&file, ok ? &error : nullptr) && ok;
-    ok = ok && OS_ReplaceFile(made.c_str(), where.c_str(), &error);
+    return true;
+}
+
+bool LoadSave_AppendReplace(ReplaceInProgress* r, const void* data, size_t size) {
+    if (r->failed || r->file.fd < 0) return false;
+    if (!OS_WriteAll(r->file, data, size, &r->error)) r->failed = true;
+    return !r->failed;
+}
+
+bool LoadSave_FinishReplace(ReplaceInProgress* r, bool keep) {
+    if (r->made.empty()) return false;
+    std::string& error = r->error;
+    bool ok = keep && !r->failed && OS_SyncFile(r->file, &error);
+    ok = OS_CloseFile(&r->file, ok ? &error : nullptr) && ok;
+    ok = ok && OS_ReplaceFile(r->made.c_str(), r->where.c_str(), &error);
     if (!ok) {
-        OS_RemoveFile(made.c_str());
-        DebugConsole()->Output("Unable to write %s: %s\n", path, error.c_str());
+        OS_RemoveFile(r->made.c_str());
+        if (keep) DebugConsole()->Output("Unable to write %s: %s\n", r->path.c_str(), error.c_str());
     }
+    r->made.clear();
     return ok;
+}
+
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
+    if (!path || !*path || (size && !data)) return false;
+    ReplaceInProgress r;
+    if (!LoadSave_BeginReplace(path, &r)) return false;
+    LoadSave_AppendReplace(&r, data, size);
+    return LoadSave_FinishReplace(&r, true);
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {

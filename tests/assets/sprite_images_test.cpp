@@ -151,7 +151,7 @@ TEST(RuntimeSprites, JsonThatIsNoSkeletonLoadsAsAnImage) {
     EXPECT_EQ(Sprite_Get(i)->width, 6);
 }
 
-// No request service fetches URLs: the sprite is made and named at once and stays empty.
+// A URL's sprite is made and named at once and stays empty until its reply arrives.
 TEST(RuntimeSprites, UrlAddGivesAnEmptyNamedSprite) {
     NullGraphics gfx;
     const int i = Sprite_Add("https://example.invalid/a.png", 2, true, false, false, true, 1, 1);
@@ -252,5 +252,40 @@ TEST(RuntimeBackgrounds, FileThatIsNoImageAndUrlBackgrounds) {
     EXPECT_EQ(Background_Count(), 0);
     const int b = Background_Add("http://example.invalid/bg.png", false, false, true);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(Background_Get(b)->GetWidth(), 0);  // no request service fetches it
+    EXPECT_EQ(Background_Get(b)->GetWidth(), 0);  // empty until the reply arrives
+}
+
+// A fetched reply decodes into its slot by the image's signature; bytes that are no image leave a
+// message naming the URL, and a slot emptied meanwhile takes nothing.
+TEST(RuntimeImages, FetchedRepliesFillTheirSlots) {
+    NullGraphics gfx;
+    const char* url = "http://127.0.0.1:1/strip.png";
+    const std::vector<uint8_t> png = PngBytes(Pattern(8, 3), 8, 3);
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    ConsoleCapture console;
+
+    const int s = Sprite_Add(url, 2, false, false, false, false, 1, 1);
+    ASSERT_GE(s, 0);
+    EXPECT_FALSE(Sprite_LoadFetched(s, url, text.data(), uint32_t(text.size()), 2, false, false, false, 1, 1));
+    EXPECT_EQ(console.console.calls.back(), std::string("Failed to decode data in Sprite_Add ") + url + "\n");
+    EXPECT_EQ(Sprite_Get(s)->frameCount, 0);
+    EXPECT_TRUE(Sprite_LoadFetched(s, url, png.data(), uint32_t(png.size()), 2, false, false, false, 1, 1));
+    EXPECT_EQ(Sprite_Get(s)->frameCount, 2);
+    EXPECT_EQ(Sprite_Get(s)->width, 4);
+    EXPECT_EQ(Sprite_Get(s)->height, 3);
+    EXPECT_EQ(Sprite_Get(s)->xOrigin, 1);
+    EXPECT_EQ(Sprite_FindByName(Sprite_Get(s)->name), s);
+    ASSERT_TRUE(Sprite_Delete(s));
+    const size_t lines = console.console.calls.size();
+    EXPECT_FALSE(Sprite_LoadFetched(s, url, png.data(), uint32_t(png.size()), 2, false, false, false, 1, 1));
+    EXPECT_EQ(console.console.calls.size(), lines);
+
+    const int b = Background_Add(url, false, false, true);
+    ASSERT_GE(b, 0);
+    EXPECT_FALSE(Background_LoadFetched(b, url, text.data(), uint32_t(text.size()), false, false, true));
+    EXPECT_EQ(console.console.calls.back(), std::string("Failed to decode background data in ") + url + "\n");
+    EXPECT_TRUE(Background_LoadFetched(b, url, png.data(), uint32_t(png.size()), false, false, true));
+    EXPECT_EQ(Background_Get(b)->GetWidth(), 8);
+    ASSERT_TRUE(Background_Delete(b));
+    EXPECT_FALSE(Background_LoadFetched(b, url, png.data(), uint32_t(png.size()), false, false, true));
 }

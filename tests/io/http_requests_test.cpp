@@ -237,4 +237,64 @@ TEST_F(Http, FailuresStillComplete) {
     EXPECT_EQ(byId[missing].Num("http_status"), 404);
     EXPECT_EQ(byId[missing].v.at("result"), "missing");
 }
+TEST_F(Http, SendingStateFollowsTheStarterAndTheMethod) {
+    const std::string url = server.Url("/held");
+    const int32_t headers = DsMap_CreateFromPairs(0, nullptr);
+    auto request = [&](const char* method) {
+        return int32_t(Call(F_HttpRequest, {Str(url.c_str()), Str(method), Num(headers), Str("x=1")}).val);
+    };
+    const struct {
+        const char* what;
+        int32_t id;
+        int32_t state;
+    } rows[] = {
+        {"http_get", Get(url), 5},
+        {"http_post_string", int32_t(Call(F_HttpPostString, {Str(url.c_str()), Str("x=1")}).val), 5},
+        {"general GET", request("GET"), 5},
+        {"general POST", request("POST"), 6},
+        {"general PUT", request("PUT"), kAsyncCreated},
+    };
+    // Every request has reached the server, so every worker is past its state; none has its answer yet.
+    for (int i = 0; i < 4000 && server.Received() < 5; ++i) OS_SleepMicros(1000);
+    ASSERT_EQ(server.Received(), 5);
+    for (const auto& row : rows) {
+        MutexLock hold(AsyncQueue_Mutex());
+        const HTTP_REQ_CONTEXT* r = AsyncQueue_FindById(row.id);
+        ASSERT_NE(r, nullptr) << row.what;
+        EXPECT_EQ(r->requestState, row.state) << row.what;
+    }
+    server.Release();
+    const std::vector<HttpEvent> done = Completions(WaitFor(5));
+    ASSERT_EQ(done.size(), 5u);
+    for (const HttpEvent& e : done) EXPECT_EQ(e.v.at("result"), "late");
+}
+// A fetch of the runner's own (an image named by URL) ends in the routines it was given: the completion
+// sees the whole body and names the event, the cleanup gets the payload back once the record goes.
+TEST_F(Http, RunnerFetchEndsInItsOwnRoutines) {
+    static std::string body;
+    static int cleaned = 0;
+    static int payload = 0;
+    body.clear();
+    cleaned = 0;
+    const AsyncProcessFn complete = [](HTTP_REQ_CONTEXT* r, void* p, int32_t* outMap) -> int32_t {
+        body.assign(reinterpret_cast<const char*>(r->data), size_t(int32_t(r->length)));
+        EXPECT_EQ(p, &payload);
+        const DsMapPair pairs[] = {{"http_status", double(r->httpStatus), nullptr}};
+        *outMap = DsMap_CreateFromPairs(1, pairs);
+        return 60;
+    };
+    const AsyncCleanupFn cleanup = [](HTTP_REQ_CONTEXT* r) {
+        EXPECT_EQ(r->payload, &payload);
+        ++cleaned;
+    };
+    EXPECT_EQ(Http_Fetch("ftp://127.0.0.1/", complete, cleanup, &payload), -1);
+    EXPECT_GE(Http_Fetch(server.Url("/fixed").c_str(), complete, cleanup, &payload), 0);
+    const std::vector<HttpEvent> done = Completions(WaitFor(1));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].subtype, 60);
+    EXPECT_EQ(done[0].Num("http_status"), 200);
+    EXPECT_EQ(body, std::string("hello\0world", 11));
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(AsyncQueue_Count(), 0);
+}
 }  // namespace

@@ -4,7 +4,9 @@
 //   /chunked  200, chunked: "abc" then "defg"
 //   /slow     200, Content-Length 20: 10 bytes, then the other 10 once Release() is called
 //   /echo     200, the request's body back, with X-Method naming the request's method
+//   /held     200 with the body "late", answered only once Release() is called
 //   /status   404 with the body "missing"
+// Received() counts the requests read whole so far.
 #pragma once
 #include <atomic>
 #include <cstdlib>
@@ -40,6 +42,7 @@ public:
     void Release() { release_ = true; }
     void Hold() { release_ = false; }
     int Port() const { return port_; }
+    int Received() const { return received_; }
 
 private:
     void Serve() {
@@ -87,6 +90,7 @@ private:
         const size_t pathStart = request.find(' ') + 1;
         const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
         const std::string body = request.substr(headerEnd + 4);
+        ++received_;
         if (path == "/fixed") {
             SendText(fd, std::string("HTTP/1.1 200 OK\r\nContent-Length: 11\r\nX-Dup: first\r\nX-Dup: second\r\n"
                                      "Connection: close\r\n\r\nhello\0world", 98));
@@ -98,6 +102,9 @@ private:
             SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n0123456789");
             for (int i = 0; i < 3000 && !release_; ++i) OS_SleepMicros(1000);
             SendText(fd, "abcdefghij");
+        } else if (path == "/held") {
+            for (int i = 0; i < 3000 && !release_; ++i) OS_SleepMicros(1000);
+            SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate");
         } else if (path == "/echo") {
             SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nX-Method: " + method +
                              "\r\nConnection: close\r\n\r\n" + body);
@@ -112,6 +119,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> release_{false};
+    std::atomic<int> received_{0};
     std::thread thread_;
     std::vector<std::thread> clients_;
 };

@@ -4,8 +4,10 @@
 // queue as the engine's phase would perform them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,8 +166,18 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
         std::vector<std::string> pieces;  // written one poll apart
         std::vector<std::string> messages;  // what the polls deliver, in order
     };
-    const std::string big(300, 'x');
+    const std::string big(300, 'x'), huge(70000, 'h');
+    // Eleven messages of 6,553 bytes with their headers: ten fill a 64 KiB read but 6 bytes, so a
+    // read of everything there ends inside the last one's header.
+    std::string many;
+    std::vector<std::string> manyMessages;
+    for (int i = 0; i < 11; ++i) {
+        manyMessages.push_back(std::string(6541, char('a' + i)));
+        many += Frame(manyMessages.back());
+    }
     const Case cases[] = {
+        {"a message longer than a read's window comes whole", {Frame(huge)}, {huge}},
+        {"messages past a read's window, one header cut by it", {many}, manyMessages},
         {"an empty message is an empty buffer", {Frame("")}, {""}},
         {"two messages in one poll", {Frame("one") + Frame("second")}, {"one", "second"}},
         {"a split message is handed over once", {Frame(big).substr(0, 100), Frame(big).substr(100)}, {big}},
@@ -189,6 +201,11 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
                 EXPECT_EQ(e.Num("size"), double(e.bytes.size()));
                 got.push_back(e.bytes);
             }
+        }
+        // What the system had not yet passed on when the last piece's poll ran comes with later polls.
+        for (int i = 0; i < 500 && got.size() < c.messages.size(); ++i) {
+            OS_SleepMicros(1000);
+            for (const NetEvent& e : Step()) got.push_back(e.bytes);
         }
         EXPECT_EQ(got, c.messages);
         Net_Close(peer);
@@ -476,5 +493,38 @@ TEST_F(Net, BuiltInReportsAndLimits) {
     EXPECT_STREQ(RValue_GetText(&unresolved), "");
     RValue_ReleaseToUndefined(&resolved);
     RValue_ReleaseToUndefined(&unresolved);
+}
+// 10^5 packets, whole, cut short, with wrong header sizes or random bytes, written into one connection in
+// pieces of up to 64 KiB: the reader never hands over more than came and keeps the connection.
+TEST_F(Net, RandomAndTruncatedPacketsThroughTheStreamReader) {
+    std::mt19937 rng(11);
+    std::string stream;
+    for (int n = 0; n < 100000; ++n) {
+        const std::string payload(rng() % 24, char(rng()));
+        switch (rng() % 4) {
+        case 0: stream += Frame(payload); break;
+        case 1: stream += Frame(payload, kNetDataHeaderSize, int64_t(payload.size() + rng() % 40)); break;
+        case 2: stream += Frame(payload, uint32_t(rng() % 32)).substr(0, rng() % 16); break;
+        default: stream += payload;
+        }
+    }
+    Listener l;
+    int peer = -1;
+    const int32_t id = ConnectedSocket(l, &peer);
+    size_t delivered = 0;
+    for (size_t at = 0; at < stream.size();) {
+        const size_t n = std::min<size_t>(stream.size() - at, 1 + rng() % 65536);
+        SendAll(peer, stream.substr(at, n));
+        at += n;
+        ASSERT_TRUE(WaitPending(Network_Socket(id)->handle, 1));
+        for (const NetEvent& e : Step()) delivered += e.bytes.size();
+    }
+    for (int i = 0; i < 200 && Net_Pending(Network_Socket(id)->handle) > 0; ++i)
+        for (const NetEvent& e : Step()) delivered += e.bytes.size();
+    EXPECT_GT(delivered, 0u);
+    EXPECT_LE(delivered, stream.size());
+    ASSERT_NE(Network_Socket(id), nullptr);
+    Net_Close(peer);
+    Call(F_NetworkDestroy, {Num(id)});
 }
 }  // namespace

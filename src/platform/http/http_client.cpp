@@ -99,6 +99,9 @@ bool Http_Perform(const HttpTransfer& t, std::string* error) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // Bodies arrive in pieces of up to 512 KiB: a large download wakes the worker (and copies) far less
+    // often than with the default 16 KiB.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (t.sendBody) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.bodyLength));
