@@ -282,6 +282,13 @@ bool ReadFill(Cursor& c, int32_t version, VectorFill* f, CSprite* sprite, const 
     return c.ok;
 }
 
+// Every index word (its low 16 bits) names one of `count` vertices.
+bool IndicesBelow(const std::vector<uint32_t>& words, uint32_t count) {
+    for (uint32_t w : words)
+        if ((w & 0xFFFF) >= count) return false;
+    return true;
+}
+
 bool ReadMesh(Cursor& c, int32_t version, size_t fillCount, VectorMesh* m) {
     for (uint32_t& h : m->header) h = c.U32();
     m->fill = int32_t(m->header[1]);
@@ -304,8 +311,11 @@ bool ReadMesh(Cursor& c, int32_t version, size_t fillCount, VectorMesh* m) {
         if (words) std::memcpy(m->arrays[k].data(), p, size_t(words) * 4);
     }
     // Every triangle corner names a vertex of this mesh.
-    for (uint32_t w : m->arrays[MESH_TRIANGLES])
-        if ((w & 0xFFFF) >= m->counts[MESH_POSITIONS]) return false;
+    if (!IndicesBelow(m->arrays[MESH_TRIANGLES], m->counts[MESH_POSITIONS])) return false;
+    // The other parts are kept whatever they name; drawing skips a part whose indices do not fit.
+    m->fillEdgesFit = IndicesBelow(m->arrays[MESH_G], m->counts[MESH_POSITIONS]);
+    m->lineTrianglesFit = IndicesBelow(m->arrays[MESH_E], m->counts[MESH_D]);
+    m->lineEdgesFit = IndicesBelow(m->arrays[MESH_I], m->counts[MESH_D]);
     return c.ok;
 }
 

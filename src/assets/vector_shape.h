@@ -50,6 +50,10 @@ struct VectorMesh {
     int32_t fill = -1;  // index into the sub-shape's fills
     uint32_t counts[MESH_ARRAYS] = {};
     std::vector<uint32_t> arrays[MESH_ARRAYS];
+    // Worked out once when the data are read, so that drawing need not scan indices: whether the fill's
+    // fringe edges, the line part's triangles and the line part's fringe edges all name vertices of their
+    // part (the fill's triangles always do: data where they do not are refused).
+    bool fillEdgesFit = false, lineTrianglesFit = false, lineEdgesFit = false;
     const float* Positions() const { return reinterpret_cast<const float*>(arrays[MESH_POSITIONS].data()); }
 };
 

@@ -104,20 +104,75 @@ void SkeletonDraw_Slots(const SkSkeleton& sk, uint32_t colour, float alpha) {
                 cb = float((colour >> 16) & 0xFF) / 255.0f;
     std::vector<float> world;
     static const uint16_t kQuad[6] = {1, 2, 3, 3, 0, 1};
-    for (int32_t index : sk.DrawOrder()) {
-        const SkSlot& slot = sk.Slots()[size_t(index)];
+    const std::vector<int32_t>& order = sk.DrawOrder();
+    const std::vector<SkSlot>& slots = sk.Slots();
+    const std::vector<SkBone>& bones = sk.Bones();
+    // The colour of the last slot worked out: most slots have the same one.
+    float lastRGBA[4] = {};
+    uint32_t lastColour = 0;
+    bool haveColour = false;
+    const auto slotColour = [&](const SkSlot& slot) {
+        if (!haveColour || slot.r != lastRGBA[0] || slot.g != lastRGBA[1] || slot.b != lastRGBA[2] ||
+            slot.a != lastRGBA[3]) {
+            haveColour = true;
+            lastRGBA[0] = slot.r, lastRGBA[1] = slot.g, lastRGBA[2] = slot.b, lastRGBA[3] = slot.a;
+            lastColour = uint32_t(Channel(slot.r, sk.r, cr)) | uint32_t(Channel(slot.g, sk.g, cg)) << 8 |
+                         uint32_t(Channel(slot.b, sk.b, cb)) << 16 | uint32_t(Channel(slot.a, sk.a, alpha)) << 24;
+        }
+        return lastColour;
+    };
+    // The texture of the last page met: slots mostly share a page.
+    const SkAtlasPage* lastPage = nullptr;
+    CTexture* lastTexture = nullptr;
+    const auto pageOf = [](const SkAttachment* a) -> const SkAtlasPage* {
+        if (!a || a->type == SkAttachmentType::BoundingBox || !a->region) return nullptr;
+        return a->region->page;
+    };
+    const size_t mostQuads = size_t(GR_Batch_MaxVerts() / 6);
+    const float z = GR_Quad_Depth();
+    for (size_t k = 0; k < order.size();) {
+        const SkSlot& slot = slots[size_t(order[k])];
         const SkAttachment* a = slot.attachment;
-        if (!a || a->type == SkAttachmentType::BoundingBox || !a->region || !a->region->page) continue;
-        const int32_t t = a->region->page->texture;
-        CTexture* texture = t >= 0 ? GR_Texture_GetD3DTexture(t) : nullptr;
-        if (!texture) continue;
-        const uint32_t c = uint32_t(Channel(slot.r, sk.r, cr)) | uint32_t(Channel(slot.g, sk.g, cg)) << 8 |
-                           uint32_t(Channel(slot.b, sk.b, cb)) << 16 | uint32_t(Channel(slot.a, sk.a, alpha)) << 24;
+        const SkAtlasPage* page = pageOf(a);
+        if (!page) {
+            ++k;
+            continue;
+        }
+        if (page != lastPage) {
+            lastPage = page;
+            lastTexture = page->texture >= 0 ? GR_Texture_GetD3DTexture(page->texture) : nullptr;
+        }
+        CTexture* texture = lastTexture;
+        if (!texture) {
+            ++k;
+            continue;
+        }
         if (a->type == SkAttachmentType::Region) {
-            float corners[8];
-            SkRegion_WorldVertices(*a, sk.Bones()[size_t(slot.bone)], corners);
-            Emit(texture, corners, a->uvs, kQuad, 6, c);
-        } else if (a->type == SkAttachmentType::Mesh) {
+            // The run of region slots on this page from here goes into the batch in one request.
+            size_t end = k + 1;
+            while (end < order.size() && end - k < mostQuads) {
+                const SkAttachment* b = slots[size_t(order[end])].attachment;
+                if (pageOf(b) != page || b->type != SkAttachmentType::Region) break;
+                ++end;
+            }
+            auto* v = static_cast<SVertexTCP*>(
+                GR_Batch_Alloc(PRIM_TRIANGLELIST, texture, sizeof(SVertexTCP), int((end - k) * 6)));
+            if (!v) return;
+            for (; k < end; ++k, v += 6) {
+                const SkSlot& s = slots[size_t(order[k])];
+                const SkAttachment& r = *s.attachment;
+                const uint32_t c = slotColour(s);
+                float corners[8];
+                SkRegion_WorldVertices(r, bones[size_t(s.bone)], corners);
+                for (int q = 0; q < 6; ++q) {
+                    const int i = kQuad[q];
+                    v[q] = SVertexTCP{r.uvs[2 * i], r.uvs[2 * i + 1], c, corners[2 * i], corners[2 * i + 1], z};
+                }
+            }
+            continue;
+        }
+        ++k;
+        if (a->type == SkAttachmentType::Mesh) {
             world.resize(size_t(a->vertexCount) * 2);
             SkVertices_WorldVertices(*a, slot, sk, world.data());
             if (a->meshUVs.size() < world.size()) continue;
@@ -125,7 +180,8 @@ void SkeletonDraw_Slots(const SkSkeleton& sk, uint32_t colour, float alpha) {
             bool ok = true;
             for (uint16_t i : a->triangles) ok = ok && i < a->vertexCount;
             if (!ok) continue;
-            Emit(texture, world.data(), a->meshUVs.data(), a->triangles.data(), a->triangles.size() / 3 * 3, c);
+            Emit(texture, world.data(), a->meshUVs.data(), a->triangles.data(), a->triangles.size() / 3 * 3,
+                 slotColour(slot));
         }
     }
 }

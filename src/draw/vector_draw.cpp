@@ -6,13 +6,15 @@
 // after it draw where the stencil equals the number of open masks; closing a mask draws it again with a
 // decrement, so the stencil ends where it started.
 //
-// Every index of a piece is checked here before it is used: a piece whose triangles or fringe edges name
-// a vertex it does not have is skipped for that draw. Vertices go through fixed scratch tables made at the
-// first draw, so drawing allocates nothing after that. Main thread only.
+// Every index of a piece is checked before it is used: the reader works out once whether a piece's
+// triangles and fringe edges name only vertices it has, and a piece where they do not is skipped at every
+// draw. Vertices go through fixed scratch tables made at the first draw, so drawing allocates nothing after
+// that. Main thread only.
 #include "draw/vector_draw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "assets/sprite.h"
@@ -72,6 +74,8 @@ struct VectorDrawState {
     // Scratch tables of one part of a piece: transformed vertices, their fringe vertices, and the
     // texture coordinates of both (x, y pairs).
     std::vector<float> inner, outer, innerUV, outerUV;
+    // The whole vertices of a solid part drawn without fringe or texture.
+    std::vector<SVertexPC> plain;
     std::vector<int32_t> openMasks;  // display-object indices, bottom first
     QueuedMask queue[kMaxShapeMasks];
     int queued = 0;
@@ -84,12 +88,12 @@ VectorDrawState s_vd;
 void EnsureScratch() {
     if (s_vd.inner.size() == kMaxPieceVerts * 2) return;
     for (auto* v : {&s_vd.inner, &s_vd.outer, &s_vd.innerUV, &s_vd.outerUV}) v->assign(kMaxPieceVerts * 2, 0.0f);
+    s_vd.plain.assign(kMaxPieceVerts, SVertexPC{});
 }
 
 // The 3 x 3 matrix of the data (a, b, tx, c, d, ty) as a row-vector matrix.
 SMatrix FromAffine(const float t[6]) {
-    SMatrix m;
-    Matrix_BuildIdentity(&m);
+    SMatrix m = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     m.m[0][0] = t[0];
     m.m[1][0] = t[1];
     m.m[3][0] = t[2];
@@ -99,9 +103,16 @@ SMatrix FromAffine(const float t[6]) {
     return m;
 }
 
+// a x b, summed in the order Matrix_Multiply sums (so the results are the same), inline: every object
+// drawn makes one.
 SMatrix Mul(const SMatrix& a, const SMatrix& b) {
     SMatrix out;
-    Matrix_Multiply(&out, &a, &b);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            out.m[i][j] = s;
+        }
     return out;
 }
 
@@ -158,12 +169,10 @@ uint32_t TexturedColour(uint32_t draw, const int32_t mul[4], const int32_t add[4
     return out;
 }
 
-// The triangles' and edges' corners all name vertices below `count`.
-bool IndicesFit(const std::vector<uint32_t>& words, uint32_t count) {
-    for (uint32_t w : words)
-        if ((w & 0xFFFF) >= count) return false;
-    return true;
-}
+// Four lanes of floats or of their bits (a vector extension gcc and clang share).
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+static_assert(sizeof(F4) == sizeof(SVertexPC) && sizeof(U4) == sizeof(SVertexPC));
 
 // One part (fill or line) of a piece, ready to emit.
 struct PartVerts {
@@ -200,14 +209,54 @@ void WriteCorners(const PartVerts& p, void* dst, const uint32_t* corners, uint32
     }
 }
 
-void EmitTriangles(const PartVerts& p, const std::vector<uint32_t>& tris, uint32_t count) {
-    const float z = GR_Quad_Depth();
+void EmitTriangles(const PartVerts& p, const std::vector<uint32_t>& tris, uint32_t count, float z) {
     const uint32_t most = uint32_t(GR_Batch_MaxVerts() / 3);
     for (uint32_t done = 0; done < count;) {
         const uint32_t take = std::min(most, count - done);
         void* v = GR_Batch_Alloc(PRIM_TRIANGLELIST, p.texture, Stride(p), int(take * 3));
         if (!v) return;
         WriteCorners(p, v, tris.data() + size_t(done) * 3, take * 3, z);
+        done += take;
+    }
+}
+
+// The common case, a solid part without fringe or texture: its vertices are made whole once into the
+// plain table, two at a time (the lanes are worked out in the scalar order, so the sums are the same as
+// elsewhere; z and the colour are joined by bits), then each corner copies its vertex.
+void EmitPlainTriangles(const float* pos, uint32_t vertexCount, const SMatrix& m, CTexture* texture,
+                        uint32_t colour, const std::vector<uint32_t>& tris, uint32_t count, float z) {
+    const F4 cx = {m.m[0][0], m.m[0][1], m.m[0][0], m.m[0][1]}, cy = {m.m[1][0], m.m[1][1], m.m[1][0], m.m[1][1]};
+    const F4 c0 = {m.m[3][0], m.m[3][1], m.m[3][0], m.m[3][1]};
+    uint32_t zBits;
+    std::memcpy(&zBits, &z, sizeof z);
+    const U4 tail = {0, 0, zBits, colour};
+    SVertexPC* plain = s_vd.plain.data();
+    const uint32_t pairs = vertexCount / 2;
+    for (uint32_t k = 0; k < pairs; ++k) {
+        F4 p;
+        std::memcpy(&p, pos + 4 * size_t(k), sizeof p);
+        const F4 xx = __builtin_shufflevector(p, p, 0, 0, 2, 2), yy = __builtin_shufflevector(p, p, 1, 1, 3, 3);
+        const U4 w = U4(xx * cx + yy * cy + c0);
+        const U4 first = __builtin_shufflevector(w, tail, 0, 1, 6, 7), second = __builtin_shufflevector(w, tail, 2, 3, 6, 7);
+        std::memcpy(&plain[2 * size_t(k)], &first, sizeof first);
+        std::memcpy(&plain[2 * size_t(k) + 1], &second, sizeof second);
+    }
+    if (vertexCount & 1) {
+        const uint32_t i = vertexCount - 1;
+        const float x = pos[2 * i], y = pos[2 * i + 1];
+        plain[i] = SVertexPC{x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], x * m.m[0][1] + y * m.m[1][1] + m.m[3][1], z, colour};
+    }
+    const uint32_t most = uint32_t(GR_Batch_MaxVerts() / 3);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t take = std::min(most, count - done);
+        auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, texture, sizeof(SVertexPC), int(take * 3)));
+        if (!v) return;
+        const uint32_t* c = tris.data() + size_t(done) * 3;
+        for (uint32_t t = 0; t < take; ++t, c += 3, v += 3) {
+            v[0] = plain[c[0] & 0xFFFF];
+            v[1] = plain[c[1] & 0xFFFF];
+            v[2] = plain[c[2] & 0xFFFF];
+        }
         done += take;
     }
 }
@@ -287,7 +336,8 @@ inline void TextureCoord(const FillTexture& t, float x, float y, float* uv) {
     }
 }
 
-// One part of a piece: vertices (`verts` x, y pairs), triangles, and the fringe's edges and offsets.
+// One part of a piece: vertices (`verts` x, y pairs), triangles, and the fringe's edges and offsets, with
+// whether the triangles and edges name only vertices of the part.
 struct PartData {
     uint32_t vertexCount;
     const std::vector<uint32_t>* positions;
@@ -296,6 +346,7 @@ struct PartData {
     uint32_t edgeCount, offsetCount;
     const std::vector<uint32_t>* edges;
     const std::vector<uint32_t>* offsets;
+    bool trianglesFit, edgesFit;
 };
 
 // Transforms the part and emits it: fringe triangles first, then the triangles. `colour` and `fringe` are
@@ -305,20 +356,30 @@ void DrawPart(const PartData& part, const ShapeDraw& d, const FillTexture* tex, 
         DebugConsole()->Output("SWF subshape has too many verts!!\n");
         return;
     }
-    if (!IndicesFit(*part.triangles, part.vertexCount)) return;
+    if (!part.trianglesFit) return;
     bool withFringe = d.fringe && part.edgeCount > 0 && part.offsetCount > 0;
     if (withFringe && part.offsetCount > kMaxPieceVerts) {
         DebugConsole()->Output("SWF subshape has too many aa verts!!\n");
         return;
     }
     // Every fill vertex needs its offset, and every edge two vertices of the part.
-    if (withFringe && (part.offsetCount < part.vertexCount || !IndicesFit(*part.edges, part.vertexCount))) return;
+    if (withFringe && (part.offsetCount < part.vertexCount || !part.edgesFit)) return;
 
     EnsureScratch();
     const float* pos = reinterpret_cast<const float*>(part.positions->data());
     const float* off = withFringe ? reinterpret_cast<const float*>(part.offsets->data()) : nullptr;
     const SMatrix& m = d.toWorld;
     const bool textured = tex != nullptr || d.solidTexture != nullptr;
+    const float z = GR_Quad_Depth();
+    PartVerts p;
+    p.textured = textured;
+    p.texture = tex ? tex->texture : d.solidTexture ? d.solidTexture : GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture());
+    p.colour = colour;
+    p.fringeColour = fringeColour;
+    if (!withFringe && !textured) {
+        EmitPlainTriangles(pos, part.vertexCount, m, p.texture, colour, *part.triangles, part.triangleCount, z);
+        return;
+    }
     for (uint32_t i = 0; i < part.vertexCount; ++i) {
         const float x = pos[2 * i], y = pos[2 * i + 1];
         Apply(m, x, y, &s_vd.inner[2 * i]);
@@ -337,13 +398,8 @@ void DrawPart(const PartData& part, const ShapeDraw& d, const FillTexture* tex, 
             s_vd.innerUV[2 * i + 1] = s_vd.outerUV[2 * i + 1] = d.solidV;
         }
     }
-    PartVerts p;
-    p.textured = textured;
-    p.texture = tex ? tex->texture : d.solidTexture ? d.solidTexture : GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture());
-    p.colour = colour;
-    p.fringeColour = fringeColour;
     if (withFringe) EmitFringe(p, *part.edges, part.edgeCount);
-    EmitTriangles(p, *part.triangles, part.triangleCount);
+    EmitTriangles(p, *part.triangles, part.triangleCount, z);
 }
 
 void DrawVectorShape(const CSprite& sprite, const VectorItem& item, const ShapeDraw& d) {
@@ -357,7 +413,7 @@ void DrawVectorShape(const CSprite& sprite, const VectorItem& item, const ShapeD
                 const PartData part{piece.counts[MESH_POSITIONS], &piece.arrays[MESH_POSITIONS],
                                     piece.counts[MESH_TRIANGLES], &piece.arrays[MESH_TRIANGLES],
                                     piece.counts[MESH_G], piece.counts[MESH_H],
-                                    &piece.arrays[MESH_G], &piece.arrays[MESH_H]};
+                                    &piece.arrays[MESH_G], &piece.arrays[MESH_H], true, piece.fillEdgesFit};
                 if (f.type == VECTOR_FILL_SOLID) {
                     DrawPart(part, d, nullptr, SolidColour(f.colour, d.drawColour, d.ct.mul, d.ct.add),
                              SolidColour(f.colour, d.fringeColour, d.ct.mul, d.ct.fringeAdd));
@@ -377,7 +433,8 @@ void DrawVectorShape(const CSprite& sprite, const VectorItem& item, const ShapeD
                 const uint32_t c = sub.lineColours[size_t(lineIndex)];
                 const PartData part{piece.counts[MESH_D], &piece.arrays[MESH_D], lineTris, &piece.arrays[MESH_E],
                                     piece.counts[MESH_I], piece.counts[MESH_J],
-                                    &piece.arrays[MESH_I], &piece.arrays[MESH_J]};
+                                    &piece.arrays[MESH_I], &piece.arrays[MESH_J], piece.lineTrianglesFit,
+                                    piece.lineEdgesFit};
                 DrawPart(part, d, nullptr, SolidColour(c, d.drawColour, d.ct.mul, d.ct.add),
                          SolidColour(c, d.fringeColour, d.ct.mul, d.ct.fringeAdd));
             }

@@ -18,7 +18,11 @@ float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
     return SkCurve_Value(tl.curves[size_t(i)], span > 0 ? (t - t0) / span : 1.0f);
 }
 
-float AnimWrapDegrees(float d) { return d - 360.0f * float(std::floor(double(d) / 360.0 + 0.5)); }
+// Into [-180, 180): most differences are there already and are kept as they are.
+float AnimWrapDegrees(float d) {
+    if (d >= -180.0f && d < 180.0f) return d;
+    return d - 360.0f * float(std::floor(double(d) / 360.0 + 0.5));
+}
 
 // The keyed values at t into out[stride]; false before the first key.
 bool AnimValues(const SkTimeline& tl, float t, float* out, bool angle) {

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-void SkRegion_WorldVertices(const SkAttachment& region, const SkBone& bone, float out[8]) {
-    for (int i = 0; i < 8; i += 2) bone.LocalToWorld(region.offset[i], region.offset[i + 1], &out[i], &out[i + 1]);
-}
-
 void SkVertices_WorldVertices(const SkAttachment& a, const SkSlot& slot, const SkSkeleton& skeleton, float* out) {
     const bool deformed = slot.attachment == &a && slot.deform.size() == size_t(a.deformLength);
     const float* deform = deformed ? slot.deform.data() : nullptr;

@@ -17,7 +17,10 @@
 #include "skeleton/skeleton_pose.h"
 
 // A region's four corners in world space (bottom left, top left, top right, bottom right; x, y each).
-void SkRegion_WorldVertices(const SkAttachment& region, const SkBone& bone, float out[8]);
+// Inline: drawing calls it for every region slot of every skeleton each frame.
+inline void SkRegion_WorldVertices(const SkAttachment& region, const SkBone& bone, float out[8]) {
+    for (int i = 0; i < 8; i += 2) bone.LocalToWorld(region.offset[i], region.offset[i + 1], &out[i], &out[i + 1]);
+}
 // A mesh's or bounding box's vertices in world space, 2 x vertexCount floats, with the slot's deform when
 // it is one for this attachment.
 void SkVertices_WorldVertices(const SkAttachment& attachment, const SkSlot& slot, const SkSkeleton& skeleton,

@@ -57,15 +57,25 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     for (SkBone& bone : m_bones) {
         bone.appliedRotation = bone.rotation;
-        const double rx = double(bone.rotation + bone.shearX) * kPoseDegRad;
-        const double cx = std::cos(rx), sx = std::sin(rx);
+        const float angleX = bone.rotation + bone.shearX;
+        if (!(angleX == bone.trigAngleX)) {
+            const double rx = double(angleX) * kPoseDegRad;
+            bone.cosX = std::cos(rx), bone.sinX = std::sin(rx);
+            bone.trigAngleX = angleX;
+        }
+        const double cx = bone.cosX, sx = bone.sinX;
         float la = float(cx) * bone.scaleX, lc = float(sx) * bone.scaleX, lb, ld;
         if (bone.shearX == bone.shearY) {
             // The y axis is the x axis turned a quarter: no second sine and cosine.
             lb = float(-sx) * bone.scaleY, ld = float(cx) * bone.scaleY;
         } else {
-            const double ry = double(bone.rotation + 90.0f + bone.shearY) * kPoseDegRad;
-            lb = float(std::cos(ry)) * bone.scaleY, ld = float(std::sin(ry)) * bone.scaleY;
+            const float angleY = bone.rotation + 90.0f + bone.shearY;
+            if (!(angleY == bone.trigAngleY)) {
+                const double ry = double(angleY) * kPoseDegRad;
+                bone.cosY = std::cos(ry), bone.sinY = std::sin(ry);
+                bone.trigAngleY = angleY;
+            }
+            lb = float(bone.cosY) * bone.scaleY, ld = float(bone.sinY) * bone.scaleY;
         }
         const float sgnX = bone.scaleX < 0 ? -1.0f : 1.0f, sgnY = bone.scaleY < 0 ? -1.0f : 1.0f;
         if (bone.parent < 0) {

@@ -32,6 +32,10 @@ struct SkBone {
     float appliedRotation = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
+    // The last local axis angles (rotation plus shear, degrees) with their cosines and sines: a bone whose
+    // angles did not change since the last world transform needs no new ones. NaN: none worked out yet.
+    float trigAngleX = __builtin_nanf(""), trigAngleY = __builtin_nanf("");
+    double cosX = 1, sinX = 0, cosY = 0, sinY = 1;
 
     float WorldAngleX() const;
     float WorldAngleY() const;

@@ -22,6 +22,7 @@
 #include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_list.h"
+#include "lib/ds_map.h"
 #include "lib/ds_tables.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
@@ -538,6 +539,67 @@ TEST_F(SkeletonSpriteTest, BoundsBuiltinsAndListReports) {
     EXPECT_EQ(errors.Last(), "skeleton_slot_map: Sprite is not a Skeleton");
     EXPECT_EQ(SkCall(F_SkeletonSkinList, inst, {SkReal(0), SkReal(77)}).val, -1);
     EXPECT_EQ(errors.Last(), "Data structure with index does not exist.");
+}
+
+// The number a map holds under `key`; NaN when the key is missing.
+double SkMapNumber(int32_t map, const char* key) {
+    RValue k = SkStr(key);
+    const DsMapEntry* e = DsMap_Lookup(map)->Find(k);
+    RValue_ReleaseToUndefined(&k);
+    return e ? e->value.val : std::nan("");
+}
+
+TEST_F(SkeletonSpriteTest, BoneStateMapsReadAndWriteTheLocalValuesAndShowTheWorldOnes) {
+    Load({SkWalkerSpec()});
+    CInstance* inst = Instance(0, 50, 40);
+    CSkeletonAnimation* st = inst->GetSkeletonAnimation();
+    st->UpdatePose(SkPose(0, 50, 40), 30);
+    const int32_t map = DsMap_CreateFromPairs(0, nullptr);
+    // Bone "body" hangs from the root at its origin, unturned; y runs down, so the y axis points to -90.
+    ASSERT_EQ(SkCall(F_SkeletonBoneStateGet, inst, {SkStr("body"), SkReal(map)}).val, 1);
+    const struct {
+        const char* key;
+        double before, after;
+    } rows[] = {
+        // After x 10, y 5, angle 90, xscale 2, yscale 3 are set: the bone's origin moves by (10, -5) on the
+        // screen, its x axis (length 2) turns to -90 and its y axis (length 3) to -180.
+        {"x", 0, 10},           {"y", 0, 5},           {"angle", 0, 90},        {"xscale", 1, 2},
+        {"yscale", 1, 3},       {"worldX", 50, 60},    {"worldY", 40, 35},      {"worldAngleX", 0, -90},
+        {"worldAngleY", -90, -180}, {"worldScaleX", 1, 2}, {"worldScaleY", 1, 3}, {"appliedAngle", 0, 90},
+        {"worldSignX", 1, 1},   {"worldSignY", 1, 1},
+    };
+    for (const auto& r : rows) EXPECT_NEAR(SkMapNumber(map, r.key), r.before, 1e-4) << r.key;
+    {
+        RValue k = SkStr("parent");
+        const DsMapEntry* parent = DsMap_Lookup(map)->Find(k);
+        RValue_ReleaseToUndefined(&k);
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(SkTextOf(parent->value), "root");
+    }
+    const int32_t set = DsMap_CreateFromPairs(
+        5, std::vector<DsMapPair>{{"x", 10, nullptr}, {"y", 5, nullptr}, {"angle", 90, nullptr},
+                                  {"xscale", 2, nullptr}, {"yscale", 3, nullptr}}.data());
+    ASSERT_EQ(SkCall(F_SkeletonBoneStateSet, inst, {SkStr("body"), SkReal(set)}).val, 1);
+    st->Skeleton()->UpdateWorldTransform();
+    ASSERT_EQ(SkCall(F_SkeletonBoneStateGet, inst, {SkStr("body"), SkReal(map)}).val, 1);
+    for (const auto& r : rows) EXPECT_NEAR(SkMapNumber(map, r.key), r.after, 1e-4) << r.key;
+    // A map without a key leaves that value; the world ones stay as worked out.
+    const int32_t onlyX = DsMap_CreateFromPairs(1, std::vector<DsMapPair>{{"x", -4, nullptr}}.data());
+    SkCall(F_SkeletonBoneStateSet, inst, {SkStr("body"), SkReal(onlyX)});
+    SkCall(F_SkeletonBoneStateGet, inst, {SkStr("body"), SkReal(map)});
+    EXPECT_EQ(SkMapNumber(map, "x"), -4);
+    EXPECT_EQ(SkMapNumber(map, "y"), 5);
+    EXPECT_NEAR(SkMapNumber(map, "worldX"), 60, 1e-4);
+    // The root has no "parent" row; an unknown bone or map gives 0, an instance without a skeleton -1.
+    const int32_t rootMap = DsMap_CreateFromPairs(0, nullptr);
+    ASSERT_EQ(SkCall(F_SkeletonBoneStateGet, inst, {SkStr("root"), SkReal(rootMap)}).val, 1);
+    RValue parentKey = SkStr("parent");
+    EXPECT_FALSE(DsMap_Lookup(rootMap)->Exists(parentKey));
+    RValue_ReleaseToUndefined(&parentKey);
+    EXPECT_EQ(SkCall(F_SkeletonBoneStateGet, inst, {SkStr("tail"), SkReal(map)}).val, 0);
+    EXPECT_EQ(SkCall(F_SkeletonBoneStateSet, inst, {SkStr("body"), SkReal(9999)}).val, 0);
+    EXPECT_EQ(SkCall(F_SkeletonBoneStateGet, Instance(-1), {SkStr("body"), SkReal(map)}).val, -1);
+    for (int32_t m : {map, set, onlyX, rootMap}) DsMap_Destroy(m);
 }
 
 TEST_F(SkeletonSpriteTest, DrawingAMissingInstanceSaysSoAndDrawsNothing) {

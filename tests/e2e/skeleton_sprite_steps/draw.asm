@@ -40,3 +40,27 @@ call.i string argc=1
 add.v.v
 call.i show_debug_message argc=1
 popz.v
+push.g.v $map$
+push.s "body"
+conv.s.v
+call.i skeleton_bone_state_get argc=2
+popz.v
+push.s "body at "
+conv.s.v
+push.s "worldX"
+conv.s.v
+push.g.v $map$
+call.i ds_map_find_value argc=2
+call.i string argc=1
+add.v.v
+push.s ","
+conv.s.v
+add.v.v
+push.s "worldY"
+conv.s.v
+push.g.v $map$
+call.i ds_map_find_value argc=2
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
