@@ -1,5 +1,6 @@
 #include "core/console.h"
 
+#include "core/debug_collect.h"
 #include "core/memory_manager.h"
 #include "platform/os/os_backtrace.h"
 #include "platform/os/os_log.h"
@@ -117,6 +118,8 @@ void TConsole::OutputV(const char* fmt, va_list args) {
     if (n < 0) n = 0, text[0] = '\0';
     size_t len = n < static_cast<int>(sizeof text) ? static_cast<size_t>(n) : sizeof text - 1;
 
+    // Every line is kept for a debugger (capped; taken by its frame status), connected or not.
+    Debug_AppendOutput(text);
     if (g_objects.obj.debuggerSink) g_objects.obj.debuggerSink(text);
     AppendToFile(isDebug ? s.debugOutputFile : s.outputFile, text, len);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/error_report.h"
+#include "core/profiler.h"
 #include "core/value.h"
 #include "core/value_convert.h"
 #include "core/vm_exec.h"
@@ -28,9 +29,27 @@ uint8_t* Execute(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* ope
     return out;
 }
 
+struct DebuggerCalls {
+    VMDebuggerHooks hooks;
+    const std::vector<std::string>* strings = nullptr;
+    int32_t sincePoll = 0;
+};
+DebuggerCalls g_debuggerCalls;
+QD_HOOKS_TABLE(g_debuggerCalls.hooks);
+
 }  // namespace
 
 VMDebugState g_VMDebugState;
+
+VMDebuggerHooks& VM_DebuggerHooks() { return g_debuggerCalls.hooks; }
+
+void VM_SetDebuggerStrings(const std::vector<std::string>* strings) { g_debuggerCalls.strings = strings; }
+
+const char* VM_DebuggerString(int32_t index) {
+    const std::vector<std::string>* s = g_debuggerCalls.strings;
+    if (!s || index < 0 || size_t(index) >= s->size()) return nullptr;
+    return (*s)[size_t(index)].c_str();
+}
 
 // ---------------------------------------------------------------- breakpoint table
 
@@ -84,11 +103,37 @@ void VM_ArmBreakpoints() {
 
 // ---------------------------------------------------------------- stepping and the loop
 
+bool VM_StepStops(VMDebugFrame& f, int32_t offset) {
+    const VMStepState& s = VM_Step();
+    if (s.mode < 0) return false;
+    const char* source = f.Source();
+    // Lines are known only in code that came with its source.
+    if (!source || !*source) return false;
+    const int32_t line = f.LineAt(offset);
+    if (source == s.source && line == s.line) return false;
+    switch (s.mode) {
+    case VM_STEP_INTO: return true;
+    case VM_STEP_OVER: return f.StepDepth() <= s.depth;
+    case VM_STEP_OUT: return f.StepDepth() <= s.depth && source != s.source;
+    default: return false;
+    }
+}
+
 uint8_t* VM_DebugExecuteOne(VMDebugFrame& f, uint8_t* sp) {
     const int32_t offset = f.PC();
     const uint8_t* at = f.Code() + offset;
     uint32_t word = ReadWord(at);
     f.PC() += 4;
+    if (g_debuggerCalls.hooks.poll && ++g_debuggerCalls.sincePoll > VM_DEBUG_POLL_INSTRUCTIONS) {
+        g_debuggerCalls.sincePoll = 0;
+        g_debuggerCalls.hooks.poll();
+    }
+    VMStepState& s = VM_Step();
+    if (__builtin_expect(s.mode >= 0 || s.breakRequest, 0) && (s.breakRequest || VM_StepStops(f, offset))) {
+        s.breakRequest = false;
+        s.mode = VM_STEP_NONE;
+        word = VM_BREAK_STEP_WORD;
+    }
     return Execute(f, word, sp, at + 4);
 }
 
@@ -115,10 +160,30 @@ uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* 
     }
     if (sub != 0) return sp;
 
-    // No debugger holds the game here: the real instruction runs with the breakpoints disarmed, and they
-    // are armed again after it.
+    // The real instruction runs with the breakpoints disarmed, and they are armed again after it. A
+    // breakpoint's condition decides whether it stops (a step's break always does); a stop holds the game
+    // in the debugger's pause loop first, when a debugger is there to hold it.
     f.PC() -= 4;
     VM_DisarmBreakpoints();
+    const VMDebuggerHooks& hooks = g_debuggerCalls.hooks;
+    if (hooks.pauseLoop) {
+        bool stop = true;
+        if (word == VM_BREAK_ARMED_WORD && hooks.condition) {
+            const VMBreakpoint* b = VM_FindBreakpoint(f.Code() + f.PC());
+            if (b && b->condition && b->conditionLength > 0) stop = hooks.condition(b->condition, b->conditionLength);
+        }
+        if (stop) {
+            Profiler_Pause(true);
+            const bool step = hooks.pauseLoop();
+            Profiler_Pause(false);
+            // The debugger may have set breakpoints while it held the game: the instruction here runs as
+            // it is in the game's code.
+            VM_DisarmBreakpoints();
+            // A step goes on in the debug loop: code in the fast loop moves there at its next look.
+            if (step) g_VM.interrupt = true;
+            f.MakeCurrent();
+        }
+    }
     const uint8_t* at = f.Code() + f.PC();
     const uint32_t real = ReadWord(at);
     f.PC() += 4;

@@ -6,12 +6,40 @@
 // interpreter's frame layout; the interpreter supplies an adapter over its own frame.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/hook_slots.h"
 
 struct RValue;
 
 constexpr int32_t VM_BREAKPOINT_TABLE_SIZE = 256;
 // Written over an instruction to arm a breakpoint.
 constexpr uint32_t VM_BREAK_ARMED_WORD = 0xFFFF0000u;
+// Run in place of the next instruction when a step stops (the code is not changed).
+constexpr uint32_t VM_BREAK_STEP_WORD = 0xFF0F0000u;
+// The debug loop offers the link a poll after this many instructions (the link decides whether it is due).
+constexpr int32_t VM_DEBUG_POLL_INSTRUCTIONS = 20000;
+
+// The debugger link lives above the interpreter, and a break must hold the game inside the running code
+// until the debugger lets it go: the interpreter calls up into the link through these. The link fills
+// them while it is open; with them empty a break runs on as if nothing were set.
+#define QD_VM_DEBUGGER_HOOKS(X)                                                                          \
+    /* holds the game at a break until the debugger resumes (false) or asks for a step (true) */        \
+    X(optional, bool, pauseLoop, ())                                                                    \
+    /* a breakpoint's condition bytes: true when the break stops. Empty: it always stops */             \
+    X(optional, bool, condition, (const uint8_t* bytes, int32_t length))                                \
+    /* offered while long code runs in the debug loop, so that the debugger is answered */              \
+    X(optional, void, poll, ())
+struct VMDebuggerHooks {
+    QD_HOOK_SLOTS(VMDebuggerHooks, QD_VM_DEBUGGER_HOOKS)
+};
+VMDebuggerHooks& VM_DebuggerHooks();
+
+// The strings of an expression the debugger is evaluating, read by the push of a debugger string; none
+// outside an evaluation (the push then gives a null string).
+void VM_SetDebuggerStrings(const std::vector<std::string>* strings);
+const char* VM_DebuggerString(int32_t index);
 
 struct VMBreakpoint {
     uint32_t replacedWord;        // 0 when free
@@ -37,7 +65,7 @@ enum VMStepMode : int32_t { VM_STEP_NONE = -1, VM_STEP_INTO = 0, VM_STEP_OVER = 
 struct VMStepState {
     int32_t mode = VM_STEP_NONE;
     int32_t line = -1;             // where the step started
-    const char* source = nullptr;
+    const char* source = nullptr;  // the source text of the code it started in (null: none)
     int32_t depth = 0;
     bool breakRequest = false;     // the debugger's pause command
 };
@@ -86,6 +114,19 @@ bool VM_DebugActive();
 inline bool VM_DebugActiveInline() {
     return g_VMDebugState.breakpointsInUse > 0 || g_VMDebugState.step.mode >= 0 || g_VMDebugState.step.breakRequest;
 }
+
+// Starts a step of the mode from where the running frame stands (its line, source and depth). The debug
+// loop then stops at the next line for step into, at the next line not deeper for step over, and at the
+// next line not deeper in another source for step out. Without a running frame every mode stops at the
+// first line that runs next. Lines are known only in code that came with its source and line table.
+void VM_StartStep(int32_t mode);
+// Whether a step that started at the step state stops at this instruction of the frame.
+bool VM_StepStops(VMDebugFrame& frame, int32_t offset);
+// Runs the debugger's prepared code (its strings for the push of a debugger string) in a frame of its
+// own named "watch", with self, other and the locals of the running frame (none when no frame runs), in
+// capture mode: no error is shown. False when it raised an error; the result is then unset.
+bool VM_EvaluateForDebugger(const uint8_t* code, int32_t size, const std::vector<std::string>& strings,
+                            RValue* result);
 
 // One turn of the debug loop: read the word at PC, check, advance, run the raw handler.
 uint8_t* VM_DebugExecuteOne(VMDebugFrame& frame, uint8_t* sp);

@@ -2561,6 +2561,59 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 }
 
 void VM_DeleteBuffer(VMBuffer* b) { delete b; }
+
+void VM_StartStep(int32_t mode) {
+    VMStepState s;
+    if (VMExecFrame* f = g_VM.currentFrame) {
+        ExecDebugFrame d(f);
+        s.line = d.LineAt(f->pc);
+        s.source = d.Source() && *d.Source() ? d.Source() : nullptr;
+        s.depth = d.StepDepth();
+    } else {
+        // Between frames there is no depth to step over or out of: the first line that runs next stops.
+        mode = VM_STEP_INTO;
+    }
+    s.mode = mode;
+    VM_Step() = s;
+}
+
+bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vector<std::string>& strings,
+                            RValue* result) {
+    RValue_ReleaseToUndefined(result);
+    result->kind = VALUE_UNSET;
+    // Whole words only: the loop reads the code a word at a time.
+    if (!bytes || size <= 0 || size % 4 != 0) return false;
+    std::vector<uint8_t> copy(bytes, bytes + size);
+    CCode code(-1, 0);
+    code.name = "watch";
+    code.code = VM_MakeBuffer(copy.data(), size, 0, 0);
+    code.codeLength = size;
+    code.codeData = copy.data();
+    VMExecFrame* const current = g_VM.currentFrame;
+    // Self, other and the locals of the running frame; none between frames.
+    CInstance* self = current ? current->self : nullptr;
+    CInstance* other = current ? current->other : nullptr;
+    QDObjectBase* locals = current ? current->locals : nullptr;
+    const VMStepState savedStep = VM_Step();
+    VM_Step().mode = VM_STEP_NONE;
+    const bool savedCapture = Error_CaptureMode();
+    const bool savedFlag = Error_Flag();
+    Error_SetCaptureMode(true);
+    Error_SetFlag(false);
+    VM_SetDebuggerStrings(&strings);
+    VM_Execute(&code, self, other, result, locals, 0, nullptr, nullptr);
+    VM_SetDebuggerStrings(nullptr);
+    const bool raised = Error_Flag() || g_VM.exception.unwinding;
+    Error_SetFlag(savedFlag);
+    Error_SetCaptureMode(savedCapture);
+    VM_Step() = savedStep;
+    g_VM.currentFrame = current;
+    if (raised) {
+        RValue_ReleaseToUndefined(result);
+        result->kind = VALUE_UNSET;
+    }
+    return !raised;
+}
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "core/vm_exec.h"
+#include "core/debugger_hooks.h"
 #include "core/vm_list.h"
 #include "core/vm_opcodes.h"
 #include "core/vm_stack.h"
@@ -288,8 +289,12 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame
     case VMT_STRING: case VMT_DSTRING: {
         const int32_t index = VM_ReadI32(operand);
         const char* text = nullptr;
-        // Debug strings come from the debugger's own table, which the runner does not keep.
-        if (type == VMT_STRING && g_VMHooks.stringTable) text = g_VMHooks.stringTable(index);
+        // A debugger string comes from the table of the expression the debugger is evaluating.
+        if (type == VMT_STRING) {
+            if (g_VMHooks.stringTable) text = g_VMHooks.stringTable(index);
+        } else {
+            text = VM_DebuggerString(index);
+        }
         sp -= 4;
         VMCell_SetI32(sp, int32_t(text ? VMString_New(RefString_New(text)) : 0u));
         return sp;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -21,11 +22,22 @@
 #include "io/debug_packet.h"
 #include "io/net_protocol.h"
 #include "io/net_socket.h"
+#include "core/timing.h"
+#include "input/window_proc.h"
+#include "platform/os/os_signals.h"
+#include "runner/debug_overlay.h"
+#include "runner/gen8_header.h"
+#include "runner/message_pump.h"
 #include "runner/save_area.h"
 #include "runner/window.h"
 
 namespace {
 constexpr size_t kRequestHeader = 16;
+constexpr size_t kFrameSamples = 128;
+// The debug loop offers a poll every so many instructions; the link polls when this long has passed.
+constexpr int64_t kPollGapMicros = 500000;
+// The pause loop's wait between polls, so that a held game does not spin a core.
+constexpr int64_t kPauseNapMicros = 1000;
 
 struct LinkState {
     std::unique_ptr<qdServer> server;
@@ -37,8 +49,19 @@ struct LinkState {
     bool pacingOff = false;
     int32_t picked = -1;
     std::unique_ptr<IBuffer> packet;
+    int64_t lastPoll = 0;  // Timing_Time, microseconds
+    bool serving = false;
+    // The condition bytes of each breakpoint that has one, by its instruction.
+    std::map<const uint8_t*, std::vector<uint8_t>> conditions;
+    // The real frame rate sampled at each tick: up to 128 in the newer mode, else a sum and a count.
+    std::vector<float> samples;
+    double sampleSum = 0.0;
+    int32_t sampleCount = 0;
 };
 LinkState g_link;
+
+// The interpreter's calls into the link while it is open.
+void InstallHooks(bool on);
 
 IBuffer* PacketBuffer() {
     if (!g_link.packet) g_link.packet = std::make_unique<IBuffer>(4096, eBuffer_Grow, 1);
@@ -110,6 +133,7 @@ void Disconnected(qdSocket* client) {
     if (client != g_link.connection) return;
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
+    g_link.conditions.clear();
     Debug_SetPaused(false);
     SetConnected(nullptr);
 }
@@ -147,7 +171,9 @@ bool InstructionStart(uint64_t address, uint8_t** out) {
         const uint64_t base = uint64_t(reinterpret_cast<uintptr_t>(b->code));
         if (address < base || address >= base + uint64_t(b->size)) continue;
         const int32_t offset = int32_t(address - base);
-        if (b->IndexAt(offset) < 0) return false;
+        // Instruction starts are known once the code was decoded (it is at its first run).
+        if (!b->handlers) b->Predecode();
+        if (!b->wordMap || b->IndexAt(offset) < 0) return false;
         *out = b->code + offset;
         return true;
     }
@@ -157,15 +183,34 @@ bool InstructionStart(uint64_t address, uint8_t** out) {
 void SetBreakpoints(const uint8_t* request, size_t size) {
     DebugReader in(request, size);
     in.Skip(kRequestHeader);
-    const uint32_t count = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 12));
+    const bool conditions = Runner_NewerMode();
+    const uint32_t count = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / (conditions ? 16 : 12)));
     VM_DisarmBreakpoints();
     for (uint32_t i = 0; i < count && !in.Failed(); ++i) {
         const uint64_t address = in.U64();
         const uint32_t set = in.U32();
+        const uint8_t* condition = nullptr;
+        uint32_t length = 0;
+        if (conditions) {
+            length = in.U32();
+            condition = length <= in.Remaining() ? in.Take(length) : nullptr;
+            if (!condition) break;
+        }
         uint8_t* word = nullptr;
         if (!InstructionStart(address, &word)) continue;
-        if (set) VM_SetBreakpoint(word, 0, nullptr);
-        else VM_RemoveBreakpoint(word);
+        // A breakpoint set again takes its new condition; the link keeps the bytes while it stands.
+        VM_RemoveBreakpoint(word);
+        g_link.conditions.erase(word);
+        if (!set) continue;
+        const uint8_t* kept = nullptr;
+        if (length > 0 && length <= uint32_t(INT32_MAX)) {
+            std::vector<uint8_t>& bytes = g_link.conditions[word];
+            bytes.assign(condition, condition + length);
+            kept = bytes.data();
+        }
+        VM_SetBreakpoint(word, kept ? int32_t(length) : 0, kept);
+        // A full table took nothing: its condition goes too.
+        if (!VM_FindBreakpoint(word)) g_link.conditions.erase(word);
     }
     VM_ArmBreakpoints();
 }
@@ -181,6 +226,7 @@ bool Debug_OpenLoopback(std::string* token, int32_t* port) {
     if (server->Open(0, 0, 1, true) != 0 || !server->mainSocket) return false;
     g_link.server = std::move(server);
     g_link.token = MakeToken();
+    InstallHooks(true);
     *token = g_link.token;
     *port = g_link.server->mainSocket->port;
     return true;
@@ -211,6 +257,12 @@ bool Debug_PacingOff() { return g_link.pacingOff; }
 void Debug_SetPacing(bool on) { g_link.pacingOff = !on; }
 int32_t Debug_PickedInstance() { return g_link.picked; }
 
+void Debug_SetStep(int32_t mode) {
+    VM_StartStep(mode);
+    g_link.paused = false;
+    Profiler_Pause(false);
+}
+
 void Debug_SetPaused(bool paused) {
     Profiler_Pause(paused);
     g_link.paused = paused;
@@ -218,10 +270,15 @@ void Debug_SetPaused(bool paused) {
     if (!paused) Win32_BringToFront();
 }
 
-void Debug_Tick() {
-    if (!g_link.server) return;
-    // References are good while the game is held; a step may free what they name.
-    if (!g_link.paused) Debug_ForgetReferences();
+namespace {
+// One poll of the server with every packet it brought served. Read commands see the game's own code: the
+// break words are out while they are answered.
+void Serve() {
+    // A watch's code runs inside a command and offers polls of its own: the packets wait for this turn.
+    if (g_link.serving) return;
+    g_link.serving = true;
+    g_link.lastPoll = Timing_Time();
+    VM_DisarmBreakpoints();
     g_link.server->Poll();
     std::vector<DebugServerEvent> events;
     events.swap(g_link.server->debugEvents);
@@ -241,12 +298,88 @@ void Debug_Tick() {
     }
     // The events of a server let go of while they were served.
     if (g_link.server) g_link.server->debugEvents.clear();
+    VM_ArmBreakpoints();
+    g_link.serving = false;
+}
+
+void SampleFrameRate() {
+    const float fps = DebugOverlay_RealFps();
+    if (Runner_NewerMode()) {
+        if (g_link.samples.size() < kFrameSamples) g_link.samples.push_back(fps);
+        return;
+    }
+    g_link.sampleSum += double(fps);
+    ++g_link.sampleCount;
+}
+
+// Holds the game where a break stopped it, serving the debugger, until it resumes (false) or asks for a
+// step (true). A disconnect, the end of the link or a quit of the window lets the game go.
+bool PauseLoop() {
+    VM_Step().breakRequest = false;
+    Debug_SetPaused(true);
+    for (;;) {
+        Win32_ProcessMessages();
+        if (g_link.server) Serve();
+        if (VM_Step().mode >= 0) return true;
+        if (!g_link.paused || !g_link.server || !g_link.connection || Run_GetQuitRequested() ||
+            OS_TerminationSignal()) {
+            if (g_link.paused) Debug_SetPaused(false);
+            return false;
+        }
+        Timing_SleepFor(kPauseNapMicros);
+    }
+}
+
+bool BreakpointCondition(const uint8_t* bytes, int32_t length) {
+    DebugReader in(bytes, size_t(length));
+    RValue value;
+    value.kind = VALUE_UNSET;
+    const bool evaluated = Debug_EvaluateBlock(in, &value);
+    const bool stop = evaluated && value.Kind() == VALUE_REAL && value.val > 0.5;
+    RValue_ReleaseToUndefined(&value);
+    return stop;
+}
+
+// While long code runs in the debug loop the debugger is still answered, at most every half second.
+void PollFromInterpreter() {
+    if (g_link.server && Timing_Time() - g_link.lastPoll > kPollGapMicros) Serve();
+}
+
+void InstallHooks(bool on) {
+    VMDebuggerHooks& h = VM_DebuggerHooks();
+    h.pauseLoop = on ? PauseLoop : nullptr;
+    h.condition = on ? BreakpointCondition : nullptr;
+    h.poll = on ? PollFromInterpreter : nullptr;
+}
+}  // namespace
+
+void Debug_Tick() {
+    if (!g_link.server) return;
+    // References are good while the game is held; a step may free what they name.
+    if (!g_link.paused) Debug_ForgetReferences();
+    Serve();
+    if (g_link.server && !g_link.paused) SampleFrameRate();
     if (!g_link.connection && g_link.quitRequested && g_link.server) {
         MainConsole()->Output("Killing debug server\n");
         g_link.quitRequested = false;
         DebugLink_ResetState();
     }
 }
+
+std::vector<float> Debug_TakeFrameSamples() {
+    std::vector<float> out;
+    out.swap(g_link.samples);
+    return out;
+}
+
+int32_t Debug_TakeFrameRateAverage() {
+    const int32_t average = g_link.sampleCount > 0 ? int32_t(g_link.sampleSum / double(g_link.sampleCount)) : 0;
+    g_link.sampleSum = 0.0;
+    g_link.sampleCount = 0;
+    return average;
+}
+
+bool Debug_PauseLoop() { return g_link.server && g_link.connection ? PauseLoop() : false; }
 
 void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request, size_t size) {
     reply->Seek(0, 0);
@@ -270,8 +403,11 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
     case 4:
         Debug_SetPaused(false);
         break;
-    case 6:
-        break;  // steps hold in scripts; between frames there is no line to step to
+    case 6: {
+        const uint32_t mode = size >= kRequestHeader + 4 ? Net_GetU32(request + kRequestHeader) : 0xFFFFFFFFu;
+        if (mode <= uint32_t(VM_STEP_OUT)) Debug_SetStep(int32_t(mode));
+        break;
+    }
     case 9:
         SetBreakpoints(request, size);
         break;
@@ -311,6 +447,13 @@ void DebugLink_ResetState() {
             if (c && c != g_link.server->mainSocket) g_link.server->DropDebugger(c);
     }
     if (g_link.paused) Profiler_Pause(false);
+    // The breakpoints' conditions go with the link: so do the breakpoints.
+    if (!g_link.conditions.empty() || g_link.server) {
+        VM_DisarmBreakpoints();
+        VM_ClearBreakpoints();
+    }
+    InstallHooks(false);
+    VM_Step() = VMStepState{};
     State_MakeFresh(&g_link);
     DebugRead_ResetState();
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IBuffer;
 class qdSocket;
@@ -43,6 +44,15 @@ bool Debug_PacingOff();
 void Debug_SetPaused(bool paused);
 // Frame pacing on or off (the frame-status flags; a disconnect switches it back on).
 void Debug_SetPacing(bool on);
+// A step of the mode (0 into, 1 over, 2 out) from where the running code stands; the game runs on.
+void Debug_SetStep(int32_t mode);
+// Holds the game in the pause loop while a debugger is connected (the error display's hold); true when
+// the debugger asked for a step. Without a connected debugger it returns at once (false).
+bool Debug_PauseLoop();
+// The frame-rate samples of the ticks since the last take: the newer mode's (at most 128), or the
+// truncated average of the sum (0 without samples); both start again.
+std::vector<float> Debug_TakeFrameSamples();
+int32_t Debug_TakeFrameRateAverage();
 // The instance picked under the mouse while held (-1 none).
 int32_t Debug_PickedInstance();
 // The server and its connection closed; everything back to its start.

@@ -22,6 +22,8 @@
 #include "core/variable_registry.h"
 #include "core/run_state.h"
 #include "core/vm_buffer.h"
+#include "core/vm_exec.h"
+#include "core/debugger_hooks.h"
 #include "io/buffer.h"
 #include "io/net_protocol.h"
 #include "io/profiler_dump.h"
@@ -226,15 +228,23 @@ void FrameStatus(DebugPacket& out, DebugReader& in, bool paused) {
     const int32_t flags = in.S32();
     out.U32(paused ? 1 : 0);
     out.U32(echo);
-    // The frame rate of the last second (the samples are those of the newer mode's frame counter).
-    out.U32(0);
-    out.S32(Run_Fps());
+    // The real frame rate of each tick since the last status, then the frames of the last whole second.
+    if (Runner_NewerMode()) {
+        const std::vector<float> samples = Debug_TakeFrameSamples();
+        out.U32(uint32_t(samples.size()));
+        for (float f : samples) out.F32(f);
+        out.S32(Run_Fps());
+    } else {
+        out.S32(Debug_TakeFrameRateAverage());
+    }
     WriteMemory(out);
-    std::vector<DebugTag> tags = Debug_TakeTags();
-    out.U16(uint16_t(tags.size()));
-    for (const DebugTag& t : tags) {
-        out.U16(uint16_t(t.type));
-        out.String(t.text.c_str());
+    if (Runner_NewerMode()) {
+        std::vector<DebugTag> tags = Debug_TakeTags();
+        out.U16(uint16_t(tags.size()));
+        for (const DebugTag& t : tags) {
+            out.U16(uint16_t(t.type));
+            out.String(t.text.c_str());
+        }
     }
     WriteOutputText(out);
     if (in.Failed()) return;
@@ -364,13 +374,57 @@ void SetValue(DebugPacket& out, DebugReader& in) {
     out.U32(stored ? 1 : 0);
 }
 
+uint32_t InstanceIdOf(const CInstance* i) { return i ? uint32_t(i->id) : 0; }
+
+void WriteArguments(DebugPacket& out, const RValue* args, int32_t count) {
+    if (!args) count = 0;
+    out.U32(uint32_t(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) Debug_WriteRValue(out, args[i]);
+}
+
+// The code running where the game is held: its bytecode address and PC, self and other, its locals, self
+// in detail (flags bit 5) and the frames around it (flags bit 6); u64 -1 alone between frames.
+void WriteCurrentFrame(DebugPacket& out, int32_t flags) {
+    const VMExecFrame* f = g_VM.currentFrame;
+    if (!f || !f->code) {
+        out.U64(~uint64_t(0));
+        return;
+    }
+    out.U64(Address(f->code));
+    out.U32(uint32_t(f->pc));
+    out.U32(InstanceIdOf(f->self));
+    out.U32(InstanceIdOf(f->other));
+    WriteSlots(out, f->locals, (flags & 16) != 0, 0, false);
+    if ((flags & 32) && f->self) {
+        out.U32(1);
+        Debug_WriteInstance(out, f->self);
+    } else {
+        out.U32(0);
+    }
+    if (!(flags & 64)) {
+        out.U32(0xFFFFFFFFu);
+        return;
+    }
+    WriteArguments(out, Code_CurrentArgs(), Code_CurrentArgCount());
+    Counted callers(out);
+    for (const VMExecFrame* p = f->previous; p; p = p->previous) {
+        out.U64(Address(p->code));
+        out.U32(uint32_t(p->pc));
+        out.U32(InstanceIdOf(p->self));
+        out.U32(InstanceIdOf(p->other));
+        WriteArguments(out, p->args, p->argCount);
+        WriteSlots(out, p->locals, true, 0, false);
+        ++callers.count;
+    }
+    callers.Done();
+}
+
 void RuntimeState(DebugPacket& out, DebugReader& in, bool paused) {
     const int32_t flags = in.S32();
     out.U32(paused ? 1 : 0);
     if (paused) {
         WriteMemory(out);
-        // Held between frames: no script frame is running.
-        out.U64(~uint64_t(0));
+        WriteCurrentFrame(out, flags);
         Debug_WriteGlobals(out, (flags & 8) != 0);
         WriteOutputText(out);
         WriteDsCounts(out);
@@ -589,11 +643,88 @@ void Debug_WriteGlobals(DebugPacket& out, bool wanted) {
     c.Done();
 }
 
+namespace {
+// A code word of the expression's copy, when the whole word lies inside it at a word boundary.
+bool PatchWord(std::vector<uint8_t>& code, int64_t at, uint32_t keepMask, uint32_t value) {
+    if (at < 0 || at % 4 != 0 || at + 4 > int64_t(code.size())) return false;
+    uint32_t w;
+    std::memcpy(&w, code.data() + at, 4);
+    w = (w & keepMask) | (value & ~keepMask);
+    std::memcpy(code.data() + at, &w, 4);
+    return true;
+}
+
+void Watches(DebugPacket& out, DebugReader& in) {
+    const uint32_t n = in.U32();
+    // Each watch takes at least its id, its source's length and its code's length.
+    const uint32_t count = std::min<uint32_t>(n, uint32_t(in.Remaining() / 12));
+    out.U32(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        out.U32(in.U32());
+        RValue value;
+        value.kind = VALUE_UNSET;
+        if (!Debug_EvaluateBlock(in, &value)) {
+            RValue_ReleaseToUndefined(&value);
+            RValue_SetString(&value, "Unable to evaluate");
+        }
+        Debug_WriteRValue(out, value);
+        RValue_ReleaseToUndefined(&value);
+    }
+}
+}  // namespace
+
+bool Debug_EvaluateBlock(DebugReader& in, RValue* out) {
+    std::string source;
+    in.String(&source);
+    const uint32_t length = in.U32();
+    const uint8_t* bytes = length <= in.Remaining() ? in.Take(length) : nullptr;
+    if (!bytes || in.Failed()) return false;
+    std::vector<uint8_t> code(bytes, bytes + length);
+    bool sound = true;
+    // Variables: the reference word after each offset takes the variable's id in its low 28 bits.
+    const uint32_t variables = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 8));
+    for (uint32_t v = 0; v < variables && !in.Failed(); ++v) {
+        std::string name;
+        in.String(&name);
+        const uint32_t uses = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 8));
+        for (uint32_t u = 0; u < uses; ++u) {
+            const int32_t kind = in.S32();
+            const int64_t offset = int64_t(in.U32());
+            const int32_t id = Variable_FindForDebugger(name.c_str(), kind);
+            sound &= id >= 0 && PatchWord(code, offset + 4, 0xF0000000u, uint32_t(id));
+        }
+    }
+    // Functions: the word after each offset becomes the function's id.
+    const uint32_t functions = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 8));
+    for (uint32_t f = 0; f < functions && !in.Failed(); ++f) {
+        std::string name;
+        in.String(&name);
+        int32_t id = -1;
+        if (!Function_Find(name.c_str(), &id)) sound = false;
+        const uint32_t uses = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 4));
+        for (uint32_t u = 0; u < uses; ++u) sound &= PatchWord(code, int64_t(in.U32()) + 4, 0, uint32_t(id));
+    }
+    std::vector<std::string> strings;
+    const uint32_t stringCount = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 4));
+    for (uint32_t i = 0; i < stringCount && !in.Failed(); ++i) {
+        std::string text;
+        in.String(&text);
+        strings.push_back(std::move(text));
+    }
+    // Strings: the word before each offset becomes the push of a debugger string.
+    const uint32_t pushes = std::min<uint32_t>(in.U32(), uint32_t(in.Remaining() / 4));
+    for (uint32_t i = 0; i < pushes; ++i) sound &= PatchWord(code, int64_t(in.U32()) - 4, 0, 0xC0070000u);
+    // A fix-up outside the code or a missing function: the expression is not run.
+    if (in.Failed() || !sound) return false;
+    return VM_EvaluateForDebugger(code.data(), int32_t(code.size()), strings, out);
+}
+
 void Debug_ReadCommand(uint32_t command, DebugPacket& out, DebugReader& in, const IBuffer*) {
     switch (command) {
     case 1: return FrameStatus(out, in, Debug_IsPaused());
     case 7: return Instances(out, in);
     case 8: return Objects(out, in);
+    case 10: return Watches(out, in);
     case 11: return RuntimeState(out, in, Debug_IsPaused());
     case 12: return Arrays(out, in);
     case 13: return DataStructures(out, in);

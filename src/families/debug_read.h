@@ -22,6 +22,9 @@ bool Debug_MarkGlobalSent(int32_t id);
 // One read command from the request into the reply; an unknown one prints
 // "Debug_ReadCommand: unknown command %d\n" on the debug console and writes nothing.
 void Debug_ReadCommand(uint32_t command, DebugPacket& out, DebugReader& in, const IBuffer* requestWrapper);
+// Reads one expression block (source, code, variable, function and string fix-ups, string table) and runs
+// it: false when a fix-up falls outside the code, a function is unknown or the code raised an error.
+bool Debug_EvaluateBlock(DebugReader& in, RValue* out);
 // The structure packet (command 2) and the debug-symbol packet (command 21), complete with their sizes.
 void Debug_WriteGameStructure(DebugPacket& out);
 void Debug_WriteQDDebug(DebugPacket& out);

@@ -212,15 +212,17 @@ TEST_F(DebuggerHooksTest, ArmedBreakpointRunsTheRealInstructionAndIsArmedAgain) 
     EXPECT_EQ(codes[1].WordAt(0), VM_BREAK_ARMED_WORD);
 }
 
-TEST_F(DebuggerHooksTest, StepAndPauseRequestsChangeNeitherTheRunNorTheCode) {
+// A pause request breaks at the next instruction; with no debugger to hold the game it runs on, the
+// request taken and the code unchanged.
+TEST_F(DebuggerHooksTest, APauseRequestWithoutADebuggerIsTakenAndTheRunGoesOn) {
     const std::vector<uint8_t> original = codes[0].bytes;
     VM_Step().breakRequest = true;
     VM_Step().mode = VM_STEP_INTO;
     EXPECT_TRUE(VM_DebugActive());
     FakeVM vm(&codes);
     EXPECT_EQ(Run(vm), kFullRun);
-    EXPECT_TRUE(VM_Step().breakRequest);
-    EXPECT_EQ(VM_Step().mode, VM_STEP_INTO);
+    EXPECT_FALSE(VM_Step().breakRequest);
+    EXPECT_EQ(VM_Step().mode, VM_STEP_NONE);
     EXPECT_EQ(codes[0].bytes, original);
     VM_Step() = VMStepState{};
     EXPECT_FALSE(VM_DebugActive());

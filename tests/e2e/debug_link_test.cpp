@@ -12,7 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bytecode/lib/bytecode_asm.h"
 #include "support/debug_client.h"
 #include "support/process_output.h"
 
@@ -78,45 +81,58 @@ void SkipCodeBlock(testsupport::DebugReply& r) {
     r.Take((n + 3) / 4 * 4);
 }
 
-TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
-    const fs::path dir = fs::path(QD_BINARY_DIR) / "e2e" / "debug_link_run";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteLinkFile(dir / "game.txt", kLinkGame);
-    WriteLinkFile(dir / "one.asm", kLinkOne);
-    WriteLinkFile(dir / "create.asm", kLinkCreate);
-    const pid_t packer = testsupport::SpawnAsUsersDo({QD_BINARY_DIR "/tools/packer", "game.txt", "game.win"}, dir);
-    ASSERT_NE(packer, 0);
-    ASSERT_EQ(WaitForRunner(packer), 0);
+// A packed game run by the runner program with its link opened by the environment, and a test client
+// logged in with the session token the runner wrote.
+struct LinkedRunner {
+    fs::path dir;
+    pid_t pid = 0;
+    testsupport::DebugClient client;
 
-    const fs::path link = dir / "link.txt";
-    setenv("QD_DEBUG_LINK", link.c_str(), 1);
-    const pid_t runner = testsupport::SpawnAsUsersDo(
-        {QD_BINARY_DIR "/runner", "-headless", "-game", "game.win", "-output", "out.txt"}, dir);
-    unsetenv("QD_DEBUG_LINK");
-    ASSERT_NE(runner, 0);
-    struct Ender {
-        pid_t pid;
-        ~Ender() {
-            if (pid) {
-                kill(pid, SIGKILL);
-                WaitForRunner(pid);
-            }
+    // Packs game.txt and its code files into dir and starts the runner on it; true once the client is in.
+    bool Start(const char* name, const std::vector<std::pair<const char*, const char*>>& files) {
+        dir = fs::path(QD_BINARY_DIR) / "e2e" / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [file, text] : files) WriteLinkFile(dir / file, text);
+        const pid_t packer = testsupport::SpawnAsUsersDo({QD_BINARY_DIR "/tools/packer", "game.txt", "game.win"}, dir);
+        if (packer == 0 || WaitForRunner(packer) != 0) return false;
+        const fs::path link = dir / "link.txt";
+        setenv("QD_DEBUG_LINK", link.c_str(), 1);
+        pid = testsupport::SpawnAsUsersDo(
+            {QD_BINARY_DIR "/runner", "-headless", "-game", "game.win", "-output", "out.txt"}, dir);
+        unsetenv("QD_DEBUG_LINK");
+        if (pid == 0) return false;
+        int port = 0;
+        std::string token;
+        for (int i = 0; i < 3000 && token.empty(); ++i) {
+            std::istringstream in(ReadLinkFile(link));
+            in >> port >> token;
+            if (token.empty()) testsupport::SleepMs(10);
         }
-    } ender{runner};
-
-    int port = 0;
-    std::string token;
-    for (int i = 0; i < 3000 && token.empty(); ++i) {
-        std::istringstream in(ReadLinkFile(link));
-        in >> port >> token;
-        if (token.empty()) testsupport::SleepMs(10);
+        return !token.empty() && client.Connect(port) && client.ShowToken(token);
     }
-    ASSERT_FALSE(token.empty()) << "the runner wrote no link file";
+    // Ends the runner; its output file.
+    std::string Stop() {
+        if (pid) {
+            kill(pid, SIGTERM);
+            WaitForRunner(pid);
+            pid = 0;
+        }
+        return ReadLinkFile(dir / "out.txt");
+    }
+    ~LinkedRunner() {
+        if (pid) {
+            kill(pid, SIGKILL);
+            WaitForRunner(pid);
+        }
+    }
+};
 
-    testsupport::DebugClient c;
-    ASSERT_TRUE(c.Connect(port));
-    ASSERT_TRUE(c.ShowToken(token));
+TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
+    LinkedRunner run;
+    ASSERT_TRUE(run.Start("debug_link_run", {{"game.txt", kLinkGame}, {"one.asm", kLinkOne}, {"create.asm", kLinkCreate}}))
+        << "the runner wrote no link file or refused its token";
+    testsupport::DebugClient& c = run.client;
 
     // The structure.
     ASSERT_TRUE(c.Send(2, testsupport::DebugBytes()));
@@ -226,16 +242,11 @@ TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
     ASSERT_TRUE(c.Send(20, testsupport::DebugBytes()));
     ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
     c.Close();
-    std::string out;
     for (int i = 0; i < 3000; ++i) {
-        out = ReadLinkFile(dir / "out.txt");
-        if (out.find("Killing debug server\n") != std::string::npos) break;
+        if (ReadLinkFile(run.dir / "out.txt").find("Killing debug server\n") != std::string::npos) break;
         testsupport::SleepMs(10);
     }
-    kill(runner, SIGTERM);
-    WaitForRunner(runner);
-    ender.pid = 0;
-    out = ReadLinkFile(dir / "out.txt");
+    const std::string out = run.Stop();
     const char* lines[] = {"Debugger connected\n", "Got Debugger quit command\n", "Debugger disconnected\n",
                            "Killing debug server\n"};
     size_t at = 0;
@@ -244,6 +255,150 @@ TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
         EXPECT_NE(found, std::string::npos) << l << " in\n" << out;
         if (found != std::string::npos) at = found;
     }
+}
+
+constexpr const char* kStopGame = R"([GEN8]
+bytecode_version = 17
+major_version = 2
+game_name = DebugStopGame
+room_order = 0
+
+[CODE tkl_Object_oCounter_Create_0]
+asm = create.asm
+[CODE tkl_Object_oCounter_Step_0]
+asm = step.asm
+
+[OBJT oCounter]
+event = 0 0 tkl_Object_oCounter_Create_0
+event = 3 0 tkl_Object_oCounter_Step_0
+
+[ROOM rMain]
+instance = 0 0 0 100001
+)";
+constexpr const char* kStopCreate = "push.d 0\nconv.d.v\npop.v.v $n$ scope=global\n";
+// global.n += 1, every step.
+constexpr const char* kStopStep = "push.v $n$ scope=global\npush.d 1\nadd.d.v\npop.v.v $n$ scope=global\n";
+
+// An expression block of assembled code; `global` names the global read by the code's first instruction.
+testsupport::DebugBytes Expression(const std::string& code, const char* global = nullptr) {
+    bytecode::SymbolTables tables;
+    bytecode::AssembledCode a;
+    std::string error;
+    EXPECT_TRUE(bytecode::Assemble(".code watch\n" + code, tables, a, &error)) << error;
+    testsupport::DebugBytes b;
+    b.String(code).U32(uint32_t(a.bytes.size())).Raw(a.bytes);
+    if (global) {
+        b.U32(1).String(global).U32(1).U32(0).U32(0);  // kind 0 (global), the instruction at offset 0
+    } else {
+        b.U32(0);
+    }
+    return b.U32(0).U32(0).U32(0);
+}
+
+// The Step event's bytecode address, from the structure packet's object section.
+uint64_t StepEventAddress(testsupport::DebugClient& c) {
+    testsupport::DebugReply r;
+    if (!c.Send(2, testsupport::DebugBytes()) || !c.Receive(&r)) return 0;
+    r.at = 28;  // past {mark, size, command}, the two words, the version, the platform and the tag
+    const uint32_t codes = r.U32();
+    for (uint32_t i = 0; i < codes; ++i) {
+        r.U32();
+        r.String();
+        SkipCodeBlock(r);
+    }
+    r.U32();  // OBJ_
+    r.U32();  // one object
+    r.U32();
+    r.Take(20);
+    r.String();
+    for (int type = 0; type < 15; ++type) {
+        const uint32_t events = r.U32();
+        for (uint32_t e = 0; e < events; ++e) {
+            r.U32();
+            r.U32();
+            const uint64_t address = r.U64();
+            r.String();
+            if (type == 3 && !r.failed) return address;
+        }
+    }
+    return 0;
+}
+
+// The frame status's paused word.
+bool Paused(testsupport::DebugClient& c) {
+    testsupport::DebugReply r;
+    if (!c.Send(1, testsupport::DebugBytes().U32(0).S32(0)) || !c.Receive(&r)) return false;
+    r.at = 12;
+    return r.U32() == 1;
+}
+
+// global.n through a watch whose variable is fixed up by name; -1 when it is not a number.
+double Counter(testsupport::DebugClient& c) {
+    testsupport::DebugReply r;
+    if (!c.Send(10, testsupport::DebugBytes().U32(1).U32(7).Raw(Expression("push.v $n$ scope=global\nret.v\n", "n").bytes)) ||
+        !c.Receive(&r))
+        return -1;
+    r.at = 12;
+    if (r.U32() != 1 || r.U32() != 7 || r.U32() != 0) return -1;
+    return r.F64();
+}
+
+testsupport::DebugBytes Breakpoint(uint64_t address, bool set, const testsupport::DebugBytes& condition = {}) {
+    return testsupport::DebugBytes().U32(1).U64(address).U32(set ? 1 : 0).U32(uint32_t(condition.bytes.size())).Raw(condition.bytes);
+}
+
+TEST(DebugLinkRun, ABreakpointHoldsTheGameAndItsConditionDecides) {
+    LinkedRunner run;
+    ASSERT_TRUE(run.Start("debug_link_stop", {{"game.txt", kStopGame}, {"create.asm", kStopCreate}, {"step.asm", kStopStep}}));
+    testsupport::DebugClient& c = run.client;
+    const uint64_t step = StepEventAddress(c);
+    ASSERT_NE(step, 0u);
+
+    // A plain breakpoint at the event's first instruction holds the game there.
+    ASSERT_TRUE(c.Send(9, Breakpoint(step, true)));
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) held = Paused(c);
+    ASSERT_TRUE(held);
+    testsupport::DebugReply r;
+    ASSERT_TRUE(c.Send(11, testsupport::DebugBytes().S32(0)));
+    ASSERT_TRUE(c.Receive(&r));
+    r.at = 12;
+    EXPECT_EQ(r.U32(), 1u);
+    r.U32();
+    r.U64();
+    EXPECT_EQ(r.U64(), step);  // the running code and its PC
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 100001u);  // self
+    const double heldAt = Counter(c);
+    ASSERT_GE(heldAt, 0.0);
+    testsupport::SleepMs(100);
+    EXPECT_EQ(Counter(c), heldAt) << "the held game ran on";
+
+    // Cleared and resumed: the game runs on.
+    ASSERT_TRUE(c.Send(9, Breakpoint(step, false)));
+    ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
+    double now = heldAt;
+    for (int i = 0; i < 500 && now < heldAt + 3; ++i) now = Counter(c);
+    EXPECT_GE(now, heldAt + 3);
+    EXPECT_FALSE(Paused(c));
+
+    // A condition giving 0.5 lets every step pass; 0.6 holds the game.
+    ASSERT_TRUE(c.Send(9, Breakpoint(step, true, Expression("push.d 0.5\nconv.d.v\nret.v\n"))));
+    const double before = Counter(c);
+    for (int i = 0; i < 500 && now < before + 3; ++i) now = Counter(c);
+    EXPECT_GE(now, before + 3) << "a condition of 0.5 stopped the game";
+    EXPECT_FALSE(Paused(c));
+    ASSERT_TRUE(c.Send(9, Breakpoint(step, true, Expression("push.d 0.6\nconv.d.v\nret.v\n"))));
+    held = false;
+    for (int i = 0; i < 500 && !held; ++i) held = Paused(c);
+    EXPECT_TRUE(held) << "a condition of 0.6 did not stop the game";
+
+    ASSERT_TRUE(c.Send(9, Breakpoint(step, false)));
+    ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
+    EXPECT_FALSE(Paused(c));
+    c.Close();
+    const std::string out = run.Stop();
+    EXPECT_NE(out.find("Debugger connected\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -440,26 +440,64 @@ TEST_F(DebugReads, AGlobalNameIsSentOnce) {
     QDObjectBase_Free(global);
 }
 
-TEST_F(DebugReads, FrameStatusTakesTagsAndOutputAndSwitchesPacing) {
+TEST_F(DebugReads, FrameStatusTakesSamplesTagsAndOutputAndSwitchesPacing) {
     testsupport::ConsoleCapture main(testsupport::ConsoleCapture::kMain);
-    Debug_AddTag(1, "%s", "%s%n");
-    Debug_AppendOutput("line\n");
-    DebugReply r = Read(1, DebugBytes().U32(77).S32(2));
-    EXPECT_EQ(r.U32(), 0u);   // not paused
-    EXPECT_EQ(r.U32(), 77u);  // echo
-    r.U32();                  // samples
-    r.S32();                  // frames of the last second
-    r.U32();
-    r.U64();  // memory
-    EXPECT_EQ(r.U16(), 1u);
-    EXPECT_EQ(r.U16(), 1u);
-    EXPECT_EQ(r.String(), "%s%n");
-    EXPECT_EQ(r.String(), "line\n");
-    EXPECT_EQ(r.S32(), 0);  // no profile
-    EXPECT_TRUE(Debug_PacingOff());
-    Read(1, DebugBytes().U32(0).S32(0));
-    EXPECT_FALSE(Debug_PacingOff());
-    EXPECT_EQ(Debug_TagCount(), 0);
+    std::string token;
+    int32_t port = 0;
+    ASSERT_TRUE(Debug_OpenLoopback(&token, &port));
+    const bool wasNewer = Runner_NewerMode();
+    for (const bool newer : {true, false}) {
+        GeneralHeader_State().newerMode = newer;
+        // Each tick samples the real frame rate: the newer mode sends them all, the older their average.
+        for (int i = 0; i < 3; ++i) Debug_Tick();
+        Debug_AddTag(1, "%s", "%s%n");
+        Debug_AppendOutput("line\n");
+        DebugReply r = Read(1, DebugBytes().U32(77).S32(2));
+        EXPECT_EQ(r.U32(), 0u);   // not paused
+        EXPECT_EQ(r.U32(), 77u);  // echo
+        if (newer) {
+            ASSERT_EQ(r.U32(), 3u);
+            for (int i = 0; i < 3; ++i) EXPECT_GE(r.F32(), 0.0f);
+            r.S32();  // frames of the last second
+        } else {
+            EXPECT_GE(r.S32(), 0);
+        }
+        r.U32();
+        r.U64();  // memory
+        if (newer) {
+            EXPECT_EQ(r.U16(), 1u);
+            EXPECT_EQ(r.U16(), 1u);
+            EXPECT_EQ(r.String(), "%s%n");
+        }
+        EXPECT_EQ(r.String(), "line\n");
+        EXPECT_EQ(r.S32(), 0);  // no profile
+        EXPECT_EQ(r.Left(), 0u) << newer;
+        EXPECT_TRUE(Debug_PacingOff());
+        // The samples were taken: the next status has none until the next tick.
+        r = Read(1, DebugBytes().U32(0).S32(0));
+        r.at = 20;
+        if (newer) {
+            EXPECT_EQ(r.U32(), 0u);
+        }
+        EXPECT_FALSE(Debug_PacingOff());
+        Debug_TakeTags();
+    }
+    GeneralHeader_State().newerMode = wasNewer;
+}
+
+// Every line of the runner's consoles is kept for a debugger, whether or not one is connected.
+TEST_F(DebugReads, ConsoleLinesGoIntoTheOutputText) {
+    tagIConsole* const savedMain = MainConsole();
+    tagIConsole* const savedDebug = DebugConsole();
+    static TConsole mainConsole(false), debugConsole(true);
+    MainConsole() = &mainConsole;
+    DebugConsole() = &debugConsole;
+    Debug_TakeOutput();
+    MainConsole()->Output("first %d\n", 1);
+    DebugConsole()->Output("second\n");
+    MainConsole() = savedMain;
+    DebugConsole() = savedDebug;
+    EXPECT_EQ(Debug_TakeOutput(), "first 1\nsecond\n");
 }
 
 TEST_F(DebugReads, MessageAndEventTextsAreNeverAFormat) {

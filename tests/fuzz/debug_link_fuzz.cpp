@@ -1,10 +1,12 @@
 // Debugger requests: the input's first byte picks a command whose request carries the rest as its body
 // (bit 7 set: the rest is the whole request, header included). Every command runs with its checks on
 // over a small set of live structures and a buffer; nothing may read or write outside what it holds.
+// Watches run their expression's code as the game's own code runs (the game-file harnesses' exposure).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/debugger_hooks.h"
 #include "families/debug_link.h"
 #include "families/debug_read.h"
 #include "fuzz/fuzz_support.h"
@@ -56,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     IBuffer reply(64, eBuffer_Grow, 1);
     FUZZ_GUARDED(ProcessDebugPacket(nullptr, &reply, request.data(), request.size()));
-    // What the commands switched goes back: the game is not held, pacing is on, nothing is kept.
+    // What the commands switched goes back: the game is not held, pacing is on, no step is asked for,
+    // nothing is kept.
     Debug_SetPacing(true);
+    Debug_SetPaused(false);
+    VM_Step() = VMStepState{};
     Debug_ForgetReferences();
     return 0;
 }
