@@ -21,6 +21,7 @@
 #include "runner/message_pump.h"
 #include "runner/save_area.h"
 #include "engine/startup.h"
+#include "engine/program_state.h"
 
 namespace fs = std::filesystem;
 
@@ -156,6 +157,12 @@ void Fuzz_StopGame() {
     });
     FUZZ_GUARDED(Run_FreeState());
     LoadGame_ClearExitRequest();
+    // The next input starts in a fresh program, as the runner starts each game it launches: a run
+    // ended by an uncaught throw may leave the script library's objects behind.
+    FUZZ_GUARDED(Program_ResetState());
+    Runner_SetHeadless(true);
+    Quiet();
+    Runner_SetLaunchedByPlayer(true);
     LoadSave_SetFolders("", "");
 }
 
