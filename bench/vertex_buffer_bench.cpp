@@ -1,7 +1,8 @@
 // Writing vertices with the release-mode writers: 10^6 vertices of position, colour and texture
 // coordinate (20 bytes) through the registered vertex_position, vertex_colour and vertex_texcoord, called
 // as compiled code calls them. Peer: a plain loop appending the same 20-byte vertices to a std::vector,
-// in the same run.
+// in the same run. Also the floor of any writer made of one built-in call per element: the same three
+// calls a vertex to a handler that does nothing, through the same kind of pointer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -71,6 +72,34 @@ void BM_ReleaseModeWriters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 BENCHMARK(BM_ReleaseModeWriters)->Unit(benchmark::kMillisecond);
+
+QD_BUILTIN(F_Nothing) {
+    (void)result;
+    (void)args;
+    (void)argc;
+}
+
+void BM_EmptyHandlerCalls(benchmark::State& state) {
+    // Read through a volatile so that the calls stay indirect, as the registry's are.
+    BuiltinHandler volatile source = F_Nothing;
+    const BuiltinHandler nothing = source;
+    RValue result;
+    RValue args[3] = {RValue(0.0), RValue(0.0), RValue(0.0)};
+    for (auto _ : state) {
+        for (int i = 0; i < kVertices; ++i) {
+            args[1].val = i;
+            args[2].val = 1.0;
+            nothing(result, nullptr, nullptr, 3, args);
+            args[1].val = 0xFFFFFF;
+            nothing(result, nullptr, nullptr, 3, args);
+            args[1].val = 0.5;
+            nothing(result, nullptr, nullptr, 3, args);
+        }
+        benchmark::DoNotOptimize(args);
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_EmptyHandlerCalls)->Unit(benchmark::kMillisecond);
 
 void BM_PeerVectorOfVertices(benchmark::State& state) {
     struct Vertex {

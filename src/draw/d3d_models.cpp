@@ -320,7 +320,7 @@ void Model_Draw(int32_t index, float x, float y, float z, int64_t texture) {
         if (m->nodes[i]->texture != texture) continue;
         if (NodeValid(*m->nodes[i], texture)) {
             node = m->nodes[i].get();
-            if (node->recordedColour != drawColour) GraphicsRecorder_Recolour(node, drawColour);
+            if (node->tookColour && node->recordedColour != drawColour) GraphicsRecorder_Recolour(node, drawColour);
         } else {
             m->nodes.erase(m->nodes.begin() + std::ptrdiff_t(i));
         }
@@ -337,7 +337,7 @@ void Model_Draw(int32_t index, float x, float y, float z, int64_t texture) {
         bool tookColour = false;
         for (const SModelPrimitive& c : m->commands) tookColour |= ReplayCommand(c, texture);
         GR_3D_SetRecordTarget(nullptr);
-        if (!tookColour) node->recordedColour = 0;
+        node->tookColour = tookColour;
         ++g_Models.replays;
     }
     GraphicsRecorder_Draw(node, x, y, z);

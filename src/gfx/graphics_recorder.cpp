@@ -70,10 +70,15 @@ void GraphicsRecorder_AddPrimitive(CRecorderNode* node, int kind, int n, const S
 
 void GraphicsRecorder_Recolour(CRecorderNode* node, uint32_t colour) {
     const uint32_t c = colour & ~1u;
-    for (RecorderList* l : {&node->triangles, &node->lines, &node->points})
-        for (SVertexPNCT& v : l->vertices)
-            if (v.colour == node->recordedColour) v.colour = c;
-    GraphicsRecorder_ReleaseBuffers(node);
+    bool changed = false;
+    if (node->tookColour && c != node->recordedColour)
+        for (RecorderList* l : {&node->triangles, &node->lines, &node->points})
+            for (SVertexPNCT& v : l->vertices)
+                if (v.colour == node->recordedColour) {
+                    v.colour = c;
+                    changed = true;
+                }
+    if (changed) GraphicsRecorder_ReleaseBuffers(node);
     node->recordedColour = c;
 }
 

@@ -16,7 +16,8 @@ struct RecorderList {
 };
 
 struct CRecorderNode {
-    uint32_t recordedColour = 0;  // the draw colour at recording with bit 0 cleared; 0 when none took it
+    uint32_t recordedColour = 0;  // the draw colour at recording with bit 0 cleared
+    bool tookColour = false;       // some vertex took the draw colour (else a new draw colour changes nothing)
     int64_t texture = -1;          // the handle it was recorded for
     CTexture* gpuTexture = nullptr;
     RecorderList triangles, lines, points;
@@ -26,7 +27,8 @@ struct CRecorderNode {
 // Appends a primitive of that kind as list vertices; strips and fans of fewer than 3 vertices and line
 // strips of fewer than 2 add nothing.
 void GraphicsRecorder_AddPrimitive(CRecorderNode* node, int kind, int count, const SVertexPNCT* vertices);
-// Every vertex that took the recorded colour takes `colour` (bit 0 cleared); the GPU copies are remade.
+// Every vertex that took the recorded colour takes `colour` (bit 0 cleared); the GPU copies are remade
+// when a vertex changed.
 void GraphicsRecorder_Recolour(CRecorderNode* node, uint32_t colour);
 // Draws the lists translated by (x, y, z) after the world matrix, with texture repeat on.
 void GraphicsRecorder_Draw(CRecorderNode* node, float x, float y, float z);

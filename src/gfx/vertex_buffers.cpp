@@ -33,6 +33,13 @@ void VBufferGrow(CVertexBuffer* b, uint32_t stride, uint32_t need) {
     b->capacity = uint32_t(cap);
 }
 
+// The complete vertices of a buffer: counted by the validating writers as they go, or, while release-mode
+// writers append, the whole vertices among the elements appended.
+int32_t WrittenCount(const CVertexBuffer& b) {
+    if (b.writingFormat == -1 || b.elementsWritten == 0 || b.elementsPerVertex <= 0) return b.vertexCount;
+    return int32_t(std::min<uint32_t>(b.elementsWritten / uint32_t(b.elementsPerVertex), INT32_MAX));
+}
+
 // ---- writers: validating mode --------------------------------------------------------------------
 
 // The buffer a validating writer writes into (argument 0), or null after the fatal error naming why.
@@ -161,19 +168,25 @@ QD_BUILTIN(F_VertexUbyte4) {
 
 // ---- writers: release mode ---------------------------------------------------------------------
 
+// Room for an element of n bytes that did not fit below appendLimit: grows a buffer being written (by
+// whole vertices) and gives false for one that is not being written.
+[[gnu::noinline]] bool AppendRoom(CVertexBuffer* b, uint32_t n) {
+    if (b->writingFormat == -1) return false;
+    VBufferGrow(b, b->writeStride, std::max(b->writeStride, n));
+    b->appendLimit = b->capacity;
+    return true;
+}
+
 // The n bytes the next element of a buffer being written goes to, appended in call order; null when the
-// handle names no buffer being written.
+// handle names no buffer being written. One comparison covers both the pending begin and the room left,
+// since appendLimit is 0 outside a begin; the vertex count is taken from the elements at the end.
 inline uint8_t* AppendSlot(const RValue* args, int argc, uint32_t n) {
     CVertexBuffer* b = VertexBuffer_Get(BuiltinArgs{args, argc}.Int(-1));
-    if (!b || !b->currentFormat) return nullptr;
-    const uint32_t stride = uint32_t(b->currentFormat->stride);
-    if (b->capacity - b->used < std::max(stride, n)) VBufferGrow(b, stride, std::max(stride, n));
+    if (!b) return nullptr;
+    if (uint64_t(b->used) + n > b->appendLimit && !AppendRoom(b, n)) return nullptr;
     uint8_t* p = b->data.data() + b->used;
     b->used += n;
-    if (++b->elementCounter >= b->elementsPerVertex) {
-        b->vertexCount += 1;
-        b->elementCounter = 0;
-    }
+    b->elementsWritten += 1;
     return p;
 }
 
@@ -197,10 +210,21 @@ QD_BUILTIN(F_VertexFloat1Fast) { AppendFloats<1>(args, argc); }
 QD_BUILTIN(F_VertexFloat2Fast) { AppendFloats<2>(args, argc); }
 QD_BUILTIN(F_VertexFloat3Fast) { AppendFloats<3>(args, argc); }
 QD_BUILTIN(F_VertexFloat4Fast) { AppendFloats<4>(args, argc); }
+// A colour argument read as the getter reads it, without the call when it is a real (the usual case).
+uint32_t ColourArgument(BuiltinArgs& a) {
+    const RValue* v = a.Has() ? &a.args[a.next] : nullptr;
+    if (v && (v->kind & KIND_MASK) == VALUE_REAL) {
+        a.Skip();
+        const double d = v->val;
+        return d >= 0.0 && d < 4294967296.0 ? uint32_t(d) : Double_Low32(d);
+    }
+    return a.Uint(0);
+}
+
 QD_BUILTIN(F_VertexColourFast) {
     BuiltinArgs a{args, argc};
     a.Skip();
-    const uint32_t colour = a.Uint(0);
+    const uint32_t colour = ColourArgument(a);
     AppendU32(args, argc, ColourWithAlpha(colour, a.Float(0.0f)));
 }
 QD_BUILTIN(F_VertexArgbFast) { AppendU32(args, argc, BuiltinArgs{args, argc}.At(1).Uint(0)); }
@@ -383,9 +407,10 @@ QD_BUILTIN(F_VertexBegin) {
     b->writingFormat = id;
     b->used = 0;
     b->vertexCount = 0;
-    b->elementCounter = 0;
+    b->elementsWritten = 0;
     b->elementsPerVertex = f->ElementCount();
-    b->currentFormat = f;
+    b->writeStride = uint32_t(std::max(f->stride, 0));
+    b->appendLimit = b->capacity;
 }
 
 QD_BUILTIN(F_VertexEnd) {
@@ -398,9 +423,10 @@ QD_BUILTIN(F_VertexEnd) {
         VBufferFatal("Must finish writing vertex before end.");
         return;
     }
+    b->vertexCount = WrittenCount(*b);
     b->format = b->writingFormat;
     b->writingFormat = -1;
-    b->currentFormat = nullptr;
+    b->appendLimit = 0;
     b->writtenMask = 0;
 }
 
@@ -415,7 +441,7 @@ QD_BUILTIN(F_VertexGetNumber) {
         VBufferFatal("vertex_get_number: specified vertex buffer doesn't exists");
         return;
     }
-    RValue_SetReal(&result, b->vertexCount);
+    RValue_SetReal(&result, WrittenCount(*b));
 }
 
 QD_BUILTIN(F_VertexGetBufferSize) {

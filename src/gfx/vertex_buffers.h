@@ -20,14 +20,15 @@ struct CVertexBuffer {
     std::vector<uint8_t> data;      // CPU copy; empty once frozen
     uint32_t capacity = 0;          // bytes allocated for data (data.size())
     uint32_t used = 0;              // complete vertices (validating) or every written element (release)
-    int32_t elementCounter = 0;     // elements written into the current vertex (release mode)
+    uint32_t elementsWritten = 0;   // elements appended since the begin (release mode)
     int32_t elementsPerVertex = 0;
+    uint32_t appendLimit = 0;       // release mode: the bytes writers may fill (capacity between begin and end, else 0)
+    uint32_t writeStride = 0;       // of the format being written
     uint32_t writtenMask = 0;       // element bits of the current vertex (validating mode)
     int32_t vertexCount = 0;
     bool frozen = false;
     int32_t writingFormat = -1;     // between vertex_begin and vertex_end
     int32_t format = -1;            // of the finished content
-    CVertexFormat* currentFormat = nullptr;
     GpuBuffer* gpu = nullptr;       // the static copy of a frozen buffer
 };
 

@@ -532,6 +532,32 @@ TEST_F(D3D, ModelDrawsReplayOncePerTextureAndRecolour) {
     Call(F_D3DModelClear, {D3N(m)});
     EXPECT_EQ(Model_NodeCount(m), 0);
 
+    // A model whose vertices all carry their own colours (transparent black among them) keeps them, and
+    // its GPU copy, whatever the draw colour of later draws.
+    const int own = int(Call(F_D3DModelCreate, {}).val);
+    Call(F_D3DModelPrimitiveBegin, {D3N(own), D3N(PRIM_TRIANGLELIST)});
+    Call(F_D3DModelVertexColour, {D3N(own), D3N(0), D3N(0), D3N(0), D3N(0x00FF00), D3N(1)});
+    Call(F_D3DModelVertexColour, {D3N(own), D3N(1), D3N(0), D3N(0), D3N(0), D3N(0)});
+    Call(F_D3DModelVertexColour, {D3N(own), D3N(0), D3N(1), D3N(0), D3N(0x0000FF), D3N(1)});
+    Call(F_D3DModelPrimitiveEnd, {D3N(own)});
+    auto ownColours = [&] {
+        std::vector<uint32_t> c;
+        for (const SVertexPNCT& v : Model_Node(own, 0)->triangles.vertices) c.push_back(v.colour);
+        return c;
+    };
+    GR_Draw_SetPackedColour(0xFF0000FFu);
+    Call(F_D3DModelDraw, {D3N(own), D3N(0), D3N(0), D3N(0), D3N(-1)});
+    ASSERT_TRUE(Model_Node(own, 0));
+    const GpuBuffer* gpu = Model_Node(own, 0)->triangles.gpu;
+    ASSERT_TRUE(gpu);
+    const std::vector<uint32_t> before = ownColours();
+    for (uint32_t colour : {0xFFFF0000u, 0u, 0xFF0000FFu}) {
+        GR_Draw_SetPackedColour(colour);
+        Call(F_D3DModelDraw, {D3N(own), D3N(0), D3N(0), D3N(0), D3N(-1)});
+        EXPECT_EQ(Model_Node(own, 0)->triangles.gpu, gpu) << std::hex << colour;
+        EXPECT_EQ(ownColours(), before) << std::hex << colour;
+    }
+
     Call(F_D3DModelDestroy, {D3N(0)});
     EXPECT_EQ(Call(F_D3DModelCreate, {}).val, 0);
 }

@@ -2,11 +2,14 @@
 // setter, the sampler setters and getters per stage, and the state map both ways.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/function_registry.h"
+#include "draw/draw_state.h"
 #include "families/d3d_register.h"
+#include "gfx/d3d_transforms.h"
 #include "gfx/render_state.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_map.h"
@@ -28,6 +31,43 @@ protected:
     void TearDown() override { g_RenderStateCache.SetDefaults(); }
     static double Call(const char* name, std::vector<RValue> args = {}) { return CallByName(name, std::move(args)).val; }
 };
+
+// Each kind of game sees its own names: legacy games the 3-D mode and no matrix stack or GPU state,
+// newer ones the reverse; both the script matrices. Newer games also start in opaque white with the
+// identity on the matrix stack; legacy games keep opaque black.
+TEST_F(GpuStateBuiltins, RegistrationPerKindOfGame) {
+    struct Case {
+        bool newVersion;
+        int count;
+        std::vector<const char*> found, missing;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {false, 103, {"d3d_start", "d3d_model_draw", "d3d_light_define_direction", "matrix_build", "draw_flush"},
+         {"matrix_stack_push", "gpu_set_blendenable", "draw_light_define_direction"}, 0xFF000000u},
+        {true, 104, {"matrix_stack_push", "gpu_set_blendenable", "draw_light_define_direction", "matrix_build", "draw_flush"},
+         {"d3d_start", "d3d_model_draw", "d3d_light_define_direction"}, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        Function_FreeAll();
+        GR_Draw_SetPackedColour(0xFF000000u);
+        MatrixStack_Push(nullptr);
+        D3DFunctions_Register(c.newVersion);
+        EXPECT_EQ(Function_Count(), c.count) << c.newVersion;
+        int32_t id = -1;
+        for (const char* name : c.found) EXPECT_TRUE(Function_Find(name, &id)) << name;
+        for (const char* name : c.missing) EXPECT_FALSE(Function_Find(name, &id)) << name;
+        EXPECT_EQ(GR_Draw_GetColour(), c.colour) << c.newVersion;
+        if (c.newVersion) {
+            SMatrix identity;
+            Matrix_BuildIdentity(&identity);
+            EXPECT_EQ(MatrixStack_Depth(), 0);
+            EXPECT_EQ(memcmp(&MatrixStack_Top(), &identity, sizeof identity), 0);
+        }
+    }
+    Function_FreeAll();
+    D3DFunctions_Register(true);
+}
 
 TEST_F(GpuStateBuiltins, EverySetterGivesMinusOne) {
     const char* one[] = {"gpu_set_blendenable", "gpu_set_ztestenable", "gpu_set_zfunc", "gpu_set_zwriteenable",

@@ -332,7 +332,7 @@ TEST_F(VertexBuiltins, ReleaseModeAppendsInCallOrderAndStaysInsideTheBuffer) {
         Call("vertex_colour", {VNum(b), VNum(0), VNum(1)});
     }
     const CVertexBuffer* vb = VertexBuffer_Get(b);
-    EXPECT_EQ(vb->vertexCount, 100);
+    EXPECT_EQ(Call("vertex_get_number", {VNum(b)}), 100);  // while writing: the whole vertices appended
     EXPECT_EQ(vb->used, 2000u);
     float first;
     memcpy(&first, vb->data.data() + 20, 4);
@@ -352,6 +352,17 @@ TEST_F(VertexBuiltins, ReleaseModeAppendsInCallOrderAndStaysInsideTheBuffer) {
     Call("vertex_submit", {VNum(b), VNum(PRIM_TRIANGLEFAN), VNum(-1)});  // a frozen fan: nothing
     Call("vertex_freeze", {VNum(b)});
     EXPECT_EQ(Last(), "");
+    // A format deleted while a buffer is written with it: the writes go on inside the buffer, and the
+    // count is taken from the elements.
+    const int32_t gone = PosCol();
+    const int32_t c = int32_t(Call("vertex_create_buffer_ext", {VNum(0)}));
+    Call("vertex_begin", {VNum(c), VNum(gone)});
+    Call("vertex_format_delete", {VNum(gone)});
+    for (int i = 0; i < 300; ++i) Call("vertex_position", {VNum(c), VNum(i), VNum(0)});
+    EXPECT_EQ(VertexBuffer_Get(c)->used, 2400u);
+    EXPECT_LE(VertexBuffer_Get(c)->used, VertexBuffer_Get(c)->capacity);
+    Call("vertex_end", {VNum(c)});
+    EXPECT_EQ(Call("vertex_get_number", {VNum(c)}), 150);
     VertexFunctions_SetReleaseMode(false);
     Call("vertex_position", {VNum(77), VNum(1), VNum(2)});
     EXPECT_EQ(Last(), "VERTEX BUILDER: Illegal vertex buffer specified.");

@@ -1160,6 +1160,11 @@ void GLDevice::UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuBox* b
         uint32_t lo = box ? box->left : 0, hi = box ? box->right : b->desc.byteWidth;
         if (lo >= hi || hi > b->desc.byteWidth) return;
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        // A whole update of an ordinary buffer (constant buffers, rewritten before most draws) orphans the
+        // storage first: draws still queued keep reading the old one, where writing into storage they use
+        // makes some drivers finish them first (the software rasteriser waits for its whole queued scene,
+        // also when the new contents come with glBufferData itself).
+        if (lo == 0 && hi == b->desc.byteWidth && !b->persistent) gl.glBufferData(GL_COPY_WRITE_BUFFER, hi, nullptr, b->usage);
         gl.glBufferSubData(GL_COPY_WRITE_BUFFER, b->Base() + lo, hi - lo, data);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         return;
