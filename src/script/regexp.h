@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_handler.h"
 #include "core/value.h"
 
 class QDObjectBase;
