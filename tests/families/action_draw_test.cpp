@@ -48,13 +48,13 @@ void Record(const BatchDraw& d) {
     g_Drawn.push_back(Recorded{d.kind, d.stride, std::vector<uint8_t>(d.vertices, d.vertices + d.count * d.stride)});
 }
 
-RValue Num(double v) {
+RValue NumberArg(double v) {
     RValue r;
     RValue_SetReal(&r, v);
     return r;
 }
 
-BuiltinHandler HandlerOf(const char* name) {
+BuiltinHandler ActionRow(const char* name) {
     for (auto rows : {ActionDraw_Rows(), ActionMedia_Rows()})
         for (const BuiltinRow& r : rows)
             if (std::strcmp(r.name, name) == 0) return r.handler;
@@ -105,9 +105,9 @@ protected:
     }
     void Act(const char* name, std::vector<double> values) {
         std::vector<RValue> args;
-        for (double v : values) args.push_back(Num(v));
+        for (double v : values) args.push_back(NumberArg(v));
         RValue r;
-        if (BuiltinHandler h = HandlerOf(name)) h(r, self, self, int(args.size()), args.data());
+        if (BuiltinHandler h = ActionRow(name)) h(r, self, self, int(args.size()), args.data());
     }
     // Every batch drawn since the last call, the open one flushed first.
     std::vector<Recorded> Drawn() {
