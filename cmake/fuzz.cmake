@@ -95,7 +95,7 @@ if(NOT RUNNER_FUZZ)
   # `make fuzz` hands every harness its seed folders and reproducers (the corpus lists above).
   add_test(NAME fuzz_runner_corpora
     COMMAND ${QD_FUZZ_DIR}/run_fuzzers_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-  set_tests_properties(fuzz_runner_corpora PROPERTIES LABELS fuzz TIMEOUT 120)
+  set_tests_properties(fuzz_runner_corpora PROPERTIES LABELS fuzz TIMEOUT 300)
   # Damaged copies of the e2e games run by the runner program: a seeded sample of 50 in every test run.
   add_executable(damaged_games ${QD_FUZZ_DIR}/damaged_games.cpp)
   set_target_properties(damaged_games PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

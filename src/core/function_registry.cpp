@@ -1,6 +1,8 @@
 #include "core/function_registry.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/compiled_link.h"
 #include "core/memory_manager.h"
@@ -11,7 +13,29 @@ FunctionTable g_Functions;
 
 namespace {
 constexpr int32_t kGrowBy = 500;
+
+// Names to ids, for loading games that name thousands of built-ins. Made again whenever the table
+// has grown, moved or been emptied since; the first row of a name wins, as a scan from the start would.
+struct NameIndex {
+    std::unordered_map<std::string_view, int32_t> ids;
+    const FunctionRecord* records = nullptr;
+    int32_t count = -1;
+};
+NameIndex g_NameIndex;
+
+int32_t FindBuiltin(const char* name) {
+    NameIndex& x = g_NameIndex;
+    if (x.records != Function_Records() || x.count != Function_Count()) {
+        x.ids.clear();
+        x.ids.reserve(size_t(Function_Count()));
+        for (int32_t i = 0; i < Function_Count(); ++i) x.ids.emplace(Function_Records()[i].name, i);
+        x.records = Function_Records();
+        x.count = Function_Count();
+    }
+    const auto it = x.ids.find(name);
+    return it == x.ids.end() ? -1 : it->second;
 }
+}  // namespace
 
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_t flag) {
     if (Function_Count() >= Function_Capacity()) {
@@ -30,6 +54,7 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_
     rec.flag = flag;
     rec.reserved = -1;
     ++Function_Count();
+    g_NameIndex.count = -1;
 }
 
 void Function_AddRows(std::span<const BuiltinRow> rows) {
@@ -54,13 +79,8 @@ bool Function_Find(const char* name, int32_t* outId) {
         *outId = FUNCTION_ID_SCRIPT_EXECUTE;
         return true;
     }
-    for (int32_t i = 0; i < Function_Count(); ++i) {
-        if (strcmp(Function_Records()[i].name, name) == 0) {
-            *outId = i;
-            return true;
-        }
-    }
-    return false;
+    *outId = FindBuiltin(name);
+    return *outId >= 0;
 }
 
 void Function_Get(int32_t id, const char** outName, BuiltinHandler* outHandler, int32_t* outArgc,
@@ -88,4 +108,5 @@ void Function_FreeAll() {
     Function_Records() = nullptr;
     Function_Count() = 0;
     Function_Capacity() = 0;
+    g_NameIndex = NameIndex{};
 }

@@ -4,6 +4,7 @@
 #include "core/js_convert.h"
 #include "core/value.h"
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,10 +52,27 @@ double JS_StringToNumber(const char* text) {
     } else if (c == '+' && strncmp(p, "+Infinity", 9) == 0) {
         result = HUGE_VAL; p += 9; read = true;
     } else if (c == '.' || c == '+' || c == '-' || (c >= '0' && c <= '9')) {
-        // The C library's reading of a decimal number (the runner never changes the locale).
-        char* end = nullptr;
-        result = strtod(p, &end);
-        if (end != p) { p = end; read = true; }
+        // A decimal literal: a sign, then a digit or a point. Read past the sign, since the readers
+        // would otherwise also take "inf", "nan" and (strtod) hexadecimal after it, which the
+        // grammar does not have.
+        const bool negative = c == '-';
+        const char* q = p + (c == '+' || c == '-');
+        if ((*q >= '0' && *q <= '9') || *q == '.') {
+            const char* last = q + strlen(q);
+            auto [end, ec] = std::from_chars(q, last, result);
+            if (ec == std::errc::result_out_of_range) {
+                // from_chars leaves the value alone there; strtod gives the infinity or zero.
+                char* stop = nullptr;
+                result = strtod(q, &stop);
+                end = stop;
+                ec = std::errc();
+            }
+            if (ec == std::errc() && end != q) {
+                if (negative) result = -result;
+                p = end;
+                read = true;
+            }
+        }
     }
     if (!read) return JS_NaN();
     if (*SkipSpace(p)) return JS_NaN();

@@ -1,4 +1,4 @@
-// The conversions and comparisons beside Node.js, which follows ECMAScript: number text of 200,000
+// The conversions and comparisons beside Node.js, which follows ECMAScript: number text of 1,000,000
 // random doubles (String(x)), the text read back (Number(s)), and ==, === and < over a table of values of
 // every primitive kind. Where the runtime differs on purpose the test says so: number text is exponential
 // only when k > n + 20 (ES: k > 21), and a comparison with NaN gives undefined where ES gives false.
@@ -66,7 +66,7 @@ bool ExponentRuleDifference(const std::string& ours, const std::string& node) {
 TEST(JSNodeOracle, NumberTextOfRandomDoublesAndBack) {
     if (!NodeInstalled()) GTEST_SKIP() << "node is not installed (scripts/setup.sh installs Debian nodejs)";
     const fs::path dir = OracleFolder();
-    const std::vector<double> values = RandomDoubles(200000);
+    const std::vector<double> values = RandomDoubles(1000000);
     {
         std::ofstream bits(dir / "bits.txt");
         char line[24];

@@ -16,11 +16,13 @@ TEST(JSToNumber, StringGrammar) {
         {" 12 ", 12}, {"", 0}, {"\t", 0}, {"0x1F", 31}, {"0X1f", 31}, {"Infinity", inf}, {"-Infinity", -inf},
         {"+Infinity", inf}, {"+5", 5}, {".5", 0.5}, {"5.", 5}, {"-2.5e3", -2500}, {"0x80000000", -2147483648.0},
         {"0x100000000", 0}, {"\xC2\xA0" "7\xE2\x80\xA8", 7}, {"\xEF\xBB\xBF" "8", 8}, {"\xE3\x80\x80", 0},
-        {"  \n 1e-7 \r", 1e-7}, {"00012", 12},
+        {"  \n 1e-7 \r", 1e-7}, {"00012", 12}, {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0},
+        {"4.9e-324", 4.9e-324}, {"-0", -0.0}, {"0.1", 0.1}, {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& c : numbers) EXPECT_EQ(JS_StringToNumber(c.text), c.want) << "[" << c.text << "]";
     EXPECT_EQ(JS_StringToNumber(nullptr), 0.0);
-    const char* nans[] = {"12px", "0x", "0xG", "1X2", "infinity", "abc", "1 2", "-", ".", "\xC2\x85\x31", "0x1g"};
+    const char* nans[] = {"12px", "0x", "0xG", "1X2", "infinity", "abc", "1 2", "-", ".", "\xC2\x85\x31", "0x1g",
+                          "+inf", "-nan", "+0x1A", "-0x10", "1e", "--1", "+.", "-.e1"};
     for (const char* t : nans) EXPECT_TRUE(IsRuntimeNaN(JS_StringToNumber(t))) << "[" << t << "]";
 }
 

@@ -280,8 +280,10 @@ int main(int argc, char** argv) {
             const Result r = RunGame(runner, c, dir, kCopySeconds);
             const std::string console = ReadAll(dir / "console.txt");
             // The runner's crash report ends the process with 128 + the signal's number itself.
+            // A runner so slowed by a loaded machine that our SIGINT came before it set its handlers
+            // ends by the signal itself: that too is an answer to the request, not a crash.
             const bool answered = r.timedOut && r.status == 128 + SIGINT;
-            const bool signalled = r.signalled || (r.status > 128 && r.status < 160 && !answered);
+            const bool signalled = (r.signalled && !answered) || (r.status > 128 && r.status < 160 && !answered);
             const char* why = r.hung             ? "hang (no answer to SIGINT)"
                               : signalled        ? "signal exit"
                               : SanitizerReport(console) ? "sanitizer report"

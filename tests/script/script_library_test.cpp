@@ -26,6 +26,7 @@
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
+#include "script/compiled_code_builtins.h"
 #include "script/for_in_iterator.h"
 #include "script/runtime_start.h"
 #include "support/process_output.h"
@@ -482,6 +483,33 @@ TEST_F(ScriptLibraryTest, ArrayLengthAndElementsAsTheStoreHoldsThem) {
     RValue length;
     JS_CallGetter(proto.pObj, &length, &pair.v);
     EXPECT_EQ(Show(length), "0");
+}
+
+// Compiled code's array literal: its store starts at eight elements, so twenty must grow it.
+TEST_F(ScriptLibraryTest, ArrayLiteralsOfThreeAndTwentyElements) {
+    BuiltinHandler newArray = nullptr;
+    for (const BuiltinRow& row : ScriptObject_SpecialRows())
+        if (std::string(row.name) == "@@NewArray@@") newArray = row.handler;
+    ASSERT_NE(newArray, nullptr);
+    for (const int count : {3, 20}) {
+        std::vector<RValue> elements;
+        for (int i = 0; i < count; ++i) elements.push_back(Num(10 * i));
+        RValue a;
+        newArray(a, nullptr, nullptr, count, elements.data());
+        ASSERT_EQ(a.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(Show(Get(a, "length")), std::to_string(count));
+        const std::string last = std::to_string(count - 1);
+        EXPECT_EQ(Show(Get(a, last.c_str())), std::to_string(10 * (count - 1)));
+        EXPECT_EQ(Show(Call(a, "propertyIsEnumerable", {Str(last.c_str())})), "1");  // a number, not a bool
+        // Writable and configurable: the last element takes a new value, then goes.
+        RValue seven = Num(7);
+        JS_Put(a.pObj, &seven, last.c_str(), true);
+        EXPECT_EQ(Show(Get(a, last.c_str())), "7");
+        RValue deleted;
+        JS_Delete(a.pObj, &deleted, last.c_str(), true);
+        EXPECT_EQ(Show(deleted), "true");
+        for (RValue& e : elements) RValue_ReleaseToUndefined(&e);
+    }
 }
 
 TEST_F(ScriptLibraryTest, FunctionsBoundAndTheNamespaceObject) {
