@@ -15,4 +15,5 @@ void App_InstallGame() {
     World_Hooks().instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
     World_Hooks().physicsObjectFreed = PhysicsObject_Release;
     World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
+    World_Hooks().physicsBodyCreate = PhysicsObject_CreateBody;
 }

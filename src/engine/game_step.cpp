@@ -39,6 +39,7 @@
 #include "core/timing.h"
 #include "runner/window.h"
 #include "physics/physics_builtins.h"
+#include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "world/builtin_variables.h"
 #include "world/collision_pass.h"
@@ -311,6 +312,9 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
             const int32_t speed = Physics_StepsPerSecondOf(room);
             room->physicsWorld = PhysicsWorld_CreateForRoom(resource->pixelsToMetres, speed, float(resource->gravityX),
                                                             float(resource->gravityY));
+            // The room's own instances were made before its world: their bodies come now.
+            for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext)
+                PhysicsObject_CreateBody(room, inst);
         }
     } else {
         for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
@@ -343,6 +347,8 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
             InstanceMap_Add(inst);
             Layer_AddInstance(room, inst);
         }
+        // A body stays in the world it was made in: a carried instance gets a new one in this room's.
+        if (inst->object && inst->object->usesPhysics) PhysicsObject_RecreateBody(room, inst);
         inst->carriedOver = 1;
         delete c;
     }

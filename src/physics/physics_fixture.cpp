@@ -187,6 +187,8 @@ bool CPhysicsFixture::FinishShape(const CInstance* inst) {
     return kind != FixtureShapeKind::none;
 }
 
+bool CPhysicsFixture::UsablePolygonPoints() const { return points.size() <= 8 && UsablePolygon(points); }
+
 CPhysicsFixture* PhysicsFixture_Create() {
     auto f = std::make_unique<CPhysicsFixture>();
     f->id = ++g_Fixtures.lastId;

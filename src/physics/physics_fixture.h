@@ -47,6 +47,8 @@ public:
     // Hands the collected points to a polygon or chain shape before a bind; false when the shape cannot
     // be made (the fatal message has been given).
     bool FinishShape(const CInstance* inst);
+    // Whether the polygon's points make a shape Box2D takes (3 or more distinct points around an area).
+    bool UsablePolygonPoints() const;
 
 private:
     void ClearShape();

@@ -1,9 +1,101 @@
 #include "physics/physics_object.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "assets/sprite_table.h"
+#include "core/error_report.h"
+#include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_world.h"
 #include "world/instance.h"
+#include "world/object_type.h"
+#include "world/room.h"
 
+namespace {
+// A non-fatal report naming the instance's object.
+void ReportShape(const char* format, const CInstance* inst) {
+    const char* name = Object_GetName(inst->object_index);
+    char text[512];
+    std::snprintf(text, sizeof text, format, name ? name : "<undefined>");
+    Error_Report(text, false);
+}
+
+// The object type's shape in the definition, in metres, with the bind offset in pixels; false when the
+// settings hold no shape Box2D can take (reported), so no body is made.
+bool ShapeFromSettings(const CObjectType* type, const CInstance* inst, float scale, CPhysicsFixture* f, float* ox,
+                       float* oy) {
+    const int32_t count = type->shapePoints ? type->shapePointCount : 0;
+    const ObjectShapePoint* pts = type->shapePoints;
+    *ox = *oy = 0;
+    if (type->shape == 1 || type->shape == 2) {
+        // A polygon holds at most 8 points; mirroring on one axis reverses them to keep the winding.
+        if (count > 8) {
+            ReportShape("Corrupt shape data for %s\n", inst);
+            return false;
+        }
+        f->SetPolygonShape();
+        const float sx = scale * inst->image_xscale, sy = scale * inst->image_yscale;
+        const bool mirrored = inst->image_xscale * inst->image_yscale < 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const ObjectShapePoint& p = pts[mirrored ? count - 1 - i : i];
+            f->points.emplace_back(p.x * sx, p.y * sy);
+        }
+        if (!f->UsablePolygonPoints()) {
+            ReportShape("Corrupt shape data for %s\n", inst);
+            return false;
+        }
+        return true;
+    }
+    if (type->shape == 0) {
+        if (count < 2) {
+            ReportShape("Corrupt shape data for %s\n", inst);
+            return false;
+        }
+        float k = inst->image_xscale;
+        if (!(std::fabs(inst->image_xscale - inst->image_yscale) < 0.0001f)) {
+            ReportShape("Image scale for physics object using circle collision should not vary across axes: %s\n", inst);
+            k = 1;
+        }
+        const float radius = pts[1].x * scale * k;
+        if (!std::isfinite(radius) || radius <= 0) {
+            ReportShape("Corrupt shape data for %s\n", inst);
+            return false;
+        }
+        f->SetCircleShape(radius);
+        *ox = -pts[0].x * k;
+        *oy = -pts[0].y * k;
+        return true;
+    }
+    return true;  // another kind: no shape, which the bind refuses
+}
+}  // namespace
+
+void PhysicsObject_CreateBody(CRoom* room, CInstance* inst) {
+    const CObjectType* type = inst ? inst->object : nullptr;
+    auto* world = room ? static_cast<CPhysicsWorld*>(room->physicsWorld) : nullptr;
+    if (!type || !type->usesPhysics || !world || !Sprite_Exists(inst->sprite_index)) return;
+    CPhysicsFixture* f = PhysicsFixture_Create();
+    float ox = 0, oy = 0;
+    if (ShapeFromSettings(type, inst, world->scale, f, &ox, &oy)) {
+        f->linearDamping = type->linearDamping;
+        f->angularDamping = type->angularDamping;
+        f->def.isSensor = type->sensor != 0;
+        f->def.filter.groupIndex = int16_t(uint16_t(uint32_t(type->collisionGroup)));
+        f->def.density = type->density;
+        f->def.restitution = type->restitution;
+        f->def.friction = type->friction;
+        f->awake = type->awake;
+        f->kinematic = type->kinematic;
+        world->BindFixture(f, inst, ox, oy);
+    }
+    PhysicsFixture_Delete(f->id);
+}
+
+void PhysicsObject_RecreateBody(CRoom* room, CInstance* inst) {
+    PhysicsObject_Release(inst);
+    PhysicsObject_CreateBody(room, inst);
+}
 
 CPhysicsObject* PhysicsObject_Of(const CInstance* inst) {
     return inst ? static_cast<CPhysicsObject*>(inst->physicsObject) : nullptr;

@@ -9,6 +9,7 @@
 
 class CInstance;
 class CPhysicsWorld;
+class CRoom;
 
 class CPhysicsObject {
 public:
@@ -51,5 +52,12 @@ public:
 };
 
 CPhysicsObject* PhysicsObject_Of(const CInstance* inst);
+// The body an instance gets from its object type's own physics settings, made in the room's world: only
+// when the type uses physics, the instance's sprite exists and the room has a world. A shape the settings
+// describe badly is reported (not fatal) and the body is still made; a shape of an unknown kind is the
+// bind's fatal "No fixture shape data present". (The world hook for a new instance.)
+void PhysicsObject_CreateBody(CRoom* room, CInstance* inst);
+// The instance's body, if any, destroyed and made afresh from its type's settings.
+void PhysicsObject_RecreateBody(CRoom* room, CInstance* inst);
 // The instance's physics object deleted and its pointer cleared (the world hook for a freed instance).
 void PhysicsObject_Release(CInstance* inst);

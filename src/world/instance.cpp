@@ -205,10 +205,17 @@ void CInstance::ChangeObject(int32_t index) {
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
     if (!Runner_NewerMode()) Step_PendingLists().depthChange.Add(this);
-    // The body belonged to the former type; it goes rather than stay behind pointing at this instance.
+    // The body belonged to the former type; it goes rather than stay behind pointing at this instance,
+    // and the new type's settings make its own.
     if (physicsObject && World_Hooks().physicsObjectFreed) World_Hooks().physicsObjectFreed(this);
     physicsObject = nullptr;
+    Instance_CreatePhysicsBody(Room_Running(), this);
     MarkBoxDirty();
+}
+
+void Instance_CreatePhysicsBody(CRoom* room, CInstance* inst) {
+    if (!room || !room->physicsWorld || !inst || !inst->object || !inst->object->usesPhysics) return;
+    if (World_Hooks().physicsBodyCreate) World_Hooks().physicsBodyCreate(room, inst);
 }
 
 void CInstance::ApplyObjectChange() {

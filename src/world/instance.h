@@ -16,6 +16,7 @@
 #include "world/event.h"
 
 class CObjectType;
+class CRoom;
 class CSkeletonAnimation;
 class CCode;
 
@@ -175,6 +176,10 @@ public:
 // The instance itself when p is one; null for null and for other script objects that code can run with
 // as self (the global object of room creation code, a struct of a with-statement).
 inline CInstance* Instance_Of(CInstance* p) { return p && p->kind == OBJECT_KIND_INSTANCE ? p : nullptr; }
+
+// The body of a new instance (or of one whose object changed) from its type's physics settings, when the
+// type uses physics and the room has a world; made by the physics layer.
+void Instance_CreatePhysicsBody(CRoom* room, CInstance* inst);
 
 // Direction rule shared by the motion setters: an angle reduced into 0..360 (NaN and infinities give 0).
 float Instance_WrapDegrees(float d);

@@ -743,6 +743,7 @@ CInstance* Layer_AddInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* l
     if (!room || !layer) return nullptr;
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = float(layer->depth);
+    Instance_CreatePhysicsBody(room, inst);
     room->activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     if (Runner_NewerMode()) Layer_AttachInstance(room, layer, inst);

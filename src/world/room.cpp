@@ -205,6 +205,7 @@ int32_t CRoom::AddInstanceDefinition(float x, float y, int32_t objectIndex) {
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
+    Instance_CreatePhysicsBody(this, inst);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     Layer_AddInstance(this, inst);
@@ -214,6 +215,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
     auto* inst = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
     inst->depth = depth;
+    Instance_CreatePhysicsBody(this, inst);
     activeInstances.InsertByDepth(inst);
     InstanceMap_Add(inst);
     Layer_AddInstance(this, inst);

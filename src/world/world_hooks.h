@@ -6,6 +6,8 @@
 
 class CInstance;
 
+class CRoom;
+
 #define QD_WORLD_HOOKS(X)                                                                                 \
     /* The compiled game's link: an instance is about to be freed (destroyed, or gone with its room or     \
        the game), and the game lets go of the structures it made for it. */                                \
@@ -13,7 +15,10 @@ class CInstance;
     /* The physics layer: an instance's body goes with it (also when its object changes), and a room's     \
        physics world with its room. */                                                                     \
     X(required, void, physicsObjectFreed, (CInstance * inst))                                             \
-    X(required, void, physicsWorldFreed, (void* world))
+    X(required, void, physicsWorldFreed, (void* world))                                                   \
+    /* The physics layer: a new instance (or one whose object changed) of a type that uses physics, in a   \
+       room with a world, gets its body from the type's settings. */                                       \
+    X(required, void, physicsBodyCreate, (CRoom * room, CInstance * inst))
 struct WorldHooks {
     QD_HOOK_SLOTS(WorldHooks, QD_WORLD_HOOKS)
 };

@@ -17,6 +17,7 @@
 #include "core/script.h"
 #include "core/timing.h"
 #include "draw/draw_hooks.h"
+#include "draw/particle_data.h"
 #include "draw/particles.h"
 #include "draw/window_ops.h"
 #include "families/action_functions.h"
@@ -30,6 +31,8 @@
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "world/path.h"
+#include "world/path_follow.h"
 #include "world/room.h"
 #include "world/run_values.h"
 #include "world/timeline.h"
@@ -234,6 +237,36 @@ TEST_F(Actions, AlarmsSpritesAndTimeLines) {
     Act("action_timeline_stop", inst);
     EXPECT_FLOAT_EQ(inst->timeline_position, 0);
     EXPECT_EQ(inst->timeline_running, 0);
+}
+
+// A path started relative to the instance leaves it where it is and moves it from there; started absolute
+// the instance goes to the path's own start. Either way the speed and end action are the arguments'.
+TEST_F(Actions, PathsStartRelativeOrAtTheirOwnCoordinates) {
+    const int32_t a = AddObject("A");
+    Start();
+    const int32_t p = Path_Add();
+    CPath* path = Path_Get(p);
+    path->SetClosed(false);
+    path->AddPoint(200, 300, 100);
+    path->AddPoint(260, 300, 100);
+    const struct {
+        double absolute;
+        float x0, y0, x1;  // where the instance stands at the start, and after one step of 4 pixels
+    } cases[] = {{0, 10, 20, 14}, {1, 200, 300, 204}};
+    for (const auto& c : cases) {
+        CInstance* inst = Create(a, 10, 20);
+        Act("action_path", inst, {Num(p), Num(4), Num(2), Num(c.absolute)});
+        EXPECT_EQ(inst->path_index, p) << c.absolute;
+        EXPECT_FLOAT_EQ(inst->path_speed, 4);
+        EXPECT_EQ(inst->path_endaction, 2);
+        EXPECT_FLOAT_EQ(inst->x, c.x0) << c.absolute;
+        EXPECT_FLOAT_EQ(inst->y, c.y0) << c.absolute;
+        Instance_AdvancePath(inst);
+        EXPECT_NEAR(inst->x, c.x1, 1e-3) << c.absolute;
+        EXPECT_FLOAT_EQ(inst->y, c.y0) << c.absolute;
+        Act("action_path_end", inst);
+        EXPECT_EQ(inst->path_index, -1);
+    }
 }
 
 // A room covered by one solid instance: every spot is taken, so the instance stays; in an empty room the
@@ -457,6 +490,38 @@ TEST_F(Actions, ParticleSlotsAreMadeOnUseAndForgottenByANewSystem) {
     Act("action_partsyst_destroy", nullptr);
     EXPECT_EQ(Action_ParticleSystem(), -1);
     EXPECT_FALSE(ParticleSystem_Exists(ps));
+    Particle_FreeAll();
+}
+
+// An effect below the instances goes to the system drawn under them and one above to the system over
+// them; in relative mode at the instance's position.
+TEST_F(Actions, EffectsBelowOrAboveTheInstancesAtTheirPositions) {
+    const int32_t a = AddObject("A");
+    Start();
+    Particle_StartUp();
+    CInstance* inst = Create(a, 100, 50);
+    const struct {
+        bool relative;
+        double below, ax, ay;  // the action's arguments
+        float x, y;            // where the effect's particle stands
+    } cases[] = {{true, 1, 0, 0, 100, 50}, {false, 1, 5, 6, 5, 6}, {true, 0, 5, 6, 105, 56}};
+    for (const auto& c : cases) {
+        Effect_ClearAll();
+        Event_SetRelative(c.relative);
+        Act("action_effect", inst, {Num(6), Num(c.ax), Num(c.ay), Num(1), Num(0xFF), Num(c.below)});
+        Event_SetRelative(false);
+        const ParticleSystem* drawn = ParticleSystem_Get(Effect_System(c.below != 0));
+        const ParticleSystem* other = ParticleSystem_Get(Effect_System(c.below == 0));
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->count, 1) << c.below;
+        EXPECT_TRUE(other == nullptr || other->count == 0) << c.below;
+        EXPECT_EQ(drawn->depth > inst->depth, c.below != 0) << "drawn before (under) the instance";
+        for (const Particle& p : drawn->particles)
+            if (p.alive) {
+                EXPECT_FLOAT_EQ(p.x, c.x) << c.relative;
+                EXPECT_FLOAT_EQ(p.y, c.y) << c.relative;
+            }
+    }
     Particle_FreeAll();
 }
 

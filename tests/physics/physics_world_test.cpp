@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/profiler.h"
+#include "engine/game_step.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
@@ -556,5 +559,181 @@ TEST_F(Physics, PhysicsVariablesReadAndWriteTheBody) {
     EXPECT_FALSE(set("phy_rotation", bare, 1));
     EXPECT_EQ(errors.Last().find("Can not set the physics property for object \"A\""), 0u) << errors.Last();
     BuiltinVariable_FreeAll();
+}
+// The game step moves a physics room's instances through the world's update, timed under its own marker.
+TEST_F(Physics, TheStepsMovementIsTheWorldsUpdateUnderItsOwnMarker) {
+    const int32_t a = AddObject("A");
+    Start();
+    Body(a, 100, 100, 4, 4, 1);
+    Profiler_Start("unused.txt", 0, false);
+    Profiler_BeginFrame();
+    EXPECT_TRUE(HandleInstanceMovement(false));
+    Profiler_EndFrame();
+    EXPECT_NE(Profiler_FormatReport("g.win", 6).find("[PhysicsWorldUpdate]"), std::string::npos);
+    Profiler_Free();
+}
+
+// ---------------------------------------------------------------- bodies from an object's own settings
+
+class PhysicsSettings : public Physics {
+protected:
+    void SetUp() override {
+        Physics::SetUp();
+        World_Hooks().physicsBodyCreate = PhysicsObject_CreateBody;
+        sprite = AddSprite(TestSprite{0, 0, 15, 15});
+    }
+    // An object that uses physics: its shape kind, points (pixels), density and kinematic flag; the
+    // material and filter settings are fixed so that each shows in the fixture.
+    int32_t Typed(const char* name, int32_t shape, std::vector<ObjectShapePoint> points, float density,
+                  bool kinematic = false) {
+        const int32_t index = AddObject(name);
+        CObjectType* t = Object_Get(index);
+        t->sprite = sprite;
+        t->usesPhysics = 1;
+        t->shape = shape;
+        t->density = density;
+        t->kinematic = kinematic ? 1 : 0;
+        t->friction = 0.25f;
+        t->restitution = 0.5f;
+        t->linearDamping = 0.125f;
+        t->angularDamping = 0.375f;
+        t->collisionGroup = 70000;
+        t->sensor = 1;
+        t->awake = 1;
+        t->shapePointCount = int32_t(points.size());
+        t->shapePoints = static_cast<ObjectShapePoint*>(QD_ALLOC(points.size() * sizeof(ObjectShapePoint), true));
+        for (size_t i = 0; i < points.size(); ++i) t->shapePoints[i] = points[i];
+        return index;
+    }
+    int32_t sprite = -1;
+};
+
+// Box, polygon and circle settings give a body of the type's density at the instance (less the circle's
+// offset), its fixture carrying the type's material, filter group, sensor flag and damping.
+TEST_F(PhysicsSettings, AnInstanceOfAPhysicsObjectGetsItsBodyWhenMade) {
+    const std::vector<ObjectShapePoint> square = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+    struct Case {
+        const char* name;
+        int32_t shape;
+        std::vector<ObjectShapePoint> points;
+        float density;
+        bool kinematic;
+        b2BodyType type;
+        float bodyX, bodyY;  // metres
+        float radius;        // metres; 0: a polygon of the points' count
+    } cases[] = {
+        {"Box", 1, square, 1, false, b2_dynamicBody, 10, 10, 0},
+        {"Wedge", 2, {{0, 0}, {10, 0}, {10, 10}}, 0, false, b2_staticBody, 10, 10, 0},
+        {"Lift", 1, square, 0, true, b2_kinematicBody, 10, 10, 0},
+        {"Ball", 0, {{4, 2}, {6, 0}}, 2, false, b2_dynamicBody, 10.4f, 10.2f, 0.6f},
+    };
+    std::vector<int32_t> objects;
+    for (const Case& c : cases) objects.push_back(Typed(c.name, c.shape, c.points, c.density, c.kinematic));
+    Start();
+    testsupport::ErrorsReturn errors;
+    const double firstId = Call(F_PhysicsFixtureCreate, nullptr, {}).val;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        CInstance* inst = Create(objects[i], 100, 100);
+        ASSERT_NE(PhysicsObject_Of(inst), nullptr);
+        b2Body* body = BodyOf(inst);
+        EXPECT_EQ(body->GetType(), c.type);
+        EXPECT_NEAR(body->GetPosition().x, c.bodyX, 1e-5);
+        EXPECT_NEAR(body->GetPosition().y, c.bodyY, 1e-5);
+        EXPECT_FLOAT_EQ(body->GetLinearDamping(), 0.125f);
+        EXPECT_FLOAT_EQ(body->GetAngularDamping(), 0.375f);
+        const b2Fixture* f = body->GetFixtureList();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->GetNext(), nullptr);
+        EXPECT_FLOAT_EQ(f->GetDensity(), c.density);
+        EXPECT_FLOAT_EQ(f->GetFriction(), 0.25f);
+        EXPECT_FLOAT_EQ(f->GetRestitution(), 0.5f);
+        EXPECT_TRUE(f->IsSensor());
+        EXPECT_EQ(f->GetFilterData().groupIndex, 4464);
+        if (c.radius > 0) {
+            ASSERT_EQ(f->GetType(), b2Shape::e_circle);
+            EXPECT_NEAR(f->GetShape()->m_radius, c.radius, 1e-6);
+        } else {
+            ASSERT_EQ(f->GetType(), b2Shape::e_polygon);
+            const auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+            EXPECT_EQ(poly->m_count, int32(c.points.size()));
+            for (int32 v = 0; v < poly->m_count; ++v) {
+                EXPECT_LE(std::fabs(poly->m_vertices[v].x), 1.0f + 1e-6f);
+                EXPECT_LE(std::fabs(poly->m_vertices[v].y), 1.0f + 1e-6f);
+            }
+        }
+    }
+    EXPECT_EQ(errors.Last(), "");
+    // Each made body's definition was deleted again: the next script definition takes the next id.
+    EXPECT_EQ(Call(F_PhysicsFixtureCreate, nullptr, {}).val, firstId + double(std::size(cases)) + 1);
+    EXPECT_EQ(PhysicsFixture_Find(int32_t(firstId) + 1), nullptr);
+}
+
+// Scales: a circle takes an even scale and reports an uneven one (then scale 1); a mirrored polygon keeps
+// its winding. No body without a sprite, a world, or physics on; settings that hold no shape are reported.
+TEST_F(PhysicsSettings, ScalesMirrorsAndSettingsThatMakeNoBody) {
+    const int32_t ball = Typed("Ball", 0, {{4, 2}, {6, 0}}, 1);
+    const int32_t wedge = Typed("Wedge", 2, {{0, 0}, {10, 0}, {10, 10}}, 1);
+    const int32_t dot = Typed("Dot", 0, {{4, 2}}, 1);
+    const int32_t flat = Typed("Flat", 2, {{0, 0}, {10, 0}, {20, 0}}, 1);
+    const int32_t many = Typed("Many", 2, std::vector<ObjectShapePoint>(9, ObjectShapePoint{1, 1}), 1);
+    const int32_t bare = Typed("Bare", 1, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, 1);
+    Object_Get(bare)->sprite = -1;
+    const int32_t off = Typed("Off", 1, {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, 1);
+    Object_Get(off)->usesPhysics = 0;
+    Start();
+    testsupport::ErrorsReturn errors;
+    CInstance* inst = Create(ball, 100, 100);
+    inst->image_xscale = inst->image_yscale = 2;
+    PhysicsObject_RecreateBody(Room_Running(), inst);
+    EXPECT_NEAR(BodyOf(inst)->GetFixtureList()->GetShape()->m_radius, 1.2f, 1e-6);
+    EXPECT_NEAR(BodyOf(inst)->GetPosition().x, 10.8f, 1e-5);
+    EXPECT_EQ(errors.Last(), "");
+    inst->image_yscale = 1;
+    PhysicsObject_RecreateBody(Room_Running(), inst);
+    EXPECT_EQ(errors.Last(), "Image scale for physics object using circle collision should not vary across axes: Ball\n");
+    EXPECT_NEAR(BodyOf(inst)->GetFixtureList()->GetShape()->m_radius, 0.6f, 1e-6);
+
+    CInstance* mirrored = Create(wedge, 100, 100);
+    mirrored->image_xscale = -1;
+    PhysicsObject_RecreateBody(Room_Running(), mirrored);
+    const auto* poly = static_cast<const b2PolygonShape*>(BodyOf(mirrored)->GetFixtureList()->GetShape());
+    ASSERT_EQ(poly->m_count, 3);
+    float minX = 1, maxX = -1;
+    for (int32 v = 0; v < 3; ++v) minX = std::min(minX, poly->m_vertices[v].x), maxX = std::max(maxX, poly->m_vertices[v].x);
+    EXPECT_FLOAT_EQ(minX, -1);
+    EXPECT_FLOAT_EQ(maxX, 0);
+    EXPECT_GT(b2Cross(poly->m_vertices[1] - poly->m_vertices[0], poly->m_vertices[2] - poly->m_vertices[0]), 0)
+        << "Box2D's counter-clockwise order";
+
+    for (int32_t object : {dot, flat, many}) {
+        errors.Clear();
+        EXPECT_EQ(PhysicsObject_Of(Create(object, 50, 50)), nullptr) << Object_GetName(object);
+        EXPECT_EQ(errors.Last(), std::string("Corrupt shape data for ") + Object_GetName(object) + "\n");
+    }
+    errors.Clear();
+    EXPECT_EQ(PhysicsObject_Of(Create(bare, 50, 50)), nullptr) << "no sprite";
+    EXPECT_EQ(PhysicsObject_Of(Create(off, 50, 50)), nullptr) << "physics off";
+    Room_Running()->physicsWorld = nullptr;
+    EXPECT_EQ(PhysicsObject_Of(Create(ball, 50, 50)), nullptr) << "no world";
+    Room_Running()->physicsWorld = world;
+    EXPECT_EQ(errors.Last(), "");
+}
+
+// Changing an instance's object lets its body go and gives it the new type's, or none.
+TEST_F(PhysicsSettings, ChangingTheObjectRemakesTheBody) {
+    const int32_t ball = Typed("Ball", 0, {{0, 0}, {6, 0}}, 1);
+    const int32_t plain = AddObject("Plain");
+    Object_Get(plain)->sprite = sprite;
+    Start();
+    CInstance* inst = Create(plain, 100, 100);
+    EXPECT_EQ(PhysicsObject_Of(inst), nullptr);
+    inst->ChangeObject(ball);
+    ASSERT_NE(PhysicsObject_Of(inst), nullptr);
+    EXPECT_EQ(BodyOf(inst)->GetType(), b2_dynamicBody);
+    inst->ChangeObject(plain);
+    EXPECT_EQ(PhysicsObject_Of(inst), nullptr);
+    EXPECT_EQ(world->Library()->GetBodyCount(), 0);
 }
 }  // namespace

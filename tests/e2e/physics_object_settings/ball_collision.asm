@@ -1,0 +1,3 @@
+; global.ballhit = 1
+push.i 1
+pop.v.i $ballhit$ scope=global

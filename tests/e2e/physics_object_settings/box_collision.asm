@@ -1,0 +1,3 @@
+; global.hit = 1
+push.i 1
+pop.v.i $hit$ scope=global
