@@ -203,26 +203,29 @@ QD_BUILTIN(F_SpriteSetCacheSizeExt) { RValue_SetReal(&result, 0); }
 QD_BUILTIN(F_SpriteGetTpe) { RValue_SetReal(&result, 0); }
 
 // ---- creation and loading ------------------------------------------------------------------------------------
+namespace {
+// The options after a sprite load's frame count, from argument `at` on. The legacy form (`legacyArgc`
+// arguments or more) gives (precise, transparent, smooth, preload, x origin, y origin); the newer one
+// (remove back, smooth, x origin, y origin), with precise and preload as the caller's form fixes them.
+struct SpriteLoadOptions {
+    bool precise, removeBack, smooth, preload;
+    int32_t xo, yo;
+};
+SpriteLoadOptions ReadSpriteLoadOptions(RValue* args, int argc, int at, int legacyArgc, bool precise, bool preload) {
+    const auto arg = [&](int i) { return BuiltinArgs{args, argc, at + i}.Int(0); };
+    if (argc >= legacyArgc) return {arg(0) > 0, arg(1) > 0, arg(2) > 0, arg(3) > 0, arg(4), arg(5)};
+    return {precise, arg(0) > 0, arg(1) > 0, preload, arg(2), arg(3)};
+}
+}  // namespace
+
 QD_BUILTIN(F_SpriteAdd) {
     const char* file = BuiltinArgs{args, argc, 0}.Text(nullptr);
     const int32_t frames = BuiltinArgs{args, argc, 1}.Int(0);
-    bool precise = false, removeBack, smooth, preload = false;
-    int32_t xo, yo;
-    if (argc >= 8) {  // legacy: (file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        precise = BuiltinArgs{args, argc, 2}.Int(0) > 0;
-        removeBack = BuiltinArgs{args, argc, 3}.Int(0) > 0;
-        smooth = BuiltinArgs{args, argc, 4}.Int(0) > 0;
-        preload = BuiltinArgs{args, argc, 5}.Int(0) > 0;
-        xo = BuiltinArgs{args, argc, 6}.Int(0);
-        yo = BuiltinArgs{args, argc, 7}.Int(0);
-    } else {  // (file, frames, remove back, smooth, x origin, y origin): never precise, not preloaded
-        removeBack = BuiltinArgs{args, argc, 2}.Int(0) > 0;
-        smooth = BuiltinArgs{args, argc, 3}.Int(0) > 0;
-        xo = BuiltinArgs{args, argc, 4}.Int(0);
-        yo = BuiltinArgs{args, argc, 5}.Int(0);
-    }
-    const int32_t index = Sprite_Add(file, frames, precise, removeBack, smooth, preload, xo, yo);
-    if (ImageFetch_IsUrl(file)) ImageFetch_Sprite(file, index, frames, precise, removeBack, smooth, preload, xo, yo);
+    // The newer form is never precise and not preloaded.
+    const SpriteLoadOptions o = ReadSpriteLoadOptions(args, argc, 2, 8, false, false);
+    const int32_t index = Sprite_Add(file, frames, o.precise, o.removeBack, o.smooth, o.preload, o.xo, o.yo);
+    if (ImageFetch_IsUrl(file))
+        ImageFetch_Sprite(file, index, frames, o.precise, o.removeBack, o.smooth, o.preload, o.xo, o.yo);
     RValue_SetReal(&result, index);
 }
 QD_BUILTIN(F_SpriteAddAlpha) {
@@ -239,24 +242,12 @@ QD_BUILTIN(F_SpriteReplace) {
     }
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     const int32_t frames = BuiltinArgs{args, argc, 2}.Int(0);
-    bool precise = true, removeBack, smooth, preload = true;
-    int32_t xo, yo;
-    if (argc >= 9) {  // legacy: (sprite, file, frames, precise, transparent, smooth, preload, x origin, y origin)
-        precise = BuiltinArgs{args, argc, 3}.Int(0) > 0;
-        removeBack = BuiltinArgs{args, argc, 4}.Int(0) > 0;
-        smooth = BuiltinArgs{args, argc, 5}.Int(0) > 0;
-        preload = BuiltinArgs{args, argc, 6}.Int(0) > 0;
-        xo = BuiltinArgs{args, argc, 7}.Int(0);
-        yo = BuiltinArgs{args, argc, 8}.Int(0);
-    } else {  // (sprite, file, frames, remove back, smooth, x origin, y origin): precise and preloaded
-        removeBack = BuiltinArgs{args, argc, 3}.Int(0) > 0;
-        smooth = BuiltinArgs{args, argc, 4}.Int(0) > 0;
-        xo = BuiltinArgs{args, argc, 5}.Int(0);
-        yo = BuiltinArgs{args, argc, 6}.Int(0);
-    }
+    // The newer form is precise and preloaded.
+    const SpriteLoadOptions o = ReadSpriteLoadOptions(args, argc, 3, 9, true, true);
     // A URL answers false at once; the image replaces the sprite when it arrives.
-    const bool ok = Sprite_Replace(id, file, frames, precise, removeBack, smooth, preload, xo, yo);
-    if (ImageFetch_IsUrl(file)) ImageFetch_Sprite(file, id, frames, precise, removeBack, smooth, preload, xo, yo);
+    const bool ok = Sprite_Replace(id, file, frames, o.precise, o.removeBack, o.smooth, o.preload, o.xo, o.yo);
+    if (ImageFetch_IsUrl(file))
+        ImageFetch_Sprite(file, id, frames, o.precise, o.removeBack, o.smooth, o.preload, o.xo, o.yo);
     // The replaced sprite's boxes and masks are new.
     Room_MarkSpriteBoxesDirty(id);
     RValue_SetReal(&result, ok ? 1 : 0);
