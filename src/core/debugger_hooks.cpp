@@ -187,6 +187,13 @@ uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* 
     const uint8_t* at = f.Code() + f.PC();
     const uint32_t real = ReadWord(at);
     f.PC() += 4;
+    if ((real >> 24) == VMOP_BREAK && static_cast<int16_t>(real & 0xFFFF) == 0) {
+        // The game's own code holds this break word where no breakpoint is set: it does nothing, as a
+        // break of another kind does (running it again here would call this without end).
+        if (real & VM_WORD_HAS_OPERAND) f.PC() += VM_OperandSize((real >> 16) & 0xF);
+        VM_ArmBreakpoints();
+        return sp;
+    }
     uint8_t* out = Execute(f, real, sp, at + 4);
     VM_ArmBreakpoints();
     return out;

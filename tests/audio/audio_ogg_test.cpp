@@ -297,8 +297,10 @@ TEST_F(OggAudio, PlayedOggVoicesStreamPositionAndEnd) {
     const double pos = Audio_GetTrackPos(voice);
     EXPECT_GT(pos, 0.05);
     EXPECT_LT(pos, 0.15);
-    // Played to its end, the channel goes idle and the tick frees the voice.
-    for (int i = 0; i < 200 && Audio_FindVoice(voice); ++i) {
+    // Played to its end, the channel goes idle and the tick frees the voice. The streaming thread may be
+    // slow to refill on a loaded machine: the bound is time, not turns.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Audio_FindVoice(voice) && std::chrono::steady_clock::now() < end) {
         device->MixOnDemand(4800);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Audio_Tick();

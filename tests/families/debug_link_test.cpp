@@ -101,11 +101,11 @@ TEST_F(DebugLinkSocket, BatchUnknownCommandAndQuit) {
     EXPECT_EQ(r.U32(), 1u);
 
     c.Send(5, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_NE(out.Text().find("ProcessDebugPacket called with unknown command 5\n"), std::string::npos);
+    EXPECT_TRUE(c.SilentAfter(
+        [&] { return out.Text().find("ProcessDebugPacket called with unknown command 5\n") != std::string::npos; }));
     c.Send(99, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_NE(out.Text().find("ProcessDebugPacket called with unknown command 99\n"), std::string::npos);
+    EXPECT_TRUE(c.SilentAfter(
+        [&] { return out.Text().find("ProcessDebugPacket called with unknown command 99\n") != std::string::npos; }));
 
     // Without a symbol file the command-21 packet is mark, 12, 0.
     c.Send(21, DebugBytes());
@@ -117,8 +117,8 @@ TEST_F(DebugLinkSocket, BatchUnknownCommandAndQuit) {
 
     // Quit: the server stays while the debugger is connected and goes at the first tick after it left.
     c.Send(20, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_NE(out.Text().find("Got Debugger quit command\n"), std::string::npos);
+    EXPECT_TRUE(c.SilentAfter(
+        [&] { return out.Text().find("Got Debugger quit command\n") != std::string::npos; }));
     EXPECT_TRUE(Debug_ServerOpen());
     EXPECT_EQ(out.Text().find("Killing debug server\n"), std::string::npos);
     c.Close();
@@ -139,14 +139,11 @@ TEST_F(DebugLinkSocket, PauseAndResumeHoldTheGameAndADisconnectLetsItGo) {
     ASSERT_TRUE(Connect(c));
     ASSERT_TRUE(c.ShowToken(token));
     c.Send(3, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_TRUE(c.SilentAfter([] { return Debug_IsPaused(); }));
     c.Send(4, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_TRUE(c.SilentAfter([] { return !Debug_IsPaused(); }));
     c.Send(3, DebugBytes());
-    EXPECT_TRUE(c.Silent());
-    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_TRUE(c.SilentAfter([] { return Debug_IsPaused(); }));
     c.Close();
     for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
         Debug_Tick();

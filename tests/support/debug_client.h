@@ -165,6 +165,15 @@ public:
         }
     }
     // Nothing arrives for a while (pumping meanwhile): the link sent no reply.
+    // Pumps until the link has acted on what was sent (`done` says so, within the wait), then checks
+    // that it sent nothing back: a loaded machine may hand loopback data over late, so a few turns
+    // alone could look before the command has arrived.
+    bool SilentAfter(const std::function<bool()>& done) {
+        const auto end = Deadline();
+        while (!done() && Wait(end)) {
+        }
+        return done() && Silent();
+    }
     bool Silent(int turns = 20) {
         for (int i = 0; i < turns; ++i) {
             if (pump_) pump_();
