@@ -2583,7 +2583,10 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     result->kind = VALUE_UNSET;
     // Whole words only: the loop reads the code a word at a time.
     if (!bytes || size <= 0 || size % 4 != 0) return false;
+    // Zero bytes after the code: a last instruction whose operand the sender cut short reads them, not
+    // past the copy.
     std::vector<uint8_t> copy(bytes, bytes + size);
+    copy.resize(size_t(size) + 16, 0);
     CCode code(-1, 0);
     code.name = "watch";
     code.code = VM_MakeBuffer(copy.data(), size, 0, 0);
