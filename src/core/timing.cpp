@@ -1,5 +1,7 @@
 #include "core/timing.h"
 
+#include <algorithm>
+
 #include "platform/os/os_clock.h"
 
 TimingHooks g_TimingHooks;
@@ -57,7 +59,10 @@ int64_t Timing_Sleep(uint32_t low, uint32_t high) {
 }
 
 void CFrameTimer::Tick() {
-    int64_t tick = fps > 0.0 ? lastTick + int64_t(1000000.0 / fps) : Timing_Time();
+    // A speed from the game's data may be tiny: a frame of at most a day keeps the step an integer
+    // (a larger double does not convert) and the clock's sums far from overflowing.
+    constexpr double kLongestFrame = 86400.0 * 1000000.0;
+    int64_t tick = fps > 0.0 ? lastTick + int64_t(std::min(1000000.0 / fps, kLongestFrame)) : Timing_Time();
     lastDelta = tick - lastTick;
     if (!paused) accumulated += lastDelta;
     lastTick = tick;
