@@ -60,15 +60,20 @@ void DigestPad(D& d, uint64_t length, bool bigEndianLength) {
 
 constexpr char kDigestHex[] = "0123456789abcdef";
 
-// MD5's four round functions and one step: a = b + rotl(a + f(b, c, d) + x + t, s).
-inline uint32_t Md5F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t Md5G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
-inline uint32_t Md5H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t Md5I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+// MD5's four round functions, named by their round, and one step: a = b + rotl(a + f(b, c, d) + x + t, s).
+enum class Md5Round { F, G, H, I };
 
-template <uint32_t (*F)(uint32_t, uint32_t, uint32_t), int S>
+template <Md5Round R>
+inline uint32_t Md5Mix(uint32_t x, uint32_t y, uint32_t z) {
+    if constexpr (R == Md5Round::F) return z ^ (x & (y ^ z));
+    else if constexpr (R == Md5Round::G) return (x & z) + (y & ~z);
+    else if constexpr (R == Md5Round::H) return x ^ y ^ z;
+    else return y ^ (x | ~z);
+}
+
+template <Md5Round R, int S>
 inline void Md5Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a = b + DigestRotl(a + F(b, c, d) + x + t, S);
+    a = b + DigestRotl(a + Md5Mix<R>(b, c, d) + x + t, S);
 }
 
 void Sha1Portable(uint32_t* state, const uint8_t* p, size_t count);
@@ -83,73 +88,73 @@ void Md5::Blocks(const uint8_t* p, size_t count) {
         uint32_t x[16];
         for (int i = 0; i < 16; ++i) x[i] = DigestLoadLE(p + 4 * i);
         const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
-        Md5Step<Md5F, 7>(a, b, c, d, x[0], 0xd76aa478);
-        Md5Step<Md5F, 12>(d, a, b, c, x[1], 0xe8c7b756);
-        Md5Step<Md5F, 17>(c, d, a, b, x[2], 0x242070db);
-        Md5Step<Md5F, 22>(b, c, d, a, x[3], 0xc1bdceee);
-        Md5Step<Md5F, 7>(a, b, c, d, x[4], 0xf57c0faf);
-        Md5Step<Md5F, 12>(d, a, b, c, x[5], 0x4787c62a);
-        Md5Step<Md5F, 17>(c, d, a, b, x[6], 0xa8304613);
-        Md5Step<Md5F, 22>(b, c, d, a, x[7], 0xfd469501);
-        Md5Step<Md5F, 7>(a, b, c, d, x[8], 0x698098d8);
-        Md5Step<Md5F, 12>(d, a, b, c, x[9], 0x8b44f7af);
-        Md5Step<Md5F, 17>(c, d, a, b, x[10], 0xffff5bb1);
-        Md5Step<Md5F, 22>(b, c, d, a, x[11], 0x895cd7be);
-        Md5Step<Md5F, 7>(a, b, c, d, x[12], 0x6b901122);
-        Md5Step<Md5F, 12>(d, a, b, c, x[13], 0xfd987193);
-        Md5Step<Md5F, 17>(c, d, a, b, x[14], 0xa679438e);
-        Md5Step<Md5F, 22>(b, c, d, a, x[15], 0x49b40821);
+        Md5Step<Md5Round::F, 7>(a, b, c, d, x[0], 0xd76aa478);
+        Md5Step<Md5Round::F, 12>(d, a, b, c, x[1], 0xe8c7b756);
+        Md5Step<Md5Round::F, 17>(c, d, a, b, x[2], 0x242070db);
+        Md5Step<Md5Round::F, 22>(b, c, d, a, x[3], 0xc1bdceee);
+        Md5Step<Md5Round::F, 7>(a, b, c, d, x[4], 0xf57c0faf);
+        Md5Step<Md5Round::F, 12>(d, a, b, c, x[5], 0x4787c62a);
+        Md5Step<Md5Round::F, 17>(c, d, a, b, x[6], 0xa8304613);
+        Md5Step<Md5Round::F, 22>(b, c, d, a, x[7], 0xfd469501);
+        Md5Step<Md5Round::F, 7>(a, b, c, d, x[8], 0x698098d8);
+        Md5Step<Md5Round::F, 12>(d, a, b, c, x[9], 0x8b44f7af);
+        Md5Step<Md5Round::F, 17>(c, d, a, b, x[10], 0xffff5bb1);
+        Md5Step<Md5Round::F, 22>(b, c, d, a, x[11], 0x895cd7be);
+        Md5Step<Md5Round::F, 7>(a, b, c, d, x[12], 0x6b901122);
+        Md5Step<Md5Round::F, 12>(d, a, b, c, x[13], 0xfd987193);
+        Md5Step<Md5Round::F, 17>(c, d, a, b, x[14], 0xa679438e);
+        Md5Step<Md5Round::F, 22>(b, c, d, a, x[15], 0x49b40821);
 
-        Md5Step<Md5G, 5>(a, b, c, d, x[1], 0xf61e2562);
-        Md5Step<Md5G, 9>(d, a, b, c, x[6], 0xc040b340);
-        Md5Step<Md5G, 14>(c, d, a, b, x[11], 0x265e5a51);
-        Md5Step<Md5G, 20>(b, c, d, a, x[0], 0xe9b6c7aa);
-        Md5Step<Md5G, 5>(a, b, c, d, x[5], 0xd62f105d);
-        Md5Step<Md5G, 9>(d, a, b, c, x[10], 0x02441453);
-        Md5Step<Md5G, 14>(c, d, a, b, x[15], 0xd8a1e681);
-        Md5Step<Md5G, 20>(b, c, d, a, x[4], 0xe7d3fbc8);
-        Md5Step<Md5G, 5>(a, b, c, d, x[9], 0x21e1cde6);
-        Md5Step<Md5G, 9>(d, a, b, c, x[14], 0xc33707d6);
-        Md5Step<Md5G, 14>(c, d, a, b, x[3], 0xf4d50d87);
-        Md5Step<Md5G, 20>(b, c, d, a, x[8], 0x455a14ed);
-        Md5Step<Md5G, 5>(a, b, c, d, x[13], 0xa9e3e905);
-        Md5Step<Md5G, 9>(d, a, b, c, x[2], 0xfcefa3f8);
-        Md5Step<Md5G, 14>(c, d, a, b, x[7], 0x676f02d9);
-        Md5Step<Md5G, 20>(b, c, d, a, x[12], 0x8d2a4c8a);
+        Md5Step<Md5Round::G, 5>(a, b, c, d, x[1], 0xf61e2562);
+        Md5Step<Md5Round::G, 9>(d, a, b, c, x[6], 0xc040b340);
+        Md5Step<Md5Round::G, 14>(c, d, a, b, x[11], 0x265e5a51);
+        Md5Step<Md5Round::G, 20>(b, c, d, a, x[0], 0xe9b6c7aa);
+        Md5Step<Md5Round::G, 5>(a, b, c, d, x[5], 0xd62f105d);
+        Md5Step<Md5Round::G, 9>(d, a, b, c, x[10], 0x02441453);
+        Md5Step<Md5Round::G, 14>(c, d, a, b, x[15], 0xd8a1e681);
+        Md5Step<Md5Round::G, 20>(b, c, d, a, x[4], 0xe7d3fbc8);
+        Md5Step<Md5Round::G, 5>(a, b, c, d, x[9], 0x21e1cde6);
+        Md5Step<Md5Round::G, 9>(d, a, b, c, x[14], 0xc33707d6);
+        Md5Step<Md5Round::G, 14>(c, d, a, b, x[3], 0xf4d50d87);
+        Md5Step<Md5Round::G, 20>(b, c, d, a, x[8], 0x455a14ed);
+        Md5Step<Md5Round::G, 5>(a, b, c, d, x[13], 0xa9e3e905);
+        Md5Step<Md5Round::G, 9>(d, a, b, c, x[2], 0xfcefa3f8);
+        Md5Step<Md5Round::G, 14>(c, d, a, b, x[7], 0x676f02d9);
+        Md5Step<Md5Round::G, 20>(b, c, d, a, x[12], 0x8d2a4c8a);
 
-        Md5Step<Md5H, 4>(a, b, c, d, x[5], 0xfffa3942);
-        Md5Step<Md5H, 11>(d, a, b, c, x[8], 0x8771f681);
-        Md5Step<Md5H, 16>(c, d, a, b, x[11], 0x6d9d6122);
-        Md5Step<Md5H, 23>(b, c, d, a, x[14], 0xfde5380c);
-        Md5Step<Md5H, 4>(a, b, c, d, x[1], 0xa4beea44);
-        Md5Step<Md5H, 11>(d, a, b, c, x[4], 0x4bdecfa9);
-        Md5Step<Md5H, 16>(c, d, a, b, x[7], 0xf6bb4b60);
-        Md5Step<Md5H, 23>(b, c, d, a, x[10], 0xbebfbc70);
-        Md5Step<Md5H, 4>(a, b, c, d, x[13], 0x289b7ec6);
-        Md5Step<Md5H, 11>(d, a, b, c, x[0], 0xeaa127fa);
-        Md5Step<Md5H, 16>(c, d, a, b, x[3], 0xd4ef3085);
-        Md5Step<Md5H, 23>(b, c, d, a, x[6], 0x04881d05);
-        Md5Step<Md5H, 4>(a, b, c, d, x[9], 0xd9d4d039);
-        Md5Step<Md5H, 11>(d, a, b, c, x[12], 0xe6db99e5);
-        Md5Step<Md5H, 16>(c, d, a, b, x[15], 0x1fa27cf8);
-        Md5Step<Md5H, 23>(b, c, d, a, x[2], 0xc4ac5665);
+        Md5Step<Md5Round::H, 4>(a, b, c, d, x[5], 0xfffa3942);
+        Md5Step<Md5Round::H, 11>(d, a, b, c, x[8], 0x8771f681);
+        Md5Step<Md5Round::H, 16>(c, d, a, b, x[11], 0x6d9d6122);
+        Md5Step<Md5Round::H, 23>(b, c, d, a, x[14], 0xfde5380c);
+        Md5Step<Md5Round::H, 4>(a, b, c, d, x[1], 0xa4beea44);
+        Md5Step<Md5Round::H, 11>(d, a, b, c, x[4], 0x4bdecfa9);
+        Md5Step<Md5Round::H, 16>(c, d, a, b, x[7], 0xf6bb4b60);
+        Md5Step<Md5Round::H, 23>(b, c, d, a, x[10], 0xbebfbc70);
+        Md5Step<Md5Round::H, 4>(a, b, c, d, x[13], 0x289b7ec6);
+        Md5Step<Md5Round::H, 11>(d, a, b, c, x[0], 0xeaa127fa);
+        Md5Step<Md5Round::H, 16>(c, d, a, b, x[3], 0xd4ef3085);
+        Md5Step<Md5Round::H, 23>(b, c, d, a, x[6], 0x04881d05);
+        Md5Step<Md5Round::H, 4>(a, b, c, d, x[9], 0xd9d4d039);
+        Md5Step<Md5Round::H, 11>(d, a, b, c, x[12], 0xe6db99e5);
+        Md5Step<Md5Round::H, 16>(c, d, a, b, x[15], 0x1fa27cf8);
+        Md5Step<Md5Round::H, 23>(b, c, d, a, x[2], 0xc4ac5665);
 
-        Md5Step<Md5I, 6>(a, b, c, d, x[0], 0xf4292244);
-        Md5Step<Md5I, 10>(d, a, b, c, x[7], 0x432aff97);
-        Md5Step<Md5I, 15>(c, d, a, b, x[14], 0xab9423a7);
-        Md5Step<Md5I, 21>(b, c, d, a, x[5], 0xfc93a039);
-        Md5Step<Md5I, 6>(a, b, c, d, x[12], 0x655b59c3);
-        Md5Step<Md5I, 10>(d, a, b, c, x[3], 0x8f0ccc92);
-        Md5Step<Md5I, 15>(c, d, a, b, x[10], 0xffeff47d);
-        Md5Step<Md5I, 21>(b, c, d, a, x[1], 0x85845dd1);
-        Md5Step<Md5I, 6>(a, b, c, d, x[8], 0x6fa87e4f);
-        Md5Step<Md5I, 10>(d, a, b, c, x[15], 0xfe2ce6e0);
-        Md5Step<Md5I, 15>(c, d, a, b, x[6], 0xa3014314);
-        Md5Step<Md5I, 21>(b, c, d, a, x[13], 0x4e0811a1);
-        Md5Step<Md5I, 6>(a, b, c, d, x[4], 0xf7537e82);
-        Md5Step<Md5I, 10>(d, a, b, c, x[11], 0xbd3af235);
-        Md5Step<Md5I, 15>(c, d, a, b, x[2], 0x2ad7d2bb);
-        Md5Step<Md5I, 21>(b, c, d, a, x[9], 0xeb86d391);
+        Md5Step<Md5Round::I, 6>(a, b, c, d, x[0], 0xf4292244);
+        Md5Step<Md5Round::I, 10>(d, a, b, c, x[7], 0x432aff97);
+        Md5Step<Md5Round::I, 15>(c, d, a, b, x[14], 0xab9423a7);
+        Md5Step<Md5Round::I, 21>(b, c, d, a, x[5], 0xfc93a039);
+        Md5Step<Md5Round::I, 6>(a, b, c, d, x[12], 0x655b59c3);
+        Md5Step<Md5Round::I, 10>(d, a, b, c, x[3], 0x8f0ccc92);
+        Md5Step<Md5Round::I, 15>(c, d, a, b, x[10], 0xffeff47d);
+        Md5Step<Md5Round::I, 21>(b, c, d, a, x[1], 0x85845dd1);
+        Md5Step<Md5Round::I, 6>(a, b, c, d, x[8], 0x6fa87e4f);
+        Md5Step<Md5Round::I, 10>(d, a, b, c, x[15], 0xfe2ce6e0);
+        Md5Step<Md5Round::I, 15>(c, d, a, b, x[6], 0xa3014314);
+        Md5Step<Md5Round::I, 21>(b, c, d, a, x[13], 0x4e0811a1);
+        Md5Step<Md5Round::I, 6>(a, b, c, d, x[4], 0xf7537e82);
+        Md5Step<Md5Round::I, 10>(d, a, b, c, x[11], 0xbd3af235);
+        Md5Step<Md5Round::I, 15>(c, d, a, b, x[2], 0x2ad7d2bb);
+        Md5Step<Md5Round::I, 21>(b, c, d, a, x[9], 0xeb86d391);
         a += a0, b += b0, c += c0, d += d0;
     }
     m_state[0] = a, m_state[1] = b, m_state[2] = c, m_state[3] = d;
@@ -184,19 +189,25 @@ inline uint32_t Sha1Next(uint32_t* w, int i) {
     return v;
 }
 
-inline uint32_t Sha1Choose(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
-inline uint32_t Sha1Parity(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
-inline uint32_t Sha1Majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); }
+// SHA-1's three round functions, named by what they compute.
+enum class Sha1Kind { Choose, Parity, Majority };
+
+template <Sha1Kind F>
+inline uint32_t Sha1Mix(uint32_t b, uint32_t c, uint32_t d) {
+    if constexpr (F == Sha1Kind::Choose) return d ^ (b & (c ^ d));
+    else if constexpr (F == Sha1Kind::Parity) return b ^ c ^ d;
+    else return (b & c) | (d & (b | c));
+}
 
 // Five rounds with the roles rotated once each, so a..e come back to their places.
-template <uint32_t (*F)(uint32_t, uint32_t, uint32_t), uint32_t K, bool Scheduled>
+template <Sha1Kind F, uint32_t K, bool Scheduled>
 inline void Sha1Five(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t* w, int i) {
     auto word = [&](int j) { return Scheduled ? Sha1Next(w, j) : w[j & 15]; };
-    Sha1Round(a, b, e, F(b, c, d), K, word(i));
-    Sha1Round(e, a, d, F(a, b, c), K, word(i + 1));
-    Sha1Round(d, e, c, F(e, a, b), K, word(i + 2));
-    Sha1Round(c, d, b, F(d, e, a), K, word(i + 3));
-    Sha1Round(b, c, a, F(c, d, e), K, word(i + 4));
+    Sha1Round(a, b, e, Sha1Mix<F>(b, c, d), K, word(i));
+    Sha1Round(e, a, d, Sha1Mix<F>(a, b, c), K, word(i + 1));
+    Sha1Round(d, e, c, Sha1Mix<F>(e, a, b), K, word(i + 2));
+    Sha1Round(c, d, b, Sha1Mix<F>(d, e, a), K, word(i + 3));
+    Sha1Round(b, c, a, Sha1Mix<F>(c, d, e), K, word(i + 4));
 }
 
 void Sha1Portable(uint32_t* state, const uint8_t* p, size_t count) {
@@ -205,21 +216,21 @@ void Sha1Portable(uint32_t* state, const uint8_t* p, size_t count) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = DigestLoadBE(p + 4 * i);
         const uint32_t a0 = a, b0 = b, c0 = c, d0 = d, e0 = e;
-        Sha1Five<Sha1Choose, 0x5A827999u, false>(a, b, c, d, e, w, 0);
-        Sha1Five<Sha1Choose, 0x5A827999u, false>(a, b, c, d, e, w, 5);
-        Sha1Five<Sha1Choose, 0x5A827999u, false>(a, b, c, d, e, w, 10);
-        Sha1Round(a, b, e, Sha1Choose(b, c, d), 0x5A827999u, w[15]);
-        Sha1Round(e, a, d, Sha1Choose(a, b, c), 0x5A827999u, Sha1Next(w, 16));
-        Sha1Round(d, e, c, Sha1Choose(e, a, b), 0x5A827999u, Sha1Next(w, 17));
-        Sha1Round(c, d, b, Sha1Choose(d, e, a), 0x5A827999u, Sha1Next(w, 18));
-        Sha1Round(b, c, a, Sha1Choose(c, d, e), 0x5A827999u, Sha1Next(w, 19));
+        Sha1Five<Sha1Kind::Choose, 0x5A827999u, false>(a, b, c, d, e, w, 0);
+        Sha1Five<Sha1Kind::Choose, 0x5A827999u, false>(a, b, c, d, e, w, 5);
+        Sha1Five<Sha1Kind::Choose, 0x5A827999u, false>(a, b, c, d, e, w, 10);
+        Sha1Round(a, b, e, Sha1Mix<Sha1Kind::Choose>(b, c, d), 0x5A827999u, w[15]);
+        Sha1Round(e, a, d, Sha1Mix<Sha1Kind::Choose>(a, b, c), 0x5A827999u, Sha1Next(w, 16));
+        Sha1Round(d, e, c, Sha1Mix<Sha1Kind::Choose>(e, a, b), 0x5A827999u, Sha1Next(w, 17));
+        Sha1Round(c, d, b, Sha1Mix<Sha1Kind::Choose>(d, e, a), 0x5A827999u, Sha1Next(w, 18));
+        Sha1Round(b, c, a, Sha1Mix<Sha1Kind::Choose>(c, d, e), 0x5A827999u, Sha1Next(w, 19));
         // Unrolled whole, the ring's indices are constants and w stays in registers (about a third faster).
 #pragma GCC unroll 4
-        for (int i = 20; i < 40; i += 5) Sha1Five<Sha1Parity, 0x6ED9EBA1u, true>(a, b, c, d, e, w, i);
+        for (int i = 20; i < 40; i += 5) Sha1Five<Sha1Kind::Parity, 0x6ED9EBA1u, true>(a, b, c, d, e, w, i);
 #pragma GCC unroll 4
-        for (int i = 40; i < 60; i += 5) Sha1Five<Sha1Majority, 0x8F1BBCDCu, true>(a, b, c, d, e, w, i);
+        for (int i = 40; i < 60; i += 5) Sha1Five<Sha1Kind::Majority, 0x8F1BBCDCu, true>(a, b, c, d, e, w, i);
 #pragma GCC unroll 4
-        for (int i = 60; i < 80; i += 5) Sha1Five<Sha1Parity, 0xCA62C1D6u, true>(a, b, c, d, e, w, i);
+        for (int i = 60; i < 80; i += 5) Sha1Five<Sha1Kind::Parity, 0xCA62C1D6u, true>(a, b, c, d, e, w, i);
         a += a0, b += b0, c += c0, d += d0, e += e0;
     }
     state[0] = a, state[1] = b, state[2] = c, state[3] = d, state[4] = e;
