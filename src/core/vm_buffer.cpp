@@ -159,6 +159,8 @@ void VMBuffer::PredecodeWords() {
         ++count;
     }
     runSize = offset;
+    clashAt = VM_FindStackTypeClash(code, runSize);
+    if (clashAt >= 0) count = runSize = 0;
     this->count = count;
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * size_t(count + 1), "VMBuffer", __LINE__, true));
     const int32_t words = size / 4 + 1;

@@ -18,6 +18,11 @@ public:
     int32_t size = 0;          // byte length of the code (line tables: of the entries)
     int32_t locals = 0;
     int32_t argumentWord = 0;  // low 13 bits argument count, top 3 bits flags
+    // The offset of an instruction that takes a value cell or string handle from bytes its code pushed as
+    // another kind (VM_FindStackTypeClash), else -1. Such code is damaged: it is refused whole, before any
+    // of it runs (pre-decoding leaves it no
+    // instructions, and entering it is an error).
+    int32_t clashAt = -1;
     uint8_t* code = nullptr;
     VMHandler* handlers = nullptr;  // one per instruction, then a null entry
     int32_t* wordMap = nullptr;     // per 4-byte word: index of the instruction starting there, -1 inside one
@@ -286,6 +291,10 @@ void* VM_MakeMethodRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 // operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may
 // not reach past the running call's record: the loop reports "Stack underflow" instead of running it.
 int32_t VM_StackNeed(uint32_t word, const uint8_t* operand);
+// The offset of the first instruction that takes an item as a value cell or string handle where its code
+// pushed another kind, or another kind where it pushed one; -1 when none is found. Items are followed
+// along straight runs only, so code it cannot follow is never refused.
+int32_t VM_FindStackTypeClash(const uint8_t* code, int32_t runSize);
 
 // A run of instructions around a numeric constant, in any form the constant takes (push.d, push.i, push.l,
 // push.e or pushi.e, each alone or converted to a variable), as the fused slots VM_SLOT_K_* run it: the

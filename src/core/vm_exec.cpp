@@ -186,9 +186,14 @@ inline void EntryPoint(const CCode* code, const VMBuffer* b, int32_t* pc, int32_
     *idx = i < 0 ? 0 : i;
 }
 
+[[gnu::noinline, gnu::cold]] void RefuseDamaged(VMExecFrame* f, const VMBuffer* b) {
+    VM_Fail(f, "Damaged code: the instruction at %d takes an item that its code pushed as another kind", b->clashAt);
+}
+
 inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code) {
     VMBuffer* b = code->code;
     if (!b->handlers) b->Predecode();
+    if (__builtin_expect(b->clashAt >= 0, 0)) RefuseDamaged(f, b);
     SwitchCode(f, code);
     EntryPoint(code, b, &f->pc, &f->nextIndex);
 }
@@ -2459,6 +2464,7 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
     if (f.previous) f.previous->inner = &f;
     g_VM.currentFrame = &f;
+    if (__builtin_expect(b->clashAt >= 0, 0)) RefuseDamaged(&f, b);
     QDObjectBase* made = nullptr;
     f.localsGiven = MakeLocals(code, locals, &made) ? 1 : 0;
     f.locals = made;

@@ -836,6 +836,41 @@ TEST_F(VMExec, CodeCannotLeaveItsStack) {
     EXPECT_EQ(RunNumber("push.i 7\nconv.i.v\npush.i 2\nconv.i.v\ncall.i zero argc=2\nret.v"), 0);
 }
 
+// Code that takes a value cell or a string handle from bytes it pushed as another kind (or another kind from
+// one) is damaged: a handler would read a pointer out of a number or drop a reference it holds. It is
+// refused before any of it runs, at the top and in a called script, with and without the fast paths.
+// Scalars of one width stand in for each other, as compilers write them.
+TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
+    vm.AddBuiltin("probe", [](RValue&, CInstance*, CInstance*, int, RValue*) { ++g_probeCalls; });
+    const std::string probe = "call.i probe argc=0\npopz.v\n";
+    const std::vector<std::string> damaged = {
+        // a string cell taken as the numbers of an arithmetic (the shape a fuzzer found)
+        probe + "push.d 1\nconv.d.v\npush.s \"tone\"\nconv.s.v\nmul.i.d\npopz.d\npush.i 0\nret.i",
+        probe + "push.d 1\ncall.i probe argc=1\nret.v",                 // a double as an argument cell
+        probe + "push.i 1\nconv.i.v\npopz.i\npush.i 0\nret.i",          // a value cell dropped as an int
+        probe + "push.s \"x\"\npopz.i\npush.i 0\nret.i",                // a string handle taken as an int
+        probe + "push.i 0\nconv.i.v\nbt e\ne: push.i 0\nret.i",         // a branch on a value cell
+        probe + "push.d 2\nret.v",                                       // a double returned as a value
+        probe + "push.i 1\npush.i 2\nconv.i.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npush.i 0\nret.i",
+    };
+    for (bool fast : {true, false}) {
+        g_VM.fastPaths = fast;
+        for (const std::string& src : damaged) {
+            g_probeCalls = 0;
+            EXPECT_NE(RunError(src).find("Damaged code"), std::string::npos) << src;
+            EXPECT_EQ(g_probeCalls, 0) << src;
+        }
+    }
+    g_VM.fastPaths = true;
+    vm.Script("damaged", "push.d 1\nconv.d.v\npopz.i\npush.i 0\nconv.i.v\nret.v");
+    EXPECT_NE(RunError("call.i damaged argc=0\nret.v").find("Damaged code"), std::string::npos);
+    // Ints as conditions, mixed-width arithmetic, copies of what is on top: all still run.
+    EXPECT_EQ(RunNumber("push.i 1\nbt t\npush.i 0\nret.i\nt: push.i 2\nret.i"), 2);
+    EXPECT_EQ(RunNumber("push.d 1\npush.i 2\nadd.i.d\nret.d"), 3);
+    EXPECT_EQ(RunNumber("push.i 3\ndup.i 0\nmul.i.i\nret.i"), 9);
+    EXPECT_EQ(RunNumber("push.s \"ab\"\nconv.s.v\ndup.v 0\npopz.v\npopz.v\npush.i 4\nret.i"), 4);
+}
+
 // The fast paths and fused runs recognise a constant in every form a compiler writes it, and each form
 // gives what the general handlers give: loops (fused whole and run by run), arithmetic pushed, stored and
 // returned, comparisons of every kind around the constant, calls, and left operands the fast paths leave

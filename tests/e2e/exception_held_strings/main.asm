@@ -31,9 +31,13 @@ conv.s.v
 push.d 2.5
 push.i 7
 call.i scr_middle argc=0
-add.v.v
+; (not reached: scr_middle throws)
+popz.v
+popz.i
+popz.d
 call.i show_debug_message argc=1
 popz.v
+popz.s
 done: push.v $e$ scope=local
 call.i show_debug_message argc=1
 popz.v
