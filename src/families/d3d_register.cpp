@@ -2,14 +2,30 @@
 
 #include <iterator>
 
+#include "core/debug_collect.h"
 #include "core/function_registry.h"
 #include "draw/d3d_builtins.h"
 #include "draw/draw_state.h"
 #include "gfx/d3d_transforms.h"
 #include "families/gpu_state_map.h"
+#include "gfx/batcher.h"
 #include "gfx/gpu_state_builtins.h"
+#include "gfx/textures.h"
+#include "runner/gen8_header.h"
 
 namespace {
+// Here rather than with the other GPU built-ins: the debugger tag depends on the game's header, which the
+// graphics layer cannot see. Render targets keep their device copies; every other texture is made again
+// from its source when next used.
+QD_BUILTIN(F_DrawTextureFlush) {
+    (void)args;
+    (void)argc;
+    RValue_SetReal(&result, 0);
+    GR_Batch_Flush();
+    GR_D3D_FlushAllTextures(false);
+    if (Runner_NewerMode() && Runner_GeneralHeader().debuggerDisabled == 0) Debug_AddTag(4, "Flushed all textures");
+}
+
 // Flag 1 on every row but the alpha-blend switch and the two flushes.
 
 // Group A, legacy games only: legacy 3-D mode and transforms, primitives and shapes, models, fog and

@@ -7,7 +7,6 @@
 #include "core/ref_array.h"
 #include "gfx/batcher.h"
 #include "gfx/render_state.h"
-#include "gfx/textures.h"
 
 const GpuStateKey kGpuRenderStateKeys[kGpuRenderKeys] = {
     {"blendenable", RS_BLENDENABLE, false},       {"ztestenable", RS_ZTESTENABLE, false},
@@ -524,11 +523,4 @@ QD_BUILTIN(F_DrawFlush) {
     (void)argc;
     RValue_SetReal(&result, 0);
     GR_Batch_Flush();
-}
-QD_BUILTIN(F_DrawTextureFlush) {
-    (void)args;
-    (void)argc;
-    RValue_SetReal(&result, 0);
-    GR_Batch_Flush();
-    GR_D3D_FlushAllTextures(false);
 }

@@ -1,9 +1,10 @@
 // The GPU-state built-ins: a setter and a getter for each render state scripts control (blending, depth,
 // culling, fog, alpha test, colour writes), texture-sampling setters and getters for all stages or one
-// (`_ext`), the state stack, the alpha-blending switch and the two flushes. They work on the wanted values
+// (`_ext`), the state stack, the alpha-blending switch and the batch flush. They work on the wanted values
 // of the render-state cache; the device sees changes at the next batch flush. Every setter returns -1;
 // a getter given arguments reports and returns its default. The state-map pair (gpu_get_state,
-// gpu_set_state) needs the data structures and sits with the families.
+// gpu_set_state) needs the data structures, and draw_texture_flush the game header for its debugger tag:
+// both sit with the families.
 #pragma once
 #include <cstdint>
 
@@ -95,4 +96,3 @@ QD_BUILTIN(F_GpuPushState);
 QD_BUILTIN(F_GpuPopState);
 QD_BUILTIN(F_DrawEnableAlphaBlend);
 QD_BUILTIN(F_DrawFlush);
-QD_BUILTIN(F_DrawTextureFlush);

@@ -9,6 +9,7 @@
 #include "core/fresh_state.h"
 #include "core/function_registry.h"
 #include "gfx/batcher.h"
+#include "gfx/lights.h"
 #include "gfx/shader_programs.h"
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
@@ -265,19 +266,25 @@ void Shader_ApplyPending() {
     Shader_WriteMatrices();
     const int32_t stage = s->handles[SHADER_BASE_TEXTURE];
     GR_Batch_SetTextureStage(stage >= 0 && stage < 8 ? stage : 0);
-    WriteCurrent(s->handles[SHADER_AMBIENT_COLOUR], g_StateManager.ambient, sizeof g_StateManager.ambient);
-    float direction[8][4] = {}, posRange[8][4] = {}, colour[8][4] = {};
-    for (int i = 0; i < 8; ++i) {
-        const SStateLight& l = g_StateManager.lights[i];
-        float* target = l.kind == 0 ? direction[i] : posRange[i];
-        std::copy(l.vec, l.vec + 3, target);
-        if (l.kind != 0) target[3] = l.range;
-        for (int k = 0; k < 4; ++k) colour[i][k] = l.enabled ? l.colour[k] : 0.0f;
+    // User shaders see the light table's own form (negated unit directions, the ambient colour's alpha byte,
+    // colours scaled by their enable factor) and the lighting switch, not the built-in shaders' buffer.
+    float ambient[4];
+    const uint32_t packed = Light_GetAmbient();
+    for (int k = 0; k < 4; ++k) ambient[k] = float((packed >> (8 * k)) & 0xFF) / 255.0f;
+    WriteCurrent(s->handles[SHADER_AMBIENT_COLOUR], ambient, sizeof ambient);
+    float direction[kLightCount][4], posRange[kLightCount][4], colour[kLightCount][4];
+    for (int i = 0; i < kLightCount; ++i) {
+        const SShaderLight& l = Light_Get(i);
+        for (int k = 0; k < 4; ++k) {
+            direction[i][k] = l.direction[k];
+            posRange[i][k] = l.posRange[k];
+            colour[i][k] = l.colour[k] * l.enable;
+        }
     }
     WriteCurrent(s->handles[SHADER_LIGHTS_DIRECTION], direction, sizeof direction);
     WriteCurrent(s->handles[SHADER_LIGHTS_COLOUR], colour, sizeof colour);
     WriteCurrent(s->handles[SHADER_LIGHTS_POS_RANGE], posRange, sizeof posRange);
-    const int32_t lighting = g_StateManager.lightingMirror ? 1 : 0;
+    const int32_t lighting = Light_GetLighting() ? 1 : 0;
     WriteCurrent(s->handles[SHADER_LIGHTING_ENABLED], &lighting, sizeof lighting);
 }
 

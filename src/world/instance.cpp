@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/gc.h"
 #include "core/memory_manager.h"
+#include "core/native_accessors.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
 #include "runner/gen8_header.h"
@@ -152,6 +153,8 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     creationStamp = ScriptObject_CollectionCounter();
     if (tableIndex >= 0) GC_WidenGeneration0(tableIndex);
     kind = OBJECT_KIND_INSTANCE;
+    // Seen as a script object, an instance shows its own built-in variables (x, speed ...) as accessors.
+    if (GC_IsEnabled()) JS_AddInstanceAccessors(this);
     MemoryManager_Free(traceStack);
     MemoryManager_Free(traceSite);
     traceStack = traceSite = nullptr;

@@ -17,7 +17,9 @@
 #include "gfx/graphics_recorder.h"
 #include "gfx/lights.h"
 #include "gfx/render_state.h"
+#include "gfx/state_manager.h"
 #include "io/buffer.h"
+#include "platform/gpu/gpu_null.h"
 #include "runner/save_area.h"
 
 using testsupport::Call;
@@ -394,6 +396,54 @@ TEST_F(D3D, LegacyFog) {
     Call(F_D3DSetFog, {D3N(0), D3N(0), D3N(0), D3N(0)});
     EXPECT_EQ(c.GetRenderState(RS_FOGENABLE), 0);
     EXPECT_EQ(uint32_t(c.GetRenderState(RS_FOGCOLOR)), 0xFFFF0000u);
+}
+
+// The device's copies of the built-in shaders' light table, lighting switch and fog, as the next lit
+// draw uploads them.
+struct D3LitUpload {
+    std::vector<uint8_t> lighting, vsMaterial, psMaterial;
+};
+D3LitUpload D3DrawLitBlock() {
+    Call(F_D3DDrawBlock, {D3N(0), D3N(0), D3N(0), D3N(10), D3N(10), D3N(10), D3N(-1), D3N(1), D3N(1)});
+    GR_Batch_Flush();
+    const StateManager& sm = GR_StateManager();
+    auto bytes = [](GpuBuffer* b) {
+        return b ? static_cast<GpuNullBuffer*>(b)->Bytes() : std::vector<uint8_t>{};
+    };
+    return D3LitUpload{bytes(sm.lightingBuffer), bytes(sm.vsMaterialBuffer), bytes(sm.psMaterialBuffer)};
+}
+
+// Lights, the lighting switch and fog live on through a display reset and a new device: the next lit draw
+// uploads the same constants as before, in legacy and newer games.
+TEST_F(D3D, LightsAndFogAreAppliedAgainAfterADisplayReset) {
+    struct Case {
+        const char* name;
+        bool newVersion;
+        bool newDevice;
+    };
+    const Case cases[] = {{"legacy reset", false, false}, {"newer reset", true, false}, {"new device", false, true}};
+    for (const Case& c : cases) {
+        g_StateManager.newVersionMode = c.newVersion;
+        Call(F_LightDefineDirection, {D3N(0), D3N(1), D3N(-2), D3N(0.5), D3N(0x30C0FF)});
+        Call(F_LightDefinePoint, {D3N(5), D3N(10), D3N(20), D3N(30), D3N(80), D3N(0x2040)});
+        Call(F_LightEnable, {D3N(0), D3N(1)});
+        Call(F_LightEnable, {D3N(5), D3N(1)});
+        Call(F_LightDefineAmbient, {D3N(0x203040)});
+        Call(F_SetLighting, {D3N(1)});
+        Call(F_D3DSetFog, {D3N(1), D3N(0x8040C0), D3N(10), D3N(100)});
+        const D3LitUpload before = D3DrawLitBlock();
+        ASSERT_EQ(before.lighting.size(), 528u) << c.name;
+        if (c.newDevice) GR_D3D_RecreateDevice();
+        else ASSERT_TRUE(GR_D3D_ResetDisplay()) << c.name;
+        Start_Frame();
+        const D3LitUpload after = D3DrawLitBlock();
+        EXPECT_EQ(after.lighting, before.lighting) << c.name;
+        EXPECT_EQ(after.vsMaterial, before.vsMaterial) << c.name;  // lighting and fog switches
+        EXPECT_EQ(after.psMaterial, before.psMaterial) << c.name;  // fog colour and range
+        EXPECT_EQ(Call(F_GetLighting, {}).val, 1) << c.name;
+        End_Frame(false);
+    }
+    g_StateManager.newVersionMode = false;
 }
 
 // ---- models ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_collect.h"
 #include "core/function_registry.h"
 #include "draw/draw_state.h"
 #include "families/d3d_register.h"
@@ -13,6 +14,7 @@
 #include "gfx/render_state.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_map.h"
+#include "runner/gen8_header.h"
 #include "support/builtin_calls.h"
 
 using testsupport::CallByName;
@@ -131,5 +133,82 @@ TEST_F(GpuStateBuiltins, StateMapsRoundTripAndSetOnlyWhatTheyName) {
     EXPECT_EQ(errors.Last(), "gpu_set_state() - ds_map index is invalid");
     DsMap_Destroy(full);
     DsMap_Destroy(some);
+}
+
+// Every render state and every sampler state of every stage, in one list, to count what a map changed.
+std::vector<int32_t> AllStates() {
+    std::vector<int32_t> all;
+    for (int i = 0; i < CRenderStateCache::kRenderStates; ++i) all.push_back(g_RenderStateCache.GetRenderState(i));
+    for (int stage = 0; stage < CRenderStateCache::kStages; ++stage)
+        for (int kind = 0; kind < CRenderStateCache::kSamplerKinds; ++kind)
+            all.push_back(g_RenderStateCache.GetSamplerState(stage, kind));
+    return all;
+}
+int SamplerEntry(int stage, int kind) {
+    return CRenderStateCache::kRenderStates + stage * CRenderStateCache::kSamplerKinds + kind;
+}
+
+// A map changes exactly the entries its keys name, across all 36 render and 80 sampler states: a key of
+// no state, a stage past 7 or a negative one changes nothing, and the first matching name wins
+// ("addressu" before "addressv").
+TEST_F(GpuStateBuiltins, StateMapChangesExactlyTheEntriesItNames) {
+    struct Key {
+        const char* key;
+        double value;
+    };
+    struct Case {
+        std::vector<Key> keys;
+        std::vector<int> changed;  // entries of AllStates(), each set to the value of the key at the same place
+    };
+    const std::vector<int32_t> defaults = AllStates();
+    // Values that differ from the defaults, so that each named entry visibly changes.
+    const double zfunc = defaults[RS_ZFUNC] + 1, addressu = defaults[size_t(SamplerEntry(2, SS_ADDRESSU))] + 1;
+    const double mipenable = defaults[size_t(SamplerEntry(7, SS_MIPENABLE))] + 1;
+    const Case cases[] = {
+        {{{"zfunc", zfunc}, {"addressu2", addressu}, {"no such state", 5}}, {RS_ZFUNC, SamplerEntry(2, SS_ADDRESSU)}},
+        {{{"mipenable7", mipenable}, {"mipenable8", mipenable}, {"mipenable-1", mipenable}, {"fogenabled", 1}},
+         {SamplerEntry(7, SS_MIPENABLE)}},
+        {{{"addressv99", 3}, {"", 4}}, {}},
+    };
+    for (const Case& c : cases) {
+        g_RenderStateCache.SetDefaults();
+        const int32_t map = DsMap_CreateFromPairs(0, nullptr);
+        for (const Key& k : c.keys) DsMap_AddReal(map, k.key, k.value);
+        EXPECT_EQ(Call("gpu_set_state", {GNum(map)}), -1);
+        const std::vector<int32_t> after = AllStates();
+        std::vector<int> changed;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i] != defaults[i]) changed.push_back(int(i));
+        EXPECT_EQ(changed, c.changed) << c.keys[0].key;
+        for (size_t i = 0; i < c.changed.size() && i < changed.size(); ++i)
+            EXPECT_EQ(after[size_t(changed[i])], int32_t(c.keys[i].value)) << c.keys[i].key;
+        DsMap_Destroy(map);
+    }
+    EXPECT_EQ(errors.Last(), "");
+}
+
+// draw_texture_flush tells a debugger it flushed, in newer games whose header leaves the debugger on.
+TEST_F(GpuStateBuiltins, TextureFlushTagsOnlyNewerGamesWithTheDebuggerOn) {
+    struct Case {
+        bool newer;
+        uint8_t debuggerDisabled;
+        bool tagged;
+    };
+    const Case cases[] = {{true, 0, true}, {true, 1, false}, {false, 0, false}, {false, 1, false}};
+    const GeneralHeaderState saved = GeneralHeader_State();
+    for (const Case& c : cases) {
+        GeneralHeader_State().newerMode = c.newer;
+        GeneralHeader_State().header.debuggerDisabled = c.debuggerDisabled;
+        Debug_ResetCollectors();
+        EXPECT_EQ(Call("draw_texture_flush"), 0);
+        const std::vector<DebugTag> tags = Debug_TakeTags();
+        ASSERT_EQ(tags.size(), c.tagged ? 1u : 0u) << c.newer << int(c.debuggerDisabled);
+        if (c.tagged) {
+            EXPECT_EQ(tags[0].type, 4u);
+            EXPECT_EQ(tags[0].text, "Flushed all textures");
+        }
+    }
+    GeneralHeader_State() = saved;
+    Debug_ResetCollectors();
 }
 }  // namespace

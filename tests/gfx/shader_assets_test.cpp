@@ -3,6 +3,7 @@
 // chunk checks and the shader built-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
+#include "gfx/lights.h"
 #include "gfx/shader_assets.h"
 #include "gfx/shader_programs.h"
 #include "gfx/vertex_formats.h"
@@ -251,6 +253,58 @@ TEST_F(ShaderAssets, UniformValuesSurviveADeviceReset) {
     EXPECT_EQ(v[0], 4.0f);
     EXPECT_EQ(v[3], 1.0f);
     EXPECT_FALSE(p->buffers[0].dirty);
+}
+
+// A vertex blob that declares the light uniforms, as a lit user shader does.
+packer::ShaderSpec Lit(const char* name) {
+    packer::ShaderBlobSpec v = VertexSpec();
+    v.buffers.push_back({"Lights", 1, 416});
+    v.uniforms.push_back({"_tk_Lights_Direction", 1, 0, 128, 3, 4, 1, 8});
+    v.uniforms.push_back({"_tk_Lights_PosRange", 1, 128, 128, 3, 4, 1, 8});
+    v.uniforms.push_back({"_tk_Lights_Colour", 1, 256, 128, 3, 4, 1, 8});
+    v.uniforms.push_back({"_tk_AmbientColour", 1, 384, 16, 3, 4, 1, 0});
+    v.uniforms.push_back({"_tk_LightingEnabled", 1, 400, 4, 2, 1, 1, 0});
+    return packer::ShaderSpec{true, name, 1, packer::BuildShaderBlob(v), packer::BuildShaderBlob(PixelSpec())};
+}
+
+// Selecting a shader hands it the light table's user-shader form: negated unit directions with w 1,
+// point positions with their range, colours times their enable factor, the ambient colour with its own
+// alpha byte, and the lighting switch. Later changes reach it at the next selection.
+TEST_F(ShaderAssets, SelectingAShaderWritesTheLightUniforms) {
+    Load({Lit("sh_lit")});
+    Light_DefineDirection(0, 0, 0, 2, 0xFFFFFF);
+    Light_DefinePoint(3, 10, 20, 30, 100, 0x0000FF);
+    Light_Enable(3, true);
+    Light_SetAmbient(0x404040);
+    Light_SetLighting(true);
+    Call("shader_set", {SNum(0)});
+    auto vec = [&](const char* uniform, int index) {
+        std::vector<float> f(4);
+        memcpy(f.data(), Shadow(0, uniform).data() + 16 * index, 16);
+        return f;
+    };
+    EXPECT_EQ(vec("tk_Lights_Direction", 0), (std::vector<float>{-0.0f, -0.0f, -1.0f, 1.0f}));
+    EXPECT_TRUE(std::signbit(vec("tk_Lights_Direction", 0)[0]));
+    EXPECT_EQ(vec("tk_Lights_PosRange", 0), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(vec("tk_Lights_Colour", 0), (std::vector<float>{0, 0, 0, 0}));  // defined, not enabled
+    EXPECT_EQ(vec("tk_Lights_Direction", 3), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(vec("tk_Lights_PosRange", 3), (std::vector<float>{10, 20, 30, 100}));
+    EXPECT_EQ(vec("tk_Lights_Colour", 3), (std::vector<float>{1, 0, 0, 1}));
+    const float grey = 64 / 255.0f;
+    EXPECT_EQ(vec("tk_AmbientColour", 0), (std::vector<float>{grey, grey, grey, 0}));
+    int32_t lighting = 0;
+    memcpy(&lighting, Shadow(0, "tk_LightingEnabled").data(), 4);
+    EXPECT_EQ(lighting, 1);
+
+    Light_Enable(3, false);
+    Light_SetLighting(false);
+    EXPECT_EQ(vec("tk_Lights_Colour", 3), (std::vector<float>{1, 0, 0, 1}));  // not reselected yet
+    Call("shader_reset");
+    Call("shader_set", {SNum(0)});
+    EXPECT_EQ(vec("tk_Lights_Colour", 3), (std::vector<float>{0, 0, 0, 0}));
+    memcpy(&lighting, Shadow(0, "tk_LightingEnabled").data(), 4);
+    EXPECT_EQ(lighting, 0);
+    Lights_ResetState();
 }
 
 TEST_F(ShaderAssets, SetResetAndCurrent) {

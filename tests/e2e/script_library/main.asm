@@ -263,6 +263,25 @@ push.v $resource$ scope=global
 push.v $glow$ scope=-9
 call.i show_debug_message argc=1
 popz.v
+; a sprite after an empty sprite slot keeps its index (2); the empty slot names nothing, so
+; Object.keys(resource).sort().join() lists the named assets alone
+push.v $resource$ scope=global
+push.v $later$ scope=-9
+call.i show_debug_message argc=1
+popz.v
+push.v $resource$ scope=global
+push.v $Object$ scope=global
+dup.v 0
+push.v $keys$ scope=-9
+call.v argc=1
+dup.v 0
+push.v $sort$ scope=-9
+call.v argc=0
+dup.v 0
+push.v $join$ scope=-9
+call.v argc=0
+call.i show_debug_message argc=1
+popz.v
 ; new Array(4294967295) caught
 call.i scr_catch argc=0
 call.i show_debug_message argc=1
